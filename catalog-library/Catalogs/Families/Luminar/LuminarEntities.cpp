@@ -272,8 +272,8 @@ std::string LuminarAlbumDefinition::debugDescription() const {
 // MARK: Masters
 
 LuminarMasterDefinition::LuminarMasterDefinition()
-    : _uuid(LuminarMasterDefinitionDefaults{}.uuid),
-      currentStateIsOriginal(LuminarMasterDefinitionDefaults{}.currentStateIsOriginal) {}
+    : currentStateIsOriginal(LuminarMasterDefinitionDefaults{}.currentStateIsOriginal),
+      _uuid(LuminarMasterDefinitionDefaults{}.uuid) {}
 
 std::optional<std::string> LuminarMasterDefinition::fileName() const {
     if (!_masterPath)

@@ -12,6 +12,7 @@
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CompactFields.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
 #include "core/Base/Date.h"
@@ -170,37 +171,43 @@ public:
 
 // One master: an `images` row and the file it names. Master scanning fills it; readIOProperties() and
 // readRAWProperties() complete it from the file.
+//
+// A scan holds one master and one version per image of the catalog: the fields the scan never or
+// rarely sets are kept off the record (compact::RarelySet), and the path and import session texts are shared
+// (compact::SharedText) by the master, its version and, for the session, every master of that import.
 class LuminarMasterDefinition final : public HasMasterFileProperties, public PhotoMetadataEntity {
 public:
     LuminarMasterDefinition();
 
+    // The three small fields side by side, so that they share one word of the record.
     bool _isTrulyRaw = true;
+    bool currentStateIsOriginal;
+    ImageType _fileFormat = ImageType::Unknown;
     std::int64_t id_int_64 = -1;
     std::string _uuid;
     // A path text kept by master scanning; nothing answers it.
-    std::optional<std::string> path;
-    std::optional<std::string> importUuid;
+    compact::SharedText path;
+    compact::SharedText importUuid;
     std::optional<Date> _captureDate;
-    std::optional<Date> importDate;
-    std::optional<Date> modificationDate;
+    compact::RarelySet<Date> importDate;
+    compact::RarelySet<Date> modificationDate;
     std::optional<Date> lastEditedDate;
     std::shared_ptr<const LuminarPhotoMetadata> metadata;
     // The display name (the file's name in its folder).
     std::optional<std::string> name;
-    std::optional<std::string> _masterPath;
-    std::optional<std::string> _thumbnailPath;
-    std::optional<std::string> _miniThumbnailPath;
-    std::optional<std::string> _previewPath;
-    std::optional<std::string> currentStateUuid;
-    bool currentStateIsOriginal;
+    compact::SharedText _masterPath;
+    compact::RarelySet<std::string> _thumbnailPath;
+    compact::RarelySet<std::string> _miniThumbnailPath;
+    compact::RarelySet<std::string> _previewPath;
+    // Set for a master with an edit state only.
+    compact::RarelySet<std::string> currentStateUuid;
     // The file's size as stored, before its orientation.
     std::optional<double> _fileWidth;
     std::optional<double> _fileHeight;
     std::optional<EXIFOrientation> orientation;
     std::optional<std::uint64_t> fileSize;
-    ImageType _fileFormat = ImageType::Unknown;
-    std::optional<ImageProperties> _masterIOProperties;
-    std::optional<CCT> _cct;
+    compact::RarelySet<ImageProperties> _masterIOProperties;
+    compact::RarelySet<CCT> _cct;
 
     // --- CatalogObject, PhotoDefinition, MasterCatalogObject
     std::string uuid() const override { return _uuid; }
@@ -261,36 +268,38 @@ public:
     bool operator==(const LuminarMasterDefinition& other) const { return _uuid == other._uuid; }
 };
 
-// The one version of a master; its uuid is the master's followed by "-MV".
+// The one version of a master; its uuid is the master's followed by "-MV". Kept small as the master
+// is: the fields the reader never or rarely sets are off the record, the master's path is shared.
 class LuminarVersionDefinition final : public VersionDefinition, public HasFlags, public PhotoMetadataEntity {
 public:
     explicit LuminarVersionDefinition(std::string masterUuid);
 
     std::string _masterUuid;
-    std::optional<std::string> caption;
-    std::optional<std::string> copyright;
+    compact::RarelySet<std::string> caption;
+    compact::RarelySet<std::string> copyright;
     std::optional<Date> _captureDate;
     std::optional<std::string> _versionName;
     // The file name of the image in the catalog it was migrated from, when the migration database
     // keeps one; nothing answers it.
-    std::optional<std::string> originalFileName;
+    compact::RarelySet<std::string> originalFileName;
     std::optional<double> _masterFileWidth;
     std::optional<double> _masterFileHeight;
     std::optional<std::int64_t> _masterRotation;
     std::optional<double> masterPixelWidth;
     std::optional<double> masterPixelHeight;
-    std::optional<double> masterAspectRatio;
+    compact::RarelySet<double> masterAspectRatio;
     bool _hasRawMaster = false;
     // The size of the edited (cropped) image.
     std::optional<double> _pixelWidth;
     std::optional<double> _pixelHeight;
     std::optional<EXIFOrientation> orientation;
-    std::optional<std::string> _masterPath;
-    std::optional<std::string> _thumbnailPath;
-    std::optional<std::string> _miniThumbnailPath;
-    std::optional<std::string> _previewPath;
-    std::optional<std::string> _fullSizePreviewPath;
-    std::optional<std::string> _pyramidPreviewPath;
+    compact::SharedText _masterPath;
+    compact::RarelySet<std::string> _thumbnailPath;
+    compact::RarelySet<std::string> _miniThumbnailPath;
+    compact::RarelySet<std::string> _previewPath;
+    compact::RarelySet<std::string> _fullSizePreviewPath;
+    // Set only where the preview cache holds the version's preview.
+    compact::RarelySet<std::string> _pyramidPreviewPath;
     PhotoStatusFlag _flagStatus;
     PhotoColorTag _colorTag;
     std::optional<Date> _lastEditedDate;

@@ -187,7 +187,7 @@ TEST_F(LuminarEntities, MasterGeometryFollowsTheOrientation) {
 TEST_F(LuminarEntities, MasterTexts) {
     LuminarMasterDefinition master;
     master.name = "IMG_1.CR3";
-    master.currentStateUuid = "STATE";
+    master.currentStateUuid = std::string("STATE");
     master.orientation = EXIFOrientation::RightTop;
     master._fileWidth = 6000;
     master._fileHeight = 4000;

@@ -310,6 +310,41 @@ TEST(LuminarMasterScan, RowsThatCannotBeMastersAreSkippedAndReported) {
     EXPECT_EQ(reader->readIssues().size(), 11u);
 }
 
+// Images linked to a second folder are read once however many the scan meets, in a full scan and in
+// a filtered one (which does not know their number beforehand), an empty guid among them.
+TEST(LuminarMasterScan, ImagesLinkedTwiceAreReadOnce) {
+    quor::testing::TestFolder folder;
+    KitCatalog kit(folder.path(), LuminarAppVersion::luminar4);
+    std::set<std::string> guids;
+    kit.catalog.db().execute("PRAGMA synchronous = OFF"); // three hundred small transactions
+    for (int i = 0; i < 300; ++i) {
+        const std::string guid = i == 0 ? std::string() : "G" + std::to_string(i);
+        const auto id = kit.add(guid, "IMG_" + std::to_string(i) + ".jpg");
+        if (i % 3 == 0)
+            kit.catalog.db().insert(LuminarPathsImages{kit.pathId, id});
+        guids.insert(guid);
+    }
+    const auto reader = loadedReader(kit.catalog);
+    ASSERT_TRUE(reader);
+    for (const bool filtered : {true, false}) {
+        SCOPED_TRACE(filtered ? "filtered" : "full");
+        const auto masters =
+            filtered ? reader->masters(CancellationRef(), guids) : reader->masters(CancellationRef());
+        EXPECT_EQ(masters.size(), 300u);
+        std::set<std::string> read;
+        for (const auto& master : masters)
+            read.insert(master->uuid());
+        EXPECT_EQ(read, guids);
+    }
+    ASSERT_TRUE(reader->masterMap());
+    EXPECT_EQ(reader->masterMap()->size(), 300u);
+    ASSERT_TRUE(reader->master(""));
+    EXPECT_EQ(reader->master("")->uuid(), "");
+    EXPECT_EQ(reader->master("G299")->uuid(), "G299");
+    EXPECT_FALSE(reader->master("G300"));
+    EXPECT_FALSE(reader->master("G"));
+}
+
 TEST(LuminarMasterScan, AFilteredScanIsNotKept) {
     quor::testing::TestFolder folder;
     KitCatalog kit(folder.path(), LuminarAppVersion::luminar4);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -190,4 +191,111 @@ TEST(LuminarPhotoMetadata, MigratedIPTCAnswersFirst) {
     EXPECT_EQ(plain.description(),
               "📸 Luminar Metadata (Caption: Untitled), Creator: Unspecified, Copyright: "
               "Dictionary rights, Rights: Unspecified, Rating: 0, Favorite: -");
+}
+
+// A filled row is kept packed until its dictionaries are first asked for: every value must come
+// back as the row held it. Texts absent, empty, long (a two-byte length), with a NUL or non-ASCII;
+// the analog balance at its default text, empty and another; numbers at zero, negative zero,
+// infinite and tiny; integer columns at the ends of their range.
+TEST(LuminarPhotoMetadata, AFilledRowFilesEveryValueItHeld) {
+    using Row = LuminarExifMetadata;
+    const std::string longText(300, 'x');
+    struct Case {
+        std::string name;
+        std::function<void(Row&)> change;
+        std::function<void(const LuminarExifStringData&, const LuminarExifNumberData&)> check;
+    };
+    const auto text = [](const LuminarExifStringData& texts, std::string_view key) {
+        const auto found = texts.find(key);
+        return found == texts.end() ? std::optional<std::string>() : found->second;
+    };
+    const std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    const std::vector<Case> cases{
+        {"texts absent",
+         [](Row& r) {
+             r.camera_model_wide_ch.reset();
+             r.camera_maker_wide_ch.reset();
+             r.camera_name_wide_ch.reset();
+             r.lens_maker_wide_ch.reset();
+             r.lens_pretty_name_wide_ch.reset();
+         },
+         [&](const LuminarExifStringData& texts, const LuminarExifNumberData&) {
+             EXPECT_EQ(texts.size(), 1u); // the analog balance alone
+             EXPECT_EQ(text(texts, K::kCGImagePropertyDNGAnalogBalance), Row::defaultOf_analog_balance);
+         }},
+        {"texts empty, long, with a NUL and non-ASCII",
+         [&](Row& r) {
+             r.camera_model_wide_ch = "";
+             r.camera_name_wide_ch.reset();
+             r.camera_maker_wide_ch = longText;
+             r.lens_maker_wide_ch = std::string("a\0b", 3);
+             r.lens_pretty_name_wide_ch = "NIKKOR Z 24-70mm \xC3\xA9";
+             r.analog_balance = "";
+         },
+         [&](const LuminarExifStringData& texts, const LuminarExifNumberData&) {
+             EXPECT_EQ(text(texts, kCGImagePropertyTIFFModel), "");
+             EXPECT_EQ(text(texts, kCGImagePropertyTIFFMake), longText);
+             EXPECT_EQ(text(texts, kCGImagePropertyExifLensMake), std::string("a\0b", 3));
+             EXPECT_EQ(text(texts, K::lensModel), "NIKKOR Z 24-70mm \xC3\xA9");
+             EXPECT_EQ(text(texts, K::kCGImagePropertyDNGAnalogBalance), "");
+         }},
+        {"another analog balance", [](Row& r) { r.analog_balance = "analog_balance: [0.5, 1.0, 1.0, 1.0]"; },
+         [&](const LuminarExifStringData& texts, const LuminarExifNumberData&) {
+             EXPECT_EQ(text(texts, K::kCGImagePropertyDNGAnalogBalance),
+                       "analog_balance: [0.5, 1.0, 1.0, 1.0]");
+         }},
+        {"numbers zero, negative zero, infinite, tiny",
+         [](Row& r) {
+             r.number = 0;
+             r.focal_len = -0.0;
+             r.focal_len35mm = std::numeric_limits<double>::infinity();
+             r.iso_speed = std::numeric_limits<double>::denorm_min();
+             r.ev = -1.0 / 3;
+             r.shutter_max = -std::numeric_limits<double>::infinity();
+         },
+         [](const LuminarExifStringData&, const LuminarExifNumberData& numbers) {
+             // Every number is filed, zero or not.
+             EXPECT_EQ(numbers.size(), 20u);
+             EXPECT_EQ(numbers.at(std::string(kCGImagePropertyExifFNumber)), 0);
+             EXPECT_FALSE(std::signbit(numbers.at(std::string(kCGImagePropertyExifFNumber))));
+             EXPECT_TRUE(std::signbit(numbers.at(std::string(kCGImagePropertyExifFocalLength))));
+             EXPECT_EQ(numbers.at(std::string(kCGImagePropertyExifFocalLenIn35mmFilm)),
+                       std::numeric_limits<double>::infinity());
+             EXPECT_EQ(numbers.at(std::string(K::kCGImagePropertyExifISOSpeed)),
+                       std::numeric_limits<double>::denorm_min());
+             EXPECT_EQ(numbers.at(std::string(K::kCGImagePropertyCIFFMeasuredEV)), -1.0 / 3);
+             EXPECT_EQ(numbers.at(std::string(K::shutterMax)), -std::numeric_limits<double>::infinity());
+             EXPECT_EQ(numbers.at(std::string(kCGImagePropertyExifExposureTime)), 1.0 / 250);
+         }},
+        {"integers at the ends of their range",
+         [&](Row& r) {
+             r.white_balance = lowest;
+             r.white_balance_index = highest;
+             r.metering_mode = -1;
+             r.bits_per_sample = 0;
+             r.light_source = 255;
+             r.date_time_int_64 = lowest;
+         },
+         [&](const LuminarExifStringData&, const LuminarExifNumberData& numbers) {
+             EXPECT_EQ(numbers.at(std::string(kCGImagePropertyExifWhiteBalance)),
+                       static_cast<double>(lowest));
+             EXPECT_EQ(numbers.at(std::string(K::kCGImagePropertyCIFFWhiteBalanceIndex)),
+                       static_cast<double>(highest));
+             EXPECT_EQ(numbers.at(std::string(kCGImagePropertyExifMeteringMode)), -1);
+             EXPECT_EQ(numbers.at(std::string(kCGImagePropertyExifCompressedBitsPerPixel)), 0);
+             EXPECT_EQ(numbers.at(std::string(kCGImagePropertyExifLightSource)), 255);
+             EXPECT_EQ(numbers.at(std::string(kCGImagePropertyExifDateTimeOriginal)),
+                       static_cast<double>(lowest));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto row = fullRow();
+        c.change(row);
+        const auto metadata = buildPhotoMetadata(row, std::nullopt, 0, std::nullopt, std::nullopt);
+        ASSERT_TRUE(metadata->exifStringData() && metadata->exifNumberData());
+        c.check(*metadata->exifStringData(), *metadata->exifNumberData());
+        EXPECT_EQ(metadata->captureDate, Date::since1970(static_cast<double>(row.date_time_int_64)));
+    }
 }

@@ -29,6 +29,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarMetadataValuesHelper.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCachedPreviews.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarEntityIndex.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
@@ -114,7 +115,9 @@ public:
     using HasMasters::masters;
     using HasVersions::versions;
     using VersionMap = std::map<std::string, std::shared_ptr<LuminarVersionDefinition>>;
-    using MasterMap = std::map<std::string, std::shared_ptr<LuminarMasterDefinition>>;
+    // The kept scan's masters and the full build's versions, by uuid.
+    using MasterMap = LuminarEntityIndex<LuminarMasterDefinition>;
+    using VersionIndex = LuminarEntityIndex<LuminarVersionDefinition>;
     using ImportSessionMap = std::map<std::string, std::shared_ptr<LuminarImportDefinition>>;
     using ImportDateMap = std::map<std::int64_t, std::shared_ptr<LuminarImportDefinition>>;
 
@@ -356,7 +359,7 @@ private:
     std::optional<MasterMap> _masterMap;
     std::map<std::string, std::shared_ptr<LuminarFileVolume>> _fileVolumes;
     std::vector<CatalogReadIssue> _readIssues;
-    std::optional<VersionMap> _versionMap;
+    std::optional<VersionIndex> _versionMap;
     std::optional<VersionMap> _incrementalVersionMap;
     std::vector<CatalogReadIssue> _versionReadIssues;
     std::vector<std::int64_t> _sizeLimits;

@@ -99,9 +99,9 @@ LuminarCatalogHelper::importSessionOfMaster(const std::string& masterUuid) {
     if (!_masterMap || _masterMap->empty())
         return nullptr;
     const auto master = _masterMap->find(masterUuid);
-    if (master == _masterMap->end() || !master->second->importUuid)
+    if (!master || !master->importUuid)
         return nullptr;
-    const auto session = _importMap->find(*master->second->importUuid);
+    const auto session = _importMap->find(*master->importUuid);
     return session == _importMap->end() ? nullptr : session->second;
 }
 
@@ -147,8 +147,8 @@ HasMasters::Masters LuminarCatalogHelper::mastersInImportSession(const ImportSes
     if (uuids == _importMasterMap->end())
         return found;
     for (const auto& uuid : uuids->second) {
-        if (const auto master = _masterMap->find(uuid); master != _masterMap->end())
-            found.push_back(master->second);
+        if (auto master = _masterMap->find(uuid))
+            found.push_back(std::move(master));
     }
     return found;
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 // The master scan: the rows of the live images become masters inside one read of the database (the
@@ -113,6 +114,59 @@ private:
     std::array<int, kNames.size()> _at{};
 };
 
+// The uuids of the masters a scan built, viewing the masters' own texts, in one open-addressed
+// table: a set with a node per uuid would leave, once the scan drops it, a small hole beside each
+// master it keeps.
+class ScannedUuids {
+public:
+    void reserve(std::size_t count) {
+        if (2 * count > _slots.size())
+            rehash(2 * count);
+    }
+    bool contains(std::string_view uuid) const {
+        if (_slots.empty())
+            return false;
+        for (std::size_t at = slotOf(uuid);; at = (at + 1) & (_slots.size() - 1)) {
+            if (_slots[at].data() == nullptr)
+                return false;
+            if (_slots[at] == uuid)
+                return true;
+        }
+    }
+    // A uuid not held yet; the text must outlive the set.
+    void insert(std::string_view uuid) {
+        if (2 * (_count + 1) > _slots.size())
+            rehash(2 * (_count + 1));
+        place(uuid);
+        ++_count;
+    }
+
+private:
+    std::size_t slotOf(std::string_view uuid) const {
+        return std::hash<std::string_view>{}(uuid) & (_slots.size() - 1);
+    }
+    void place(std::string_view uuid) {
+        std::size_t at = slotOf(uuid);
+        while (_slots[at].data() != nullptr)
+            at = (at + 1) & (_slots.size() - 1);
+        _slots[at] = uuid;
+    }
+    void rehash(std::size_t atLeast) {
+        std::size_t size = 16;
+        while (size < atLeast)
+            size *= 2;
+        std::vector<std::string_view> old(size);
+        old.swap(_slots);
+        for (const auto uuid : old)
+            if (uuid.data() != nullptr)
+                place(uuid);
+    }
+
+    // A free slot views nothing (a null data pointer); an empty uuid views its master's text.
+    std::vector<std::string_view> _slots;
+    std::size_t _count = 0;
+};
+
 // A row left out because the catalog does not hold what the master needs, or holds it damaged.
 struct SkippedRow {
     std::string reason;
@@ -132,9 +186,9 @@ struct LuminarCatalogHelper::ScanState {
     std::atomic<bool> keepGoing{true};
     std::shared_ptr<Progress> progress;
     std::vector<std::shared_ptr<LuminarMasterDefinition>> built;
-    // The masters of `built` by uuid, filed as they are built: the first row of a uuid stands for it,
-    // and an unfiltered scan keeps this map.
-    MasterMap byUuid;
+    // The uuids of `built` (viewing the masters' own), filed as they are built: the first row of a
+    // uuid stands for it.
+    ScannedUuids builtUuids;
     std::optional<MasterColumns> columns;
     std::map<std::string, std::vector<std::string>> importMasterMap;
     std::vector<CatalogReadIssue> issues;
@@ -152,6 +206,8 @@ struct LuminarCatalogHelper::ScanState {
     } statements;
     // The lexically normal folder of each path row met, by its id.
     std::unordered_map<std::int64_t, std::string> normalFolders;
+    // The session name of each import date met, shared by the masters of that import.
+    std::unordered_map<std::int64_t, compact::SharedText> importSessionNames;
 };
 
 namespace {
@@ -203,8 +259,8 @@ HasMasters::Masters LuminarCatalogHelper::masters(const CancellationRef& cancell
         });
     }
     Masters found;
-    for (const auto& [uuid, master] : *cached) {
-        if (restrictedTo->count(uuid) > 0)
+    for (const auto& master : *cached) {
+        if (restrictedTo->count(master->_uuid) > 0)
             found.push_back(master);
     }
     return found;
@@ -216,8 +272,7 @@ std::shared_ptr<MasterDefinition> LuminarCatalogHelper::master(const std::string
     std::lock_guard lock(_stateMutex);
     if (!_masterMap)
         return nullptr;
-    const auto found = _masterMap->find(uuid);
-    return found == _masterMap->end() ? nullptr : found->second;
+    return _masterMap->find(uuid);
 }
 
 std::optional<LuminarCatalogHelper::MasterMap> LuminarCatalogHelper::masterMap() const {
@@ -241,9 +296,7 @@ HasMasters::Masters LuminarCatalogHelper::masters(const CancellationRef& cancell
                                                   const LuminarMasterRowFilter& filter) {
     if (!filter) {
         if (const auto cached = masterMap()) {
-            Masters list;
-            for (const auto& [uuid, master] : *cached)
-                list.push_back(master);
+            Masters list(cached->begin(), cached->end());
             if (const auto target = _target) {
                 const double count = static_cast<double>(list.size());
                 for (std::size_t i = 0; i < list.size(); ++i)
@@ -289,7 +342,7 @@ HasMasters::Masters LuminarCatalogHelper::masters(const CancellationRef& cancell
         return {};
     Masters list(scan->built.begin(), scan->built.end());
     if (!filter)
-        _masterMap = std::move(scan->byUuid);
+        _masterMap.emplace(std::move(scan->built));
     return list;
 }
 
@@ -308,6 +361,8 @@ bool LuminarCatalogHelper::readMasterRows(const std::shared_ptr<ScanState>& scan
             scan->total =
                 db.fetchValue<std::int64_t>(LuminarCatalogHelperConstants::_masters_simpleCountQuery)
                     .value_or(0);
+            if (!filter)
+                scan->builtUuids.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, scan->total)));
             progressQueue.sync([&] {
                 scan->progress = std::make_shared<Progress>(2 * scan->total);
                 setProgress(ProgressScope::masterScanning, scan->progress);
@@ -361,8 +416,7 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
     if (!isSingleComponent(*name))
         return skip(
             {"its file name is not a single path component", CatalogReadError::Code::missingFilePath});
-    const auto filed = scan.byUuid.lower_bound(*guid);
-    if (filed != scan.byUuid.end() && filed->first == *guid) {
+    if (scan.builtUuids.contains(*guid)) {
         // An image linked to two folders: the first row stands for it.
         QUOR_CATALOG_LOG(LogLevel::warning, kMasters,
                          "Image of row {} is listed twice; the first row is kept", *id);
@@ -374,8 +428,12 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
     master->_uuid = *guid;
     master->name = *name;
     master->_fileFormat = image_type::fromFileExtension(file_kind::pathExtension(*name));
-    if (const auto importDate = columns.get<std::optional<std::int64_t>>(row, C::importDate))
-        master->importUuid = importSessionId(*importDate);
+    if (const auto importDate = columns.get<std::optional<std::int64_t>>(row, C::importDate)) {
+        auto [session, first] = scan.importSessionNames.try_emplace(*importDate);
+        if (first)
+            session->second = importSessionId(*importDate);
+        master->importUuid = session->second;
+    }
     if (const auto edit = columns.get<std::optional<std::int64_t>>(row, C::editDate); edit && *edit >= 1)
         master->lastEditedDate = dateOfUnixSeconds(*edit);
     if (const auto creation = columns.get<std::optional<std::int64_t>>(row, C::creation))
@@ -404,9 +462,8 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
             fs::path(luminar_rules::folderPath(volume->second->mountPoint, folder->second.path_wide_ch))
                 .lexically_normal()
                 .string();
-    std::string path = joinedNormalPath(normalFolder->second, *name);
-    master->path = path;
-    master->_masterPath = std::move(path);
+    master->_masterPath = joinedNormalPath(normalFolder->second, *name);
+    master->path = master->_masterPath;
     master->orientation = EXIFOrientation::TopLeft;
     master->_fileWidth = static_cast<double>(*width);
     master->_fileHeight = static_cast<double>(*height);
@@ -444,7 +501,7 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
         master->orientation = metadata->orientation;
         master->metadata = std::move(metadata);
     }
-    scan.byUuid.emplace_hint(filed, master->_uuid, master);
+    scan.builtUuids.insert(master->_uuid);
     return master;
 }
 

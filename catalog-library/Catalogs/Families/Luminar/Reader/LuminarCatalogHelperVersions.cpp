@@ -47,6 +47,15 @@ bool swapsSides(const std::optional<EXIFOrientation>& orientation) {
     return luminar_rules::swapsSides(orientation);
 }
 
+// The versions as a map by uuid, a later one of a uuid replacing an earlier.
+template <class Versions>
+LuminarCatalogHelper::VersionMap mapOf(const Versions& versions) {
+    LuminarCatalogHelper::VersionMap map;
+    for (const auto& version : versions)
+        map[version->_uuid] = version;
+    return map;
+}
+
 } // namespace
 
 EXIFOrientation LuminarCatalogHelper::versionOrientation(const std::optional<EXIFOrientation>& master,
@@ -263,7 +272,12 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
     // the images whose row does not decode: it says whether there is a row (no metadata without one)
     // and whether Luminar filled it, so the row is not read again.
     if (const auto* read = dynamic_cast<const LuminarCatalogPhotoMetadata*>(m.metadata.get())) {
-        if (read->filledByCatalog) {
+        if (read->filledByCatalog && !migratedIPTC && !read->migratedIPTC && read->starRating == rating &&
+            read->favorite == favorite) {
+            // The master's metadata already holds the version's rating and favourite flag, and neither
+            // has a migrated IPTC: the version's copy would hold the same, so it shares the master's.
+            v->metadata = m.metadata;
+        } else if (read->filledByCatalog) {
             // The version shares the master's dictionaries and has its own rating, favourite flag and
             // migrated IPTC.
             auto copy = std::make_shared<LuminarCatalogPhotoMetadata>(*read);
@@ -297,18 +311,24 @@ void LuminarCatalogHelper::buildVersionMaps(const CancellationRef& cancellation,
         std::lock_guard lock(_stateMutex);
         if (!restrictTo && _versionMap) {
             if (answer)
-                *answer = *_versionMap;
+                *answer = mapOf(*_versionMap);
             return;
         }
         if (restrictTo) {
             const std::string key = versionKey(restrictTo->_uuid);
-            for (const auto* map : {&_versionMap, &_incrementalVersionMap}) {
-                if (*map) {
-                    if (const auto found = (*map)->find(key); found != (*map)->end()) {
-                        if (answer)
-                            *answer = VersionMap{*found};
-                        return;
-                    }
+            if (_versionMap) {
+                if (auto found = _versionMap->find(key)) {
+                    if (answer)
+                        *answer = VersionMap{{key, std::move(found)}};
+                    return;
+                }
+            }
+            if (_incrementalVersionMap) {
+                if (const auto found = _incrementalVersionMap->find(key);
+                    found != _incrementalVersionMap->end()) {
+                    if (answer)
+                        *answer = VersionMap{*found};
+                    return;
                 }
             }
             if (!_incrementalVersionMap)
@@ -320,7 +340,9 @@ void LuminarCatalogHelper::buildVersionMaps(const CancellationRef& cancellation,
     if (restrictTo) {
         list.push_back(std::make_shared<LuminarMasterDefinition>(*restrictTo));
     } else {
-        for (const auto& master : masters(cancellation))
+        const auto all = masters(cancellation);
+        list.reserve(all.size());
+        for (const auto& master : all)
             if (auto luminar = std::dynamic_pointer_cast<LuminarMasterDefinition>(master))
                 list.push_back(std::move(luminar));
     }
@@ -337,7 +359,9 @@ void LuminarCatalogHelper::buildVersionMaps(const CancellationRef& cancellation,
         localized("Base.Untitled.versionName", "The name of the 'Untitled' version.", "Untitled");
     bool keepGoing = true;
     bool failed = false;
-    VersionMap result;
+    // In build order; filed by uuid once complete.
+    std::vector<std::shared_ptr<LuminarVersionDefinition>> result;
+    result.reserve(list.size());
 
     if (const auto pool = dbQueue.load()) {
         try {
@@ -361,7 +385,7 @@ void LuminarCatalogHelper::buildVersionMaps(const CancellationRef& cancellation,
                     auto version = buildVersion(db, *master, build);
                     if (!version)
                         continue;
-                    result[version->_uuid] = std::move(version);
+                    result.push_back(std::move(version));
                     ++count;
                     reportProgressOnQueue(count, progress, ProgressScope::versionScanning);
                 }
@@ -376,7 +400,7 @@ void LuminarCatalogHelper::buildVersionMaps(const CancellationRef& cancellation,
     std::lock_guard lock(_stateMutex);
     const auto hand = [&] {
         if (answer)
-            *answer = std::move(result);
+            *answer = mapOf(result);
     };
     if (!keepGoing) {
         _versionMap.reset();
@@ -389,13 +413,13 @@ void LuminarCatalogHelper::buildVersionMaps(const CancellationRef& cancellation,
     if (failed)
         return hand();
     if (restrictTo) {
-        for (const auto& [key, version] : result)
-            (*_incrementalVersionMap)[key] = version;
+        for (const auto& version : result)
+            (*_incrementalVersionMap)[version->_uuid] = version;
         return hand();
     }
+    _versionMap.emplace(std::move(result));
     if (answer)
-        *answer = result;
-    _versionMap = std::move(result);
+        *answer = mapOf(*_versionMap);
 }
 
 std::set<std::string> LuminarCatalogHelper::versionIds() {
@@ -419,7 +443,7 @@ HasVersions::Versions LuminarCatalogHelper::versions(const CancellationRef& canc
     Versions list;
     if (_versionMap) {
         list.reserve(_versionMap->size());
-        for (const auto& [key, version] : *_versionMap)
+        for (const auto& version : *_versionMap)
             list.push_back(version);
     }
     return list;
@@ -431,17 +455,14 @@ std::shared_ptr<VersionDefinition> LuminarCatalogHelper::version(const std::stri
         if (_incrementalVersionMap)
             if (const auto found = _incrementalVersionMap->find(uuid); found != _incrementalVersionMap->end())
                 return found->second;
-        if (_versionMap) {
-            const auto found = _versionMap->find(uuid);
-            return found == _versionMap->end() ? nullptr : found->second;
-        }
+        if (_versionMap)
+            return _versionMap->find(uuid);
     }
     buildVersionMaps(CancellationRef(), nullptr, nullptr);
     std::lock_guard lock(_stateMutex);
     if (!_versionMap)
         return nullptr;
-    const auto found = _versionMap->find(uuid);
-    return found == _versionMap->end() ? nullptr : found->second;
+    return _versionMap->find(uuid);
 }
 
 std::optional<HasVersions::Versions> LuminarCatalogHelper::versions(const MasterDefinition& master) {

@@ -1,11 +1,14 @@
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
 
+#include "catalog-library/Catalogs/Model/CompactFields.h"
+
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "core/Imaging/ImagePropertyKeys.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 #include <mutex>
 #include <system_error>
@@ -133,11 +136,114 @@ std::pair<LuminarExifStringData, LuminarExifNumberData> fileFilledRow(const Lumi
     return {texts.filed(), numbers.filed()};
 }
 
+// A filled row as the dictionaries need it, packed: a mask of the five camera and lens texts that
+// are present (and a bit for an analog balance other than its default text), those texts, a mask of
+// the twelve numbers that are not +0.0 (a row leaves several at zero), those numbers, then the six
+// integer columns. Filing decodes it back into a row holding those fields and nothing else, which
+// are all fileFilledRow reads, so it files as the row itself would.
+template <class Row, class F>
+void forEachPackedText(Row& row, F&& field) {
+    field(row.camera_model_wide_ch);
+    field(row.camera_maker_wide_ch);
+    field(row.camera_name_wide_ch);
+    field(row.lens_maker_wide_ch);
+    field(row.lens_pretty_name_wide_ch);
+}
+
+template <class Row, class F>
+void forEachPackedNumber(Row& row, F&& field) {
+    field(row.number);
+    field(row.focal_len);
+    field(row.focal_len35mm);
+    field(row.focal_len_max);
+    field(row.focal_len_min);
+    field(row.focus_distance);
+    field(row.ad_tone_contrast);
+    field(row.shutter_speed);
+    field(row.shutter_max);
+    field(row.shutter_min);
+    field(row.ev);
+    field(row.iso_speed);
+}
+
+template <class Row, class F>
+void forEachPackedInteger(Row& row, F&& field) {
+    field(row.white_balance);
+    field(row.white_balance_index);
+    field(row.metering_mode);
+    field(row.bits_per_sample);
+    field(row.light_source);
+    field(row.date_time_int_64);
+}
+
+constexpr std::uint64_t kOtherAnalogBalance = 1 << 5;
+
+std::unique_ptr<std::uint8_t[]> packFilledRow(const LuminarExifMetadata& row) {
+    compact::CompactWriter texts;
+    std::uint64_t textMask = 0;
+    std::uint64_t bit = 1;
+    forEachPackedText(row, [&](const std::optional<std::string>& text) {
+        if (text) {
+            textMask |= bit;
+            texts.text(*text);
+        }
+        bit <<= 1;
+    });
+    if (row.analog_balance != LuminarExifMetadata::defaultOf_analog_balance) {
+        textMask |= kOtherAnalogBalance;
+        texts.text(row.analog_balance);
+    }
+    compact::CompactWriter numbers;
+    std::uint64_t numberMask = 0;
+    bit = 1;
+    forEachPackedNumber(row, [&](double value) {
+        // By bit pattern, so that a negative zero is kept.
+        std::uint64_t pattern;
+        std::memcpy(&pattern, &value, sizeof pattern);
+        if (pattern != 0) {
+            numberMask |= bit;
+            numbers.real(value);
+        }
+        bit <<= 1;
+    });
+    compact::CompactWriter out;
+    out.number(textMask);
+    out.bytes += texts.bytes;
+    out.number(numberMask);
+    out.bytes += numbers.bytes;
+    forEachPackedInteger(row, [&](std::int64_t value) { out.integer(value); });
+    auto packed = std::make_unique_for_overwrite<std::uint8_t[]>(out.bytes.size());
+    std::memcpy(packed.get(), out.bytes.data(), out.bytes.size());
+    return packed;
+}
+
+LuminarExifMetadata unpackFilledRow(const std::uint8_t* packed) {
+    LuminarExifMetadata row;
+    compact::CompactReader in(packed);
+    const std::uint64_t textMask = in.number();
+    std::uint64_t bit = 1;
+    forEachPackedText(row, [&](std::optional<std::string>& text) {
+        if (textMask & bit)
+            text = std::string(in.text());
+        bit <<= 1;
+    });
+    if (textMask & kOtherAnalogBalance)
+        row.analog_balance = std::string(in.text());
+    const std::uint64_t numberMask = in.number();
+    bit = 1;
+    forEachPackedNumber(row, [&](double& value) {
+        value = (numberMask & bit) ? in.real() : 0.0;
+        bit <<= 1;
+    });
+    forEachPackedInteger(row, [&](std::int64_t& value) { value = in.integer(); });
+    return row;
+}
+
 } // namespace
 
 struct LuminarCatalogPhotoMetadata::Dictionaries {
-    // The row the dictionaries are filed from, until they are.
-    std::optional<LuminarExifMetadata> row;
+    // The packed row the dictionaries are filed from, until they are (see packFilledRow).
+    std::unique_ptr<std::uint8_t[]> packedRow;
     std::once_flag once;
     std::shared_ptr<const LuminarExifStringData> texts;
     std::shared_ptr<const LuminarExifNumberData> numbers;
@@ -164,7 +270,7 @@ LuminarCatalogPhotoMetadata::LuminarCatalogPhotoMetadata(LuminarExifMetadata fil
     : iptcStringData(shared(std::optional<IPTCStringData>(IPTCStringData{}))),
       captureDate(Date::since1970(static_cast<double>(filledRow.date_time_int_64))), filledByCatalog(true),
       _dictionaries(std::make_shared<Dictionaries>()) {
-    _dictionaries->row = std::move(filledRow);
+    _dictionaries->packedRow = packFilledRow(filledRow);
     this->starRating = starRating;
     this->favorite = favorite;
     decodeMigratedIPTC(migratedJSON);
@@ -173,12 +279,12 @@ LuminarCatalogPhotoMetadata::LuminarCatalogPhotoMetadata(LuminarExifMetadata fil
 const LuminarCatalogPhotoMetadata::Dictionaries& LuminarCatalogPhotoMetadata::filed() const {
     Dictionaries& dictionaries = *_dictionaries;
     std::call_once(dictionaries.once, [&dictionaries] {
-        if (!dictionaries.row)
+        if (!dictionaries.packedRow)
             return;
-        auto [texts, numbers] = fileFilledRow(*dictionaries.row);
+        auto [texts, numbers] = fileFilledRow(unpackFilledRow(dictionaries.packedRow.get()));
         dictionaries.texts = shared(std::optional(std::move(texts)));
         dictionaries.numbers = shared(std::optional(std::move(numbers)));
-        dictionaries.row.reset();
+        dictionaries.packedRow.reset();
     });
     return dictionaries;
 }

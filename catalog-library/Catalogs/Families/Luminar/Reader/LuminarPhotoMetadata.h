@@ -9,9 +9,10 @@
 // The dictionaries and the migrated IPTC are immutable once built and held by shared pointers: a
 // copy of the metadata shares them, so a master's version, which differs from it only in its
 // rating, favourite flag and migrated IPTC, costs a few pointers rather than a second set of maps.
-// Dictionaries that come from the catalog's row are filed from a copy of the row on first use (any
-// thread, once): a scan of a large catalog holds the row's few hundred bytes per image instead of
-// a few kilobytes of maps that most runs never ask for.
+// Dictionaries that come from the catalog's row are filed on first use (any thread, once) from the
+// row's values packed into one buffer: only the texts present and the numbers other than zero, about
+// a hundred bytes for a typical image where the row itself takes five hundred, and the maps filed
+// from it a few kilobytes that most runs never ask for.
 
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"

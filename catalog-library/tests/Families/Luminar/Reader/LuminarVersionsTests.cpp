@@ -235,7 +235,8 @@ TEST(LuminarVersions, NamesFlagsAndMetadata) {
 }
 
 // A version's metadata differs from its master's only in the rating, the favourite flag and the
-// migrated IPTC; the EXIF dictionaries are the master's own, and answer the same.
+// migrated IPTC; the EXIF dictionaries are the master's own, and answer the same. A version that
+// differs in none of the three shares the master's metadata whole.
 TEST(LuminarVersions, MetadataSharesTheMastersDictionaries) {
     quor::testing::TestFolder folder;
     KitCatalog kit(folder.path(), LuminarAppVersion::luminarAI);
@@ -247,6 +248,15 @@ TEST(LuminarVersions, MetadataSharesTheMastersDictionaries) {
     auto unfilled = lf::image("UNFILLED", "unfilled.jpg", kit.pathId);
     unfilled.exif.is_full_filled_bool = false;
     kit.catalog.addImage(unfilled);
+    // Rejected (no favourite), rated as the master is, not migrated: nothing of its own.
+    auto plain = lf::image("PLAIN", "plain.jpg", kit.pathId);
+    plain.user.rating = 3;
+    plain.user.marker = 2;
+    kit.catalog.addImage(plain);
+    // Picked, so a favourite, but not migrated: its own metadata over the master's dictionaries.
+    auto picked = lf::image("PICKED", "picked.jpg", kit.pathId);
+    picked.user.marker = 1;
+    kit.catalog.addImage(picked);
     kit.catalog.addMigratedImage(
         {0, false, "M1", "FILLED", "Source.CR3", "Named",
          std::string(R"({"contact":{},"content":{"description":"From the source"},)"
@@ -284,6 +294,23 @@ TEST(LuminarVersions, MetadataSharesTheMastersDictionaries) {
     const auto unfilledMaster = masterOf("UNFILLED")->photoMetadata();
     ASSERT_TRUE(unfilledMaster);
     EXPECT_EQ(luminarVersion(reader->version("UNFILLED-MV"))->photoMetadata(), unfilledMaster);
+
+    const auto plainMaster = metadataOf(masterOf("PLAIN")->photoMetadata());
+    const auto plainVersion = metadataOf(luminarVersion(reader->version("PLAIN-MV"))->photoMetadata());
+    ASSERT_TRUE(plainMaster && plainVersion);
+    EXPECT_EQ(plainVersion, plainMaster);
+    EXPECT_EQ(plainVersion->starRating, 3);
+    EXPECT_EQ(plainVersion->favorite, std::nullopt);
+
+    const auto pickedMaster = metadataOf(masterOf("PICKED")->photoMetadata());
+    const auto pickedVersion = metadataOf(luminarVersion(reader->version("PICKED-MV"))->photoMetadata());
+    ASSERT_TRUE(pickedMaster && pickedVersion);
+    EXPECT_NE(pickedVersion, pickedMaster);
+    EXPECT_EQ(pickedVersion->favorite, true);
+    EXPECT_EQ(pickedMaster->favorite, std::nullopt);
+    EXPECT_EQ(pickedVersion->starRating, pickedMaster->starRating);
+    EXPECT_EQ(pickedVersion->exifNumberData(), pickedMaster->exifNumberData());
+    EXPECT_FALSE(pickedVersion->migratedIPTC);
 }
 
 TEST(LuminarVersions, GeometryFromTheMasterAndTheStateOrientation) {
