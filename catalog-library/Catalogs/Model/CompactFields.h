@@ -15,9 +15,6 @@
 //
 // The two fields read and assign like the std::optional they stand for, and turn into one where an
 // answer is given, so the records' getters and their callers keep their forms.
-//
-// They live in their own namespace while the Lightroom reader keeps its own copies of the two fields
-// under the plain names (Lightroom/Reader/LightroomCompactFields.h).
 
 #include <cstdint>
 #include <cstring>

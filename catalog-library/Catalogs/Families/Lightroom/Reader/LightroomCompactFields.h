@@ -4,15 +4,15 @@
 // a million of each record, so every field that is usually empty or that several records repeat
 // costs its size a million times.
 //
-// - `RarelySet<T>`: an optional kept on the heap, one pointer when empty (the usual case), for the
-//   fields few photos of a catalog have. Copies copy the value.
-// - `SharedText`: an optional text that copies share, for the master's path that the master and each
-//   of its versions answer. The text never changes once made; assigning replaces it.
+// - `RarelySet<T>` and `SharedText` (Catalogs/Model/CompactFields.h): a field few photos have, and
+//   the master's path that the master and each of its versions answer.
 // - `DigestText`: an optional text that is nearly always 32 lower-case hexadecimal digits (the
 //   develop settings' MD5), kept as its 16 bytes; any other text is kept whole, off the record.
 //
-// Both read and assign like the std::optional they stand for, and turn into one where an answer is
-// given, so the records' getters and their callers keep their forms.
+// All three read and assign like the std::optional they stand for, and turn into one where an
+// answer is given, so the records' getters and their callers keep their forms.
+
+#include "catalog-library/Catalogs/Model/CompactFields.h"
 
 #include <array>
 #include <cstdint>
@@ -24,85 +24,9 @@
 
 namespace quor {
 
-template <class T>
-class RarelySet {
-public:
-    RarelySet() = default;
-    RarelySet(std::nullopt_t) {}
-    RarelySet(const T& value) : _value(std::make_unique<T>(value)) {}
-    RarelySet(T&& value) : _value(std::make_unique<T>(std::move(value))) {}
-    RarelySet(const std::optional<T>& value) : _value(value ? std::make_unique<T>(*value) : nullptr) {}
-    RarelySet(std::optional<T>&& value) : _value(value ? std::make_unique<T>(std::move(*value)) : nullptr) {}
-    RarelySet(const RarelySet& other) : _value(other._value ? std::make_unique<T>(*other._value) : nullptr) {}
-    RarelySet(RarelySet&&) noexcept = default;
-    RarelySet& operator=(const RarelySet& other) {
-        if (this != &other)
-            _value = other._value ? std::make_unique<T>(*other._value) : nullptr;
-        return *this;
-    }
-    RarelySet& operator=(RarelySet&&) noexcept = default;
-
-    bool has_value() const { return _value != nullptr; }
-    explicit operator bool() const { return has_value(); }
-    const T& operator*() const { return *_value; }
-    T& operator*() { return *_value; }
-    const T* operator->() const { return _value.get(); }
-    T* operator->() { return _value.get(); }
-    template <class U>
-    T value_or(U&& fallback) const {
-        return _value ? *_value : static_cast<T>(std::forward<U>(fallback));
-    }
-    void reset() { _value.reset(); }
-    template <class... Arguments>
-    T& emplace(Arguments&&... arguments) {
-        _value = std::make_unique<T>(std::forward<Arguments>(arguments)...);
-        return *_value;
-    }
-
-    std::optional<T> optional() const { return _value ? std::optional<T>(*_value) : std::nullopt; }
-    operator std::optional<T>() const { return optional(); }
-
-    friend bool operator==(const RarelySet& a, const RarelySet& b) { return a.optional() == b.optional(); }
-    friend bool operator==(const RarelySet& a, const std::optional<T>& b) { return a.optional() == b; }
-    friend bool operator==(const RarelySet& a, std::nullopt_t) { return !a.has_value(); }
-
-private:
-    std::unique_ptr<T> _value;
-};
-
-class SharedText {
-public:
-    SharedText() = default;
-    SharedText(std::nullopt_t) {}
-    SharedText(std::string text) : _text(std::make_shared<const std::string>(std::move(text))) {}
-    SharedText(const char* text) : SharedText(std::string(text)) {}
-    SharedText(const std::optional<std::string>& text)
-        : _text(text ? std::make_shared<const std::string>(*text) : nullptr) {}
-    SharedText(std::optional<std::string>&& text)
-        : _text(text ? std::make_shared<const std::string>(std::move(*text)) : nullptr) {}
-
-    bool has_value() const { return _text != nullptr; }
-    explicit operator bool() const { return has_value(); }
-    const std::string& operator*() const { return *_text; }
-    const std::string* operator->() const { return _text.get(); }
-    std::string value_or(std::string fallback) const { return _text ? *_text : std::move(fallback); }
-    void reset() { _text.reset(); }
-
-    std::optional<std::string> optional() const {
-        return _text ? std::optional<std::string>(*_text) : std::nullopt;
-    }
-    operator std::optional<std::string>() const { return optional(); }
-
-    friend bool operator==(const SharedText& a, const SharedText& b) { return a.optional() == b.optional(); }
-    friend bool operator==(const SharedText& a, const std::optional<std::string>& b) {
-        return a.optional() == b;
-    }
-    friend bool operator==(const SharedText& a, std::nullopt_t) { return !a.has_value(); }
-    friend bool operator==(const SharedText& a, const char* b) { return a.has_value() && *a == b; }
-
-private:
-    std::shared_ptr<const std::string> _text;
-};
+// The two shared field types, under the names the Lightroom records use.
+using compact::RarelySet;
+using compact::SharedText;
 
 class DigestText {
 public:
