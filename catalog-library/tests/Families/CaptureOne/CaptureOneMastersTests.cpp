@@ -260,8 +260,9 @@ TEST_F(CaptureOneMastersTest, ReferencedFoldersAndTheirRootsAsManyFilesShareThem
         const auto reader = open(catalog.document(), noDiskReads());
         ASSERT_TRUE(reader);
         // A filtered read first, which keeps no folders: the full read then files them all.
-        if (filtered)
+        if (filtered) {
             EXPECT_EQ(reader->masters(nullptr, std::set<std::string>{reader->uuid(12, 1)}).size(), 1u);
+        }
         EXPECT_EQ(reader->masters(nullptr).size(), 12u);
         const auto folders = reader->masterFolders();
         EXPECT_EQ(std::set<std::string>(folders.begin(), folders.end()),
