@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <limits>
 #include <new>
 
 namespace quor {
@@ -17,6 +18,21 @@ std::string_view textOf(sqlite3_value* value) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
     const int size = sqlite3_value_bytes(value);
     return text ? std::string_view(text, static_cast<std::size_t>(size)) : std::string_view();
+}
+
+// What sqlite3_value_int64 gives for a REAL, worked out here rather than asked of SQLite once more:
+// truncated toward zero, saturated at the ends of the 64-bit range. A REAL a statement reads is never
+// NaN (SQLite stores and computes NaN as NULL); should one come, SQLite answers for it.
+std::int64_t integerOfReal(double real, sqlite3_value* value) {
+    constexpr double smallest = -9223372036854775808.0;     // -2^63
+    constexpr double beyondLargest = 9223372036854775808.0; // 2^63, where SQLite saturates
+    if (real <= smallest)
+        return std::numeric_limits<std::int64_t>::min();
+    if (real >= beyondLargest)
+        return std::numeric_limits<std::int64_t>::max();
+    if (real != real)
+        return sqlite3_value_int64(value);
+    return static_cast<std::int64_t>(real);
 }
 
 template <class T>
@@ -149,8 +165,8 @@ StoredColumn Row::storedColumn(int index) const {
         break;
     case SQLITE_FLOAT:
         column.storageClass = DatabaseValue::StorageClass::real;
-        column.integer = sqlite3_value_int64(value);
         column.real = sqlite3_value_double(value);
+        column.integer = detail::integerOfReal(column.real, value);
         break;
     case SQLITE_TEXT:
         column.storageClass = DatabaseValue::StorageClass::text;

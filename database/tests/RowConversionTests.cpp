@@ -193,3 +193,46 @@ TEST(RowConversion, AStoredColumnGivesWhatTheConvertingReadsGiveForItsStorageCla
         });
     });
 }
+
+TEST(RowConversion, AStoredRealTruncatesAndSaturatesAsSQLiteDoes) {
+    // The edges of the 64-bit range and of the doubles that hold every integer, halves either side of
+    // zero, and reals of a REAL column that SQLite keeps as integers on disk.
+    const std::vector<double> reals = {0.0,
+                                       -0.0,
+                                       0.999999,
+                                       -0.999999,
+                                       2.5,
+                                       -2.5,
+                                       9007199254740992.0,     // 2^53
+                                       9007199254740994.0,     // 2^53 + 2
+                                       -9007199254740994.0,    // -(2^53 + 2)
+                                       9223372036854774784.0,  // the largest double below 2^63
+                                       9223372036854775808.0,  // 2^63
+                                       -9223372036854775808.0, // -2^63
+                                       -9223372036854777856.0, // the next double below -2^63
+                                       1e300,
+                                       -1e300,
+                                       140737488355327.0, // the largest REAL SQLite stores as an integer
+                                       -140737488355328.0,
+                                       140737488355328.0,
+                                       4.9406564584124654e-324};
+    DatabaseQueue queue(Database::inMemoryPath);
+    queue.inDatabase([&](Database& db) {
+        db.execute("CREATE TABLE item (id INTEGER PRIMARY KEY, free, real REAL)");
+        for (std::size_t i = 0; i < reals.size(); ++i)
+            db.execute("INSERT INTO item (id, free, real) VALUES (?, ?, ?)",
+                       {static_cast<std::int64_t>(i), reals[i], reals[i]});
+        std::size_t rows = 0;
+        db.forEachRow("SELECT id, free, real, free * 3.0 FROM item ORDER BY id", {}, [&](const Row& row) {
+            SCOPED_TRACE(reals[static_cast<std::size_t>(row.get<std::int64_t>(0))]);
+            ++rows;
+            for (int column = 1; column <= 3; ++column) {
+                const StoredColumn stored = row.stored(column);
+                EXPECT_EQ(stored.storageClass, DatabaseValue::StorageClass::real);
+                EXPECT_EQ(stored.integer, row.get<std::int64_t>(column));
+                EXPECT_EQ(stored.real, row.get<double>(column));
+            }
+        });
+        EXPECT_EQ(rows, reals.size());
+    });
+}

@@ -231,6 +231,62 @@ TEST_F(CaptureOneMastersTest, ReferencedRootsFollowTheMountsOfEachRead) {
     EXPECT_EQ(reader->videoFolders(), std::vector<std::string>{"/run/media/u/Card/DCIM"});
 }
 
+// The folders of referenced masters and videos and their root folders: many files of one folder, two
+// locations naming the same folder, folders of masters read in any order, and a location whose files
+// are all left out.
+TEST_F(CaptureOneMastersTest, ReferencedFoldersAndTheirRootsAsManyFilesShareThem) {
+    auto catalog = CaptureOneFixture::catalog(folder.path(), "Trip");
+    auto& rows = catalog.rows();
+    rows.addStandardRows();
+    const auto trip = rows.addPathLocation("/Volumes/Photos", "2021/Trip");
+    const auto other = rows.addPathLocation("/Volumes/Photos", "2021/Other");
+    const auto tripAgain = rows.addPathLocation("/Volumes/Photos", "2021/Trip/");
+    const auto card = rows.addPathLocation("/Volumes/Card", "DCIM");
+    const auto unused = rows.addPathLocation("/Volumes/Card", "Unused");
+    for (int index = 0; index < 5; ++index) {
+        rows.addImage("t" + std::to_string(index) + ".jpg", trip);
+        rows.addImage("o" + std::to_string(index) + ".jpg", other);
+    }
+    rows.addImage("again.jpg", tripAgain);
+    rows.addImage("card.jpg", card);
+    rows.addImage("../leaves.jpg", unused);
+    rows.addImage("clip1.mov", card, "MOVIE");
+    rows.addImage("clip2.mov", card, "MOVIE");
+    rows.addImage("clip3.mov", other, "MOVIE");
+    catalog.close();
+
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered);
+        const auto reader = open(catalog.document(), noDiskReads());
+        ASSERT_TRUE(reader);
+        // A filtered read first, which keeps no folders: the full read then files them all.
+        if (filtered) {
+            EXPECT_EQ(reader->masters(nullptr, std::set<std::string>{reader->uuid(12, 1)}).size(), 1u);
+        }
+        EXPECT_EQ(reader->masters(nullptr).size(), 12u);
+        const auto folders = reader->masterFolders();
+        EXPECT_EQ(std::set<std::string>(folders.begin(), folders.end()),
+                  (std::set<std::string>{"/Volumes/Photos/2021/Trip", "/Volumes/Photos/2021/Other",
+                                         "/Volumes/Card/DCIM"}));
+        std::set<std::string> roots;
+        for (const auto& root : reader->masterRootFolders())
+            roots.insert(root.path());
+        EXPECT_EQ(roots, (std::set<std::string>{"/Volumes/Photos/2021", "/Volumes/Card/DCIM"}));
+        const auto cluster = reader->masterRootFolder("/Volumes/Photos/2021/Trip/t3.jpg");
+        ASSERT_TRUE(cluster);
+        EXPECT_EQ(cluster->path(), "/Volumes/Photos/2021");
+
+        EXPECT_EQ(reader->videos(nullptr).size(), 3u);
+        const auto videoFolders = reader->videoFolders();
+        EXPECT_EQ(std::set<std::string>(videoFolders.begin(), videoFolders.end()),
+                  (std::set<std::string>{"/Volumes/Card/DCIM", "/Volumes/Photos/2021/Other"}));
+        std::set<std::string> videoRoots;
+        for (const auto& root : reader->videoRootFolders())
+            videoRoots.insert(root.path());
+        EXPECT_EQ(videoRoots, (std::set<std::string>{"/Volumes/Card/DCIM", "/Volumes/Photos/2021/Other"}));
+    }
+}
+
 TEST_F(CaptureOneMastersTest, CaptureDateIsLocalWallClock) {
     auto catalog = CaptureOneFixture::catalog(folder.path(), "Trip");
     auto& rows = catalog.rows();

@@ -389,11 +389,15 @@ protected:
     void addReadIssue(std::string reference, std::string reason);
 
     // The path of a master or video file from its location and file name; nothing for a referenced
-    // location without ZMACROOT. `referencedFolder` receives the enclosing folder of a referenced file.
+    // location without ZMACROOT. `referencedFolder` points at the enclosing folder of a referenced
+    // file, kept by the scan's LocationFolders; `newFolder` is set for the first file the scan places
+    // in that folder, so that a scan files each folder into its folder trie once rather than for each
+    // of its files (the trie's clusters only ask whether a folder was filed).
     struct FilePath {
         std::string path;
         std::string enclosingFolder;
-        std::optional<std::string> referencedFolder;
+        const std::string* referencedFolder = nullptr;
+        bool newFolder = false;
     };
     enum class PathOutcome { built, noPath, noMacRoot };
     // The folder of each path location a scan meets, worked out once against one snapshot of the
@@ -412,6 +416,8 @@ protected:
             std::string prefix;
             std::string enclosingFolder;
             std::optional<std::string> referencedFolder;
+            // Whether a file of the scan was placed in the folder already.
+            bool placed = false;
         };
         MountSnapshot _mounts;
         // Keyed by the row in the scan's own copy of the locations, which outlives the scan's lookups.

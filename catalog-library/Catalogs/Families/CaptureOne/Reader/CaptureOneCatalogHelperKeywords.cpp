@@ -7,8 +7,10 @@
 #include "core/Imaging/ImageSource.h"
 #include "database/Database.h"
 
-#include <cstdio>
+#include <fmt/format.h>
+
 #include <exception>
+#include <iterator>
 #include <system_error>
 
 // Thumbnails, keyword answers, previews and the adjustment layers of every photo variant.
@@ -18,15 +20,13 @@ namespace quor {
 namespace fs = std::filesystem;
 
 std::string CaptureOneCatalogHelper::thumbnailPath(const CaptureOneVersionDefinition& version) const {
-    char name[32];
-    std::snprintf(name, sizeof name, "%08lld.cot", static_cast<long long>(version.variantPK));
     // The text the path operators give, joined by hand: one per version of a read, where building
     // three paths cost more than the rest of the version's paths.
     std::string path = catalogUrl.string();
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += "Cache/Thumbnails/";
-    path += name;
+    fmt::format_to(std::back_inserter(path), "{:08d}.cot", version.variantPK);
     return path;
 }
 

@@ -165,13 +165,15 @@ CaptureOneCatalogHelper::PathOutcome CaptureOneCatalogHelper::filePath(const ZPA
         }
         found = folders._byLocation.emplace(&location, std::move(folder)).first;
     }
-    const LocationFolders::Folder& folder = found->second;
+    LocationFolders::Folder& folder = found->second;
     if (folder.outcome != PathOutcome::built)
         return folder.outcome;
     out.path.reserve(folder.prefix.size() + fileName.size());
     out.path.assign(folder.prefix).append(fileName);
     out.enclosingFolder = folder.enclosingFolder;
-    out.referencedFolder = folder.referencedFolder;
+    out.referencedFolder = folder.referencedFolder ? &*folder.referencedFolder : nullptr;
+    out.newFolder = !folder.placed;
+    folder.placed = true;
     return PathOutcome::built;
 }
 
@@ -368,7 +370,7 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
         const auto entity = columns.get<std::optional<std::int64_t>>(row, Column::entity);
         if (!modelId || !entity)
             return read.keepGoing;
-        const std::string id = uuid(*entity, *modelId);
+        std::string id = uuid(*entity, *modelId);
 
         std::optional<std::string> convertedName;
         const auto fileName = columns.text(row, Column::imagePath, convertedName);
@@ -398,9 +400,9 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
         if (outcome == PathOutcome::built) {
             master->path = built.path;
             master->_masterPath = built.path;
-            master->imagePath = built.path;
+            master->imagePath = std::move(built.path);
             master->imageEnclosingFolderPath = std::move(built.enclosingFolder);
-            if (built.referencedFolder)
+            if (built.referencedFolder && built.newFolder)
                 read.trie->insert(*built.referencedFolder);
         }
         master->format = columns.get<std::optional<std::string>>(row, Column::type);
@@ -460,9 +462,10 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
                 master->readIOProperties(!read.geometryOnly);
             if (!read.skipRaw)
                 master->_cct = master->computeCCT();
-            read.next = std::next(read.result.insert_or_assign(read.next, id, master));
+            // The master holds its own copy of the identifier; the map takes this one.
+            read.next = std::next(read.result.insert_or_assign(read.next, std::move(id), master));
             if (master->importUuid)
-                read.importMasters[*master->importUuid].push_back(id);
+                read.importMasters[*master->importUuid].push_back(master->_uuid);
         } else {
             QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)",
                              "The master {} was skipped because of an error/inconsistency in the processing "

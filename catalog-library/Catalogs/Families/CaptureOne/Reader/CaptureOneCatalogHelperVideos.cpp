@@ -108,7 +108,7 @@ HasVideos::Videos CaptureOneCatalogHelper::videos(const CancellationRef& cancell
                     if (outcome == PathOutcome::built) {
                         video->_videoPath = built.path;
                         video->imageEnclosingFolderPath = std::move(built.enclosingFolder);
-                        if (built.referencedFolder)
+                        if (built.referencedFolder && built.newFolder)
                             trie->insert(*built.referencedFolder);
                     }
                     const std::string extension = fs::path(*fileName).extension().string();
