@@ -11,7 +11,7 @@
 //   changes once made; assigning replaces it.
 // - `CompactWriter` / `CompactReader`: values packed into one buffer and read back in the same
 //   order: integers as zigzag variable-length numbers, doubles as their 8 bytes, texts as a length
-//   and their bytes. Every value reads back exactly as it was written.
+//   and their bytes, single bytes as they are. Every value reads back exactly as it was written.
 //
 // The two fields read and assign like the std::optional they stand for, and turn into one where an
 // answer is given, so the records' getters and their callers keep their forms.
@@ -129,12 +129,17 @@ public:
         number(value.size());
         bytes.append(value);
     }
+    void byte(std::uint8_t value) { bytes.push_back(static_cast<char>(value)); }
 };
 
 // Reads what a CompactWriter wrote, in the order it was written; the buffer is trusted.
 class CompactReader {
 public:
     explicit CompactReader(const std::uint8_t* at) : _at(at) {}
+
+    const std::uint8_t* position() const { return _at; }
+    void skip(std::size_t count) { _at += count; }
+    std::uint8_t byte() { return *_at++; }
 
     std::uint64_t number() {
         std::uint64_t value = 0;

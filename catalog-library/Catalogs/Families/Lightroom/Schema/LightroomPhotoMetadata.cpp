@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomPhotoMetadata.h"
 
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomRecordDecoding.h"
+#include "catalog-library/Catalogs/Model/CompactFields.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"
@@ -340,30 +341,13 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
-class PackWriter {
+// The shared packing, with the overloads the row walk below calls by a field's type.
+class PackWriter : public compact::CompactWriter {
 public:
-    std::string bytes;
-
-    void number(std::uint64_t value) {
-        while (value >= 0x80) {
-            bytes.push_back(static_cast<char>((value & 0x7F) | 0x80));
-            value >>= 7;
-        }
-        bytes.push_back(static_cast<char>(value));
-    }
-    void value(std::int64_t value) {
-        number((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
-    }
-    void value(double value) {
-        char raw[sizeof(double)];
-        std::memcpy(raw, &value, sizeof(double));
-        bytes.append(raw, sizeof(double));
-    }
-    void value(bool value) { bytes.push_back(value ? 1 : 0); }
-    void value(std::string_view text) {
-        number(text.size());
-        bytes.append(text);
-    }
+    void value(std::int64_t value) { integer(value); }
+    void value(double value) { real(value); }
+    void value(bool value) { byte(value ? 1 : 0); }
+    void value(std::string_view value) { text(value); }
 
     template <class Row>
     void row(const Row& row) {
@@ -387,37 +371,13 @@ public:
     }
 };
 
-class PackReader {
+class PackReader : public compact::CompactReader {
 public:
-    explicit PackReader(const std::uint8_t* at) : _at(at) {}
+    using CompactReader::CompactReader;
 
-    const std::uint8_t* position() const { return _at; }
-    void skip(std::size_t count) { _at += count; }
-
-    std::uint64_t number() {
-        std::uint64_t value = 0;
-        for (int shift = 0;; shift += 7) {
-            const std::uint8_t byte = *_at++;
-            value |= std::uint64_t(byte & 0x7F) << shift;
-            if (!(byte & 0x80))
-                return value;
-        }
-    }
-    void read(std::int64_t& value) {
-        const std::uint64_t coded = number();
-        value = static_cast<std::int64_t>((coded >> 1) ^ (~(coded & 1) + 1));
-    }
-    void read(double& value) {
-        std::memcpy(&value, _at, sizeof(double));
-        _at += sizeof(double);
-    }
-    void read(bool& value) { value = *_at++ != 0; }
-    std::string_view text() {
-        const auto size = static_cast<std::size_t>(number());
-        const std::string_view text(reinterpret_cast<const char*>(_at), size);
-        _at += size;
-        return text;
-    }
+    void read(std::int64_t& value) { value = integer(); }
+    void read(double& value) { value = real(); }
+    void read(bool& value) { value = byte() != 0; }
     void read(std::string& value) { value = std::string(text()); }
 
     template <class Row>
@@ -437,9 +397,6 @@ public:
         });
         return row;
     }
-
-private:
-    const std::uint8_t* _at;
 };
 
 std::unique_ptr<std::uint8_t[]>
