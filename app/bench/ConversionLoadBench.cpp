@@ -61,6 +61,9 @@ struct Fixture {
         quor::setMainExecutor(nullptr);
         std::error_code ignored;
         fs::remove_all(root, ignored);
+        // The fixture goes with the process's static objects, after Qt's own: destroying the
+        // application then crashes in its input-device list, so the process's end reclaims it.
+        (void)application.release();
     }
 };
 
