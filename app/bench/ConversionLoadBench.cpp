@@ -3,6 +3,7 @@
 // 100,000 photos; and the longest the event loop went without a turn during the screen's load, from a
 // 5 ms heartbeat timer. The two sides run in pairs. Runs offscreen unless $DISPLAY is set.
 
+#include "app/bench/AlternatingPairs.h"
 #include "app/bench/EventLoopHeartbeat.h"
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
@@ -74,12 +75,6 @@ Fixture& fixture() {
 
 double secondsSince(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
 }
 
 quor::CatalogHelperConfiguration screenConfiguration() {
@@ -162,37 +157,19 @@ void BM_ScreenAgainstBareReader(benchmark::State& state) {
     }
     screenSeconds(f, run++, worstStall);
     worstStall = 0;
-    std::vector<double> bare;
-    std::vector<double> screen;
-    std::vector<double> ratios;
-    bool bareFirst = true;
-    for (auto _ : state) {
-        double bareSeconds = 0;
-        double screenTime = 0;
-        if (bareFirst) {
-            bareSeconds = bareReaderSeconds(f);
-            screenTime = screenSeconds(f, run++, worstStall);
-        } else {
-            screenTime = screenSeconds(f, run++, worstStall);
-            bareSeconds = bareReaderSeconds(f);
-        }
-        bareFirst = !bareFirst;
-        if (bareSeconds < 0) {
-            state.SkipWithError("the folder reader did not load");
-            break;
-        }
-        state.SetIterationTime(screenTime);
-        bare.push_back(bareSeconds);
-        screen.push_back(screenTime);
-        ratios.push_back(screenTime / bareSeconds);
-    }
+    quor::bench::PairTimes times;
+    if (!quor::bench::runAlternatingPairs(
+            state, [&] { return bareReaderSeconds(f); }, [&] { return screenSeconds(f, run++, worstStall); },
+            times))
+        state.SkipWithError("the folder reader did not load");
+    const auto& [bare, screen, ratios] = times;
     if (ratios.empty())
         return;
-    state.counters["bare_median_ms"] = median(bare) * 1e3;
-    state.counters["screen_median_ms"] = median(screen) * 1e3;
-    state.counters["ratio_of_medians"] = median(screen) / median(bare);
+    state.counters["bare_median_ms"] = quor::bench::median(bare) * 1e3;
+    state.counters["screen_median_ms"] = quor::bench::median(screen) * 1e3;
+    state.counters["ratio_of_medians"] = quor::bench::median(screen) / quor::bench::median(bare);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_median"] = quor::bench::median(ratios);
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["worst_stall_ms"] = worstStall;
 }

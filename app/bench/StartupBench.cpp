@@ -7,6 +7,7 @@
 // load or of the display server's state meets both sides of a pair alike; the counters are the
 // medians of each side and the least, median and greatest ratio of the pairs.
 
+#include "app/bench/AlternatingPairs.h"
 #include "platform/Process/Process.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
@@ -62,12 +63,6 @@ double secondsToFirstWindow(const fs::path& program, std::vector<std::string> ar
     return result.succeeded() ? seconds : -1;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
-
 double bareSide() {
     return secondsToFirstWindow(QUOR_BARE_WINDOW_PEER, {});
 }
@@ -84,43 +79,23 @@ void BM_BrontavelAgainstBareWindow(benchmark::State& state) {
         state.SkipWithError("a program did not show its window");
         return;
     }
-    std::vector<double> bare;
-    std::vector<double> ours;
-    std::vector<double> ratios;
-    bool bareFirst = true;
-    for (auto _ : state) {
-        double bareSeconds = 0;
-        double ourSeconds = 0;
-        if (bareFirst) {
-            bareSeconds = bareSide();
-            ourSeconds = applicationSide();
-        } else {
-            ourSeconds = applicationSide();
-            bareSeconds = bareSide();
-        }
-        bareFirst = !bareFirst;
-        if (bareSeconds < 0 || ourSeconds < 0) {
-            state.SkipWithError("a program did not show its window");
-            break;
-        }
-        state.SetIterationTime(ourSeconds);
-        bare.push_back(bareSeconds);
-        ours.push_back(ourSeconds);
-        ratios.push_back(ourSeconds / bareSeconds);
-    }
+    quor::bench::PairTimes times;
+    if (!quor::bench::runAlternatingPairs(state, bareSide, applicationSide, times))
+        state.SkipWithError("a program did not show its window");
+    const auto& [bare, ours, ratios] = times;
     if (ratios.empty())
         return;
     const auto [bareMin, bareMax] = std::minmax_element(bare.begin(), bare.end());
     const auto [ourMin, ourMax] = std::minmax_element(ours.begin(), ours.end());
     state.counters["bare_min_ms"] = *bareMin * 1e3;
-    state.counters["bare_median_ms"] = median(bare) * 1e3;
+    state.counters["bare_median_ms"] = quor::bench::median(bare) * 1e3;
     state.counters["bare_max_ms"] = *bareMax * 1e3;
     state.counters["brontavel_min_ms"] = *ourMin * 1e3;
-    state.counters["brontavel_median_ms"] = median(ours) * 1e3;
+    state.counters["brontavel_median_ms"] = quor::bench::median(ours) * 1e3;
     state.counters["brontavel_max_ms"] = *ourMax * 1e3;
-    state.counters["ratio_of_medians"] = median(ours) / median(bare);
+    state.counters["ratio_of_medians"] = quor::bench::median(ours) / quor::bench::median(bare);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_median"] = quor::bench::median(ratios);
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
 BENCHMARK(BM_BrontavelAgainstBareWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
