@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,7 +61,14 @@ double secondsToFirstWindow(const fs::path& program, std::vector<std::string> ar
     const auto start = std::chrono::steady_clock::now();
     const auto result = quor::Process::runAndCapture(program, std::move(arguments));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return result.succeeded() ? seconds : -1;
+    if (result.succeeded())
+        return seconds;
+    // Which program, how it ended and what it said: a failed start is rare, and the figures alone
+    // would not tell.
+    std::fprintf(stderr, "%s ended with %s %d:\n%s\n", program.c_str(),
+                 result.terminationReason == quor::Process::TerminationReason::exit ? "status" : "signal",
+                 result.terminationStatus, result.standardError.c_str());
+    return -1;
 }
 
 double bareSide() {
