@@ -79,6 +79,13 @@ std::vector<std::string> captureOneSchemaSQL(const CaptureOneSchemaChanges& chan
     return statements;
 }
 
+std::unique_ptr<Database> captureOneSchemaDatabase() {
+    auto db = std::make_unique<Database>(Database::inMemoryPath);
+    for (const auto& statement : captureOneSchemaSQL())
+        db->execute(statement);
+    return db;
+}
+
 CaptureOneRows::CaptureOneRows(const fs::path& path, const CaptureOneSchemaChanges& changes,
                                bool writeAheadLog)
     : _db(std::make_unique<Database>(path)), _writeAheadLog(writeAheadLog) {

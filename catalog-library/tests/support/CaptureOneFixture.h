@@ -54,6 +54,8 @@ struct CaptureOneSchemaChanges {
 
 // The CREATE statements of the schema with the changes, tables in CaptureOneStructure order.
 std::vector<std::string> captureOneSchemaSQL(const CaptureOneSchemaChanges& changes = {});
+// A database in memory holding the whole schema.
+std::unique_ptr<Database> captureOneSchemaDatabase();
 
 // One variant as the kit writes it: its row, its three layers (default 18, adjustment 17, combined
 // 20, in that order of Z_PK) and the metadata row of the combined layer. Both links are set: each

@@ -3,13 +3,29 @@
 // Builds Luminar edit-state trees for tests: valid ones, and the malformed shapes a decoder must
 // refuse (a missing required key, a value of another kind, deep nesting, extra keys).
 
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateBuilding.h"
 #include "platform/PropertyValue/PropertyValue.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace quor::test {
+
+// Identifiers 00000000-0000-4000-8000-000000000001, …002, … in the order they are drawn, while the
+// answer lives.
+inline luminar_state_building::ScopedUUIDSource countedUUIDs() {
+    return luminar_state_building::ScopedUUIDSource([counter = std::uint64_t{0}]() mutable {
+        LuminarUUIDBytes bytes{};
+        ++counter;
+        for (int i = 0; i < 8; ++i)
+            bytes[15 - i] = static_cast<unsigned char>(counter >> (8 * i));
+        bytes[6] = 0x40;
+        bytes[8] = 0x80;
+        return bytes;
+    });
+}
 
 // A Luminar 4 layer dictionary holding every required key and one effect with one parameter.
 inline PropertyValue::Dictionary luminar4LayerTree(std::string identifier = "DevelopLayerState") {

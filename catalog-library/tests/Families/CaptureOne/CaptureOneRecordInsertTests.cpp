@@ -19,13 +19,6 @@ namespace {
 
 namespace schema = capture_one_schema;
 
-std::unique_ptr<Database> schemaDatabase() {
-    auto db = std::make_unique<Database>(Database::inMemoryPath);
-    for (const auto& statement : testing::captureOneSchemaSQL())
-        db->execute(statement);
-    return db;
-}
-
 // Every stored value of the table with its storage class, row by row.
 std::vector<std::vector<DatabaseValue>> storedRows(Database& db, std::string_view table) {
     std::vector<std::vector<DatabaseValue>> rows;
@@ -43,7 +36,7 @@ std::vector<std::vector<DatabaseValue>> storedRows(Database& db, std::string_vie
 // values, column by column, with the same storage classes.
 template <class R>
 void expectStoredAlike(const std::vector<R>& records) {
-    auto byDatabase = schemaDatabase(), byWriter = schemaDatabase();
+    auto byDatabase = testing::captureOneSchemaDatabase(), byWriter = testing::captureOneSchemaDatabase();
     for (const auto& record : records) {
         byDatabase->insert(record);
         schema::insert(*byWriter, record);
@@ -86,7 +79,7 @@ TEST(CaptureOneRecordInsert, storesWhatTheDatabaseInsertStores) {
 }
 
 TEST(CaptureOneRecordInsert, aRefusedRowLeavesTheStatementReadyForTheNext) {
-    auto db = schemaDatabase();
+    auto db = testing::captureOneSchemaDatabase();
     ZVARIANTMETADATA metadata;
     metadata.Z_ENT = 13;
     metadata.Z_PK = 4;
@@ -106,7 +99,7 @@ TEST(CaptureOneRecordInsert, aRefusedRowLeavesTheStatementReadyForTheNext) {
 }
 
 TEST(CaptureOneRecordInsert, aCachedStatementInUseIsLeftAlone) {
-    auto db = schemaDatabase();
+    auto db = testing::captureOneSchemaDatabase();
     // The cached statement of the text is busy, as under a nested use: the insert takes a statement
     // of its own and neither resets nor frees the busy one.
     auto& cached = db->cachedStatement(schema::insertSQL<ZVARIANTMETADATA>());

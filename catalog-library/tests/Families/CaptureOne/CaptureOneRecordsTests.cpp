@@ -20,14 +20,6 @@ namespace {
 
 namespace schema = capture_one_schema;
 
-// A database with the whole schema, in memory.
-std::unique_ptr<Database> schemaDatabase() {
-    auto db = std::make_unique<Database>(Database::inMemoryPath);
-    for (const auto& statement : testing::captureOneSchemaSQL())
-        db->execute(statement);
-    return db;
-}
-
 template <class R>
 std::vector<std::string> boundColumns(const R& record) {
     RecordValues values;
@@ -108,7 +100,7 @@ TEST(CaptureOneRecords, columnsAreFoundByTheirExactName) {
 }
 
 TEST(CaptureOneRecords, theDefaultLayerIsStoredAndReadBackUnchanged) {
-    auto db = schemaDatabase();
+    auto db = testing::captureOneSchemaDatabase();
     const auto layer =
         ZVARIANTLAYER::defaultLayer(18, 5, 7, 3, "Canon EOS 5D.fcrv", "Canon EOS 5D Generic.icm");
     EXPECT_EQ(schema::presentFieldCount(layer), 72u);
@@ -163,7 +155,7 @@ TEST(CaptureOneRecords, theDefaultLayerIsStoredAndReadBackUnchanged) {
 }
 
 TEST(CaptureOneRecords, theAdjustmentLayerHoldsItsKeysAndAnEmptyColorCorrection) {
-    auto db = schemaDatabase();
+    auto db = testing::captureOneSchemaDatabase();
     const auto layer = ZVARIANTLAYER::init(17, 5, 7, 3);
     EXPECT_EQ(schema::presentFieldCount(layer), 5u);
     db->insert(layer);
@@ -181,7 +173,7 @@ TEST(CaptureOneRecords, theAdjustmentLayerHoldsItsKeysAndAnEmptyColorCorrection)
 }
 
 TEST(CaptureOneRecords, anInsertNamesEveryColumnAndAbsentFieldsAreNull) {
-    auto db = schemaDatabase();
+    auto db = testing::captureOneSchemaDatabase();
     ZVARIANTMETADATA metadata;
     metadata.Z_ENT = 13;
     metadata.Z_PK = 4;
@@ -222,7 +214,7 @@ TEST(CaptureOneRecords, anInsertNamesEveryColumnAndAbsentFieldsAreNull) {
 }
 
 TEST(CaptureOneRecords, aRowMayHoldOnlySomeColumns) {
-    auto db = schemaDatabase();
+    auto db = testing::captureOneSchemaDatabase();
     db->execute("INSERT INTO ZIMAGE (Z_ENT, Z_PK, ZIMAGEUUID, ZDISPLAYNAME) VALUES (12, 3, 'U', 'N')");
     const auto image = db->fetchOne<ZIMAGE>("SELECT Z_PK, ZIMAGEUUID FROM ZIMAGE");
     ASSERT_TRUE(image);
@@ -259,7 +251,7 @@ TEST(CaptureOneRecords, aRowMayHoldOnlySomeColumns) {
 }
 
 TEST(CaptureOneRecords, flagsAreTrueForAnyNonZeroNumber) {
-    auto db = schemaDatabase();
+    auto db = testing::captureOneSchemaDatabase();
     const struct {
         const char* stored;
         std::optional<bool> read;
@@ -275,7 +267,7 @@ TEST(CaptureOneRecords, flagsAreTrueForAnyNonZeroNumber) {
 }
 
 TEST(CaptureOneRecords, aMissingOrNullRequiredColumnFailsTheRead) {
-    auto db = schemaDatabase();
+    auto db = testing::captureOneSchemaDatabase();
     const struct {
         const char* what;
         std::function<void()> read;

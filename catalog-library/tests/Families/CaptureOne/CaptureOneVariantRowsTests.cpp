@@ -20,6 +20,18 @@ using testing::SourceMaster;
 using testing::SourceVersion;
 using testing::StoredAdjustmentStack;
 
+// A stack straightened by 2.5 degrees and flipped both ways; the caller adds its develop settings.
+std::shared_ptr<StoredAdjustmentStack> straightenedAndFlipped() {
+    auto stack = std::make_shared<StoredAdjustmentStack>();
+    stack->_straightenAdjustment = StraightenAdjustment();
+    stack->_straightenAdjustment->isEnabled = true;
+    stack->_straightenAdjustment->rotation = 2.5;
+    stack->_flipAdjustment = FlipAdjustment();
+    stack->_flipAdjustment->isEnabled = true;
+    stack->_flipAdjustment->type = FlipType::FlipBoth;
+    return stack;
+}
+
 class CaptureOneVariantRows : public testing::CaptureOneWriterFixture {
 protected:
     // The master's image (with its folder row) when it has none yet, then the version's variant; the
@@ -87,13 +99,7 @@ TEST_P(CaptureOneVariantRows, eachLayerTakesItsOwnColumns) {
     SourceMaster master("M1", "a.cr2", "RAW");
     SourceVersion version("V1", "M1");
     version._rotation = 90;
-    auto stack = std::make_shared<StoredAdjustmentStack>();
-    stack->_straightenAdjustment = StraightenAdjustment();
-    stack->_straightenAdjustment->isEnabled = true;
-    stack->_straightenAdjustment->rotation = 2.5;
-    stack->_flipAdjustment = FlipAdjustment();
-    stack->_flipAdjustment->isEnabled = true;
-    stack->_flipAdjustment->type = FlipType::FlipBoth;
+    auto stack = straightenedAndFlipped();
     PhotoDevelopmentAdjustment develop(CatalogType::Aperture);
     develop.light.exposure = 1;
     develop.bwChannelMixer.isEnabled = false;
@@ -131,13 +137,7 @@ TEST_P(CaptureOneVariantRows, aPlainVariantAfterADevelopedOneTakesNoneOfItsValue
     SourceMaster before("M1", "a.cr2", "RAW"), developedMaster("M2", "b.cr2", "RAW"),
         after("M3", "c.cr2", "RAW");
     SourceVersion plainBefore("V1", "M1"), developed("V2", "M2"), plainAfter("V3", "M3");
-    auto stack = std::make_shared<StoredAdjustmentStack>();
-    stack->_straightenAdjustment = StraightenAdjustment();
-    stack->_straightenAdjustment->isEnabled = true;
-    stack->_straightenAdjustment->rotation = 2.5;
-    stack->_flipAdjustment = FlipAdjustment();
-    stack->_flipAdjustment->isEnabled = true;
-    stack->_flipAdjustment->type = FlipType::FlipBoth;
+    auto stack = straightenedAndFlipped();
     PhotoDevelopmentAdjustment develop(CatalogType::Aperture);
     develop.light.isEnabled = true;
     develop.light.exposure = 1;

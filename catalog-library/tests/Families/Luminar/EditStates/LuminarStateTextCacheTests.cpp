@@ -1,4 +1,5 @@
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateTextCache.h"
+#include "catalog-library/tests/support/LuminarStateBuilder.h"
 
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarAILayerStateFactory.h"
 #include "catalog-library/tests/Families/Luminar/EditStates/LuminarVersionKit.h"
@@ -16,19 +17,6 @@ using Factory = LuminarAILayerStateFactory;
 using luminar_state_building::newUUIDText;
 
 namespace {
-
-// Identifiers counted up from 1 in the order they are drawn.
-luminar_state_building::ScopedUUIDSource countedUUIDs() {
-    return luminar_state_building::ScopedUUIDSource([counter = std::uint64_t{0}]() mutable {
-        LuminarUUIDBytes bytes{};
-        ++counter;
-        for (int i = 0; i < 8; ++i)
-            bytes[15 - i] = static_cast<unsigned char>(counter >> (8 * i));
-        bytes[6] = 0x40;
-        bytes[8] = 0x80;
-        return bytes;
-    });
-}
 
 std::string textOrFailure(const LuminarWritableState& state) {
     try {
@@ -103,7 +91,7 @@ TEST(LuminarStateTextCache, renderedStatesAreTheBuiltStates) {
         }
         std::vector<std::vector<std::string>> built;
         {
-            const auto uuids = countedUUIDs();
+            const auto uuids = test::countedUUIDs();
             for (std::size_t i = 0; i < paths.size(); ++i)
                 for (const auto& state :
                      Factory::writableStates(paths[i], *versions[i], nullptr, std::nullopt))
@@ -112,7 +100,7 @@ TEST(LuminarStateTextCache, renderedStatesAreTheBuiltStates) {
         std::vector<std::vector<std::string>> rendered;
         LuminarStateTextCache cache;
         {
-            const auto uuids = countedUUIDs();
+            const auto uuids = test::countedUUIDs();
             for (std::size_t i = 0; i < paths.size(); ++i)
                 for (const auto& state :
                      Factory::renderedStates(paths[i], *versions[i], nullptr, std::nullopt, cache))
@@ -174,10 +162,10 @@ TEST(LuminarStateTextCache, templatesRefuseTextsTheyCannotReproduce) {
         for (const std::string path : {"/p/IMG.JPG", "/q/r/s.tif", "plain"}) {
             std::string expected;
             {
-                const auto uuids = countedUUIDs();
+                const auto uuids = test::countedUUIDs();
                 expected = c.render(path);
             }
-            const auto uuids = countedUUIDs();
+            const auto uuids = test::countedUUIDs();
             EXPECT_EQ(made->fill(newUUIDText, path), expected) << path;
         }
     }

@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
 #include "catalog-library/tests/Families/Luminar/EditStates/LuminarVersionKit.h"
 #include "catalog-library/tests/Families/Luminar/EditStates/LuminarWriteTestKit.h"
+#include "catalog-library/tests/support/LuminarStateBuilder.h"
 #include "raw-bridge/CCT.h"
 
 #include <gtest/gtest.h>
@@ -27,19 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kGoldens = fs::path(QUOR_TEST_DATA_DIR) / "luminar-written-states";
-
-// Identifiers 00000000-0000-4000-8000-000000000001, …002, … in the order they are drawn.
-luminar_state_building::ScopedUUIDSource seededUUIDs() {
-    return luminar_state_building::ScopedUUIDSource([counter = std::uint64_t{0}]() mutable {
-        LuminarUUIDBytes bytes{};
-        ++counter;
-        for (int i = 0; i < 8; ++i)
-            bytes[15 - i] = static_cast<unsigned char>(counter >> (8 * i));
-        bytes[6] = 0x40;
-        bytes[8] = 0x80;
-        return bytes;
-    });
-}
 
 void compareWithGolden(const std::string& name, const std::string& text) {
     const fs::path path = kGoldens / (name + ".state");
@@ -144,7 +132,7 @@ void expectGeometryReadBack(const LuminarStateProxy& proxy, const ImageAdjustmen
 } // namespace
 
 TEST(LuminarWrittenHistoryGolden, aLuminar4HistoryReadsBackToItsSource) {
-    const auto uuids = seededUUIDs();
+    const auto uuids = test::countedUUIDs();
     const auto stack = sourceStack();
     const auto version = versionOf(stack);
     const auto cct = CCT::withTemperature(5000, 10);
@@ -176,7 +164,7 @@ TEST(LuminarWrittenHistoryGolden, aLuminar4HistoryReadsBackToItsSource) {
 }
 
 TEST(LuminarWrittenHistoryGolden, aLuminarAIHistoryWithNativeToolsReadsBackToItsRecords) {
-    const auto uuids = seededUUIDs();
+    const auto uuids = test::countedUUIDs();
     const auto stack = sourceStack();
     stack->_hasNativeAdjustments = true;
     const auto version = versionOf(stack);
