@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/NewApplePhotosEntities.h"
@@ -22,6 +23,7 @@
 #include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <set>
 
@@ -181,6 +183,26 @@ TEST_F(NewApplePhotosTasks, AFailedRowIsRolledBackWithOnlyItsTasksEntities) {
     EXPECT_EQ(integer("SELECT count(*) FROM ZKEYWORD"), 2);
 }
 
+// A library that fills up ends the run naming that error: the task hands it on as it is, not the
+// rollback of a savepoint SQLite dropped with the whole transaction (which would let the run go on
+// without one, to fail later on a commit).
+TEST_F(NewApplePhotosTasks, AFullLibraryEndsTheRunNamingTheFullDisk) {
+    file<NewApplePhotosKeywordTask>(keyword("K1", "Kept"));
+    sql("PRAGMA max_page_count = 1;");
+    auto failing = file<NewApplePhotosKeywordTask>(keyword("K2", std::string(1'000'000, 'k')));
+    auto after = file<NewApplePhotosKeywordTask>(keyword("K3", "After"));
+    std::string ended;
+    try {
+        run();
+    } catch (const RunEndingFailure& failure) {
+        ended = failure.what();
+    }
+    EXPECT_NE(ended.find("full"), std::string::npos) << ended;
+    EXPECT_FALSE(failing->result);
+    EXPECT_FALSE(after->result);
+    EXPECT_FALSE(generator().entity("K2", "ZKEYWORD"));
+}
+
 TEST_F(NewApplePhotosTasks, HostileTextsStayData) {
     std::string title(10'000, 'k');
     title[5'000] = '\0';
@@ -301,6 +323,7 @@ TEST(NewApplePhotosTaskProcedure, ASingleStatementTaskAnswersAsItsSavepointDoes)
         std::string reason;
         bool threw = false;
         std::string thrown;
+        int code = SQLITE_OK;
         std::int64_t rows = -1;
         bool entity = false;
         bool inTransaction = false;
@@ -339,6 +362,7 @@ TEST(NewApplePhotosTaskProcedure, ASingleStatementTaskAnswersAsItsSavepointDoes)
         } catch (const DatabaseError& error) {
             answered.threw = true;
             answered.thrown = error.what();
+            answered.code = error.resultCode();
         }
         answered.inTransaction = db.isInsideTransaction();
         answered.rows = db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD").value_or(-1);
@@ -370,6 +394,12 @@ TEST(NewApplePhotosTaskProcedure, ASingleStatementTaskAnswersAsItsSavepointDoes)
         EXPECT_EQ(savepoint.threw, expected.threw) << label;
         EXPECT_EQ(savepoint.rows, expected.rows) << label;
         EXPECT_EQ(savepoint.entity, expected.succeeded) << label;
+        // The runner ends the run on the error that filled the disk, so that is the one that must reach
+        // it, not the rollback of a savepoint SQLite has already dropped.
+        if (expected.which == Case::full) {
+            EXPECT_EQ(savepoint.code, SQLITE_FULL) << label << ": " << savepoint.thrown;
+        }
+        EXPECT_FALSE(savepoint.inTransaction && expected.which == Case::full) << label;
     }
 }
 

@@ -54,6 +54,18 @@ void forgetLostKeywordRows(const Database& db, const NewApplePhotosTaskContext& 
         context.forgetKeywordRows();
 }
 
+// After such an error nothing of the task is left in the database, nor the savepoint a rollback would
+// name: the task takes back its entities and the error goes on to the runner as it is, so the run
+// ends naming the full disk rather than a missing savepoint or a commit without a transaction.
+void rethrowIfTransactionLost(const Database& db, const NewApplePhotosTaskContext& context,
+                              const EntityTx& tx, std::string_view taskName) {
+    if (db.isInsideTransaction())
+        return;
+    context.forgetKeywordRows();
+    tx.takeBack(taskName);
+    throw;
+}
+
 } // namespace
 
 TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
@@ -82,6 +94,7 @@ TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context
         result = create(tx);
     } catch (const DatabaseError& error) {
         QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
+        rethrowIfTransactionLost(db, *photos, tx, taskName);
     } catch (...) {
         // Any other failure still goes to the runner, but without this task's rows or entities: a
         // later task must not find an entity whose row was never kept.
@@ -119,9 +132,9 @@ TaskResultPtr runSingleStatementTask(Database& db, CoordinatorTaskContext& conte
     const auto undo = [&] {
         forgetLostKeywordRows(db, *photos);
         tx.takeBack(taskName);
-        // A failed statement is undone by SQLite; after some errors (a full disk, an I/O error) with
-        // the whole transaction, savepoints included. The savepoint procedure's rollback then fails,
-        // and so does this task, with the same error.
+        // A failed statement is undone by SQLite; an error thrown here took the whole transaction with
+        // it and goes on as it is (above). Should one be swallowed on the way, the savepoint procedure's
+        // rollback fails, and so does this task, with the same error.
         if (!db.isInsideTransaction())
             db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection");
     };
@@ -130,6 +143,7 @@ TaskResultPtr runSingleStatementTask(Database& db, CoordinatorTaskContext& conte
         entity = create(tx);
     } catch (const DatabaseError& error) {
         QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
+        rethrowIfTransactionLost(db, *photos, tx, taskName);
     } catch (...) {
         // Nothing was written: the one statement comes last and did not succeed.
         try {
