@@ -30,9 +30,12 @@ namespace fs = std::filesystem;
 constexpr int kVersions = 100000;
 constexpr int kFolders = 100;
 
+fs::path benchRoot() {
+    return fs::temp_directory_path() / ("luminar-master-bench-" + std::to_string(::getpid()));
+}
+
 fs::path freshFolder(const std::string& name) {
-    const auto folder =
-        fs::temp_directory_path() / ("luminar-master-bench-" + std::to_string(::getpid())) / name;
+    const auto folder = benchRoot() / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -229,4 +232,14 @@ BENCHMARK(BM_BarePreparedInserts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Each side removes its own catalog; the folder that held them goes too.
+    std::error_code ignored;
+    fs::remove_all(benchRoot(), ignored);
+    return 0;
+}
