@@ -315,9 +315,10 @@ TEST(NewApplePhotosTaskProcedure, AnyOtherFailureIsThrownOnAfterItsRowsAndEntiti
 // The procedure for a task whose one write is its last statement answers every case as the savepoint
 // procedure does, inside a transaction (where it opens no savepoint) and outside one: an insert kept,
 // an insert refused, an operation that answers no entity, and an insert that fills the database,
-// after which SQLite has rolled the whole transaction back.
+// after which SQLite has rolled the whole transaction back (thrown out of the operation, or caught by
+// it, logged and answered as no entity, as the asset and collection operations do).
 TEST(NewApplePhotosTaskProcedure, ASingleStatementTaskAnswersAsItsSavepointDoes) {
-    enum class Case { inserts, refused, none, full };
+    enum class Case { inserts, refused, none, full, fullCaught };
     struct Outcome {
         bool succeeded = false;
         std::string reason;
@@ -333,7 +334,7 @@ TEST(NewApplePhotosTaskProcedure, ASingleStatementTaskAnswersAsItsSavepointDoes)
         Database db(Database::inMemoryPath);
         db.execute("CREATE TABLE ZKEYWORD (Z_PK INTEGER PRIMARY KEY, ZTITLE)");
         db.execute("INSERT INTO ZKEYWORD VALUES (1, 'Kept')");
-        if (which == Case::full) {
+        if (which == Case::full || which == Case::fullCaught) {
             const auto pages = db.fetchValue<std::int64_t>("PRAGMA page_count").value_or(0);
             db.execute("PRAGMA max_page_count = " + std::to_string(pages));
         }
@@ -347,8 +348,16 @@ TEST(NewApplePhotosTaskProcedure, ASingleStatementTaskAnswersAsItsSavepointDoes)
             auto entity = tx.create("K", "ZKEYWORD");
             if (which == Case::none)
                 return std::nullopt;
-            const std::string title = which == Case::full ? std::string(100'000, 't') : "New";
-            db.execute("INSERT INTO ZKEYWORD VALUES (?, ?)", {which == Case::refused ? 1 : 3, title});
+            const bool fills = which == Case::full || which == Case::fullCaught;
+            const std::string title = fills ? std::string(100'000, 't') : "New";
+            try {
+                db.execute("INSERT INTO ZKEYWORD VALUES (?, ?)", {which == Case::refused ? 1 : 3, title});
+            } catch (const DatabaseError&) {
+                if (which != Case::fullCaught)
+                    throw;
+                new_apple_photos_task::throwOnIfTransactionLost(db);
+                return std::nullopt;
+            }
             return entity;
         };
         Outcome answered;
@@ -383,7 +392,9 @@ TEST(NewApplePhotosTaskProcedure, ASingleStatementTaskAnswersAsItsSavepointDoes)
                                                       {Case::none, true, false, false, 2},
                                                       {Case::none, false, false, false, 1},
                                                       {Case::full, true, false, true, 1},
-                                                      {Case::full, false, false, true, 1}}) {
+                                                      {Case::full, false, false, true, 1},
+                                                      {Case::fullCaught, true, false, true, 1},
+                                                      {Case::fullCaught, false, false, true, 1}}) {
         const auto single = outcome(true, expected.which, expected.inTransaction);
         const auto savepoint = outcome(false, expected.which, expected.inTransaction);
         const std::string label = "case " + std::to_string(static_cast<int>(expected.which)) +
@@ -396,10 +407,10 @@ TEST(NewApplePhotosTaskProcedure, ASingleStatementTaskAnswersAsItsSavepointDoes)
         EXPECT_EQ(savepoint.entity, expected.succeeded) << label;
         // The runner ends the run on the error that filled the disk, so that is the one that must reach
         // it, not the rollback of a savepoint SQLite has already dropped.
-        if (expected.which == Case::full) {
+        if (expected.which == Case::full || expected.which == Case::fullCaught) {
             EXPECT_EQ(savepoint.code, SQLITE_FULL) << label << ": " << savepoint.thrown;
         }
-        EXPECT_FALSE(savepoint.inTransaction && expected.which == Case::full) << label;
+        EXPECT_FALSE(savepoint.inTransaction && expected.threw) << label;
     }
 }
 

@@ -158,6 +158,7 @@ NewApplePhotosCollectionTask::getAndInsertCollection(Database& db, ConversionCoo
             "Failed to write collection info in "
             "NewApplesPhotos->doExport->NewApplePhotosCollectionCreationTask because of error {}",
             error.what());
+        new_apple_photos_task::throwOnIfTransactionLost(db);
         return std::nullopt;
     }
     return entity;

@@ -238,6 +238,7 @@ NewApplePhotosInternalResAndBookmarkTask::CreateBookMarkAndIntResEntities(const 
         QUOR_CATALOG_LOG(LogLevel::error, "CreateBookMarkAndIntResEntities",
                          "Failed to write bookmark info in NewApplesPhotos- because of error {}",
                          error.what());
+        new_apple_photos_task::throwOnIfTransactionLost(db);
         return std::nullopt;
     }
     return asset;

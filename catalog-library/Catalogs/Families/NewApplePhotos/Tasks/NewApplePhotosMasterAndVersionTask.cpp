@@ -273,6 +273,7 @@ NewApplePhotosMasterAndVersionTask::createAssetAndRelatedEntity(const NewApplePh
     } catch (const DatabaseError& error) {
         QUOR_CATALOG_LOG(LogLevel::error, "createAssetAndRelatedEntity",
                          "Failed to write asset info in NewApplesPhotos- because of error {}", error.what());
+        new_apple_photos_task::throwOnIfTransactionLost(db);
         return std::nullopt;
     }
     return assetEntity;

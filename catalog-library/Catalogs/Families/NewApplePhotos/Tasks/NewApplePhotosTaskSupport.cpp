@@ -57,8 +57,8 @@ void forgetLostKeywordRows(const Database& db, const NewApplePhotosTaskContext& 
 // After such an error nothing of the task is left in the database, nor the savepoint a rollback would
 // name: the task takes back its entities and the error goes on to the runner as it is, so the run
 // ends naming the full disk rather than a missing savepoint or a commit without a transaction.
-void rethrowIfTransactionLost(const Database& db, const NewApplePhotosTaskContext& context,
-                              const EntityTx& tx, std::string_view taskName) {
+void takeBackAndThrowOnIfTransactionLost(const Database& db, const NewApplePhotosTaskContext& context,
+                                         const EntityTx& tx, std::string_view taskName) {
     if (db.isInsideTransaction())
         return;
     context.forgetKeywordRows();
@@ -67,6 +67,11 @@ void rethrowIfTransactionLost(const Database& db, const NewApplePhotosTaskContex
 }
 
 } // namespace
+
+void throwOnIfTransactionLost(const Database& db) {
+    if (!db.isInsideTransaction())
+        throw;
+}
 
 TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
                                    const std::function<TaskResultPtr(EntityTx&)>& create) {
@@ -94,7 +99,7 @@ TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context
         result = create(tx);
     } catch (const DatabaseError& error) {
         QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
-        rethrowIfTransactionLost(db, *photos, tx, taskName);
+        takeBackAndThrowOnIfTransactionLost(db, *photos, tx, taskName);
     } catch (...) {
         // Any other failure still goes to the runner, but without this task's rows or entities: a
         // later task must not find an entity whose row was never kept.
@@ -143,7 +148,7 @@ TaskResultPtr runSingleStatementTask(Database& db, CoordinatorTaskContext& conte
         entity = create(tx);
     } catch (const DatabaseError& error) {
         QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
-        rethrowIfTransactionLost(db, *photos, tx, taskName);
+        takeBackAndThrowOnIfTransactionLost(db, *photos, tx, taskName);
     } catch (...) {
         // Nothing was written: the one statement comes last and did not succeed.
         try {

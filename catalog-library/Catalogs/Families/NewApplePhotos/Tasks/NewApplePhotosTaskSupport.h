@@ -63,15 +63,16 @@ inline constexpr std::string_view rollbackReason = "Database error [Failed to ro
 // The savepoint procedure for the task named `taskName`: a context of another writer fails at once
 // with wrongContextReason; `create` answering an entity gives `success`, answering none or throwing
 // a DatabaseError (logged) rolls back and fails with rollbackReason. Any other exception rolls
-// back the same way and is thrown on. An error of the savepoint statements themselves is thrown.
+// back the same way and is thrown on, and so is a DatabaseError that took the whole transaction with
+// it (after its entities are taken back). An error of the savepoint statements themselves is thrown.
 TaskResultPtr runInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
                              const std::function<std::optional<GenericEntity>(EntityTx&)>& create,
                              const TaskResultPtr& success = TaskResult::defaultSuccess());
 
 // The same for a create operation whose only write is one statement, run last: inside a transaction
 // no savepoint is opened (see above); outside one it is runInSavepoint. A failure is answered as
-// runInSavepoint answers it: the entities created taken back, and after an error that made SQLite
-// roll the whole transaction back, the savepoint's rollback statement run, whose error is thrown.
+// runInSavepoint answers it: the entities created taken back, and a DatabaseError after which SQLite
+// rolled the whole transaction back thrown on.
 TaskResultPtr runSingleStatementTask(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
                                      const std::function<std::optional<GenericEntity>(EntityTx&)>& create,
                                      const TaskResultPtr& success = TaskResult::defaultSuccess());
@@ -80,6 +81,11 @@ TaskResultPtr runSingleStatementTask(Database& db, CoordinatorTaskContext& conte
 // between release and rollback, and a successful result is answered as it is.
 TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
                                    const std::function<TaskResultPtr(EntityTx&)>& create);
+
+// Called in a handler of a DatabaseError that a create operation logs and answers as a failure: throws
+// the error on when SQLite rolled the whole transaction back with it (a full disk, an I/O error), so
+// the procedures above hand it to the runner, which ends the run naming it; else returns.
+void throwOnIfTransactionLost(const Database& db);
 
 // A catalog size as a 64-bit integer, truncated toward zero; nothing for a value no integer holds.
 std::optional<std::int64_t> wholeNumber(std::optional<double> value);
