@@ -806,11 +806,16 @@ TEST(IVCatalogHelperEntities, DatesFallBackAndShareTheirTimelineEntries) {
 }
 
 TEST(IVCatalogHelperEntities, ExifDatesReadByTheHourAgreeWithTheFormatter) {
+    // Each text twice in a row (a burst's items share their second), and texts that differ from the
+    // one before in their last digit or only in a character outside the digits.
     IVExifDateCache cache;
-    for (const char* text : {"2004:05:06 07:08:09", "2004:05:06 07:59:59", "2004:05:06 07:00:00",
-                             "2021:03:28 02:30:00", "2021:10:31 02:30:00", "2004:05:06 7:08:09",
-                             "2004:05:06 07:60:00", "2004:05:06 07:08", "not a date", ""})
-        EXPECT_EQ(cache.read(text), meta_utilities::exifDate(text)) << text;
+    for (const char* text :
+         {"2004:05:06 07:08:09", "2004:05:06 07:08:09", "2004:05:06 07:08:08", "2004:05:06 07:59:59",
+          "2004:05:06 07:00:00", "2021:03:28 02:30:00", "2021:10:31 02:30:00", "2004:05:06 7:08:09",
+          "2004:05:06 07:60:00", "2004:05:06 07:60:00", "2004:05:06 07:08", "not a date", "", "",
+          "1999:12:31 23:59:59", "1999:12:31x23:59:59"})
+        for (int again = 0; again < 2; ++again)
+            EXPECT_EQ(cache.read(text), meta_utilities::exifDate(text)) << text << " read " << again + 1;
 }
 
 TEST(IVCatalogHelperEntities, SetPathsMakeEveryLevelOnce) {
