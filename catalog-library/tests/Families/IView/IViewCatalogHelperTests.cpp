@@ -611,6 +611,18 @@ TEST(IVParsedEntities, AKnownFieldsTableMakesTheItemsAndKnownValuesOfAWholeOne) 
         table.add(1, "IPTC_Keyword", 0, std::string_view("l"));
         table.add(3, "INFO_Short", 2, std::uint16_t(1));
         parsed(3, "INFO_FileSize", std::uint32_t(30));
+        // Known names met before, from the same texts: a text to mend, a number of another type
+        // than the field's, a second path and a second size.
+        static constexpr std::string_view keyword = "IPTC_Keyword";
+        static constexpr std::string_view size = "INFO_FileSize";
+        static constexpr std::string_view path = "PATH_FileTree";
+        parsed(3, keyword, std::string_view("k"));
+        parsed(3, keyword, std::string_view("m\xFF"));
+        parsed(3, size, std::int32_t(-1));
+        parsed(3, path, std::string_view("Disk/c.jpg"));
+        parsed(3, path, std::string_view("Disk/d\xC3.jpg"));
+        parsed(3, size, std::uint32_t(31));
+        parsed(1, size, std::uint32_t(11));
     };
     IVParsedEntities whole;
     IVParsedEntities known(IVParsedEntities::kMaxByteLimit, IVParsedEntities::Scope::known);
@@ -626,10 +638,15 @@ TEST(IVParsedEntities, AKnownFieldsTableMakesTheItemsAndKnownValuesOfAWholeOne) 
     EXPECT_EQ(whole.uid(0), 5u);
     EXPECT_EQ(known.userFieldDefinitions(), whole.userFieldDefinitions());
     EXPECT_TRUE(whole.value(*whole.itemOf(1), "IPTC_Title"));
+    const std::size_t three = *known.itemOf(3);
+    EXPECT_EQ(known.list(three, iv_field::keyword), (std::vector<std::string>{"k", "m\xEF\xBF\xBD"}));
+    EXPECT_EQ(known.text(three, iv_field::fileTree), "Disk/d\xEF\xBF\xBD.jpg");
+    EXPECT_EQ(known.uint32(three, iv_field::fileSize), 31u);
+    EXPECT_EQ(known.uint32(*known.itemOf(1), iv_field::fileSize), 11u);
 
     // Whenever a whole table of these reports is full, the known one cannot be sure it is not.
     bool sawFull = false;
-    for (std::size_t limit = 0; limit < 400; ++limit) {
+    for (std::size_t limit = 0; limit < 600; ++limit) {
         IVParsedEntities wholeUpTo(limit);
         IVParsedEntities knownUpTo(limit, IVParsedEntities::Scope::known);
         fill(wholeUpTo);
@@ -640,7 +657,7 @@ TEST(IVParsedEntities, AKnownFieldsTableMakesTheItemsAndKnownValuesOfAWholeOne) 
         }
     }
     EXPECT_TRUE(sawFull);
-    IVParsedEntities roomy(400, IVParsedEntities::Scope::known);
+    IVParsedEntities roomy(600, IVParsedEntities::Scope::known);
     fill(roomy);
     EXPECT_FALSE(roomy.mightBeFull());
 }
@@ -806,11 +823,16 @@ TEST(IVCatalogHelperEntities, DatesFallBackAndShareTheirTimelineEntries) {
 }
 
 TEST(IVCatalogHelperEntities, ExifDatesReadByTheHourAgreeWithTheFormatter) {
+    // Each text twice in a row (a burst's items share their second), and texts that differ from the
+    // one before in their last digit or only in a character outside the digits.
     IVExifDateCache cache;
-    for (const char* text : {"2004:05:06 07:08:09", "2004:05:06 07:59:59", "2004:05:06 07:00:00",
-                             "2021:03:28 02:30:00", "2021:10:31 02:30:00", "2004:05:06 7:08:09",
-                             "2004:05:06 07:60:00", "2004:05:06 07:08", "not a date", ""})
-        EXPECT_EQ(cache.read(text), meta_utilities::exifDate(text)) << text;
+    for (const char* text :
+         {"2004:05:06 07:08:09", "2004:05:06 07:08:09", "2004:05:06 07:08:08", "2004:05:06 07:59:59",
+          "2004:05:06 07:00:00", "2021:03:28 02:30:00", "2021:10:31 02:30:00", "2004:05:06 7:08:09",
+          "2004:05:06 07:60:00", "2004:05:06 07:60:00", "2004:05:06 07:08", "not a date", "", "",
+          "1999:12:31 23:59:59", "1999:12:31x23:59:59"})
+        for (int again = 0; again < 2; ++again)
+            EXPECT_EQ(cache.read(text), meta_utilities::exifDate(text)) << text << " read " << again + 1;
 }
 
 TEST(IVCatalogHelperEntities, SetPathsMakeEveryLevelOnce) {

@@ -95,6 +95,9 @@ private:
     // The hour read last: a catalog's items mostly come in the order they were taken.
     std::string _lastHour;
     std::optional<Date> _lastHourDate;
+    // The text in the exact form read last and its date: the items of a burst share their second.
+    std::string _lastText;
+    std::optional<Date> _lastTextDate;
 };
 
 class IVCatalogHelper : public virtual HasVersions,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quor {
 
@@ -121,6 +122,26 @@ bool isCancelled(const CancellationRef& cancellation) {
     return cancellation && cancellation->isCancelled();
 }
 
+// Whether two texts hold the same bytes. The pass compares a few short texts per item with those of
+// the item before: eight bytes at a time, in line, where a call to the library would cost more.
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    std::size_t at = 0;
+    for (; at + 8 <= a.size(); at += 8) {
+        std::uint64_t x;
+        std::uint64_t y;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        if (x != y)
+            return false;
+    }
+    for (; at < a.size(); ++at)
+        if (a[at] != b[at])
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::optional<Date> IVExifDateCache::read(std::string_view text) {
@@ -138,12 +159,14 @@ std::optional<Date> IVExifDateCache::read(std::string_view text) {
     };
     if (text.size() != 19 || text[13] != ':' || text[16] != ':')
         return meta_utilities::exifDate(text);
+    if (sameText(text, _lastText))
+        return _lastTextDate;
     const auto minutes = digits(14, 2);
     const auto seconds = digits(17, 2);
     if (!minutes || !seconds || *minutes > 59 || *seconds > 59)
         return meta_utilities::exifDate(text);
     const std::string_view hour = text.substr(0, 13);
-    if (hour != _lastHour) {
+    if (!sameText(hour, _lastHour)) {
         const std::string key(hour);
         auto found = _hours.find(key);
         if (found == _hours.end())
@@ -151,9 +174,10 @@ std::optional<Date> IVExifDateCache::read(std::string_view text) {
         _lastHour = key;
         _lastHourDate = found->second;
     }
-    if (!_lastHourDate)
-        return meta_utilities::exifDate(text);
-    return _lastHourDate->addingTimeInterval(*minutes * 60.0 + *seconds);
+    _lastText.assign(text);
+    _lastTextDate = _lastHourDate ? _lastHourDate->addingTimeInterval(*minutes * 60.0 + *seconds)
+                                  : meta_utilities::exifDate(text);
+    return _lastTextDate;
 }
 
 // MARK: Entity pass
@@ -197,6 +221,9 @@ struct IVCatalogHelper::EntityPass {
     // The timeline's entry counted last.
     std::map<Date, std::int64_t>::iterator lastDate;
     bool hasLastDate = false;
+    // The whole seconds of the range's ends, once they are set.
+    double startSecond = 0;
+    double endSecond = 0;
 };
 
 namespace {
@@ -243,6 +270,10 @@ void IVCatalogHelper::processEntities() {
     for (const std::string& key : _customFieldKeys)
         pass.customValues.push_back(&_customFieldValues[key]);
     pass.lastCustomValue.resize(_customFieldKeys.size());
+    if (_startDate)
+        pass.startSecond = std::floor(_startDate->timeIntervalSinceReferenceDate());
+    if (_endDate)
+        pass.endSecond = std::floor(_endDate->timeIntervalSinceReferenceDate());
 
     _rawMasterCount = _jpegMasterCount = _otherMasterCount = _supportedVideoCount = _otherAssetCount = 0;
     _lastMasterFolder = _lastVideoFolder = nullptr;
@@ -298,7 +329,7 @@ void IVCatalogHelper::processEntity(std::size_t item, EntityPass& pass) {
         std::optional<std::string> path;
         std::string otherFolder;
         const std::string* folder = nullptr;
-        if (plain && pass.hasPrefix && prefix == pass.prefix) {
+        if (plain && pass.hasPrefix && sameText(prefix, pass.prefix)) {
             folder = &pass.folder;
         } else if ((path = filePath(*stored))) {
             if (plain && namesVolume(prefix)) {
@@ -316,7 +347,7 @@ void IVCatalogHelper::processEntity(std::size_t item, EntityPass& pass) {
             const std::string_view extension =
                 file_kind::pathExtension(path ? std::string_view(*path) : name);
             using Kind = EntityPass::Kind;
-            if (!pass.hasExtension || extension != pass.extension) {
+            if (!pass.hasExtension || !sameText(extension, pass.extension)) {
                 const std::string lower = file_kind::lowercased(extension);
                 const std::string dotted = "." + std::string(extension);
                 pass.kind = file_kind::isRawExtension(lower)    ? Kind::raw
@@ -373,11 +404,15 @@ void IVCatalogHelper::processEntity(std::size_t item, EntityPass& pass) {
             pass.hasLastDate = true;
             ++pass.lastDate->second;
         }
-        const auto second = [](const Date& d) { return std::floor(d.timeIntervalSinceReferenceDate()); };
-        if (!_startDate || second(*date) < second(*_startDate))
+        const double second = std::floor(date->timeIntervalSinceReferenceDate());
+        if (!_startDate || second < pass.startSecond) {
             _startDate = date;
-        if (!_endDate || second(*date) > second(*_endDate))
+            pass.startSecond = second;
+        }
+        if (!_endDate || second > pass.endSecond) {
             _endDate = date;
+            pass.endSecond = second;
+        }
     }
 
     // A name the last item had at the same place is in its set already.
@@ -385,14 +420,17 @@ void IVCatalogHelper::processEntity(std::size_t item, EntityPass& pass) {
         const auto* names = list(field);
         if (!names)
             return;
+        bool same = names->size() == last.size();
         for (std::size_t i = 0; i < names->size(); ++i) {
             const std::string_view name = (*names)[i];
-            if (i < last.size() && last[i] == name)
+            if (i < last.size() && sameText(last[i], name))
                 continue;
+            same = false;
             if (into.find(name) == into.end())
                 into.emplace(name);
         }
-        last.assign(names->begin(), names->end());
+        if (!same)
+            last.assign(names->begin(), names->end());
     };
     gather(iv_field::people, pass.people, pass.names[0]);
     gather(iv_field::event, pass.events, pass.names[1]);

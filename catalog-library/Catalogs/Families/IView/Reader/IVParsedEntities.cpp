@@ -306,6 +306,29 @@ void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_
         itemFor(uid);
         return;
     }
+    file(uid, nameId, name, type, value);
+}
+
+void IVParsedEntities::fileKnown(const IVField& field, std::uint8_t type, std::uint16_t number) {
+    if (_full)
+        return;
+    // The known fields' reports are mostly texts and 32-bit numbers.
+    if (type == 0) {
+        if (const auto* text = std::get_if<std::string_view>(&field.value); text && isValid(*text)) {
+            append(field.uid, number, Kind::text, nullptr, 0, *text);
+            return;
+        }
+    } else if (type == 3) {
+        if (const auto* value = std::get_if<std::uint32_t>(&field.value)) {
+            append(field.uid, number, Kind::uint32, value, 4);
+            return;
+        }
+    }
+    file(field.uid, number, field.name, type, field.value);
+}
+
+void IVParsedEntities::file(std::uint32_t uid, std::uint16_t nameId, std::string_view name, std::uint8_t type,
+                            const IVValue& value) {
     switch (type) {
     case 0: {
         const auto* text = std::get_if<std::string_view>(&value);

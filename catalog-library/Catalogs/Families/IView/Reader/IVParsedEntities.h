@@ -133,9 +133,14 @@ public:
             const CachedName* cached = &_nameCache[nameSlot(data)];
             if (cached->data != data)
                 ++cached;
-            if (cached->data == data && cached->number > iv_field::knownCount &&
-                cached->size == field.name.size() && cached->text == NameText::fixed) {
+            if (cached->data == data && cached->size == field.name.size() &&
+                cached->text == NameText::fixed && cached->number != iv_field::knownCount) {
                 _lastName = cached->number;
+                if (cached->number < iv_field::knownCount) {
+                    // A known field, met before: filed without looking its name up again.
+                    fileKnown(field, type, cached->number);
+                    return;
+                }
                 countLeftOut(type, field.value);
                 if (_lastUid != field.uid || !_lastItem)
                     itemFor(field.uid);
@@ -207,6 +212,11 @@ private:
     std::optional<std::uint16_t> knownNumber(std::string_view name) const;
     std::size_t itemFor(std::uint32_t uid);
     void addParsed(const IVField& field, std::uint8_t type);
+    // Files a report of a known field whose name's number is known (a type other than 7).
+    void fileKnown(const IVField& field, std::uint8_t type, std::uint16_t number);
+    // Files a report under a valid name's number, as a whole table keeps it.
+    void file(std::uint32_t uid, std::uint16_t nameId, std::string_view name, std::uint8_t type,
+              const IVValue& value);
     // Counts a report a table of the known fields leaves out, as a whole table would take it: a mended
     // text takes at most three bytes for each of its own.
     void countLeftOut(std::uint8_t type, const IVValue& value) {
