@@ -79,6 +79,17 @@ public:
     // The cached statement of this SQL text. The caller must not use it while another execution of
     // it is under way.
     Statement& cachedStatement(std::string_view sql);
+    // An SQL text with the hash the statement cache files it under, taken once by a caller that runs
+    // the text row after row (a long INSERT costs more to hash than to find). The text must outlive
+    // the key.
+    struct SQLKey {
+        std::string_view text;
+        std::size_t hash;
+        friend bool operator==(const SQLKey& key, const std::string& text) { return key.text == text; }
+    };
+    static SQLKey keyOf(std::string_view sql) noexcept { return {sql, detail::sqlTextHash(sql)}; }
+    // The cached statement of the key's text, as cachedStatement(key.text).
+    Statement& cachedStatement(SQLKey sql);
     void clearStatementCache();
 
     // Calls `body(const Row&)` for each row; `body` may return false to stop.
@@ -225,16 +236,7 @@ public:
 private:
     friend class Savepoint;
 
-    // An SQL text with the hash the cache files it under, taken once by a caller that runs the
-    // text row after row (a long INSERT costs more to hash than to find).
-    struct SQLKey {
-        std::string_view text;
-        std::size_t hash;
-        friend bool operator==(const SQLKey& key, const std::string& text) { return key.text == text; }
-    };
-
     void execute(SQLKey sql, const StatementArguments& arguments);
-    Statement& cachedStatement(SQLKey sql);
 
     // A cached statement for one execution, or a fresh one when the cached one is busy.
     class StatementLease {

@@ -135,6 +135,22 @@ TEST_F(StatementTest, SchemaChangesReachCachedStatements) {
     });
 }
 
+TEST_F(StatementTest, AKeyedTextSharesTheCachedStatementOfItsText) {
+    queue.inDatabase([](Database& db) {
+        const std::string sql = "SELECT name FROM person WHERE id = ?";
+        Statement& byText = db.cachedStatement(sql);
+        EXPECT_EQ(&db.cachedStatement(Database::keyOf(sql)), &byText);
+        // The key finds the text, not its address: an equal copy reaches the same statement.
+        const std::string copy = sql;
+        EXPECT_EQ(&db.cachedStatement(Database::keyOf(copy)), &byText);
+        // After the cache was emptied, the key prepares the statement anew and the text finds that one.
+        db.clearStatementCache();
+        Statement& again = db.cachedStatement(Database::keyOf(sql));
+        EXPECT_EQ(&db.cachedStatement(sql), &again);
+        EXPECT_EQ(again.sql(), sql);
+    });
+}
+
 TEST(DatabaseValue, IntegersBindExactlyAndTooLargeUnsignedValuesAreRefused) {
     EXPECT_EQ(DatabaseValue(true), DatabaseValue(std::int64_t{1}));
     EXPECT_EQ(DatabaseValue(std::uint64_t{INT64_MAX}).storageClass(), DatabaseValue::StorageClass::integer);

@@ -178,7 +178,7 @@ TEST_P(CaptureOneCollectionRows, membershipsOfTheGeneration) {
             std::vector<std::string>{"14|Expanded|filename|7|1|33|127|1|1"});
     EXPECT_EQ(violations(), std::vector<std::string>{});
 
-    // A second image whose second row is refused: neither row stays, both numbers are given back.
+    // A second image whose second row is refused: neither row stays, and the pair's identity is withdrawn.
     const auto other = *generator().createEntity("M2", "ZIMAGE");
     execute("INSERT INTO ZIMAGE (Z_ENT, Z_PK) VALUES (12, " + std::to_string(other.id_local) + ")");
     execute("INSERT INTO " + second + " (Z_ENT, Z_PK, ZIMAGE" + (v21 ? ", ZCOLLECTION" : ", ZSTACK") +

@@ -87,8 +87,12 @@ TEST_P(CaptureOneVariantRows, threeLayersInOrderEachWithItsOwnMetadataRow) {
                     "JOIN ZVARIANTLAYER d ON d.Z_PK = v.ZDEFAULTLAYER AND d.Z_ENT = 18 "
                     "JOIN ZVARIANTLAYER c ON c.Z_PK = v.ZCOMBINEDSETTINGS AND c.Z_ENT = 20"),
               2);
-    for (const char* suffix : {"-18", "-17", "-20"})
-        EXPECT_TRUE(generator().entity(std::string("V1") + suffix, std::string("ZVARIANTLAYER"))) << suffix;
+    // The layer and metadata keys are the generator's: its counters stand at the last key written, so
+    // no later row of either table can take one of them.
+    for (const std::string table : {"ZVARIANTLAYER", "ZVARIANTMETADATA"})
+        EXPECT_EQ(column("SELECT MAX(Z_PK) FROM " + table),
+                  std::vector<std::string>{std::to_string(generator().lastId(table).value_or(-1))})
+            << table;
     // Written once: a second call answers the same variant.
     EXPECT_EQ(write(master, first), v1);
     EXPECT_EQ(count("ZVARIANTLAYER"), 6);

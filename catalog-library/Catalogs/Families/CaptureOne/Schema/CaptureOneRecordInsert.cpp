@@ -22,10 +22,9 @@ std::string insertText(std::string_view table, std::span<const Column> columns) 
     return fmt::format("INSERT INTO {} ({}) VALUES ({})", quoteIdentifier(table), names, placeholders);
 }
 
-InsertStatement::InsertStatement(Database& db, const std::string& sql)
-    : _statement(&db.cachedStatement(sql)) {
+InsertStatement::InsertStatement(Database& db, Database::SQLKey sql) : _statement(&db.cachedStatement(sql)) {
     if (_statement->isInUse()) {
-        _own = db.makeStatement(sql);
+        _own = db.makeStatement(sql.text);
         _statement = _own.get();
     } else {
         _statement->setInUse(true);

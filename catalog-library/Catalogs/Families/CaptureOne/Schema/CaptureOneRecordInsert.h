@@ -31,7 +31,7 @@ std::string insertText(std::string_view table, std::span<const Column> columns);
 // one is in use; reset before the values are bound and after the row is written.
 class InsertStatement {
 public:
-    InsertStatement(Database& db, const std::string& sql);
+    InsertStatement(Database& db, Database::SQLKey sql);
     ~InsertStatement();
     InsertStatement(const InsertStatement&) = delete;
     InsertStatement& operator=(const InsertStatement&) = delete;
@@ -68,10 +68,17 @@ const std::string& insertSQL() {
     return sql;
 }
 
+// insertSQL() with its cache hash, taken once: a layer's INSERT is a few kilobytes of text.
+template <class R>
+Database::SQLKey insertKey() {
+    static const Database::SQLKey key = Database::keyOf(insertSQL<R>());
+    return key;
+}
+
 // Inserts the record (see above).
 template <class R>
 void insert(Database& db, const R& record) {
-    detail::InsertStatement statement(db, insertSQL<R>());
+    detail::InsertStatement statement(db, insertKey<R>());
     fieldsOf<R>.apply([&](const auto&... field) { (statement.bind(record.*field.member), ...); });
     statement.run();
 }

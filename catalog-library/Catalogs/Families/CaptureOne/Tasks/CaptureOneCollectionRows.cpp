@@ -184,10 +184,11 @@ bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
     if (generator.entity(key, first))
         return true;
     const auto pair = generator.createEntity(key.reference(), first);
-    const auto second = v21 ? generator.createEntity(key.reference(), "ZIMAGEINCOLLECTIONPROPERTIES")
-                            : generator.createEntity(pair->uuid, "ZSTACKIMAGELINK");
+    // The second row is only ever found through the first: its key is drawn from its table's counter
+    // without filing an entity.
+    static const std::string properties("ZIMAGEINCOLLECTIONPROPERTIES"), link("ZSTACKIMAGELINK");
+    const std::int64_t secondKey = generator.nextLocalId(v21 ? properties : link);
     newEntities.push_back(*pair);
-    newEntities.push_back(*second);
     // Both rows or neither. Each insert is whole or nothing by itself, so a refused second row only
     // needs the first one taken back: cheaper than a savepoint of its own around every membership.
     const std::string message = "Failed to link master " + masterUUID + " to the collection " +
@@ -212,13 +213,13 @@ bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
                 db.execute(
                     "INSERT INTO ZIMAGEINCOLLECTIONPROPERTIES (Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE, ZCOLLAPSED, "
                     "ZMANUALSORTINDEX) VALUES (?, ?, ?, ?, 0, NULL)",
-                    {entityNumber(CaptureOneEntity::ImageInCollectionProperties), second->id_local,
+                    {entityNumber(CaptureOneEntity::ImageInCollectionProperties), secondKey,
                      collection->id_local, master->id_local});
             else
                 db.execute("INSERT INTO ZSTACKIMAGELINK (Z_ENT, Z_PK, ZINDEX, ZIMAGE, ZSTACK) VALUES (?, ?, "
                            "127, ?, ?)",
-                           {entityNumber(CaptureOneEntity::StackImageLink), second->id_local,
-                            master->id_local, pair->id_local});
+                           {entityNumber(CaptureOneEntity::StackImageLink), secondKey, master->id_local,
+                            pair->id_local});
         });
     if (!written) {
         // A first row that cannot be taken back throws: the run must not go on with half a pair.
@@ -226,7 +227,6 @@ bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
             db.execute(v21 ? "DELETE FROM ZIMAGEINCOLLECTION WHERE Z_PK = ?"
                            : "DELETE FROM ZSTACK WHERE Z_PK = ?",
                        {pair->id_local});
-        remove(generator, newEntities, *second);
         remove(generator, newEntities, *pair);
         return false;
     }

@@ -95,10 +95,6 @@ int layerNumber(CaptureOneEntity entity) {
     return static_cast<int>(capture_one_entity::rawValue(entity));
 }
 
-std::string layerReference(const std::string& uuid, int layer) {
-    return uuid + "-" + std::to_string(layer);
-}
-
 // What the file kind gives a variant: film curve, profile, product and whether it is raw-like.
 struct FileKindFacts {
     std::optional<std::string> filmCurve;
@@ -347,25 +343,21 @@ ZVARIANTLAYER& startingLayerRow(int number, std::int64_t key, std::int64_t metad
     return row;
 }
 
-// One layer of a variant made in this run: its entity, its metadata row (the variant's shared one,
-// given this layer's keys), its layer row. The layer's identifier only when both rows are in. No
-// layer of the variant can be registered yet (layers are filed only beside their new variant, and
-// withdrawn with it), so none is looked up.
-std::optional<std::int64_t>
-writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogObject& source,
-                  const VersionDefinition* version, capture_one_task::NewEntities& newEntities,
-                  ZVARIANTMETADATA& metadata, Database& db, const GenericEntity& variant,
-                  const VariantLayerSettings* settings, std::string_view operation) {
-    const std::string reference = layerReference(source.uuid(), number);
+// One layer of a variant made in this run: its keys, its metadata row (the variant's shared one,
+// given this layer's keys), its layer row. The layer's identifier only when both rows are in. Nothing
+// looks a layer or its metadata row up again (the variant row names them by key), so their keys are
+// drawn from the generator's counters without filing an entity, and a failed run has nothing of them
+// to withdraw: keys are never handed out twice either way.
+std::optional<std::int64_t> writeVariantLayer(int number, GenericEntityGenerator& generator,
+                                              const VersionDefinition* version, ZVARIANTMETADATA& metadata,
+                                              Database& db, const GenericEntity& variant,
+                                              const VariantLayerSettings* settings,
+                                              std::string_view operation) {
     // The categories once: the generator takes them as texts, and "ZVARIANTMETADATA" is one to
-    // allocate on every call. The entities go into the list whole; only their keys are used here.
+    // allocate on every call.
     static const std::string layerCategory("ZVARIANTLAYER"), metadataCategory("ZVARIANTMETADATA");
-    auto layerEntity = generator.createEntity(reference, layerCategory);
-    const std::int64_t layerKey = layerEntity->id_local;
-    newEntities.push_back(std::move(*layerEntity));
-    auto metadataEntity = generator.createEntity(reference, metadataCategory);
-    const std::int64_t metadataKey = metadataEntity->id_local;
-    newEntities.push_back(std::move(*metadataEntity));
+    const std::int64_t layerKey = generator.nextLocalId(layerCategory);
+    const std::int64_t metadataKey = generator.nextLocalId(metadataCategory);
 
     metadata.Z_PK = metadataKey;
     metadata.ZLAYER = layerKey;
@@ -403,19 +395,19 @@ struct LayerKeys {
     std::int64_t defaultLayer = 0, adjustment = 0, combined = 0;
 };
 
-std::optional<LayerKeys>
-writeLayers(GenericEntityGenerator& generator, const CatalogObject& source, const VersionDefinition* version,
-            capture_one_task::NewEntities& newEntities, bool useIPTCStatusForVersionName,
-            const std::optional<std::string>& keywords, Database& db, const GenericEntity& variant,
-            const VariantLayerSettings* settings, std::string_view operation) {
+std::optional<LayerKeys> writeLayers(GenericEntityGenerator& generator, const CatalogObject& source,
+                                     const VersionDefinition* version, bool useIPTCStatusForVersionName,
+                                     const std::optional<std::string>& keywords, Database& db,
+                                     const GenericEntity& variant, const VariantLayerSettings* settings,
+                                     std::string_view operation) {
     // The three metadata rows carry the same values: made once.
     auto metadata = metadataRow(source, keywords, version, useIPTCStatusForVersionName);
     LayerKeys keys;
     for (const auto& [entity, key] : {std::pair{CaptureOneEntity::VariantDefaultLayer, &keys.defaultLayer},
                                       std::pair{CaptureOneEntity::VariantAdjustmentLayer, &keys.adjustment},
                                       std::pair{CaptureOneEntity::VariantCombinedLayer, &keys.combined}}) {
-        const auto written = writeVariantLayer(layerNumber(entity), generator, source, version, newEntities,
-                                               metadata, db, variant, settings, operation);
+        const auto written = writeVariantLayer(layerNumber(entity), generator, version, metadata, db, variant,
+                                               settings, operation);
         if (!written)
             return std::nullopt;
         *key = *written;
@@ -811,8 +803,8 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
         container && container->exif ? std::make_shared<const EXIF>(*container->exif) : nullptr;
     const auto settings = variantLayerSettings(context, version, master, masterExif, isPreview);
 
-    const auto layers = writeLayers(generator, version, &version, newEntities, useIPTCStatusForVersionName,
-                                    keywords, db, *variant, &settings, kVariantOperation);
+    const auto layers = writeLayers(generator, version, &version, useIPTCStatusForVersionName, keywords, db,
+                                    *variant, &settings, kVariantOperation);
     if (!layers)
         return std::nullopt;
 
@@ -860,8 +852,8 @@ getAndInsertVariantFor(const VideoMasterDefinition& video, const VideoVersionDef
         return existing;
     const auto variant = generator.createEntity(uuid, "ZVARIANT");
     newEntities.push_back(*variant);
-    const auto layers = writeLayers(generator, video, nullptr, newEntities, false, keywords, db, *variant,
-                                    nullptr, kVideoVariantOperation);
+    const auto layers = writeLayers(generator, video, nullptr, false, keywords, db, *variant, nullptr,
+                                    kVideoVariantOperation);
     if (!layers)
         return std::nullopt;
     ZVARIANT row;
