@@ -200,7 +200,10 @@ std::uint64_t readBudget(std::uint64_t fileSize) {
 IVWalk::IVWalk(const ByteSource& source, std::uint32_t fileCount, std::uint32_t format,
                IVParserDelegate& delegate, Logger* logger)
     : _in(source, iv_limits::readBudget(source.size())), _fileCount(fileCount), _format(format),
-      _delegate(delegate), _logger(logger) {}
+      _delegate(delegate), _logger(logger) {
+    for (std::size_t field = 0; field < kIVItemFieldCount; ++field)
+        _takes[field] = _delegate.takes(kIVItemFieldNames[field]);
+}
 
 void IVWalk::noteLimit(Limit limit, std::string_view line) {
     const unsigned bit = 1u << static_cast<unsigned>(limit);
@@ -211,6 +214,25 @@ void IVWalk::noteLimit(Limit limit, std::string_view line) {
 }
 
 IVStatus IVWalk::run() {
+    const IVStatus status = walk();
+    // The fields left out last are tallied whether or not the walk came to its end.
+    try {
+        handOverLeftOut();
+    } catch (const std::bad_alloc&) {
+        return IVStatus::noMemory;
+    }
+    return status;
+}
+
+void IVWalk::handOverLeftOut() {
+    if (!_leftOutPending)
+        return;
+    _leftOutPending = false;
+    _delegate.leftOut(_leftOut);
+    _leftOut = IVLeftOutFields{};
+}
+
+IVStatus IVWalk::walk() {
     if (_format != kIVFormat025 && _format != kIVFormat030)
         return IVStatus::notOpen;
     try {
@@ -418,9 +440,9 @@ IVStatus IVWalk::readCells(std::span<const std::uint8_t> data) {
         const std::int32_t label = flags[0] & 0x0F;
         const std::int32_t rating = flags[0] >> 4;
         if (label != 0)
-            report(uid, "INFO_Label", label, flags);
+            itemField(uid, iv_item_field::label, IVFieldType::int32, flags, [&] { return label; });
         if (rating != 0)
-            report(uid, "INFO_Rating", rating, flags);
+            itemField(uid, iv_item_field::rating, IVFieldType::int32, flags, [&] { return rating; });
         if (block > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             return IVStatus::seekFailed;
         if (const IVStatus status = readInfoBlock(uid, static_cast<std::int64_t>(block));

@@ -1,5 +1,5 @@
 // The INFO block of one catalog item: 1024 bytes of fixed fields, then up to three sections (IPTC
-// records, the source URL, EXIF and GPS atoms), and the names of the IPTC datasets and atoms.
+// records, the source URL, EXIF and GPS atoms). Their names are numbered in IVItemFields.h.
 
 #include "iview-parser/IVWalk.h"
 
@@ -12,49 +12,37 @@ namespace {
 constexpr std::size_t kBlockSize = 1024;
 constexpr std::size_t kLongestURL = 1024;
 
-// An atom code: 'ex' and an EXIF tag, 0x0677 and a GPS tag, or 0xA9 and three letters.
-constexpr std::uint32_t exifAtom(std::uint16_t tag) {
-    return (static_cast<std::uint32_t>('e') << 24) | (static_cast<std::uint32_t>('x') << 16) | tag;
-}
-constexpr std::uint32_t gpsAtom(std::uint16_t tag) {
-    return 0x06770000u | tag;
-}
-constexpr std::uint32_t textAtom(const char (&letters)[4]) {
-    return 0xA9000000u | (static_cast<std::uint32_t>(letters[0]) << 16) |
-           (static_cast<std::uint32_t>(letters[1]) << 8) | static_cast<std::uint32_t>(letters[2]);
-}
-
 // What an atom's payload holds.
 enum class Payload { none, int16, rational, threeRationals, text, textAt12 };
 
 Payload payloadOf(std::uint32_t code) {
     switch (code) {
-    case exifAtom(0x8822): // program
-    case exifAtom(0x8827): // ISO speed
-    case exifAtom(0x9207): // metering mode
-    case exifAtom(0x9208): // light source
-    case exifAtom(0x9209): // flash
-    case exifAtom(0xA217): // sensing method
-    case exifAtom(0xB003): // focus mode
+    case ivExifAtom(0x8822): // program
+    case ivExifAtom(0x8827): // ISO speed
+    case ivExifAtom(0x9207): // metering mode
+    case ivExifAtom(0x9208): // light source
+    case ivExifAtom(0x9209): // flash
+    case ivExifAtom(0xA217): // sensing method
+    case ivExifAtom(0xB003): // focus mode
         return Payload::int16;
-    case exifAtom(0x829A): // shutter speed
-    case exifAtom(0x829D): // aperture
-    case exifAtom(0x9204): // exposure bias
-    case exifAtom(0x9206): // focus distance
-    case exifAtom(0x920A): // focal length
-    case gpsAtom(0x0006):  // altitude
+    case ivExifAtom(0x829A): // shutter speed
+    case ivExifAtom(0x829D): // aperture
+    case ivExifAtom(0x9204): // exposure bias
+    case ivExifAtom(0x9206): // focus distance
+    case ivExifAtom(0x920A): // focal length
+    case ivGpsAtom(0x0006):  // altitude
         return Payload::rational;
-    case gpsAtom(0x0002): // latitude
-    case gpsAtom(0x0004): // longitude
+    case ivGpsAtom(0x0002): // latitude
+    case ivGpsAtom(0x0004): // longitude
         return Payload::threeRationals;
-    case exifAtom(0x9003): // capture date
-    case exifAtom(0xB002): // lens
-    case gpsAtom(0x0001):  // latitude reference
-    case gpsAtom(0x0003):  // longitude reference
+    case ivExifAtom(0x9003): // capture date
+    case ivExifAtom(0xB002): // lens
+    case ivGpsAtom(0x0001):  // latitude reference
+    case ivGpsAtom(0x0003):  // longitude reference
         return Payload::text;
-    case textAtom("mak"):
-    case textAtom("mod"):
-    case textAtom("swr"):
+    case ivTextAtom("mak"):
+    case ivTextAtom("mod"):
+    case ivTextAtom("swr"):
         return Payload::textAt12;
     default:
         return Payload::none;
@@ -72,158 +60,7 @@ IVRational rationalAt(const std::uint8_t* p) {
 } // namespace
 
 std::string_view ivFieldNameForCode(std::uint32_t code) {
-    switch (code) {
-    case 517:
-        return "IPTC_Title";
-    case 519:
-        return "IPTC_Status";
-    case 524:
-        return "IPTC_SubjectReference";
-    case 527:
-        return "IPTC_PrimaryCategory";
-    case 532:
-        return "IPTC_Category";
-    case 534:
-        return "IPTC_Event";
-    case 537:
-        return "IPTC_Keyword";
-    case 550:
-        return "IPTC_CountryCode";
-    case 552:
-        return "IPTC_Instructions";
-    case 567:
-        return "IPTC_EventDate";
-    case 592:
-        return "IPTC_Creator";
-    case 597:
-        return "IPTC_CreatorTitle";
-    case 602:
-        return "IPTC_City";
-    case 604:
-        return "IPTC_Location";
-    case 607:
-        return "IPTC_State";
-    case 613:
-        return "IPTC_Country";
-    case 615:
-        return "IPTC_Transmission";
-    case 617:
-        return "IPTC_Headline";
-    case 622:
-        return "IPTC_Credit";
-    case 627:
-        return "IPTC_Source";
-    case 628:
-        return "IPTC_Copyright";
-    case 630:
-        return "IPTC_People";
-    case 632:
-        return "IPTC_Caption";
-    case 634:
-        return "IPTC_CaptionWriter";
-    case 720:
-        return "IPTC_CreatorAddress";
-    case 721:
-        return "IPTC_CreatorCity";
-    case 722:
-        return "IPTC_CreatorState";
-    case 723:
-        return "IPTC_CreatorPostcode";
-    case 724:
-        return "IPTC_CreatorCountry";
-    case 725:
-        return "IPTC_CreatorPhone";
-    case 726:
-        return "IPTC_CreatorEmail";
-    case 727:
-        return "IPTC_CreatorURL";
-    case 736:
-        return "IPTC_Scene";
-    case 737:
-        return "IPTC_IntellectualGenre";
-    case 738:
-        return "IPTC_UsageTerms";
-    case 739:
-        return "IPTC_URL";
-    case 769:
-        return "UF_01";
-    case 770:
-        return "UF_02";
-    case 771:
-        return "UF_03";
-    case 772:
-        return "UF_04";
-    case 773:
-        return "UF_05";
-    case 774:
-        return "UF_06";
-    case 775:
-        return "UF_07";
-    case 776:
-        return "UF_08";
-    case 777:
-        return "UF_09";
-    case 778:
-        return "UF_10";
-    case 779:
-        return "UF_11";
-    case 780:
-        return "UF_12";
-    case 781:
-        return "UF_13";
-    case 782:
-        return "UF_14";
-    case 783:
-        return "UF_15";
-    case 784:
-        return "UF_16";
-    case exifAtom(0x829A):
-        return "EXIF_ShutterSpeed";
-    case exifAtom(0x829D):
-        return "EXIF_Aperture";
-    case exifAtom(0x8822):
-        return "EXIF_Program";
-    case exifAtom(0x8827):
-        return "EXIF_ISOSpeed";
-    case exifAtom(0x9003):
-        return "EXIF_CaptureDate";
-    case exifAtom(0x9204):
-        return "EXIF_ExposureBias";
-    case exifAtom(0x9206):
-        return "EXIF_FocusDistance";
-    case exifAtom(0x9207):
-        return "EXIF_MeteringMode";
-    case exifAtom(0x9208):
-        return "EXIF_LightSource";
-    case exifAtom(0x9209):
-        return "EXIF_Flash";
-    case exifAtom(0x920A):
-        return "EXIF_FocalLength";
-    case exifAtom(0xA217):
-        return "EXIF_SensingMethod";
-    case exifAtom(0xB002):
-        return "EXIF_Lens";
-    case exifAtom(0xB003):
-        return "EXIF_FocusMode";
-    case textAtom("mak"):
-        return "EXIF_Maker";
-    case textAtom("mod"):
-        return "EXIF_Model";
-    case textAtom("swr"):
-        return "EXIF_Software";
-    case gpsAtom(0x0001):
-        return "GPS_LatitudeRef";
-    case gpsAtom(0x0002):
-        return "GPS_Latitude";
-    case gpsAtom(0x0003):
-        return "GPS_LongitudeRef";
-    case gpsAtom(0x0004):
-        return "GPS_Longitude";
-    case gpsAtom(0x0006):
-        return "GPS_Altitude";
-    default:
-        return "<?>";
-    }
+    return kIVItemFieldNames[ivItemFieldForCode(code)];
 }
 
 IVStatus IVWalk::readInfoBlock(std::uint32_t uid, std::int64_t position) {
@@ -232,35 +69,43 @@ IVStatus IVWalk::readInfoBlock(std::uint32_t uid, std::int64_t position) {
         return status;
     const std::uint8_t* b = block.data();
     const auto at = [&](std::size_t offset, std::size_t size) { return block.subspan(offset, size); };
-    const auto signedField = [&](std::string_view name, std::size_t offset) {
-        report(uid, name, signed32(b + offset), at(offset, 4));
+    using namespace iv_item_field;
+    const auto signedField = [&](std::size_t field, std::size_t offset) {
+        itemField(uid, field, IVFieldType::int32, at(offset, 4), [&] { return signed32(b + offset); });
     };
-    const auto unsignedField = [&](std::string_view name, std::size_t offset) {
-        report(uid, name, ivU32(b + offset), at(offset, 4));
+    const auto unsignedField = [&](std::size_t field, std::size_t offset) {
+        itemField(uid, field, IVFieldType::uint32, at(offset, 4), [&] { return ivU32(b + offset); });
     };
     // A length byte and Mac Roman text, read no further than its field.
-    const auto pascalText = [&](std::string_view name, std::size_t offset, std::size_t longest) {
+    const auto pascalText = [&](std::size_t field, std::size_t offset, std::size_t longest) {
         const std::size_t length = std::min<std::size_t>(b[offset], longest);
+        const auto stored = at(offset + 1, length);
         if (b[offset] != 0)
-            report(uid, name, _text.macRoman(at(offset + 1, length)), at(offset + 1, length));
+            itemField(uid, field, IVFieldType::text, stored, [&] { return _text.macRoman(stored); });
     };
 
-    unsignedField("INFO_FileSize", 352);
-    signedField("INFO_Width", 356);
-    signedField("INFO_Height", 360);
-    report(uid, "INFO_Orientation", static_cast<std::uint32_t>(ivU16(b + 830)), at(830, 2));
-    signedField("INFO_Resolution", 364);
-    signedField("INFO_Depth", 372);
-    unsignedField("INFO_Duration", 856);
-    pascalText("INFO_ColorProfile", 960, 63);
-    pascalText("INFO_Encoding", 928, 31);
-    unsignedField("INFO_FileType", 332);
-    unsignedField("INFO_CreationDate", 836);
-    unsignedField("INFO_ModificationDate", 840);
-    if (const std::string_view space = _text.macRoman(at(920, 4)); !space.empty())
-        report(uid, "INFO_ColorSpace", space, at(920, 4));
-    signedField("INFO_Tracks", 852);
-    signedField("INFO_Channels", 860);
+    unsignedField(fileSize, 352);
+    signedField(width, 356);
+    signedField(height, 360);
+    itemField(uid, orientation, IVFieldType::uint32, at(830, 2),
+              [&] { return static_cast<std::uint32_t>(ivU16(b + 830)); });
+    signedField(resolution, 364);
+    signedField(depth, 372);
+    unsignedField(duration, 856);
+    pascalText(colorProfile, 960, 63);
+    pascalText(encoding, 928, 31);
+    unsignedField(fileType, 332);
+    unsignedField(creationDate, 836);
+    unsignedField(modificationDate, 840);
+    // Reported only when not empty; a text left out is counted when its first byte could start one.
+    if (takes(colorSpace)) {
+        if (const std::string_view space = _text.macRoman(at(920, 4)); !space.empty())
+            report(uid, kIVItemFieldNames[colorSpace], space, at(920, 4));
+    } else if (b[920] != 0) {
+        leaveOut(uid, IVFieldType::text, 4);
+    }
+    signedField(tracks, 852);
+    signedField(channels, 860);
 
     const std::uint32_t atomLength = ivU32(b + 1008);
     const std::int32_t displacement = signed32(b + 1012);
@@ -288,8 +133,8 @@ IVStatus IVWalk::readInfoBlock(std::uint32_t uid, std::int64_t position) {
                 break;
             const auto text = section.subspan(i + 5, length);
             if (length > 0)
-                report(uid, ivFieldNameForCode(code),
-                       marker == 0x1C ? _text.macRoman(text) : IVTextConverter::raw(text), text);
+                itemField(uid, ivItemFieldForCode(code), IVFieldType::text, text,
+                          [&] { return marker == 0x1C ? _text.macRoman(text) : IVTextConverter::raw(text); });
             i += 5 + static_cast<std::size_t>(length);
         }
     }
@@ -308,31 +153,35 @@ IVStatus IVWalk::readInfoBlock(std::uint32_t uid, std::int64_t position) {
                 break;
             const auto atom = section.subspan(i, size);
             const std::uint8_t* p = atom.data() + 8;
-            const std::string_view name = ivFieldNameForCode(code);
+            const std::size_t field = ivItemFieldForCode(code);
             bool fits = true;
             switch (payloadOf(code)) {
             case Payload::none:
                 break;
             case Payload::int16:
                 if ((fits = size >= 10))
-                    report(uid, name, static_cast<std::int32_t>(static_cast<std::int16_t>(ivU16(p))),
-                           atom.subspan(8, 2));
+                    itemField(uid, field, IVFieldType::int32, atom.subspan(8, 2),
+                              [&] { return static_cast<std::int32_t>(static_cast<std::int16_t>(ivU16(p))); });
                 break;
             case Payload::rational:
                 if ((fits = size >= 16))
-                    report(uid, name, rationalAt(p), atom.subspan(8, 8));
+                    itemField(uid, field, IVFieldType::rational, atom.subspan(8, 8),
+                              [&] { return rationalAt(p); });
                 break;
             case Payload::threeRationals:
                 if ((fits = size >= 32))
-                    report(uid, name, IVRationalTriple{rationalAt(p), rationalAt(p + 8), rationalAt(p + 16)},
-                           atom.subspan(8, 24));
+                    itemField(uid, field, IVFieldType::threeRationals, atom.subspan(8, 24), [&] {
+                        return IVRationalTriple{rationalAt(p), rationalAt(p + 8), rationalAt(p + 16)};
+                    });
                 break;
             case Payload::text:
-                report(uid, name, _text.macRoman(atom.subspan(8)), atom.subspan(8));
+                itemField(uid, field, IVFieldType::text, atom.subspan(8),
+                          [&] { return _text.macRoman(atom.subspan(8)); });
                 break;
             case Payload::textAt12:
                 if ((fits = size >= 12))
-                    report(uid, name, _text.macRoman(atom.subspan(12)), atom.subspan(12));
+                    itemField(uid, field, IVFieldType::text, atom.subspan(12),
+                              [&] { return _text.macRoman(atom.subspan(12)); });
                 break;
             }
             if (!fits)
@@ -352,7 +201,8 @@ IVStatus IVWalk::readInfoBlock(std::uint32_t uid, std::int64_t position) {
         const std::size_t read = std::min<std::size_t>(urlLength, kLongestURL);
         if (const IVStatus status = _in.view(urlPosition, read, section); status != IVStatus::ok)
             return status;
-        report(uid, "INFO_URLSource", _text.macRoman(section), section);
+        itemField(uid, iv_item_field::urlSource, IVFieldType::text, section,
+                  [&] { return _text.macRoman(section); });
     }
     return IVStatus::ok;
 }

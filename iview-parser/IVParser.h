@@ -113,11 +113,27 @@ struct IVField {
     IVFieldType type() const { return typeOf(value); }
 };
 
+// The fields of one item a selective delegate did not take, since the last field of another item: how
+// many of each type, and how many bytes of the file the texts among them were read from.
+struct IVLeftOutFields {
+    std::uint32_t uid = 0;
+    std::array<std::uint32_t, 8> reports{}; // by IVFieldType
+    std::uint64_t textBytes = 0;
+};
+
 class IVParserDelegate {
 public:
     virtual ~IVParserDelegate() = default;
     // Called once per field, in file order, on the thread that parses.
     virtual void parsedElement(const IVField& field) = 0;
+    // Whether the delegate takes the fields of a name the cells and the information blocks report
+    // ("INFO_Width", "IPTC_Caption", "<?>", …); asked once for each such name when a parse starts.
+    // A field it does not take is neither decoded nor reported: it is tallied for leftOut(). The
+    // folder tree, the user fields and the sets report all of theirs.
+    virtual bool takes(std::string_view /*name*/) const { return true; }
+    // The tally of the fields of one item left out: it comes before the first field of another item
+    // is reported or left out, and when the walk ends; fields of the same item may come before it.
+    virtual void leftOut(const IVLeftOutFields& /*fields*/) {}
 };
 
 // A catalog file opened for one parse: the header read and the trailer checked. Holds its byte

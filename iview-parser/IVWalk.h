@@ -5,9 +5,11 @@
 // knows lives in this object, so walks never meet.
 
 #include "iview-parser/IVInput.h"
+#include "iview-parser/IVItemFields.h"
 #include "iview-parser/IVParser.h"
 #include "iview-parser/IVTextConversion.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -45,8 +47,37 @@ public:
     // For the coded-tree walk.
     void report(std::uint32_t uid, std::string_view name, IVValue value,
                 std::span<const std::uint8_t> stored) {
+        if (_leftOutPending && _leftOut.uid != uid)
+            handOverLeftOut();
         const IVField field{uid, name, std::move(value), stored};
         _delegate.parsedElement(field);
+    }
+    // A field of a cell or an information block: reported when the delegate takes its name, else
+    // tallied without decoding its value (`value` makes it).
+    template <class Value>
+    void itemField(std::uint32_t uid, std::size_t field, IVFieldType type,
+                   std::span<const std::uint8_t> stored, Value&& value) {
+        if (!_takes[field]) {
+            leaveOut(uid, type, stored.size());
+            return;
+        }
+        if (_leftOutPending && _leftOut.uid != uid)
+            handOverLeftOut();
+        // The value is made in its place in the field: a copy of it through the stack costs the
+        // parse more than the rest of the report.
+        const IVField reported{uid, kIVItemFieldNames[field], value(), stored};
+        _delegate.parsedElement(reported);
+    }
+    bool takes(std::size_t field) const { return _takes[field]; }
+    void leaveOut(std::uint32_t uid, IVFieldType type, std::size_t storedBytes) {
+        if (!_leftOutPending || _leftOut.uid != uid) {
+            handOverLeftOut();
+            _leftOut.uid = uid;
+            _leftOutPending = true;
+        }
+        ++_leftOut.reports[static_cast<std::size_t>(type)];
+        if (type == IVFieldType::text)
+            _leftOut.textBytes += storedBytes;
     }
     IVTextConverter& text() { return _text; }
     bool keywordMode = false;
@@ -55,6 +86,9 @@ public:
     void noteLimit(Limit limit, std::string_view line);
 
 private:
+    IVStatus walk();
+    // Hands the tally of the fields left out since the last report to the delegate.
+    void handOverLeftOut();
     IVStatus walkChunks(std::int64_t position);
     IVStatus readFolderNode(std::int64_t position, const std::string& parentPath, int depth);
     IVStatus readCells(std::span<const std::uint8_t> data);
@@ -71,6 +105,11 @@ private:
     std::int64_t _chunkDataStart = 0;
     std::unordered_set<std::int64_t> _visitedNodes;
     unsigned _limitsNoted = 0;
+    // Which item fields the delegate takes, by number; and the fields of one item left out since
+    // the last report.
+    std::array<bool, kIVItemFieldCount> _takes{};
+    IVLeftOutFields _leftOut;
+    bool _leftOutPending = false;
 };
 
 } // namespace quor

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -115,6 +116,108 @@ TEST(IVParserGeneratedCatalogs, FaultKnobsEndInTheStatusesTheWriterNames) {
     for (const IVStatus status : {IVStatus::ok, IVStatus::trailerMismatch, IVStatus::shortRead,
                                   IVStatus::seekFailed, IVStatus::cellLengthMismatch, IVStatus::notOpen})
         EXPECT_TRUE(statuses.count(status)) << static_cast<int>(status);
+}
+
+// What a delegate gets, in order: a field it takes (name and value as the recorder keeps them), or the
+// tally of fields left out.
+struct Delivery {
+    std::optional<Report> field;
+    IVLeftOutFields leftOut;
+    bool operator==(const Delivery& other) const {
+        return field == other.field && leftOut.uid == other.leftOut.uid &&
+               leftOut.reports == other.leftOut.reports && leftOut.textBytes == other.leftOut.textBytes;
+    }
+};
+
+class Selective final : public IVParserDelegate {
+public:
+    explicit Selective(std::set<std::string, std::less<>> taken) : _taken(std::move(taken)) {}
+    void parsedElement(const IVField& field) override { got.push_back({Report::from(field), {}}); }
+    bool takes(std::string_view name) const override {
+        asked.insert(std::string(name));
+        return _taken.count(name) != 0;
+    }
+    void leftOut(const IVLeftOutFields& fields) override { got.push_back({std::nullopt, fields}); }
+    std::vector<Delivery> got;
+    mutable std::set<std::string> asked;
+
+private:
+    std::set<std::string, std::less<>> _taken;
+};
+
+// Every report with the size of the bytes it was read from.
+class Sized final : public IVParserDelegate {
+public:
+    void parsedElement(const IVField& field) override {
+        reports.push_back({Report::from(field), field.stored.size()});
+    }
+    std::vector<std::pair<Report, std::size_t>> reports;
+};
+
+TEST(IVParserGeneratedCatalogs, ASelectiveDelegateGetsTheFieldsItTakesAndATallyOfTheRestPerItem) {
+    const std::vector<std::set<std::string, std::less<>>> selections = {
+        {},
+        {"INFO_FileSize", "INFO_CreationDate", "EXIF_CaptureDate", "IPTC_People", "IPTC_Event",
+         "IPTC_Keyword", "UF_01", "UF_02"},
+        {"INFO_Label", "INFO_Width", "INFO_ColorSpace", "INFO_URLSource", "IPTC_Caption", "<?>", "EXIF_Maker",
+         "EXIF_Aperture", "EXIF_Flash", "GPS_Latitude"},
+    };
+    std::size_t leftOut = 0;
+    for (std::uint64_t seed = 1; seed <= 64; ++seed) {
+        for (const bool faults : {false, true}) {
+            ivc::SeededChoices choices(seed * 7);
+            const ivc::Written written = ivc::write(ivc::generate(choices, kIVFormat025, faults));
+            const IVParser parser(std::make_shared<MemoryByteSource>(written.bytes), "test.ivc");
+            Sized all;
+            const IVParseResult whole = parser.parseWithDelegate(all);
+            for (const auto& taken : selections) {
+                SCOPED_TRACE(::testing::Message() << "seed " << seed * 7 << (faults ? " with faults" : "")
+                                                  << ", " << taken.size() << " names taken");
+                Selective selective(taken);
+                const IVParseResult result = parser.parseWithDelegate(selective);
+                EXPECT_EQ(result.openStatus, whole.openStatus);
+                EXPECT_EQ(result.readStatus, whole.readStatus);
+                if (whole.openStatus != IVStatus::ok)
+                    continue;
+                // The cells and blocks name their fields from one list; the trees' fields are not in it.
+                EXPECT_TRUE(selective.asked.count("INFO_FileSize") && selective.asked.count("UF_16") &&
+                            selective.asked.count("<?>"));
+                EXPECT_FALSE(selective.asked.count("PATH_SetTree") || selective.asked.count("UF_Definition"));
+                // The whole parse's reports, those not taken tallied item by item, each tally handed over
+                // before the next field of another item.
+                std::vector<Delivery> expected;
+                std::optional<IVLeftOutFields> pending;
+                const auto handOver = [&] {
+                    if (pending)
+                        expected.push_back({std::nullopt, *pending});
+                    pending.reset();
+                };
+                for (const auto& [report, stored] : all.reports) {
+                    if (selective.asked.count(report.name) && !taken.count(report.name)) {
+                        if (pending && pending->uid != report.uid)
+                            handOver();
+                        if (!pending)
+                            pending = IVLeftOutFields{report.uid};
+                        ++pending->reports[static_cast<std::size_t>(report.type)];
+                        if (report.type == IVFieldType::text)
+                            pending->textBytes += stored;
+                        ++leftOut;
+                        continue;
+                    }
+                    if (pending && pending->uid != report.uid)
+                        handOver();
+                    expected.push_back({report, {}});
+                }
+                handOver();
+                ASSERT_EQ(selective.got.size(), expected.size());
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    ASSERT_EQ(selective.got[i], expected[i])
+                        << "delivery " << i << ": "
+                        << (expected[i].field ? expected[i].field->describe() : "a tally");
+            }
+        }
+    }
+    EXPECT_GT(leftOut, 1000u);
 }
 
 // MARK: Layouts

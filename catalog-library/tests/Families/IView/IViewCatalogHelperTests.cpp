@@ -662,6 +662,88 @@ TEST(IVParsedEntities, AKnownFieldsTableMakesTheItemsAndKnownValuesOfAWholeOne) 
     EXPECT_FALSE(roomy.mightBeFull());
 }
 
+// Files a parse's reports into a table, as the load does; `selective` lets the parse leave out the
+// fields the table does not take.
+class TableFiler final : public IVParserDelegate {
+public:
+    TableFiler(IVParsedEntities& table, bool selective) : _table(table), _selective(selective) {}
+    void parsedElement(const IVField& field) override { _table.add(field); }
+    bool takes(std::string_view name) const override { return !_selective || _table.takes(name); }
+    void leftOut(const IVLeftOutFields& fields) override { _table.leftOut(fields); }
+
+private:
+    IVParsedEntities& _table;
+    bool _selective;
+};
+
+TEST(IVParsedEntities, AKnownFieldsTableOfASelectiveParseHoldsWhatOneOfEveryReportHolds) {
+    std::vector<std::pair<std::string, Bytes>> catalogs = {
+        {"ten items", ivc::write(tenItems()).bytes},
+        {"large", ivc::write(ivc::large(300, kIVFormat030)).bytes}};
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        ivc::SeededChoices choices(seed);
+        catalogs.emplace_back("seed " + std::to_string(seed),
+                              ivc::write(ivc::generate(choices, kIVFormat025, seed % 3 == 0)).bytes);
+    }
+    const auto fill = [](const IVParser& parser, IVParsedEntities& table, bool selective) {
+        TableFiler filer(table, selective);
+        parser.parseWithDelegate(filer);
+    };
+    for (const auto& [name, bytes] : catalogs) {
+        SCOPED_TRACE(name);
+        const IVParser parser(std::make_shared<MemoryByteSource>(bytes), name);
+        IVParsedEntities whole;
+        IVParsedEntities every(IVParsedEntities::kMaxByteLimit, IVParsedEntities::Scope::known);
+        IVParsedEntities selected(IVParsedEntities::kMaxByteLimit, IVParsedEntities::Scope::known);
+        fill(parser, whole, false);
+        fill(parser, every, false);
+        fill(parser, selected, true);
+        EXPECT_FALSE(selected.mightBeFull());
+        ASSERT_EQ(selected.itemCount(), every.itemCount());
+        for (std::size_t item = 0; item < every.itemCount(); ++item) {
+            ASSERT_EQ(selected.uid(item), every.uid(item)) << item;
+            ASSERT_EQ(selected.knownFields(item), every.knownFields(item)) << item;
+        }
+        EXPECT_EQ(selected.userFieldDefinitions(), every.userFieldDefinitions());
+
+        // Below the smallest limit a whole table of these reports fits in, a selective one is never
+        // sure it would have fitted.
+        std::size_t fits = 1;
+        while (true) {
+            IVParsedEntities wholeUpTo(fits);
+            fill(parser, wholeUpTo, false);
+            if (!wholeUpTo.full())
+                break;
+            fits *= 2;
+        }
+        std::size_t low = fits / 2;
+        while (low + 1 < fits) {
+            const std::size_t middle = low + (fits - low) / 2;
+            IVParsedEntities wholeUpTo(middle);
+            fill(parser, wholeUpTo, false);
+            (wholeUpTo.full() ? low : fits) = middle;
+        }
+        for (const std::size_t limit : {fits - 1, fits / 2, fits / 10}) {
+            IVParsedEntities wholeUpTo(limit);
+            IVParsedEntities selectedUpTo(limit, IVParsedEntities::Scope::known);
+            fill(parser, wholeUpTo, false);
+            fill(parser, selectedUpTo, true);
+            if (wholeUpTo.full()) {
+                EXPECT_TRUE(selectedUpTo.mightBeFull()) << limit;
+            }
+        }
+    }
+
+    // An item whose every field was left out (a cell's label, its block unreadable) keeps its place.
+    IVParsedEntities table(IVParsedEntities::kMaxByteLimit, IVParsedEntities::Scope::known);
+    IVLeftOutFields label{9};
+    label.reports[static_cast<std::size_t>(IVFieldType::int32)] = 1;
+    table.leftOut(label);
+    table.add(IVField{4, "INFO_FileSize", std::uint32_t(1), {}});
+    ASSERT_EQ(table.itemCount(), 2u);
+    EXPECT_EQ(table.uid(0), 9u);
+}
+
 TEST(IVParsedEntities, ANameBufferReusedForAnotherNameGetsThatNamesNumber) {
     // Names are told apart by where their text lies first: a source that writes every name into one
     // buffer must still file each report under its own name.

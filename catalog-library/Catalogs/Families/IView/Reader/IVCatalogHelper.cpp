@@ -66,6 +66,12 @@ private:
         else
             handOn(field);
     }
+    // A table of the known fields is given only theirs: the parse tallies the others undecoded.
+    bool takes(std::string_view name) const override { return !_table || _table->takes(name); }
+    void leftOut(const IVLeftOutFields& fields) override {
+        if (_table)
+            _table->leftOut(fields);
+    }
     // Apart, so that the table's few instructions per report need no registers saved.
     [[gnu::noinline]] void handOn(const IVField& field) {
         _sink->parsedElement(field.uid, field.name, static_cast<std::uint8_t>(field.type()), field.value);

@@ -28,9 +28,11 @@
 //
 // A table may keep only the known fields (below): a load answers its counts, folders, timeline, sets
 // and keywords from them alone, and keeping the other nine tenths of a catalog's reports would cost it
-// more than the parse. Such a table still numbers every name and makes the record of every item
-// exactly as a whole table would, and it tells whether a whole table of the same reports would have
-// stayed within its byte limit: when it cannot be sure, the load files the reports again whole.
+// more than the parse. The parse does not even decode the fields of the cells and information blocks
+// that such a table does not take (takes()): it hands over their tally, item by item (leftOut()).
+// Such a table still makes the record of every item exactly as a whole table would, and it tells
+// whether a whole table of the same reports would have stayed within its byte limit: when it cannot be
+// sure, the load files the reports again whole.
 //
 // Not thread-safe: one load fills the table, and it is only read afterwards.
 
@@ -149,6 +151,14 @@ public:
         }
         addParsed(field, type);
     }
+
+    // Whether the table keeps the reports of this name: for a table of the known fields, only the
+    // known names and the user-field definitions. A parse may leave the others out undecoded, and
+    // hand over their tally instead.
+    bool takes(std::string_view name) const;
+    // Reports the parse left out for this table, counted and their item made as a whole table would
+    // (a text's stored bytes bound the bytes it takes when mended, three for each).
+    void leftOut(const IVLeftOutFields& fields);
 
     // Whether reports were left out because the table held its limit of bytes; the later reports of
     // the load were then dropped, and what was filed before stays.
