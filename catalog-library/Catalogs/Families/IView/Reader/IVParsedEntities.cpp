@@ -162,20 +162,12 @@ bool IVParsedEntities::takes(std::string_view name) const {
 }
 
 void IVParsedEntities::leftOut(const IVLeftOutFields& fields) {
-    // The bytes a whole table keeps of a value, by type code (a text's own come apart); 7 is not
-    // kept, and the other codes keep none.
-    static constexpr std::array<std::uint8_t, 8> kValueBytes{4, 4, 2, 4, 8, 24, 0, 0};
-    std::uint64_t kept = 0;
-    for (std::size_t type = 0; type < fields.reports.size(); ++type) {
-        if (type == 7)
-            continue;
-        kept += fields.reports[type];
-        _wholeBytes += fields.reports[type] * (kHeaderSize + kValueBytes[type]);
-    }
+    for (std::size_t type = 0; type < fields.reports.size(); ++type)
+        if (type != 7)
+            _wholeBytes += fields.reports[type] * (kHeaderSize + kValueBytes[type]);
     _wholeBytes += 3 * fields.textBytes;
-    // As a report of type 7 makes its item apart, so does every other.
-    if (kept != 0 || fields.reports[7] != 0)
-        itemFor(fields.uid);
+    // Every report makes its item, a kept one or not.
+    itemFor(fields.uid);
 }
 
 std::optional<std::uint16_t> IVParsedEntities::knownNumber(std::string_view name) const {

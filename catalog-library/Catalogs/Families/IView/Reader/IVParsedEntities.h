@@ -230,8 +230,6 @@ private:
     // Counts a report a table of the known fields leaves out, as a whole table would take it: a mended
     // text takes at most three bytes for each of its own.
     void countLeftOut(std::uint8_t type, const IVValue& value) {
-        // The value's bytes by type code; 7 is not kept, and other codes keep none.
-        static constexpr std::array<std::uint8_t, 7> kValueBytes{4, 4, 2, 4, 8, 24, 0};
         if (type == 0) {
             const auto* text = std::get_if<std::string_view>(&value);
             _wholeBytes += kHeaderSize + 4 + (text ? 3 * text->size() : 0);
@@ -295,6 +293,9 @@ private:
     // Each report takes a fixed header in the arena: the offset of the item's next report (4 bytes),
     // the name's number (2) and the value's kind (1).
     static constexpr std::size_t kHeaderSize = 7;
+    // The bytes a whole table keeps of a value after its header, by type code (a text's own bytes
+    // come apart, after their length); 7 is not kept, and other codes keep none.
+    static constexpr std::array<std::uint8_t, 8> kValueBytes{4, 4, 2, 4, 8, 24, 0, 0};
 
     std::size_t _byteLimit;
     Scope _scope;
