@@ -87,7 +87,7 @@ public:
 
 private:
     IVStatus walk();
-    // Hands the tally of the fields left out since the last report to the delegate.
+    // Hands the tally of the item whose fields are being left out to the delegate.
     void handOverLeftOut();
     IVStatus walkChunks(std::int64_t position);
     IVStatus readFolderNode(std::int64_t position, const std::string& parentPath, int depth);
@@ -105,8 +105,8 @@ private:
     std::int64_t _chunkDataStart = 0;
     std::unordered_set<std::int64_t> _visitedNodes;
     unsigned _limitsNoted = 0;
-    // Which item fields the delegate takes, by number; and the fields of one item left out since
-    // the last report.
+    // Which item fields the delegate takes, by number; and the fields of the item last left out,
+    // not yet handed over.
     std::array<bool, kIVItemFieldCount> _takes{};
     IVLeftOutFields _leftOut;
     bool _leftOutPending = false;
