@@ -7,10 +7,10 @@
 // is the reader's time over the peer's (target: at most 1.5), and the peak memory the first reader
 // held per version (target: at most 2 KB).
 
-#include "catalog-library/Catalogs/Families/ApplePhotos/ApplePhotosCatalogConstants.h"
-#include "catalog-library/Catalogs/Families/ApplePhotos/Reader/ApplePhotosCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/ApplePhotosCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosCatalogHelper.h"
 #include "catalog-library/bench/support/PeakResident.h"
-#include "catalog-library/tests/Families/ApplePhotos/LegacyPhotosLibraries.h"
+#include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "database/Database.h"
 

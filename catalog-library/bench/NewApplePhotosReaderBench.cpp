@@ -18,8 +18,8 @@
 // version). The fourth answers needsSync on a generated history of 1,000,000 changes against the same
 // seven count statements run bare (target: at most 1.5).
 
-#include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosCatalogHelper.h"
-#include "catalog-library/tests/Families/NewApplePhotos/PhotosAdjustmentPlists.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
+#include "catalog-library/tests/Families/Photos/PhotosAdjustmentPlists.h"
 #include "catalog-library/tests/support/PhotosLibraryBuilder.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "database/Database.h"

@@ -1,9 +1,9 @@
 // Arbitrary bytes as a Photos render plist: read (or refused) without a crash, decoded documents
 // written back and read again to the same text, and a version's stack built from the file with and
 // without master sizes. The stack is always made, read fully or partially.
-#include "catalog-library/Catalogs/Families/NewApplePhotos/Adjustments/NewApplePhotosImageAdjustmentStack.h"
-#include "catalog-library/Catalogs/Families/NewApplePhotos/Adjustments/PHAdjustmentContainer.h"
-#include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosVersionDefinition.h"
+#include "catalog-library/Catalogs/Families/Photos/Adjustments/NewApplePhotosImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/Photos/Adjustments/PHAdjustmentContainer.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosVersionDefinition.h"
 
 #include <cstdlib>
 #include <filesystem>

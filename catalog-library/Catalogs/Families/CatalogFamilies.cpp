@@ -4,13 +4,13 @@
 // (Catalogs/Model/CatalogFamily.h).
 
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureFamily.h"
-#include "catalog-library/Catalogs/Families/ApplePhotos/ApplePhotosFamily.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneFamily.h"
 #include "catalog-library/Catalogs/Families/FileSystem/FileSystemFamily.h"
 #include "catalog-library/Catalogs/Families/IView/IViewFamily.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/ApplePhotosFamily.h"
 #include "catalog-library/Catalogs/Families/Lightroom/LightroomFamily.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarFamily.h"
-#include "catalog-library/Catalogs/Families/NewApplePhotos/NewApplePhotosFamily.h"
+#include "catalog-library/Catalogs/Families/Photos/NewApplePhotosFamily.h"
 
 #include <algorithm>
 #include <iterator>

@@ -4,11 +4,11 @@
 // the kind and quality of service their owners rely on.
 
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
-#include "catalog-library/Catalogs/Families/ApplePhotos/ApplePhotosCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/ApplePhotosCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
-#include "catalog-library/Catalogs/Families/NewApplePhotos/NewApplePhotosCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Photos/NewApplePhotosCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Template/CatalogCreatorTemplateConstants.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"

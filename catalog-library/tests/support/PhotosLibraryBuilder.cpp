@@ -1,6 +1,6 @@
 #include "catalog-library/tests/support/PhotosLibraryBuilder.h"
 
-#include "catalog-library/Catalogs/Families/NewApplePhotos/NewApplePhotosEntities.h"
+#include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "database/IdentifierAllowList.h"
 #include "platform/PropertyList/PropertyList.h"

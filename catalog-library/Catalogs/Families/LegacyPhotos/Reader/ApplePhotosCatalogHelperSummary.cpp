@@ -1,0 +1,471 @@
+// The summary and the signature of a legacy Photos library, and the watching of its master table.
+//
+// A digest is the SHA-1 of its items joined by "/": texts as stored, integers in decimal (a real
+// truncated toward zero, as SQLite converts it). A row lacking an item the digest needs adds nothing.
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/ApplePhotosCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosCatalogHelper.h"
+#include "core/Dates/DateFormats.h"
+#include "database/Database.h"
+#include "platform/PropertyList/PropertyList.h"
+
+#include <sqlite3.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <set>
+
+namespace quor {
+
+namespace {
+
+using Q = ApplePhotosCatalogHelperConstants;
+using Items = std::vector<std::string>;
+
+std::string digestOf(const Items& items) {
+    std::string joined;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (index > 0)
+            joined += '/';
+        joined += items[index];
+    }
+    return CatalogSignature::sha1Hex(joined);
+}
+
+std::optional<std::string> storedText(const Row& row, std::string_view column) {
+    if (row.storageClass(column) != DatabaseValue::StorageClass::text)
+        return std::nullopt;
+    return row.get<std::string>(column);
+}
+
+std::optional<std::string> storedInteger(const Row& row, std::string_view column) {
+    const auto storage = row.storageClass(column);
+    if (storage != DatabaseValue::StorageClass::integer && storage != DatabaseValue::StorageClass::real)
+        return std::nullopt;
+    return std::to_string(row.get<std::int64_t>(column));
+}
+
+std::optional<Date> storedDate(const Row& row, std::string_view column) {
+    const auto storage = row.storageClass(column);
+    if (storage != DatabaseValue::StorageClass::integer && storage != DatabaseValue::StorageClass::real)
+        return std::nullopt;
+    const double seconds = row.get<double>(column);
+    if (!std::isfinite(seconds))
+        return std::nullopt;
+    return Date::sinceReferenceDate(seconds);
+}
+
+// The video types among the masters' type identifiers (QuickTime movies included: Photos imports them
+// as videos like any other).
+const std::set<std::string, std::less<>>& videoTypes() {
+    static const std::set<std::string, std::less<>> types{"public.mpeg-4",       "public.avci",
+                                                          "com.apple.m4v-video", "public.3gpp",
+                                                          "public.3gpp2",        "com.apple.quicktime-movie"};
+    return types;
+}
+
+const std::set<std::string, std::less<>>& rawTypes() {
+    static const std::set<std::string, std::less<>> types{
+        "com.adobe.raw-image",          "com.canon.crw-raw-image",     "com.canon.cr2-raw-image",
+        "com.canon.tif-raw-image",      "com.nikon.raw-image",         "com.olympus.raw-image",
+        "com.fuji.raw-image",           "com.sony.raw-image",          "com.sony.arw-raw-image",
+        "com.konicaminolta.raw-image",  "com.kodak.raw-image",         "com.panasonic.raw-image",
+        "com.pentax.raw-image",         "com.leafamerica.raw-image",   "com.leica.raw-image",
+        "com.hasselblad.fff-raw-image", "com.hasselblad.3fr-raw-image"};
+    return types;
+}
+
+void countType(CatalogPhotoCount& photos, const std::string& uti, std::int64_t count) {
+    if (uti == "public.jpeg")
+        photos.jpegMasterCount += count;
+    else if (uti == "public.tiff" || uti == "public.heif" || uti == "public.heic" || uti == "public.png")
+        photos.otherMasterCount += count;
+    else if (rawTypes().count(uti) > 0)
+        photos.rawMasterCount += count;
+    else if (videoTypes().count(uti) > 0)
+        QUOR_CATALOG_LOG(LogLevel::info, "getInfo()", "Came accross {} videos in {} format", count, uti);
+    else if (uti.find("raw-image") != std::string::npos)
+        photos.rawMasterCount += count;
+    else
+        photos.otherMasterCount += count;
+}
+
+} // namespace
+
+// MARK: Summary
+
+CatalogInfo ApplePhotosCatalogHelper::getInfo() {
+    return summary().value_or(CatalogInfo(CatalogType::ApplePhotos, catalogUrl));
+}
+
+std::optional<CatalogInfo> ApplePhotosCatalogHelper::summary() {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (info)
+            return info;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return std::nullopt;
+    CatalogInfo summary(CatalogType::ApplePhotos, catalogUrl);
+    try {
+        const auto plist = PropertyList::readFile(catalogUrl / "database" / "DataModelVersion.plist");
+        if (const auto* version = plist.find("DatabaseVersion"); version && version->isInt())
+            summary.databaseVersion = std::to_string(*version->asInt());
+    } catch (const std::exception&) {
+        // No database version.
+    }
+    bool unreadable = false;
+    const auto step = [&](auto&& body) {
+        try {
+            pool->read(body);
+        } catch (const std::exception& failure) {
+            unreadable = true;
+            QUOR_CATALOG_LOG(LogLevel::error, "getInfo()", "A part of the summary of {} cannot be read: {}",
+                             getCatalogName(), failure.what());
+        }
+    };
+    if (_usesiCloud) {
+        CatalogCloudUsage cloud;
+        cloud.isActive = true;
+        step([&](Database& db) {
+            cloud.mastersToDownload = fetchIntValue(db, Q::_masters_inCloudOnly_CountQuery).value_or(0);
+            cloud.mastersOnDisk = fetchIntValue(db, Q::_masters_OnDisk_CountQuery).value_or(0);
+            cloud.sizeOfMastersToDownload = fetchIntValue(db, Q::_masters_inCloudOnly_fileSize).value_or(0);
+        });
+        summary.cloudUsage = cloud;
+    }
+    CatalogPhotoCount photos;
+    step([&](Database& db) {
+        db.forEachRow(Q::_masters_countQuery, {}, [&](const Row& row) {
+            // A master without a type identifier counts as another kind.
+            countType(photos, row.get<std::optional<std::string>>("UTI").value_or(""),
+                      row.get<std::int64_t>("numrows"));
+        });
+    });
+    CatalogVideoCount videos;
+    step([&](Database& db) {
+        if (auto pairs = fetchIntValue(
+                db, "    SELECT count(*) as numrows\n    FROM RKMaster rk\n    WHERE rk.isInTrash == "
+                    "0 AND rk.alternateMasterUuid IS NOT NULL"))
+            photos.dualFormatMasterCount = *pairs / 2;
+        if (auto count = fetchIntValue(db, Q::_versions_countQuery))
+            photos.versionCount = *count;
+        if (auto count =
+                fetchIntValue(db, "SELECT count(*) AS numrows\nFROM RKMaster rk\nWHERE rk.isInTrash == 0 and "
+                                  "rk.duration > 0.0"))
+            videos.supportedVideoCount = *count;
+    });
+    summary.photoCount = photos;
+    summary.videoCount = videos;
+    step([&](Database& db) {
+        db.forEachRow("SELECT MIN(imageDate) as mindate, MAX(imageDate) as maxdate\nFROM RKMaster ma\nWHERE "
+                      "ma.isInTrash "
+                      "== 0",
+                      {}, [&](const Row& row) {
+                          summary.startDate = storedDate(row, "mindate");
+                          summary.endDate = storedDate(row, "maxdate");
+                          return false;
+                      });
+    });
+    step([&](Database& db) {
+        db.forEachRow("select MAX(name) as lastimport\nFROM RKImportGroup", {}, [&](const Row& row) {
+            if (const auto name = storedText(row, "lastimport"))
+                summary.lastImportDate = displayDateFormatter().date(*name);
+            return false;
+        });
+        // Real names are localised display texts ("Jul 27, 2019 at 9:33:55 PM") that no fixed format
+        // reads, and the greatest name is not the latest: the latest import date stands in.
+        if (!summary.lastImportDate)
+            db.forEachRow("SELECT MAX(importDate) as lastimport FROM RKImportGroup", {}, [&](const Row& row) {
+                summary.lastImportDate = storedDate(row, "lastimport");
+                return false;
+            });
+    });
+    step([&](Database& db) {
+        db.forEachRow("select MAX(fileModificationDate) as lasttouch\nFROM RKMaster", {},
+                      [&](const Row& row) {
+                          summary.lastEditDate = storedDate(row, "lasttouch");
+                          return false;
+                      });
+    });
+    step([&](Database& db) {
+        if (auto count =
+                fetchIntValue(db, "SELECT count(*) as numAlbums\nFROM RKAlbum al\nWHERE al.albumType = 1 AND "
+                                  "al.albumSubclass=3 and al.isMagic=0"))
+            summary.albumCount = *count;
+    });
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+    QUOR_CATALOG_LOG(LogLevel::info, "getInfo()", "getInfo() computed in {}s", elapsed.count());
+    // A summary a failed read cut short is answered, not kept: a later call reads again.
+    if (unreadable)
+        return summary;
+    std::lock_guard lock(_stateMutex);
+    if (!info)
+        info = std::move(summary);
+    return info;
+}
+
+// MARK: Signature
+
+std::shared_ptr<const CatalogSignature> ApplePhotosCatalogHelper::signature() {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_signature)
+            return _signature;
+    }
+    const auto summary = this->summary();
+    if (!summary)
+        return nullptr;
+    const auto& photos = summary->photoCount;
+    const auto& videos = summary->videoCount;
+    auto made = std::make_shared<CatalogSignature>(
+        CatalogSignature::SignatureType::Catalog, "Apple Photos", summary->databaseVersion,
+        photos ? photos->rawMasterCount + photos->jpegMasterCount + photos->otherMasterCount : 0,
+        photos ? photos->versionCount : 0,
+        videos ? videos->supportedVideoCount + videos->unsupportedVideoCount + videos->otherVideoCount : 0,
+        videos ? videos->versionCount : 0, summary->albumCount, summary->lastImportDate, summary->startDate,
+        summary->endDate);
+    made->setImportHash(getImportHash(made.get()));
+    const auto albums = getAlbumContentHash(made.get());
+    made->setAlbumMetaHash(albums);
+    made->setAlbumContentHash(albums);
+    made->setAdjustmentHash(getAdjustmentHash(made.get()));
+    made->setMasterHash(getMasterHash(made.get()));
+    made->setVersionHash(getVersionHash(made.get()));
+    std::lock_guard lock(_stateMutex);
+    if (!_signature)
+        _signature = std::move(made);
+    return _signature;
+}
+
+namespace {
+
+// The digest of the rows of one read; the fall-back when there is no database or the read fails.
+template <class Body>
+std::string digestOrFallback(const std::shared_ptr<DatabasePool>& pool, Body&& body,
+                             const std::string& fallback) {
+    if (!pool)
+        return CatalogSignature::sha1Hex(fallback);
+    try {
+        Items items;
+        pool->read([&](Database& db) { body(db, items); });
+        return digestOf(items);
+    } catch (const std::exception&) {
+        return CatalogSignature::sha1Hex(fallback);
+    }
+}
+
+} // namespace
+
+std::string ApplePhotosCatalogHelper::getImportHash(const CatalogSignature* fallback) {
+    return digestOrFallback(
+        dbQueue.load(),
+        [](Database& db, Items& items) {
+            db.forEachRow("SELECT imp.uuid, imp.importDate\nFROM RKImportGroup imp\nWHERE isSynthesized = 0",
+                          {}, [&](const Row& row) {
+                              const auto uuid = storedText(row, "uuid");
+                              const auto date = storedInteger(row, "importDate");
+                              if (!uuid || !date)
+                                  return;
+                              items.push_back(*uuid);
+                              items.push_back(*date);
+                          });
+        },
+        fallback ? fallback->lastImportDateAsIso8601() : "");
+}
+
+std::string ApplePhotosCatalogHelper::getAlbumContentHash(const CatalogSignature* fallback) {
+    return digestOrFallback(
+        dbQueue.load(),
+        [](Database& db, Items& items) {
+            db.forEachRow("SELECT al.name, al.recentUserChangeDate, al.uuid\nFROM RKAlbum al\nWHERE "
+                          "al.isMagic=0\nORDER "
+                          "BY al.uuid",
+                          {}, [&](const Row& row) {
+                              const auto uuid = storedText(row, "uuid");
+                              const auto changed = storedInteger(row, "recentUserChangeDate");
+                              if (!uuid || !changed)
+                                  return;
+                              items.push_back(*uuid);
+                              items.push_back(*changed);
+                          });
+        },
+        fallback ? std::to_string(fallback->albumCount()) : "");
+}
+
+std::string ApplePhotosCatalogHelper::getMasterHash(const CatalogSignature* fallback) {
+    return digestOrFallback(
+        dbQueue.load(),
+        [](Database& db, Items& items) {
+            db.forEachRow(
+                "SELECT modelId, uuid, fileModificationDate\nFROM RKMaster\nORDER by modelId desc\nLIMIT 10",
+                {}, [&](const Row& row) {
+                    const auto uuid = storedText(row, "uuid");
+                    const auto modified = storedInteger(row, "fileModificationDate");
+                    if (!uuid || !modified)
+                        return;
+                    items.push_back(*uuid);
+                    items.push_back(*modified);
+                });
+        },
+        fallback ? std::to_string(fallback->masterCount()) : "");
+}
+
+std::string ApplePhotosCatalogHelper::getVersionHash(const CatalogSignature* fallback) {
+    return digestOrFallback(
+        dbQueue.load(),
+        [](Database& db, Items& items) {
+            db.forEachRow("select MAX(lastModifiedDate) as lastImageChange\nFROM RKVersion", {},
+                          [&](const Row& row) {
+                              if (auto last = storedInteger(row, "lastImageChange"))
+                                  items.push_back(*last);
+                              return false;
+                          });
+            db.forEachRow(
+                "SELECT v.uuid, v.adjustmentUuid, v.lastModifiedDate, a.fingerprint\nFROM RKVersion v, "
+                "RKAdjustmentData a\nWHERE v.adjustmentUuid = a.uuid\nORDER by v.lastModifiedDate "
+                "desc\nLIMIT 10",
+                {}, [&](const Row& row) {
+                    const auto uuid = storedText(row, "uuid");
+                    if (!uuid)
+                        return;
+                    items.push_back(*uuid);
+                    if (auto fingerprint = storedText(row, "fingerprint"))
+                        items.push_back(*fingerprint);
+                    if (auto adjustment = storedText(row, "adjustmentUuid"))
+                        items.push_back(*adjustment);
+                });
+        },
+        fallback ? std::to_string(fallback->versionCount()) : "");
+}
+
+std::string ApplePhotosCatalogHelper::getAdjustmentHash(const CatalogSignature* fallback) {
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return CatalogSignature::sha1Hex(fallback ? std::to_string(fallback->masterCount()) : "");
+    Items items;
+    try {
+        pool->read([&](Database& db) {
+            if (auto count = fetchIntValue(db, "SELECT count(*) as numrows\nFROM RKAdjustmentData")) {
+                items.push_back("Adjustments Count");
+                items.push_back(std::to_string(*count));
+            }
+            if (auto count = fetchIntValue(db, "SELECT count(*) as numrows\nFROM RKImageMask")) {
+                items.push_back("Masks Coint");
+                items.push_back(std::to_string(*count));
+            }
+            db.forEachRow("SELECT modelId, uuid, fingerprint, originator\nFROM RKAdjustmentData\nWHERE "
+                          "fingerprint IS NOT "
+                          "NULL",
+                          {}, [&](const Row& row) {
+                              const auto uuid = storedText(row, "uuid");
+                              const auto fingerprint = storedText(row, "fingerprint");
+                              if (!uuid || !fingerprint)
+                                  return;
+                              items.push_back(*uuid);
+                              items.push_back(*fingerprint);
+                              items.push_back(storedText(row, "originator").value_or("unknown"));
+                          });
+        });
+    } catch (const std::exception&) {
+        // The digest of what was read.
+    }
+    return digestOf(items);
+}
+
+// MARK: Change monitoring
+
+// The hooks' state: the RKMaster rows the open transaction changed. Installed on the writer
+// connection of the pool, which is every transaction this reader commits.
+struct ApplePhotosCatalogHelper::Monitor {
+    std::string catalogName;
+    std::weak_ptr<DatabasePool> pool;
+    std::atomic<std::int64_t> changedRows{0};
+
+    static void onUpdate(void* context, int, const char*, const char* table, sqlite3_int64) {
+        auto* monitor = static_cast<Monitor*>(context);
+        if (std::string_view(table) == "RKMaster")
+            ++monitor->changedRows;
+    }
+    static int onCommit(void* context) {
+        auto* monitor = static_cast<Monitor*>(context);
+        const auto changed = monitor->changedRows.exchange(0);
+        if (changed > 0) {
+            DispatchQueue::main().async([name = monitor->catalogName, changed] {
+                QUOR_CATALOG_LOG(LogLevel::info, "_activateDBMonitoring()",
+                                 "Number of records have changed in {}: {}", name, changed);
+            });
+        }
+        return 0;
+    }
+    static void onRollback(void* context) { static_cast<Monitor*>(context)->changedRows = 0; }
+
+    void install() {
+        if (auto open = pool.lock())
+            open->inDatabase([&](Database& db) {
+                sqlite3_update_hook(db.handle(), &Monitor::onUpdate, this);
+                sqlite3_commit_hook(db.handle(), &Monitor::onCommit, this);
+                sqlite3_rollback_hook(db.handle(), &Monitor::onRollback, this);
+            });
+    }
+    void uninstall() {
+        if (auto open = pool.lock())
+            open->inDatabase([&](Database& db) {
+                sqlite3_update_hook(db.handle(), nullptr, nullptr);
+                sqlite3_commit_hook(db.handle(), nullptr, nullptr);
+                sqlite3_rollback_hook(db.handle(), nullptr, nullptr);
+            });
+    }
+};
+
+ApplePhotosCatalogHelper::~ApplePhotosCatalogHelper() {
+    if (_monitor)
+        _monitor->uninstall();
+}
+
+void ApplePhotosCatalogHelper::setChangeObserver(const std::shared_ptr<CatalogChangeObserver>& observer) {
+    _changeObserver = observer;
+    if (_changeObserver.lock()) {
+        activateMonitoring();
+    } else {
+        QUOR_CATALOG_LOG(LogLevel::info, "_deactivateDBMonitoring()", "DB Monitoring stays as it is for {}",
+                         getCatalogName());
+    }
+}
+
+void ApplePhotosCatalogHelper::removeChangeObserver() {
+    _changeObserver.reset();
+}
+
+bool ApplePhotosCatalogHelper::isMonitoring() const {
+    std::lock_guard lock(_stateMutex);
+    return _monitor != nullptr;
+}
+
+void ApplePhotosCatalogHelper::activateMonitoring() {
+    const auto pool = dbQueue.load();
+    if (!pool) {
+        QUOR_CATALOG_LOG(LogLevel::warning, "_activateDBMonitoring()", "DB Monitoring needs {} loaded",
+                         getCatalogName());
+        return;
+    }
+    auto monitor = std::make_shared<Monitor>();
+    monitor->catalogName = getCatalogName();
+    monitor->pool = pool;
+    std::shared_ptr<Monitor> previous;
+    {
+        std::lock_guard lock(_stateMutex);
+        previous = std::exchange(_monitor, monitor);
+    }
+    // Installing replaces the previous hooks: each change is counted once.
+    monitor->install();
+    QUOR_CATALOG_LOG(LogLevel::info, "_activateDBMonitoring()", "DB Monitoring is active for {}",
+                     getCatalogName());
+}
+
+} // namespace quor

@@ -1,0 +1,188 @@
+#pragma once
+
+// The writer whose destination is a new Photos library. It copies the empty template library (the
+// real empty library our build makes, Creator/Template/README.md), reads the copy's entity numbers,
+// seeds one GenericEntityGenerator from the copy's largest keys, and hands the export's tasks a
+// NewApplePhotosTaskContext. Every row is written by those tasks.
+//
+// Destination layout for the output name N (made a safe path component) in the folder B:
+//   B/N/N.photoslibrary                     the library package (database/, resources/renders)
+//   B/N/N.photoslibrary/originals           masters and videos, when media go into the library
+//   B/<masters>, B/<videos>                 otherwise (or in the folders the options name), each
+//                                           refused when something is already there
+//
+// The preparation checks those folders before it copies anything, so a refused folder leaves
+// nothing behind; any later failure takes back what this preparation made.
+//
+// The write connection runs in WAL mode with synchronous NORMAL and registers the SQL functions the
+// template's triggers call, so the triggers keep their derived values as Photos does; closing it
+// checkpoints and returns to a rollback journal, so only Photos.sqlite and the plist stay in
+// database/.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCreatorTypes.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quor {
+
+class CatalogCreatorResult;
+class ConversionCoordinator;
+class Database;
+class DatabaseQueue;
+class MasterDefinition;
+class NewApplePhotoAlbumDefinition;
+class NewApplePhotosFolderHelper;
+class VersionDefinition;
+class VideoMasterDefinition;
+
+class NewApplePhotosCatalogCreator final : public DatabaseCatalogCreator {
+public:
+    // Null when the options are absent or their family part is not the Photos writer's.
+    static std::shared_ptr<NewApplePhotosCatalogCreator> create(const CatalogCreatorOptions* options);
+    // The same for the family registry, with the reason of a refusal.
+    [[nodiscard]] static CatalogCreatorMakerResult make(const CatalogCreatorOptions& options);
+
+    // `options` must hold the Photos part (create() and make() check it).
+    explicit NewApplePhotosCatalogCreator(CatalogCreatorOptions options);
+    ~NewApplePhotosCatalogCreator() override;
+
+    NewApplePhotosCatalogCreator(const NewApplePhotosCatalogCreator&) = delete;
+    NewApplePhotosCatalogCreator& operator=(const NewApplePhotosCatalogCreator&) = delete;
+
+    // Names of what the export creates in the library (localized when the creator is made).
+    const std::string BRONTAVEL_IMPORT_FOLDER;
+    const std::string EXACT_CONVERSION_COLLECTION;
+    const std::string APPROX_CONVERSION_COLLECTION;
+    const std::string LOSSY_CONVERSION_COLLECTION;
+    // Image kinds the writer does not export.
+    const std::set<ImageType> EXCLUDED_IMAGE_TYPES;
+    // The writer's three quality albums (exact, approximate, with losses), made by the export's first
+    // pass; each gathers the edited versions graded so and is written when it holds one.
+    std::map<AdjustmentConversionQuality, std::shared_ptr<NewApplePhotoAlbumDefinition>>
+        brontavelInternalAlbums;
+
+    // The entities whose numbers the writer's rows carry and whose counters it raises; a template
+    // whose Z_PRIMARYKEY lacks one of them cannot be written.
+    static const std::vector<std::string_view>& requiredEntities();
+
+    const NewApplePhotosCatalogCreatorOptions& photosOptions() const { return *_photos; }
+    const CatalogCreatorOptions& options() const override { return _options; }
+
+    // Lays out the destination, copies the template, reads its entity numbers and seeds the entity
+    // generator from it. Does nothing once it succeeded. Throws CatalogCreatorError; a failure takes
+    // back what this call made.
+    void prepare() override;
+    bool isPrepared() const override { return _isPrepared; }
+    void close() override { closeDatabases(); }
+    // How faithfully Photos shows the version's edits: from a Photos source, original unless local
+    // corrections are lost; from any other, exact without develop settings, with losses for what
+    // Photos cannot express (vignettes, channel mixes, red eye, local corrections, native edits, a
+    // luminance curve), approximate otherwise. Never unknown.
+    AdjustmentConversionQuality conversionQuality(CatalogType source,
+                                                  const ImageAdjustmentStack& adjustments) const override;
+    std::optional<std::filesystem::path> openableURL() const override { return _bundleURL; }
+
+    // (library connection, none); (none, none) before the preparation or when opening fails (logged).
+    CreatorDatabases openDatabases() override;
+    // Checkpoints and drops the write connection; a closing that left the database unfinished is
+    // kept as closingFailure().
+    void closeDatabases() override;
+    const std::optional<std::string>& closingFailure() const { return _closingFailure; }
+    // Removes the library package and the media folders this preparation made (when empty).
+    void discardOutput() override;
+    CreatorProgressStep fileOperationsProgressStep() const override {
+        return new_apple_photos_progress_step::step(NewApplePhotosCreatorProgressSteps::fileOperations);
+    }
+    CreatorProgressStep databaseOperationsProgressStep() const override {
+        return new_apple_photos_progress_step::step(NewApplePhotosCreatorProgressSteps::databaseOperations);
+    }
+
+    const std::optional<std::filesystem::path>& pathURL() const { return _pathURL; }
+    const std::optional<std::filesystem::path>& bundleURL() const { return _bundleURL; }
+    const std::optional<std::filesystem::path>& libraryURL() const { return _bundleURL; }
+    const std::optional<std::filesystem::path>& catalogURL() const { return _bundleURL; }
+    const std::optional<std::filesystem::path>& databaseURL() const { return _databaseURL; }
+    const std::optional<std::filesystem::path>& masterFolderURL() const { return _masterFolderURL; }
+    const std::optional<std::filesystem::path>& renderFolderUrl() const { return _renderFolderUrl; }
+    const std::optional<std::filesystem::path>& videoFolderURL() const { return _videoFolderURL; }
+    const std::shared_ptr<GenericEntityGenerator>& entityGenerator() const { return _entityGenerator; }
+    const std::map<std::string, std::int64_t>& pk() const { return _pk; }
+
+    // ----- The export's per-object work (NewApplePhotosExportMedia.cpp), on the export's thread
+
+    // A master of the source: refused with an issue (no path, file missing, excluded kind), skipped
+    // without a master version (logged), or handed with its copy decision to processVersion(), its
+    // master version first, then its other versions in the reader's order.
+    void processMasterAndVersion(const std::shared_ptr<MasterDefinition>& master,
+                                 ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult,
+                                 NewApplePhotosFolderHelper* masterFolderHelper);
+    // A video: its copy (into the helper's folders, under its asset's UUID when media are embedded),
+    // its asset task and its resource task. A video without path is skipped.
+    void processVideo(const std::shared_ptr<VideoMasterDefinition>& video, ConversionCoordinator& coordinator,
+                      CatalogCreatorResult& creatorResult, NewApplePhotosFolderHelper* folderHelper);
+    // One version as one asset: its "ZASSET" identity, the file the asset points to ("destinations")
+    // with the copy that puts it there, its derivative preview, and for an edited version its
+    // adjustment plist, its render and its place in a quality album; then its asset and resource
+    // tasks. Copies of one master beside the library are made once, under names that never collide.
+    void processVersion(const std::shared_ptr<VersionDefinition>& version, const MasterDefinition& master,
+                        ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult,
+                        bool masterNeedsToBeCopied, NewApplePhotosFolderHelper* masterFolderHelper);
+    // Files the task that writes the version's preview picture at the path.
+    void createPreview(const std::string& destPreviewPath, const std::shared_ptr<VersionDefinition>& version,
+                       ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult);
+
+    // The generator for a destination database: each of the library's tables seeds its category
+    // with its largest Z_PK; an empty or missing table seeds nothing. Throws DatabaseError when an
+    // existing table cannot be read.
+    static std::shared_ptr<GenericEntityGenerator> seedGenerator(Database& db);
+
+protected:
+    // The export (NewApplePhotosExportRun.cpp): the writer's folder and quality albums, the source's
+    // folders and import sessions, keywords, masters and versions, videos, faces (not written),
+    // albums, projects, then the coordinator runs the tasks and the library is closed.
+    std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator) override;
+    CreatorPasses exportPasses(CreatorRun& run) override;
+    CreatorRunMessages exportMessages() const override;
+    void addClosingIssues(CreatorRun& run) override;
+
+private:
+    void _prepareTemplatesAndPaths();
+
+    CatalogCreatorOptions _options;
+    const NewApplePhotosCatalogCreatorOptions* _photos;
+    std::optional<std::filesystem::path> _masterFolderURL;
+    std::optional<std::filesystem::path> _renderFolderUrl;
+    std::optional<std::filesystem::path> _videoFolderURL;
+    std::shared_ptr<GenericEntityGenerator> _entityGenerator;
+    std::optional<std::filesystem::path> _pathURL;
+    std::optional<std::filesystem::path> _bundleURL;
+    std::optional<std::filesystem::path> _databaseURL;
+    bool _isPrepared = false;
+    std::shared_ptr<DatabaseQueue> _databaseQueueWrite;
+    std::map<std::string, std::int64_t> _pk;
+    std::optional<std::string> _closingFailure;
+    // What this preparation made: the destination folder (an existing one is left in place) and
+    // the media folders.
+    bool _madeDestinationFolder = false;
+    std::vector<std::filesystem::path> _madeFolders;
+    // Copies beside the library planned by this export: the destination of each master copied so
+    // far, and every destination path taken.
+    std::map<std::string, std::string> _copiedMasters;
+    std::set<std::string> _plannedCopies;
+};
+
+} // namespace quor

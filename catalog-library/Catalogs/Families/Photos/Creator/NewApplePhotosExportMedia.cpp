@@ -1,0 +1,278 @@
+// The Photos export's per-object work: a master and its versions, one version, a video, a preview.
+// Nothing here writes: every effect is an identity of the generator, a task for the coordinator or
+// the folder helper, a log line or an issue of the result.
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFolderHelper.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosLibraryObjects.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosCopyPreviewTask.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosInternalResAndBookmarkTask.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosMasterAndVersionTask.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosPlistFileTask.h"
+#include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using Issue = CatalogCreatorIssueSubCategory;
+using Proxy = CatalogObjectProxy;
+
+constexpr std::string_view kProcessMaster = "processMasterAndVersion(master:withCoordinator:creatorResult:)";
+constexpr std::string_view kProcessVersion = "processVersion(_:forMaster:withCoordinator:creatorResult:)";
+constexpr std::string_view kCreatePreview =
+    "createPreview(destPreviewPath:version:coordinator:creatorResult:)";
+
+std::string lastComponent(const std::optional<std::string>& path) {
+    return path ? fs::path(*path).filename().string() : std::string();
+}
+
+// The extension of a file copied into the library: the master's, lower case, "jpg" written "jpeg".
+std::string libraryExtension(const std::string& path) {
+    std::string extension = fs::path(path).extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == "jpg")
+        extension = "jpeg";
+    return safeComponent(extension, "jpeg");
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+// The file name a copy beside the library takes: the name itself, or "<stem>-<n><ext>" when an
+// earlier copy of this export already took it.
+std::string freePath(const fs::path& folder, const std::string& name, std::set<std::string>& taken) {
+    fs::path candidate = folder / name;
+    const fs::path stem = fs::path(name).stem();
+    const fs::path extension = fs::path(name).extension();
+    for (int n = 2; taken.count(candidate.string()); ++n)
+        candidate = folder / (stem.string() + "-" + std::to_string(n) + extension.string());
+    taken.insert(candidate.string());
+    return candidate.string();
+}
+
+} // namespace
+
+// MARK: Masters
+
+void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr<MasterDefinition>& master,
+                                                           ConversionCoordinator& coordinator,
+                                                           CatalogCreatorResult& creatorResult,
+                                                           NewApplePhotosFolderHelper* masterFolderHelper) {
+    const Proxy masterObject = Proxy::named(Proxy::Kind::master, master->defaultDescription());
+    const auto path = master->masterPath();
+    if (!path) {
+        creatorResult.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
+                               masterObject);
+        return;
+    }
+    const bool copied = !master->fileIsReference() || _options.copyReferencedMasterFiles;
+    if (!fileExists(*path)) {
+        const auto volume = CatalogVolume::make(*path, true);
+        if (master->fileIsReference() && _options.copyReferencedMasterFiles && volume && volume->isOnline()) {
+            creatorResult.addIssue(
+                CatalogCreatorIssueCategory::catalogContent,
+                Issue::missingDataInDestination(
+                    localized("CatalogCreator.Error.MasterIsMissingInSourceLocation",
+                              "An error that occurs when a master file is missing on an online volume.")),
+                Proxy::fileOnDisk(masterObject, *path));
+        } else {
+            creatorResult.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
+                                   Proxy::fileOnDisk(masterObject, *path));
+            QUOR_CATALOG_LOG(LogLevel::warning, kProcessMaster,
+                             "Skip master at path {} because it is offline", *path);
+        }
+        return;
+    }
+    const SourceCatalog& source = coordinator.source();
+    const auto masterVersion = source.masterVersion(*master);
+    std::string extension = fs::path(*path).extension().string();
+    if (!extension.empty())
+        extension.erase(0, 1);
+    const ImageType imageType = image_type::fromFileExtension(extension);
+    if (EXCLUDED_IMAGE_TYPES.count(imageType)) {
+        creatorResult.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                               Issue::unsupportedMasterFormat(std::string(image_type::rawValue(imageType))),
+                               masterObject);
+        return;
+    }
+    if (!masterVersion) {
+        QUOR_CATALOG_LOG(LogLevel::warning, kProcessMaster,
+                         "Skip master at path {} because we could not find a master version", *path);
+        // A photo that is not written is a loss the report names.
+        creatorResult.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
+                               masterObject);
+        return;
+    }
+    processVersion(masterVersion, *master, coordinator, creatorResult, copied, masterFolderHelper);
+    if (const auto versions = source.versionsOf(*master)) {
+        for (const auto& version : *versions) {
+            if (version && version->uuid() != masterVersion->uuid())
+                processVersion(version, *master, coordinator, creatorResult, copied, masterFolderHelper);
+        }
+    }
+}
+
+// MARK: Versions
+
+void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionDefinition>& version,
+                                                  const MasterDefinition& master,
+                                                  ConversionCoordinator& coordinator,
+                                                  CatalogCreatorResult& creatorResult,
+                                                  bool masterNeedsToBeCopied,
+                                                  NewApplePhotosFolderHelper* masterFolderHelper) {
+    QUOR_CATALOG_LOG(LogLevel::debug, kProcessVersion, "Processing version '{}' - {} with preview '{}'",
+                     version->uuid(), version->versionName().value_or(""),
+                     lastComponent(version->fullSizePreviewPath()));
+    if (!_entityGenerator)
+        return;
+    const auto asset = _entityGenerator->createEntity(version->uuid(), "ZASSET");
+    if (!asset)
+        return;
+    const std::string& U = asset->uuid;
+    const auto masterPath = master.masterPath();
+    if (!masterPath) {
+        QUOR_CATALOG_LOG(LogLevel::error, kProcessVersion, "Master without Path");
+        creatorResult.addIssue(
+            CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
+            Proxy::fileOnDisk(Proxy::named(Proxy::Kind::master, master.defaultDescription()), "undefined"));
+        return;
+    }
+
+    // The file the asset points to.
+    const bool embed = _photos->embedMediaInLibrary;
+    if (!embed && !masterNeedsToBeCopied) {
+        _entityGenerator->createEntity(version->uuid(), "destinations", *masterPath);
+    } else {
+        // Names from the source are one path component, so that no copy lands outside its folder.
+        const std::string name =
+            safeComponent(master.preferredFileName().value_or(fs::path(*masterPath).filename().string()));
+        std::optional<std::string> destination;
+        if (embed) {
+            if (masterFolderHelper)
+                masterFolderHelper->masterLocation(master, true);
+            if (_bundleURL) {
+                const fs::path base = *_bundleURL / "originals";
+                if (!masterFolderHelper) {
+                    destination = freePath(base, name, _plannedCopies);
+                } else if (const auto prefix = masterFolderHelper->subfolder(U, base)) {
+                    destination = (base / *prefix / (U + "." + libraryExtension(*masterPath))).string();
+                }
+            }
+        } else if (const auto copied = _copiedMasters.find(master.uuid()); copied != _copiedMasters.end()) {
+            // One copy per master: its other versions point to the same file.
+            _entityGenerator->createEntity(version->uuid(), "destinations", copied->second);
+        } else if (masterFolderHelper) {
+            if (const auto location = masterFolderHelper->masterLocation(master, false)) {
+                const fs::path base = masterFolderHelper->rootURL() / location->relativePath;
+                destination = freePath(base, name, _plannedCopies);
+            }
+        }
+        if (destination) {
+            QUOR_CATALOG_LOG(LogLevel::debug, kProcessVersion, "RegisterCopy '{}' to  '{}'",
+                             lastComponent(masterPath), lastComponent(destination));
+            _entityGenerator->createEntity(version->uuid(), "destinations", *destination);
+            if (!embed)
+                _copiedMasters.emplace(master.uuid(), *destination);
+            coordinator.add(FileManagerCopyItemTask(*masterPath, *destination),
+                            CoordinatorTaskType::coreTask);
+        }
+    }
+
+    // The derivative, and for an edited version its plist, render and quality album.
+    if (masterFolderHelper) {
+        std::optional<fs::path> derivatives;
+        if (_renderFolderUrl)
+            derivatives = _renderFolderUrl->parent_path() / "derivatives";
+        const auto prefix = masterFolderHelper->subfolder(U, derivatives);
+        if (derivatives && prefix)
+            createPreview((*derivatives / *prefix / (U + "_1_105_c.jpeg")).string(), version, coordinator,
+                          creatorResult);
+        const auto stack = version->adjustments();
+        if (stack && stack->hasAnyAdjustment()) {
+            const auto renders = masterFolderHelper->subfolder(U, _renderFolderUrl);
+            if (_renderFolderUrl && renders) {
+                const fs::path folder = *_renderFolderUrl / *renders;
+                coordinator.add(NewApplePhotosPlistFileTask(version, (folder / (U + ".plist")).string(),
+                                                            master.exifOrientation()),
+                                CoordinatorTaskType::coreTask);
+                createPreview((folder / (U + "_1_201_a.jpeg")).string(), version, coordinator, creatorResult);
+            }
+            const auto quality = conversionQuality(coordinator.source().type(), *stack);
+            if (const auto album = brontavelInternalAlbums.find(quality);
+                album != brontavelInternalAlbums.end())
+                album->second->_versionsUuids.push_back(version->uuid());
+        }
+    }
+
+    coordinator.add(NewApplePhotosMasterAndVersionTask(version, embed), CoordinatorTaskType::coreTask);
+    coordinator.add(NewApplePhotosInternalResAndBookmarkTask(version, !embed),
+                    CoordinatorTaskType::postFileTask);
+}
+
+// MARK: Videos
+
+void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMasterDefinition>& video,
+                                                ConversionCoordinator& coordinator, CatalogCreatorResult&,
+                                                NewApplePhotosFolderHelper* folderHelper) {
+    const auto path = video->videoPath();
+    if (!path)
+        return;
+    const bool embed = _photos->embedMediaInLibrary;
+    std::string fileName =
+        safeComponent(video->originalFileName().value_or(fs::path(*path).filename().string()));
+    std::shared_ptr<ExportLocation> location;
+    if (folderHelper)
+        location = folderHelper->masterLocation(*video, false);
+    std::optional<std::string> prefix;
+    if (embed && _entityGenerator) {
+        if (const auto asset = _entityGenerator->createEntity(video->uuid(), "ZASSET");
+            asset && folderHelper) {
+            prefix = folderHelper->subfolder(asset->uuid);
+            fileName = asset->uuid;
+            std::string extension = fs::path(*path).extension().string();
+            if (!extension.empty())
+                fileName += "." + safeComponent(extension.substr(1));
+        }
+    }
+    if (folderHelper && location) {
+        const fs::path folder = folderHelper->rootURL() / location->relativePath / prefix.value_or("");
+        const std::string destination =
+            prefix ? (folder / fileName).string() : freePath(folder, fileName, _plannedCopies);
+        if (_entityGenerator)
+            _entityGenerator->createEntity(video->uuid(), "destinations", destination);
+        coordinator.add(FileManagerCopyItemTask(*path, destination), CoordinatorTaskType::coreTask);
+    }
+    coordinator.add(NewApplePhotosMasterAndVersionTask(video, embed), CoordinatorTaskType::coreTask);
+    coordinator.add(NewApplePhotosInternalResAndBookmarkTask(video, !embed),
+                    CoordinatorTaskType::postFileTask);
+}
+
+// MARK: Previews
+
+void NewApplePhotosCatalogCreator::createPreview(const std::string& destPreviewPath,
+                                                 const std::shared_ptr<VersionDefinition>& version,
+                                                 ConversionCoordinator& coordinator, CatalogCreatorResult&) {
+    coordinator.add(NewApplePhotosCopyPreviewTask(version, destPreviewPath), CoordinatorTaskType::coreTask);
+    QUOR_CATALOG_LOG(LogLevel::debug, kCreatePreview, "RegisterPreview  '{}'",
+                     fs::path(destPreviewPath).filename().string());
+}
+
+} // namespace quor

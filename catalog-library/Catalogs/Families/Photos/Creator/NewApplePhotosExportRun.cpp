@@ -1,0 +1,416 @@
+// The Photos export: the writer's passes in the order that lets every task find the rows of the
+// earlier ones (folders and import sessions and keywords before the assets, the assets before the
+// albums that hold them), with the run's progress, and the closing issues.
+//
+//   start                 triggers dropped (the first core task), the writer's folder and albums
+//   folders and structure the source's organisation folders, its import sessions
+//   keywords              the keywords the photos need, numbered
+//   masters and versions  0.00…0.31 of the progress; the folder helper's folders go first
+//   videos                0.31…0.35
+//   faces                 not written
+//   collections           the quality albums that hold a version, the source's albums (0.35…0.40)
+//   projects              the source's projects, counting on
+//   run                   the counters and triggers (the last task), the tasks, the library closed
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFolderHelper.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosLibraryObjects.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosCollectionTask.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosDatabaseTask.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosRowTasks.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/ModelLoader.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/KeywordManager.h"
+#include "catalog-library/QuorCatalogKit.h"
+#include "core/Localization/Localized.h"
+#include "core/Signposts/Signposts.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+namespace quor {
+namespace {
+
+using Issue = CatalogCreatorIssueSubCategory;
+using Proxy = CatalogObjectProxy;
+using Action = NewApplePhotosDatabaseTask::DatabaseAction;
+
+constexpr std::string_view kDoExport = "doExport(withCoordinator:completionHandler:observable:)";
+constexpr const char* kWriterFolderUuid = "__BrontavelCollectionSet__";
+
+CatalogCreationState message(std::string text) {
+    CatalogCreationState state;
+    state.message = std::move(text);
+    return state;
+}
+
+// What the passes of one export share.
+struct PhotosExport {
+    NewApplePhotosCatalogCreator& creator;
+    CreatorRun& run;
+    ConversionCoordinator& coordinator;
+    CatalogCreatorResult& result;
+    GenericEntityGenerator& generator;
+    const CatalogCreatorOptions& options;
+    const SignpostLog& log = QuorCatalogKitModule::signpostLog();
+    OpaqueSignpostID signpost;
+    std::unique_ptr<NewApplePhotosTaskContext> context;
+    // The source albums and projects filed so far, and their number.
+    std::size_t collectionsFiled = 0;
+    std::size_t collectionCount = 0;
+
+    PhotosExport(NewApplePhotosCatalogCreator& creator, CreatorRun& run)
+        : creator(creator), run(run), coordinator(run.coordinator()), result(run.result()),
+          generator(*creator.entityGenerator()), options(creator.options()),
+          signpost(makeSignpostID(log, &creator)) {}
+
+    template <class Task>
+    void file(Task task) {
+        coordinator.add(std::move(task), CoordinatorTaskType::coreTask);
+    }
+    void
+    fileCollection(std::shared_ptr<const CatalogObject> object, bool isOriginalAlbum, bool isExtra,
+                   NewApplePhotosCollectionTask::Role role = NewApplePhotosCollectionTask::Role::asItIs) {
+        file(NewApplePhotosCollectionTask(std::move(object), isOriginalAlbum, isExtra, role));
+    }
+    // The helper's folders are made before any file is written into them.
+    void fileFolders(const NewApplePhotosFolderHelper& helper) {
+        for (const auto& task : helper.tasks())
+            coordinator.add(task, CoordinatorTaskType::preTask);
+    }
+    void publish(const CatalogCreationState& state) const { run.publish(state); }
+    void publishCompletion(CatalogCreationStateCompletion::RawValue members) const {
+        publish(completionState(members));
+    }
+    void begin(std::string_view name) const { signpostBegin(log, name, signpost); }
+    void end(std::string_view name) const { signpostEnd(log, name, signpost); }
+
+    // A helper rooted at a new "location" entity of the folder; nothing when none is handed out.
+    std::unique_ptr<NewApplePhotosFolderHelper> folderHelper(const std::filesystem::path& root) {
+        const auto location = generator.createEntity(root.string(), "location");
+        if (!location)
+            return nullptr;
+        const auto layout =
+            creator.photosOptions().embedMediaInLibrary ? FolderLayoutType::Flat : options.folderLayout;
+        auto helper =
+            std::make_unique<NewApplePhotosFolderHelper>(*location, root, creator.entityGenerator(), layout);
+        coordinator.add(FileManagerCreateFolderTask(root.string()), CoordinatorTaskType::preTask);
+        return helper;
+    }
+
+    void albumProgress() {
+        CatalogCreationState state;
+        state.albumProgress = 0.35 + (0.40 - 0.35) * static_cast<double>(collectionsFiled) /
+                                         static_cast<double>(collectionCount);
+        publish(state);
+        ++collectionsFiled;
+    }
+};
+
+void fileStart(PhotosExport& run) {
+    run.file(NewApplePhotosDatabaseTask(Action::remove));
+    signpostEvent(run.log, "Running NewApplePhotos Export", run.signpost);
+    run.begin("Create Brontavel collections");
+    auto folder = std::make_shared<NewApplePhotosOrganizationFolder>();
+    folder->modelId = -1;
+    folder->_uuid = kWriterFolderUuid;
+    folder->_name = run.creator.BRONTAVEL_IMPORT_FOLDER;
+    run.fileCollection(folder, false, true);
+
+    auto& albums = run.creator.brontavelInternalAlbums;
+    albums.clear();
+    const auto album = [&](AdjustmentConversionQuality quality, const char* uuid, const std::string& name,
+                           std::int64_t order) {
+        auto made = std::make_shared<NewApplePhotoAlbumDefinition>();
+        made->modelId = -1;
+        made->_uuid = uuid;
+        made->_name = name;
+        made->_orderNumber = order;
+        made->_parentUuid = kWriterFolderUuid;
+        albums[quality] = std::move(made);
+    };
+    album(AdjustmentConversionQuality::exact, "__Exact Conversion__", run.creator.EXACT_CONVERSION_COLLECTION,
+          1);
+    album(AdjustmentConversionQuality::approximate, "_Approx. Conversion__",
+          run.creator.APPROX_CONVERSION_COLLECTION, 10);
+    album(AdjustmentConversionQuality::withLosses, "__With Losses Conversion__",
+          run.creator.LOSSY_CONVERSION_COLLECTION, 20);
+    run.end("Create Brontavel collections");
+}
+
+// A collection row finds its parent among the rows written before it, and readers list folders in an
+// order of their own (an Aperture library by uuid): each folder is filed after its listed ancestors,
+// once. A cycle of parents ends the walk up, and its first folder then lies under the root.
+void fileFoldersParentsFirst(PhotosExport& run, const SourceCatalog& source) {
+    std::vector<std::shared_ptr<OrganizationFolder>> listed;
+    std::map<std::string, std::shared_ptr<OrganizationFolder>> byUuid;
+    for (const auto& id : source.organizationFolderIds())
+        if (auto folder = source.organizationFolder(id)) {
+            byUuid.emplace(folder->uuid(), folder);
+            listed.push_back(std::move(folder));
+        }
+    std::set<std::string> filed;
+    std::vector<std::shared_ptr<OrganizationFolder>> chain;
+    std::set<std::string> inChain;
+    for (const auto& folder : listed) {
+        chain.clear();
+        inChain.clear();
+        for (auto at = folder; at && !filed.count(at->uuid()) && inChain.insert(at->uuid()).second;) {
+            chain.push_back(at);
+            const auto parent = at->parentUuid();
+            const auto found = parent ? byUuid.find(*parent) : byUuid.end();
+            at = found == byUuid.end() ? nullptr : found->second;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            filed.insert((*it)->uuid());
+            run.fileCollection(*it, false, false, NewApplePhotosCollectionTask::Role::folder);
+        }
+    }
+}
+
+void fileFoldersAndSessions(PhotosExport& run) {
+    run.begin("Create Folders and Structure");
+    const SourceCatalog& source = run.coordinator.source();
+    fileFoldersParentsFirst(run, source);
+    if (const auto& sessions = source.importSessions())
+        for (const auto& session : *sessions)
+            if (session)
+                run.file(NewApplePhotosImportSessionTask(session));
+    run.end("Create Folders and Structure");
+}
+
+void fileKeywords(PhotosExport& run) {
+    run.begin("Create Keywords");
+    const SourceCatalog& source = run.coordinator.source();
+    if (source.hasKeywords()) {
+        // The tree of the keywords the photos need, numbered from the root (parent -1), walked each
+        // node before its children.
+        if (const auto root = source.keywordTree(run.generator, false)) {
+            for (const CatalogKeywordTreeNode* node : root->allNodes()) {
+                const auto& keyword = node->value();
+                if (keyword && keyword->name() && !keyword->name()->empty())
+                    run.file(NewApplePhotosKeywordTask(*keyword));
+            }
+        }
+    }
+    run.end("Create Keywords");
+    run.publish(message(NewApplePhotosCreatorMessages::preparingMastersAndVersions()));
+    run.publish(message(NewApplePhotosCreatorMessages::convertingMastersAndVersions()));
+}
+
+void fileMastersAndVersions(PhotosExport& run) {
+    run.begin("Processing Masters and Versions");
+    const SourceCatalog& source = run.coordinator.source();
+    if (const auto& masters = source.masters()) {
+        const auto helper = run.folderHelper(*run.creator.masterFolderURL());
+        const bool copyReferenced = run.options.copyReferencedMasterFiles;
+        if (copyReferenced)
+            if (const auto volume = CatalogVolume::make(*run.creator.masterFolderURL(), false))
+                run.file(NewApplePhotosVolumeTask(*volume));
+        // One volume row per volume holding referenced masters; the volume task registers it when it
+        // runs, so the volumes filed here are remembered here.
+        std::set<std::string> volumesFiled;
+        const std::size_t n = masters->size();
+        for (std::size_t i = 0; i < n; ++i) {
+            run.run.checkCancelled();
+            const auto& master = (*masters)[i];
+            if (!master)
+                continue;
+            const auto fileName = master->fileName();
+            const auto path = master->masterPath();
+            if (path && !copyReferenced) {
+                if (const auto volume = CatalogVolume::make(*path, false);
+                    volume && !run.generator.entity(volume->volumeUUID(), "ZFILESYSTEMVOLUME") &&
+                    volumesFiled.insert(volume->volumeUUID()).second)
+                    run.file(NewApplePhotosVolumeTask(*volume));
+            }
+            run.creator.processMasterAndVersion(master, run.coordinator, run.result, helper.get());
+            CatalogCreationState state;
+            state.mainProgress = state.versionProgress =
+                0.31 * static_cast<double>(i) / static_cast<double>(n);
+            run.publish(state);
+            if (!fileName || !path) {
+                QUOR_CATALOG_LOG(LogLevel::warning, kDoExport, "no path or filename for {}", master->uuid());
+                run.result.addIssue(
+                    CatalogCreatorIssueCategory::catalogContent, Issue::missingFileInfo(),
+                    Proxy::fileOnDisk(Proxy::named(Proxy::Kind::master, fileName.value_or("Nil")),
+                                      path.value_or("Nil")));
+            }
+        }
+        if (helper)
+            run.fileFolders(*helper);
+    }
+    run.end("Processing Masters and Versions");
+    run.publishCompletion(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions);
+}
+
+void fileVideos(PhotosExport& run) {
+    run.begin("Processing Videos");
+    const SourceCatalog& source = run.coordinator.source();
+    const auto& videos = source.videos();
+    const auto& videoFolder = run.creator.videoFolderURL();
+    if (!run.options.ignoreVideos && videoFolder && videos && !videos->empty()) {
+        run.publish(message(NewApplePhotosCreatorMessages::preparingVideos()));
+        run.publish(message(NewApplePhotosCreatorMessages::convertingVideos()));
+        if (const auto helper = run.folderHelper(*videoFolder)) {
+            run.publish(message(NewApplePhotosCreatorMessages::preparingVideos()));
+            const std::size_t n = videos->size();
+            for (std::size_t i = 0; i < n; ++i) {
+                run.run.checkCancelled();
+                auto state = message(NewApplePhotosCreatorMessages::convertingVideos());
+                state.mainProgress = 0.31 + (0.35 - 0.31) * static_cast<double>(i) / static_cast<double>(n);
+                run.publish(state);
+                if ((*videos)[i])
+                    run.creator.processVideo((*videos)[i], run.coordinator, run.result, helper.get());
+                run.publish(message(NewApplePhotosCreatorMessages::convertingVideos()));
+            }
+            run.fileFolders(*helper);
+        }
+    }
+    run.end("Processing Videos");
+    run.publishCompletion(CatalogCreationStateCompletion::videos);
+}
+
+void fileFaces(PhotosExport& run) {
+    run.begin("Processing Faces");
+    // Persons and their faces are not written: the report says so, and counts them as not carried.
+    const std::int64_t faces = run.result.facesCount().expected;
+    if (faces > 0) {
+        run.result.addIssue(
+            CatalogCreatorIssueCategory::catalogContent,
+            Issue::missingFeatureInDestination(
+                localized("CatalogCreator.Message.ApplePhotos.FacesNotWritten",
+                          "A note saying that persons and faces are not written to the Photos library")),
+            Proxy::named(Proxy::Kind::library, run.coordinator.source().typeName()));
+        run.result.addLosses(CatalogObjectType::face, faces);
+    }
+    run.end("Processing Faces");
+    run.publishCompletion(CatalogCreationStateCompletion::faces);
+}
+
+void fileCollections(PhotosExport& run) {
+    run.begin("Processing Collections");
+    for (const auto& [quality, album] : run.creator.brontavelInternalAlbums)
+        if (!album->_versionsUuids.empty())
+            run.fileCollection(album, false, true);
+    const SourceCatalog& source = run.coordinator.source();
+    const auto& albumIds = source.albumIds();
+    const auto projectIds = source.projectIds();
+    run.collectionCount = (albumIds ? albumIds->size() : 0) + (projectIds ? projectIds->size() : 0);
+    if (albumIds) {
+        for (const auto& id : *albumIds) {
+            if (auto album = source.album(id)) {
+                run.fileCollection(album, true, false, NewApplePhotosCollectionTask::Role::album);
+                run.albumProgress();
+            }
+        }
+    }
+    run.end("Processing Collections");
+    run.publishCompletion(CatalogCreationStateCompletion::albums);
+}
+
+void fileProjects(PhotosExport& run) {
+    run.begin("Processing Projects");
+    const SourceCatalog& source = run.coordinator.source();
+    if (const auto projectIds = source.projectIds()) {
+        for (const auto& id : *projectIds) {
+            if (auto project = source.project(id)) {
+                run.fileCollection(project, false, false);
+                run.albumProgress();
+            }
+        }
+    }
+    run.end("Processing Projects");
+    run.publishCompletion(CatalogCreationStateCompletion::albums);
+}
+
+void runTasks(PhotosExport& run) {
+    NewApplePhotosCatalogCreator& creator = run.creator;
+    run.coordinator.add(NewApplePhotosDatabaseTask(Action::create), CoordinatorTaskType::postFileTask);
+    run.context = std::make_unique<NewApplePhotosTaskContext>(
+        run.coordinator.source().type(), creator.entityGenerator(),
+        creator.databaseURL()->parent_path().string(),
+        run.result.stateOfML() == CatalogCreatorMLUsageState::On, creator.photosOptions().embedMediaInLibrary,
+        creator.pk());
+    run.run.runTasks(creator, *run.context);
+    creator.closeDatabases();
+    // A library whose last changes stayed in its -wal is no finished library on its own.
+    if (const auto& failure = creator.closingFailure())
+        throw RunEndingFailure(*failure);
+}
+
+} // namespace
+
+std::shared_ptr<CatalogCreatorResult>
+NewApplePhotosCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
+    const CatalogType source = coordinator.source().type();
+    const auto pair = ModelPair::of(source, CatalogType::NewApplePhotos);
+    CatalogCreatorMLUsageState models = CatalogCreatorMLUsageState::Off;
+    if (_options.adjustDevelopSettingsUsingML) {
+        // "On" would report predictions that never ran when no model of the pair ships.
+        models = pair && !ModelLocator::shared()->availableModels(*pair).empty()
+                     ? CatalogCreatorMLUsageState::On
+                     : CatalogCreatorMLUsageState::disabledByCreator;
+    }
+    auto result = resultFromSourceInfo(coordinator, models);
+    if (models == CatalogCreatorMLUsageState::disabledByCreator && pair)
+        addUnmappedAdjustmentsIssue(*result, *pair);
+    return result;
+}
+
+CreatorRunMessages NewApplePhotosCatalogCreator::exportMessages() const {
+    return {NewApplePhotosCreatorMessages::startingExport(),
+            NewApplePhotosCreatorMessages::exportCompleted()};
+}
+
+CreatorPasses NewApplePhotosCatalogCreator::exportPasses(CreatorRun& run) {
+    if (!_entityGenerator)
+        throw CatalogCreatorError::invalidParameter(
+            localized("CatalogCreator.Error.InvalidEntityGenerator",
+                      "Error sent in the CatalogCreator when the entity generator is not set."));
+    if (!_masterFolderURL || !_databaseURL)
+        throw CatalogCreatorError::inconsistentState();
+    _copiedMasters.clear();
+    _plannedCopies.clear();
+    const auto state = std::make_shared<PhotosExport>(*this, run);
+    const auto pass = [state](std::string name, void (*body)(PhotosExport&)) {
+        return CreatorPass{std::move(name), [state, body](CreatorRun&) { body(*state); }};
+    };
+    return {
+        pass("start", fileStart),
+        pass("folders and structure", fileFoldersAndSessions),
+        pass("keywords", fileKeywords),
+        pass("masters and versions", fileMastersAndVersions),
+        pass("videos", fileVideos),
+        pass("faces", fileFaces),
+        pass("collections", fileCollections),
+        pass("projects", fileProjects),
+        pass("run", runTasks),
+    };
+}
+
+void NewApplePhotosCatalogCreator::addClosingIssues(CreatorRun& run) {
+    CatalogCreatorResult& result = run.result();
+    const SourceCatalog& source = run.coordinator().source();
+    const Proxy library = Proxy::named(Proxy::Kind::library, source.typeName());
+    result.addIssue(
+        CatalogCreatorIssueCategory::catalogContent,
+        Issue::missingDataInDestination(
+            localized("CatalogCreator.Message.ApplePhotos.MissingMetadata",
+                      "A usage note displayed at the end of the conversion indicating that Apple Photos has "
+                      "still some limitations and some data is not present in the destination.")),
+        library);
+    if (source.supportsPreviews())
+        result.addPreviewsCountMessage(source.typeName());
+}
+
+} // namespace quor

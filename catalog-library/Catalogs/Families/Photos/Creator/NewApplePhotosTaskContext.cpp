@@ -1,0 +1,156 @@
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
+
+#include "catalog-library/Catalogs/Model/Adjustments/Models/PhotosMLModels.h"
+#include "database/Database.h"
+
+namespace quor {
+namespace {
+
+bool isLuminar(CatalogType type) {
+    return type == CatalogType::Luminar4 || type == CatalogType::LuminarAI || type == CatalogType::LuminarNeo;
+}
+
+template <class T, class Make>
+std::shared_ptr<const T> once(std::once_flag& flag, std::shared_ptr<const T>& value, Make&& make) {
+    std::call_once(flag, [&] { value = make(); });
+    return value;
+}
+
+} // namespace
+
+NewApplePhotosTaskContext::NewApplePhotosTaskContext(CatalogType sourceCatalogType,
+                                                     std::shared_ptr<GenericEntityGenerator> entityGenerator,
+                                                     std::string catalogRootPath,
+                                                     bool adjustDevelopSettingsUsingML,
+                                                     bool embedMediaInLibrary,
+                                                     std::map<std::string, std::int64_t> pk)
+    : sourceCatalogType(sourceCatalogType), catalogRootPath(std::move(catalogRootPath)),
+      adjustDevelopSettingsUsingML(adjustDevelopSettingsUsingML), embedMediaInLibrary(embedMediaInLibrary),
+      _pk(std::move(pk)), _numbers(_pk.begin(), _pk.end()), _entityGenerator(std::move(entityGenerator)) {}
+
+std::string NewApplePhotosTaskContext::description() const {
+    return "NewApplePhotosCreatorTaskContext with catalogRootPath " + catalogRootPath;
+}
+
+std::optional<std::int64_t> NewApplePhotosTaskContext::entityNumber(std::string_view name) const {
+    const auto found = _numbers.find(name);
+    if (found == _numbers.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::shared_ptr<const std::set<std::string>>
+NewApplePhotosTaskContext::tableColumns(Database& db, std::string_view table) const {
+    std::lock_guard lock(_columnsLock);
+    const auto found = _tableColumns.find(table);
+    if (found != _tableColumns.end())
+        return found->second;
+    std::shared_ptr<const std::set<std::string>> columns;
+    if (db.tableExists(table)) {
+        std::set<std::string> names;
+        for (auto name : db.columnNames(table)) {
+            for (auto& c : name)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            names.insert(std::move(name));
+        }
+        columns = std::make_shared<const std::set<std::string>>(std::move(names));
+    }
+    _tableColumns.emplace(std::string(table), columns);
+    return columns;
+}
+
+std::optional<GenericEntity> NewApplePhotosTaskContext::keywordRow(Database& db,
+                                                                   const std::string& title) const {
+    std::lock_guard lock(_keywordsLock);
+    if (_keywordsConnection != db.handle()) {
+        _keywordsConnection = nullptr;
+        _keywordRows.clear();
+        // Only texts equal a bound text; the first row of a title is the one of the lowest Z_PK,
+        // as the title index orders rows of one title.
+        std::unordered_map<std::string, KeywordRow> rows;
+        db.forEachRow("SELECT Z_PK, ZUUID, ZTITLE FROM ZKEYWORD WHERE typeof(ZTITLE) = 'text' ORDER BY Z_PK",
+                      {}, [&](const Row& row) {
+                          rows.try_emplace(
+                              row.get<std::string>(2),
+                              KeywordRow{row.get<std::int64_t>(0),
+                                         row.get<std::optional<std::string>>(1).value_or(std::string())});
+                          return true;
+                      });
+        _keywordRows = std::move(rows);
+        _keywordsConnection = db.handle();
+    }
+    const auto found = _keywordRows.find(title);
+    if (found == _keywordRows.end())
+        return std::nullopt;
+    GenericEntity entity;
+    entity.id_local = found->second.id;
+    entity.uuid = found->second.uuid;
+    entity.category = "ZKEYWORD";
+    return entity;
+}
+
+void NewApplePhotosTaskContext::keywordRowInserted(const std::string& title, const GenericEntity& row) const {
+    std::lock_guard lock(_keywordsLock);
+    if (_keywordsConnection != nullptr)
+        _keywordRows.try_emplace(title, KeywordRow{row.id_local, row.uuid});
+}
+
+void NewApplePhotosTaskContext::keywordRowUndone(const std::string& title) const {
+    std::lock_guard lock(_keywordsLock);
+    _keywordRows.erase(title);
+}
+
+void NewApplePhotosTaskContext::forgetKeywordRows() const {
+    std::lock_guard lock(_keywordsLock);
+    _keywordsConnection = nullptr;
+    _keywordRows.clear();
+}
+
+} // namespace quor
+
+namespace quor {
+
+std::shared_ptr<const WhiteBalanceMLModel> NewApplePhotosTaskContext::whiteBalanceMLModel() const {
+    return once(_whiteBalance.once, _whiteBalance.value,
+                [this]() -> std::shared_ptr<const WhiteBalanceMLModel> {
+                    if (sourceCatalogType == CatalogType::Lightroom)
+                        return std::make_shared<LR_AP_WhiteBalanceMLModel>(_modelLocator);
+                    if (isLuminar(sourceCatalogType))
+                        return std::make_shared<LU_AP_WhiteBalanceMLModel>(_modelLocator);
+                    if (sourceCatalogType == CatalogType::Aperture)
+                        return std::make_shared<AA_AP_WhiteBalanceMLModel>(_modelLocator);
+                    return std::make_shared<EyeWhiteBalanceMLModel>();
+                });
+}
+
+std::shared_ptr<const ExposureMLModel> NewApplePhotosTaskContext::exposureMLModel() const {
+    return once(_exposure.once, _exposure.value, [this]() -> std::shared_ptr<const ExposureMLModel> {
+        if (sourceCatalogType == CatalogType::Aperture)
+            return std::make_shared<AA_AP_ExposureMLModel>(_modelLocator);
+        return std::make_shared<EyeExposureMLModel>();
+    });
+}
+
+std::shared_ptr<const DynamicRangeMLModel> NewApplePhotosTaskContext::dynamicRangeMLModel() const {
+    return once(_dynamicRange.once, _dynamicRange.value,
+                [this]() -> std::shared_ptr<const DynamicRangeMLModel> {
+                    if (sourceCatalogType == CatalogType::Aperture)
+                        return std::make_shared<AA_AP_DynamicRangeMLModel>(_modelLocator);
+                    return std::make_shared<EyeDynamicRangeMLModel>();
+                });
+}
+
+std::shared_ptr<const ColorMixMLModel> NewApplePhotosTaskContext::grayMixMLModel() const {
+    return once(_grayMix.once, _grayMix.value, [this]() -> std::shared_ptr<const ColorMixMLModel> {
+        return std::make_shared<EyeGreyMixMLModel>(sourceCatalogType);
+    });
+}
+
+std::shared_ptr<const ExposureGreyMLModel> NewApplePhotosTaskContext::exposureGreyMLModel() const {
+    return once(_exposureGrey.once, _exposureGrey.value, []() -> std::shared_ptr<const ExposureGreyMLModel> {
+        return std::make_shared<EyeExposureGreyMLModel>();
+    });
+}
+
+} // namespace quor

@@ -1,0 +1,412 @@
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "core/Containers/FilePathTrie.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "database/Database.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+// The masters: the visible photo assets, each with its original file, its derivative images and its
+// metadata. The database is read once, row by row; the files (image properties and the colour
+// temperature of raw files) are read afterwards on a bounded pool.
+
+namespace quor {
+
+namespace fs = std::filesystem;
+using Q = NewApplePhotosSQLQueries;
+namespace reader = new_apple_photos_reader;
+
+namespace {
+
+constexpr std::string_view kMasters = "masters(with:filter:)";
+
+bool isCancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
+
+} // namespace
+
+std::shared_ptr<const NewApplePhotosLibraryFolders> NewApplePhotosCatalogHelper::libraryFolders() const {
+    std::lock_guard lock(_cacheMutex);
+    if (!_libraryFolders) {
+        auto folders = std::make_shared<NewApplePhotosLibraryFolders>();
+        folders->originals = catalogOriginalsUrl();
+        folders->derivatives = catalogDerivativesUrl();
+        folders->miniThumbnails = catalogMastersUrl();
+        folders->renders = catalogRendersUrl();
+        folders->volumes = _volumeProvider;
+        _libraryFolders = std::move(folders);
+    }
+    return _libraryFolders;
+}
+
+std::size_t NewApplePhotosCatalogHelper::fileReadWidth() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::set<std::string> NewApplePhotosCatalogHelper::masterIds() {
+    std::set<std::string> ids;
+    for (const auto& [uuid, key] : imageAssetsUUIDToPK())
+        ids.insert(uuid);
+    return ids;
+}
+
+std::optional<std::vector<std::shared_ptr<NewApplePhotosMasterDefinition>>>
+NewApplePhotosCatalogHelper::cachedMasters() const {
+    std::lock_guard lock(_cacheMutex);
+    if (!_masterMap)
+        return std::nullopt;
+    return _masterList;
+}
+
+HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& cancellation) {
+    return masters(cancellation, NewApplePhotosMasterRowFilter{});
+}
+
+HasMasters::Masters
+NewApplePhotosCatalogHelper::masters(const CancellationRef& cancellation,
+                                     const std::optional<std::set<std::string>>& restrictedTo) {
+    const auto cached = cachedMasters();
+    if (cached && restrictedTo) {
+        Masters result;
+        for (const auto& master : *cached)
+            if (restrictedTo->count(master->_uuid) > 0)
+                result.push_back(master);
+        return result;
+    }
+    if (cached || !restrictedTo || restrictedTo->empty())
+        return masters(cancellation, NewApplePhotosMasterRowFilter{});
+    const std::set<std::string> ids = *restrictedTo;
+    return masters(cancellation, [ids](const Row& row) {
+        const auto uuid = row.get<std::optional<std::string>>("ZUUID");
+        return uuid && ids.count(*uuid) > 0;
+    });
+}
+
+HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& cancellation,
+                                                         const NewApplePhotosMasterRowFilter& filter) {
+    const auto target = _target;
+    if (!filter) {
+        if (const auto cached = cachedMasters()) {
+            if (target) {
+                const double count = static_cast<double>(cached->size());
+                for (std::size_t i = 0; i < cached->size(); ++i)
+                    target->trigger((*cached)[i], static_cast<double>(i) / count);
+            }
+            return Masters(cached->begin(), cached->end());
+        }
+    }
+
+    const bool skipMetadata =
+        _configuration.contains(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    const bool geometryOnly =
+        _configuration.contains(CatalogHelperConfigurationOption::restrictMetadataFromDiskToGeometry);
+    const bool skipRawData =
+        _configuration.contains(CatalogHelperConfigurationOption::skipReadRawDataFromDisk);
+
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return {};
+    // Every row looks its session up; the sessions are read again first.
+    readImportSessions();
+    if (filter)
+        buildMasterPathsTrieIfNeeded();
+    // The trie of a full read holds the folders of the referenced masters it read.
+    auto trie = filter ? std::shared_ptr<FilePathTrie>() : std::make_shared<FilePathTrie>(true);
+
+    const auto folders = libraryFolders();
+    const auto sessions = sessionPKToUUID();
+    const auto currentSchema = schema();
+    const std::string name = getCatalogName();
+    std::vector<std::shared_ptr<NewApplePhotosMasterDefinition>> read;
+    std::map<std::string, std::vector<std::string>> importMasters;
+    std::vector<std::string> refused;
+    bool keepReading = true;
+    std::int64_t total = 0;
+    std::mutex progressMutex;
+    std::int64_t counter = 0;
+    const auto step = [&] {
+        std::lock_guard lock(progressMutex);
+        ++counter;
+        updateProgress(ProgressScope::masterScanning, counter);
+    };
+
+    try {
+        pool->read([&](Database& db) {
+            total = db.fetchValue<std::int64_t>(currentSchema->text(Q::mastersCountQuery)).value_or(0);
+            setProgress(ProgressScope::masterScanning, std::make_shared<Progress>(2 * total));
+            reportProgress(ProgressScope::masterScanning);
+            reader::AssetRowReader rows(db, *currentSchema, folders, sessions);
+            db.forEachRow(currentSchema->text(Q::mastersQuery), {}, [&](const Row& row) {
+                if (isCancelled(cancellation))
+                    keepReading = false;
+                if (filter && !filter(row))
+                    return keepReading;
+                auto asset = rows.master(row, name);
+                if (!asset.record) {
+                    refused.push_back(std::move(asset.refusal));
+                    return keepReading;
+                }
+                auto master = std::move(asset.record);
+                if (master->_fileIsReference && trie && master->_masterPath)
+                    trie->insert(fs::path(*master->_masterPath).parent_path().string());
+                if (master->importUuid)
+                    importMasters[*master->importUuid].push_back(master->_uuid);
+                read.push_back(master);
+                step();
+                if (target)
+                    target->trigger(
+                        master, total > 0 ? static_cast<double>(counter) / static_cast<double>(total) : 0.0);
+                return keepReading;
+            });
+        });
+    } catch (const std::exception&) {
+        const std::string text =
+            fmt::format("The masters of the Apple Photos library '{}' cannot be read: {}", name,
+                        failureText(std::current_exception()));
+        QUOR_CATALOG_LOG(LogLevel::error, kMasters, "{}", text);
+        addReadIssue(text);
+        for (auto& reason : refused)
+            addReadIssue(std::move(reason));
+        if (const auto progressObject = progress(ProgressScope::masterScanning)) {
+            progressObject->setCompletedUnitCount(progressObject->totalUnitCount());
+            reportProgress(ProgressScope::masterScanning);
+        }
+        std::lock_guard lock(_cacheMutex);
+        _importMasterMap.reset();
+        return {};
+    }
+    for (auto& reason : refused) {
+        QUOR_CATALOG_LOG(LogLevel::error, kMasters, "{}", reason);
+        addReadIssue(std::move(reason));
+    }
+
+    // The file work, at most the pool's width at once; a cancelled master is not delivered.
+    std::vector<char> delivered(read.size(), 0);
+    if (keepReading) {
+        std::atomic<bool> carryOn{true};
+        DispatchQueue::concurrentPerform(read.size(), [&](std::size_t index) {
+            if (isCancelled(cancellation) || !carryOn) {
+                carryOn = false;
+                return;
+            }
+            auto& master = *read[index];
+            const auto work = [&] {
+                if (!(skipMetadata && master._fileWidth && master._fileHeight && master.orientation))
+                    master.readIOProperties(!geometryOnly);
+                if (!skipRawData)
+                    master.computeMasterCCT();
+            };
+            if (_fileWorkHook)
+                _fileWorkHook(work);
+            else
+                work();
+            delivered[index] = 1;
+            step();
+        });
+        keepReading = carryOn;
+    }
+    if (const auto progressObject = progress(ProgressScope::masterScanning)) {
+        progressObject->setCompletedUnitCount(progressObject->totalUnitCount());
+        reportProgress(ProgressScope::masterScanning);
+    }
+
+    std::lock_guard lock(_cacheMutex);
+    if (!keepReading || filter) {
+        // A cancelled or partial read is not the library's content: nothing of it is kept.
+        _masterMap.reset();
+        _masterList.clear();
+        _importMasterMap.reset();
+        if (!filter)
+            _masterFolderRootTrie.reset();
+        if (!keepReading)
+            return {};
+        return Masters(read.begin(), read.end());
+    }
+    std::map<std::string, std::shared_ptr<NewApplePhotosMasterDefinition>> map;
+    std::vector<std::shared_ptr<NewApplePhotosMasterDefinition>> list;
+    list.reserve(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (!delivered[i])
+            continue;
+        // A uuid met twice keeps its last row, in the place of the first.
+        if (auto [it, inserted] = map.emplace(read[i]->_uuid, read[i]); !inserted) {
+            std::replace(list.begin(), list.end(), it->second, read[i]);
+            it->second = read[i];
+        } else {
+            list.push_back(read[i]);
+        }
+    }
+    _masterMap = std::move(map);
+    _masterList = list;
+    _importMasterMap = std::move(importMasters);
+    _masterFolderRootTrie = trie;
+    for (const auto& path : trie->computeClusterNodes())
+        _masterRootFolders.insert_or_assign(path, MasterRootFolder(path));
+    return Masters(list.begin(), list.end());
+}
+
+std::shared_ptr<MasterDefinition> NewApplePhotosCatalogHelper::master(const std::string& uuid) {
+    if (!cachedMasters())
+        masters(nullptr, NewApplePhotosMasterRowFilter{});
+    std::lock_guard lock(_cacheMutex);
+    if (!_masterMap)
+        return nullptr;
+    const auto found = _masterMap->find(uuid);
+    return found == _masterMap->end() ? nullptr : found->second;
+}
+
+void NewApplePhotosCatalogHelper::buildMasterPathsTrieIfNeeded() {
+    std::shared_ptr<FilePathTrie> trie;
+    {
+        std::lock_guard lock(_cacheMutex);
+        trie = _masterFolderRootTrie;
+    }
+    if (!trie) {
+        trie = std::make_shared<FilePathTrie>(true);
+        if (const auto pool = dbQueue.load()) {
+            try {
+                pool->read([&](Database& db) {
+                    db.forEachRow(schema()->text(Q::allImageDirectories), {}, [&](const Row& row) {
+                        // Only the absolute folders of referenced files: a managed folder is one letter
+                        // inside the package, not a place of its own.
+                        const auto directory = row.get<std::optional<std::string>>(0);
+                        if (directory && reader::isReferencedDirectory(*directory))
+                            trie->insert(*directory);
+                    });
+                });
+            } catch (const std::exception& failure) {
+                QUOR_CATALOG_LOG(LogLevel::severe, "_buildMasterPathsTrieIfNeeded()",
+                                 "Failed to compute the master root folder Trie: {}", failure.what());
+            }
+        }
+        std::lock_guard lock(_cacheMutex);
+        if (!_masterFolderRootTrie)
+            _masterFolderRootTrie = trie;
+        trie = _masterFolderRootTrie;
+    }
+    {
+        std::lock_guard lock(_cacheMutex);
+        if (!_masterRootFolders.empty())
+            return;
+    }
+    if (trie->isEmpty())
+        return;
+    const auto clusters = trie->computeClusterNodes();
+    std::lock_guard lock(_cacheMutex);
+    for (const auto& path : clusters)
+        _masterRootFolders.insert_or_assign(path, MasterRootFolder(path));
+}
+
+std::vector<std::string> NewApplePhotosCatalogHelper::masterFolders() {
+    buildMasterPathsTrieIfNeeded();
+    std::shared_ptr<FilePathTrie> trie;
+    {
+        std::lock_guard lock(_cacheMutex);
+        trie = _masterFolderRootTrie;
+    }
+    if (!trie) {
+        QUOR_CATALOG_LOG(LogLevel::severe, "masterFolders()",
+                         "The mastersFolder trie was not constructed when calling NewApplePhotosHelper -> "
+                         "masterFolders. Returning an empty list.");
+        return {};
+    }
+    return trie->paths();
+}
+
+std::optional<std::vector<std::string>>
+NewApplePhotosCatalogHelper::masterFolders(const std::string& prefix) {
+    buildMasterPathsTrieIfNeeded();
+    std::lock_guard lock(_cacheMutex);
+    if (!_masterFolderRootTrie)
+        return std::nullopt;
+    return _masterFolderRootTrie->paths(prefix);
+}
+
+std::vector<MasterRootFolder> NewApplePhotosCatalogHelper::masterRootFolders() {
+    if (!cachedMasters()) {
+        buildMasterPathsTrieIfNeeded();
+        std::shared_ptr<FilePathTrie> trie;
+        {
+            std::lock_guard lock(_cacheMutex);
+            trie = _masterFolderRootTrie;
+        }
+        if (trie) {
+            const auto clusters = trie->computeClusterNodes();
+            std::lock_guard lock(_cacheMutex);
+            for (const auto& path : clusters)
+                _masterRootFolders.insert_or_assign(path, MasterRootFolder(path));
+        }
+    }
+    std::vector<MasterRootFolder> roots;
+    std::lock_guard lock(_cacheMutex);
+    for (const auto& [path, root] : _masterRootFolders)
+        roots.push_back(root);
+    return roots;
+}
+
+std::optional<std::vector<std::string>> NewApplePhotosCatalogHelper::masterRootFolderPaths() {
+    std::vector<std::string> paths;
+    for (const auto& root : masterRootFolders())
+        paths.push_back(root.path());
+    paths.push_back(standardizedPath(catalogOriginalsUrl().string()));
+    return paths;
+}
+
+std::optional<std::string> NewApplePhotosCatalogHelper::masterRootFolder(const std::string& path) {
+    buildMasterPathsTrieIfNeeded();
+    std::shared_ptr<FilePathTrie> trie;
+    {
+        std::lock_guard lock(_cacheMutex);
+        trie = _masterFolderRootTrie;
+    }
+    const std::string folder = fs::path(path).parent_path().string();
+    if (!trie)
+        return folder;
+    const auto cluster = trie->clusterPath(folder);
+    if (!cluster)
+        return std::nullopt;
+    std::lock_guard lock(_cacheMutex);
+    const auto found = _masterRootFolders.find(*cluster);
+    if (found == _masterRootFolders.end())
+        return std::nullopt;
+    return found->second.path();
+}
+
+std::pair<std::uint64_t, std::uint64_t> NewApplePhotosCatalogHelper::masterFileSizes() {
+    std::uint64_t referenced = 0;
+    std::uint64_t managed = 0;
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return {0, 0};
+    try {
+        const auto currentSchema = schema();
+        pool->read([&](Database& db) {
+            const auto sum = [&](bool reference) {
+                const auto value =
+                    db.fetchValue<std::int64_t>(reader::fileSizeSQL(*currentSchema, reference));
+                return value && *value > 0 ? static_cast<std::uint64_t>(*value) : 0;
+            };
+            referenced = sum(true);
+            managed = sum(false);
+        });
+    } catch (const std::exception&) {
+        // The figures read before the failure stand.
+    }
+    return {referenced, managed};
+}
+
+FilesSize NewApplePhotosCatalogHelper::masterFilesSize() {
+    const auto [referenced, managed] = masterFileSizes();
+    constexpr auto most = static_cast<std::uint64_t>(INT64_MAX);
+    return FilesSize{static_cast<std::int64_t>(std::min(referenced, most)),
+                     static_cast<std::int64_t>(std::min(managed, most)), false};
+}
+
+} // namespace quor

@@ -1,0 +1,267 @@
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Photos/Adjustments/NewApplePhotosImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "core/Localization/Localized.h"
+#include "database/Database.h"
+
+#include <algorithm>
+#include <system_error>
+
+// The one version of each photo: the asset row is both master and version, so the version takes the
+// master's geometry, paths and dates, reads the row again for its own pixel size, orientation,
+// adjustment flag and time, title and metadata, reads the render plist for its adjustments, and
+// registers the asset's keywords under its own uuid.
+
+namespace quor {
+
+using Q = NewApplePhotosSQLQueries;
+namespace reader = new_apple_photos_reader;
+
+namespace {
+
+bool isCancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
+
+const std::string& untitledVersionName() {
+    static const std::string name =
+        localized("Base.Untitled.versionName", "The name of the 'Untitled' version.", "Untitled");
+    return name;
+}
+
+std::string versionUuid(const std::string& masterUuid) {
+    return masterUuid + std::string(kNewApplePhotosVersionSuffix);
+}
+
+bool exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// The values the version takes from its master, and the library's files named by the uuid (checked to
+// be a UUID when the master was read, so the names stay in their folders).
+std::shared_ptr<NewApplePhotosVersionDefinition>
+startVersion(const NewApplePhotosMasterDefinition& master,
+             const std::shared_ptr<const NewApplePhotosLibraryFolders>& folders) {
+    auto version = std::make_shared<NewApplePhotosVersionDefinition>(versionUuid(master._uuid), master._uuid);
+    std::string extension =
+        master._masterPath ? std::filesystem::path(*master._masterPath).extension().string() : "";
+    extension = extension.empty() ? "jpg" : extension.substr(1);
+    version->_hasRawMaster = file_kind::isRawExtension(file_kind::lowercased(extension));
+    version->_versionName = untitledVersionName();
+    version->orientation = master.orientation;
+    version->masterOrientation = master.orientation;
+    version->_masterFileWidth = master._fileWidth;
+    version->_masterFileHeight = master._fileHeight;
+    const bool turned = newApplePhotosIsQuarterTurn(master.orientation);
+    version->masterPixelWidth = turned ? master._fileHeight : master._fileWidth;
+    version->masterPixelHeight = turned ? master._fileWidth : master._fileHeight;
+    version->imageEnclosingFolderPath = master.imageEnclosingFolderPath;
+    version->_masterPath = master._masterPath;
+    version->folders = folders;
+    if (version->imageEnclosingFolderPath)
+        version->_editedRenderIsHEIC = exists(folders->render(master._uuid, "_1_201_a", "heic"));
+    version->_captureDate = master._captureDate;
+    version->adjustmentDataPath = folders->render(master._uuid, "", "plist");
+    return version;
+}
+
+} // namespace
+
+std::set<std::string> NewApplePhotosCatalogHelper::versionIds() {
+    std::set<std::string> ids;
+    for (const auto& [uuid, key] : imageAssetsUUIDToPK())
+        ids.insert(versionUuid(uuid));
+    return ids;
+}
+
+NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToMasterMap(
+    const CancellationRef& cancellation, const std::shared_ptr<NewApplePhotosMasterDefinition>& restrictTo) {
+    {
+        std::lock_guard lock(_cacheMutex);
+        if (!restrictTo && _versionMap)
+            return *_versionMap;
+        if (restrictTo) {
+            const auto key = versionUuid(restrictTo->_uuid);
+            for (const auto* map : {&_versionMap, &_incrementalVersionMap})
+                if (*map)
+                    if (const auto found = (*map)->find(key); found != (*map)->end())
+                        return VersionMap{*found};
+        }
+    }
+    std::vector<std::shared_ptr<NewApplePhotosMasterDefinition>> list;
+    if (restrictTo) {
+        list.push_back(restrictTo);
+    } else {
+        for (const auto& master : masters(cancellation))
+            if (auto photo = std::dynamic_pointer_cast<NewApplePhotosMasterDefinition>(master))
+                list.push_back(std::move(photo));
+    }
+    VersionMap result;
+    if (isCancelled(cancellation))
+        return result;
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return result;
+    const bool skipFiles =
+        configuration().contains(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    const auto folders = libraryFolders();
+    const auto currentSchema = schema();
+    const auto& versionText = currentSchema->renderedText(Q::versionQuery);
+    const auto& keywordText =
+        currentSchema->renderedText(new_apple_photos_sql::allKeywordInVersionsQuery(isMontereyLibrary()));
+    std::map<std::string, std::vector<std::int64_t>> keywords;
+    bool completed = true;
+    bool failed = false;
+    try {
+        pool->read([&](Database& db) {
+            setProgress(ProgressScope::versionScanning,
+                        std::make_shared<Progress>(static_cast<std::int64_t>(list.size())));
+            reportProgress(ProgressScope::versionScanning);
+            reader::AssetRowReader rows(db, *currentSchema, folders, {});
+            std::int64_t counter = 0;
+            NewApplePhotosPlainStacks plainStacks;
+            for (const auto& master : list) {
+                if (isCancelled(cancellation)) {
+                    completed = false;
+                    break;
+                }
+                auto version = startVersion(*master, folders);
+                // Without the adjustment flag the row is not read: said when the library was loaded.
+                if (versionText)
+                    db.forEachRow(*versionText, {master->modelId}, [&](const Row& row) {
+                        version->_pixelWidth = row.get<std::optional<double>>("ZWIDTH");
+                        version->_pixelHeight = row.get<std::optional<double>>("ZHEIGHT");
+                        version->orientation =
+                            newApplePhotosOrientation(row.get<std::optional<std::int64_t>>("ZORIENTATION"));
+                        version->hasAdjustments =
+                            row.get<std::optional<std::int64_t>>("ZHASADJUSTMENTS") == 1;
+                        version->_lastEditedDate =
+                            storedDate(row.get<std::optional<double>>("ZADJUSTMENTTIMESTAMP"));
+                        const auto title = row.get<std::optional<std::string>>("title");
+                        if (title)
+                            version->_versionName = title;
+                        // The capture date stays the master's: both are filed under the same day.
+                        const auto dates = reader::assetDates(row);
+                        version->metadata = std::make_shared<const NewApplePhotosAssetMetadata>(
+                            title, row.get<std::optional<std::string>>("caption"), version->_captureDate,
+                            dates.originalDate,
+                            rows.extendedAttributes(master->modelId, master->metadata.get()),
+                            rows.editedIPTC(master->modelId, master->metadata.get()),
+                            row.get<std::optional<std::int64_t>>("ZFAVORITE") == 1, version->_pixelWidth,
+                            version->_pixelHeight, row.get<std::optional<double>>("ZLATITUDE"),
+                            row.get<std::optional<double>>("ZLONGITUDE"));
+                        return false;
+                    });
+                version->buildAdjustmentsFromData(skipFiles, &plainStacks);
+                auto& ids = keywords[version->_uuid];
+                if (keywordText)
+                    db.forEachRow(*keywordText, {master->modelId}, [&](const Row& row) {
+                        if (row.hasColumn("keywordId"))
+                            if (const auto id = row.get<std::optional<std::int64_t>>("keywordId"))
+                                ids.push_back(*id);
+                    });
+                result.insert_or_assign(version->_uuid, std::move(version));
+                updateProgress(ProgressScope::versionScanning, ++counter);
+            }
+        });
+    } catch (const std::exception&) {
+        const std::string text = fmt::format("Unexpected error while building the versions map: {}",
+                                             failureText(std::current_exception()));
+        QUOR_CATALOG_LOG(LogLevel::severe, "_versionsToMasterMap(with:restrictTo:)", "{}", text);
+        addReadIssue(fmt::format("The versions of the Apple Photos library '{}' cannot be read: {}",
+                                 getCatalogName(), failureText(std::current_exception())));
+        failed = true;
+    }
+    std::lock_guard lock(_cacheMutex);
+    for (auto& [uuid, ids] : keywords)
+        _kwvMap.insert_or_assign(uuid, std::move(ids));
+    if (!completed || failed)
+        return result;
+    if (!restrictTo) {
+        _versionMap = result;
+    } else {
+        if (!_incrementalVersionMap)
+            _incrementalVersionMap.emplace();
+        for (const auto& [uuid, version] : result)
+            _incrementalVersionMap->insert_or_assign(uuid, version);
+    }
+    return result;
+}
+
+HasVersions::Versions NewApplePhotosCatalogHelper::versions(const CancellationRef& cancellation) {
+    Versions answer;
+    for (const auto& [uuid, version] : versionsToMasterMap(cancellation, nullptr))
+        answer.push_back(version);
+    return answer;
+}
+
+std::optional<HasVersions::Versions> NewApplePhotosCatalogHelper::versions(const MasterDefinition& master) {
+    const auto found = version(versionUuid(master.uuid()));
+    if (!found)
+        return std::nullopt;
+    return Versions{found};
+}
+
+std::shared_ptr<VersionDefinition> NewApplePhotosCatalogHelper::version(const std::string& uuid) {
+    {
+        std::lock_guard lock(_cacheMutex);
+        if (_incrementalVersionMap)
+            if (const auto found = _incrementalVersionMap->find(uuid); found != _incrementalVersionMap->end())
+                return found->second;
+    }
+    const auto map = versionsToMasterMap(nullptr, nullptr);
+    const auto found = map.find(uuid);
+    return found == map.end() ? nullptr : found->second;
+}
+
+bool NewApplePhotosCatalogHelper::hasVersion(const std::string& uuid) {
+    {
+        std::lock_guard lock(_cacheMutex);
+        if (!_versionMap)
+            return false;
+    }
+    return version(uuid) != nullptr;
+}
+
+std::optional<HasVersions::Versions>
+NewApplePhotosCatalogHelper::incrementalVersions(const MasterDefinition& master) {
+    const auto* photo = dynamic_cast<const NewApplePhotosMasterDefinition*>(&master);
+    if (photo == nullptr)
+        return std::nullopt;
+    const auto map = versionsToMasterMap(nullptr, std::make_shared<NewApplePhotosMasterDefinition>(*photo));
+    const auto found = map.find(versionUuid(photo->_uuid));
+    if (found == map.end())
+        return std::nullopt;
+    return Versions{found->second};
+}
+
+std::size_t NewApplePhotosCatalogHelper::incrementalMasterCount() const {
+    std::lock_guard lock(_cacheMutex);
+    return _masterMap ? _masterMap->size() : 0;
+}
+
+std::shared_ptr<KeywordManager> NewApplePhotosCatalogHelper::keywordManager() {
+    if (auto manager = loadedKeywords())
+        return manager;
+    return std::make_shared<KeywordManager>();
+}
+
+std::optional<std::vector<CatalogKeyword>>
+NewApplePhotosCatalogHelper::keywords(const PhotoDefinition& photo) {
+    const auto ids = versionKeywordIds(photo.uuid());
+    if (!ids)
+        return std::nullopt;
+    const auto manager = keywordManager();
+    std::vector<CatalogKeyword> answer;
+    for (const auto id : *ids)
+        if (const auto found = manager->keywordsMap().find(id); found != manager->keywordsMap().end())
+            answer.push_back(found->second);
+    return answer;
+}
+
+} // namespace quor

@@ -1,0 +1,181 @@
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "core/Localization/Localized.h"
+#include "database/Database.h"
+
+// The one version of each video: the asset row is both master and version, so the version takes the
+// video's geometry, paths and dates, reads the row again for its own pixel size, adjustment flag,
+// title and metadata, and registers the asset's keywords under its own uuid.
+
+namespace quor {
+
+using Q = NewApplePhotosSQLQueries;
+namespace reader = new_apple_photos_reader;
+
+namespace {
+
+bool isCancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
+
+const std::string& untitledVersionName() {
+    static const std::string name =
+        localized("Base.Untitled.versionName", "The name of the 'Untitled' version.", "Untitled");
+    return name;
+}
+
+} // namespace
+
+std::set<std::string> NewApplePhotosCatalogHelper::videoVersionIds() {
+    std::set<std::string> ids;
+    for (const auto& [uuid, key] : videoAssetsUUIDToPK())
+        ids.insert(uuid + std::string(kNewApplePhotosVersionSuffix));
+    return ids;
+}
+
+std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosVideoVersionDefinition>>>
+NewApplePhotosCatalogHelper::videoVersionsMap(const CancellationRef& cancellation) {
+    {
+        std::lock_guard lock(_cacheMutex);
+        if (_videoVersionsMap)
+            return _videoVersionsMap;
+    }
+    const auto videoList = videos(cancellation);
+    if (isCancelled(cancellation))
+        return std::nullopt;
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return std::nullopt;
+    std::map<std::string, std::shared_ptr<NewApplePhotosVideoVersionDefinition>> map;
+    std::map<std::string, std::vector<std::int64_t>> keywords;
+    bool keepReading = true;
+    bool failed = false;
+    const auto folders = libraryFolders();
+    const auto currentSchema = schema();
+    const auto& keywordText =
+        currentSchema->renderedText(new_apple_photos_sql::allKeywordInVersionsQuery(isMontereyLibrary()));
+    try {
+        pool->read([&](Database& db) {
+            setProgress(ProgressScope::videoScanning,
+                        std::make_shared<Progress>(static_cast<std::int64_t>(videoList.size())));
+            reportProgress(ProgressScope::videoScanning);
+            reader::AssetRowReader rows(db, *currentSchema, folders, {});
+            std::int64_t counter = 0;
+            for (const auto& listed : videoList) {
+                const auto video = std::dynamic_pointer_cast<NewApplePhotosVideoMasterDefinition>(listed);
+                if (!video)
+                    continue;
+                if (isCancelled(cancellation)) {
+                    keepReading = false;
+                    break;
+                }
+                auto version = std::make_shared<NewApplePhotosVideoVersionDefinition>(
+                    video->_uuid + std::string(kNewApplePhotosVersionSuffix), video->_uuid);
+                version->_versionName = untitledVersionName();
+                version->orientation = video->orientation;
+                version->masterOrientation = video->orientation;
+                version->masterFileWidth = video->_fileWidth;
+                version->masterFileHeight = video->_fileHeight;
+                version->masterPixelWidth = video->pixelWidth();
+                version->masterPixelHeight = video->pixelHeight();
+                version->imageEnclosingFolderPath = video->imageEnclosingFolderPath;
+                version->masterPath = video->_videoPath;
+                // The uuid is checked to be a UUID when the video is read: the names stay in their folders.
+                version->previewPath = folders->render(video->_uuid, "_1_201_a", "heic");
+                version->fullSizeUneditedOriginalPreviewPath =
+                    folders->derivative(video->_uuid, "_1_100_o", "jpeg");
+                version->thumbnailPath = folders->derivative(video->_uuid, "_1_105_c", "jpeg");
+                version->miniThumbnailPath = folders->miniThumbnail(video->_uuid, "_4_5005_c", "jpeg");
+                version->captureDate = video->_captureDate;
+                version->videoFormat = video->videoFormat;
+                version->duration = video->_duration;
+
+                // Without the adjustment flag the row is not read: said when the library was loaded.
+                if (const auto& versionText = currentSchema->renderedText(Q::versionQuery))
+                    db.forEachRow(*versionText, {video->modelId}, [&](const Row& row) {
+                        version->pixelWidth = row.get<std::optional<double>>("ZWIDTH");
+                        version->pixelHeight = row.get<std::optional<double>>("ZHEIGHT");
+                        version->hasAdjustments =
+                            row.get<std::optional<std::int64_t>>("ZHASADJUSTMENTS") == 1;
+                        const auto title = row.get<std::optional<std::string>>("title");
+                        if (title)
+                            version->_versionName = title;
+                        const auto dates = reader::assetDates(row);
+                        version->metadata = std::make_shared<const NewApplePhotosAssetMetadata>(
+                            title, row.get<std::optional<std::string>>("caption"), version->captureDate,
+                            dates.originalDate,
+                            rows.extendedAttributes(video->modelId, video->metadata.get()),
+                            rows.editedIPTC(video->modelId, video->metadata.get()),
+                            row.get<std::optional<std::int64_t>>("ZFAVORITE") == 1, version->pixelWidth,
+                            version->pixelHeight, row.get<std::optional<double>>("ZLATITUDE"),
+                            row.get<std::optional<double>>("ZLONGITUDE"));
+                        return false;
+                    });
+                auto& ids = keywords[version->_uuid];
+                if (keywordText)
+                    db.forEachRow(*keywordText, {video->modelId}, [&](const Row& row) {
+                        if (row.hasColumn("keywordId"))
+                            if (const auto id = row.get<std::optional<std::int64_t>>("keywordId"))
+                                ids.push_back(*id);
+                    });
+                map.insert_or_assign(version->_uuid, std::move(version));
+                updateProgress(ProgressScope::videoScanning, ++counter);
+            }
+        });
+    } catch (const std::exception&) {
+        const std::string text = fmt::format("Unexpected error while building the versions map: {}",
+                                             failureText(std::current_exception()));
+        QUOR_CATALOG_LOG(LogLevel::severe, "_videoVersionsToMasterMap(with:)", "{}", text);
+        addReadIssue(fmt::format("The video versions of the Apple Photos library '{}' cannot be read: {}",
+                                 getCatalogName(), failureText(std::current_exception())));
+        failed = true;
+    }
+    std::lock_guard lock(_cacheMutex);
+    for (auto& [uuid, ids] : keywords)
+        _kwvMap.insert_or_assign(uuid, std::move(ids));
+    if (!keepReading || failed)
+        return keepReading ? std::optional(map) : std::nullopt;
+    _videoVersionsMap = map;
+    return map;
+}
+
+HasVideoVersions::VideoVersions
+NewApplePhotosCatalogHelper::videoVersions(const CancellationRef& cancellation) {
+    VideoVersions answer;
+    if (const auto map = videoVersionsMap(cancellation))
+        for (const auto& [uuid, version] : *map)
+            answer.push_back(version);
+    return answer;
+}
+
+std::optional<HasVideoVersions::VideoVersions>
+NewApplePhotosCatalogHelper::videoVersions(const VideoMasterDefinition& video) {
+    if (dynamic_cast<const NewApplePhotosVideoMasterDefinition*>(&video) == nullptr)
+        return std::nullopt;
+    const auto version = videoVersion(video.uuid() + std::string(kNewApplePhotosVersionSuffix));
+    if (!version)
+        return std::nullopt;
+    return VideoVersions{version};
+}
+
+std::shared_ptr<VideoVersionDefinition> NewApplePhotosCatalogHelper::videoVersion(const std::string& uuid) {
+    const auto map = videoVersionsMap(nullptr);
+    if (!map)
+        return nullptr;
+    const auto found = map->find(uuid);
+    return found == map->end() ? nullptr : found->second;
+}
+
+std::optional<std::vector<std::int64_t>>
+NewApplePhotosCatalogHelper::versionKeywordIds(const std::string& uuid) const {
+    std::lock_guard lock(_cacheMutex);
+    const auto found = _kwvMap.find(uuid);
+    if (found == _kwvMap.end())
+        return std::nullopt;
+    return found->second;
+}
+
+} // namespace quor

@@ -1,0 +1,211 @@
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "core/Containers/FilePathTrie.h"
+#include "database/Database.h"
+
+// The videos: the visible assets of kind 1, each with its file, its one derivative image and its
+// metadata. No file is opened. A scan that succeeded and was not cancelled is kept.
+
+namespace quor {
+
+namespace fs = std::filesystem;
+using Q = NewApplePhotosSQLQueries;
+namespace reader = new_apple_photos_reader;
+
+namespace {
+
+bool isCancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
+
+} // namespace
+
+std::optional<std::vector<std::shared_ptr<NewApplePhotosVideoMasterDefinition>>>
+NewApplePhotosCatalogHelper::cachedVideos() const {
+    std::lock_guard lock(_cacheMutex);
+    if (!_videoMap)
+        return std::nullopt;
+    return _videoList;
+}
+
+HasVideos::Videos NewApplePhotosCatalogHelper::videos(const CancellationRef& cancellation) {
+    if (const auto cached = cachedVideos())
+        return Videos(cached->begin(), cached->end());
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return {};
+    readImportSessions();
+    const auto folders = libraryFolders();
+    const auto sessions = sessionPKToUUID();
+    const auto currentSchema = schema();
+    const std::string name = getCatalogName();
+    auto trie = std::make_shared<FilePathTrie>(true);
+    std::vector<std::shared_ptr<NewApplePhotosVideoMasterDefinition>> read;
+    std::vector<std::string> refused;
+    bool keepReading = true;
+    std::int64_t counter = 0;
+    try {
+        pool->read([&](Database& db) {
+            const auto total =
+                db.fetchValue<std::int64_t>(currentSchema->text(Q::videosCountQuery)).value_or(0);
+            setProgress(ProgressScope::videoScanning, std::make_shared<Progress>(2 * total));
+            reportProgress(ProgressScope::videoScanning);
+            reader::AssetRowReader rows(db, *currentSchema, folders, sessions);
+            db.forEachRow(currentSchema->text(Q::videosQuery), {}, [&](const Row& row) {
+                if (isCancelled(cancellation))
+                    keepReading = false;
+                auto asset = rows.video(row, name);
+                if (!asset.record) {
+                    refused.push_back(std::move(asset.refusal));
+                    return keepReading;
+                }
+                if (asset.record->_fileIsReference && asset.record->_videoPath)
+                    trie->insert(fs::path(*asset.record->_videoPath).parent_path().string());
+                read.push_back(std::move(asset.record));
+                updateProgress(ProgressScope::videoScanning, ++counter);
+                return keepReading;
+            });
+        });
+    } catch (const std::exception&) {
+        const std::string text = fmt::format("The videos of the Apple Photos library '{}' cannot be read: {}",
+                                             name, failureText(std::current_exception()));
+        QUOR_CATALOG_LOG(LogLevel::error, "videos(with:)", "{}", text);
+        addReadIssue(text);
+        keepReading = false;
+        read.clear();
+    }
+    for (auto& reason : refused) {
+        QUOR_CATALOG_LOG(LogLevel::error, "videos(with:)", "{}", reason);
+        addReadIssue(std::move(reason));
+    }
+    // Collecting: a cancellation seen now ends the scan as well.
+    if (keepReading && isCancelled(cancellation))
+        keepReading = false;
+    if (keepReading)
+        for (std::size_t i = 0; i < read.size(); ++i)
+            updateProgress(ProgressScope::videoScanning, ++counter);
+    if (const auto progressObject = progress(ProgressScope::videoScanning)) {
+        progressObject->setCompletedUnitCount(progressObject->totalUnitCount());
+        reportProgress(ProgressScope::videoScanning);
+    }
+
+    std::lock_guard lock(_cacheMutex);
+    if (!keepReading) {
+        // A cancelled or failed scan is not the library's content: the next call scans again.
+        _videoMap.reset();
+        _videoList.clear();
+        _videoFolderRootTrie.reset();
+        return {};
+    }
+    std::map<std::string, std::shared_ptr<NewApplePhotosVideoMasterDefinition>> map;
+    std::vector<std::shared_ptr<NewApplePhotosVideoMasterDefinition>> list;
+    for (auto& video : read) {
+        if (auto [it, inserted] = map.emplace(video->_uuid, video); !inserted) {
+            std::replace(list.begin(), list.end(), it->second, video);
+            it->second = video;
+        } else {
+            list.push_back(video);
+        }
+    }
+    if (_importMasterMap)
+        for (const auto& video : list)
+            if (video->importUuid)
+                (*_importMasterMap)[*video->importUuid].push_back(video->_uuid);
+    _videoMap = std::move(map);
+    _videoList = list;
+    _videoFolderRootTrie = trie;
+    for (const auto& path : trie->computeClusterNodes())
+        _videoRootFolders.insert_or_assign(path, MasterRootFolder(path));
+    return Videos(list.begin(), list.end());
+}
+
+std::set<std::string> NewApplePhotosCatalogHelper::videoIds() {
+    std::set<std::string> ids;
+    for (const auto& [uuid, key] : videoAssetsUUIDToPK())
+        ids.insert(uuid);
+    return ids;
+}
+
+std::shared_ptr<VideoMasterDefinition> NewApplePhotosCatalogHelper::video(const std::string& uuid) {
+    if (!cachedVideos())
+        videos(nullptr);
+    std::lock_guard lock(_cacheMutex);
+    if (!_videoMap)
+        return nullptr;
+    const auto found = _videoMap->find(uuid);
+    return found == _videoMap->end() ? nullptr : found->second;
+}
+
+std::vector<std::string> NewApplePhotosCatalogHelper::videoFolders() {
+    if (!cachedVideos())
+        videos(nullptr);
+    std::lock_guard lock(_cacheMutex);
+    if (!_videoFolderRootTrie) {
+        QUOR_CATALOG_LOG(LogLevel::severe, "videoFolders()",
+                         "The videoFolder trie was not constructed when calling NewApplePhotosHelper -> "
+                         "videoFolders. Returning an empty list.");
+        return {};
+    }
+    return _videoFolderRootTrie->paths();
+}
+
+std::vector<MasterRootFolder> NewApplePhotosCatalogHelper::videoRootFolders() {
+    if (!cachedVideos()) {
+        // Before a scan: the absolute folders of every video of the table.
+        auto trie = std::make_shared<FilePathTrie>(true);
+        if (const auto pool = dbQueue.load()) {
+            try {
+                pool->read([&](Database& db) {
+                    db.forEachRow(schema()->text(Q::allVideoDirectories), {}, [&](const Row& row) {
+                        const auto directory = row.get<std::optional<std::string>>(0);
+                        if (directory && reader::isReferencedDirectory(*directory))
+                            trie->insert(*directory);
+                    });
+                });
+            } catch (const std::exception& failure) {
+                QUOR_CATALOG_LOG(LogLevel::severe, "videoRootFolders()",
+                                 "Failed to compute the video root folder Trie: {}", failure.what());
+            }
+        }
+        const auto clusters = trie->computeClusterNodes();
+        std::lock_guard lock(_cacheMutex);
+        _videoFolderRootTrie = trie;
+        for (const auto& path : clusters)
+            _videoRootFolders.insert_or_assign(path, MasterRootFolder(path));
+    }
+    std::vector<MasterRootFolder> roots;
+    std::lock_guard lock(_cacheMutex);
+    for (const auto& [path, root] : _videoRootFolders)
+        roots.push_back(root);
+    return roots;
+}
+
+std::optional<std::vector<std::string>> NewApplePhotosCatalogHelper::videoRootFolderPaths() {
+    std::vector<std::string> paths;
+    for (const auto& root : videoRootFolders())
+        paths.push_back(root.path());
+    return paths;
+}
+
+std::optional<std::string> NewApplePhotosCatalogHelper::videoRootFolder(const std::string& videoPath) {
+    std::shared_ptr<FilePathTrie> trie;
+    {
+        std::lock_guard lock(_cacheMutex);
+        trie = _videoFolderRootTrie;
+    }
+    if (!trie)
+        return std::nullopt;
+    const auto cluster = trie->clusterPath(fs::path(videoPath).parent_path().string());
+    if (!cluster)
+        return std::nullopt;
+    std::lock_guard lock(_cacheMutex);
+    const auto found = _videoRootFolders.find(*cluster);
+    if (found == _videoRootFolders.end())
+        return std::nullopt;
+    return found->second.path();
+}
+
+} // namespace quor

@@ -1,0 +1,248 @@
+#pragma once
+
+// The files of a current Photos library as the reader delivers them: a master (one visible photo
+// asset, NewApplePhotosMasterDefinition), a video master (one visible video asset) and the one
+// version of each video. Each is a value filled by the reader's scans (…Masters.cpp, …Videos.cpp,
+// …VideoVersions.cpp); everything else sees them through the neutral interfaces. Identity is the uuid.
+//
+// Paths: a managed file lies at originals/<ZDIRECTORY>/<ZFILENAME> in the package, a referenced one at
+// the absolute ZDIRECTORY joined with ZFILENAME, kept as the library stores it ("/Volumes/<name>/…")
+// and opened where this machine mounts that volume (PathMapping). The derivative images are named by
+// the asset's uuid in the library's derivatives folder; they are computed on demand from the uuid, so
+// a master does not carry four long paths. The reader only makes records whose uuid is a canonical
+// UUID and whose names are single path components, so no stored text can lead a path elsewhere.
+
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosAssetMetadata.h"
+#include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Metadata/PhotoMetadataRecords.h"
+#include "core/Base/Date.h"
+#include "core/Imaging/ImageProperties.h"
+#include "platform/Volumes/VolumeProvider.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+// The library's folders, shared by every record of one reader.
+struct NewApplePhotosLibraryFolders {
+    std::filesystem::path originals;
+    std::filesystem::path derivatives;
+    std::filesystem::path miniThumbnails;
+    std::filesystem::path renders;
+    // Where the volumes of referenced files are looked for; outlives the reader.
+    const VolumeProvider* volumes = &VolumeProvider::system();
+
+    // <derivatives>/<first character>/<uuid><suffix>.<extension>, and the same in the mini-thumbnail
+    // and renders folders.
+    std::string derivative(const std::string& uuid, std::string_view suffix,
+                           std::string_view extension) const;
+    std::string miniThumbnail(const std::string& uuid, std::string_view suffix,
+                              std::string_view extension) const;
+    std::string render(const std::string& uuid, std::string_view suffix, std::string_view extension) const;
+    // The path at which this machine opens a stored path, when it names a regular file there (a
+    // symbolic link, a device or a folder is not opened).
+    std::optional<std::filesystem::path> regularFile(const std::string& storedPath) const;
+};
+
+// Degrees of an EXIF orientation: the mirrored ones turn as their unmirrored twins; none without one.
+std::optional<std::int64_t> newApplePhotosRotation(std::optional<EXIFOrientation> orientation);
+// Whether the orientation is a quarter turn (width and height exchanged on screen).
+bool newApplePhotosIsQuarterTurn(std::optional<EXIFOrientation> orientation);
+// The orientation of a stored ZORIGINALORIENTATION: TopLeft for none, the EXIF case for 1 to 8,
+// nothing for any other value.
+std::optional<EXIFOrientation> newApplePhotosOrientation(std::optional<std::int64_t> stored);
+
+class NewApplePhotosMasterDefinition final : public HasMasterFileProperties, public PhotoMetadataEntity {
+public:
+    bool _isTrulyRaw = false;
+    ImageType _fileFormat = ImageType::Unknown;
+    std::string _uuid = "unset";
+    std::int64_t modelId = 0;
+    std::optional<std::string> importUuid;
+    std::optional<Date> _captureDate;
+    std::optional<std::string> colorSpaceName;
+    std::optional<std::string> caption;
+    std::shared_ptr<const NewApplePhotosAssetMetadata> metadata;
+    std::optional<std::string> name;
+    std::optional<std::string> _originalFileName;
+    // The file's path as built from ZDIRECTORY and ZFILENAME, standardized.
+    std::optional<std::string> _masterPath;
+    bool _fileIsReference = false;
+    // ZDIRECTORY as stored.
+    std::optional<std::string> imageEnclosingFolderPath;
+    std::optional<double> _fileWidth;
+    std::optional<double> _fileHeight;
+    std::optional<EXIFOrientation> orientation;
+    std::optional<std::uint64_t> fileSize;
+    std::optional<ImageProperties> _masterIOProperties;
+    std::optional<CCT> _cct;
+    std::shared_ptr<const NewApplePhotosLibraryFolders> folders;
+
+    // --- CatalogObject, PhotoDefinition, MasterCatalogObject
+    std::string uuid() const override { return _uuid; }
+    std::optional<std::string> masterPath() const override { return _masterPath; }
+    std::optional<std::string> path() const { return _masterPath; }
+    std::optional<std::string> fileName() const override;
+    std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<std::string> importSessionUuid() const override { return importUuid; }
+    // MD5 of "ApplePhotosMasterDigest" + uuid, lower-case hexadecimal.
+    std::string digest() const;
+
+    // --- MasterDefinition
+    bool isTrulyRaw() const override { return _isTrulyRaw; }
+    bool fileIsReference() const override { return _fileIsReference; }
+    std::optional<std::string> previewPath() const override;
+    std::optional<std::string> thumbnailPath() const override;
+    std::optional<std::string> miniThumbnailPath() const override;
+    std::optional<std::int64_t> rotation() const override { return newApplePhotosRotation(orientation); }
+    std::optional<std::string> originalFileName() const override { return _originalFileName; }
+    std::optional<double> fileWidth() const override { return _fileWidth; }
+    std::optional<double> fileHeight() const override { return _fileHeight; }
+    std::optional<double> pixelWidth() const override;
+    std::optional<double> pixelHeight() const override;
+    std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
+    ImageType imageType() const { return _fileFormat; }
+    std::optional<CCT> cct() const override { return _cct; }
+    std::optional<std::string> copyright() const { return metadata ? metadata->rights() : std::nullopt; }
+    // pixelWidth / pixelHeight; 0 without both or with a height not above 0.
+    double aspectRatio() const;
+
+    // --- HasMasterFileProperties
+    void readRAWProperties() override { computeMasterCCT(); }
+    std::optional<ImageProperties> masterIOProperties() const override { return _masterIOProperties; }
+    // Reads the file's image properties (unless already read, or `deep` is false and the sizes and
+    // orientation are known) and fills a file width or height that is absent or 0. Only a regular
+    // file is opened; a missing one leaves everything as it was, so a later call tries again.
+    void readIOProperties(bool deep) override;
+    // The colour temperature of the raw file; none for a missing or irregular file.
+    void computeMasterCCT();
+    // The file as this machine opens it, when it is a regular file.
+    std::optional<std::filesystem::path> localFile() const;
+
+    // --- PhotoMetadataEntity
+    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
+
+    // "ApplePhotos Master <name>" ("Unnamed" without a name).
+    std::string description() const;
+};
+
+class NewApplePhotosVideoMasterDefinition final : public VideoMasterDefinition, public PhotoMetadataEntity {
+public:
+    std::string _uuid;
+    std::int64_t modelId = 0;
+    std::shared_ptr<const NewApplePhotosAssetMetadata> metadata;
+    std::optional<std::string> importUuid;
+    std::optional<Date> _captureDate;
+    std::optional<std::string> _name;
+    std::optional<std::string> _originalFileName;
+    bool _fileIsReference = false;
+    std::optional<std::string> imageEnclosingFolderPath;
+    std::optional<std::string> caption;
+    std::optional<std::string> _videoPath;
+    VideoType videoFormat = VideoType::Unknown;
+    std::optional<double> _duration;
+    std::optional<std::uint64_t> _fileSize;
+    std::optional<double> _fileWidth;
+    std::optional<double> _fileHeight;
+    std::optional<EXIFOrientation> orientation;
+    std::shared_ptr<const NewApplePhotosLibraryFolders> folders;
+
+    // --- CatalogObject, MasterCatalogObject
+    std::string uuid() const override { return _uuid; }
+    std::optional<std::string> fileName() const override;
+    std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<std::string> importSessionUuid() const override { return importUuid; }
+    // MD5 of "ApplePhotosVideoMasterDigest" + uuid, lower-case hexadecimal.
+    std::string digest() const;
+
+    // --- VideoMasterDefinition
+    bool fileIsReference() const override { return _fileIsReference; }
+    std::optional<std::int64_t> fileSize() const override;
+    std::optional<std::string> name() const override { return _name; }
+    std::optional<std::string> videoPath() const override { return _videoPath; }
+    std::optional<std::string> originalFileName() const override { return _originalFileName; }
+    std::optional<std::int64_t> rotation() const override { return newApplePhotosRotation(orientation); }
+    std::optional<double> duration() const override { return _duration; }
+    std::optional<double> fileWidth() const override { return _fileWidth; }
+    std::optional<double> fileHeight() const override { return _fileHeight; }
+    std::optional<double> pixelWidth() const;
+    std::optional<double> pixelHeight() const;
+    double aspectRatio() const;
+    // The one derivative image of a video serves as preview and thumbnail.
+    std::optional<std::string> previewPath() const;
+    std::optional<std::string> thumbnailPath() const { return previewPath(); }
+
+    // --- PhotoMetadataEntity
+    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
+    std::optional<std::string> metadataFilePath() const override { return _videoPath; }
+
+    // "ApplePhotos Video Master <name>" ("Unnamed" without a name).
+    std::string description() const;
+};
+
+// The one version of a video: the asset row is both.
+class NewApplePhotosVideoVersionDefinition final : public VideoVersionDefinition,
+                                                   public HasFlags,
+                                                   public PhotoMetadataEntity {
+public:
+    NewApplePhotosVideoVersionDefinition(std::string uuid, std::string masterUuid)
+        : _uuid(std::move(uuid)), _masterUuid(std::move(masterUuid)) {}
+
+    std::string _uuid;
+    std::string _masterUuid;
+    std::optional<Date> captureDate;
+    std::optional<std::string> _versionName;
+    std::int64_t versionNumber = -1;
+    bool isOriginal = false;
+    bool hasAdjustments = false;
+    bool hasEnabledAdjustments = false;
+    std::shared_ptr<const NewApplePhotosAssetMetadata> metadata;
+    std::optional<double> pixelWidth;
+    std::optional<double> pixelHeight;
+    std::optional<EXIFOrientation> orientation;
+    std::optional<double> masterFileWidth;
+    std::optional<double> masterFileHeight;
+    std::optional<double> masterPixelWidth;
+    std::optional<double> masterPixelHeight;
+    std::optional<EXIFOrientation> masterOrientation;
+    VideoType videoFormat = VideoType::Unknown;
+    std::optional<double> duration;
+    std::optional<std::string> imageEnclosingFolderPath;
+    std::optional<std::string> masterPath;
+    std::optional<std::string> thumbnailPath;
+    std::optional<std::string> miniThumbnailPath;
+    std::optional<std::string> previewPath;
+    std::optional<std::string> fullSizeUneditedOriginalPreviewPath;
+
+    // --- CatalogObject, VideoVersionDefinition, HasFlags
+    std::string uuid() const override { return _uuid; }
+    const std::string& masterUuid() const { return _masterUuid; }
+    bool isMasterVersion() const override { return versionNumber < 2; }
+    std::optional<std::string> versionName() const override { return _versionName; }
+    std::optional<double> catalogAspectRatio() const override { return aspectRatio(); }
+    std::optional<std::int64_t> rotation() const override { return newApplePhotosRotation(orientation); }
+    std::optional<std::int64_t> masterRotation() const { return newApplePhotosRotation(masterOrientation); }
+    double aspectRatio() const;
+    double masterAspectRatio() const;
+    std::optional<std::string> caption() const { return metadata ? metadata->caption() : std::nullopt; }
+    std::optional<std::string> copyright() const { return metadata ? metadata->rights() : std::nullopt; }
+    PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+    PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+    // MD5 of "NewApplePhotosVersionDigest" + uuid, lower-case hexadecimal.
+    std::string digest() const;
+
+    // --- PhotoMetadataEntity
+    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
+    std::optional<std::string> metadataFilePath() const override { return masterPath; }
+
+    // "NewApplePhotos Version-<versionNumber> <versionName>".
+    std::string description() const;
+};
+
+} // namespace quor

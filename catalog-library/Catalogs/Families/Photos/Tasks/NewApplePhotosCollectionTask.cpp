@@ -1,0 +1,220 @@
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosCollectionTask.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
+#include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace quor {
+namespace {
+
+namespace ap = new_apple_photos;
+using new_apple_photos_task::entityNumber;
+
+constexpr std::string_view kTaskName = "NewApplePhotosCollectionCreationTask";
+constexpr std::int64_t kPositionStep = 1024;
+
+// value × 1024 (the join tables' ordering keys); a value beyond that range cannot be ordered.
+std::int64_t orderingKey(std::int64_t value) {
+    std::int64_t key = 0;
+    if (__builtin_mul_overflow(value, kPositionStep, &key))
+        throw DatabaseError::misuse(fmt::format("the ordering key of {} does not fit 64 bits", value));
+    return key;
+}
+
+// The capture date of a member: its own, else its master's (a version rarely carries one of its own).
+std::optional<double> captureSeconds(const ConversionCoordinator& coordinator, const std::string& uuid) {
+    const auto version = coordinator.source().version(uuid);
+    if (!version)
+        return std::nullopt;
+    auto date = version->captureDate();
+    if (!date) {
+        if (const auto masterUuid = version->masterUuid()) {
+            if (const auto master = coordinator.source().master(*masterUuid))
+                date = master->captureDate();
+        }
+    }
+    if (!date)
+        return std::nullopt;
+    return date->timeIntervalSinceReferenceDate();
+}
+
+} // namespace
+
+std::string NewApplePhotosCollectionTask::debugDescription() const {
+    return "NewApplePhotosCollectionCreationTask for entity " +
+           (catalogObject ? catalogObject->uuid() : "nil") + " ";
+}
+
+TaskResultPtr NewApplePhotosCollectionTask::run(Database& db, CoordinatorTaskContext& context,
+                                                ConversionCoordinator& coordinator) {
+    return new_apple_photos_task::runInSavepoint(
+        db, context, kTaskName, [&](EntityTx& tx) { return getAndInsertCollection(db, coordinator, tx); },
+        TaskResult::albums(true, isOriginalAlbum ? 1 : 0, isExtra ? 1 : 0));
+}
+
+std::string NewApplePhotosCollectionTask::albumReference(const std::string& uuid) {
+    return uuid + "#album";
+}
+
+std::optional<GenericEntity>
+NewApplePhotosCollectionTask::getAndInsertCollection(Database& db, ConversionCoordinator& coordinator,
+                                                     EntityTx& tx) const {
+    if (!catalogObject)
+        return std::nullopt;
+    const auto root = db.fetchValue<std::int64_t>("SELECT Z_PK from ZGENERICALBUM WHERE ZKIND = 3999;");
+    if (!root)
+        return std::nullopt;
+    std::int64_t parent = *root;
+    const auto* organizable = dynamic_cast<const Organizable*>(catalogObject.get());
+    if (organizable) {
+        if (const auto parentUuid = organizable->parentUuid()) {
+            const auto found = tx.generator.entity(*parentUuid, "ZGENERICALBUM");
+            QUOR_CATALOG_LOG(LogLevel::debug, "getAndInsertCollection",
+                             "detecting the Project parent for {}; found ID {} and project {} ",
+                             catalogObject->uuid(), found ? found->id_local : -1, organizable->name());
+            // A parent written by no earlier task leaves the row under the root folder.
+            if (found)
+                parent = found->id_local;
+        }
+    }
+    const auto* album = dynamic_cast<const AlbumDefinition*>(catalogObject.get());
+    const bool isFolder = dynamic_cast<const OrganizationFolder*>(catalogObject.get()) != nullptr;
+    const bool isProject = dynamic_cast<const ProjectDefinition*>(catalogObject.get()) != nullptr;
+    bool writeFolder = organizable && (isFolder || isProject) && !album;
+    // An album that is a folder too becomes both: its folder holds what lies inside it, and its album,
+    // beside that folder, holds its photos. The folder keeps the object's uuid, which its children look
+    // up; an album whose folder was written is filed under a reference of its own, so that it never
+    // replaces the folder.
+    const bool both = organizable && (isFolder || isProject) && album && role != Role::asItIs;
+    if (both)
+        writeFolder = role == Role::folder;
+    const bool besideItsFolder =
+        both && !writeFolder && tx.generator.entity(catalogObject->uuid(), "ZGENERICALBUM").has_value();
+    const std::string reference =
+        besideItsFolder ? albumReference(catalogObject->uuid()) : catalogObject->uuid();
+    const auto entity = tx.create(reference, "ZGENERICALBUM");
+    if (!entity)
+        return std::nullopt;
+
+    try {
+        if (writeFolder) {
+            Album row;
+            row.title = organizable->name();
+            if (isFolder)
+                row.orderNumber = organizable->orderNumber();
+            row.parent = parent;
+            row.entityType = entityNumber(tx.context, "Folder");
+            // Photos keeps every folder, a project's included, as kind 4000; kind 2 would be an album.
+            row.kind = 4000;
+            createGenericAlbum(*entity, row, tx, db);
+        } else if (album) {
+            const auto members = album->versionUuids();
+            Album row;
+            row.title = album->name();
+            row.orderNumber = album->orderNumber();
+            row.assetCount = static_cast<std::int64_t>(members.size());
+            row.keyAsset = tx.generator.entity(members.empty() ? std::string() : members.front(), "ZASSET");
+            row.parent = parent;
+            // Members without a capture date say nothing about when the album's pictures were taken.
+            for (const auto& uuid : members) {
+                if (const auto date = captureSeconds(coordinator, uuid))
+                    row.dates.push_back(*date);
+            }
+            row.entityType = entityNumber(tx.context, "Album");
+            createGenericAlbum(*entity, row, tx, db);
+
+            const auto albumNumber = entityNumber(tx.context, "Album");
+            const auto assetNumber = entityNumber(tx.context, "Asset");
+            const auto sql =
+                fmt::format("INSERT INTO Z_{0}ASSETS (Z_{0}ALBUMS, Z_{1}ASSETS, Z_FOK_{1}ASSETS) values "
+                            "(?, ?, ?) ",
+                            albumNumber, assetNumber);
+            std::int64_t position = 0;
+            for (const auto& uuid : members) {
+                // Every member counts, found or not, so the others keep their places.
+                ++position;
+                const auto asset = tx.generator.entity(uuid, "ZASSET");
+                if (!asset) {
+                    QUOR_CATALOG_LOG(LogLevel::warning, "getAndInsertCollection",
+                                     "Not able to find asset for {}", uuid);
+                    continue;
+                }
+                db.execute(sql, {DatabaseValue(entity->id_local), DatabaseValue(asset->id_local),
+                                 DatabaseValue(orderingKey(position))});
+            }
+        }
+    } catch (const DatabaseError& error) {
+        QUOR_CATALOG_LOG(
+            LogLevel::error, "getAndInsertCollection",
+            "Failed to write collection info in "
+            "NewApplesPhotos->doExport->NewApplePhotosCollectionCreationTask because of error {}",
+            error.what());
+        new_apple_photos_task::throwOnIfTransactionLost(db);
+        return std::nullopt;
+    }
+    return entity;
+}
+
+void NewApplePhotosCollectionTask::createGenericAlbum(const GenericEntity& entity, const Album& album,
+                                                      EntityTx& tx, Database& db) {
+    ap::ZGENERICALBUM row;
+    row.Z_PK = entity.id_local;
+    row.Z_ENT = album.entityType;
+    row.Z_OPT = 2;
+    row.ZTITLE = album.title;
+    row.ZCACHEDCOUNT = album.assetCount;
+    row.ZCACHEDPHOTOSCOUNT = album.assetCount;
+    row.ZCACHEDVIDEOSCOUNT = 0;
+    row.ZCLOUDDELETESTATE = 0;
+    row.ZCLOUDLOCALSTATE = 0;
+    row.ZCUSTOMSORTASCENDING = 1;
+    row.ZCUSTOMSORTKEY = 0;
+    row.ZISPINNED = 0;
+    row.ZISPROTOTYPE = 0;
+    row.ZKIND = album.kind;
+    row.ZPENDINGITEMSCOUNT = 0;
+    row.ZPENDINGITEMSTYPE = 1;
+    row.ZSYNCEVENTORDERKEY = 0;
+    row.ZTRASHEDSTATE = 0;
+    row.Z_FOK_PARENTFOLDER = album.orderNumber;
+    row.ZCREATIONDATE = Date::now().timeIntervalSinceReferenceDate();
+    if (album.keyAsset)
+        row.ZKEYASSET = album.keyAsset->id_local;
+    row.ZPARENTFOLDER = album.parent;
+    if (!album.dates.empty()) {
+        row.ZSTARTDATE = *std::min_element(album.dates.begin(), album.dates.end());
+        row.ZENDDATE = *std::max_element(album.dates.begin(), album.dates.end());
+    }
+    row.ZUUID = entity.uuid;
+    new_apple_photos_task::insertRecord(db, row);
+    QUOR_CATALOG_LOG(LogLevel::debug, "createGenericAlbum",
+                     "Inserting generic album #1 named {} with Z_PK: {} ", album.title.value_or(""),
+                     entity.id_local);
+
+    // The top-level album list (identifier 0) holds every album and folder of the library.
+    const auto list = db.fetchValue<std::int64_t>("SELECT Z_PK FROM ZALBUMLIST WHERE ZIDENTIFIER = ? LIMIT 1",
+                                                  {DatabaseValue(std::int64_t{0})});
+    if (!list) {
+        QUOR_CATALOG_LOG(LogLevel::warning, "createGenericAlbum",
+                         "The library has no top-level album list; {} is in none", entity.uuid);
+        return;
+    }
+    const auto genericAlbum = entityNumber(tx.context, "GenericAlbum");
+    const auto albumList = tx.context.entityNumber("AlbumList").value_or(2);
+    db.execute(
+        fmt::format("INSERT INTO Z_{0}ALBUMLISTS (Z_{0}ALBUMS, Z_{1}ALBUMLISTS, Z_FOK_{0}ALBUMS) values "
+                    "(?, ? ,?) ",
+                    genericAlbum, albumList),
+        {DatabaseValue(entity.id_local), DatabaseValue(*list), DatabaseValue(orderingKey(entity.id_local))});
+}
+
+} // namespace quor

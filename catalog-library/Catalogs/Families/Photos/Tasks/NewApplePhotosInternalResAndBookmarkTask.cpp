@@ -1,0 +1,247 @@
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosInternalResAndBookmarkTask.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
+#include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosMasterAndVersionTask.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
+#include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace quor {
+namespace {
+
+namespace ap = new_apple_photos;
+namespace fs = std::filesystem;
+using new_apple_photos_task::entityNumber;
+using new_apple_photos_task::fileSizeOnDisk;
+using new_apple_photos_task::wholeNumber;
+using Data = NewApplePhotosInternalResAndBookmarkTask::TypeAssociatedData;
+
+const std::map<std::string, Data>& typeTable() {
+    static const std::map<std::string, Data> table{
+        {"mp4", {3, 24, 1, {0x03, 0x10, 0x00, 0x00, 0x00, 0x0c}}},
+        {"rw2", {2, 14, 0, {0x03, 0x00, 0x00, 0x00, 0x00, 0x07}}},
+        {"heic", {1, 3, 0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x01}}},
+        {"jpeg", {1, 1, 0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x00}}},
+        {"jpg", {1, 1, 0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x00}}},
+        {"png", {1, 3, 0, {0x03, 0x00, 0x00, 0x00, 0x00, 0x06}}},
+        {"arw", {2, 10, 0, {0x03, 0x00, 0x00, 0x00, 0x00, 0x05}}},
+        {"dng", {2, 9, 0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x04}}},
+        {"cr2", {2, 11, 0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x05}}},
+        {"raf", {2, 21, 0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x0a}}},
+        {"nef", {2, 17, 0, {0x03, 0x00, 0x00, 0x00, 0x80, 0x08}}},
+        {"pef", {2, 16, 0, {0x03, 0x00, 0x00, 0x00, 0x00, 0x08}}},
+    };
+    return table;
+}
+
+// The short type code newer libraries keep on a resource, for the types whose code a real library
+// shows; nothing for the others (left NULL, as an unknown code could name another type).
+std::optional<std::string> compactTypeCode(const std::string& identifier) {
+    if (identifier == "public.jpeg")
+        return "1";
+    if (identifier == "public.heic")
+        return "3";
+    if (identifier == "public.tiff")
+        return "8";
+    if (identifier == "com.adobe.raw-image")
+        return "9";
+    return std::nullopt;
+}
+
+// One derivative kind of the library.
+struct Recipe {
+    std::int64_t id;
+    std::int64_t version;
+    std::int64_t subtype;
+    std::optional<Bytes> keyData;
+    bool previewSize;
+};
+
+const Recipe kPreview{65747, 3, 0, Bytes{0x03, 0x0c, 0x22, 0x0d, 0x90, 0x00}, true};
+const Recipe kThumbnail{65739, 0, 1, std::nullopt, false};
+const Recipe kVideoPoster{65741, 0, 4, Bytes{0x03, 0x00, 0xc2, 0x0c, 0x90, 0x00}, true};
+const Recipe kRender{65938, 2, 1, Bytes{0x03, 0x08, 0x22, 0x19, 0x80, 0x00}, true};
+
+} // namespace
+
+NewApplePhotosInternalResAndBookmarkTask::NewApplePhotosInternalResAndBookmarkTask(
+    std::shared_ptr<const CatalogObject> catalogObject, bool shouldCreateBookMark,
+    const VolumeProvider& provider)
+    : catalogObject(std::move(catalogObject)), shouldCreateBookMark(shouldCreateBookMark),
+      typeAssociatedData(typeTable()), _provider(&provider) {}
+
+std::string NewApplePhotosInternalResAndBookmarkTask::debugDescription() const {
+    return "NewApplePhotosBookmarkCreationTask for entity " +
+           (catalogObject ? catalogObject->uuid() : "nil") + " ";
+}
+
+TaskResultPtr NewApplePhotosInternalResAndBookmarkTask::run(Database& db, CoordinatorTaskContext& context,
+                                                            ConversionCoordinator& coordinator) {
+    return new_apple_photos_task::runInSavepoint(
+        db, context, description(), [&](EntityTx& tx) -> std::optional<GenericEntity> {
+            Inputs inputs;
+            bool gathered = false;
+            if (const auto* version = dynamic_cast<const VersionDefinition*>(catalogObject.get())) {
+                const auto masterUuid = version->masterUuid();
+                if (const auto master = masterUuid ? coordinator.source().master(*masterUuid) : nullptr) {
+                    const auto size = fileSizeOnDisk(master->masterPath());
+                    if (!size)
+                        return std::nullopt;
+                    inputs.uuid = version->uuid();
+                    inputs.fileSize = *size;
+                    inputs.fileWidth = wholeNumber(master->fileWidth());
+                    inputs.fileHeight = wholeNumber(master->fileHeight());
+                    inputs.isRawPhoto = master->isTrulyRaw();
+                    inputs.orientation = master->exifOrientation();
+                    inputs.previewWidth = wholeNumber(version->pixelWidth());
+                    inputs.previewHeight = wholeNumber(version->pixelHeight());
+                    inputs.adjustment = version->adjustments();
+                    gathered = true;
+                }
+            }
+            if (!gathered) {
+                const auto* video = dynamic_cast<const VideoMasterDefinition*>(catalogObject.get());
+                if (!video)
+                    return std::nullopt;
+                const auto size = video->fileSize() ? video->fileSize() : fileSizeOnDisk(video->videoPath());
+                if (!size)
+                    return std::nullopt;
+                inputs.uuid = video->uuid();
+                inputs.fileSize = *size;
+                inputs.fileWidth = wholeNumber(video->fileWidth());
+                inputs.fileHeight = wholeNumber(video->fileHeight());
+                const auto turn = video->rotation90();
+                const bool sideways = turn == Rotation90::rotation90 || turn == Rotation90::rotation270;
+                inputs.previewWidth = sideways ? inputs.fileHeight : inputs.fileWidth;
+                inputs.previewHeight = sideways ? inputs.fileWidth : inputs.fileHeight;
+                inputs.isVideo = true;
+            }
+            const auto destination = tx.generator.entity(inputs.uuid, "destinations");
+            if (!destination)
+                return std::nullopt;
+            inputs.masterDestinationPath = destination->data;
+            return CreateBookMarkAndIntResEntities(inputs, tx, db);
+        });
+}
+
+std::optional<GenericEntity>
+NewApplePhotosInternalResAndBookmarkTask::CreateBookMarkAndIntResEntities(const Inputs& inputs, EntityTx& tx,
+                                                                          Database& db) const {
+    const auto& context = tx.context;
+    const auto& path = inputs.masterDestinationPath;
+    const auto asset = tx.generator.entity(inputs.uuid, "ZASSET");
+    const auto extensionText = fs::path(path).extension().string();
+    const auto extension = extensionText.empty() ? std::string() : extensionText.substr(1);
+
+    std::optional<CatalogVolume> volume;
+    std::optional<std::int64_t> volumeId;
+    std::optional<GenericEntity> bookmark;
+    if (shouldCreateBookMark) {
+        volume = CatalogVolume::make(path, true, *_provider);
+        if (volume) {
+            if (const auto found = tx.generator.entity(volume->volumeUUID(), "ZFILESYSTEMVOLUME"))
+                volumeId = found->id_local;
+        }
+        bookmark = tx.create(inputs.uuid, "ZFILESYSTEMBOOKMARK");
+    }
+    if (!asset)
+        return std::nullopt;
+    const auto masterResource = tx.create(inputs.uuid + "-master", "ZINTERNALRESOURCE");
+    if (!masterResource)
+        return std::nullopt;
+
+    const auto entry = typeAssociatedData.find(extension);
+    const Data* data = entry == typeAssociatedData.end() ? nullptr : &entry->second;
+    auto resource = [&](std::int64_t key, std::int64_t recipe, std::int64_t version, std::int64_t subtype,
+                        std::optional<Bytes> keyData, std::optional<std::int64_t> width,
+                        std::optional<std::int64_t> height, std::int64_t orientation,
+                        std::optional<std::int64_t> dataLength, const std::string& type,
+                        std::optional<std::int64_t> typeId, std::optional<std::int64_t> bookmarkId,
+                        std::optional<std::int64_t> volumeKey) {
+        ap::ZINTERNALRESOURCE row;
+        row.Z_PK = key;
+        row.Z_ENT = entityNumber(context, "InternalResource");
+        row.Z_OPT = 1;
+        row.ZDATALENGTH = recipe == kPreview.id ? std::optional<std::int64_t>(0) : dataLength;
+        row.ZDATASTORESUBTYPE = subtype;
+        row.ZFILEID = -1;
+        row.ZLOCALAVAILABILITY = 1;
+        row.ZORIENTATION = orientation;
+        row.ZRECIPEID = recipe;
+        row.ZRESOURCETYPE = recipe == 0 ? (data ? data->zRESOURCETYPE : (inputs.isVideo ? 1 : 0)) : 0;
+        row.ZUNORIENTEDHEIGHT = height;
+        row.ZUNORIENTEDWIDTH = width;
+        row.ZVERSION = version;
+        row.ZASSET = asset->id_local;
+        row.ZFILESYSTEMBOOKMARK = bookmarkId;
+        row.ZFILESYSTEMVOLUME = volumeKey;
+        row.ZUNIFORMTYPEIDENTIFIER = typeId;
+        row.ZCOMPACTUTI = compactTypeCode(type);
+        row.ZDATASTOREKEYDATA = std::move(keyData);
+        new_apple_photos_task::insertTemplateColumns(db, context, row);
+    };
+    auto derivative = [&](const Recipe& recipe, std::optional<std::int64_t> jpegTypeId) {
+        const auto entity = tx.create(inputs.uuid + "-" + std::to_string(recipe.id), "ZINTERNALRESOURCE");
+        if (!entity)
+            return false;
+        resource(entity->id_local, recipe.id, recipe.version, recipe.subtype, recipe.keyData,
+                 recipe.previewSize ? inputs.previewWidth : inputs.fileWidth,
+                 recipe.previewSize ? inputs.previewHeight : inputs.fileHeight, 1, inputs.fileSize,
+                 "public.jpeg", jpegTypeId, std::nullopt, std::nullopt);
+        return true;
+    };
+
+    try {
+        const auto masterType = new_apple_photos_asset::typeIdentifier(path);
+        const auto masterTypeEntity = tx.generator.entity(masterType, "ZUNIFORMTYPEIDENTIFIER");
+        std::optional<Bytes> keyData;
+        // A referenced master's place is its bookmark; the key names a file in the library's store.
+        if (!shouldCreateBookMark && data && !data->zDATASTOREKEYDATA.empty())
+            keyData = data->zDATASTOREKEYDATA;
+        resource(masterResource->id_local, 0, 0, 1, keyData, inputs.fileWidth, inputs.fileHeight,
+                 inputs.orientation, inputs.fileSize, masterType,
+                 masterTypeEntity ? std::optional(masterTypeEntity->id_local) : std::nullopt,
+                 bookmark ? std::optional(bookmark->id_local) : std::nullopt, volumeId);
+
+        const auto jpeg = NewApplePhotosMasterAndVersionTask::getAndInsertUniformTypeIdentifier(
+            "public.jpeg", false, false, tx, db);
+        const auto jpegId = jpeg ? std::optional(jpeg->id_local) : std::nullopt;
+        if (!derivative(kPreview, jpegId) || !derivative(kThumbnail, jpegId))
+            return std::nullopt;
+        if (inputs.isVideo && !derivative(kVideoPoster, jpegId))
+            return std::nullopt;
+        if (inputs.adjustment && inputs.adjustment->hasAnyAdjustment() && !derivative(kRender, jpegId))
+            return std::nullopt;
+
+        if (shouldCreateBookMark) {
+            ap::ZFILESYSTEMBOOKMARK row;
+            if (bookmark)
+                row.Z_PK = bookmark->id_local;
+            row.Z_ENT = entityNumber(context, "FileSystemBookmark");
+            row.Z_OPT = 1;
+            row.ZRESOURCE = masterResource->id_local;
+            // The mount point is this machine's; Photos resolves the path on the volume it finds.
+            row.ZPATHRELATIVETOVOLUME = volume ? volume->pathRelativeToVolume(*_provider) : path;
+            new_apple_photos_task::insertRecord(db, row);
+        }
+    } catch (const DatabaseError& error) {
+        QUOR_CATALOG_LOG(LogLevel::error, "CreateBookMarkAndIntResEntities",
+                         "Failed to write bookmark info in NewApplesPhotos- because of error {}",
+                         error.what());
+        new_apple_photos_task::throwOnIfTransactionLost(db);
+        return std::nullopt;
+    }
+    return asset;
+}
+
+} // namespace quor

@@ -1,0 +1,181 @@
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosRowTasks.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
+#include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
+#include "database/Database.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace quor {
+namespace {
+
+namespace ap = new_apple_photos;
+using new_apple_photos_task::entityNumber;
+using new_apple_photos_task::runSingleStatementTask;
+
+// The platform's UUID text form (8-4-4-4-12 hexadecimal digits).
+bool isUUIDText(const std::string& text) {
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// MARK: Volume
+
+std::string NewApplePhotosVolumeTask::debugDescription() const {
+    return "NewApplePhotosVolumeTask for entity " + catalogVolume.description() + " ";
+}
+
+TaskResultPtr NewApplePhotosVolumeTask::run(Database& db, CoordinatorTaskContext& context,
+                                            ConversionCoordinator&) {
+    return runSingleStatementTask(db, context, description(),
+                                  [&](EntityTx& tx) { return createVolume(db, catalogVolume, tx); });
+}
+
+std::optional<GenericEntity> NewApplePhotosVolumeTask::createVolume(Database& db, const CatalogVolume& volume,
+                                                                    EntityTx& tx) {
+    const auto entityType = entityNumber(tx.context, "FileSystemVolume");
+    auto entity = tx.create(volume.volumeUUID(), "ZFILESYSTEMVOLUME");
+    if (!entity)
+        return std::nullopt;
+    ap::ZFILESYSTEMVOLUME row;
+    row.Z_PK = entity->id_local;
+    row.Z_ENT = entityType;
+    row.Z_OPT = 1;
+    row.ZNAME = volume.localizedName();
+    row.ZUUID = entity->uuid;
+    if (isUUIDText(volume.volumeUUID()))
+        row.ZVOLUMEUUIDSTRING = volume.volumeUUID();
+    QUOR_CATALOG_LOG(LogLevel::debug, "createVolume", "Inserting generic volume named {} with Z_PK: {} ",
+                     volume.localizedName(), entity->id_local);
+    // The task's one write, and its last step (see runSingleStatementTask).
+    new_apple_photos_task::insertRecord(db, row);
+    return entity;
+}
+
+// MARK: Import session
+
+std::string NewApplePhotosImportSessionTask::debugDescription() const {
+    return "NewApplePhotosImportSessionTask for entity " + (importSession ? importSession->uuid() : "nil") +
+           " ";
+}
+
+TaskResultPtr NewApplePhotosImportSessionTask::run(Database& db, CoordinatorTaskContext& context,
+                                                   ConversionCoordinator& coordinator) {
+    return runSingleStatementTask(db, context, description(),
+                                  [&](EntityTx& tx) -> std::optional<GenericEntity> {
+                                      if (!importSession)
+                                          return std::nullopt;
+                                      return createImportSession(db, coordinator, *importSession, tx);
+                                  });
+}
+
+std::optional<GenericEntity>
+NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoordinator& coordinator,
+                                                     const ImportSessionDefinition& session, EntityTx& tx) {
+    const auto entityType = entityNumber(tx.context, "ImportSession");
+    const auto sessionEntity = tx.create(session.uuid(), "ZIMPORTSESSION");
+    if (!sessionEntity)
+        return std::nullopt;
+    auto album = tx.create(session.uuid(), "ZGENERICALBUM");
+    if (!album)
+        return std::nullopt;
+
+    std::int64_t count = 0;
+    std::optional<double> start;
+    std::optional<double> end;
+    if (const auto masters = coordinator.source().mastersInImportSession(&session)) {
+        count = static_cast<std::int64_t>(masters->size());
+        for (const auto& master : *masters) {
+            // A master without a capture date says nothing about when the session's pictures were taken.
+            const auto date = master ? master->captureDate() : std::nullopt;
+            if (!date)
+                continue;
+            const double seconds = date->timeIntervalSinceReferenceDate();
+            start = start ? std::min(*start, seconds) : seconds;
+            end = end ? std::max(*end, seconds) : seconds;
+        }
+    }
+
+    ap::ZGENERICALBUM row;
+    row.Z_PK = album->id_local;
+    row.Z_ENT = entityType;
+    row.Z_OPT = 2;
+    row.ZCACHEDCOUNT = count;
+    row.ZCACHEDPHOTOSCOUNT = count;
+    row.ZCACHEDVIDEOSCOUNT = 0;
+    row.ZCLOUDDELETESTATE = 0;
+    row.ZCLOUDLOCALSTATE = 0;
+    row.ZCUSTOMSORTASCENDING = 1;
+    row.ZCUSTOMSORTKEY = 0;
+    row.ZISPINNED = 0;
+    row.ZISPROTOTYPE = 0;
+    row.ZKIND = 1506;
+    row.ZPENDINGITEMSCOUNT = 0;
+    row.ZPENDINGITEMSTYPE = 1;
+    row.ZSYNCEVENTORDERKEY = 0;
+    row.ZTRASHEDSTATE = 0;
+    row.ZCREATIONDATE = session.importDate().value_or(Date::now()).timeIntervalSinceReferenceDate();
+    row.ZSTARTDATE = start;
+    row.ZENDDATE = end;
+    row.ZUUID = album->uuid;
+    row.ZIMPORTSESSIONID = sessionEntity->uuid;
+    QUOR_CATALOG_LOG(LogLevel::debug, "createImportSession", "Inserting import session {} with Z_PK: {}",
+                     session.uuid(), album->id_local);
+    // The task's one write, and its last step (see runSingleStatementTask).
+    new_apple_photos_task::insertRecord(db, row);
+    return album;
+}
+
+// MARK: Keyword
+
+std::string NewApplePhotosKeywordTask::debugDescription() const {
+    return "NewApplePhotosKeywordTask for entity " + keyword.description() + " ";
+}
+
+TaskResultPtr NewApplePhotosKeywordTask::run(Database& db, CoordinatorTaskContext& context,
+                                             ConversionCoordinator&) {
+    return runSingleStatementTask(
+        db, context, description(), [&](EntityTx& tx) { return createKeyWord(db, keyword, tx); },
+        TaskResult::keywords(1));
+}
+
+std::optional<GenericEntity>
+NewApplePhotosKeywordTask::createKeyWord(Database& db, const CatalogKeyword& keyword, EntityTx& tx) {
+    const auto entityType = entityNumber(tx.context, "Keyword");
+    if (keyword.name()) {
+        // The row of an earlier keyword of that title: its entity is filed under this uuid too.
+        if (const auto shared = tx.context.keywordRow(db, *keyword.name()))
+            return tx.fileUnder(*shared, keyword.uuid());
+    }
+    auto entity = tx.create(keyword.uuid(), "ZKEYWORD");
+    if (!entity)
+        return std::nullopt;
+    ap::ZKEYWORD row;
+    row.Z_PK = entity->id_local;
+    row.Z_ENT = entityType;
+    row.Z_OPT = 2;
+    row.ZTITLE = keyword.name();
+    row.ZUUID = entity->uuid;
+    // Kept before the insert, the task's last step: a failed task takes it back.
+    if (keyword.name())
+        tx.keepKeywordRow(*keyword.name(), *entity);
+    QUOR_CATALOG_LOG(LogLevel::debug, "createKeyWord", "Inserting keyword {} with Z_PK: {}",
+                     keyword.description(), entity->id_local);
+    // The task's one write, and its last step (see runSingleStatementTask).
+    new_apple_photos_task::insertRecord(db, row);
+    return entity;
+}
+
+} // namespace quor

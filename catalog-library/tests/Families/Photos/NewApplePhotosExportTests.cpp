@@ -1,0 +1,598 @@
+// The Photos export as the conversion screen runs it, on fake sources: its states and progress, what
+// it files per master, version and video, the files it writes beside the rows, the writer's albums,
+// and how a run ends (completed, cancelled before, during or after its passes).
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFolderHelper.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosLibraryObjects.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosCopyPreviewTask.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosPlistFileTask.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/ModelLoader.h"
+#include "catalog-library/tests/support/ExportRun.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/FakeCreators.h"
+#include "catalog-library/tests/support/StoredAdjustmentStack.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Imaging/CGImage.h"
+#include "core/Imaging/ImageUtilities.h"
+#include "database/Database.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace quor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A source with counts in its summary, an album the reader cannot resolve and optional previews.
+class PhotosSource : public FakeFullReader {
+public:
+    CatalogInfo getInfo() override {
+        CatalogInfo info(type, url);
+        CatalogPhotoCount photos;
+        photos.jpegMasterCount = static_cast<std::int64_t>(_masters.size());
+        photos.versionCount = static_cast<std::int64_t>(_versions.size());
+        info.photoCount = photos;
+        CatalogVideoCount videos;
+        videos.supportedVideoCount = static_cast<std::int64_t>(_videos.size());
+        info.videoCount = videos;
+        info.albumCount = static_cast<std::int64_t>(_albums.size());
+        return info;
+    }
+    std::set<std::string> albumIds() override {
+        auto ids = FakeFullReader::albumIds();
+        ids.insert(unresolvedAlbums.begin(), unresolvedAlbums.end());
+        return ids;
+    }
+    std::set<std::string> unresolvedAlbums;
+};
+
+struct Photo : FakeMaster {
+    Photo(std::string uuid, std::string path) : FakeMaster(std::move(uuid)) {
+        _masterPath = path;
+        _fileName = fs::path(path).filename().string();
+    }
+    std::function<void()> onPath;
+    std::optional<std::string> masterPath() const override {
+        if (onPath)
+            onPath();
+        return _masterPath;
+    }
+};
+
+std::string writeJpeg(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    CGImage::blank(32, 24)->writeJPEG(path, false, false, 0.8);
+    return path.string();
+}
+
+struct Recorded {
+    std::vector<CatalogCreationState> states;
+    int terminalEvents = 0;
+    bool completed = false;
+    std::string error;
+    int completions = 0;
+    std::optional<CatalogCreatorResult> result;
+
+    std::vector<double> values(std::optional<double> CatalogCreationState::*field) const {
+        std::vector<double> list;
+        for (const auto& state : states)
+            if (state.*field)
+                list.push_back(*(state.*field));
+        return list;
+    }
+    std::vector<int> completionStatuses() const {
+        std::vector<int> list;
+        for (const auto& state : states)
+            if (state.completionStatus)
+                list.push_back(state.completionStatus->rawValue());
+        return list;
+    }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> list;
+        for (const auto& state : states)
+            if (state.message)
+                list.push_back(*state.message);
+        return list;
+    }
+};
+
+class NewApplePhotosExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reader->type = CatalogType::Lightroom;
+        reader->url = folder.path() / "source.lrcat";
+        options = NewApplePhotosCatalogCreatorOptions::make("Trip", (folder.path() / "Out").string());
+    }
+    NewApplePhotosCatalogCreatorOptions& photos() {
+        return *const_cast<NewApplePhotosCatalogCreatorOptions*>(
+            options.familyOptions<NewApplePhotosCatalogCreatorOptions>());
+    }
+    std::shared_ptr<Photo> addPhoto(const std::string& uuid,
+                                    std::shared_ptr<const ImageAdjustmentStack> stack = {}) {
+        auto master = std::make_shared<Photo>(uuid, writeJpeg(folder.path() / "in" / (uuid + ".JPG")));
+        reader->_masters.push_back(master);
+        auto version = std::make_shared<FakeVersion>(uuid + "-v", uuid, true);
+        version->_adjustments = std::move(stack);
+        reader->_versions.push_back(version);
+        return master;
+    }
+    // One run as the conversion screen makes it; `observe` sees each state as it is published.
+    Recorded exportLibrary(std::function<void(const CatalogCreationState&)> observe = {}) {
+        creator = NewApplePhotosCatalogCreator::create(&options);
+        coordinator = ConversionCoordinator::make(reader, creator);
+        Recorded recorded;
+        ScopedMainQueue main;
+        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
+                                         [] {});
+        if (beforeExport)
+            beforeExport();
+        coordinator
+            ->exportCatalog([&](const CatalogCreatorResult& result) {
+                ++recorded.completions;
+                recorded.result = result;
+            })
+            .subscribe(
+                [&](const CatalogCreationState& state) {
+                    recorded.states.push_back(state);
+                    if (observe)
+                        observe(state);
+                },
+                [&](std::exception_ptr error) {
+                    ++recorded.terminalEvents;
+                    recorded.error = describe(error);
+                },
+                [&] {
+                    ++recorded.terminalEvents;
+                    recorded.completed = true;
+                });
+        main.executor->drain();
+        return recorded;
+    }
+    fs::path library() const { return folder.path() / "Out" / "Trip" / "Trip.photoslibrary"; }
+    std::int64_t count(const std::string& sql) {
+        Database db(library() / "database" / "Photos.sqlite");
+        return db.fetchValue<std::int64_t>(sql).value_or(-1);
+    }
+
+    TestFolder folder;
+    std::shared_ptr<PhotosSource> reader = std::make_shared<PhotosSource>();
+    CatalogCreatorOptions options = NewApplePhotosCatalogCreatorOptions::make("Trip", "/");
+    std::shared_ptr<NewApplePhotosCatalogCreator> creator;
+    std::shared_ptr<ConversionCoordinator> coordinator;
+    std::function<void()> beforeExport;
+};
+
+} // namespace
+
+TEST_F(NewApplePhotosExport, AnEmptySourceWritesTheWritersFolderAndStillReportsEveryPhase) {
+    const auto run = exportLibrary();
+    ASSERT_TRUE(run.completed) << run.error;
+    EXPECT_EQ(run.terminalEvents, 1);
+    EXPECT_EQ(run.completions, 1);
+    EXPECT_EQ(run.completionStatuses(), (std::vector<int>{0x03, 0x04, 0x08, 0x10, 0x10}));
+    const auto messages = run.messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), NewApplePhotosCreatorMessages::startingExport());
+    EXPECT_EQ(messages.back(), NewApplePhotosCreatorMessages::exportCompleted());
+    // The writer's folder alone: no quality album holds a version.
+    EXPECT_EQ(
+        count("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = '" + creator->BRONTAVEL_IMPORT_FOLDER + "'"),
+        1);
+    EXPECT_EQ(count("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE IN ('" +
+                    creator->EXACT_CONVERSION_COLLECTION + "', '" + creator->APPROX_CONVERSION_COLLECTION +
+                    "', '" + creator->LOSSY_CONVERSION_COLLECTION + "')"),
+              0);
+    EXPECT_FALSE(fs::exists(library() / "database" / "Photos.sqlite-wal"));
+    EXPECT_FALSE(fs::exists(library() / "database" / "Photos.sqlite-shm"));
+}
+
+TEST_F(NewApplePhotosExport, ProgressOfMastersAlbumsAndProjects) {
+    for (const auto* uuid : {"m1", "m2", "m3", "m4"})
+        addPhoto(uuid);
+    for (const auto* uuid : {"a1", "a2", "a3"})
+        reader->_albums.push_back(std::make_shared<FakeOrganizable>(uuid, std::nullopt, uuid));
+    reader->_albums[0]->_versionUuids = {"m1-v", "m2-v"};
+    reader->unresolvedAlbums = {"ghost"};
+    reader->_projects.push_back(std::make_shared<FakeOrganizable>("p1", std::nullopt, "Project"));
+    const auto run = exportLibrary();
+    ASSERT_TRUE(run.completed) << run.error;
+    const auto versions = run.values(&CatalogCreationState::versionProgress);
+    ASSERT_EQ(versions.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(versions[i], 0.31 * static_cast<double>(i) / 4, 1e-12);
+    const auto albums = run.values(&CatalogCreationState::albumProgress);
+    // The unresolved album files nothing and counts nothing: A + P is still 5.
+    ASSERT_EQ(albums.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(albums[i], 0.35 + 0.05 * static_cast<double>(i) / 5, 1e-12);
+    EXPECT_EQ(count("SELECT count(*) FROM ZASSET"), 4);
+    EXPECT_EQ(run.result->versionCount().actual, 4);
+    // Each version's derivative, from the master file when the source has no previews.
+    EXPECT_EQ(count("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = 'a1' AND ZCACHEDCOUNT = 2"), 1);
+    std::size_t derivatives = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(library() / "resources" / "derivatives"))
+        derivatives += entry.path().string().ends_with("_1_105_c.jpeg");
+    EXPECT_EQ(derivatives, 4u);
+}
+
+// Readers list folders in an order of their own: a folder listed before its parent still lies in it,
+// each folder is written once, and a cycle of parents neither loops nor loses a folder.
+TEST_F(NewApplePhotosExport, FoldersLieInTheirParentsWhateverOrderTheyAreListed) {
+    const auto folder = [&](const char* uuid, std::optional<std::string> parent) {
+        reader->_folders.push_back(std::make_shared<FakeOrganizable>(uuid, std::move(parent), uuid));
+    };
+    folder("inner", "middle");
+    folder("middle", "outer");
+    folder("outer", std::nullopt);
+    folder("beside", "outer");
+    folder("loopA", "loopB");
+    folder("loopB", "loopA");
+    const auto run = exportLibrary();
+    ASSERT_TRUE(run.completed) << run.error;
+    for (const auto* title : {"inner", "middle", "outer", "beside", "loopA", "loopB"})
+        EXPECT_EQ(count(fmt::format("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = '{}'", title)), 1)
+            << title;
+    const auto liesIn = [&](const char* child, const char* parent) {
+        return count(fmt::format("SELECT count(*) FROM ZGENERICALBUM c JOIN ZGENERICALBUM p ON "
+                                 "c.ZPARENTFOLDER = p.Z_PK WHERE c.ZTITLE = '{}' AND p.ZTITLE = '{}'",
+                                 child, parent)) == 1;
+    };
+    EXPECT_TRUE(liesIn("inner", "middle"));
+    EXPECT_TRUE(liesIn("middle", "outer"));
+    EXPECT_TRUE(liesIn("beside", "outer"));
+    EXPECT_TRUE(liesIn("loopA", "loopB") != liesIn("loopB", "loopA")) << "one of the loop lies in the other";
+}
+
+TEST_F(NewApplePhotosExport, EditedVersionsGetPlistRenderAndQualityAlbum) {
+    auto stack = std::make_shared<StoredAdjustmentStack>();
+    PhotoDevelopmentAdjustment develop(CatalogType::Lightroom);
+    develop.light.exposure = 0.7;
+    stack->_developAdjustment = develop;
+    const auto master = addPhoto("m1", stack);
+    master->_rotation = 270;
+    addPhoto("m2");
+    photos().embedMediaInLibrary = true;
+    const auto run = exportLibrary();
+    ASSERT_TRUE(run.completed) << run.error;
+
+    // Embedded: the copy is named by the asset's UUID in its one-character folder, "jpeg" for "JPG".
+    std::vector<fs::path> originals, plists, renders;
+    for (const auto& entry : fs::recursive_directory_iterator(library())) {
+        const auto name = entry.path().filename().string();
+        if (entry.path().parent_path().parent_path().filename() == "originals")
+            originals.push_back(entry.path());
+        if (name.ends_with(".plist") && entry.path().string().find("renders") != std::string::npos)
+            plists.push_back(entry.path());
+        if (name.ends_with("_1_201_a.jpeg"))
+            renders.push_back(entry.path());
+    }
+    ASSERT_EQ(originals.size(), 2u);
+    for (const auto& path : originals) {
+        EXPECT_EQ(path.extension(), ".jpeg");
+        EXPECT_EQ(path.parent_path().filename().string(), path.filename().string().substr(0, 1));
+    }
+    ASSERT_EQ(plists.size(), 1u);
+    ASSERT_EQ(renders.size(), 1u);
+    const auto document = PHAdjustmentContainer::load(plists[0]);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->smartToneSettings()->offsetExposure, 0.7);
+    EXPECT_EQ(count("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = '" +
+                    creator->APPROX_CONVERSION_COLLECTION + "' AND ZCACHEDCOUNT = 1"),
+              1);
+    EXPECT_EQ(count("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = '" +
+                    creator->EXACT_CONVERSION_COLLECTION + "'"),
+              0);
+}
+
+// The build ships no mapping model, so asking for them must not report predictions that never ran:
+// the result says the models were left out and, for a pair that has models, that the slider values
+// went over unmapped.
+TEST_F(NewApplePhotosExport, WithoutLoadableModelsTheResultSaysTheModelsWereNotUsed) {
+    if (!ModelLocator::shared()->foundModels().empty())
+        GTEST_SKIP() << "models found in " << ModelLocator::shared()->modelFolder();
+    using State = CatalogCreatorMLUsageState;
+    const struct {
+        CatalogType source;
+        bool asked;
+        State state;
+        bool unmapped;
+    } cases[] = {
+        {CatalogType::Lightroom, true, State::disabledByCreator, true},
+        {CatalogType::LuminarNeo, true, State::disabledByCreator, true},
+        {CatalogType::Aperture, true, State::disabledByCreator, true},
+        // No pair of models leads from Photos to Photos: nothing to call unmapped.
+        {CatalogType::NewApplePhotos, true, State::disabledByCreator, false},
+        {CatalogType::Lightroom, false, State::Off, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(catalog_type::untranslatedDescription(c.source)) +
+                     (c.asked ? " asked" : " not asked"));
+        reader->type = c.source;
+        // A folder of its own each time: the media folders of the run before are not empty.
+        const std::string name = "Run" + std::to_string(index++);
+        options = NewApplePhotosCatalogCreatorOptions::make(name, (folder.path() / name).string());
+        options.adjustDevelopSettingsUsingML = c.asked;
+        const auto run = exportLibrary();
+        ASSERT_TRUE(run.completed) << run.error;
+        ASSERT_TRUE(run.result);
+        EXPECT_EQ(run.result->stateOfML(), c.state);
+        const auto pair = ModelPair::of(c.source, CatalogType::NewApplePhotos);
+        ASSERT_EQ(pair.has_value(), c.source != CatalogType::NewApplePhotos);
+        std::size_t issues = 0;
+        if (pair) {
+            const auto issue = unmappedAdjustmentsIssue(*pair);
+            issues = run.result->issueCount(issue.category, issue.subCategory);
+        }
+        EXPECT_EQ(issues, c.unmapped ? 1u : 0u);
+    }
+}
+
+TEST_F(NewApplePhotosExport, RefusedMastersAreIssuesAndOthersGoOn) {
+    addPhoto("ok");
+    auto missing = std::make_shared<Photo>("gone", (folder.path() / "in" / "gone.jpg").string());
+    reader->_masters.push_back(missing);
+    reader->_versions.push_back(std::make_shared<FakeVersion>("gone-v", "gone", true));
+    auto pdf = std::make_shared<Photo>("pdf", writeJpeg(folder.path() / "in" / "doc.PDF"));
+    reader->_masters.push_back(pdf);
+    reader->_versions.push_back(std::make_shared<FakeVersion>("pdf-v", "pdf", true));
+    auto orphan = std::make_shared<Photo>("orphan", writeJpeg(folder.path() / "in" / "orphan.jpg"));
+    reader->_masters.push_back(orphan);
+    reader->_versions.push_back(std::make_shared<FakeVersion>("orphan-v", "orphan", false));
+    const auto run = exportLibrary();
+    ASSERT_TRUE(run.completed) << run.error;
+    EXPECT_EQ(count("SELECT count(*) FROM ZASSET"), 1);
+    const auto text = run.result->csvReport();
+    EXPECT_NE(text.find("gone.jpg"), std::string::npos) << text;
+    EXPECT_NE(text.find("PDF"), std::string::npos) << text;
+    EXPECT_NE(text.find("orphan.jpg"), std::string::npos) << text;
+}
+
+TEST_F(NewApplePhotosExport, VideosOnlyWhenAsked) {
+    auto video = std::make_shared<FakeVideo>("clip");
+    fs::create_directories(folder.path() / "in");
+    std::ofstream(folder.path() / "in" / "clip.MOV") << "movie";
+    video->_videoPath = (folder.path() / "in" / "clip.MOV").string();
+    reader->_videos.push_back(video);
+    for (const bool ignore : {true, false}) {
+        SCOPED_TRACE(ignore);
+        fs::remove_all(folder.path() / "Out");
+        options.ignoreVideos = ignore;
+        photos().embedMediaInLibrary = true;
+        const auto run = exportLibrary();
+        ASSERT_TRUE(run.completed) << run.error;
+        const auto messages = run.messages();
+        const bool converting = std::count(messages.begin(), messages.end(),
+                                           NewApplePhotosCreatorMessages::convertingVideos()) > 0;
+        EXPECT_EQ(converting, !ignore);
+        EXPECT_EQ(count("SELECT count(*) FROM ZASSET WHERE ZKIND = 1"), ignore ? 0 : 1);
+    }
+}
+
+TEST_F(NewApplePhotosExport, EveryCancellationEndsTheStreamOnceAndLeavesNoLibrary) {
+    enum class When { beforeThePasses, duringTheMasters, duringTheTasks };
+    for (const When when : {When::beforeThePasses, When::duringTheMasters, When::duringTheTasks}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        reader->_masters.clear();
+        reader->_versions.clear();
+        fs::remove_all(folder.path() / "Out");
+        const auto second = [&] {
+            addPhoto("m1");
+            return addPhoto("m2");
+        }();
+        beforeExport = {};
+        if (when == When::beforeThePasses)
+            beforeExport = [&] { coordinator->cancel([] {}); };
+        if (when == When::duringTheMasters)
+            second->onPath = [&] { coordinator->cancel([] {}); };
+        bool cancelled = false;
+        const auto run = exportLibrary([&](const CatalogCreationState& state) {
+            if (when == When::duringTheTasks && !cancelled && state.mainProgress &&
+                *state.mainProgress > 0.4 && *state.mainProgress < 1) {
+                cancelled = true;
+                coordinator->cancel([] {});
+            }
+        });
+        EXPECT_EQ(run.terminalEvents, 1);
+        EXPECT_FALSE(run.completed);
+        EXPECT_EQ(run.completions, 1);
+        ASSERT_TRUE(run.result);
+        EXPECT_TRUE(run.result->isCancelled);
+        EXPECT_FALSE(coordinator->isCancelled());
+        EXPECT_FALSE(fs::exists(library()));
+    }
+}
+
+TEST_F(NewApplePhotosExport, EachVersionPointsToOneFileAndCopiesNeverCollide) {
+    creator = NewApplePhotosCatalogCreator::create(&options);
+    creator->prepare();
+    coordinator = ConversionCoordinator::make(reader, creator);
+    ASSERT_TRUE(readSource(coordinator));
+    auto& generator = *creator->entityGenerator();
+    const auto root = generator.createEntity(creator->masterFolderURL()->string(), "location");
+    NewApplePhotosFolderHelper helper(*root, *creator->masterFolderURL(), creator->entityGenerator(),
+                                      FolderLayoutType::Flat);
+    CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    const auto copies = [&] {
+        std::vector<std::shared_ptr<FileManagerCopyItemTask>> list;
+        for (const auto& task : coordinator->fileTasks())
+            if (auto copy = std::dynamic_pointer_cast<FileManagerCopyItemTask>(task))
+                list.push_back(copy);
+        return list;
+    };
+    const auto destination = [&](const std::string& uuid) {
+        return generator.entity(uuid, "destinations")->data;
+    };
+
+    // Referenced where it lies: no copy.
+    auto referenced = std::make_shared<Photo>("r", "/Photos/a.JPG");
+    creator->processVersion(std::make_shared<FakeVersion>("r-v", "r", true), *referenced, *coordinator,
+                            result, false, &helper);
+    EXPECT_EQ(destination("r-v"), "/Photos/a.JPG");
+    EXPECT_TRUE(copies().empty());
+
+    // Copied beside the library: one copy per master, and a second master of the same name gets its own.
+    auto first = std::make_shared<Photo>("m1", "/in/a.jpg");
+    auto twin = std::make_shared<Photo>("m2", "/other/a.jpg");
+    creator->processVersion(std::make_shared<FakeVersion>("m1-v", "m1", true), *first, *coordinator, result,
+                            true, &helper);
+    creator->processVersion(std::make_shared<FakeVersion>("m1-w", "m1", false), *first, *coordinator, result,
+                            true, &helper);
+    creator->processVersion(std::make_shared<FakeVersion>("m2-v", "m2", true), *twin, *coordinator, result,
+                            true, &helper);
+    ASSERT_EQ(copies().size(), 2u);
+    EXPECT_EQ(destination("m1-v"), destination("m1-w"));
+    EXPECT_EQ(destination("m1-v"), (*creator->masterFolderURL() / "a.jpg").string());
+    EXPECT_NE(destination("m2-v"), destination("m1-v"));
+    EXPECT_EQ(destination("m2-v").rfind(creator->masterFolderURL()->string() + "/", 0), 0u);
+    EXPECT_EQ(fs::path(destination("m2-v")).filename(), "a.jpg");
+
+    // An edited version of a master turned by 270 degrees: its plist records orientation 8.
+    auto stack = std::make_shared<StoredAdjustmentStack>();
+    stack->_straightenAdjustment = StraightenAdjustment(CatalogType::Lightroom, true, 2);
+    auto edited = std::make_shared<FakeVersion>("e-v", "e", true);
+    edited->_adjustments = stack;
+    auto turned = std::make_shared<Photo>("e", "/in/e.jpg");
+    turned->_rotation = 270;
+    creator->processVersion(edited, *turned, *coordinator, result, false, &helper);
+    std::vector<std::int64_t> orientations;
+    for (const auto& task : coordinator->fileTasks())
+        if (auto plist = std::dynamic_pointer_cast<NewApplePhotosPlistFileTask>(task))
+            orientations.push_back(plist->originalOrientationValue.value_or(0));
+    EXPECT_EQ(orientations, std::vector<std::int64_t>{8});
+}
+
+// MARK: The preview task
+
+class NewApplePhotosPreviewTask : public ::testing::Test {
+protected:
+    struct PreviewsSource : FakeFullReader, public virtual HasPreviews {
+        std::optional<VersionPreviews> previews;
+        std::optional<VersionPreviews> allPreviews(const VersionDefinition&) override { return previews; }
+        std::optional<VersionPreview> fullSizePreview(const VersionDefinition&) override {
+            return std::nullopt;
+        }
+    };
+    void SetUp() override {
+        coordinator = ConversionCoordinator::make(source, nullptr);
+        ASSERT_TRUE(readSource(coordinator));
+    }
+    VersionPreview preview(PreviewQuality quality, int width) {
+        VersionPreview made;
+        made.quality = quality;
+        made.path = writeJpeg(folder.path() / ("p" + std::to_string(width) + ".jpg"));
+        // Each preview has its own width, so the written file tells which was chosen.
+        CGImage::blank(width, 10)->writeJPEG(*made.path, false, false, 0.8);
+        return made;
+    }
+    std::int64_t widthOf(const fs::path& path) {
+        const auto image = ImageUtilities::cgImage(path);
+        return image ? image->width() : -1;
+    }
+    TaskResultPtr run(const fs::path& destination) {
+        NewApplePhotosCopyPreviewTask task(version, destination.string());
+        BareContext context;
+        return task.run(context, *coordinator);
+    }
+    struct BareContext : CoordinatorTaskContext {
+        std::string description() const override { return "bare"; }
+    };
+
+    TestFolder folder;
+    std::shared_ptr<PreviewsSource> source = std::make_shared<PreviewsSource>();
+    std::shared_ptr<ConversionCoordinator> coordinator;
+    std::shared_ptr<FakeVersion> version = std::make_shared<FakeVersion>("v", "m", true);
+};
+
+TEST_F(NewApplePhotosPreviewTask, ChoosesTheSmallestPreviewAboveSmallElseTheLargest) {
+    struct Case {
+        std::vector<std::pair<PreviewQuality, int>> previews;
+        int chosenWidth;
+    };
+    const Case cases[] = {
+        {{{PreviewQuality::smallSize, 20}, {PreviewQuality::fullSize, 40}, {PreviewQuality::largeSize, 30}},
+         30},
+        {{{PreviewQuality::miniSize, 10}, {PreviewQuality::smallSize, 20}}, 20},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        VersionPreviews previews;
+        for (const auto& [quality, width] : c.previews)
+            previews[quality] = preview(quality, width);
+        source->previews = previews;
+        const fs::path destination = folder.path() / ("out" + std::to_string(n++) + ".jpeg");
+        const auto result = run(destination);
+        EXPECT_TRUE(result->success());
+        EXPECT_EQ(result->previewIncrement(), 1);
+        EXPECT_EQ(widthOf(destination), c.chosenWidth);
+    }
+}
+
+TEST_F(NewApplePhotosPreviewTask, FallbacksAndRefusals) {
+    // No stored preview: the version's thumbnail (here its master file), dimmed, and a failure.
+    struct FiledVersion : FakeVersion {
+        using FakeVersion::FakeVersion;
+        std::optional<std::string> path;
+        std::optional<std::string> masterPath() const override { return path; }
+    };
+    auto filed = std::make_shared<FiledVersion>("v", "m", true);
+    filed->path = (folder.path() / "master.jpg").string();
+    CGImage::blank(400, 300)->writeJPEG(*filed->path, false, false, 0.8);
+    version = filed;
+    const fs::path dimmed = folder.path() / "dimmed.jpeg";
+    auto result = run(dimmed);
+    EXPECT_FALSE(result->success());
+    EXPECT_EQ(result->failedTaskName(), "New Apple photo Preview creation");
+    EXPECT_EQ(result->failureReason(), "Can't create preview for master.jpg");
+    EXPECT_EQ(widthOf(dimmed), 400);
+
+    // No thumbnail either: the placeholder picture.
+    version = std::make_shared<FakeVersion>("v", "m", true);
+    const fs::path placeholder = folder.path() / "placeholder.jpeg";
+    result = run(placeholder);
+    EXPECT_EQ(result->failedTaskName(), "Preview Creation");
+    EXPECT_EQ(result->failureReason(),
+              "No preview can be generated, use a placeholder file instead for placeholder.jpeg");
+    EXPECT_TRUE(fs::is_regular_file(placeholder));
+
+    // An existing file is left as it is.
+    const fs::path existing = folder.path() / "existing.jpeg";
+    std::ofstream(existing) << "mine";
+    EXPECT_FALSE(run(existing)->success());
+    std::string kept;
+    std::ifstream(existing) >> kept;
+    EXPECT_EQ(kept, "mine");
+
+    // A folder the JPEG cannot be written into: the placeholder is tried, and the failure reported.
+    VersionPreviews previews;
+    previews[PreviewQuality::largeSize] = preview(PreviewQuality::largeSize, 30);
+    source->previews = previews;
+    const fs::path locked = folder.path() / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access(locked.c_str(), W_OK) != 0) {
+        result = run(locked / "x.jpeg");
+        EXPECT_FALSE(result->success());
+        EXPECT_EQ(result->failedTaskName(), "Preview Creation");
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+
+    // No version: nothing done.
+    version = nullptr;
+    EXPECT_TRUE(run(folder.path() / "none.jpeg")->success());
+    EXPECT_FALSE(fs::exists(folder.path() / "none.jpeg"));
+}
+
+} // namespace quor::testing
