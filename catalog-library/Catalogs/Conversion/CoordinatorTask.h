@@ -13,6 +13,7 @@ namespace quor {
 
 class ConversionCoordinator;
 class Database;
+class TaskFilings;
 
 // The phase a task is filed under (ConversionCoordinator::add). Raw values are stable.
 enum class CoordinatorTaskType : int { preTask = 0, coreTask = 1, postTask = 2, postFileTask = 3 };
@@ -135,12 +136,25 @@ public:
 // A runnable task working on files.
 class FileBasedCoordinatorTask : public virtual RunnableCoordinatorTask {};
 
-// Runs inside the running chunk's write transaction on a destination database (in a savepoint of its
-// own: when it throws, what it wrote is rolled back).
+// Runs inside the running chunk's write transaction on a destination database, in the frame of
+// DatabaseTaskFrame.h: a savepoint of its own, its filings taken back and its rows rolled back when
+// it fails. A writer's tasks derive from TypedDatabaseTask<their context> (DatabaseTaskFrame.h).
 class GRDBDatabaseCoordinatorTask : public virtual CoordinatorTask {
 public:
+    // What the frame runs. `filings` is the record of what the task files for later tasks.
+    virtual TaskResultPtr runInFrame(Database& db, CoordinatorTaskContext& context, TaskFilings& filings,
+                                     ConversionCoordinator& coordinator);
+    // The untyped entry of the tasks written before the frame: runInFrame() calls it by default.
     virtual TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                              ConversionCoordinator& coordinator) = 0;
+                              ConversionCoordinator& coordinator);
+    // True for a task whose only write is one statement, run as its last step: inside a transaction
+    // the frame then opens no savepoint around it (SQLite undoes a statement that fails, triggers
+    // included, and nothing of the task runs after one that succeeded). A savepoint would only copy
+    // every page the statement changes into its journal first.
+    virtual bool writesOneStatement() const { return false; }
+    // True for a task whose failed result still leaves rows worth keeping: the frame then keeps its
+    // rows and filings (it still undoes a task that throws).
+    virtual bool keepsWorkOfFailedResult() const { return false; }
     // True for a task whose run() opens a savepoint around all it writes and rolls it back before any
     // failure leaves, result or exception: on a writer without a secondary database the runner then
     // opens none around it. A second savepoint would only cost its statements and bookkeeping.

@@ -7,6 +7,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
@@ -112,25 +113,33 @@ private:
 };
 
 // Runs the secondary follow-up of a task on the secondary database in one savepoint of the chunk's
-// transaction; each follow-up task in its own savepoint. Throws the first failure after rolling the
-// whole follow-up back, so the asking task fails and is rolled back as well: nothing of a failed task
-// remains in either database.
+// transaction; each follow-up task in its own frame. Throws the first failure after taking back what
+// the follow-up filed and rolling it back whole, so the asking task fails and is rolled back as well:
+// nothing of a failed task remains in either database.
 void runFollowUp(const CoordinatorTaskList& followUp, SecondaryChunkTransaction& secondary,
                  CoordinatorTaskContext& context, ConversionCoordinator& coordinator,
                  PendingResults& pending) {
     secondary.run([&](Database& db) {
         Savepoint followUpSavepoint(db);
         PendingResults results;
-        for (const auto& task : followUp) {
-            if (auto runnable = std::dynamic_pointer_cast<RunnableCoordinatorTask>(task)) {
-                results.push_back(runnable->run(context, coordinator));
-            } else if (auto databaseTask = std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task)) {
-                Savepoint savepoint(db);
-                results.push_back(databaseTask->run(db, context, coordinator));
-                savepoint.release();
+        std::vector<TaskFilings> filed;
+        try {
+            for (const auto& task : followUp) {
+                if (auto runnable = std::dynamic_pointer_cast<RunnableCoordinatorTask>(task)) {
+                    results.push_back(runnable->run(context, coordinator));
+                } else if (auto databaseTask = std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task)) {
+                    TaskFilings filings;
+                    results.push_back(
+                        database_task_frame::run(*databaseTask, db, context, coordinator, filings));
+                    filed.push_back(std::move(filings));
+                }
             }
+            followUpSavepoint.release();
+        } catch (...) {
+            for (auto it = filed.rbegin(); it != filed.rend(); ++it)
+                it->takeBack("secondary database follow-up");
+            throw;
         }
-        followUpSavepoint.release();
         pending.insert(pending.end(), results.begin(), results.end());
     });
 }
@@ -271,6 +280,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                     Transaction transaction(db, TransactionKind::deferred);
                     SecondaryChunkTransaction secondaryTransaction(databases.secondary.get());
                     PendingResults pending;
+                    TaskFilings filings;
                     const std::int64_t changesAtStart = rowsChanged(db);
                     const std::size_t end = std::min(tasks.size(), i + maximumTasksPerCommit);
                     while (i < end) {
@@ -285,21 +295,19 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                                 pending.push_back(runnable->run(context, *this));
                             } else if (auto databaseTask =
                                            std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task)) {
-                                // A follow-up that fails rolls its asking task back: that needs
-                                // the runner's savepoint around both.
-                                std::optional<Savepoint> savepoint;
-                                if (databases.secondary || !databaseTask->rollsBackOnFailure())
-                                    savepoint.emplace(db);
-                                PendingResults taskResults{databaseTask->run(db, context, *this)};
-                                if (phase.withSecondaryFollowUp && taskResults.front() &&
-                                    taskResults.front()->success()) {
-                                    auto followUp = task->secondaryDatabaseTasks(*this);
-                                    if (followUp && databases.secondary)
-                                        runFollowUp(*followUp, secondaryTransaction, context, *this,
-                                                    taskResults);
-                                }
-                                if (savepoint)
-                                    savepoint->release();
+                                PendingResults taskResults;
+                                // A follow-up that fails rolls its asking task back: it runs before
+                                // the task's savepoint is released.
+                                database_task_frame::BeforeRelease followUp;
+                                if (phase.withSecondaryFollowUp && databases.secondary)
+                                    followUp = [&](const TaskResultPtr&) {
+                                        if (auto followUpTasks = task->secondaryDatabaseTasks(*this))
+                                            runFollowUp(*followUpTasks, secondaryTransaction, context, *this,
+                                                        taskResults);
+                                    };
+                                auto taskResult = database_task_frame::run(*databaseTask, db, context, *this,
+                                                                           filings, followUp);
+                                pending.push_back(std::move(taskResult));
                                 pending.insert(pending.end(), taskResults.begin(), taskResults.end());
                             }
                         } catch (...) {

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/DestinationFiles.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,6 +56,63 @@ void copyToNewFile(const fs::path& from, const fs::path& to, std::error_code& er
     if (::close(out) != 0 && !error)
         error.assign(errno, std::generic_category());
     ::close(in);
+}
+
+void renameWithoutReplacing(const fs::path& from, const fs::path& to, std::error_code& error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS) {
+        error.assign(errno, std::generic_category());
+        return;
+    }
+    // A file system without the no-replace rename: look first.
+    if (isTaken(to)) {
+        error = std::make_error_code(std::errc::file_exists);
+        return;
+    }
+    fs::rename(from, to, error);
+}
+
+namespace {
+
+// Copies the folder `from` into the new folder `to`, its folders and regular files only.
+void copyFolder(const fs::path& from, const fs::path& to, std::error_code& error) {
+    if (::mkdir(to.c_str(), 0755) != 0) {
+        error.assign(errno, std::generic_category());
+        return;
+    }
+    for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+        const auto status = it->symlink_status(error);
+        if (error)
+            return;
+        const fs::path target = to / it->path().filename();
+        if (fs::is_directory(status))
+            copyFolder(it->path(), target, error);
+        else if (fs::is_regular_file(status))
+            copyToNewFile(it->path(), target, error);
+        if (error)
+            return;
+    }
+}
+
+} // namespace
+
+void copyWhole(const fs::path& from, const fs::path& to, std::error_code& error) {
+    if (isTaken(to)) {
+        error = std::make_error_code(std::errc::file_exists);
+        return;
+    }
+    const fs::path partial = to.string() + ".partial";
+    std::error_code ignored;
+    fs::remove_all(partial, ignored);
+    if (fs::is_directory(fs::symlink_status(from, ignored)))
+        copyFolder(from, partial, error);
+    else
+        copyToNewFile(from, partial, error);
+    if (!error)
+        renameWithoutReplacing(partial, to, error);
+    if (error)
+        fs::remove_all(partial, ignored);
 }
 
 void makeFolders(const fs::path& folder, std::vector<fs::path>& made, std::error_code& error) {

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -595,6 +596,123 @@ TEST_F(DatabasePhaseRunner, aFailedCommitEndsTheRun) {
     EXPECT_THROW(run(), RunEndingFailure);
     EXPECT_EQ(creator->values(), std::vector<std::string>{});
     EXPECT_TRUE(logged("Core task sequence stopped the run"));
+}
+
+// Every database task runs in the shared frame: a failure of any kind leaves neither its rows nor what
+// it filed for later tasks, a failure that keeps its work says so, and a task whose database error
+// took the transaction with it ends the run with that error's text.
+TEST_F(DatabasePhaseRunner, theFrameTakesBackTheRowsAndFilingsOfAFailedTask) {
+    enum class Ending { success, failedResult, keptFailedResult, thrown };
+    struct Case {
+        const char* name;
+        Ending ending;
+        bool rowAndFilingKept;
+        std::vector<std::string> issues;
+    };
+    const Case cases[] = {
+        {"a success keeps both", Ending::success, true, {}},
+        {"a failed result keeps neither", Ending::failedResult, false, {"Planted | Database error [x]"}},
+        {"a failed result that keeps its work keeps both",
+         Ending::keptFailedResult,
+         true,
+         {"Planted | Database error [x]"}},
+        {"a task that throws keeps neither", Ending::thrown, false, {"Planted | disk on fire"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder caseFolder;
+        creator = std::make_shared<FakeDatabaseCreator>(caseFolder.path(), true);
+        coordinator = ConversionCoordinator::make(std::make_shared<FakeFullReader>(), creator);
+        GenericEntityGenerator generator;
+        coordinator->add(insertTask("before"), CoordinatorTaskType::coreTask);
+        auto planted = std::make_shared<FakeTypedDatabaseTask>(
+            "Planted", [&](Database& db, FakeTaskContext&, TaskFilings& filings) -> TaskResultPtr {
+                db.execute("INSERT INTO item(value) VALUES ('planted')");
+                filings.filed(generator, *generator.createEntity("planted", "item"));
+                switch (c.ending) {
+                case Ending::success:
+                    return BasicTaskResult::make(true, 1, std::nullopt, std::nullopt);
+                case Ending::failedResult:
+                case Ending::keptFailedResult:
+                    return BasicTaskResult::failure("Planted", "Database error [x]", std::nullopt);
+                case Ending::thrown:
+                    break;
+                }
+                throw std::runtime_error("disk on fire");
+            });
+        planted->keepsWork = c.ending == Ending::keptFailedResult;
+        coordinator->add(planted, CoordinatorTaskType::coreTask);
+        coordinator->add(insertTask("after"), CoordinatorTaskType::coreTask);
+        const auto result = run();
+        const std::vector<std::string> kept{"before", "planted", "after"};
+        const std::vector<std::string> dropped{"before", "after"};
+        EXPECT_EQ(creator->values(), c.rowAndFilingKept ? kept : dropped);
+        EXPECT_EQ(generator.entity("planted", "item").has_value(), c.rowAndFilingKept);
+        EXPECT_EQ(issueNames(result), c.issues);
+    }
+}
+
+TEST_F(DatabasePhaseRunner, aTaskOfAnotherWriterFailsWithoutWriting) {
+    struct OtherContext final : CoordinatorTaskContext {
+        std::string description() const override { return "Other"; }
+    };
+    struct OtherTask final : TypedDatabaseTask<OtherContext> {
+        std::string description() const override { return "Other task"; }
+        TaskResultPtr runTask(Database& db, OtherContext&, TaskFilings&, ConversionCoordinator&) override {
+            db.execute("INSERT INTO item(value) VALUES ('other')");
+            return BasicTaskResult::defaultSuccess();
+        }
+    };
+    coordinator->add(std::make_shared<OtherTask>(), CoordinatorTaskType::coreTask);
+    const auto result = run();
+    EXPECT_EQ(creator->values(), std::vector<std::string>{});
+    EXPECT_EQ(issueNames(result), std::vector<std::string>{"Other task | Internal error [wrong Context]"});
+}
+
+TEST_F(DatabasePhaseRunner, aTaskThatLostTheTransactionEndsTheRunNamingItsError) {
+    GenericEntityGenerator generator;
+    coordinator->add(insertTask("before"), CoordinatorTaskType::coreTask);
+    coordinator->add(std::make_shared<FakeTypedDatabaseTask>(
+                         "Planted",
+                         [&](Database& db, FakeTaskContext&, TaskFilings& filings) -> TaskResultPtr {
+                             filings.filed(generator, *generator.createEntity("planted", "item"));
+                             // What SQLite does after a full disk: the whole transaction is gone, savepoints
+                             // too.
+                             db.execute("ROLLBACK");
+                             throw DatabaseError(SQLITE_FULL, "database or disk is full");
+                         }),
+                     CoordinatorTaskType::coreTask);
+    coordinator->add(insertTask("after"), CoordinatorTaskType::coreTask);
+    try {
+        run();
+        FAIL() << "the run went on";
+    } catch (const RunEndingFailure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("full"), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(creator->values(), std::vector<std::string>{});
+    EXPECT_FALSE(generator.entity("planted", "item"));
+}
+
+TEST_F(DatabasePhaseRunner, aOneStatementTaskRunsWithoutASavepointOfItsOwn) {
+    for (const bool oneStatement : {false, true}) {
+        SCOPED_TRACE(oneStatement);
+        TestFolder caseFolder;
+        creator = std::make_shared<FakeDatabaseCreator>(caseFolder.path(), false);
+        coordinator = ConversionCoordinator::make(std::make_shared<FakeFullReader>(), creator);
+        auto task = std::make_shared<FakeTypedDatabaseTask>(
+            "One", [](Database& db, FakeTaskContext&, TaskFilings&) -> TaskResultPtr {
+                db.execute("INSERT INTO item(value) VALUES ('one')");
+                return BasicTaskResult::defaultSuccess();
+            });
+        task->oneStatement = oneStatement;
+        coordinator->add(task, CoordinatorTaskType::coreTask);
+        run();
+        const auto savepoints =
+            std::count_if(creator->statements->begin(), creator->statements->end(),
+                          [](const std::string& sql) { return sql.rfind("SAVEPOINT", 0) == 0; });
+        EXPECT_EQ(savepoints, oneStatement ? 0 : 1);
+        EXPECT_EQ(creator->values(), std::vector<std::string>{"one"});
+    }
 }
 
 } // namespace

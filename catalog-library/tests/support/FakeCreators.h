@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "database/DatabaseQueue.h"
 
 #include <atomic>
@@ -71,6 +72,26 @@ struct FakeDatabaseTask : public GRDBDatabaseCoordinatorTask {
     }
     TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                       ConversionCoordinator& coordinator) override;
+};
+
+struct FakeTaskContext;
+
+// A database task of the fake writer, in the shared frame: its body gets the fake context and the
+// record of its filings.
+struct FakeTypedDatabaseTask : public TypedDatabaseTask<FakeTaskContext> {
+    using Body = std::function<TaskResultPtr(Database&, FakeTaskContext&, TaskFilings&)>;
+    std::string name;
+    Body body;
+    bool oneStatement = false;
+    bool keepsWork = false;
+    FakeTypedDatabaseTask(std::string name, Body body) : name(std::move(name)), body(std::move(body)) {}
+    std::string description() const override { return name; }
+    bool writesOneStatement() const override { return oneStatement; }
+    bool keepsWorkOfFailedResult() const override { return keepsWork; }
+    TaskResultPtr runTask(Database& db, FakeTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator&) override {
+        return body(db, context, filings);
+    }
 };
 
 // Neither runnable nor a database task.

@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
@@ -71,9 +72,10 @@ class Recorded final : public GRDBDatabaseCoordinatorTask {
 public:
     explicit Recorded(std::shared_ptr<GRDBDatabaseCoordinatorTask> task) : task(std::move(task)) {}
     std::string description() const override { return task->description(); }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override {
-        result = task->run(db, context, coordinator);
+    bool keepsWorkOfFailedResult() const override { return task->keepsWorkOfFailedResult(); }
+    TaskResultPtr runInFrame(Database& db, CoordinatorTaskContext& context, TaskFilings& filings,
+                             ConversionCoordinator& coordinator) override {
+        result = task->runInFrame(db, context, filings, coordinator);
         return result;
     }
     std::shared_ptr<GRDBDatabaseCoordinatorTask> task;

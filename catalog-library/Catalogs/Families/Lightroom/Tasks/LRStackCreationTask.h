@@ -57,6 +57,9 @@ public:
 
     // Fails (task name, reason) when a version could not be placed; the stack still counts. A
     // complex-stacks collection that is not registered fails the task before any row is written.
+    // A stack some of whose images are missing still stacks the others: its failure is reported, its
+    // rows stay.
+    bool keepsWorkOfFailedResult() const override { return true; }
     TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                       ConversionCoordinator& coordinator) override;
 };

@@ -1,0 +1,389 @@
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/DestinationFiles.h"
+#include "catalog-library/Catalogs/Conversion/WriteConnection.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/LocalizedText.h"
+#include "core/Base/Error.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+#include "database/DatabaseQueue.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using destination_files::isTaken;
+using destination_files::makeFolders;
+
+constexpr std::string_view kPrepare = "prepare()";
+constexpr std::string_view kOpenDatabases = "openDatabases()";
+
+constexpr LocalizedText kBrontavelImport{"CatalogCreator.Collection.BrontavelImport",
+                                         "The name of the folder of collections a conversion adds"};
+constexpr LocalizedText kExactConversion{
+    "CatalogCreator.Collection.ExactConversion",
+    "The name of the collection holding the versions that were converted without losses."};
+constexpr LocalizedText kApproximateConversion{
+    "CatalogCreator.Collection.ApproxConversion",
+    "The name of the collection holding the versions that were converted with some losses."};
+constexpr LocalizedText kLossyConversion{
+    "CatalogCreator.Collection.LossyConversion",
+    "The name of the collection holding the versions that were converted with more losses."};
+constexpr LocalizedText kMigratedPreviews{"CatalogCreator.Collection.MigratedPreviews",
+                                          "The name of the collection holding the migrated previews."};
+
+constexpr std::string_view kMissingTemplate = "CatalogCreator.Error.MissingDBTemplateFile";
+constexpr std::string_view kTemplateNotFound = "CatalogCreator.Error.DBTemplateFileNotFound";
+constexpr std::string_view kCannotMakeCatalogFolder = "CatalogCreator.Error.InconsistentDestinationPath";
+constexpr std::string_view kCannotCopyTemplates = "CatalogCreator.Error.CannotCopyDBTemplates";
+constexpr std::string_view kCannotMakeMasters = "CatalogCreator.Error.CannotCreateMasterFolder";
+constexpr std::string_view kCannotMakePreviews = "CatalogCreator.Error.CannotCreatePreviewFolder";
+
+std::string reason(std::string_view key, std::string_view argument = {}) {
+    const auto text = localized(key);
+    return argument.empty() ? text : formatLocalized(text, argument);
+}
+
+// The message and log line of an output folder found taken.
+CatalogCreatorError takenFolder(OutputFolderKind kind) {
+    switch (kind) {
+    case OutputFolderKind::previews:
+        QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The preview destination should be empty");
+        return CatalogCreatorError::cannotCreateDestination(
+            reason("CatalogCreator.Error.InconsistentDestinationPreviewPath"));
+    case OutputFolderKind::videos:
+        QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The video destination should be empty");
+        return CatalogCreatorError::cannotCreateDestination(
+            reason("CatalogCreator.Error.InconsistentDestinationVideoPath"));
+    case OutputFolderKind::masters:
+    case OutputFolderKind::own:
+        break;
+    }
+    QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The master destination should be empty");
+    return CatalogCreatorError::cannotCreateDestination(
+        reason("CatalogCreator.Error.InconsistentDestinationMasterPath"));
+}
+
+std::string_view cannotMakeKey(const OutputFolder& folder) {
+    if (folder.cannotMakeKey)
+        return *folder.cannotMakeKey;
+    return folder.kind == OutputFolderKind::previews ? kCannotMakePreviews : kCannotMakeMasters;
+}
+
+// The names in `folder`, sorted; none when it cannot be read.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void logUnremovable(const fs::path& path, const std::error_code& error) {
+    if (error && error != std::errc::no_such_file_or_directory)
+        QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed: {}", path.string(),
+                         error.message());
+}
+
+void removeAll(const fs::path& path) {
+    std::error_code error;
+    fs::remove_all(path, error);
+    logUnremovable(path, error);
+}
+
+// Removes the files and links of `folder` whose names are not in `before` (sorted): what a run put
+// into a folder that was there before it. Folders in it are left: the run makes none there.
+void removeFilesAdded(const fs::path& folder, const std::vector<std::string>& before) {
+    for (const auto& name : namesIn(folder)) {
+        if (std::binary_search(before.begin(), before.end(), name))
+            continue;
+        const fs::path path = folder / name;
+        std::error_code error;
+        if (fs::is_directory(fs::symlink_status(path, error)))
+            continue;
+        fs::remove(path, error);
+        logUnremovable(path, error);
+    }
+}
+
+} // namespace
+
+namespace database_writer_phase {
+
+CreatorProgressStep step(DatabaseWriterPhase phase) {
+    switch (phase) {
+    case DatabaseWriterPhase::mastersAndVersions:
+        return {"mastersAndVersions", 0.0, 0.35};
+    case DatabaseWriterPhase::videos:
+        return {"videos", 0.35, 0.40};
+    case DatabaseWriterPhase::albums:
+        return {"albums", 0.40, 0.45};
+    case DatabaseWriterPhase::databaseOperations:
+        return {"databaseOperations", 0.45, 0.55};
+    case DatabaseWriterPhase::fileOperations:
+        break;
+    }
+    return {"fileOperations", 0.55, 1.0};
+}
+
+} // namespace database_writer_phase
+
+namespace writer_collection_names {
+
+std::string brontavelImport() {
+    return kBrontavelImport.resolved();
+}
+std::string exactConversion() {
+    return kExactConversion.resolved();
+}
+std::string approximateConversion() {
+    return kApproximateConversion.resolved();
+}
+std::string lossyConversion() {
+    return kLossyConversion.resolved();
+}
+std::string migratedPreviews() {
+    return kMigratedPreviews.resolved();
+}
+
+const std::vector<std::string_view>& localizedKeys() {
+    static const std::vector<std::string_view> keys{kBrontavelImport.key, kExactConversion.key,
+                                                    kApproximateConversion.key, kLossyConversion.key,
+                                                    kMigratedPreviews.key};
+    return keys;
+}
+
+} // namespace writer_collection_names
+
+CatalogCreatorError creator_maker::notThisWriter(std::string_view writerName) {
+    return CatalogCreatorError::invalidParameter("The options are not those of the " +
+                                                 std::string(writerName) + " writer.");
+}
+
+DatabaseDestinationCreator::DatabaseDestinationCreator(CatalogCreatorOptions options)
+    : BRONTAVEL_IMPORT_FOLDER(writer_collection_names::brontavelImport()),
+      EXACT_CONVERSION_COLLECTION(writer_collection_names::exactConversion()),
+      APPROX_CONVERSION_COLLECTION(writer_collection_names::approximateConversion()),
+      LOSSY_CONVERSION_COLLECTION(writer_collection_names::lossyConversion()),
+      MIGRATED_PREVIEWS_COLLECTION(writer_collection_names::migratedPreviews()), _options(std::move(options)),
+      _resources(Bundle::main()) {}
+
+DatabaseDestinationCreator::~DatabaseDestinationCreator() {
+    closeDatabases();
+}
+
+std::string DatabaseDestinationCreator::componentName(std::string_view name) {
+    return safeComponent(std::string(name));
+}
+
+fs::path DatabaseDestinationCreator::findTemplate(const std::optional<fs::path>& chosen,
+                                                  const ShippedTemplate& shipped,
+                                                  std::string_view displayName) const {
+    std::optional<fs::path> found = chosen;
+    if (!found)
+        found = _resources.url(shipped.name, shipped.extension, shipped.folder);
+    if (!found) {
+        QUOR_CATALOG_LOG(LogLevel::severe, kPrepare, "Missing the template catalog file '{}'", displayName);
+        throw CatalogCreatorError::cannotInitialize(reason(kMissingTemplate, displayName));
+    }
+    if (!isTaken(*found)) {
+        QUOR_CATALOG_LOG(LogLevel::severe, kPrepare, "The template catalog file '{}' is not at {}",
+                         displayName, found->string());
+        throw CatalogCreatorError::cannotInitialize(reason(kTemplateNotFound, displayName));
+    }
+    return *found;
+}
+
+void DatabaseDestinationCreator::prepare() {
+    if (_isPrepared)
+        return;
+    // Nothing of an earlier attempt is this attempt's to take back.
+    _madeFolders.clear();
+    _madeCopies.clear();
+    _ownOutputFolders.clear();
+    _foldersBefore.clear();
+    _layout.reset();
+    try {
+        DestinationLayout layout = destinationLayout();
+        const fs::path catalogFolder = layout.catalogFolder.lexically_normal();
+
+        // The output folders are checked before anything is made or copied, so that a refused folder
+        // leaves nothing behind and a retry after the user cleared it succeeds. A kind's folder that is
+        // the catalog folder itself (an output name equal to its folder's name) is taken as well.
+        for (const auto& folder : layout.folders) {
+            if (folder.refusedWhenTaken &&
+                (isTaken(folder.path) || folder.path.lexically_normal() == catalogFolder))
+                throw takenFolder(folder.kind);
+        }
+
+        std::error_code error;
+        makeFolders(catalogFolder, _madeFolders, error);
+        if (error) {
+            QUOR_CATALOG_LOG(LogLevel::error, kPrepare,
+                             "Unexpected error: {}. The directory should not exist", error.message());
+            throw CatalogCreatorError::cannotInitialize(reason(kCannotMakeCatalogFolder, error.message()));
+        }
+        _pathURL = catalogFolder;
+
+        for (const auto& copy : layout.copies) {
+            makeFolders(copy.to.parent_path(), _madeFolders, error);
+            if (!error)
+                destination_files::copyWhole(copy.from, copy.to, error);
+            if (error) {
+                QUOR_CATALOG_LOG(LogLevel::error, kPrepare,
+                                 "Copying the template databases failed because of error: {}",
+                                 error.message());
+                throw CatalogCreatorError::cannotCreateDestination(
+                    reason(kCannotCopyTemplates, error.message()));
+            }
+            // Only once it is whole: a file already at its place is someone else's.
+            _madeCopies.push_back(copy.to);
+        }
+
+        for (const auto& folder : layout.folders) {
+            if (!folder.madeAtPreparation) {
+                // Refused when there, so all that the export puts there is the run's.
+                if (folder.refusedWhenTaken)
+                    _ownOutputFolders.push_back(folder.path);
+                continue;
+            }
+            const bool existed = isTaken(folder.path);
+            if (existed && folder.kind == OutputFolderKind::own)
+                _foldersBefore.emplace_back(folder.path, namesIn(folder.path));
+            makeFolders(folder.path, _madeFolders, error);
+            if (!existed && isTaken(folder.path))
+                _ownOutputFolders.push_back(folder.path);
+            if (error)
+                throw CatalogCreatorError::cannotCreateDestination(
+                    reason(cannotMakeKey(folder), error.message()));
+        }
+        for (const auto& folder : layout.folders) {
+            if (folder.kind == OutputFolderKind::masters && !_masterFolderURL)
+                _masterFolderURL = folder.path;
+            else if (folder.kind == OutputFolderKind::videos && !_videoFolderURL)
+                _videoFolderURL = folder.path;
+            else if (folder.kind == OutputFolderKind::previews && !_previewFolderURL)
+                _previewFolderURL = folder.path;
+        }
+        if (!layout.databases.empty())
+            _databaseURL = layout.databases.front().path;
+        _layout = std::move(layout);
+
+        try {
+            prepareCopies(*_layout);
+        } catch (const CatalogCreatorError&) {
+            throw;
+        } catch (const std::exception&) {
+            // A copy that cannot be opened or read: a writer without its identifiers would write rows
+            // that collide with the template's.
+            const auto description = describe(std::current_exception());
+            QUOR_CATALOG_LOG(LogLevel::severe, kPrepare,
+                             "The writer failed to prepare because of the error: {}", description);
+            throw CatalogCreatorError::cannotInitialize(description);
+        }
+    } catch (...) {
+        takeBackPreparation();
+        forgetPreparation();
+        throw;
+    }
+    _isPrepared = true;
+}
+
+std::optional<fs::path> DatabaseDestinationCreator::openableURL() const {
+    if (!_layout)
+        return std::nullopt;
+    return _layout->openable;
+}
+
+CreatorDatabases DatabaseDestinationCreator::openDatabases() {
+    if (!_layout || _layout->databases.empty())
+        return {};
+    try {
+        while (_connections.size() < _layout->databases.size()) {
+            const auto& database = _layout->databases[_connections.size()];
+            _connections.push_back(
+                openWriteConnection(database.path, database.configuration, database.configure));
+        }
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::error, kOpenDatabases,
+                         "Unexpected error while opening the output database: {}",
+                         describe(std::current_exception()));
+        return {};
+    }
+    _closingFailure.reset();
+    return {_connections.front(), _connections.size() > 1 ? _connections[1] : nullptr};
+}
+
+void DatabaseDestinationCreator::closeDatabases() {
+    const auto connections = std::exchange(_connections, {});
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        // The failure is logged; the export run fails on it (a catalog whose last changes stayed in its
+        // -wal is no finished catalog on its own).
+        const auto failure =
+            closeWriteConnection(*connections[i], _layout ? _layout->databases[i].what : "catalog");
+        if (failure && !_closingFailure)
+            _closingFailure = failure;
+    }
+}
+
+void DatabaseDestinationCreator::dropConnections() noexcept {
+    // Without a checkpoint: what they hold is thrown away.
+    for (const auto& connection : std::exchange(_connections, {})) {
+        try {
+            connection->close();
+        } catch (...) {
+            QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "A write connection did not close: {}",
+                             describe(std::current_exception()));
+        }
+    }
+}
+
+void DatabaseDestinationCreator::takeBackPreparation() noexcept {
+    dropConnections();
+    if (_layout) {
+        for (const auto& database : _layout->databases) {
+            for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+                std::error_code error;
+                fs::remove(database.path.string() + suffix, error);
+                logUnremovable(database.path.string() + suffix, error);
+            }
+        }
+    }
+    for (auto it = _madeCopies.rbegin(); it != _madeCopies.rend(); ++it)
+        removeAll(*it);
+    for (const auto& [folder, names] : _foldersBefore)
+        removeFilesAdded(folder, names);
+    // Each of these was refused when there, or made by this run: all that is in one is the run's.
+    for (auto it = _ownOutputFolders.rbegin(); it != _ownOutputFolders.rend(); ++it)
+        removeAll(*it);
+    // The other folders it made only when empty: whatever else is in one is not the run's.
+    for (auto it = _madeFolders.rbegin(); it != _madeFolders.rend(); ++it) {
+        std::error_code error;
+        if (fs::is_directory(fs::symlink_status(*it, error)) && fs::is_empty(*it, error))
+            fs::remove(*it, error);
+    }
+    _madeFolders.clear();
+    _madeCopies.clear();
+    _ownOutputFolders.clear();
+    _foldersBefore.clear();
+    _layout.reset();
+    _databaseURL.reset();
+    _pathURL.reset();
+    _masterFolderURL.reset();
+    _videoFolderURL.reset();
+    _previewFolderURL.reset();
+}
+
+void DatabaseDestinationCreator::discardOutput() {
+    takeBackPreparation();
+    forgetPreparation();
+    _isPrepared = false;
+}
+
+} // namespace quor

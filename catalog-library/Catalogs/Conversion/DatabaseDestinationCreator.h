@@ -1,0 +1,244 @@
+#pragma once
+
+// The base of every writer whose destination is a database made from an empty template (Lightroom
+// Classic, Capture One, Luminar, Photos). It owns all that these writers share around their rows:
+//
+//   - the templates: the one the options name or the one that ships, found or refused with the same
+//     messages, each copied into the destination under a temporary name and renamed into place only
+//     when whole (a copy never replaces anything, and one stopped halfway is never taken for a catalog);
+//   - the destination's folders: the catalog folder (made when missing, used as it is when there),
+//     the masters, videos and previews folders (refused when anything is at their place already, so
+//     that what is in them at the end is this run's), and the family's own folders;
+//   - the write connections (the catalog, and a secondary database when the family has one), opened
+//     for the phase runner and closed so that each database stands alone, or dropped without a
+//     checkpoint when the run's output is discarded;
+//   - the discard of a failed or cancelled run: exactly what the preparation and the run made, never
+//     what was there before;
+//   - the progress phases of the run, the names of the collections the writers add by conversion
+//     quality, and the maker that says why it refuses options.
+//
+// A family supplies its layout (templates, folder names, databases), what it does with the fresh
+// copies (its identifier generator, its template checks), its passes and its row tasks.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
+#include "database/Configuration.h"
+#include "platform/Bundle/Bundle.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quor {
+
+class Database;
+class DatabaseQueue;
+
+// The phases of a database writer's run, each owning a fixed slice of the overall progress 0…1:
+// masters and versions 0.00…0.35, videos 0.35…0.40, albums 0.40…0.45, the database tasks 0.45…0.55
+// and the file tasks 0.55…1.00.
+enum class DatabaseWriterPhase { mastersAndVersions, videos, albums, databaseOperations, fileOperations };
+
+namespace database_writer_phase {
+CreatorProgressStep step(DatabaseWriterPhase phase);
+// start + (end − start) × fraction, not clamped.
+inline double progress(DatabaseWriterPhase phase, double fraction) {
+    return step(phase).progress(fraction);
+}
+} // namespace database_writer_phase
+
+// The names of the collections a writer adds of its own accord, in the user's language.
+namespace writer_collection_names {
+std::string brontavelImport();
+std::string exactConversion();
+std::string approximateConversion();
+std::string lossyConversion();
+std::string migratedPreviews();
+// Every key above, for the texts' completeness checks.
+const std::vector<std::string_view>& localizedKeys();
+} // namespace writer_collection_names
+
+// Where a template is found when the options name none.
+struct ShippedTemplate {
+    std::string name;      // resource name, without extension
+    std::string extension; // resource extension
+    std::string folder;    // below the resources
+};
+
+// One template put into the destination: a file or a folder, copied whole.
+struct TemplateCopy {
+    std::filesystem::path from;
+    std::filesystem::path to;
+};
+
+// What kind of output folder a layout names: the three the user can be refused, and the family's own.
+enum class OutputFolderKind { masters, videos, previews, own };
+
+struct OutputFolder {
+    OutputFolderKind kind = OutputFolderKind::own;
+    std::filesystem::path path;
+    // Refused when anything is at its place (or it is the catalog folder itself). Folders of the
+    // family's own kind may be there already: what a run adds to one is taken back file by file.
+    bool refusedWhenTaken = true;
+    // Made by the preparation; else by the export when it copies the first file into it (a catalog
+    // that references its files then gets none). Either way what is in it at a discard is the run's.
+    bool madeAtPreparation = true;
+    // The message (a localized key with one %@ for the system's error) when it cannot be made; the
+    // masters' message for the masters and videos, the previews' message for previews.
+    std::optional<std::string> cannotMakeKey;
+};
+
+// One database the writer writes: the catalog first, then at most one secondary database.
+struct WriteDatabase {
+    std::filesystem::path path;
+    // How it is named in a closing failure ("catalog", "library", "migration database").
+    std::string what;
+    Configuration configuration;
+    // The family's own settings of each write connection, after the shared ones.
+    std::function<void(Database&)> configure;
+};
+
+// A family's destination: where its catalog goes and what it is made of.
+struct DestinationLayout {
+    // The folder holding the catalog: made when missing, used as it is when there.
+    std::filesystem::path catalogFolder;
+    // In order. Each target's parent folders below the catalog folder are made as needed.
+    std::vector<TemplateCopy> copies;
+    // Checked before anything is made, then made (those made at preparation) in order.
+    std::vector<OutputFolder> folders;
+    std::vector<WriteDatabase> databases;
+    // What the application opens once the run is over.
+    std::filesystem::path openable;
+};
+
+class DatabaseDestinationCreator : public DatabaseCatalogCreator {
+public:
+    // The public names of the collections the export adds (localized when the creator is made).
+    const std::string BRONTAVEL_IMPORT_FOLDER;
+    const std::string EXACT_CONVERSION_COLLECTION;
+    const std::string APPROX_CONVERSION_COLLECTION;
+    const std::string LOSSY_CONVERSION_COLLECTION;
+    const std::string MIGRATED_PREVIEWS_COLLECTION;
+
+    explicit DatabaseDestinationCreator(CatalogCreatorOptions options);
+    ~DatabaseDestinationCreator() override;
+    DatabaseDestinationCreator(const DatabaseDestinationCreator&) = delete;
+    DatabaseDestinationCreator& operator=(const DatabaseDestinationCreator&) = delete;
+
+    const CatalogCreatorOptions& options() const override { return _options; }
+    // Where shipped templates are looked up: the main bundle unless a test says otherwise.
+    void setResourceBundle(Bundle bundle) { _resources = std::move(bundle); }
+
+    // Checks the output folders, makes the catalog folder, copies the templates, makes the folders
+    // and hands the copies to the family (prepareCopies()). Does nothing once it succeeded. On
+    // failure it takes back what this call made, and nothing else, and throws CatalogCreatorError.
+    void prepare() final;
+    bool isPrepared() const final { return _isPrepared; }
+    void close() final { closeDatabases(); }
+    std::optional<std::filesystem::path> openableURL() const override;
+
+    // The write connections: (catalog, secondary or none); (none, none) before the preparation or
+    // when one cannot be opened (logged).
+    CreatorDatabases openDatabases() final;
+    // Moves every change into each database and returns it to a rollback journal, then drops the
+    // connections; the first closing failure is kept as closingFailure().
+    void closeDatabases() final;
+    CreatorProgressStep fileOperationsProgressStep() const final {
+        return database_writer_phase::step(DatabaseWriterPhase::fileOperations);
+    }
+    CreatorProgressStep databaseOperationsProgressStep() const final {
+        return database_writer_phase::step(DatabaseWriterPhase::databaseOperations);
+    }
+
+    // The catalog database and the folder holding it; none before the preparation.
+    const std::optional<std::filesystem::path>& databaseURL() const { return _databaseURL; }
+    const std::optional<std::filesystem::path>& pathURL() const { return _pathURL; }
+    // The first masters, videos and previews folders of the layout (none for a kind it has not, or
+    // before the preparation). A layout whose videos go with the masters names the masters' folder
+    // as its videos folder too (neither refused nor made a second time).
+    const std::optional<std::filesystem::path>& masterFolderURL() const { return _masterFolderURL; }
+    const std::optional<std::filesystem::path>& videoFolderURL() const { return _videoFolderURL; }
+    const std::optional<std::filesystem::path>& previewFolderURL() const { return _previewFolderURL; }
+    // Why the last closing of a write connection left its database unfinished; nothing when it did not.
+    const std::optional<std::string>& closingFailure() const { return _closingFailure; }
+
+protected:
+    // ----- What a family supplies
+
+    // The layout of the destination for the creator's options. Throws CatalogCreatorError (a template
+    // that cannot be found: see findTemplate()).
+    virtual DestinationLayout destinationLayout() = 0;
+    // Reads the fresh copies (a temporary connection of its own: the write connections are the
+    // runner's): seeds the identifier generator, checks the template. Throws CatalogCreatorError
+    // (any other exception is turned into cannotInitialize with its description).
+    virtual void prepareCopies(const DestinationLayout& layout) = 0;
+    // Forgets what the family kept of a run whose output is discarded (its generator, its
+    // registries); its own files beside the layout's go here too.
+    virtual void forgetPreparation() {}
+
+    // The template the options name, else the shipped one; refused with the shared messages when
+    // neither is there. `displayName` names it in them.
+    std::filesystem::path findTemplate(const std::optional<std::filesystem::path>& chosen,
+                                       const ShippedTemplate& shipped, std::string_view displayName) const;
+    // `name` as one path component of the destination ("../x" or "a/b" cannot lead out of the folder).
+    static std::string componentName(std::string_view name);
+
+    // Removes what a failed or cancelled run made; nothing of what was there before.
+    void discardOutput() final;
+
+    CatalogCreatorOptions _options;
+
+private:
+    void takeBackPreparation() noexcept;
+    void dropConnections() noexcept;
+
+    Bundle _resources;
+    bool _isPrepared = false;
+    std::optional<DestinationLayout> _layout;
+    std::optional<std::filesystem::path> _databaseURL;
+    std::optional<std::filesystem::path> _pathURL;
+    std::optional<std::filesystem::path> _masterFolderURL;
+    std::optional<std::filesystem::path> _videoFolderURL;
+    std::optional<std::filesystem::path> _previewFolderURL;
+    std::vector<std::shared_ptr<DatabaseQueue>> _connections;
+    std::optional<std::string> _closingFailure;
+    // What this preparation made, in the order it made it: folders (every missing parent counted),
+    // the copies, and the output folders among them, whose whole content is then the run's.
+    std::vector<std::filesystem::path> _madeFolders;
+    std::vector<std::filesystem::path> _madeCopies;
+    std::vector<std::filesystem::path> _ownOutputFolders;
+    // The family's own folders that were there before, with the names they held.
+    std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> _foldersBefore;
+};
+
+namespace creator_maker {
+
+// The family's creator for options holding its part; null for others.
+template <class Creator, class FamilyOptions>
+std::shared_ptr<Creator> create(const CatalogCreatorOptions* options) {
+    if (!options || !options->familyOptions<FamilyOptions>())
+        return nullptr;
+    return std::make_shared<Creator>(*options);
+}
+
+// The same as a maker of the registry: options of another family are refused with
+// invalidParameter("The options are not those of the <writerName> writer.").
+CatalogCreatorError notThisWriter(std::string_view writerName);
+
+template <class Creator, class FamilyOptions>
+CatalogCreatorMakerResult make(const CatalogCreatorOptions& options, std::string_view writerName) {
+    auto creator = create<Creator, FamilyOptions>(&options);
+    if (!creator)
+        return Unexpected(notThisWriter(writerName));
+    return std::shared_ptr<CatalogCreator>(std::move(creator));
+}
+
+} // namespace creator_maker
+
+} // namespace quor

@@ -1,0 +1,116 @@
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "core/Base/Error.h"
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "database/Savepoint.h"
+
+#include <optional>
+#include <utility>
+
+namespace quor {
+
+void TaskFilings::filed(GenericEntityGenerator& generator, GenericEntity entity) {
+    _entries.push_back({&generator, std::move(entity), {}});
+}
+
+void TaskFilings::filed(std::function<void()> takeBack) {
+    _entries.push_back({nullptr, {}, std::move(takeBack)});
+}
+
+void TaskFilings::takeBack(std::string_view taskName) noexcept {
+    for (auto it = _entries.rbegin(); it != _entries.rend(); ++it) {
+        try {
+            if (it->generator) {
+                if (!it->generator->remove(it->entity))
+                    QUOR_CATALOG_LOG(LogLevel::error, taskName,
+                                     "The entity {} could not be removed from the generator",
+                                     it->entity.description());
+            } else if (it->other) {
+                it->other();
+            }
+        } catch (...) {
+            QUOR_CATALOG_LOG(LogLevel::error, taskName, "A filing could not be taken back: {}",
+                             describe(std::current_exception()));
+        }
+    }
+    _entries.clear();
+}
+
+void task_context::throwWrongContext(const std::string& taskName) {
+    throw CatalogCreatorError::failedToRunTask(taskName, std::string(kWrongContextReason));
+}
+
+TaskResultPtr GRDBDatabaseCoordinatorTask::runInFrame(Database& db, CoordinatorTaskContext& context,
+                                                      TaskFilings&, ConversionCoordinator& coordinator) {
+    return run(db, context, coordinator);
+}
+
+TaskResultPtr GRDBDatabaseCoordinatorTask::run(Database&, CoordinatorTaskContext&, ConversionCoordinator&) {
+    throw CatalogCreatorError::failedToRunTask(description(), "Internal error [the task has no run]");
+}
+
+namespace database_task_frame {
+
+TaskResultPtr run(GRDBDatabaseCoordinatorTask& task, Database& db, CoordinatorTaskContext& context,
+                  ConversionCoordinator& coordinator, TaskFilings& filings,
+                  const BeforeRelease& beforeRelease) {
+    filings.clear();
+    const bool inTransaction = db.isInsideTransaction();
+    // SQLite left the transaction under the task: what the chunk wrote before it is gone as well.
+    const auto transactionLost = [&] { return inTransaction && !db.isInsideTransaction(); };
+    std::optional<Savepoint> savepoint;
+    const bool ownSavepoint = !beforeRelease && task.rollsBackOnFailure();
+    if (!ownSavepoint && !(inTransaction && !beforeRelease && task.writesOneStatement()))
+        savepoint.emplace(db);
+    try {
+        auto result = task.runInFrame(db, context, filings, coordinator);
+        if (result && !result->success() && !task.keepsWorkOfFailedResult()) {
+            filings.takeBack(task.description());
+            if (transactionLost())
+                throw RunEndingFailure(result->failureReason().value_or(
+                    "The destination database lost its transaction in the task " + task.description()));
+            if (savepoint)
+                savepoint->rollback();
+            return result;
+        }
+        if (beforeRelease && (!result || result->success()))
+            beforeRelease(result);
+        if (savepoint)
+            savepoint->release();
+        return result;
+    } catch (const RunEndingFailure&) {
+        filings.takeBack(task.description());
+        throw;
+    } catch (...) {
+        const auto error = std::current_exception();
+        filings.takeBack(task.description());
+        if (transactionLost())
+            throw RunEndingFailure(run_ending::failureText(error).value_or(describe(error)));
+        run_ending::throwIfRunEnding(error);
+        // The savepoint's destructor rolls back what the task wrote.
+        throw;
+    }
+}
+
+bool tolerated(Database& db, std::string_view taskName, std::string_view what,
+               const std::function<void()>& step) {
+    const bool inTransaction = db.isInsideTransaction();
+    try {
+        step();
+        return true;
+    } catch (const DatabaseError& failure) {
+        QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}{}", what, failure.what());
+        // A full or failing catalog fails every later write too: not this step's alone.
+        if ((inTransaction && !db.isInsideTransaction()) || run_ending::failureText(std::current_exception()))
+            throw;
+        return false;
+    }
+}
+
+} // namespace database_task_frame
+
+} // namespace quor

@@ -1,0 +1,133 @@
+#pragma once
+
+// The one frame every database task of every writer runs in.
+//
+// The phase runner opens a savepoint of the chunk's transaction around each task and hands the task
+// its writer's own context, typed (a task of one writer names that writer's context, never casts),
+// and the record of what the task files for later tasks to find: the identities of its rows in the
+// writer's entity generator, and entries of the writer's own look-up caches. A task fails when it
+// throws or answers a result whose success() is false; the frame then takes back what the task
+// filed, newest first, before it rolls the savepoint back, so that nothing of the task is left: no
+// row, and no identity a later task could find whose row is gone. A task whose failed result still
+// leaves rows worth keeping (a stack some of whose images are missing) says so with
+// keepsWorkOfFailedResult(): its rows and filings stay.
+//
+// A database error after which SQLite left the whole transaction (a full disk, an I/O error: the
+// chunk's earlier rows are gone with it, and the savepoint too) ends the run: the frame takes back
+// the task's filings and throws the error's own text on as a RunEndingFailure, and so it does for any
+// other failure that ends a run (RunEndingFailure.h). That rule lives here alone: tasks let their
+// database errors go and write no savepoint statements of their own.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+namespace quor {
+
+class ConversionCoordinator;
+class Database;
+
+// What one database task filed in its writer's registries while it ran. The frame clears it before a
+// task and takes it back when the task fails; a task only adds to it.
+class TaskFilings {
+public:
+    // `entity`, which the task obtained from `generator` (createEntity, fileUnder).
+    void filed(GenericEntityGenerator& generator, GenericEntity entity);
+    // Anything else the task filed (a row of a writer's cache, an identity of another generator),
+    // with what takes it back.
+    void filed(std::function<void()> takeBack);
+
+    // Takes back every filing, newest first, and forgets them; a filing that cannot be taken back is
+    // logged under `taskName`.
+    void takeBack(std::string_view taskName) noexcept;
+    void clear() noexcept { _entries.clear(); }
+    bool empty() const { return _entries.empty(); }
+    std::size_t size() const { return _entries.size(); }
+
+private:
+    struct Entry {
+        GenericEntityGenerator* generator = nullptr;
+        GenericEntity entity;
+        std::function<void()> other;
+    };
+    std::vector<Entry> _entries;
+};
+
+namespace task_context {
+
+// The reason a task answers when it is handed another writer's context.
+inline constexpr std::string_view kWrongContextReason = "Internal error [wrong Context]";
+
+// `context` as the writer context `Context` (its exact type); a context of any other writer throws
+// CatalogCreatorError::failedToRunTask(taskName, kWrongContextReason).
+template <class Context>
+Context& as(CoordinatorTaskContext& context, const std::string& taskName);
+
+[[noreturn]] void throwWrongContext(const std::string& taskName);
+
+template <class Context>
+Context& as(CoordinatorTaskContext& context, const std::string& taskName) {
+    // The exact type, not a search of the hierarchy: every writer context is a final class.
+    if (typeid(context) != typeid(Context))
+        throwWrongContext(taskName);
+    return static_cast<Context&>(context);
+}
+
+} // namespace task_context
+
+// The database task of one writer: runTask() receives that writer's context. The frame reaches it
+// through GRDBDatabaseCoordinatorTask::runInFrame().
+template <class Context>
+class TypedDatabaseTask : public GRDBDatabaseCoordinatorTask {
+public:
+    virtual TaskResultPtr runTask(Database& db, Context& context, TaskFilings& filings,
+                                  ConversionCoordinator& coordinator) = 0;
+
+    TaskResultPtr runInFrame(Database& db, CoordinatorTaskContext& context, TaskFilings& filings,
+                             ConversionCoordinator& coordinator) final {
+        return runTask(db, task_context::as<Context>(context, description()), filings, coordinator);
+    }
+};
+
+// A runnable task (a file task, a pre-task: `Base`) of one writer: runTask() receives that writer's
+// context.
+template <class Context, class Base = FileBasedCoordinatorTask>
+class TypedRunnableTask : public Base {
+public:
+    virtual TaskResultPtr runTask(Context& context, ConversionCoordinator& coordinator) = 0;
+
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) final {
+        return runTask(task_context::as<Context>(context, this->description()), coordinator);
+    }
+};
+
+namespace database_task_frame {
+
+// Run just before the task's savepoint is released, when the task succeeded (the runner's follow-up
+// on a secondary database). What it throws fails the task as the task's own failure would.
+using BeforeRelease = std::function<void(const TaskResultPtr&)>;
+
+// Runs `task` on `db` in the frame described at the top of this file, with `filings` cleared first.
+// Answers the task's result (a failed one after its rows and filings were taken back, unless the task
+// keeps them); throws a RunEndingFailure when the task met a failure that ends the run or lost the
+// transaction, and otherwise what the task threw, after the rollback.
+TaskResultPtr run(GRDBDatabaseCoordinatorTask& task, Database& db, CoordinatorTaskContext& context,
+                  ConversionCoordinator& coordinator, TaskFilings& filings,
+                  const BeforeRelease& beforeRelease = {});
+
+// Runs one step of a task whose database error fails that step only (a membership row the task goes
+// on without, say): true when `step` ran through; false after a DatabaseError, logged with `what` under
+// `taskName`, which SQLite undid with its statement. An error that ends the run (a full or failing
+// catalog: RunEndingFailure.h), or after which SQLite left the whole transaction, is thrown on: the
+// frame ends the run with it.
+bool tolerated(Database& db, std::string_view taskName, std::string_view what,
+               const std::function<void()>& step);
+
+} // namespace database_task_frame
+
+} // namespace quor

@@ -1,0 +1,214 @@
+// The shared preparation and discard of the database writers, on a small family of its own: a file
+// template (the catalog) and a folder template beside it, the masters, videos and previews folders,
+// and a folder of the family's own kind.
+
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Localization/Localized.h"
+#include "database/Database.h"
+#include "database/DatabaseQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quor::testing;
+
+void write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+// Every entry below `root`, relative to it.
+std::set<std::string> listing(const fs::path& root) {
+    std::set<std::string> entries;
+    if (!fs::exists(root))
+        return entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        entries.insert(fs::relative(entry.path(), root).string());
+    return entries;
+}
+
+class SmallFamily final : public DatabaseDestinationCreator {
+public:
+    SmallFamily(fs::path templates, fs::path out)
+        : DatabaseDestinationCreator(
+              CatalogCreatorOptions(CatalogType::Unknown, "Converted", out.string(), {})),
+          templates(std::move(templates)), out(std::move(out)) {}
+
+    fs::path templates;
+    fs::path out;
+    std::optional<fs::path> chosenTemplate;
+    bool withPreviews = true;
+    std::function<void()> onCopies;
+    int forgotten = 0;
+
+    void discard() { discardOutput(); }
+
+    AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
+        return AdjustmentConversionQuality::unknown;
+    }
+
+protected:
+    DestinationLayout destinationLayout() override {
+        const fs::path catalog = findTemplate(chosenTemplate, {"Small", "db", ""}, "Small template");
+        const fs::path folder = out / "Converted";
+        DestinationLayout layout;
+        layout.catalogFolder = folder;
+        layout.copies = {{catalog, folder / "Converted.small" / "Converted.db"},
+                         {templates / "Extras", folder / "Extras"}};
+        layout.folders = {{OutputFolderKind::masters, out / "Masters", true, true, std::nullopt},
+                          {OutputFolderKind::videos, out / "Videos", true, false, std::nullopt},
+                          {OutputFolderKind::own, folder / "History", false, true, std::nullopt}};
+        if (withPreviews)
+            layout.folders.push_back(
+                {OutputFolderKind::previews, out / "Previews", true, true, std::nullopt});
+        layout.databases = {{folder / "Converted.small" / "Converted.db", "catalog", {}, {}}};
+        layout.openable = folder / "Converted.small";
+        return layout;
+    }
+    void prepareCopies(const DestinationLayout&) override {
+        if (onCopies)
+            onCopies();
+    }
+    void forgetPreparation() override { ++forgotten; }
+    CreatorPasses exportPasses(CreatorRun&) override { return {}; }
+};
+
+class DatabaseDestination : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setLocalizationTable({});
+        {
+            Database db(templates.path() / "Small.db");
+            db.execute("CREATE TABLE item(value TEXT)");
+        }
+        write(templates.path() / "Extras" / "a.txt", "a");
+        write(templates.path() / "Extras" / "inner" / "b.txt", "b");
+        creator = std::make_shared<SmallFamily>(templates.path(), out.path());
+        creator->setResourceBundle(Bundle(templates.path()));
+    }
+
+    TestFolder templates;
+    TestFolder out;
+    std::shared_ptr<SmallFamily> creator;
+};
+
+TEST_F(DatabaseDestination, preparesTheLayoutAndDiscardsExactlyWhatTheRunMade) {
+    // What was there before stays: a file in the catalog folder, and in the family's own folder.
+    write(out.path() / "Converted" / "History" / "old.state", "old");
+    write(out.path() / "Converted" / "notes.txt", "mine");
+    const auto before = listing(out.path());
+
+    creator->prepare();
+    ASSERT_TRUE(creator->isPrepared());
+    EXPECT_TRUE(fs::is_regular_file(out.path() / "Converted" / "Converted.small" / "Converted.db"));
+    EXPECT_TRUE(fs::is_regular_file(out.path() / "Converted" / "Extras" / "inner" / "b.txt"));
+    EXPECT_TRUE(fs::is_directory(out.path() / "Masters"));
+    EXPECT_TRUE(fs::is_directory(out.path() / "Previews"));
+    EXPECT_FALSE(fs::exists(out.path() / "Videos")) << "made by the export when it copies the first video";
+    EXPECT_EQ(creator->masterFolderURL(), out.path() / "Masters");
+    EXPECT_EQ(creator->openableURL(), out.path() / "Converted" / "Converted.small");
+    creator->prepare(); // once prepared, nothing more
+    EXPECT_EQ(creator->forgotten, 0);
+
+    // The run writes rows, copies into its folders and adds a state beside the old one.
+    const auto databases = creator->openDatabases();
+    ASSERT_TRUE(databases.main);
+    databases.main->inDatabase([](Database& db) { db.execute("INSERT INTO item(value) VALUES ('x')"); });
+    write(out.path() / "Masters" / "2024" / "a.jpg", "jpg");
+    write(out.path() / "Videos" / "v.mov", "mov");
+    write(out.path() / "Converted" / "History" / "new.state", "new");
+
+    creator->discard();
+    EXPECT_EQ(listing(out.path()), before);
+    EXPECT_FALSE(creator->isPrepared());
+    EXPECT_EQ(creator->forgotten, 1);
+    EXPECT_FALSE(creator->openableURL());
+}
+
+TEST_F(DatabaseDestination, refusesAnOutputFolderThatIsTakenBeforeMakingAnything) {
+    struct Case {
+        const char* taken;
+        const char* message;
+    };
+    for (const auto& c : {Case{"Masters", "folder for masters"}, Case{"Videos", "folder for videos"},
+                          Case{"Previews", "folder for previews"}}) {
+        SCOPED_TRACE(c.taken);
+        TestFolder caseOut;
+        write(caseOut.path() / c.taken / "mine.jpg", "mine");
+        const auto before = listing(caseOut.path());
+        SmallFamily family(templates.path(), caseOut.path());
+        family.setResourceBundle(Bundle(templates.path()));
+        try {
+            family.prepare();
+            FAIL() << "prepared over a taken folder";
+        } catch (const CatalogCreatorError& error) {
+            EXPECT_EQ(error.code(), CatalogCreatorError::Code::cannotCreateDestination);
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(listing(caseOut.path()), before);
+    }
+}
+
+TEST_F(DatabaseDestination, aCopyNeverReplacesAnythingAndAStoppedCopyIsNotTakenForOne) {
+    // A copy stopped by an earlier run left its partial file: it is that run's and is replaced.
+    write(out.path() / "Converted" / "Converted.small" / "Converted.db.partial", "half");
+    creator->prepare();
+    EXPECT_FALSE(fs::exists(out.path() / "Converted" / "Converted.small" / "Converted.db.partial"));
+    Database copied(out.path() / "Converted" / "Converted.small" / "Converted.db");
+    EXPECT_EQ(copied.fetchValue<std::int64_t>("SELECT count(*) FROM item"), 0);
+    creator->discard();
+
+    // Something at the catalog's place is never replaced, and is never the run's to remove.
+    write(out.path() / "Converted" / "Converted.small" / "Converted.db", "someone else's");
+    EXPECT_THROW(creator->prepare(), CatalogCreatorError);
+    std::ifstream kept(out.path() / "Converted" / "Converted.small" / "Converted.db");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone else's");
+    EXPECT_FALSE(fs::exists(out.path() / "Masters"));
+}
+
+TEST_F(DatabaseDestination, aTemplateThatIsMissingOrUnreadableFailsThePreparationAndLeavesNothing) {
+    creator->chosenTemplate = templates.path() / "nowhere.db";
+    EXPECT_THROW(
+        {
+            try {
+                creator->prepare();
+            } catch (const CatalogCreatorError& error) {
+                EXPECT_NE(std::string(error.what()).find("could not be located on disk (Small template)"),
+                          std::string::npos);
+                throw;
+            }
+        },
+        CatalogCreatorError);
+    creator->chosenTemplate.reset();
+    creator->setResourceBundle(Bundle(out.path() / "no resources"));
+    try {
+        creator->prepare();
+        FAIL() << "prepared without a template";
+    } catch (const CatalogCreatorError& error) {
+        EXPECT_NE(std::string(error.what()).find("missing from your distribution (Small template)"),
+                  std::string::npos)
+            << error.what();
+    }
+
+    // The family's reading of its copies fails: what the preparation made goes again.
+    creator->setResourceBundle(Bundle(templates.path()));
+    creator->onCopies = [] { throw std::runtime_error("not a template of ours"); };
+    try {
+        creator->prepare();
+        FAIL() << "prepared";
+    } catch (const CatalogCreatorError& error) {
+        EXPECT_EQ(error.code(), CatalogCreatorError::Code::cannotInitialize);
+    }
+    EXPECT_EQ(listing(out.path()), std::set<std::string>{});
+    EXPECT_FALSE(creator->isPrepared());
+}
+
+} // namespace
+} // namespace quor
