@@ -332,6 +332,11 @@ std::optional<std::int64_t> ConversionCoordinator::rowId(const std::string& uuid
     return found->second;
 }
 
+void ConversionCoordinator::forgetRowId(const std::string& uuid) {
+    std::unique_lock lock(_rowIdsMutex);
+    _rowIds.erase(uuid);
+}
+
 void ConversionCoordinator::registerAlbum(std::shared_ptr<AlbumDefinition> album) {
     if (album)
         _albumUuids[album->uuid()] = std::move(album);

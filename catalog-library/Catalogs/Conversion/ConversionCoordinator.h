@@ -172,6 +172,8 @@ public:
 
     void registerRowId(const std::string& uuid, std::int64_t rowId);
     std::optional<std::int64_t> rowId(const std::string& uuid) const;
+    // Drops the registration (a task that registered it and failed: TaskFilings::registerRowId).
+    void forgetRowId(const std::string& uuid);
 
     // ----- Registries (no lock: filled while the tasks are built, read while phases run)
 

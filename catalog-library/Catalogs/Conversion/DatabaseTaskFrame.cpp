@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "core/Base/Error.h"
 #include "database/Database.h"
@@ -19,6 +20,18 @@ void TaskFilings::filed(GenericEntityGenerator& generator, GenericEntity entity)
 
 void TaskFilings::filed(std::function<void()> takeBack) {
     _entries.push_back({nullptr, {}, std::move(takeBack)});
+}
+
+void TaskFilings::registerRowId(ConversionCoordinator& coordinator, const std::string& uuid,
+                                std::int64_t rowId) {
+    const auto replaced = coordinator.rowId(uuid);
+    coordinator.registerRowId(uuid, rowId);
+    filed([&coordinator, uuid, replaced] {
+        if (replaced)
+            coordinator.registerRowId(uuid, *replaced);
+        else
+            coordinator.forgetRowId(uuid);
+    });
 }
 
 void TaskFilings::takeBack(std::string_view taskName) noexcept {

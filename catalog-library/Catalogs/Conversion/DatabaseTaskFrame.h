@@ -41,6 +41,9 @@ public:
     // Anything else the task filed (a row of a writer's cache, an identity of another generator),
     // with what takes it back.
     void filed(std::function<void()> takeBack);
+    // Registers the row identifier of the object `uuid` with the coordinator, and files its take-back:
+    // the registration it replaced comes back, or none.
+    void registerRowId(ConversionCoordinator& coordinator, const std::string& uuid, std::int64_t rowId);
 
     // Takes back every filing, newest first, and forgets them; a filing that cannot be taken back is
     // logged under `taskName`.

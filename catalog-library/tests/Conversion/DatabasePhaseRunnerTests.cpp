@@ -629,6 +629,7 @@ TEST_F(DatabasePhaseRunner, theFrameTakesBackTheRowsAndFilingsOfAFailedTask) {
             "Planted", [&](Database& db, FakeTaskContext&, TaskFilings& filings) -> TaskResultPtr {
                 db.execute("INSERT INTO item(value) VALUES ('planted')");
                 filings.filed(generator, *generator.createEntity("planted", "item"));
+                filings.registerRowId(*coordinator, "planted", 7);
                 switch (c.ending) {
                 case Ending::success:
                     return BasicTaskResult::make(true, 1, std::nullopt, std::nullopt);
@@ -648,6 +649,7 @@ TEST_F(DatabasePhaseRunner, theFrameTakesBackTheRowsAndFilingsOfAFailedTask) {
         const std::vector<std::string> dropped{"before", "after"};
         EXPECT_EQ(creator->values(), c.rowAndFilingKept ? kept : dropped);
         EXPECT_EQ(generator.entity("planted", "item").has_value(), c.rowAndFilingKept);
+        EXPECT_EQ(coordinator->rowId("planted").has_value(), c.rowAndFilingKept);
         EXPECT_EQ(issueNames(result), c.issues);
     }
 }
