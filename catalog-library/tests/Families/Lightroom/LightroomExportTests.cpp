@@ -916,10 +916,10 @@ TEST(LightroomPeopleKeywords, personsShareAKeywordWhateverTheCase) {
 }
 
 TEST(LightroomExportProgress, videoVersionsShareTheirSlice) {
-    EXPECT_DOUBLE_EQ(lightroom_export::sliceProgress(0, 3, 0.35, 0.40), 0.35);
-    EXPECT_NEAR(lightroom_export::sliceProgress(1, 3, 0.35, 0.40), 0.3667, 1e-4);
-    EXPECT_NEAR(lightroom_export::sliceProgress(2, 3, 0.35, 0.40), 0.3833, 1e-4);
-    EXPECT_DOUBLE_EQ(lightroom_export::sliceProgress(0, 0, 0.40, 0.45), 0.40);
+    EXPECT_DOUBLE_EQ(lightroom_export::sliceProgress(0, 3, DatabaseWriterPhase::videos), 0.35);
+    EXPECT_NEAR(lightroom_export::sliceProgress(1, 3, DatabaseWriterPhase::videos), 0.3667, 1e-4);
+    EXPECT_NEAR(lightroom_export::sliceProgress(2, 3, DatabaseWriterPhase::videos), 0.3833, 1e-4);
+    EXPECT_DOUBLE_EQ(lightroom_export::sliceProgress(0, 0, DatabaseWriterPhase::albums), 0.40);
 }
 
 } // namespace

@@ -177,21 +177,29 @@ TEST(LightroomConversionQuality, theSourceKindComesFirst) {
             << static_cast<int>(c.source) << " " << static_cast<int>(c.expected);
 }
 
-TEST(LRCreatorProgressStep, slicesCoverTheWholeProgress) {
-    using S = LRCreatorProgressStep;
-    EXPECT_DOUBLE_EQ(lr_creator_progress_step::overallProgress(S::databaseOperations, 0.5), 0.5);
-    EXPECT_DOUBLE_EQ(lr_creator_progress_step::overallProgress(S::fileOperations, 0.0), 0.55);
-    EXPECT_DOUBLE_EQ(lr_creator_progress_step::overallProgress(S::fileOperations, 1.0), 1.0);
-    EXPECT_DOUBLE_EQ(lr_creator_progress_step::overallProgress(S::mastersAndVersions, 1.0), 0.35);
+TEST(LightroomWriterProgress, slicesCoverTheWholeProgress) {
+    using S = DatabaseWriterPhase;
+    EXPECT_DOUBLE_EQ(database_writer_phase::progress(S::databaseOperations, 0.5), 0.5);
+    EXPECT_DOUBLE_EQ(database_writer_phase::progress(S::fileOperations, 0.0), 0.55);
+    EXPECT_DOUBLE_EQ(database_writer_phase::progress(S::fileOperations, 1.0), 1.0);
+    EXPECT_DOUBLE_EQ(database_writer_phase::progress(S::mastersAndVersions, 1.0), 0.35);
     // Not clamped.
-    EXPECT_GT(lr_creator_progress_step::overallProgress(S::videos, 2.0), 0.40);
+    EXPECT_GT(database_writer_phase::progress(S::videos, 2.0), 0.40);
     double end = 0.0;
     for (auto step :
          {S::mastersAndVersions, S::videos, S::albums, S::databaseOperations, S::fileOperations}) {
-        EXPECT_DOUBLE_EQ(lr_creator_progress_step::step(step).start, end);
-        end = lr_creator_progress_step::step(step).end;
+        EXPECT_DOUBLE_EQ(database_writer_phase::step(step).start, end);
+        end = database_writer_phase::step(step).end;
     }
     EXPECT_DOUBLE_EQ(end, 1.0);
+
+    // The writer's own steps are those of the table.
+    const LightroomCatalogCreator creator(
+        LightroomCatalogCreatorOptions::make("P", LRLibraryVersion::v10, "/tmp"));
+    EXPECT_DOUBLE_EQ(creator.databaseOperationsProgressStep().start, 0.45);
+    EXPECT_DOUBLE_EQ(creator.databaseOperationsProgressStep().end, 0.55);
+    EXPECT_DOUBLE_EQ(creator.fileOperationsProgressStep().start, 0.55);
+    EXPECT_DOUBLE_EQ(creator.fileOperationsProgressStep().end, 1.0);
 }
 
 TEST(LightroomSearchIndexText, piecesAreLowerCasedSortedAndMarked) {

@@ -12,30 +12,6 @@
 
 namespace quor {
 
-namespace lr_creator_progress_step {
-
-CreatorProgressStep step(LRCreatorProgressStep which) {
-    switch (which) {
-    case LRCreatorProgressStep::mastersAndVersions:
-        return {"mastersAndVersions", 0.0, 0.35};
-    case LRCreatorProgressStep::videos:
-        return {"videos", 0.35, 0.40};
-    case LRCreatorProgressStep::albums:
-        return {"albums", 0.40, 0.45};
-    case LRCreatorProgressStep::databaseOperations:
-        return {"databaseOperations", 0.45, 0.55};
-    case LRCreatorProgressStep::fileOperations:
-        return {"fileOperations", 0.55, 1.0};
-    }
-    return {"fileOperations", 0.55, 1.0};
-}
-
-double overallProgress(LRCreatorProgressStep which, double fraction) {
-    return step(which).progress(fraction);
-}
-
-} // namespace lr_creator_progress_step
-
 namespace {
 
 std::string nfc(std::string_view text) {

@@ -1,13 +1,10 @@
 #pragma once
 
-// Small pieces the Lightroom writer's steps share: the progress steps of an export with their
-// slices of the overall progress, the search-index text Lightroom keeps beside an interned
-// metadata value, and the order in which keyword-tree nodes are walked.
+// Small pieces the Lightroom writer's steps share: the search-index text Lightroom keeps beside an
+// interned metadata value, and the order in which keyword-tree nodes are walked.
 //
 // "Name order" here means: texts compared in their NFC form, byte by byte in UTF-8, so that the
 // same name typed on two systems sorts the same.
-
-#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 
 #include <memory>
 #include <string>
@@ -17,20 +14,6 @@
 namespace quor {
 
 class CatalogKeywordTreeNode;
-
-enum class LRCreatorProgressStep {
-    mastersAndVersions, // 0.00…0.35
-    videos,             // 0.35…0.40
-    albums,             // 0.40…0.45
-    databaseOperations, // 0.45…0.55
-    fileOperations,     // 0.55…1.00
-};
-
-namespace lr_creator_progress_step {
-CreatorProgressStep step(LRCreatorProgressStep step);
-// start + (end − start) × fraction; the fraction is not clamped.
-double overallProgress(LRCreatorProgressStep step, double fraction);
-} // namespace lr_creator_progress_step
 
 // Lower-cased (Unicode, root locale), white space trimmed at both ends, split at the characters
 // " #_[](){},;:+=*", empty pieces dropped, pieces in name order (duplicates stay), each piece

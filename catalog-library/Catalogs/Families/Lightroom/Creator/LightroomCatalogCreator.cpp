@@ -1,29 +1,15 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 
 #include "catalog-library/CatalogLog.h"
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
-#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomConversionQuality.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
-#include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
-#include "platform/Bundle/Bundle.h"
-#include "platform/Dispatch/Dispatch.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <limits>
-#include <system_error>
-#include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quor {
 namespace {
@@ -31,8 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPrepare = "prepare()";
-constexpr std::string_view kPrepareTemplates = "_prepareTemplatesAndPaths()";
-constexpr std::string_view kOpenDatabases = "openDatabases()";
 
 // `base` + "/" + `component`, never doubling the separator.
 std::string joined(std::string_view base, std::string_view component) {
@@ -43,105 +27,6 @@ std::string joined(std::string_view base, std::string_view component) {
         result += '/';
     result += component;
     return result;
-}
-
-std::string reason(std::string_view key, std::string_view argument = {}) {
-    const auto text = localized(key);
-    return argument.empty() ? text : formatLocalized(text, argument);
-}
-
-bool existsAnything(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
-// Copies the file `from` into the new file `to`, with the system's own error on failure (the
-// standard library's copy says "Input/output error" for a disk that filled up halfway).
-void copyFileKeepingTheError(const fs::path& from, const fs::path& to, std::error_code& error) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        error.assign(errno, std::generic_category());
-        return;
-    }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0) {
-        error.assign(errno, std::generic_category());
-        ::close(in);
-        return;
-    }
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got < 0)
-                error.assign(errno, std::generic_category());
-            break;
-        }
-        for (ssize_t done = 0; done < got && !error;) {
-            const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0)
-                error.assign(errno, std::generic_category());
-            else
-                done += put;
-        }
-        if (error)
-            break;
-    }
-    if (::close(out) != 0 && !error)
-        error.assign(errno, std::generic_category());
-    ::close(in);
-}
-
-// Gives `from` the name `to` unless something already has it.
-void renameWithoutReplacing(const fs::path& from, const fs::path& to, std::error_code& error) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return;
-    if (errno != EINVAL && errno != ENOSYS) {
-        error.assign(errno, std::generic_category());
-        return;
-    }
-    // A file system without the no-replace rename: look first.
-    if (existsAnything(to)) {
-        error = std::make_error_code(std::errc::file_exists);
-        return;
-    }
-    fs::rename(from, to, error);
-}
-
-void removeQuietly(const fs::path& path) {
-    std::error_code error;
-    fs::remove(path, error);
-    if (error && error != std::errc::no_such_file_or_directory)
-        QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed: {}", path.string(),
-                         error.message());
-}
-
-// Removes `folder` and the folders below it that hold nothing, deepest first; anything else is kept.
-void removeEmptyFolders(const fs::path& folder) {
-    std::error_code error;
-    if (!fs::is_directory(fs::symlink_status(folder, error)))
-        return;
-    std::vector<fs::path> folders;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_directory(error) && !it->is_symlink(error))
-            folders.push_back(it->path());
-    }
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        std::error_code ignored;
-        if (fs::is_empty(*it, ignored))
-            fs::remove(*it, ignored);
-    }
-    std::error_code ignored;
-    if (fs::is_empty(folder, ignored))
-        fs::remove(folder, ignored);
-}
-
-std::string_view generationFolder(LRLibraryVersion version) {
-    return lr_library_version::name(version);
 }
 
 } // namespace
@@ -204,35 +89,16 @@ std::string LightroomCatalogCreatorOptions::folderPath(std::string_view base,
 
 // MARK: Creation
 
-std::shared_ptr<LightroomCatalogCreator>
-LightroomCatalogCreator::create(const CatalogCreatorOptions* options) {
-    if (!options || !options->familyOptions<LightroomCatalogCreatorOptions>())
-        return nullptr;
-    return std::make_shared<LightroomCatalogCreator>(*options);
-}
-
-CatalogCreatorMakerResult LightroomCatalogCreator::make(const CatalogCreatorOptions& options) {
-    auto creator = create(&options);
-    if (!creator)
-        return Unexpected(CatalogCreatorError::invalidParameter(
-            "The options are not those of the Lightroom Classic writer."));
-    return std::shared_ptr<CatalogCreator>(std::move(creator));
-}
-
 LightroomCatalogCreator::LightroomCatalogCreator(CatalogCreatorOptions options)
-    : BRONTAVEL_IMPORT_FOLDER(LightroomCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER()),
+    : DatabaseDestinationCreator(std::move(options)),
       BRONTAVEL_COLLECTION_SET(LightroomCatalogCreatorConstants::BRONTAVEL_COLLECTION_SET()),
       ALBUM_COLLECTION_SET(LightroomCatalogCreatorConstants::ALBUM_COLLECTION_SET()),
       PROJECTS_COLLECTION_SET(LightroomCatalogCreatorConstants::PROJECTS_COLLECTION_SET()),
       ALL_ALBUMS_COLLECTION_SET(LightroomCatalogCreatorConstants::ALL_ALBUMS_COLLECTION_SET()),
       ALL_PROJECTS_COLLECTION_SET(LightroomCatalogCreatorConstants::ALL_PROJECTS_COLLECTION_SET()),
-      BRONTAVEL_IMPORT_COLLECTION(LightroomCatalogCreatorConstants::BRONTAVEL_IMPORT_COLLECTION()),
-      EXACT_CONVERSION_COLLECTION(LightroomCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION()),
-      APPROX_CONVERSION_COLLECTION(LightroomCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION()),
-      LOSSY_CONVERSION_COLLECTION(LightroomCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION()),
+      BRONTAVEL_IMPORT_COLLECTION(BRONTAVEL_IMPORT_FOLDER),
       COMPLEX_STACKS_COLLECTION(LightroomCatalogCreatorConstants::COMPLEX_STACKS_COLLECTION()),
       VIDEOS_COLLECTION(LightroomCatalogCreatorConstants::VIDEOS_COLLECTION()),
-      MIGRATED_PREVIEWS_COLLECTION(LightroomCatalogCreatorConstants::MIGRATED_PREVIEWS_COLLECTION()),
       START_MESSAGE(LightroomCatalogCreatorConstants::START_MESSAGE()),
       END_MESSAGE(LightroomCatalogCreatorConstants::END_MESSAGE()),
       PREPARE_MASTERS_AND_VERSIONS_MESSAGE(
@@ -244,8 +110,7 @@ LightroomCatalogCreator::LightroomCatalogCreator(CatalogCreatorOptions options)
       CONVERTING_VIDEOS_MESSAGE(LightroomCatalogCreatorConstants::CONVERTING_VIDEOS_MESSAGE()),
       CONVERTING_COLLECTIONS_MESSAGE(LightroomCatalogCreatorConstants::CONVERTING_COLLECTIONS_MESSAGE()),
       CONVERTING_PROJECTS_MESSAGE(LightroomCatalogCreatorConstants::CONVERTING_PROJECTS_MESSAGE()),
-      EXCLUDED_IMAGE_TYPES{ImageType::PDF}, _options(std::move(options)) {
-    // Options without the Lightroom part get the part's defaults.
+      EXCLUDED_IMAGE_TYPES{ImageType::PDF} {
     if (!_options.familyOptions<LightroomCatalogCreatorOptions>())
         _options.family = LightroomCatalogCreatorOptions::make(_options.outputName, LRLibraryVersion::v10,
                                                                _options.outputFolderPath)
@@ -253,9 +118,7 @@ LightroomCatalogCreator::LightroomCatalogCreator(CatalogCreatorOptions options)
     _lightroom = _options.familyOptions<LightroomCatalogCreatorOptions>();
 }
 
-LightroomCatalogCreator::~LightroomCatalogCreator() {
-    closeDatabases();
-}
+LightroomCatalogCreator::~LightroomCatalogCreator() = default;
 
 AdjustmentConversionQuality
 LightroomCatalogCreator::conversionQuality(CatalogType source,
@@ -265,166 +128,66 @@ LightroomCatalogCreator::conversionQuality(CatalogType source,
 
 // MARK: Preparation
 
-void LightroomCatalogCreator::_prepareTemplatesAndPaths() {
-    // Nothing of an earlier attempt is this attempt's to remove.
-    _databaseURL.reset();
-    _previewsBundleURL.reset();
-    _masterFolderURL.reset();
-    _videoFolderURL.reset();
-    _previewFolderURL.reset();
-    _pathURL.reset();
-    _plannedFiles.clear();
-    const auto& common = _options;
+DestinationLayout LightroomCatalogCreator::destinationLayout() {
     const auto& options = *_lightroom;
     const std::string subfolder =
-        "Assets/EmptyCatalogBase/" + std::string(generationFolder(options._targetLibraryVersion));
+        "Assets/EmptyCatalogBase/" + std::string(lr_library_version::name(options._targetLibraryVersion));
+    const fs::path catalogTemplate =
+        findTemplate(options.databaseTemplateUrl, {"EmptyCatalogBase", "lrcat.template", subfolder},
+                     "Lightroom DB template");
+    const fs::path previewsTemplate =
+        findTemplate(options.previewsTemplateUrl, {"EmptyCatalogBase Previews", "lrdata", subfolder},
+                     "Lightroom DB Previews");
 
-    const auto catalogTemplate = options.databaseTemplateUrl
-                                     ? options.databaseTemplateUrl
-                                     : Bundle::main().url("EmptyCatalogBase", "lrcat.template", subfolder);
-    if (!catalogTemplate) {
-        QUOR_CATALOG_LOG(LogLevel::severe, kPrepareTemplates,
-                         "Missing the template catalog file 'EmptyCatalogBase' for Adobe Lightroom");
-        throw CatalogCreatorError::cannotInitialize(
-            reason("CatalogCreator.Error.MissingDBTemplateFile", "Lightroom DB template"));
-    }
-    const auto previewsTemplate = options.previewsTemplateUrl
-                                      ? options.previewsTemplateUrl
-                                      : Bundle::main().url("EmptyCatalogBase Previews", "lrdata", subfolder);
-    if (!previewsTemplate) {
-        QUOR_CATALOG_LOG(LogLevel::severe, kPrepareTemplates,
-                         "Missing the template catalog file 'EmptyCatalogBase Previews' for Adobe Lightroom");
-        throw CatalogCreatorError::cannotInitialize(
-            reason("CatalogCreator.Error.MissingDBTemplateFile", "Lightroom Previews DB template"));
-    }
-    if (!existsAnything(*catalogTemplate)) {
-        QUOR_CATALOG_LOG(
-            LogLevel::severe, kPrepareTemplates,
-            "Missing the template catalog file that should be localized here:'{}' for Adobe Lightroom",
-            catalogTemplate->string());
-        throw CatalogCreatorError::cannotInitialize(
-            reason("CatalogCreator.Error.DBTemplateFileNotFound", "Lightroom DB template"));
-    }
-    if (!existsAnything(*previewsTemplate))
-        throw CatalogCreatorError::cannotInitialize(
-            reason("CatalogCreator.Error.DBTemplateFileNotFound", "Lightroom DB Previews"));
+    const std::string& base = _options.outputFolderPath;
+    const std::string name = componentName(_options.outputName);
+    DestinationLayout layout;
+    layout.catalogFolder = fs::path(joined(base, name)).lexically_normal();
+    const fs::path catalog = layout.catalogFolder / (name + ".lrcat");
+    layout.copies = {{catalogTemplate, catalog},
+                     {previewsTemplate, layout.catalogFolder / (name + " Previews.lrdata")}};
 
-    // The output folders are checked before anything is made or copied, so that a refused folder
-    // leaves nothing behind and a retry after the user cleared it succeeds.
-    const std::string& base = common.outputFolderPath;
-    const fs::path masterFolder = options.folderPath(base, CatalogCreatorOutputFolderType::photoMasters());
-    const bool importsPreviews = common.previewImportType != PreviewImportType::Never;
-    const fs::path previewFolder = options.folderPath(base, CatalogCreatorOutputFolderType::previewMasters());
-    const bool ownVideoFolder = options.separateImageAndVideoMasterHierarchies && !common.ignoreVideos;
-    const fs::path videoFolder = options.folderPath(base, CatalogCreatorOutputFolderType::videoMasters());
-    const std::string name = safeComponent(common.outputName);
-    const fs::path catalogFolder = fs::path(joined(base, name)).lexically_normal();
-    // A kind's folder that is the catalog folder itself (an output name equal to its folder name)
-    // is taken as well.
-    const auto taken = [&](const fs::path& folder) {
-        return existsAnything(folder) || folder.lexically_normal() == catalogFolder;
-    };
-    if (taken(masterFolder)) {
-        QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates, "The master destination should be empty");
-        throw CatalogCreatorError::cannotCreateDestination(
-            reason("CatalogCreator.Error.InconsistentDestinationMasterPath"));
-    }
-    if (importsPreviews && taken(previewFolder)) {
-        QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates, "The preview destination should be empty");
-        throw CatalogCreatorError::cannotCreateDestination(
-            reason("CatalogCreator.Error.InconsistentDestinationPreviewPath"));
-    }
-    if (ownVideoFolder && taken(videoFolder)) {
-        QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates, "The video destination should be empty");
-        throw CatalogCreatorError::cannotCreateDestination(
-            reason("CatalogCreator.Error.InconsistentDestinationVideoPath"));
-    }
-
-    // The catalog folder; an existing folder is used whatever it holds.
-    std::error_code error;
-    _madeCatalogFolder = false;
-    if (!fs::is_directory(catalogFolder, error)) {
-        error.clear();
-        _madeCatalogFolder = true;
-        fs::create_directories(catalogFolder, error);
-        if (error || !fs::is_directory(catalogFolder)) {
-            if (!error)
-                error = std::make_error_code(std::errc::not_a_directory);
-            QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates,
-                             "Unexpected error: {}. The directory should not exist", error.message());
-            throw CatalogCreatorError::cannotInitialize(
-                reason("CatalogCreator.Error.InconsistentDestinationPath", error.message()));
-        }
-    }
-
-    const fs::path databaseURL = catalogFolder / (name + ".lrcat");
-    const fs::path previewsURL = catalogFolder / (name + " Previews.lrdata");
-    // Copies never overwrite: something at either target fails the copy. Each copy is written under
-    // a temporary name and takes its own only when complete, so that a disk filling up halfway
-    // leaves no truncated catalog under the catalog's name.
-    const auto copyTemplate = [](const fs::path& from, const fs::path& to) {
-        std::error_code copyError;
-        const fs::path partial = to.string() + ".partial";
-        const auto removePartial = [&] {
-            std::error_code ignored;
-            fs::remove_all(partial, ignored);
-        };
-        if (existsAnything(to)) {
-            copyError = std::make_error_code(std::errc::file_exists);
-        } else {
-            // A partial copy left by an earlier run that was stopped is that run's, never the user's.
-            removePartial();
-            if (fs::is_directory(from))
-                fs::copy(from, partial, fs::copy_options::recursive, copyError);
-            else
-                copyFileKeepingTheError(from, partial, copyError);
-            if (!copyError)
-                renameWithoutReplacing(partial, to, copyError);
-            if (copyError)
-                removePartial();
-        }
-        if (copyError) {
-            QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates,
-                             "Copying the template databases failed because of error: {}",
-                             copyError.message());
-            throw CatalogCreatorError::cannotCreateDestination(
-                reason("CatalogCreator.Error.CannotCopyDBTemplates", copyError.message()));
-        }
-    };
-    // Each is this run's (and removed with it when it fails) once its copy is made, never before:
-    // a file already there is someone else's.
-    _pathURL = catalogFolder;
-    copyTemplate(*catalogTemplate, databaseURL);
-    _databaseURL = databaseURL;
-    copyTemplate(*previewsTemplate, previewsURL);
-    _previewsBundleURL = previewsURL;
-
-    const auto makeFolder = [](const fs::path& folder, std::string_view key) {
-        std::error_code makeError;
-        fs::create_directories(folder, makeError);
-        if (makeError)
-            throw CatalogCreatorError::cannotCreateDestination(reason(key, makeError.message()));
-    };
     // The masters and videos folders are made by the export when it copies the first file into them:
     // a catalog that references its files gets none.
-    _masterFolderURL = masterFolder;
-    if (importsPreviews) {
-        _previewFolderURL = previewFolder;
-        makeFolder(previewFolder, "CatalogCreator.Error.CannotCreatePreviewFolder");
-    } else {
-        _previewFolderURL.reset();
-    }
+    layout.folders.push_back({OutputFolderKind::masters,
+                              options.folderPath(base, CatalogCreatorOutputFolderType::photoMasters()), true,
+                              false, std::nullopt});
+    if (_options.previewImportType != PreviewImportType::Never)
+        layout.folders.push_back({OutputFolderKind::previews,
+                                  options.folderPath(base, CatalogCreatorOutputFolderType::previewMasters()),
+                                  true, true, std::nullopt});
     if (!options.separateImageAndVideoMasterHierarchies) {
-        _videoFolderURL = _masterFolderURL;
-    } else if (common.ignoreVideos) {
-        _videoFolderURL.reset();
-    } else {
-        _videoFolderURL = videoFolder;
+        // Videos go with the masters: the masters folder, neither refused nor made a second time.
+        layout.folders.push_back(
+            {OutputFolderKind::videos, layout.folders.front().path, false, false, std::nullopt});
+    } else if (!_options.ignoreVideos) {
+        layout.folders.push_back({OutputFolderKind::videos,
+                                  options.folderPath(base, CatalogCreatorOutputFolderType::videoMasters()),
+                                  true, false, std::nullopt});
     }
+    layout.databases = {{catalog, "catalog", Configuration{}, {}}};
+    layout.openable = catalog;
+    return layout;
+}
 
-    _pathURL = catalogFolder;
-    _databaseURL = databaseURL;
-    _previewsBundleURL = previewsURL;
+void LightroomCatalogCreator::prepareCopies(const DestinationLayout& layout) {
+    std::shared_ptr<AdobeLREntityGenerator> generator;
+    DatabaseQueue queue(layout.databases.front().path);
+    queue.inDatabase([&](Database& db) {
+        regenerateIdentities(db, "Adobe_VariablesTable", variablesPlaceholderPrefix,
+                             variablesPlaceholderCount);
+        regenerateIdentities(db, "AgPhotoPropertySpec", propertySpecPlaceholderPrefix,
+                             propertySpecPlaceholderCount);
+        generator = readEntityIDCounter(db);
+    });
+    queue.close();
+    _entityGenerator = std::move(generator);
+    _previewsBundleURL = layout.copies[1].to;
+}
+
+void LightroomCatalogCreator::forgetPreparation() {
+    _entityGenerator.reset();
+    _previewsBundleURL.reset();
 }
 
 void LightroomCatalogCreator::regenerateIdentities(Database& db, std::string_view table,
@@ -467,88 +230,6 @@ std::shared_ptr<AdobeLREntityGenerator> LightroomCatalogCreator::readEntityIDCou
                     "The entity counter of the template catalog is not a whole number.");
             return std::make_shared<AdobeLREntityGenerator>(*counter);
         });
-}
-
-void LightroomCatalogCreator::prepare() {
-    if (_isPrepared)
-        return;
-    std::shared_ptr<AdobeLREntityGenerator> generator;
-    try {
-        _prepareTemplatesAndPaths();
-        if (!_databaseURL)
-            throw CatalogCreatorError::inconsistentState();
-        DatabaseQueue queue(*_databaseURL);
-        queue.inDatabase([&](Database& db) {
-            regenerateIdentities(db, "Adobe_VariablesTable", variablesPlaceholderPrefix,
-                                 variablesPlaceholderCount);
-            regenerateIdentities(db, "AgPhotoPropertySpec", propertySpecPlaceholderPrefix,
-                                 propertySpecPlaceholderCount);
-            generator = readEntityIDCounter(db);
-        });
-        queue.close();
-    } catch (...) {
-        // A preparation that stopped halfway (the previews copy on a full disk, say) takes back the
-        // catalog it had already copied.
-        discardOutputSafely();
-        throw;
-    }
-    if (generator)
-        _entityGenerator = std::move(generator);
-    _isPrepared = true;
-}
-
-// MARK: Write connection
-
-CreatorDatabases LightroomCatalogCreator::openDatabases() {
-    if (!_databaseURL)
-        return {};
-    if (_databaseQueueWrite)
-        return {_databaseQueueWrite, nullptr};
-    try {
-        _databaseQueueWrite = openWriteConnection(*_databaseURL, Configuration{});
-    } catch (const std::exception& failure) {
-        QUOR_CATALOG_LOG(LogLevel::error, kOpenDatabases,
-                         "Unexpected error while opening the output database: {}",
-                         describe(std::current_exception()));
-        return {};
-    }
-    return {_databaseQueueWrite, nullptr};
-}
-
-void LightroomCatalogCreator::closeDatabases() {
-    const auto queue = std::exchange(_databaseQueueWrite, nullptr);
-    if (!queue)
-        return;
-    _closingFailure = closeWriteConnection(*queue, "catalog");
-}
-
-void LightroomCatalogCreator::discardOutput() {
-    // The connection goes first, without a checkpoint: what it holds is thrown away.
-    if (const auto queue = std::exchange(_databaseQueueWrite, nullptr))
-        queue->close();
-    if (_databaseURL) {
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            removeQuietly(_databaseURL->string() + suffix);
-    }
-    if (_previewsBundleURL) {
-        std::error_code error;
-        fs::remove_all(*_previewsBundleURL, error);
-        if (error)
-            QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed: {}",
-                             _previewsBundleURL->string(), error.message());
-    }
-    for (const auto& file : std::exchange(_plannedFiles, {}))
-        removeQuietly(file);
-    // The preparation refused every one of these folders when it found it, so what is in them came
-    // from this run.
-    for (const auto& folder : {_masterFolderURL, _videoFolderURL, _previewFolderURL}) {
-        if (folder)
-            removeEmptyFolders(*folder);
-    }
-    if (_pathURL && _madeCatalogFolder)
-        removeEmptyFolders(*_pathURL);
-    _isPrepared = false;
-    _entityGenerator.reset();
 }
 
 // MARK: Entities

@@ -4,7 +4,9 @@
 // catalog (built from our SQL text for each catalog generation) and its previews folder into the
 // destination, gives the copy fresh identities, continues the copy's entity counter in one
 // AdobeLREntityGenerator, and hands the export's tasks a LRTaskContext. Every row is written by
-// those tasks; the creator itself writes only the identities of the copy.
+// those tasks; the creator itself writes only the identities of the copy. The copies, the folders,
+// the write connection and the discard of a failed run are the database writers' shared base
+// (DatabaseDestinationCreator.h).
 //
 // Destination layout for the output name N in the folder B:
 //   B/N/N.lrcat, B/N/N Previews.lrdata     the catalog folder, its catalog and previews
@@ -17,13 +19,10 @@
 // database phase many times slower) and keeps temporary data in memory (each task's savepoint
 // journal); closing it checkpoints first, so only the catalog file stays.
 
-#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
-#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRCreatorSupport.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRLibraryVersion.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreatorOptions.h"
-#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 
 #include <cstdint>
@@ -34,41 +33,38 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace quor {
 
 class Database;
-class DatabaseQueue;
 
-class LightroomCatalogCreator final : public DatabaseCatalogCreator {
+class LightroomCatalogCreator final : public DatabaseDestinationCreator {
 public:
     // Null when the options are absent or their family part is not Lightroom's.
-    static std::shared_ptr<LightroomCatalogCreator> create(const CatalogCreatorOptions* options);
+    static std::shared_ptr<LightroomCatalogCreator> create(const CatalogCreatorOptions* options) {
+        return creator_maker::create<LightroomCatalogCreator, LightroomCatalogCreatorOptions>(options);
+    }
     // The same for the family registry, with the reason of a refusal.
-    [[nodiscard]] static CatalogCreatorMakerResult make(const CatalogCreatorOptions& options);
+    [[nodiscard]] static CatalogCreatorMakerResult make(const CatalogCreatorOptions& options) {
+        return creator_maker::make<LightroomCatalogCreator, LightroomCatalogCreatorOptions>(
+            options, "Lightroom Classic");
+    }
 
-    // `options` must hold the Lightroom part (create() and make() check it).
+    // Options without the Lightroom part get the part's defaults.
     explicit LightroomCatalogCreator(CatalogCreatorOptions options);
     ~LightroomCatalogCreator() override;
 
-    LightroomCatalogCreator(const LightroomCatalogCreator&) = delete;
-    LightroomCatalogCreator& operator=(const LightroomCatalogCreator&) = delete;
-
-    // Names of what the export creates in the catalog (localized when the creator is made).
-    const std::string BRONTAVEL_IMPORT_FOLDER;
+    // Names of what the export creates in the catalog beside the collections every database writer
+    // adds (localized when the creator is made). The import collection carries the import folder's
+    // name.
     const std::string BRONTAVEL_COLLECTION_SET;
     const std::string ALBUM_COLLECTION_SET;
     const std::string PROJECTS_COLLECTION_SET;
     const std::string ALL_ALBUMS_COLLECTION_SET;
     const std::string ALL_PROJECTS_COLLECTION_SET;
     const std::string BRONTAVEL_IMPORT_COLLECTION;
-    const std::string EXACT_CONVERSION_COLLECTION;
-    const std::string APPROX_CONVERSION_COLLECTION;
-    const std::string LOSSY_CONVERSION_COLLECTION;
     const std::string COMPLEX_STACKS_COLLECTION;
     const std::string VIDEOS_COLLECTION;
-    const std::string MIGRATED_PREVIEWS_COLLECTION;
     // Progress messages of the export.
     const std::string START_MESSAGE;
     const std::string END_MESSAGE;
@@ -93,46 +89,12 @@ public:
                                                              "LIMIT 1";
 
     const LightroomCatalogCreatorOptions& lightroomOptions() const { return *_lightroom; }
-    const CatalogCreatorOptions& options() const override { return _options; }
-
-    // Lays out the destination, copies the templates, gives the copy fresh identities and makes the
-    // entity generator from the copy's counter. Does nothing once it succeeded. Throws
-    // CatalogCreatorError (or the database error of the copy).
-    void prepare() override;
-    bool isPrepared() const override { return _isPrepared; }
-    void close() override { closeDatabases(); }
     AdjustmentConversionQuality conversionQuality(CatalogType source,
                                                   const ImageAdjustmentStack& adjustments) const override;
-    std::optional<std::filesystem::path> openableURL() const override { return _databaseURL; }
 
-    // (catalog connection, none); (none, none) before the preparation or when opening fails (logged).
-    CreatorDatabases openDatabases() override;
-    // Checkpoints and drops the write connection. A checkpoint that could not move everything into
-    // the catalog file is kept as closingFailure().
-    void closeDatabases() override;
-    // Why the last closing left the catalog unfinished (its -wal not emptied, its journal mode not
-    // back to DELETE); nothing when it closed well.
-    const std::optional<std::string>& closingFailure() const { return _closingFailure; }
-    // A file the export puts into the masters, videos or previews folders (a copy or a sidecar):
-    // removed again when the run fails or is cancelled.
-    void planOutputFile(std::filesystem::path path) { _plannedFiles.push_back(std::move(path)); }
-    // Removes the catalog with its -wal, -shm and -journal, the previews bundle, the files planned
-    // and the folders the export made that are then empty.
-    void discardOutput() override;
-    CreatorProgressStep fileOperationsProgressStep() const override {
-        return lr_creator_progress_step::step(LRCreatorProgressStep::fileOperations);
-    }
-    CreatorProgressStep databaseOperationsProgressStep() const override {
-        return lr_creator_progress_step::step(LRCreatorProgressStep::databaseOperations);
-    }
-
-    const std::optional<std::filesystem::path>& pathURL() const { return _pathURL; }
-    const std::optional<std::filesystem::path>& databaseURL() const { return _databaseURL; }
+    // The catalog's previews bundle beside it; none before the preparation.
     const std::optional<std::filesystem::path>& previewsBundleURL() const { return _previewsBundleURL; }
-    const std::optional<std::filesystem::path>& masterFolderURL() const { return _masterFolderURL; }
-    const std::optional<std::filesystem::path>& previewFolderURL() const { return _previewFolderURL; }
-    const std::optional<std::filesystem::path>& videoFolderURL() const { return _videoFolderURL; }
-    const std::optional<std::filesystem::path>& outputLocation() const { return _databaseURL; }
+    const std::optional<std::filesystem::path>& outputLocation() const { return databaseURL(); }
     const std::shared_ptr<AdobeLREntityGenerator>& entityGenerator() const { return _entityGenerator; }
 
     // The entity filed for (reference, category), made now when there is none; the Boolean tells
@@ -152,7 +114,7 @@ public:
                                              std::int64_t secondCount, std::uint64_t firstBytes,
                                              std::uint64_t secondBytes);
 
-    // The three steps of prepare() on the copied catalog, each in a transaction of its own.
+    // The steps of the preparation on the copied catalog, each in a transaction of its own.
     // Placeholders "<prefix>1" … "<prefix><count>" get fresh UUIDs; a failing update is logged and
     // skipped.
     static void regenerateIdentities(Database& db, std::string_view table, std::string_view prefix,
@@ -162,6 +124,13 @@ public:
     static std::shared_ptr<AdobeLREntityGenerator> readEntityIDCounter(Database& db);
 
 protected:
+    // The catalog and its previews bundle (the options' templates, else those of the generation
+    // written), the masters, previews and videos folders the options ask for.
+    DestinationLayout destinationLayout() override;
+    // Gives the copy fresh identities and makes the entity generator from the copy's counter.
+    void prepareCopies(const DestinationLayout& layout) override;
+    void forgetPreparation() override;
+
     // The export (LightroomExportRun.h lists its passes). The result reports the models' state for the
     // source and, when the options asked for models that the source's mapping lacks, the adjustments
     // left out.
@@ -174,22 +143,8 @@ protected:
     void addClosingIssues(CreatorRun& run) override;
 
 private:
-    void _prepareTemplatesAndPaths();
-
-    CatalogCreatorOptions _options;
     const LightroomCatalogCreatorOptions* _lightroom;
-    std::optional<std::filesystem::path> _pathURL;
-    std::optional<std::filesystem::path> _databaseURL;
     std::optional<std::filesystem::path> _previewsBundleURL;
-    std::optional<std::filesystem::path> _masterFolderURL;
-    std::optional<std::filesystem::path> _previewFolderURL;
-    std::optional<std::filesystem::path> _videoFolderURL;
-    std::shared_ptr<DatabaseQueue> _databaseQueueWrite;
-    std::optional<std::string> _closingFailure;
-    std::vector<std::filesystem::path> _plannedFiles;
-    // Whether the preparation made the catalog folder (an existing one is left in place).
-    bool _madeCatalogFolder = false;
-    bool _isPrepared = false;
     std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
 };
 

@@ -111,10 +111,11 @@ CatalogCreatorMLUsageState modelState(const CatalogCreatorOptions& options, Cata
     return CatalogCreatorMLUsageState::On;
 }
 
-double sliceProgress(std::size_t done, std::size_t count, double start, double end) {
+double sliceProgress(std::size_t done, std::size_t count, DatabaseWriterPhase phase) {
+    const CreatorProgressStep slice = database_writer_phase::step(phase);
     if (count == 0)
-        return start;
-    return start + static_cast<double>(done) / static_cast<double>(count) * (end - start);
+        return slice.start;
+    return slice.start + static_cast<double>(done) / static_cast<double>(count) * (slice.end - slice.start);
 }
 
 std::string personKeywordKey(const std::string& name) {

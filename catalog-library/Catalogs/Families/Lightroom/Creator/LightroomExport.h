@@ -6,6 +6,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCollectionDefinitions.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
@@ -65,9 +66,9 @@ SyntheticCollections makeSyntheticCollections(AdobeLREntityGenerator& generator,
 // source whose mapping to Lightroom has no model; On otherwise.
 CatalogCreatorMLUsageState modelState(const CatalogCreatorOptions& options, CatalogType source);
 
-// The overall progress of item `done` out of `count` in a slice [start, end); `start` without
-// items.
-double sliceProgress(std::size_t done, std::size_t count, double start, double end);
+// The overall progress of item `done` out of `count` in the slice of a phase of the run; the slice's
+// start without items.
+double sliceProgress(std::size_t done, std::size_t count, DatabaseWriterPhase phase);
 
 // The keyword of the faces folder and the data-store key of a person keyword.
 inline constexpr std::string_view facesFolderName = "--Faces--";

@@ -135,7 +135,7 @@ public:
 private:
     void publishCount() const {
         CatalogCreationState state;
-        state.albumProgress = sliceProgress(_count, _total, 0.40, 0.45);
+        state.albumProgress = sliceProgress(_count, _total, DatabaseWriterPhase::albums);
         _run.publish(state);
     }
 

@@ -233,9 +233,9 @@ CarriedObjects carriedBy(const std::optional<Versions>& versions, bool video) {
             {video ? CatalogObjectType::videoVersion : CatalogObjectType::version, count}};
 }
 
-// The copy of a file into the destination, which a failed run takes back.
+// The copy of a file into the destination. It lies in one of the output folders, which a failed run
+// takes back whole.
 void fileCopyTask(ExportRun& run, const std::string& from, const fs::path& target, CarriedObjects carried) {
-    run.creator.planOutputFile(target);
     FileManagerCopyItemTask task(from, target.string());
     task.carriedObjects = std::move(carried);
     run.file(std::move(task));
@@ -295,7 +295,8 @@ private:
         }
         {
             CatalogCreationState state;
-            state.mainProgress = state.masterProgress = sliceProgress(index, masterCount, 0.0, 0.35);
+            state.mainProgress = state.masterProgress =
+                sliceProgress(index, masterCount, DatabaseWriterPhase::mastersAndVersions);
             run.publish(state);
         }
         bool copied = !(master.fileIsReference() && !options.copyReferencedMasterFiles);
@@ -363,7 +364,6 @@ private:
         fileCopyTask(_run, path, target, std::move(carried));
         if (_run.options.exportSidecarXMP) {
             const fs::path sidecar = fs::path(target).replace_extension("xmp");
-            _run.creator.planOutputFile(sidecar);
             _run.file(LRMasterXmpFileCreationTask(master.uuid(), sidecar.string()));
         }
     }
@@ -374,7 +374,7 @@ private:
         {
             CatalogCreationState state;
             state.mainProgress = state.versionProgress =
-                sliceProgress(_versionsDone, _versionTotal, 0.0, 0.35);
+                sliceProgress(_versionsDone, _versionTotal, DatabaseWriterPhase::mastersAndVersions);
             run.publish(state);
         }
         ++_versionsDone;
@@ -593,7 +593,7 @@ void fileVideo(ExportRun& run, VideoFolders& videoFolders, const VideoMasterDefi
         if (!version)
             continue;
         CatalogCreationState state = messageState(run.creator.CONVERTING_VIDEOS_MESSAGE);
-        state.mainProgress = sliceProgress(k, videoVersions->size(), 0.35, 0.40);
+        state.mainProgress = sliceProgress(k, videoVersions->size(), DatabaseWriterPhase::videos);
         run.publish(state);
         QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Importing version {} for master {}", version->uuid(),
                          video.uuid());

@@ -46,9 +46,9 @@ CreatorPasses LightroomCatalogCreator::exportPasses(CreatorRun& run) {
             localized("CatalogCreator.Error.InvalidEntityGenerator",
                       "Error: the Lightroom writer has no identifier generator"));
     std::optional<CatalogVolume> catalogVolume;
-    if (_pathURL)
-        catalogVolume = CatalogVolume::make(*_pathURL, false);
-    if (!_masterFolderURL || !_pathURL || !_databaseURL || !_previewsBundleURL || !catalogVolume)
+    if (pathURL())
+        catalogVolume = CatalogVolume::make(*pathURL(), false);
+    if (!masterFolderURL() || !pathURL() || !databaseURL() || !_previewsBundleURL || !catalogVolume)
         throw CatalogCreatorError::inconsistentState();
 
     using namespace lightroom_export;

@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
 #include "catalog-library/Catalogs/Model/LocalizedText.h"
 #include "catalog-library/QuorCatalogKit.h"
 
@@ -30,9 +31,6 @@ const std::vector<std::string_view>& LightroomCatalogCreatorOptionsDefaults::loc
 }
 
 namespace {
-constexpr LocalizedText kBrontavelImportFolder{
-    "LR.Collection.BrontavelImport",
-    "The name of enclosing folder created by Brontavel when exporting to Adobe Lightroom Classic"};
 constexpr LocalizedText kBrontavelCollectionSet{
     "LR.CollectionSet.Brontavel",
     "The name of the LR collection set where all brontavel generated collections will be put."};
@@ -46,25 +44,10 @@ constexpr LocalizedText kAllAlbumsCollectionSet{
 constexpr LocalizedText kAllProjectsCollectionSet{
     "LR.CollectionSet.AllProjects",
     "The name of the LR collection set where all top level projects will be put."};
-constexpr LocalizedText kBrontavelImportCollection{
-    "LR.Collection.BrontavelImport",
-    "The name of the LR collection where all masters imported using Brontavel will be put."};
-constexpr LocalizedText kExactConversionCollection{
-    "LR.Collection.ExactConversion",
-    "The name of the LR collection where all versions that were converted without losses will be put."};
-constexpr LocalizedText kApproxConversionCollection{
-    "LR.Collection.ApproxConversion",
-    "The name of the LR collection where all versions that were converted with some losses will be put."};
-constexpr LocalizedText kLossyConversionCollection{
-    "LR.Collection.LossyConversion",
-    "The name of the LR collection where all versions that were converted with more losses will be put."};
 constexpr LocalizedText kComplexStacksCollection{
     "LR.Collection.ComplexStacks", "The name of the LR collection where all complex stacks will be put."};
 constexpr LocalizedText kVideosCollection{"LR.Collection.Videos",
                                           "The name of the LR collection where all videos will be put."};
-constexpr LocalizedText kMigratedPreviewsCollection{
-    "LR.Collection.MigratedPreviews",
-    "The name of the LR collection where all migrated previews will be put."};
 constexpr LocalizedText kStartMessage{"LR.StartingExport", "Progress message when LR export starts."};
 constexpr LocalizedText kEndMessage{"LR.ExportCompleted", "Progress message when LR export is finished."};
 constexpr LocalizedText kPrepareMastersAndVersionsMessage{
@@ -87,7 +70,7 @@ constexpr LocalizedText kConvertingProjectsMessage{
 } // namespace
 
 std::string LightroomCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER() {
-    return kBrontavelImportFolder.resolved();
+    return writer_collection_names::brontavelImport();
 }
 std::string LightroomCatalogCreatorConstants::BRONTAVEL_COLLECTION_SET() {
     return kBrontavelCollectionSet.resolved();
@@ -105,16 +88,16 @@ std::string LightroomCatalogCreatorConstants::ALL_PROJECTS_COLLECTION_SET() {
     return kAllProjectsCollectionSet.resolved();
 }
 std::string LightroomCatalogCreatorConstants::BRONTAVEL_IMPORT_COLLECTION() {
-    return kBrontavelImportCollection.resolved();
+    return writer_collection_names::brontavelImport();
 }
 std::string LightroomCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION() {
-    return kExactConversionCollection.resolved();
+    return writer_collection_names::exactConversion();
 }
 std::string LightroomCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION() {
-    return kApproxConversionCollection.resolved();
+    return writer_collection_names::approximateConversion();
 }
 std::string LightroomCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION() {
-    return kLossyConversionCollection.resolved();
+    return writer_collection_names::lossyConversion();
 }
 std::string LightroomCatalogCreatorConstants::COMPLEX_STACKS_COLLECTION() {
     return kComplexStacksCollection.resolved();
@@ -123,7 +106,7 @@ std::string LightroomCatalogCreatorConstants::VIDEOS_COLLECTION() {
     return kVideosCollection.resolved();
 }
 std::string LightroomCatalogCreatorConstants::MIGRATED_PREVIEWS_COLLECTION() {
-    return kMigratedPreviewsCollection.resolved();
+    return writer_collection_names::migratedPreviews();
 }
 std::string LightroomCatalogCreatorConstants::START_MESSAGE() {
     return kStartMessage.resolved();
@@ -154,19 +137,15 @@ std::string LightroomCatalogCreatorConstants::CONVERTING_PROJECTS_MESSAGE() {
 }
 
 const std::vector<std::string_view>& LightroomCatalogCreatorConstants::localizedKeys() {
-    static const std::vector<std::string_view> keys{kBrontavelImportFolder.key,
-                                                    kBrontavelCollectionSet.key,
+    static const std::vector<std::string_view> keys{kBrontavelCollectionSet.key,
                                                     kAlbumCollectionSet.key,
                                                     kProjectsCollectionSet.key,
                                                     kAllAlbumsCollectionSet.key,
                                                     kAllProjectsCollectionSet.key,
-                                                    kBrontavelImportCollection.key,
-                                                    kExactConversionCollection.key,
-                                                    kApproxConversionCollection.key,
-                                                    kLossyConversionCollection.key,
+
                                                     kComplexStacksCollection.key,
                                                     kVideosCollection.key,
-                                                    kMigratedPreviewsCollection.key,
+
                                                     kStartMessage.key,
                                                     kEndMessage.key,
                                                     kPrepareMastersAndVersionsMessage.key,

@@ -36,8 +36,10 @@ struct LightroomCatalogCreatorOptionsDefaults : CommonCreatorOptions {
 };
 
 // The localized names of what the Lightroom writer creates in a new catalog (the synthetic import
-// folder, collection sets and collections) and its progress messages. The import folder and the
-// import collection share one key, so both always carry the same name.
+// folder, collection sets and collections) and its progress messages. The import folder and
+// collection, the conversion-quality collections and the migrated-previews collection are named as
+// every database writer names them (writer_collection_names): the import folder and the import
+// collection always carry the same name.
 struct LightroomCatalogCreatorConstants {
     static std::string BRONTAVEL_IMPORT_FOLDER();
     static std::string BRONTAVEL_COLLECTION_SET();
