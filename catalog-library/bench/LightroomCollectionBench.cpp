@@ -5,6 +5,7 @@
 // prepared empty catalog; the copy is made outside the timing.
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCollectionDefinitions.h"
@@ -77,8 +78,9 @@ void BM_CollectionTask(benchmark::State& state) {
                               false);
         LRCollectionCreationTask task(*album, nullptr, false);
         state.ResumeTiming();
+        TaskFilings filings;
         db.execute("BEGIN");
-        task.run(db, context, *coordinator);
+        database_task_frame::run(task, db, context, *coordinator, filings);
         db.execute("COMMIT");
     }
     state.SetItemsProcessed(state.iterations() * kMembers);

@@ -72,6 +72,30 @@ TEST(AdobeLREntityGenerator, unfiledEntitiesUseTheCounterAndAreNeverFound) {
     EXPECT_EQ(generator.nextId(), 13);
 }
 
+TEST(AdobeLREntityGenerator, removeTakesBackOnlyItsOwnFiling) {
+    AdobeLREntityGenerator generator(0);
+    const auto first = generator.createEntity("A", "B");
+    const auto other = generator.createEntity("C", "B");
+    EXPECT_TRUE(generator.remove(*first));
+    EXPECT_FALSE(generator.lookupEntity("A", "B"));
+    EXPECT_EQ(generator.lookupEntity("C", "B"), other);
+    // Once more, or for an entity never filed: nothing to take back.
+    EXPECT_FALSE(generator.remove(*first));
+    EXPECT_FALSE(generator.remove(generator.createUnfiledEntity()));
+
+    // A later entity that took the key over stays; the one it replaced is gone already.
+    const auto replaced = generator.createEntity("K", std::nullopt);
+    const auto later = generator.createEntity("K", std::nullopt);
+    EXPECT_FALSE(generator.remove(*replaced));
+    EXPECT_EQ(generator.lookupEntity("K"), later);
+
+    // Identifiers taken back are not handed out again, and a new filing under a freed key is found.
+    const auto counter = generator.currentId();
+    const auto again = generator.createEntity("A", "B");
+    EXPECT_EQ(again->id_local, counter + 1);
+    EXPECT_EQ(generator.lookupEntity("A", "B"), again);
+}
+
 TEST(AdobeLREntityGenerator, aLookupAnswersTheEntityAsItWasFiled) {
     AdobeLREntityGenerator generator(0);
     // Two splits of one key text: the lookup answers the reference and category the entity was made

@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRKeywordCreationTask.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRTaskSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogKeywordTreeNode.h"
+#include "catalog-library/tests/Families/Lightroom/LightroomTaskRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "database/Database.h"
@@ -51,7 +52,8 @@ protected:
     }
 
     void write(const std::shared_ptr<CatalogKeywordTreeNode>& keyword) {
-        LRKeywordCreationTask(keyword).run(*db, context, coordinator);
+        LRKeywordCreationTask task(keyword);
+        lightroom_test::runTask(task, *db, context, coordinator);
     }
 
     // The uuid the image links find for a keyword.

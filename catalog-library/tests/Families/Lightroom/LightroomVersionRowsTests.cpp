@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyPreviewCreationTask.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
+#include "catalog-library/tests/Families/Lightroom/LightroomTaskRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
@@ -150,11 +151,16 @@ protected:
         coordinator.setValue(rows::metaKey(uuid), rows::MetaValue(std::move(container)));
     }
 
-    TaskResultPtr run(GRDBDatabaseCoordinatorTask&& task) { return task.run(*db, context, coordinator); }
-    TaskResultPtr run(GRDBDatabaseCoordinatorTask& task) { return task.run(*db, context, coordinator); }
+    TaskResultPtr run(GRDBDatabaseCoordinatorTask&& task) {
+        return lightroom_test::runTask(task, *db, context, coordinator);
+    }
+    TaskResultPtr run(GRDBDatabaseCoordinatorTask& task) {
+        return lightroom_test::runTask(task, *db, context, coordinator);
+    }
     void runPostTasks() {
         for (const auto& task : coordinator.postTasks())
-            dynamic_cast<GRDBDatabaseCoordinatorTask&>(*task).run(*db, context, coordinator);
+            lightroom_test::runTask(dynamic_cast<GRDBDatabaseCoordinatorTask&>(*task), *db, context,
+                                    coordinator);
     }
 
     std::vector<RowValues> rowsOf(const std::string& table, const std::string& where = "1") {
@@ -900,12 +906,13 @@ TEST_F(LightroomVersionRowsRun, aVersionWithFacesGetsItsFaceProcessRow) {
     addSourceVersion(*coordinator, withFace);
     addSourceVersion(*coordinator, std::make_shared<Version>("NO-FACE", kMasterUuid, false));
     Database db(creator->mainPath);
-    LRVirtualCopyCreationTask(700, kMasterUuid, "WITH-FACE", true, std::nullopt)
-        .run(db, context, *coordinator);
-    LRVirtualCopyCreationTask(700, kMasterUuid, "NO-FACE", false, std::nullopt)
-        .run(db, context, *coordinator);
-    LRVirtualCopyPreviewCreationTask(950, master, withFace, "WITH-FACE", "PREVIEW-1", std::nullopt)
-        .run(db, context, *coordinator);
+    LRVirtualCopyCreationTask withFaceTask(700, kMasterUuid, "WITH-FACE", true, std::nullopt);
+    lightroom_test::runTask(withFaceTask, db, context, *coordinator);
+    LRVirtualCopyCreationTask noFaceTask(700, kMasterUuid, "NO-FACE", false, std::nullopt);
+    lightroom_test::runTask(noFaceTask, db, context, *coordinator);
+    LRVirtualCopyPreviewCreationTask previewTask(950, master, withFace, "WITH-FACE", "PREVIEW-1",
+                                                 std::nullopt);
+    lightroom_test::runTask(previewTask, db, context, *coordinator);
 
     std::vector<std::string> rows;
     db.forEachRow(

@@ -24,6 +24,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRUpdateAdobeVariableTask.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyKeywordsTasks.h"
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
+#include "catalog-library/tests/Families/Lightroom/LightroomTaskRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
@@ -83,12 +84,12 @@ public:
 };
 
 // Plain SQL the fixture needs in the catalog (the image rows the version tasks would write).
-class SQLTask final : public GRDBDatabaseCoordinatorTask {
+class SQLTask final : public LRDatabaseTask {
 public:
     SQLTask(std::string sql, StatementArguments arguments)
         : sql(std::move(sql)), arguments(std::move(arguments)) {}
     std::string description() const override { return "SQLTask"; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext&, ConversionCoordinator&) override {
+    TaskResultPtr runTask(Database& db, LRTaskContext&, TaskFilings&, ConversionCoordinator&) override {
         db.execute(sql, arguments);
         return TaskResult::make(true);
     }
@@ -753,7 +754,8 @@ TEST_F(LightroomWriterRows, aFaceTaskSaysWhatItCouldNotFind) {
     for (const auto& c : cases) {
         LRDetectedFaceCreationTask task(c.face, c.person);
         try {
-            task.run(*std::make_unique<Database>(*creator->databaseURL()), *context, *coordinator);
+            lightroom_test::runTask(task, *std::make_unique<Database>(*creator->databaseURL()), *context,
+                                    *coordinator);
             ADD_FAILURE() << c.reason;
         } catch (const CatalogCreatorError& error) {
             EXPECT_EQ(error.code(), CatalogCreatorError::Code::cannotFindObject);

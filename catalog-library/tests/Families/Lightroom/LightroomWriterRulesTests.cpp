@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRUpdateAdobeVariableTask.h"
 #include "catalog-library/Catalogs/Model/CatalogKeywordTreeNode.h"
+#include "catalog-library/tests/Families/Lightroom/LightroomTaskRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/StoredAdjustmentStack.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -38,7 +39,7 @@ protected:
     TaskResultPtr run(const std::string& name, LRUpdateAdobeVariableTask::Closure closure,
                       std::optional<std::string> type = std::nullopt) {
         LRUpdateAdobeVariableTask task(name, std::move(type), std::move(closure));
-        return task.run(*db, *context, coordinator);
+        return lightroom_test::runTask(task, *db, *context, coordinator);
     }
     struct Stored {
         std::int64_t id_local;
@@ -112,7 +113,7 @@ TEST_F(LRUpdateAdobeVariableTaskTest, theCounterIsReadWhenTheTaskRunsAndStoredAs
     });
     while (generator->currentId() < 5000)
         generator->nextId();
-    task.run(*db, *context, coordinator);
+    lightroom_test::runTask(task, *db, *context, coordinator);
     EXPECT_EQ(stored("Adobe_entityIDCounter")->value, DatabaseValue(5000.0));
 
     run("lastImportID", [] { return LRUpdateAdobeVariableTask::Value(std::int64_t{7}); });

@@ -115,6 +115,17 @@ AdobeLREntityGenerator::lookupEntity(std::string_view reference,
                          std::string(storedKey.substr(filed.categorySize + 1)), std::move(filedCategory));
 }
 
+bool AdobeLREntityGenerator::remove(const AdobeLREntity& entity) {
+    const std::string key = entity.key();
+    std::unique_lock lock(_mutex);
+    const auto found = _lookup.find(key);
+    if (found == _lookup.end() || found->second.id_local != entity.id_local)
+        return false;
+    // The key's bytes stay in their block: a block is freed with the generator only.
+    _lookup.erase(found);
+    return true;
+}
+
 std::int64_t AdobeLREntityGenerator::nextId() {
     std::unique_lock lock(_mutex);
     return ++_count;

@@ -75,6 +75,10 @@ public:
     std::optional<AdobeLREntity> lookupEntity(std::string_view reference) const {
         return lookupEntity(reference, std::nullopt);
     }
+    // Takes back the filing of `entity` (a task that made it and failed): its key finds nothing any
+    // more, unless a later entity took the key over, which stays. True when the filing was this
+    // entity's. Its identifier is never handed out again.
+    bool remove(const AdobeLREntity& entity);
 
     // A new identifier that belongs to no entity.
     std::int64_t nextId() override;

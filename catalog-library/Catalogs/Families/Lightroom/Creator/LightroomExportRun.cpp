@@ -167,12 +167,18 @@ namespace {
 void fileKeywordTree(ExportRun& run, const std::shared_ptr<CatalogKeywordTreeNode>& root,
                      const std::vector<std::pair<std::string, CatalogKeywordTreeNode*>>& merged) {
     QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keywords root {}", root->debugDescription());
+    // Each node's task takes back the registrations of the siblings merged into it when it fails.
+    std::unordered_map<const CatalogKeywordTreeNode*, std::vector<std::string>> mergedInto;
+    for (const auto& [uuid, node] : merged)
+        mergedInto[node].push_back(uuid);
     // The tasks hold the nodes, which need their parents: the tree lives as long as its root.
     for (CatalogKeywordTreeNode* node : root->allNodes()) {
         if (!node->value())
             continue;
         std::shared_ptr<CatalogKeywordTreeNode> shared(root, node);
-        run.file(LRKeywordCreationTask(shared));
+        const auto mergedUuids = mergedInto.find(node);
+        run.file(LRKeywordCreationTask(shared, mergedUuids == mergedInto.end() ? std::vector<std::string>()
+                                                                               : mergedUuids->second));
         const CatalogKeyword& keyword = *node->value();
         if (keyword.name())
             run.coordinator.setValue(CoordinatorDataKey<std::int64_t>(personKeywordKey(*keyword.name())),

@@ -2,7 +2,6 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRTaskSupport.h"
 #include "database/Database.h"
 
@@ -48,12 +47,12 @@ std::optional<std::string> LRCollectionCreationTask::labelText(PhotoColorTag tag
     }
 }
 
-TaskResultPtr LRCollectionCreationTask::run(Database& db, CoordinatorTaskContext& context,
-                                            ConversionCoordinator& coordinator) {
-    auto& lrContext = dynamic_cast<LRTaskContext&>(context);
-    auto& generator = lrContext.entityGenerator();
+TaskResultPtr LRCollectionCreationTask::runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                                                ConversionCoordinator& coordinator) {
+    auto& generator = context.entityGenerator();
     const AdobeLREntity identity =
-        entity ? *entity : *generator.createEntity(collectionName, "__Collections__");
+        entity ? *entity
+               : lr_filings::createEntity(filings, generator, collectionName, std::string("__Collections__"));
 
     std::string genealogy = genealogyPart(identity.id_local);
     if (parentCollectionId) {
@@ -62,16 +61,16 @@ TaskResultPtr LRCollectionCreationTask::run(Database& db, CoordinatorTaskContext
         if (const auto parentGenealogy = coordinator.value(parentKey))
             genealogy = *parentGenealogy + genealogy;
     }
-    coordinator.setValue(CoordinatorDataKey<std::string>(
-                             ConversionCoordinator::dataKey(ConversionCoordinatorCategory::Genealogy, uuid)),
-                         genealogy);
+    lr_filings::setText(filings, coordinator,
+                        ConversionCoordinator::dataKey(ConversionCoordinatorCategory::Genealogy, uuid),
+                        genealogy);
 
     db.execute(insertQuery,
                {identity.id_local, lr_collection_type::rawValue(collectionType), genealogy, nullptr,
                 collectionName, parentEntity ? DatabaseValue(parentEntity->id_local) : DatabaseValue(nullptr),
                 0});
 
-    if (colorTag && lrContext.targetLibraryVersion != LRLibraryVersion::v8) {
+    if (colorTag && context.targetLibraryVersion != LRLibraryVersion::v8) {
         if (const auto label = labelText(*colorTag)) {
             const auto labelEntity = generator.createUnfiledEntity();
             db.execute(changeLabelQuery,
@@ -79,7 +78,7 @@ TaskResultPtr LRCollectionCreationTask::run(Database& db, CoordinatorTaskContext
         }
     }
 
-    db.execute(changeCounterQuery, {identity.id_local, lrContext.nextChangeCount()});
+    db.execute(changeCounterQuery, {identity.id_local, context.nextChangeCount()});
 
     if (const auto album = coordinator.registeredAlbum(uuid)) {
         std::int64_t position = 0;
@@ -95,7 +94,7 @@ TaskResultPtr LRCollectionCreationTask::run(Database& db, CoordinatorTaskContext
             const auto rowId = generator.nextId();
             db.execute(insertImagesQuery, {rowId, identity.id_local, *image, 0, position});
             db.execute(insertImagesChangeQuery,
-                       {rowId, identity.id_local, *image, lrContext.nextChangeCount()});
+                       {rowId, identity.id_local, *image, context.nextChangeCount()});
             ++position;
         }
     }

@@ -7,9 +7,9 @@
 // the coordinator's data store, where the tasks of its children find it: a set must be filed before
 // what it holds.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCollectionDefinitions.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
 
 #include <optional>
@@ -18,7 +18,7 @@
 
 namespace quor {
 
-class LRCollectionCreationTask final : public GRDBDatabaseCoordinatorTask {
+class LRCollectionCreationTask final : public LRDatabaseTask {
 public:
     LRCollectionCreationTask(const LightroomAlbumSetDefinition& set,
                              const LightroomAlbumSetDefinition* parent, bool isExtra);
@@ -56,8 +56,8 @@ public:
     // (no label row) for unset.
     static std::optional<std::string> labelText(PhotoColorTag tag);
 
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 } // namespace quor

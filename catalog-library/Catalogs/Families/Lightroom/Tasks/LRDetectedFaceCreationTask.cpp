@@ -2,7 +2,6 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomFaces.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRTaskSupport.h"
 #include "database/Database.h"
@@ -35,18 +34,16 @@ void LRDetectedFaceCreationTask::writeRows(Database& db, LRTaskContext& context,
                {generator.nextId(), faceRow.id_local, personKeyword});
 }
 
-TaskResultPtr LRDetectedFaceCreationTask::run(Database& db, CoordinatorTaskContext& context,
-                                              ConversionCoordinator& coordinator) {
+TaskResultPtr LRDetectedFaceCreationTask::runTask(Database& db, LRTaskContext& context, TaskFilings&,
+                                                  ConversionCoordinator& coordinator) {
     const std::string name = face->name().value_or("");
     const auto personKeyword =
         coordinator.value(CoordinatorDataKey<std::int64_t>(std::string(personKeyPrefix) + name));
     if (!personKeyword)
         throw CatalogCreatorError::cannotFindObject("Could not find the keyword id of the face named `" +
                                                     name + "`");
-    auto& lrContext = dynamic_cast<LRTaskContext&>(context);
-
     if (const auto* inVersion = dynamic_cast<const DetectedFaceInVersion*>(detectedFace.get())) {
-        writeRows(db, lrContext, coordinator, inVersion->versionId(), *personKeyword);
+        writeRows(db, context, coordinator, inVersion->versionId(), *personKeyword);
     } else if (const auto* inMaster = dynamic_cast<const DetectedFaceInMaster*>(detectedFace.get())) {
         const SourceCatalog& source = coordinator.source();
         const auto master = source.master(inMaster->masterId());
@@ -55,7 +52,7 @@ TaskResultPtr LRDetectedFaceCreationTask::run(Database& db, CoordinatorTaskConte
             throw CatalogCreatorError::cannotFindObject("Could not find the master with uuid=" +
                                                         inMaster->masterId());
         for (const auto& version : *versions)
-            writeRows(db, lrContext, coordinator, version->uuid(), *personKeyword);
+            writeRows(db, context, coordinator, version->uuid(), *personKeyword);
     }
     return TaskResult::defaultSuccess();
 }

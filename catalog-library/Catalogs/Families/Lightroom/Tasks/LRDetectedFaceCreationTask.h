@@ -5,7 +5,7 @@
 // store under "PersonId_" and the person's name). A face recorded on a master is written on every
 // version of that master, as Lightroom keeps regions per version.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
 
 #include <memory>
@@ -14,9 +14,7 @@
 
 namespace quor {
 
-class LRTaskContext;
-
-class LRDetectedFaceCreationTask final : public GRDBDatabaseCoordinatorTask {
+class LRDetectedFaceCreationTask final : public LRDatabaseTask {
 public:
     LRDetectedFaceCreationTask(std::shared_ptr<const DetectedFace> detectedFace,
                                std::shared_ptr<const FaceDefinition> face)
@@ -31,9 +29,10 @@ public:
     std::string debugDescription() const override;
 
     // Throws CatalogCreatorError::cannotFindObject when the person keyword, a version's row or the
-    // master's versions cannot be found; rows written for earlier versions stay.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    // master's versions cannot be found; the rows written for the face's earlier versions are then
+    // rolled back with the task.
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 
 private:
     void writeRows(Database& db, LRTaskContext& context, ConversionCoordinator& coordinator,

@@ -1,6 +1,5 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRFolderTasks.h"
 
-#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRTaskSupport.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "database/Database.h"
@@ -19,10 +18,9 @@ LRDeclareRootFolderTask::relativePathFromCatalog(const std::string& catalogRootP
         relativePath(removingTrailingSlashes(path), removingTrailingSlashes(catalogRootPath)));
 }
 
-TaskResultPtr LRDeclareRootFolderTask::run(Database& db, CoordinatorTaskContext& context,
-                                           ConversionCoordinator&) {
-    auto& lrContext = dynamic_cast<LRTaskContext&>(context);
-    const auto relative = relativePathFromCatalog(lrContext.catalogRootPath());
+TaskResultPtr LRDeclareRootFolderTask::runTask(Database& db, LRTaskContext& context, TaskFilings&,
+                                               ConversionCoordinator&) {
+    const auto relative = relativePathFromCatalog(context.catalogRootPath());
     db.execute(insertSQL, {local_id, masterUuid, withTrailingSlash(path), lastPathComponent(path), relative});
     return TaskResult::make(true);
 }
@@ -31,7 +29,8 @@ std::string LRDeclareLibraryFolderTask::debugDescription() const {
     return "LRDeclareLibraryFolderTask for path " + optionalTextDescription(pathFromRoot);
 }
 
-TaskResultPtr LRDeclareLibraryFolderTask::run(Database& db, CoordinatorTaskContext&, ConversionCoordinator&) {
+TaskResultPtr LRDeclareLibraryFolderTask::runTask(Database& db, LRTaskContext&, TaskFilings&,
+                                                  ConversionCoordinator&) {
     db.execute(insertSQL, {local_id, folderUuid, pathFromRoot, rootfolder});
     return TaskResult::make(true);
 }
@@ -41,7 +40,8 @@ std::string LRLibraryFileCreationTask::debugDescription() const {
            " with name: " + optionalTextDescription(imageName);
 }
 
-TaskResultPtr LRLibraryFileCreationTask::run(Database& db, CoordinatorTaskContext&, ConversionCoordinator&) {
+TaskResultPtr LRLibraryFileCreationTask::runTask(Database& db, LRTaskContext&, TaskFilings&,
+                                                 ConversionCoordinator&) {
     if (!imageName)
         return TaskResult::failure(description(), "Internal error [a library file without a name]",
                                    std::to_string(id_local));

@@ -4,8 +4,8 @@
 // on disk), the library folders below it (paths relative to the root, each ending in "/"), and one
 // library file per image or video file, filed in its library folder.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +16,7 @@ namespace quor {
 
 // One AgLibraryRootFolder row. Roots are keyed by their path with one trailing "/", so "/P" and "/P/"
 // are one root (absolutePath is UNIQUE in Lightroom's schema).
-class LRDeclareRootFolderTask final : public GRDBDatabaseCoordinatorTask {
+class LRDeclareRootFolderTask final : public LRDatabaseTask {
 public:
     LRDeclareRootFolderTask(std::int64_t local_id, std::string masterUuid, std::string path,
                             bool isOnCatalogVolume)
@@ -39,12 +39,12 @@ public:
     // off the catalog's volume.
     std::optional<std::string> relativePathFromCatalog(const std::string& catalogRootPath) const;
 
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 // One AgLibraryFolder row under a root folder row.
-class LRDeclareLibraryFolderTask final : public GRDBDatabaseCoordinatorTask {
+class LRDeclareLibraryFolderTask final : public LRDatabaseTask {
 public:
     LRDeclareLibraryFolderTask(std::int64_t local_id, std::string folderUuid,
                                std::optional<std::string> pathFromRoot, std::int64_t rootfolder)
@@ -63,13 +63,13 @@ public:
     // "LRDeclareLibraryFolderTask for path Optional(\"2021/\")" or "… nil".
     std::string debugDescription() const override;
 
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 // One AgLibraryFile row: the name split into base name and extension with the platform's rules
 // ("archive.tar.gz" → "archive.tar" + "gz"; ".hidden" and "a." have no extension).
-class LRLibraryFileCreationTask final : public GRDBDatabaseCoordinatorTask {
+class LRLibraryFileCreationTask final : public LRDatabaseTask {
 public:
     LRLibraryFileCreationTask(const AdobeLREntity& entity, std::optional<std::string> imageName,
                               std::int64_t folder, std::optional<std::string> sideCarExtension,
@@ -96,8 +96,8 @@ public:
     std::string debugDescription() const override;
 
     // A task without a name writes nothing and fails: a file row without a name cannot be found.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 } // namespace quor

@@ -32,8 +32,10 @@ std::string LRImportSessionCreationTask::debugDescription() const {
            " importDate:" + importDateText(importDate);
 }
 
-TaskResultPtr LRImportSessionCreationTask::run(Database& db, CoordinatorTaskContext&,
-                                               ConversionCoordinator&) {
+TaskResultPtr LRImportSessionCreationTask::runTask(Database& db, LRTaskContext&, TaskFilings& filings,
+                                                   ConversionCoordinator& coordinator) {
+    // The pass registered the session's row for the images' links: a session without its row has none.
+    lr_filings::ownsRowId(filings, coordinator, uuid, local_id);
     db.execute(insertSQL, {local_id, importDateText(importDate), std::string(namePrefix) + uuid});
     return TaskResult::defaultSuccess();
 }
@@ -43,8 +45,8 @@ std::string LRImportSessionReferenceTask::debugDescription() const {
            " uuid:" + uuid;
 }
 
-TaskResultPtr LRImportSessionReferenceTask::run(Database& db, CoordinatorTaskContext&,
-                                                ConversionCoordinator& coordinator) {
+TaskResultPtr LRImportSessionReferenceTask::runTask(Database& db, LRTaskContext&, TaskFilings&,
+                                                    ConversionCoordinator& coordinator) {
     const auto session = coordinator.rowId(uuid);
     const auto image = coordinator.rowId(masterUuid);
     if (!session || !image) {

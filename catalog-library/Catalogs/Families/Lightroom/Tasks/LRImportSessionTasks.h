@@ -4,7 +4,7 @@
 // and one AgLibraryImportImage row linking a master's image to its session. Both find rows through
 // the ids registered with the coordinator under the session's and the master's uuids.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 #include "core/Base/Date.h"
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 namespace quor {
 
-class LRImportSessionCreationTask final : public GRDBDatabaseCoordinatorTask {
+class LRImportSessionCreationTask final : public LRDatabaseTask {
 public:
     LRImportSessionCreationTask(std::int64_t local_id, Date importDate, std::string uuid)
         : local_id(local_id), importDate(importDate), uuid(std::move(uuid)) {}
@@ -33,11 +33,11 @@ public:
     // at that date as "+02:00", or "Z" at zero.
     static std::string importDateText(Date date);
 
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
-class LRImportSessionReferenceTask final : public GRDBDatabaseCoordinatorTask {
+class LRImportSessionReferenceTask final : public LRDatabaseTask {
 public:
     LRImportSessionReferenceTask(std::int64_t local_id, std::string masterUuid, std::string uuid)
         : local_id(local_id), masterUuid(std::move(masterUuid)), uuid(std::move(uuid)) {}
@@ -55,8 +55,8 @@ public:
     // Lightroom's image and import columns are NOT NULL and one pair appears once: a link whose
     // master or session has no registered row is not written (an error line says which) and the
     // task succeeds; a link already written is not written again.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 } // namespace quor

@@ -72,8 +72,8 @@ std::string LRInternedValueCreationTask::debugDescription() const {
            " value:" + value;
 }
 
-TaskResultPtr LRInternedValueCreationTask::run(Database& db, CoordinatorTaskContext& /*context*/,
-                                               ConversionCoordinator& /*coordinator*/) {
+TaskResultPtr LRInternedValueCreationTask::runTask(Database& db, LRTaskContext&, TaskFilings&,
+                                                   ConversionCoordinator&) {
     db.execute(insertSQL(type), {local_id, searchIndexText(value), value});
     return BasicTaskResult::defaultSuccess();
 }

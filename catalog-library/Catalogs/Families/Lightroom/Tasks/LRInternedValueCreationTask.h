@@ -5,7 +5,7 @@
 // one per text and table as post tasks, so every interned row is written after the version rows.
 // The table name comes from a closed list of constant statements: no text is spliced into SQL.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +14,7 @@
 
 namespace quor {
 
-class LRInternedValueCreationTask final : public GRDBDatabaseCoordinatorTask {
+class LRInternedValueCreationTask final : public LRDatabaseTask {
 public:
     enum class LRInternedValueCreationTaskTable {
         ExifCameraModel,
@@ -52,8 +52,8 @@ public:
     std::string debugDescription() const override;
 
     // Inserts the row (id, search-index text, value). Throws the database error of a failed insert.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 } // namespace quor

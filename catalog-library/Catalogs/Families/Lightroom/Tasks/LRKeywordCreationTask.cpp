@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomExport.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRTaskSupport.h"
 #include "catalog-library/Catalogs/Model/LocalizedText.h"
 #include "core/Base/Date.h"
@@ -55,11 +56,19 @@ std::string LRKeywordCreationTask::genealogy(const CatalogKeywordTreeNode& node)
     return text;
 }
 
-TaskResultPtr LRKeywordCreationTask::run(Database& db, CoordinatorTaskContext&,
-                                         ConversionCoordinator& coordinator) {
+TaskResultPtr LRKeywordCreationTask::runTask(Database& db, LRTaskContext&, TaskFilings& filings,
+                                             ConversionCoordinator& coordinator) {
     const auto& keyword = keywordNode ? keywordNode->value() : std::nullopt;
     if (!keyword)
         throw CatalogCreatorError::failedToRunTask(description(), kNoKeyword.resolved());
+    // What the export registered for the keyword's row: its image links and faces find the row there.
+    if (!keywordNode->isSyntheticRoot())
+        lr_filings::ownsRowId(filings, coordinator, keyword->uuid(), keyword->id());
+    for (const auto& merged : mergedUuids)
+        lr_filings::ownsRowId(filings, coordinator, merged, keyword->id());
+    if (keyword->name())
+        lr_filings::ownsNumber(filings, coordinator, lightroom_export::personKeywordKey(*keyword->name()),
+                               keyword->id());
     const bool isPerson = keyword->type() == CatalogKeywordType::person;
     const auto counted = [&] { return isPerson ? TaskResult::faces(1) : TaskResult::keywords(1); };
     const double now = Date::now().timeIntervalSinceReferenceDate();
@@ -78,14 +87,14 @@ TaskResultPtr LRKeywordCreationTask::run(Database& db, CoordinatorTaskContext&,
 
     // The image links look the keyword up under its own parent's id; the row is found under the id
     // of the row its parent was written as.
-    const CoordinatorDataKey<std::string> ownKey(keywordMergeKey(keyword->parent(), keyword->name()));
-    const CoordinatorDataKey<std::string> rowKey(keywordMergeKey(parentRow, keyword->name()));
+    const std::string ownKey = keywordMergeKey(keyword->parent(), keyword->name());
+    const std::string rowKey = keywordMergeKey(parentRow, keyword->name());
     const auto keep = [&](const std::string& uuid) {
-        coordinator.setValue(rowKey, uuid);
-        coordinator.setValue(ownKey, uuid);
+        lr_filings::setText(filings, coordinator, rowKey, uuid);
+        lr_filings::setText(filings, coordinator, ownKey, uuid);
         return counted();
     };
-    if (const auto uuid = coordinator.value(rowKey))
+    if (const auto uuid = coordinator.value(CoordinatorDataKey<std::string>(rowKey)))
         return keep(*uuid);
     // Lightroom keeps one keyword of a lower-cased name under a parent: a row already written there
     // stands for this keyword too.

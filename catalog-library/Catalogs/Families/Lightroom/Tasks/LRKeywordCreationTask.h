@@ -8,19 +8,23 @@
 // images to keywords find it; a row of the same parent and lower-cased name already in the catalog
 // is reused the same way.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 #include "catalog-library/Catalogs/Model/CatalogKeywordTreeNode.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quor {
 
-class LRKeywordCreationTask final : public GRDBDatabaseCoordinatorTask {
+class LRKeywordCreationTask final : public LRDatabaseTask {
 public:
-    explicit LRKeywordCreationTask(std::shared_ptr<CatalogKeywordTreeNode> keywordNode)
-        : keywordNode(std::move(keywordNode)) {}
+    // `mergedUuids`: the keywords merged into the node's one (siblings equal up to case), whose
+    // uuids the export registered with the node's id.
+    explicit LRKeywordCreationTask(std::shared_ptr<CatalogKeywordTreeNode> keywordNode,
+                                   std::vector<std::string> mergedUuids = {})
+        : keywordNode(std::move(keywordNode)), mergedUuids(std::move(mergedUuids)) {}
 
     static constexpr std::string_view insertSQL =
         "    INSERT into AgLibraryKeyword "
@@ -30,6 +34,7 @@ public:
         "SELECT id_global FROM AgLibraryKeyword WHERE parent = ? AND lc_name = ?";
 
     const std::shared_ptr<CatalogKeywordTreeNode> keywordNode;
+    const std::vector<std::string> mergedUuids;
 
     std::string description() const override { return "Lightroom Keyword Creation"; }
     std::string debugDescription() const override { return "LRKeywordCreationTask"; }
@@ -39,9 +44,11 @@ public:
     static std::string genealogy(const CatalogKeywordTreeNode& node);
 
     // Counts a keyword (a person as a face) even when a sibling's row stands for it. Throws
-    // CatalogCreatorError::failedToRunTask for a node without a keyword.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    // CatalogCreatorError::failedToRunTask for a node without a keyword. A task that fails takes back
+    // what would lead later tasks to its row: the merge keys it kept, and the row id and person
+    // keyword the export registered for it.
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 } // namespace quor

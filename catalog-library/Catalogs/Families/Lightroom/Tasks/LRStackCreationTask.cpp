@@ -2,7 +2,6 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCollectionDefinitions.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomLibraryObjects.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRTaskSupport.h"
@@ -40,9 +39,9 @@ bool LRStackCreationTask::isExpanded(const StackDefinition& stack) {
     return false;
 }
 
-TaskResultPtr LRStackCreationTask::run(Database& db, CoordinatorTaskContext& context,
-                                       ConversionCoordinator& coordinator) {
-    auto& generator = dynamic_cast<LRTaskContext&>(context).entityGenerator();
+TaskResultPtr LRStackCreationTask::runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                                           ConversionCoordinator& coordinator) {
+    auto& generator = context.entityGenerator();
     const auto versionUuids = stackDefinition->versionUuids();
     const std::int64_t collapsed = isExpanded(*stackDefinition) ? 0 : 1;
 
@@ -88,6 +87,8 @@ TaskResultPtr LRStackCreationTask::run(Database& db, CoordinatorTaskContext& con
                                        " is not registered]",
                                    entity.uuid);
     const std::int64_t collection = album->entity->id_local;
+    // The versions the collection gains with the stack go with its rows when the task fails.
+    filings.filed([album, members = album->_versionsUuids.size()] { album->_versionsUuids.resize(members); });
     db.execute(collectionStackQuery, {entity.id_local, entity.uuid, collapsed, collection, ""});
     db.execute(collectionStackDataQuery, {entity.id_local, collection, entity.id_local, collection});
     std::int64_t position = 1;

@@ -10,8 +10,8 @@
 // and parent (the image at position 1) as image rows come: the task adds a data row only where none
 // exists, so every stack has exactly one, counting the members written.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 
 #include <memory>
@@ -20,7 +20,7 @@
 
 namespace quor {
 
-class LRStackCreationTask final : public GRDBDatabaseCoordinatorTask {
+class LRStackCreationTask final : public LRDatabaseTask {
 public:
     LRStackCreationTask(AdobeLREntity entity, std::shared_ptr<const StackDefinition> stackDefinition,
                         std::string collectionAlbum);
@@ -60,8 +60,8 @@ public:
     // A stack some of whose images are missing still stacks the others: its failure is reported, its
     // rows stay.
     bool keepsWorkOfFailedResult() const override { return true; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 } // namespace quor

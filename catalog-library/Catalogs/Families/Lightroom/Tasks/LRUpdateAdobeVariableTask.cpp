@@ -1,6 +1,5 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRUpdateAdobeVariableTask.h"
 
-#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "database/Database.h"
 
 #include <array>
@@ -42,9 +41,8 @@ std::optional<DatabaseValue> LRUpdateAdobeVariableTask::boundValue(std::string_v
     return bound;
 }
 
-TaskResultPtr LRUpdateAdobeVariableTask::run(Database& db, CoordinatorTaskContext& context,
-                                             ConversionCoordinator&) {
-    auto& lrContext = dynamic_cast<LRTaskContext&>(context);
+TaskResultPtr LRUpdateAdobeVariableTask::runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                                                 ConversionCoordinator&) {
     const Value value = _closure ? _closure() : std::nullopt;
 
     bool found = false;
@@ -65,12 +63,12 @@ TaskResultPtr LRUpdateAdobeVariableTask::run(Database& db, CoordinatorTaskContex
     // Lightroom's value column is NOT NULL: without a value no row is made (and no identity used).
     if (!value.has_value())
         return BasicTaskResult::defaultSuccess();
-    const auto entity = lrContext.entityGenerator().createEntity(
-        std::string(entityReferencePrefix) + variableName, std::nullopt);
+    const auto entity = lr_filings::createEntity(
+        filings, context.entityGenerator(), std::string(entityReferencePrefix) + variableName, std::nullopt);
     const auto bound = boundValue(variableName, value);
     if (!bound)
         return BasicTaskResult::defaultSuccess();
-    db.execute(insertSQL, {entity->id_local, entity->uuid, variableName,
+    db.execute(insertSQL, {entity.id_local, entity.uuid, variableName,
                            variableType ? DatabaseValue(*variableType) : DatabaseValue(nullptr), *bound});
     return BasicTaskResult::defaultSuccess();
 }

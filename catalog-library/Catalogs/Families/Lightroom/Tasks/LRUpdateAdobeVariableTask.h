@@ -9,7 +9,7 @@
 // "AgLibraryKeyword_rootTagID" as reals: an integer given for them is written as a real. Its
 // `value` column is NOT NULL, so a closure that gives nothing leaves the variable as it is.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 #include "database/DatabaseValue.h"
 
 #include <functional>
@@ -19,7 +19,7 @@
 
 namespace quor {
 
-class LRUpdateAdobeVariableTask final : public GRDBDatabaseCoordinatorTask {
+class LRUpdateAdobeVariableTask final : public LRDatabaseTask {
 public:
     // The value to write; nothing stands for "no value". A Boolean is the integer 1 or 0.
     using Value = std::optional<DatabaseValue>;
@@ -49,8 +49,8 @@ public:
     std::string debugDescription() const override;
 
     // Throws the database error of a failed statement (a NULL value, say), writing nothing.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 
     // The value as it is bound for `variableName`; nothing for no value.
     static std::optional<DatabaseValue> boundValue(std::string_view variableName, const Value& value);

@@ -4,7 +4,6 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopDefaults.h"
-#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRVersionRows.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomDevelopSettingsRows.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -24,11 +23,14 @@ std::string LRVideoVirtualCopyCreationTask::debugDescription() const {
     return "LRVideoVirtualCopyCreationTask - uuid:" + uuid;
 }
 
-TaskResultPtr LRVideoVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContext& taskContext,
-                                                  ConversionCoordinator& coordinator) {
+TaskResultPtr LRVideoVirtualCopyCreationTask::runTask(Database& db, LRTaskContext& context,
+                                                      TaskFilings& filings,
+                                                      ConversionCoordinator& coordinator) {
     using namespace lightroom_develop;
-    auto& context = dynamic_cast<LRTaskContext&>(taskContext);
     auto& generator = context.entityGenerator();
+    // The video's own version writes the image the export registered for the video.
+    if (isMasterVersion)
+        lr_filings::ownsRowId(filings, coordinator, masterUuid, master_id_local);
 
     const SourceCatalog& source = coordinator.source();
     const auto master = source.video(masterUuid);
@@ -125,7 +127,7 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::run(Database& db, CoordinatorTaskC
     rows::insertSatelliteRows(db, generator, entities, satellites);
     rows::insertHarvestedRows(db, generator, coordinator, image, container.get());
 
-    coordinator.registerRowId(uuid, image);
+    filings.registerRowId(coordinator, uuid, image);
     return BasicTaskResult::videos(true, isMasterVersion ? 1 : 0, 1);
 }
 

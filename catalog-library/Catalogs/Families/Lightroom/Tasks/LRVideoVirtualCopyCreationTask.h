@@ -6,8 +6,8 @@
 // the identifier reserved for it; a further version a new one pointing at it. The image id is
 // registered under the version's uuid once every row is written.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +16,7 @@
 
 namespace quor {
 
-class LRVideoVirtualCopyCreationTask final : public GRDBDatabaseCoordinatorTask {
+class LRVideoVirtualCopyCreationTask final : public LRDatabaseTask {
 public:
     static constexpr std::string_view query_agVideoInfo =
         "INSERT INTO AgVideoInfo (id_local,duration,frame_rate,has_audio,has_video,image,poster_frame,"
@@ -45,8 +45,8 @@ public:
 
     // Throws CatalogCreatorError::cannotCreateVideo for a video or video version that is not registered
     // (nothing written, no identifier used), or the error of a failed insert.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 } // namespace quor

@@ -4,7 +4,6 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRVersionRows.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomDevelopSettingsRows.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomVersionDefinition.h"
@@ -26,10 +25,12 @@ std::string LRVirtualCopyCreationTask::debugDescription() const {
            " - master_id_local:" + std::to_string(master_id_local);
 }
 
-TaskResultPtr LRVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContext& taskContext,
-                                             ConversionCoordinator& coordinator) {
-    auto& context = dynamic_cast<LRTaskContext&>(taskContext);
+TaskResultPtr LRVirtualCopyCreationTask::runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                                                 ConversionCoordinator& coordinator) {
     auto& generator = context.entityGenerator();
+    // The master's own version writes the image the export registered for the master.
+    if (isMasterVersion)
+        lr_filings::ownsRowId(filings, coordinator, masterUuid, master_id_local);
 
     const SourceCatalog& source = coordinator.source();
     const auto master = source.master(masterUuid);
@@ -129,7 +130,7 @@ TaskResultPtr LRVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContex
     rows::insertSatelliteRows(db, generator, entities, satellites);
     rows::insertHarvestedRows(db, generator, coordinator, image, container.get());
 
-    coordinator.registerRowId(uuid, image);
+    filings.registerRowId(coordinator, uuid, image);
     if (releasesStoredMetadata)
         rows::releaseStoredMetadata(coordinator, uuid);
     return BasicTaskResult::make(true, isMasterVersion ? 1 : 0, 1, 0);

@@ -7,8 +7,8 @@
 // id is registered under its uuid only once every row is written, so a version whose rows were rolled
 // back is never pointed at.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +16,7 @@
 
 namespace quor {
 
-class LRVirtualCopyCreationTask final : public GRDBDatabaseCoordinatorTask {
+class LRVirtualCopyCreationTask final : public LRDatabaseTask {
 public:
     LRVirtualCopyCreationTask(std::int64_t master_id_local, std::string masterUuid, std::string uuid,
                               bool isMasterVersion, const std::optional<AdobeLREntity>& masterFileEntity,
@@ -45,8 +45,8 @@ public:
 
     // Throws CatalogCreatorError::cannotCreateVirtualCopy for a master or version that is not
     // registered (nothing written), or the error of a failed insert or prediction.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 } // namespace quor

@@ -2,7 +2,6 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRTaskSupport.h"
 #include "database/Database.h"
 
@@ -36,9 +35,9 @@ bool lr_keyword_links::link(Database& db, AdobeLREntityGenerator& generator, std
     return true;
 }
 
-TaskResultPtr LRVirtualCopyKeywordsCreationTask::run(Database& db, CoordinatorTaskContext& context,
-                                                     ConversionCoordinator& coordinator) {
-    auto& generator = dynamic_cast<LRTaskContext&>(context).entityGenerator();
+TaskResultPtr LRVirtualCopyKeywordsCreationTask::runTask(Database& db, LRTaskContext& context, TaskFilings&,
+                                                         ConversionCoordinator& coordinator) {
+    auto& generator = context.entityGenerator();
     const auto image = versionRow(coordinator, versionUuid);
     if (!image)
         return TaskResult::make(true);
@@ -57,9 +56,10 @@ TaskResultPtr LRVirtualCopyKeywordsCreationTask::run(Database& db, CoordinatorTa
     return TaskResult::make(true);
 }
 
-TaskResultPtr LRVirtualCopyKeywordsFromIDCreationTask::run(Database& db, CoordinatorTaskContext& context,
-                                                           ConversionCoordinator& coordinator) {
-    auto& generator = dynamic_cast<LRTaskContext&>(context).entityGenerator();
+TaskResultPtr LRVirtualCopyKeywordsFromIDCreationTask::runTask(Database& db, LRTaskContext& context,
+                                                               TaskFilings&,
+                                                               ConversionCoordinator& coordinator) {
+    auto& generator = context.entityGenerator();
     const auto image = versionRow(coordinator, versionUuid);
     if (!image)
         return TaskResult::make(true);

@@ -6,8 +6,8 @@
 // keywords of the version's faces). A keyword already linked to the version is not linked again,
 // so a case-merged keyword, or a face keyword also in the list, is counted once by Lightroom.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 #include "catalog-library/Catalogs/Model/CatalogKeyword.h"
 
 #include <cstdint>
@@ -27,7 +27,7 @@ inline constexpr std::string_view existsSQL =
     "SELECT 1 FROM AgLibraryKeywordImage WHERE image = ? AND tag = ?";
 } // namespace lr_keyword_links
 
-class LRVirtualCopyKeywordsCreationTask final : public GRDBDatabaseCoordinatorTask {
+class LRVirtualCopyKeywordsCreationTask final : public LRDatabaseTask {
 public:
     LRVirtualCopyKeywordsCreationTask(std::vector<CatalogKeyword> keywords, std::string versionUuid)
         : keywords(std::move(keywords)), versionUuid(std::move(versionUuid)) {}
@@ -41,11 +41,11 @@ public:
     }
 
     // Always succeeds: an unregistered version or keyword is logged and left out.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
-class LRVirtualCopyKeywordsFromIDCreationTask final : public GRDBDatabaseCoordinatorTask {
+class LRVirtualCopyKeywordsFromIDCreationTask final : public LRDatabaseTask {
 public:
     LRVirtualCopyKeywordsFromIDCreationTask(std::vector<std::int64_t> keywordIDs, std::string versionUuid)
         : keywordIDs(std::move(keywordIDs)), versionUuid(std::move(versionUuid)) {}
@@ -58,8 +58,8 @@ public:
         return "LRVirtualCopyKeywordsFromIDCreationTask for version " + versionUuid;
     }
 
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 } // namespace quor

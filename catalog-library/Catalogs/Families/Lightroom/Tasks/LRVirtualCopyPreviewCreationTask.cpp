@@ -1,7 +1,6 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyPreviewCreationTask.h"
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRVersionRows.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Metadata/MetaContainer.h"
@@ -21,10 +20,13 @@ std::string LRVirtualCopyPreviewCreationTask::debugDescription() const {
            " - master_id_local:" + std::to_string(master_id_local);
 }
 
-TaskResultPtr LRVirtualCopyPreviewCreationTask::run(Database& db, CoordinatorTaskContext& taskContext,
-                                                    ConversionCoordinator& coordinator) {
-    auto& context = dynamic_cast<LRTaskContext&>(taskContext);
+TaskResultPtr LRVirtualCopyPreviewCreationTask::runTask(Database& db, LRTaskContext& context,
+                                                        TaskFilings& filings,
+                                                        ConversionCoordinator& coordinator) {
     auto& generator = context.entityGenerator();
+    // The export registered the image for the preview's master: its import link finds it there.
+    if (masterDefinition)
+        lr_filings::ownsRowId(filings, coordinator, masterDefinition->uuid(), master_id_local);
     const auto& master = *masterDefinition;
     const auto& version = *versionDefinition;
 
@@ -70,7 +72,7 @@ TaskResultPtr LRVirtualCopyPreviewCreationTask::run(Database& db, CoordinatorTas
     rows::insertSatelliteRows(db, generator, entities, satellites);
     rows::insertHarvestedRows(db, generator, coordinator, master_id_local, container.get());
 
-    coordinator.registerRowId(newVersionUuid, master_id_local);
+    filings.registerRowId(coordinator, newVersionUuid, master_id_local);
     rows::releaseStoredMetadata(coordinator, originalVersionUuid);
     return BasicTaskResult::make(true, 0, 0, 1);
 }

@@ -6,8 +6,8 @@
 // stored container and XMP text and drops them afterwards (it is their last reader). The new image id
 // is registered under the new uuid once every row is written.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +19,7 @@ namespace quor {
 class MasterDefinition;
 class VersionDefinition;
 
-class LRVirtualCopyPreviewCreationTask final : public GRDBDatabaseCoordinatorTask {
+class LRVirtualCopyPreviewCreationTask final : public LRDatabaseTask {
 public:
     LRVirtualCopyPreviewCreationTask(std::int64_t master_id_local,
                                      std::shared_ptr<const MasterDefinition> masterDefinition,
@@ -48,8 +48,8 @@ public:
     std::string debugDescription() const override;
 
     // Throws the database error of a failed insert.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 } // namespace quor
