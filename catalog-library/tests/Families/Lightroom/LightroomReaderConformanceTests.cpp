@@ -4,10 +4,9 @@
 // load and repairing it afterwards.
 
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+#include "catalog-library/tests/Families/Lightroom/LightroomConformance.h"
 #include "catalog-library/tests/support/LightroomClassicCatalog.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
-#include "catalog-library/tests/support/LiveDatabases.h"
-#include "catalog-library/tests/support/ReaderConformance.h"
 #include "core/tests/support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -21,23 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quor::testing;
+using lightroom_test::conformanceOfCatalog;
 using ::testing::IsEmpty;
-
-// The kit over the catalog file at `path`, each reader loaded in place.
-std::vector<std::string> conformanceOfCatalog(const fs::path& path) {
-    DatabaseHeaderDamage damage(path);
-    ReaderConformance kit;
-    kit.loadReader = [&]() -> std::shared_ptr<CatalogHelper> {
-        auto reader = lightroom_test::makeReader(path);
-        if (!reader || !reader->Load())
-            return nullptr;
-        EXPECT_TRUE(reader->isReadingInPlace());
-        return reader;
-    };
-    kit.breakSource = [&](CatalogHelper&) { damage.damage(); };
-    kit.repairSource = [&](CatalogHelper&) { damage.repair(); };
-    return checkReaderConformance(kit);
-}
 
 TEST(LightroomReaderConformance, RealLightroom5Catalog) {
     TemporaryFolder folder{"lr5-conformance"};

@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/tests/Families/Lightroom/LightroomConformance.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
@@ -19,6 +20,7 @@
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -154,6 +156,7 @@ TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack
     EXPECT_EQ(back->versions(CancellationRef()).size(), 4u);
     EXPECT_EQ(back->importSessions().size(), 2u);
     back.reset();
+    EXPECT_THAT(conformanceOfCatalog(converted), ::testing::IsEmpty());
 
     // Ratings, labels, picks, white balance and tone curve per file.
     const ImageFacts written = imageFacts(converted);
@@ -288,6 +291,7 @@ TEST(LightroomWriterEndToEnd, MastersOutOfReachAreWrittenAsOfflineReferencesWhen
     EXPECT_EQ(back->masters(CancellationRef()).size(), 4u);
     EXPECT_EQ(back->versions(CancellationRef()).size(), 4u);
     back.reset();
+    EXPECT_THAT(conformanceOfCatalog(converted), ::testing::IsEmpty());
 
     // One report line per offline master, naming it at its path.
     EXPECT_EQ(run.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
@@ -370,6 +374,7 @@ TEST(LightroomWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAndDa
     EXPECT_EQ(modificationTimes(takeout), timesBefore);
     EXPECT_FALSE(fs::exists(converted->string() + "-wal"));
     EXPECT_FALSE(fs::exists(converted->string() + "-shm"));
+    EXPECT_THAT(conformanceOfCatalog(*converted), ::testing::IsEmpty());
 }
 
 // A destination named relative to the working directory is the folder it names there: the catalog is

@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Metadata/MetaContainer.h"
+#include "catalog-library/tests/Families/Lightroom/LightroomConformance.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
@@ -23,6 +24,7 @@
 #include "database/Database.h"
 #include "platform/Dispatch/Dispatch.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -321,6 +323,9 @@ TEST_F(LightroomWriterReadBack, aGeneratedSourceReadsBackWithTheSameValues) {
                       1)
                 << table;
     }
+
+    // Our reader reads the written catalog as it reads any Lightroom catalog.
+    EXPECT_THAT(conformanceOfCatalog(converted), ::testing::IsEmpty());
 
     auto back = makeReader(converted);
     ASSERT_TRUE(back && back->Load());
