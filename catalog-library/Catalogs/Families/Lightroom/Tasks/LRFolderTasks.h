@@ -33,6 +33,8 @@ public:
     const bool isOnCatalogVolume;
 
     std::string description() const override { return "LRDeclareRootFolderTask"; }
+    // Its one write is its last statement, which SQLite undoes whole when it fails: no savepoint.
+    bool writesOneStatement() const override { return true; }
     // "LRDeclareRootFolderTask for path <path>".
     std::string debugDescription() const override;
     // The path from the catalog's folder to the root with one trailing "/" ("../Photos/"); nothing
@@ -60,6 +62,8 @@ public:
     const std::int64_t rootfolder;
 
     std::string description() const override { return "LRDeclareLibraryFolderTask"; }
+    // Its one write is its last statement, which SQLite undoes whole when it fails: no savepoint.
+    bool writesOneStatement() const override { return true; }
     // "LRDeclareLibraryFolderTask for path Optional(\"2021/\")" or "… nil".
     std::string debugDescription() const override;
 
@@ -92,6 +96,8 @@ public:
     const std::optional<std::string> lc_idx_filename;
 
     std::string description() const override { return "LRLibraryFileCreationTask"; }
+    // Its one write is its last statement, which SQLite undoes whole when it fails: no savepoint.
+    bool writesOneStatement() const override { return true; }
     // "LRLibraryFileCreationTask in folder: 12 with name: Optional(\"a.jpg\")" (or "nil").
     std::string debugDescription() const override;
 

@@ -27,6 +27,8 @@ public:
     const std::string uuid;
 
     std::string description() const override { return "LRImportSessionCreationTask"; }
+    // Its one write is its last statement, which SQLite undoes whole when it fails: no savepoint.
+    bool writesOneStatement() const override { return true; }
     std::string debugDescription() const override;
 
     // "yyyy-MM-dd'T'HH:mm:ss" in the time zone current now, Gregorian, followed by the zone's offset
@@ -50,6 +52,8 @@ public:
     const std::string uuid;
 
     std::string description() const override { return "LRImportSessionReferenceTask"; }
+    // Its one write is its last statement, which SQLite undoes whole when it fails: no savepoint.
+    bool writesOneStatement() const override { return true; }
     std::string debugDescription() const override;
 
     // Lightroom's image and import columns are NOT NULL and one pair appears once: a link whose

@@ -48,6 +48,8 @@ public:
 
     // "LRInternedValueCreationTask".
     std::string description() const override;
+    // Its one write is its last statement, which SQLite undoes whole when it fails: no savepoint.
+    bool writesOneStatement() const override { return true; }
     // "LRInternedValueCreationTask ( local_id:<id> image_id:<id> table:<table> value:<value>".
     std::string debugDescription() const override;
 

@@ -45,6 +45,8 @@ public:
 
     // "LRUpdateAdobeVariableTask".
     std::string description() const override;
+    // Its one write is its last statement, which SQLite undoes whole when it fails: no savepoint.
+    bool writesOneStatement() const override { return true; }
     // "LRUpdateAdobeVariableTask for variable '<name>'".
     std::string debugDescription() const override;
 
