@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRVersionRows.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopWriters.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomFaces.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRInternedValueCreationTask.h"
@@ -124,6 +125,10 @@ std::optional<std::string> storedXMP(const ConversionCoordinator& coordinator,
 void releaseStoredMetadata(ConversionCoordinator& coordinator, const std::string& versionUuid) {
     coordinator.removeValue(metaKey(versionUuid));
     coordinator.removeValue(xmpKey(versionUuid));
+}
+
+std::string missingSourceObject(const LocalizedText& text, const std::string& uuid) {
+    return fillLocalizedFormat(text.resolved(), {uuid});
 }
 
 std::string imageGlobalId(std::string_view uuid) {

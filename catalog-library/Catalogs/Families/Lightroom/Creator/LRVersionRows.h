@@ -16,6 +16,7 @@
 #include "catalog-library/Catalogs/Model/Adjustments/GeometryAdjustments.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/Model/LocalizedText.h"
 #include "catalog-library/Metadata/EXIF.h"
 #include "core/Base/Bytes.h"
 #include "core/Base/Date.h"
@@ -51,6 +52,10 @@ std::optional<std::string> storedXMP(const ConversionCoordinator& coordinator,
 void releaseStoredMetadata(ConversionCoordinator& coordinator, const std::string& versionUuid);
 
 // ----- Values worked out on the way
+
+// The reason a version task gives when the source no longer knows the object `uuid` it writes:
+// `text` takes the uuid for its one %@.
+std::string missingSourceObject(const LocalizedText& text, const std::string& uuid);
 
 // The version's uuid upper-cased when it is a canonical UUID (8-4-4-4-12 hexadecimal digits), else a
 // fresh one: the column is a unique UUID and some sources use other identifiers.

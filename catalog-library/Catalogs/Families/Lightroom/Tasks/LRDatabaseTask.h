@@ -31,16 +31,20 @@ using LRDatabaseTask = TypedDatabaseTask<LRTaskContext>;
 namespace lr_filings {
 
 // A new identity filed under (reference, category), whose filing is taken back when the task fails.
+// base: TaskFilings::filed(generator, entity) takes a GenericEntityGenerator only; the Lightroom
+// generator (one counter, no categories to seed) files through a take-back of its own.
 AdobeLREntity createEntity(TaskFilings& filings, AdobeLREntityGenerator& generator,
                            const std::string& reference, const std::optional<std::string>& category);
 
 // The text `value` under `key` in the coordinator's data store; the value it replaced (or none) comes
 // back when the task fails.
+// base: a data-store value filed as TaskFilings::registerRowId files a row id, for any value type.
 void setText(TaskFilings& filings, ConversionCoordinator& coordinator, const std::string& key,
              const std::string& value);
 
 // The row id a pass registered under `uuid` for the row the task writes: forgotten when the task
 // fails, unless a later registration replaced it.
+// base: any writer whose passes register row ids before the tasks run needs the same.
 void ownsRowId(TaskFilings& filings, ConversionCoordinator& coordinator, const std::string& uuid,
                std::int64_t rowId);
 

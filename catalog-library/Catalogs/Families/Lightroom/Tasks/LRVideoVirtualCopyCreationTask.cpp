@@ -15,6 +15,18 @@ namespace quor {
 
 namespace rows = lr_version_rows;
 
+namespace {
+
+constexpr LocalizedText kNoVideo{
+    "LR.Creation.Error.CannotFindVideo",
+    "Error thrown when the master video for a given uuid cannot be found.Takes 1 "
+    "%@ parameter for the video UUID."};
+constexpr LocalizedText kNoVideoVersion{"LR.Creation.Error.CannotFindVideoVersion",
+                                        "Error thrown when the video version for a given uuid cannot be "
+                                        "found.Takes 1 %@ parameter for the version UUID."};
+
+} // namespace
+
 std::string LRVideoVirtualCopyCreationTask::description() const {
     return "LRVideoVirtualCopyCreationTask";
 }
@@ -35,20 +47,10 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::runTask(Database& db, LRTaskContex
     const SourceCatalog& source = coordinator.source();
     const auto master = source.video(masterUuid);
     if (!master)
-        throw CatalogCreatorError::cannotCreateVideo(fillLocalizedFormat(
-            localized(
-                "LR.Creation.Error.CannotFindVideo",
-                "Error thrown when the master video for a given uuid cannot be found.Takes 1 %@ parameter "
-                "for the video UUID."),
-            {masterUuid}));
+        throw CatalogCreatorError::cannotCreateVideo(rows::missingSourceObject(kNoVideo, masterUuid));
     const auto version = source.videoVersion(uuid);
     if (!version)
-        throw CatalogCreatorError::cannotCreateVideo(fillLocalizedFormat(
-            localized(
-                "LR.Creation.Error.CannotFindVideoVersion",
-                "Error thrown when the video version for a given uuid cannot be found.Takes 1 %@ parameter "
-                "for the version UUID."),
-            {uuid}));
+        throw CatalogCreatorError::cannotCreateVideo(rows::missingSourceObject(kNoVideoVersion, uuid));
 
     const auto entities = rows::makeVersionEntities(generator, true);
     // Reserved beside the other identities of the version; no row uses it.

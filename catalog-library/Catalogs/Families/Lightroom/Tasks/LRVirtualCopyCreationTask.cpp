@@ -16,6 +16,17 @@ namespace quor {
 
 namespace rows = lr_version_rows;
 
+namespace {
+
+constexpr LocalizedText kNoMaster{"LR.Creation.Error.CannotFindMaster",
+                                  "Error thrown when the master for a given uuid cannot be found.Takes 1 %@ "
+                                  "parameter for the master UUID."};
+constexpr LocalizedText kNoVersion{"LR.Creation.Error.CannotFindVersion",
+                                   "Error thrown when the version for a given uuid cannot be found.Takes 1 "
+                                   "%@ parameter for the version UUID."};
+
+} // namespace
+
 std::string LRVirtualCopyCreationTask::description() const {
     return "LRVirtualCopyCreationTask";
 }
@@ -35,20 +46,10 @@ TaskResultPtr LRVirtualCopyCreationTask::runTask(Database& db, LRTaskContext& co
     const SourceCatalog& source = coordinator.source();
     const auto master = source.master(masterUuid);
     if (!master)
-        throw CatalogCreatorError::cannotCreateVirtualCopy(fillLocalizedFormat(
-            localized(
-                "LR.Creation.Error.CannotFindMaster",
-                "Error thrown when the master for a given uuid cannot be found.Takes 1 %@ parameter for "
-                "the master UUID."),
-            {masterUuid}));
+        throw CatalogCreatorError::cannotCreateVirtualCopy(rows::missingSourceObject(kNoMaster, masterUuid));
     const auto version = source.version(uuid);
     if (!version)
-        throw CatalogCreatorError::cannotCreateVirtualCopy(fillLocalizedFormat(
-            localized(
-                "LR.Creation.Error.CannotFindVersion",
-                "Error thrown when the version for a given uuid cannot be found.Takes 1 %@ parameter for "
-                "the version UUID."),
-            {uuid}));
+        throw CatalogCreatorError::cannotCreateVirtualCopy(rows::missingSourceObject(kNoVersion, uuid));
 
     const auto entities = rows::makeVersionEntities(generator, true);
     const std::int64_t image = isMasterVersion ? master_id_local : generator.nextId();
