@@ -74,6 +74,7 @@ public:
     explicit Recorded(std::shared_ptr<GRDBDatabaseCoordinatorTask> task) : task(std::move(task)) {}
     std::string description() const override { return task->description(); }
     bool keepsWorkOfFailedResult() const override { return task->keepsWorkOfFailedResult(); }
+    bool writesOneStatement() const override { return task->writesOneStatement(); }
     TaskResultPtr runInFrame(Database& db, CoordinatorTaskContext& context, TaskFilings& filings,
                              ConversionCoordinator& coordinator) override {
         result = task->runInFrame(db, context, filings, coordinator);
