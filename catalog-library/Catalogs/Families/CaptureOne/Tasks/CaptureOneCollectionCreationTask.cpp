@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCollectionStructure.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneEntities.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
@@ -34,6 +35,7 @@ double now() {
 }
 
 bool isTreeRoot(const std::string& uuid) {
+    using capture_one_collections::markerText;
     return uuid == markerText(OrganizableRootType::albums) ||
            uuid == markerText(OrganizableRootType::projects);
 }
