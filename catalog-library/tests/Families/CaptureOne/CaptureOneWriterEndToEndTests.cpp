@@ -55,7 +55,7 @@ Written convertIntoCaptureOne(const std::shared_ptr<CatalogHelper>& reader, cons
     written.result = run.result;
     written.completed = run.completed;
     written.failure = run.failure;
-    written.package = creator->outputLocation();
+    written.package = creator->openableURL();
     return written;
 }
 

@@ -208,8 +208,8 @@ private:
 
     void publishProgress() {
         CatalogCreationState state;
-        state.albumProgress = capture_one_creator_progress_steps::overallProgress(
-            CaptureOneCreatorProgressSteps::albums,
+        state.albumProgress = database_writer_phase::progress(
+            DatabaseWriterPhase::albums,
             _total == 0 ? 0.0 : static_cast<double>(_done) / static_cast<double>(_total));
         _run.publish(state);
     }

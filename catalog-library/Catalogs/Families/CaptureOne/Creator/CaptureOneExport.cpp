@@ -208,8 +208,9 @@ public:
             if (!masterVersion)
                 continue;
             CatalogCreationState state;
-            state.mainProgress = state.masterProgress =
-                static_cast<double>(_run.processedCount) / static_cast<double>(_run.masterTotal) * 0.35;
+            state.mainProgress = state.masterProgress = database_writer_phase::progress(
+                DatabaseWriterPhase::mastersAndVersions,
+                static_cast<double>(_run.processedCount) / static_cast<double>(_run.masterTotal));
             _run.publish(state);
 
             std::optional<std::string> copySource;
@@ -343,9 +344,8 @@ HasImportSessions::ImportSessions importSessionsOldestFirst(HasImportSessions::I
 }
 
 double videoProgress(std::size_t offset, std::size_t count) {
-    if (count == 0)
-        return 0.35;
-    return static_cast<double>(offset) / static_cast<double>(count) * (0.4 - 0.35) + 0.35;
+    const double fraction = count == 0 ? 0.0 : static_cast<double>(offset) / static_cast<double>(count);
+    return database_writer_phase::progress(DatabaseWriterPhase::videos, fraction);
 }
 
 bool burnsGPS(ExifBurnOption option, bool isPreview) {
