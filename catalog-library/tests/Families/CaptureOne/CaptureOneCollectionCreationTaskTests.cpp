@@ -548,6 +548,8 @@ TEST_P(CaptureOneCollectionTask, whatTheTasksWroteReadsBack) {
     ASSERT_TRUE(run(repair, *context, by())->success());
     closeCreator();
     EXPECT_EQ(testing::captureOneCatalogInvariantViolations(databasePath()), std::vector<std::string>{});
+    EXPECT_EQ(testing::captureOneWrittenCatalogConformance(databasePath().parent_path()),
+              std::vector<std::string>{});
 
     auto written = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
         CatalogHelperFactory::getCatalogHelper(databasePath().parent_path().string(), {}));
