@@ -420,6 +420,24 @@ std::int64_t variantIndex(CaptureOneTaskContext& context, const GenericEntity& i
     return context.nextVariantNumber(image.id_local) * 128 - 1;
 }
 
+// The ZVARIANT row of a photo's or a video's variant, once its layers are in: the image's next
+// variant number taken now.
+ZVARIANT variantRow(CaptureOneTaskContext& context, const std::string& uuid, const GenericEntity& variant,
+                    const GenericEntity& image, const LayerKeys& layers) {
+    ZVARIANT row;
+    row.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::Variant);
+    row.Z_PK = variant.id_local;
+    row.ZINDEX = variantIndex(context, image);
+    row.ZVARIANTUUID = uuid;
+    row.ZADJUSTMENTLAYER = layers.adjustment;
+    row.ZCOMBINEDSETTINGS = layers.combined;
+    row.ZDEFAULTLAYER = layers.defaultLayer;
+    row.ZIMAGE = image.id_local;
+    row.ZISMODIFIED = true;
+    row.ZPROCESSINGENGINE = 1300;
+    return row;
+}
+
 bool hasIncrementalChange(const PhotoDevelopmentAdjustment::WB& wb) {
     const auto inc = incrementalTemperature(wb);
     const auto tint = wb.tint();
@@ -807,20 +825,10 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
     if (!layers)
         return std::nullopt;
 
-    ZVARIANT row;
-    row.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::Variant);
-    row.Z_PK = variant->id_local;
-    row.ZINDEX = variantIndex(context, *image);
-    row.ZVARIANTUUID = uuid;
-    row.ZADJUSTMENTLAYER = layers->adjustment;
-    row.ZCOMBINEDSETTINGS = layers->combined;
-    row.ZDEFAULTLAYER = layers->defaultLayer;
-    row.ZIMAGE = image->id_local;
-    row.ZISMODIFIED = true;
+    ZVARIANT row = variantRow(context, uuid, *variant, *image, *layers);
     const auto width = version.pixelWidth(), height = version.pixelHeight();
     row.ZCANVASSIZE =
         width && height ? doubleText(*width) + ";" + doubleText(*height) : std::string("800.0;600.0");
-    row.ZPROCESSINGENGINE = 1300;
     row.ZPRODUCTID = fileKindFacts(imageTypeOf(master), masterExif.get()).productId;
     if (!database_task_frame::tolerated(
             db, kVariantOperation,
@@ -856,17 +864,7 @@ std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition&
                                     kVideoVariantOperation);
     if (!layers)
         return std::nullopt;
-    ZVARIANT row;
-    row.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::Variant);
-    row.Z_PK = variant->id_local;
-    row.ZINDEX = variantIndex(context, *image);
-    row.ZVARIANTUUID = uuid;
-    row.ZADJUSTMENTLAYER = layers->adjustment;
-    row.ZCOMBINEDSETTINGS = layers->combined;
-    row.ZDEFAULTLAYER = layers->defaultLayer;
-    row.ZIMAGE = image->id_local;
-    row.ZISMODIFIED = true;
-    row.ZPROCESSINGENGINE = 1300;
+    const ZVARIANT row = variantRow(context, uuid, *variant, *image, *layers);
     if (!database_task_frame::tolerated(
             db, kVideoVariantOperation,
             "Failed to write Variant info in CaptureOne->doExport->getAndInsertVideo because of error ",
