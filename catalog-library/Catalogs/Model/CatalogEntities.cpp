@@ -189,18 +189,6 @@ Rotation90 VideoVersionDefinition::rotation90() const {
     return rotation90OfDegrees(rotation());
 }
 
-std::string_view markerText(OrganizableRootType type) {
-    switch (type) {
-    case OrganizableRootType::unset:
-        return "__UNSET__";
-    case OrganizableRootType::albums:
-        return "__ALBUMS__";
-    case OrganizableRootType::projects:
-        return "__PROJECTS__";
-    }
-    return "__UNSET__";
-}
-
 std::vector<std::shared_ptr<Organizable>> Organizable::path(const OrganizablePathResolver* resolver,
                                                             bool includingSelf) const {
     if (resolver == nullptr)
