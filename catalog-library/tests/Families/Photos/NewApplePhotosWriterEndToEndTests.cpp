@@ -5,10 +5,10 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Adjustments/PHAdjustmentContainer.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
-#include "catalog-library/Catalogs/Families/Photos/NewApplePhotosCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/tests/Families/Photos/PhotosTestLibraries.h"
 #include "catalog-library/tests/support/ExportRun.h"
@@ -169,7 +169,7 @@ TEST(NewApplePhotosWriterEndToEnd, TheRealLightroom5CatalogBecomesALibraryThatRe
             if (!album->versionUuids().empty())
                 graded[album->name()] = album->versionUuids().size();
         EXPECT_EQ(graded, (std::map<std::string, std::size_t>{
-                              {NewApplePhotosCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION(), 4}}));
+                              {writer_collection_names::approximateConversion(), 4}}));
     }
     EXPECT_EQ(lightroom_test::snapshotFolder(source), before);
     EXPECT_EQ(lightroom_test::modificationTimes(source), timesBefore);
