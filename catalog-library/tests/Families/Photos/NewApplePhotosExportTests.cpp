@@ -412,6 +412,9 @@ TEST_F(NewApplePhotosExport, EveryCancellationEndsTheStreamOnceAndLeavesNoLibrar
         EXPECT_TRUE(run.result->isCancelled);
         EXPECT_FALSE(coordinator->isCancelled());
         EXPECT_FALSE(fs::exists(library()));
+        // What the run's tasks filed for later ones goes with the library.
+        EXPECT_FALSE(creator->entityGenerator());
+        EXPECT_FALSE(creator->keywordRows());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosDatabaseTask.h"
@@ -195,9 +196,15 @@ void NewApplePhotosCatalogCreator::prepareCopies(const DestinationLayout& layout
     queue.close();
     _pk = std::move(pk);
     _entityGenerator = std::move(generator);
+    _keywordRows = std::make_shared<NewApplePhotosKeywordRows>();
 }
 
 void NewApplePhotosCatalogCreator::forgetPreparation() {
+    // A discarded run may have stopped on a chunk that SQLite rolled back whole: the identities and
+    // keyword rows its tasks filed are no rows of any library.
+    if (_keywordRows)
+        _keywordRows->forget();
+    _keywordRows.reset();
     _entityGenerator.reset();
     _pk.clear();
     _bundleURL.reset();

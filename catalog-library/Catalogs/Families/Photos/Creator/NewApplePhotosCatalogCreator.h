@@ -44,6 +44,7 @@ class Database;
 class MasterDefinition;
 class NewApplePhotoAlbumDefinition;
 class NewApplePhotosFolderHelper;
+class NewApplePhotosKeywordRows;
 class VersionDefinition;
 class VideoMasterDefinition;
 
@@ -83,6 +84,8 @@ public:
     // What the preparation read from the copy, forgotten with a discarded run.
     const std::shared_ptr<GenericEntityGenerator>& entityGenerator() const { return _entityGenerator; }
     const std::map<std::string, std::int64_t>& pk() const { return _pk; }
+    // The keyword rows the export's tasks look titles up in (NewApplePhotosTaskContext.h).
+    const std::shared_ptr<NewApplePhotosKeywordRows>& keywordRows() const { return _keywordRows; }
 
     // ----- The export's per-object work (NewApplePhotosExportMedia.cpp), on the export's thread
 
@@ -120,7 +123,7 @@ protected:
     // Refuses a copy without its database, reads its entity numbers (refusing a template that lacks
     // one the writer needs, or a column its records insert) and seeds the generator.
     void prepareCopies(const DestinationLayout& layout) override;
-    // The generator, the entity numbers and the copies planned by the export.
+    // The generator, the entity numbers, the keyword rows and the copies planned by the export.
     void forgetPreparation() override;
 
     // The export (NewApplePhotosExportRun.cpp): the writer's folder and quality albums, the source's
@@ -137,6 +140,7 @@ private:
     std::optional<std::filesystem::path> _renderFolderUrl;
     std::shared_ptr<GenericEntityGenerator> _entityGenerator;
     std::map<std::string, std::int64_t> _pk;
+    std::shared_ptr<NewApplePhotosKeywordRows> _keywordRows;
     // Copies beside the library planned by this export: the destination of each master copied so
     // far, and every destination path taken.
     std::map<std::string, std::string> _copiedMasters;

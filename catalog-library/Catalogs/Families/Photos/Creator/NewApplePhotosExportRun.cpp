@@ -344,7 +344,7 @@ void runTasks(PhotosExport& run) {
         run.coordinator.source().type(), creator.entityGenerator(),
         creator.databaseURL()->parent_path().string(),
         run.result.stateOfML() == CatalogCreatorMLUsageState::On, creator.photosOptions().embedMediaInLibrary,
-        creator.pk());
+        creator.pk(), creator.keywordRows());
     run.run.runTasks(creator, *run.context);
     creator.closeDatabases();
     // A library whose last changes stayed in its -wal is no finished library on its own.
