@@ -16,7 +16,6 @@
 namespace quor {
 namespace {
 
-namespace ap = new_apple_photos;
 using new_apple_photos_task::entityNumber;
 
 constexpr std::string_view kTaskName = "NewApplePhotosCollectionCreationTask";
@@ -159,25 +158,8 @@ NewApplePhotosCollectionTask::getAndInsertCollection(Database& db, ConversionCoo
 void NewApplePhotosCollectionTask::createGenericAlbum(const GenericEntity& entity, const Album& album,
                                                       const NewApplePhotosTaskContext& context,
                                                       Database& db) {
-    ap::ZGENERICALBUM row;
-    row.Z_PK = entity.id_local;
-    row.Z_ENT = album.entityType;
-    row.Z_OPT = 2;
+    auto row = new_apple_photos_task::genericAlbumRow(entity, album.entityType, album.kind, album.assetCount);
     row.ZTITLE = album.title;
-    row.ZCACHEDCOUNT = album.assetCount;
-    row.ZCACHEDPHOTOSCOUNT = album.assetCount;
-    row.ZCACHEDVIDEOSCOUNT = 0;
-    row.ZCLOUDDELETESTATE = 0;
-    row.ZCLOUDLOCALSTATE = 0;
-    row.ZCUSTOMSORTASCENDING = 1;
-    row.ZCUSTOMSORTKEY = 0;
-    row.ZISPINNED = 0;
-    row.ZISPROTOTYPE = 0;
-    row.ZKIND = album.kind;
-    row.ZPENDINGITEMSCOUNT = 0;
-    row.ZPENDINGITEMSTYPE = 1;
-    row.ZSYNCEVENTORDERKEY = 0;
-    row.ZTRASHEDSTATE = 0;
     row.Z_FOK_PARENTFOLDER = album.orderNumber;
     row.ZCREATIONDATE = Date::now().timeIntervalSinceReferenceDate();
     if (album.keyAsset)
@@ -187,7 +169,6 @@ void NewApplePhotosCollectionTask::createGenericAlbum(const GenericEntity& entit
         row.ZSTARTDATE = *std::min_element(album.dates.begin(), album.dates.end());
         row.ZENDDATE = *std::max_element(album.dates.begin(), album.dates.end());
     }
-    row.ZUUID = entity.uuid;
     new_apple_photos_task::insertRecord(db, row);
     QUOR_CATALOG_LOG(LogLevel::debug, "createGenericAlbum",
                      "Inserting generic album #1 named {} with Z_PK: {} ", album.title.value_or(""),

@@ -110,28 +110,10 @@ NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoo
         }
     }
 
-    ap::ZGENERICALBUM row;
-    row.Z_PK = album->id_local;
-    row.Z_ENT = entityType;
-    row.Z_OPT = 2;
-    row.ZCACHEDCOUNT = count;
-    row.ZCACHEDPHOTOSCOUNT = count;
-    row.ZCACHEDVIDEOSCOUNT = 0;
-    row.ZCLOUDDELETESTATE = 0;
-    row.ZCLOUDLOCALSTATE = 0;
-    row.ZCUSTOMSORTASCENDING = 1;
-    row.ZCUSTOMSORTKEY = 0;
-    row.ZISPINNED = 0;
-    row.ZISPROTOTYPE = 0;
-    row.ZKIND = 1506;
-    row.ZPENDINGITEMSCOUNT = 0;
-    row.ZPENDINGITEMSTYPE = 1;
-    row.ZSYNCEVENTORDERKEY = 0;
-    row.ZTRASHEDSTATE = 0;
+    auto row = new_apple_photos_task::genericAlbumRow(*album, entityType, 1506, count);
     row.ZCREATIONDATE = session.importDate().value_or(Date::now()).timeIntervalSinceReferenceDate();
     row.ZSTARTDATE = start;
     row.ZENDDATE = end;
-    row.ZUUID = album->uuid;
     row.ZIMPORTSESSIONID = sessionEntity->uuid;
     QUOR_CATALOG_LOG(LogLevel::debug, "createImportSession", "Inserting import session {} with Z_PK: {}",
                      session.uuid(), album->id_local);

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
+#include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "database/Database.h"
 #include "database/IdentifierAllowList.h"
 
@@ -63,6 +64,30 @@ std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_
         return *number;
     throw CatalogCreatorError::failedToRunTask(std::string(name), "Internal error [no entity number for " +
                                                                       std::string(name) + "]");
+}
+
+new_apple_photos::ZGENERICALBUM genericAlbumRow(const GenericEntity& entity, std::int64_t entityType,
+                                                std::int64_t kind, std::optional<std::int64_t> count) {
+    new_apple_photos::ZGENERICALBUM row;
+    row.Z_PK = entity.id_local;
+    row.Z_ENT = entityType;
+    row.Z_OPT = 2;
+    row.ZCACHEDCOUNT = count;
+    row.ZCACHEDPHOTOSCOUNT = count;
+    row.ZCACHEDVIDEOSCOUNT = 0;
+    row.ZCLOUDDELETESTATE = 0;
+    row.ZCLOUDLOCALSTATE = 0;
+    row.ZCUSTOMSORTASCENDING = 1;
+    row.ZCUSTOMSORTKEY = 0;
+    row.ZISPINNED = 0;
+    row.ZISPROTOTYPE = 0;
+    row.ZKIND = kind;
+    row.ZPENDINGITEMSCOUNT = 0;
+    row.ZPENDINGITEMSTYPE = 1;
+    row.ZSYNCEVENTORDERKEY = 0;
+    row.ZTRASHEDSTATE = 0;
+    row.ZUUID = entity.uuid;
+    return row;
 }
 
 namespace {

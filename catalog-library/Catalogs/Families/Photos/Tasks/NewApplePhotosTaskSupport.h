@@ -25,6 +25,10 @@
 
 namespace quor {
 
+namespace new_apple_photos {
+struct ZGENERICALBUM;
+} // namespace new_apple_photos
+
 class NewApplePhotosTaskContext;
 
 // The identities one task run obtains from the export's generator, each filed with the task's filings.
@@ -64,6 +68,12 @@ std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& pat
 
 // The entity number of `name` in the context's map; the preparation refused templates lacking it.
 std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name);
+
+// The ZGENERICALBUM row of `entity` as every album, folder and import session the writer adds starts:
+// of the entity and kind given, holding `count` photos and no video, nothing pending, in no cloud
+// state, not trashed, pinned or a prototype, sorted ascending by the first key.
+new_apple_photos::ZGENERICALBUM genericAlbumRow(const GenericEntity& entity, std::int64_t entityType,
+                                                std::int64_t kind, std::optional<std::int64_t> count);
 
 // Inserts the record's row (Database::insert keeps its INSERT text per list of bound columns).
 template <class R>
