@@ -19,6 +19,7 @@
 #include "catalog-library/tests/Families/Photos/PhotosWriterFixture.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
+#include "catalog-library/tests/support/ReaderConformance.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
@@ -263,6 +264,12 @@ TEST_F(NewApplePhotosTasks, TheFinishedLibraryIsWholeAndReadsBack) {
     EXPECT_EQ(sessions[0]->uuid(), generator().entity("S1", "ZGENERICALBUM")->uuid);
     EXPECT_EQ(photos->loadedKeywords()->count(), 2u);
     EXPECT_TRUE(photos->readIssues().empty());
+    photos.reset();
+    ReaderConformance kit;
+    kit.loadReader = [&] {
+        return std::static_pointer_cast<CatalogHelper>(loadPhotosReader(*creator->bundleURL(), &provider));
+    };
+    EXPECT_EQ(checkReaderConformance(kit), std::vector<std::string>{});
 }
 
 // A task of the writer's shape for the frame's procedure: what `body` writes through its filer.
