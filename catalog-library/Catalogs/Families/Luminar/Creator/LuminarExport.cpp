@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExportRun.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
@@ -354,6 +355,10 @@ void runTasks(ExportRun& run) {
         run.source, run.luminar.appVersion, run.generator, database.parent_path().string(),
         run.result.stateOfML() == CatalogCreatorMLUsageState::On);
     run.run.runTasks(run.creator, *run.context);
+    run.creator.closeDatabases();
+    // A catalog whose last changes stayed in its -wal is no finished catalog on its own.
+    if (const auto& failure = run.creator.closingFailure())
+        throw RunEndingFailure(*failure);
     // Video versions and faces have no place of their own in a Luminar catalog: they stay with the
     // videos and versions that carry them, and are no count mismatch.
     for (const auto type : {CatalogObjectType::videoVersion, CatalogObjectType::face})
