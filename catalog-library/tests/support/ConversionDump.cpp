@@ -14,6 +14,8 @@
 #include <system_error>
 #include <tuple>
 
+#include <zlib.h>
+
 namespace quor::testing {
 
 namespace fs = std::filesystem;
@@ -74,13 +76,18 @@ std::string realText(double value) {
     return text;
 }
 
-std::string valueText(const DatabaseValue& value, const DumpMasks& masks) {
+std::string valueText(std::string_view table, std::string_view column, const DatabaseValue& value,
+                      const DumpMasks& masks) {
+    if (auto masked = masks.cell(table, column, value))
+        return *masked;
     const auto& storage = value.storage();
     switch (value.storageClass()) {
     case DatabaseValue::StorageClass::null:
         return "NULL";
-    case DatabaseValue::StorageClass::integer:
-        return fmt::format("{}", std::get<std::int64_t>(storage));
+    case DatabaseValue::StorageClass::integer: {
+        const auto number = std::get<std::int64_t>(storage);
+        return masks.isRunTime(static_cast<double>(number)) ? "<run-time>" : fmt::format("{}", number);
+    }
     case DatabaseValue::StorageClass::real: {
         const double real = std::get<double>(storage);
         return masks.isRunTime(real) ? "<run-time>" : realText(real);
@@ -344,6 +351,54 @@ void orderMembersNamedByFileNumber(CatalogContents& catalog, const std::set<std:
     }
 }
 
+std::optional<std::string> base64Decoded(std::string_view text) {
+    static constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        if (c == '=')
+            break;
+        if (std::isspace(static_cast<unsigned char>(c)))
+            continue;
+        const auto value = alphabet.find(c);
+        if (value == std::string_view::npos)
+            return std::nullopt;
+        bits = (bits << 6) | static_cast<std::uint32_t>(value);
+        if ((count += 6) >= 8) {
+            count -= 8;
+            bytes += static_cast<char>((bits >> count) & 0xff);
+        }
+    }
+    return bytes;
+}
+
+// The raw DEFLATE stream inflated, when it is one and inflates to at most 16 MiB.
+std::optional<std::string> inflatedRaw(const std::string& bytes) {
+    constexpr std::size_t largest = 16u << 20;
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return std::nullopt;
+    std::string out;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    int status = Z_OK;
+    while (status == Z_OK && out.size() < largest) {
+        char chunk[16384];
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - stream.avail_out);
+        if (status == Z_BUF_ERROR && stream.avail_in == 0)
+            break;
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
 // The item's text for a dump: each line indented by two spaces, control characters but the tab
 // escaped, and a last line saying so when the text does not end with a line break.
 std::string indentedText(std::string_view text) {
@@ -418,24 +473,104 @@ void DumpMasks::setRunInterval(Date start, Date end) {
 }
 
 bool DumpMasks::isRunTime(double seconds) const {
-    return _run && seconds >= _run->first && seconds <= _run->second;
+    // Seconds from 1970 to 2001.
+    constexpr double since1970 = 978'307'200;
+    auto within = [&](double since2001) { return since2001 >= _run->first && since2001 <= _run->second; };
+    return _run && (within(seconds) || within(seconds - since1970));
 }
 
-std::string DumpMasks::text(std::string_view text) const {
+void DumpMasks::numberUuids(const std::vector<const CatalogContents*>& catalogs) {
+    _numberedUuids.clear();
+    _numbering = true;
+    auto number = [&](std::string_view text) {
+        const std::string replaced = replacedText(text);
+        for (std::size_t at = 0; at + 36 <= replaced.size(); ++at)
+            if (uuidAt(replaced, at)) {
+                const auto uuid = upperCased(replaced.substr(at, 36));
+                if (!_keptUuids.count(uuid))
+                    _numberedUuids.emplace(uuid, _numberedUuids.size() + 1);
+                at += 35;
+            }
+    };
+    for (const auto* catalog : catalogs)
+        for (const auto& table : catalog->tables)
+            for (const auto& cells : table.rows)
+                for (std::size_t index = 0; index < cells.size() && index < table.columns.size(); ++index) {
+                    const auto& value = cells[index];
+                    if (cell(table.name, table.columns[index], value))
+                        continue;
+                    if (value.storageClass() == DatabaseValue::StorageClass::text)
+                        number(std::get<std::string>(value.storage()));
+                    else if (value.storageClass() == DatabaseValue::StorageClass::blob)
+                        if (auto xmp = xmpText(std::get<Bytes>(value.storage())))
+                            number(*xmp);
+                }
+}
+
+void DumpMasks::maskColumn(std::string table, std::string column, std::string placeholder,
+                           std::function<bool(const DatabaseValue&)> which) {
+    _maskedColumns[{std::move(table), std::move(column)}] = {std::move(placeholder), std::move(which)};
+}
+
+void DumpMasks::replaceCell(std::string table, std::string column, std::string value,
+                            std::string placeholder) {
+    _replacedCells[{std::move(table), std::move(column), std::move(value)}] = std::move(placeholder);
+}
+
+std::optional<std::string> DumpMasks::cell(std::string_view table, std::string_view column,
+                                           const DatabaseValue& value) const {
+    if (auto found = _maskedColumns.find({std::string(table), std::string(column)});
+        found != _maskedColumns.end() && (!found->second.second || found->second.second(value)))
+        return found->second.first;
+    if (value.storageClass() == DatabaseValue::StorageClass::text)
+        if (auto found = _replacedCells.find(
+                {std::string(table), std::string(column), std::get<std::string>(value.storage())});
+            found != _replacedCells.end())
+            return found->second;
+    return std::nullopt;
+}
+
+std::string DumpMasks::replacedText(std::string_view text) const {
     std::string replaced(text);
     for (const auto& [from, to] : _replacements) {
         for (auto at = replaced.find(from); at != std::string::npos; at = replaced.find(from, at + to.size()))
             replaced.replace(at, from.size(), to);
     }
+    return replaced;
+}
+
+std::string DumpMasks::text(std::string_view text, bool numberNew) const {
+    const std::string replaced = replacedText(text);
     std::string masked;
     masked.reserve(replaced.size());
     for (std::size_t at = 0; at < replaced.size();) {
-        if (uuidAt(replaced, at) && !_keptUuids.count(upperCased(replaced.substr(at, 36)))) {
-            masked += "<uuid>";
-            at += 36;
-        } else {
-            masked += replaced[at++];
+        if (uuidAt(replaced, at)) {
+            const auto uuid = upperCased(replaced.substr(at, 36));
+            if (!_keptUuids.count(uuid)) {
+                auto numbered = _numberedUuids.find(uuid);
+                if (numbered == _numberedUuids.end() && _numbering && numberNew)
+                    numbered = _numberedUuids.emplace(uuid, _numberedUuids.size() + 1).first;
+                if (numbered == _numberedUuids.end()) {
+                    masked += "<uuid>";
+                } else {
+                    // The case written shows too.
+                    const auto written = replaced.substr(at, 36);
+                    const bool lower = std::any_of(written.begin(), written.end(), [](char c) {
+                        return std::islower(static_cast<unsigned char>(c)) != 0;
+                    });
+                    const bool upper = std::any_of(written.begin(), written.end(), [](char c) {
+                        return std::isupper(static_cast<unsigned char>(c)) != 0;
+                    });
+                    masked += fmt::format("<uuid {}{}>", numbered->second,
+                                          lower && upper ? " mixed-case"
+                                          : lower        ? " lower-case"
+                                                         : "");
+                }
+                at += 36;
+                continue;
+            }
         }
+        masked += replaced[at++];
     }
     return masked;
 }
@@ -557,7 +692,9 @@ std::string catalogDump(const CatalogContents& catalog, const DumpMasks& masks) 
         out += '\n';
         for (const auto& cells : table.rows) {
             for (std::size_t index = 0; index < cells.size(); ++index)
-                out += (index ? "|" : "") + valueText(cells[index], masks);
+                out += (index ? "|" : "") +
+                       valueText(table.name, index < table.columns.size() ? table.columns[index] : "",
+                                 cells[index], masks);
             out += '\n';
         }
     }
@@ -574,6 +711,176 @@ void putFileNumberNamesInOrder(CatalogContents& catalog, const FileNumberOrder& 
             table->sortByRowid();
 }
 
+void putAlbumsInFileNumberOrder(CatalogContents& catalog, const AlbumTables& layout,
+                                const FileNumberOrder& order) {
+    auto& albums = requiredTable(catalog, layout.table);
+    const auto idColumn = requiredColumn(albums, layout.id);
+    const auto nameColumn = requiredColumn(albums, layout.name);
+    const auto kindColumn = requiredColumn(albums, layout.kindColumn);
+    auto isAlbum = [&](const std::vector<DatabaseValue>& cells, const std::set<std::string>& names) {
+        return integerOf(cells[kindColumn]) == layout.kind && names.count(textOf(cells[nameColumn]));
+    };
+
+    // The rows of one album's memberships in their order: by position, else by key, else as listed.
+    auto membershipRows = [&](const DumpTable& members, const AlbumTables::Members& membership,
+                              std::int64_t album) {
+        const auto albumColumn = requiredColumn(members, membership.album);
+        const auto orderColumn = membership.position
+                                     ? std::optional(requiredColumn(members, *membership.position))
+                                 : membership.id ? std::optional(requiredColumn(members, *membership.id))
+                                                 : std::nullopt;
+        std::vector<std::size_t> rows;
+        for (std::size_t row = 0; row < members.rows.size(); ++row)
+            if (integerOf(members.rows[row][albumColumn]) == album)
+                rows.push_back(row);
+        if (orderColumn)
+            std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+                return integerOf(members.rows[a][*orderColumn]) < integerOf(members.rows[b][*orderColumn]);
+            });
+        return rows;
+    };
+
+    // The albums take their keys, and their memberships theirs, in the order of their names.
+    struct Album {
+        std::size_t row;
+        std::int64_t id;
+        std::string name;
+        std::vector<std::int64_t> members;
+    };
+    std::vector<Album> named;
+    for (std::size_t row = 0; row < albums.rows.size(); ++row) {
+        const auto& cells = albums.rows[row];
+        if (!isAlbum(cells, order.albums) || !integerOf(cells[idColumn]))
+            continue;
+        Album album{row, *integerOf(cells[idColumn]), textOf(cells[nameColumn]), {}};
+        if (!layout.members.empty()) {
+            const auto& membership = layout.members.front();
+            const auto& members = requiredTable(catalog, membership.table);
+            for (auto member : membershipRows(members, membership, album.id))
+                album.members.push_back(
+                    integerOf(members.rows[member][requiredColumn(members, membership.member)]).value_or(0));
+        }
+        named.push_back(std::move(album));
+    }
+    if (named.size() >= 2) {
+        // As written: by key.
+        std::sort(named.begin(), named.end(), [](const Album& a, const Album& b) { return a.id < b.id; });
+        auto byName = named;
+        std::sort(byName.begin(), byName.end(), [](const Album& a, const Album& b) {
+            return std::tie(a.name, a.members) < std::tie(b.name, b.members);
+        });
+        std::map<std::int64_t, std::int64_t> newIds;
+        std::vector<std::vector<DatabaseValue>> written(named.size());
+        for (std::size_t index = 0; index < named.size(); ++index) {
+            newIds[byName[index].id] = named[index].id;
+            for (const auto& column : layout.writtenInOrder)
+                written[index].push_back(albums.rows[named[index].row][requiredColumn(albums, column)]);
+        }
+        for (std::size_t index = 0; index < byName.size(); ++index) {
+            auto& cells = albums.rows[byName[index].row];
+            cells[idColumn] = DatabaseValue(named[index].id);
+            for (std::size_t column = 0; column < layout.writtenInOrder.size(); ++column)
+                cells[requiredColumn(albums, layout.writtenInOrder[column])] = written[index][column];
+        }
+        albums.sortByRowid();
+
+        for (const auto& membership : layout.members) {
+            auto& members = requiredTable(catalog, membership.table);
+            const auto albumColumn = requiredColumn(members, membership.album);
+            // The memberships of these albums, album by album as written, then as they are to be.
+            std::vector<std::size_t> asWritten, toBe;
+            for (const auto& album : named)
+                for (auto row : membershipRows(members, membership, album.id))
+                    asWritten.push_back(row);
+            for (const auto& album : byName)
+                for (auto row : membershipRows(members, membership, album.id))
+                    toBe.push_back(row);
+            if (membership.id) {
+                const auto keyColumn = requiredColumn(members, *membership.id);
+                std::vector<DatabaseValue> keys;
+                for (auto row : asWritten)
+                    keys.push_back(members.rows[row][keyColumn]);
+                for (std::size_t index = 0; index < toBe.size(); ++index)
+                    members.rows[toBe[index]][keyColumn] = keys[index];
+            } else {
+                // No key: the rows take each other's places.
+                auto slots = asWritten;
+                std::sort(slots.begin(), slots.end());
+                std::vector<std::vector<DatabaseValue>> moved;
+                for (auto row : toBe)
+                    moved.push_back(members.rows[row]);
+                for (std::size_t index = 0; index < slots.size(); ++index)
+                    members.rows[slots[index]] = std::move(moved[index]);
+            }
+            for (auto& cells : members.rows)
+                remap(cells[albumColumn], newIds);
+            members.sortByRowid();
+        }
+    }
+
+    // Within each album, the members named by file number first, by key.
+    const auto& files = requiredTable(catalog, layout.files);
+    std::set<std::int64_t> namedByFileNumber;
+    for (const auto& cells : files.rows)
+        if (order.files.count(textOf(cells[requiredColumn(files, layout.fileName)])))
+            if (auto member = integerOf(cells[requiredColumn(files, layout.fileMember)]))
+                namedByFileNumber.insert(*member);
+    for (auto& album : albums.rows) {
+        if (!isAlbum(album, order.collections))
+            continue;
+        const auto id = integerOf(album[idColumn]).value_or(0);
+        std::optional<DatabaseValue> oldFirst, newFirst;
+        for (const auto& membership : layout.members) {
+            auto& members = requiredTable(catalog, membership.table);
+            const auto memberColumn = requiredColumn(members, membership.member);
+            std::vector<std::size_t> ofMember{memberColumn};
+            for (const auto& column : membership.ofMember)
+                ofMember.push_back(requiredColumn(members, column));
+            const auto rows = membershipRows(members, membership, id);
+            std::vector<std::vector<DatabaseValue>> first, others;
+            for (auto row : rows) {
+                std::vector<DatabaseValue> member;
+                for (auto column : ofMember)
+                    member.push_back(members.rows[row][column]);
+                (namedByFileNumber.count(integerOf(member.front()).value_or(0)) ? first : others)
+                    .push_back(std::move(member));
+            }
+            if (first.empty())
+                continue;
+            std::stable_sort(first.begin(), first.end(), [](const auto& a, const auto& b) {
+                return integerOf(a.front()).value_or(0) < integerOf(b.front()).value_or(0);
+            });
+            first.insert(first.end(), others.begin(), others.end());
+            if (!oldFirst) {
+                oldFirst = members.rows[rows.front()][memberColumn];
+                newFirst = first.front().front();
+            }
+            for (std::size_t slot = 0; slot < rows.size(); ++slot)
+                for (std::size_t column = 0; column < ofMember.size(); ++column)
+                    members.rows[rows[slot]][ofMember[column]] = first[slot][column];
+        }
+        if (layout.firstMember && oldFirst) {
+            auto& cell = album[requiredColumn(albums, *layout.firstMember)];
+            if (integerOf(cell) == integerOf(*oldFirst))
+                cell = *newFirst;
+        }
+    }
+}
+
+void maskUuidInitials(CatalogContents& catalog, std::string_view table, std::string_view column,
+                      std::string_view uuidColumn) {
+    auto& rows = requiredTable(catalog, table);
+    const auto initialColumn = requiredColumn(rows, column);
+    const auto uuids = requiredColumn(rows, uuidColumn);
+    const std::string placeholder = fmt::format("<initial of {}>", uuidColumn);
+    for (auto& cells : rows.rows) {
+        const auto uuid = textOf(cells[uuids]);
+        if (uuidAt(uuid, 0) && cells[initialColumn].storageClass() == DatabaseValue::StorageClass::text &&
+            textOf(cells[initialColumn]) == uuid.substr(0, 1))
+            cells[initialColumn] = DatabaseValue(placeholder);
+    }
+}
+
 std::string fileTreeDump(const fs::path& root, const DumpMasks& masks, const FileTreeOptions& options) {
     constexpr std::uintmax_t largestDigested = 64u << 20;
     auto leftOut = [&](const std::string& relative) {
@@ -582,44 +889,108 @@ std::string fileTreeDump(const fs::path& root, const DumpMasks& masks, const Fil
                 return true;
         return options.leaveOutJournals && (relative.ends_with("-journal") || relative.ends_with("-wal"));
     };
-    std::vector<std::string> items;
+    // The relative path as listed: masked, and with the UUID initial folders read "<initial>" (none
+    // when the item is such a folder).
+    auto listedPath = [&](const fs::path& relative) -> std::optional<std::string> {
+        std::vector<std::string> components;
+        for (const auto& component : relative)
+            components.push_back(component.string());
+        if (options.uuidInitialFolders && fs::is_directory(root / relative)) {
+            const auto& name = components.back();
+            bool initial = name.size() == 1 && isHexDigit(name[0]);
+            bool any = false;
+            for (const auto& entry : fs::directory_iterator(root / relative)) {
+                const auto item = entry.path().filename().string();
+                any = true;
+                initial = initial && uuidAt(item, 0) &&
+                          std::toupper(static_cast<unsigned char>(item[0])) ==
+                              std::toupper(static_cast<unsigned char>(name[0]));
+            }
+            if (initial && any)
+                return std::nullopt;
+        }
+        std::string path;
+        for (std::size_t index = 0; index < components.size(); ++index) {
+            const auto& component = components[index];
+            const bool initial = options.uuidInitialFolders && component.size() == 1 &&
+                                 index + 1 < components.size() && uuidAt(components[index + 1], 0) &&
+                                 std::toupper(static_cast<unsigned char>(components[index + 1][0])) ==
+                                     std::toupper(static_cast<unsigned char>(component[0]));
+            path += (index ? "/" : "") + (initial ? std::string("<initial>") : component);
+        }
+        // Seen in the order of the file system: a UUID first named here takes no number.
+        return masks.text(path, false);
+    };
+    std::vector<std::pair<std::string, std::string>> items;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        auto relative = entry.path().lexically_relative(root).generic_string();
-        if (!leftOut(relative))
-            items.push_back(std::move(relative));
+        auto relative = entry.path().lexically_relative(root);
+        if (leftOut(relative.generic_string()))
+            continue;
+        if (auto listed = listedPath(relative))
+            items.emplace_back(std::move(*listed), relative.generic_string());
     }
+    // The texts are masked in the order of the listing, which numbers the UUIDs they name first.
     std::sort(items.begin(), items.end());
 
-    std::string out;
-    for (const auto& item : items) {
-        const fs::path path = root / item;
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const auto& [item, relative] : items) {
+        const fs::path path = root / relative;
         const auto status = fs::symlink_status(path);
         if (fs::is_directory(status)) {
-            out += "dir " + item + "\n";
+            lines.emplace_back(item, "dir " + item + "\n");
             continue;
         }
         if (!fs::is_regular_file(status)) {
-            out += "other " + item + "\n";
+            lines.emplace_back(item, "other " + item + "\n");
             continue;
         }
         const auto size = fs::file_size(path);
         std::string head(16, '\0');
         std::ifstream(path, std::ios::binary).read(head.data(), static_cast<std::streamsize>(head.size()));
         const auto extension = upperCased(path.extension().string());
-        if (head == std::string("SQLite format 3\0", 16)) {
-            out += fmt::format("database {} {}\n", item, size);
-        } else if (extension == ".XMP" || extension == ".CSV" || extension == ".LOG") {
+        // Sidecars, reports and logs always; the options' extensions when they hold text.
+        const bool sidecar = extension == ".XMP" || extension == ".CSV" || extension == ".LOG";
+        const bool named = options.textExtensions.count(extension) && size <= largestDigested;
+        std::string text;
+        if (sidecar || named) {
             std::ifstream in(path, std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        if (head == std::string("SQLite format 3\0", 16)) {
+            lines.emplace_back(item, fmt::format("database {} {}\n", item, size));
+        } else if (sidecar || (named && text.find('\0') == std::string::npos)) {
             const auto masked = masks.text(text);
-            out += fmt::format("text {} {}\n", item, masked == text ? fmt::format("{}", size) : "masked");
-            out += indentedText(masked);
+            std::string listed =
+                fmt::format("text {} {}\n", item, masked == text ? fmt::format("{}", size) : "masked") +
+                indentedText(masked);
+            if (options.inflatePlistData && extension == ".PLIST") {
+                std::size_t number = 0;
+                for (auto at = text.find("<data>"); at != std::string::npos;
+                     at = text.find("<data>", at + 1)) {
+                    ++number;
+                    const auto end = text.find("</data>", at);
+                    if (end == std::string::npos)
+                        break;
+                    const auto bytes = base64Decoded(std::string_view(text).substr(at + 6, end - at - 6));
+                    const auto inflated = bytes ? inflatedRaw(*bytes) : std::nullopt;
+                    if (inflated && inflated->find('\0') == std::string::npos)
+                        listed += fmt::format("data {} {} inflated {}\n", item, number, inflated->size()) +
+                                  indentedText(masks.text(*inflated));
+                }
+            }
+            lines.emplace_back(item, std::move(listed));
         } else if (size > largestDigested) {
-            out += fmt::format("file {} {} not digested\n", item, size);
+            lines.emplace_back(item, fmt::format("file {} {} not digested\n", item, size));
         } else {
-            out += fmt::format("file {} {} sha256:{}\n", item, size, meta_utilities::fileDigest(path));
+            lines.emplace_back(
+                item, fmt::format("file {} {} sha256:{}\n", item, size, meta_utilities::fileDigest(path)));
         }
     }
+    // Items whose masked paths are the same are listed by what the listing says of them.
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const auto& line : lines)
+        out += line.second;
     return out;
 }
 

@@ -2,9 +2,10 @@
 
 // Canonical text dumps of what a conversion wrote, for tests that compare a whole output with a
 // recorded golden file: every table of a written SQLite catalog with its columns and rows, and every
-// item of an output folder with its size and a digest (or, for sidecars and logs, its text). Values
-// that differ from run to run are replaced by placeholders through `DumpMasks`; each test says which
-// masks it sets and why. Values of the source are never masked.
+// item of an output folder with its size and a digest (or, for sidecars, logs and property lists, its
+// text). Values that differ from run to run are replaced by placeholders through `DumpMasks`; each
+// test says which masks it sets and why. Values of the source are never masked, but for the file
+// numbers the file system gives it.
 
 #include "core/Base/Date.h"
 #include "database/DatabaseValue.h"
@@ -12,14 +13,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace quor::testing {
+
+struct CatalogContents;
 
 // The placeholders a dump writes instead of values of the run.
 class DumpMasks {
@@ -29,17 +35,48 @@ public:
     // Canonical UUIDs (8-4-4-4-12 hexadecimal digits, either case) become "<uuid>", except those
     // given here, which come from the source (compared without regard to case).
     void keepUuids(const std::set<std::string>& uuids);
-    // Real numbers read as seconds since 2001-01-01 (Lightroom's time stamps) that fall between
-    // `start` and `end` (one second of slack either side) become "<run-time>".
+    // From now on UUIDs (but those kept) read "<uuid N>" instead ("<uuid N lower-case>" or "<uuid N
+    // mixed-case>" as written), upper- and lower-case forms being one UUID: N counts first those the
+    // catalogs hold, in the order their dumps show them (columns masked whole passed over), then the
+    // others in the order the masks first see them. So a row or a file that names another row's
+    // UUID, or a UUID named twice in a file, still says which.
+    void numberUuids(const std::vector<const CatalogContents*>& catalogs);
+    // Numbers that, read as seconds since 2001-01-01 (Lightroom's and Photos' time stamps) or since
+    // 1970-01-01 (Capture One's and Luminar's), fall between `start` and `end` (one second of slack
+    // either side) become "<run-time>", whole numbers as well as reals.
     void setRunInterval(Date start, Date end);
+    // Every cell of the table's column that `which` takes (NULL included; without `which`, every
+    // cell) reads `placeholder`.
+    void maskColumn(std::string table, std::string column, std::string placeholder,
+                    std::function<bool(const DatabaseValue&)> which = {});
+    // A text cell of the table's column that is exactly `value` reads `placeholder` (a text the
+    // replacements could not tell from others).
+    void replaceCell(std::string table, std::string column, std::string value, std::string placeholder);
 
-    std::string text(std::string_view text) const;
-    bool isRunTime(double secondsSinceReferenceDate) const;
+    // The masked text. Without `numberNew`, a UUID that has no number yet reads "<uuid>" (for texts
+    // that are not seen in the order of a dump).
+    std::string text(std::string_view text, bool numberNew = true) const;
+    bool isRunTime(double seconds) const;
+    // What a dump writes for the cell, when a column mask or a cell replacement takes it.
+    std::optional<std::string> cell(std::string_view table, std::string_view column,
+                                    const DatabaseValue& value) const;
 
 private:
+    // The text with the replacements made.
+    std::string replacedText(std::string_view text) const;
+
     std::vector<std::pair<std::string, std::string>> _replacements;
     std::set<std::string> _keptUuids;
+    // Whether UUIDs are numbered, and each upper-cased UUID's number (handed out as they are seen).
+    bool _numbering = false;
+    mutable std::map<std::string, std::size_t> _numberedUuids;
     std::optional<std::pair<double, double>> _run;
+    // (table, column) → placeholder and the cells it takes.
+    std::map<std::pair<std::string, std::string>,
+             std::pair<std::string, std::function<bool(const DatabaseValue&)>>>
+        _maskedColumns;
+    // (table, column, value) → placeholder.
+    std::map<std::tuple<std::string, std::string, std::string>, std::string> _replacedCells;
 };
 
 // The text of `text` for a dump line: quoted, with backslash escapes for the quote, the backslash,
@@ -91,19 +128,73 @@ struct FileNumberOrder {
     std::set<std::string> albums;
     std::set<std::string> collections;
     std::set<std::string> files;
+    // The file numbers naming masters and videos, with the names of their files.
+    std::map<std::string, std::string> fileNumbers;
 };
 void putFileNumberNamesInOrder(CatalogContents& catalog, const FileNumberOrder& order);
+
+// How a catalog keeps albums and their members, for putAlbumsInFileNumberOrder.
+struct AlbumTables {
+    // The albums' table, its key and name columns, and the column and value that tell its albums
+    // from its other rows.
+    std::string table, id, name, kindColumn;
+    std::int64_t kind = 0;
+    // Album columns handed out in the order the albums are written (an index among their siblings).
+    std::vector<std::string> writtenInOrder;
+    // The album's column naming its first member (its key photo), if it has one.
+    std::optional<std::string> firstMember;
+    struct Members {
+        // The table of memberships, its columns naming the album and the member.
+        std::string table, album, member;
+        // Its key, handed out in the order the memberships are written; without one, the rows'
+        // order is.
+        std::optional<std::string> id;
+        // What orders the members of one album when not their key or rows.
+        std::optional<std::string> position;
+        // Columns that belong to the member rather than to its place.
+        std::vector<std::string> ofMember;
+    };
+    std::vector<Members> members;
+    // Where a member's file name is: the table, its column naming the member, the name's column.
+    std::string files, fileMember, fileName;
+};
+// The same for a catalog of another application than Lightroom: the albums named in `order.albums`
+// take their keys and `writtenInOrder` values, and their memberships their keys (or rows), in the
+// order of the albums' names; in each album named in `order.collections`, the members whose file is
+// named in `order.files` come first, in the order of their keys, then the others in the order they
+// had, each membership keeping its place; an album whose first member was the old first takes the
+// new. Throws std::runtime_error when the catalog lacks a table or column named.
+void putAlbumsInFileNumberOrder(CatalogContents& catalog, const AlbumTables& tables,
+                                const FileNumberOrder& order);
+
+// Text cells of the table's `column` that are the first character of the same row's `uuidColumn`
+// read "<initial of <uuidColumn>>" (as Photos names the folder of an asset's files after the
+// asset's UUID): they change with it, and still say so.
+void maskUuidInitials(CatalogContents& catalog, std::string_view table, std::string_view column,
+                      std::string_view uuidColumn);
 
 struct FileTreeOptions {
     // Items left out of the listing (with what is below them), relative to the root.
     std::set<std::string> leftOut;
     // Leave out SQLite rollback journals and write-ahead logs ("<file>-journal", "<file>-wal").
     bool leaveOutJournals = false;
+    // Further extensions listed as text (upper-cased, with the dot: ".PLIST") when the file holds no
+    // NUL byte.
+    std::set<std::string> textExtensions;
+    // After the text of a property list, the text each of its <data> values holds as a raw DEFLATE
+    // stream (as Photos keeps its adjustment document), inflated: "data <path> <n> inflated <size>"
+    // and its masked lines.
+    bool inflatePlistData = false;
+    // A folder named by one character, the first of the UUID that begins each of its items' names,
+    // is not listed, and reads "<initial>" in its items' paths: which of them exist follows the
+    // UUIDs the run drew.
+    bool uuidInitialFolders = false;
 };
-// Every item below `root`, by relative path sorted bytewise: "dir <path>"; "file <path> <size>
+// Every item below `root`, by masked relative path sorted bytewise: "dir <path>"; "file <path> <size>
 // sha256:<digest>"; "database <path> <size>" for SQLite files; and for sidecars, reports and logs
-// (.xmp, .csv, .log) "text <path> <size>" followed by their masked lines, each indented by two spaces
-// (the size reads "masked" when a mask changed the text). Files over 64 MiB are not digested.
+// (.xmp, .csv, .log, and the options' text extensions) "text <path> <size>" followed by their masked
+// lines, each indented by two spaces (the size reads "masked" when a mask changed the text). Files
+// over 64 MiB are not digested.
 std::string fileTreeDump(const std::filesystem::path& root, const DumpMasks& masks,
                          const FileTreeOptions& options = {});
 
