@@ -125,6 +125,8 @@ protected:
     // task's savepoint is released; a failure of either takes back what both filed and rolls both
     // back. A failure the runner would record as the task's issue comes back as a failed result; one
     // that ends the run is thrown.
+    // base: the runner's own follow-up frame (runFollowUp in DatabasePhaseRunner.cpp) is not reachable
+    // from a test; with it, this would be one call.
     TaskResultPtr run(GRDBDatabaseCoordinatorTask& t) { return runInFrame(t, coordinator); }
     TaskResultPtr runInFrame(GRDBDatabaseCoordinatorTask& t, ConversionCoordinator& on) {
         TaskResultPtr result;
