@@ -4,7 +4,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Services/ApertureApp.h"
 
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
-#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Services/ApertureCatalogOpener.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {

@@ -2,10 +2,10 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
-#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarApp.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Luminar/Services/LuminarCatalogOpeners.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
