@@ -48,6 +48,8 @@ std::vector<CatalogFamily> apertureRows() {
         .reader = ApertureCatalogHelper::maker(),
         .destinations = kDestinations,
         .adjustmentModels = ModelApp::AA,
+        .developGroups = develop_groups::all(),
+        .writersGradeAdjustments = true,
         .opener = catalogOpenerMaker<ApertureCatalogOpener>(),
         .openerExtensions = {"aplibrary", "migratedaplibrary"},
         .offeredAsSource = true,
