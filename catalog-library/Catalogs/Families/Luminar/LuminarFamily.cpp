@@ -2,10 +2,10 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
-#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarApp.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Luminar/Services/LuminarCatalogOpeners.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 #include <functional>
@@ -93,6 +93,8 @@ CatalogFamily writtenRow(CatalogFamily row, int order) {
     row.offeredAsDestination = true;
     // The catalog keeps no previews a conversion could bring over.
     row.hasPreviews = false;
+    // The Luminar writer grades the adjustments it carries into either catalog.
+    row.writersGradeAdjustments = true;
     return row;
 }
 
@@ -148,6 +150,8 @@ std::vector<CatalogFamily> luminarRows() {
         }),
         3);
     luminar4.versionsCollectionName = "Versions #";
+    // Luminar 4 counts every develop group a source's stack holds.
+    luminar4.developGroups = develop_groups::all();
     luminar4.showsTaggedControls = true;
     rows.push_back(std::move(luminar4));
     rows.push_back(writtenRow(
