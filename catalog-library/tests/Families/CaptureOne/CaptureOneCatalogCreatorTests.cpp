@@ -270,14 +270,12 @@ TEST_F(CaptureOneCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade)
              co(op).databaseTemplateUrl = o / "Mine.cocatalog";
          },
          Code::cannotCreateDestination, "CatalogCreator.Error.CannotCopyDBTemplates", ""},
-        // The shared copy takes a folder whole: a template database that is a folder is refused when
-        // the copy is read, with the database's own text.
         {"4 a template database that is a folder",
          [&](const fs::path& o, auto& op) {
              fs::create_directories(o / "Mine.cocatalog" / "COCatalogBase21.cocatalogdb");
              co(op).databaseTemplateUrl = o / "Mine.cocatalog";
          },
-         Code::cannotInitialize, "", "SQLite error 10: disk I/O error"},
+         Code::cannotCreateDestination, "CatalogCreator.Error.CannotCopyDBTemplates", "Invalid argument"},
         {"5 the previews folder exists, reported before the masters folder",
          [&](const fs::path& o, auto& op) {
              op.previewImportType = PreviewImportType::Always;

@@ -248,14 +248,12 @@ TEST_F(LuminarCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade) {
         {"a migration database already there",
          [&](const fs::path& o, auto&) { file(o / "Trip" / "migration_db.db"); },
          Code::cannotCreateDestination, "CatalogCreator.Error.CannotCopyDBTemplates"},
-        // Copied whole like any template, then refused when it is read: it is no database (the text
-        // is SQLite's own, no key).
         {"a template that is a folder",
          [&](const fs::path& o, auto& op) {
              fs::create_directories(o.parent_path() / "T.luminar");
              lu(op).databaseTemplateUrl = o.parent_path() / "T.luminar";
          },
-         Code::cannotInitialize, "SQLite error 14: unable to open database file"},
+         Code::cannotCreateDestination, "CatalogCreator.Error.CannotCopyDBTemplates"},
         {"a file where History goes", [&](const fs::path& o, auto&) { file(o / "Trip" / "History"); },
          Code::cannotCreateDestination, "LuminarCreator.Error.CannotCreateHistoryFolder",
          "The path for the history files could not be created because of an error: Not a directory"},

@@ -127,7 +127,7 @@ DestinationLayout NewApplePhotosCatalogCreator::destinationLayout() {
 
     DestinationLayout layout;
     layout.catalogFolder = destination;
-    layout.copies = {{libraryTemplate, bundle}};
+    layout.copies = {{libraryTemplate, bundle, true}};
     // Inside the fresh copy nothing can be anyone else's, and the videos go with the masters; beside
     // the library each media folder must be new.
     const bool embed = options.embedMediaInLibrary;
