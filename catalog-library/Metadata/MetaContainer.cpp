@@ -17,28 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> lookUp(const std::optional<IPTCStringData>& data, std::string_view key) {
-    if (!data)
-        return std::nullopt;
-    const auto found = data->find(key);
-    if (found == data->end())
-        return std::nullopt;
-    return found->second;
-}
-
-std::optional<std::string> joined(const std::optional<std::vector<std::string>>& texts,
-                                  std::string_view separator) {
-    if (!texts)
-        return std::nullopt;
-    std::string out;
-    for (std::size_t i = 0; i < texts->size(); ++i) {
-        if (i > 0)
-            out.append(separator);
-        out += (*texts)[i];
-    }
-    return out;
-}
-
 std::optional<EXIFOrientation> orientationFromCode(std::int64_t code) {
     if (code < 1 || code > 8)
         return std::nullopt;
@@ -91,62 +69,11 @@ MetaContainer::MetaContainer(const std::string& imagePath) {
     }
 }
 
-MetaContainer::MetaContainer(std::shared_ptr<const AperturePhotoMetadata> data,
-                             const std::optional<std::string>& imagePath,
-                             std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
-                             std::optional<FaceNames> faces)
-    : source(MetaContainerSource::Aperture), _apertureData(std::move(data)), _keywords(std::move(keywords)),
-      _faces(std::move(faces)), __imageProperties(std::move(imageProperties)) {
-    setImageUrl(imagePath);
-}
-
-MetaContainer::MetaContainer(std::shared_ptr<const ApplePhotosMetadata> data,
-                             std::optional<Keywords> keywords, std::optional<FaceNames> faces)
-    : source(MetaContainerSource::ApplePhotos), _applePhotosData(std::move(data)),
-      _keywords(std::move(keywords)), _faces(std::move(faces)) {}
-
-MetaContainer::MetaContainer(std::shared_ptr<const NewApplePhotosMetadata> data,
-                             std::optional<Keywords> keywords, std::optional<FaceNames> faces)
-    : source(MetaContainerSource::ApplePhotosNew), _newApplePhotosData(std::move(data)),
-      _keywords(std::move(keywords)), _faces(std::move(faces)) {}
-
-MetaContainer::MetaContainer(std::shared_ptr<const LightroomMetadataRecord> data,
-                             const std::optional<std::string>& imagePath,
-                             const std::optional<std::string>& xmpPath, std::optional<Keywords> keywords,
-                             std::optional<FaceNames> faces)
-    : source(MetaContainerSource::Lightroom), _lightroomData(std::move(data)), _keywords(std::move(keywords)),
-      _faces(std::move(faces)) {
-    setImageUrl(imagePath);
-    _initXMPDataFrom(xmpPath);
-}
-
-MetaContainer::MetaContainer(std::shared_ptr<const LuminarPhotoMetadata> data,
-                             const std::optional<std::string>& imagePath,
-                             std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
-                             std::optional<FaceNames> faces)
-    : source(MetaContainerSource::Luminar), _luminarData(std::move(data)), _keywords(std::move(keywords)),
-      _faces(std::move(faces)), __imageProperties(std::move(imageProperties)) {
-    setImageUrl(imagePath);
-}
-
-MetaContainer::MetaContainer(std::shared_ptr<const CaptureOneMetadataRecord> data,
-                             const std::optional<std::string>& imagePath,
-                             std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
-                             std::optional<FaceNames> faces)
-    : source(MetaContainerSource::CaptureOne), _captureOneData(std::move(data)),
-      _keywords(std::move(keywords)), _faces(std::move(faces)),
-      __imageProperties(std::move(imageProperties)) {
-    setImageUrl(imagePath);
-}
-
-MetaContainer::MetaContainer(std::shared_ptr<const IVPhotoMetadata> data,
-                             const std::optional<std::string>& imagePath,
-                             const std::optional<std::string>& xmpPath, std::optional<Keywords> keywords,
-                             std::optional<FaceNames> faces)
-    : source(MetaContainerSource::iViewMediaParsedEntity), _ivcPhotoMetadata(std::move(data)),
-      _keywords(std::move(keywords)), _faces(std::move(faces)) {
-    setImageUrl(imagePath);
-    _initXMPDataFrom(xmpPath);
+MetaContainer::MetaContainer(std::shared_ptr<const PhotoMetadataRecord> record, RecordParts parts)
+    : source(parts.source), _record(std::move(record)), _keywords(std::move(parts.keywords)),
+      _faces(std::move(parts.faces)), __imageProperties(std::move(parts.imageProperties)) {
+    setImageUrl(parts.imagePath);
+    _initXMPDataFrom(parts.xmpPath);
 }
 
 // MARK: - Image properties, orientation, sidecar
@@ -205,170 +132,17 @@ void MetaContainer::_initXMPDataFrom(const std::optional<std::string>& xmpPath) 
 // MARK: - Dispatch
 
 void MetaContainer::_load() {
-    if (_apertureData)
-        _loadFromApertureData();
-    else if (_applePhotosData)
-        _loadFromApplePhotosData();
-    else if (_newApplePhotosData)
-        _loadFromNewApplePhotosData();
-    else if (_lightroomData)
-        _loadFromLightroomData();
-    else if (_captureOneData)
-        _loadFromCaptureOneData();
-    else if (_luminarData)
-        _loadFromLuminarData();
-    else if (_xmpData)
+    if (_record)
+        _record->loadInto(*this);
+    else
+        _loadFromSidecarOrFile();
+}
+
+void MetaContainer::_loadFromSidecarOrFile() {
+    if (_xmpData)
         _loadFromXMP();
-    else if (_ivcPhotoMetadata)
-        _loadFromIViewData();
     else if (_imageUrl)
         _loadFromFile();
-}
-
-// MARK: - Record loaders
-
-void MetaContainer::_loadFromDictionaryRecord(const DictionaryMetadataRecord& record,
-                                              MetaContainerSource recordSource) {
-    source = recordSource;
-    title = lookUp(record.iptcStringData, kCGImagePropertyIPTCObjectName);
-    description = lookUp(record.iptcStringData, kCGImagePropertyIPTCCaptionAbstract);
-    rights = lookUp(record.iptcStringData, kCGImagePropertyIPTCCopyrightNotice);
-    usageTerms = lookUp(record.iptcStringData, kCGImagePropertyIPTCRightsUsageTerms);
-    creator = lookUp(record.iptcStringData, kCGImagePropertyIPTCByline);
-    rating = record.starRating;
-    favorite = std::nullopt;
-    iptc = record.iptc(_keywords, _faces);
-    exif = record.exif();
-    _loadFromImageFile();
-}
-
-void MetaContainer::_loadFromApertureData() {
-    if (!_apertureData)
-        return;
-    _loadFromDictionaryRecord(*_apertureData, MetaContainerSource::Aperture);
-    // Aperture's property tables spell the creator's key "Byline".
-    if (!creator)
-        creator = lookUp(_apertureData->iptcStringData, "Byline");
-}
-
-void MetaContainer::_loadFromCaptureOneData() {
-    if (_captureOneData)
-        _loadFromDictionaryRecord(*_captureOneData, MetaContainerSource::CaptureOne);
-}
-
-void MetaContainer::_loadFromApplePhotosData() {
-    if (!_applePhotosData)
-        return;
-    const auto& record = *_applePhotosData;
-    const auto media = record.mediaProperties();
-    const auto* mediaIPTC = media && media->iptc ? &*media->iptc : nullptr;
-    source = MetaContainerSource::ApplePhotos;
-    title = record.title();
-    description = record.caption();
-    rights = mediaIPTC && mediaIPTC->copyrightNotice ? mediaIPTC->copyrightNotice : record.rights();
-    usageTerms = record.usageTerms();
-    creator = record.creator();
-    rating = mediaIPTC ? mediaIPTC->starRating : std::nullopt;
-    favorite = record.favorite;
-    iptc = record.iptc(media, _keywords, _faces);
-    exif = record.exif(media);
-}
-
-void MetaContainer::_loadFromNewApplePhotosData() {
-    if (!_newApplePhotosData)
-        return;
-    const auto& record = *_newApplePhotosData;
-    source = MetaContainerSource::ApplePhotosNew;
-    title = record._title;
-    if (!title && record._editedIPTCAttributes)
-        title = record._editedIPTCAttributes->ZOBJECTNAME;
-    description = record._caption;
-    if (!description && record._editedIPTCAttributes)
-        description = record._editedIPTCAttributes->ZCAPTION;
-    rights = std::nullopt;
-    usageTerms = std::nullopt;
-    creator = std::nullopt;
-    rating = std::nullopt;
-    favorite = record.favorite;
-    iptc = record.iptc(_keywords, _faces);
-    exif = record.exif();
-}
-
-void MetaContainer::_loadFromLightroomData() {
-    if (!_lightroomData)
-        return;
-    const auto& record = *_lightroomData;
-    source = MetaContainerSource::Lightroom;
-    title = std::nullopt;
-    description = record.lightroomCaption();
-    rights = record.lightroomCopyright();
-    usageTerms = std::nullopt;
-    creator = record.lightroomCreator();
-    rating = record.lightroomRating();
-    favorite = std::nullopt;
-
-    const auto recordXMP = record.lightroomXMP();
-    const std::optional<Bytes>& xmpText = recordXMP ? recordXMP : _xmpData;
-    if (!xmpText) {
-        _loadFromFile();
-    } else {
-        const std::string_view text(reinterpret_cast<const char*>(xmpText->data()), xmpText->size());
-        if (const auto parsed = parsedXMPMetadata(text)) {
-            iptc = parsed->first;
-            exif = parsed->second;
-            if (recordXMP && !iptc->copyright.copyright)
-                iptc->copyright.copyright = record.lightroomCopyright();
-            _loadFromImageFile();
-        }
-    }
-    if (!iptc)
-        iptc = IPTC{};
-    if (!exif)
-        exif = EXIF{};
-    record.completeIPTC(*iptc, _keywords, _faces);
-    record.completeEXIF(*exif);
-    if (!creator)
-        creator = iptc->contact.creatorText();
-    if (!title)
-        title = iptc->status.title;
-    if (!rights)
-        rights = iptc->copyright.copyright;
-    if (!usageTerms)
-        usageTerms = iptc->copyright.usageTerms;
-}
-
-void MetaContainer::_loadFromLuminarData() {
-    if (!_luminarData)
-        return;
-    const auto& record = *_luminarData;
-    source = MetaContainerSource::Luminar;
-    iptc = record.iptc(_keywords, _faces);
-    exif = record.exif();
-    title = iptc->status.title;
-    description = iptc->content.description;
-    rights = iptc->copyright.copyright;
-    usageTerms = iptc->copyright.usageTerms;
-    creator = joined(iptc->contact.creator, ",");
-    rating = record.starRating;
-    favorite = record.favorite;
-    _loadFromImageFile();
-}
-
-void MetaContainer::_loadFromIViewData() {
-    if (!_ivcPhotoMetadata)
-        return;
-    const auto& record = *_ivcPhotoMetadata;
-    source = MetaContainerSource::iViewMediaParsedEntity;
-    title = record.title;
-    rights = record.rights;
-    usageTerms = record.usageTerms;
-    creator = record.creator;
-    rating = record.rating;
-    description = record.caption ? record.caption : std::optional<std::string>(std::string());
-    favorite = std::nullopt;
-    iptc = record.iptc;
-    exif = record.exif;
-    _loadFromImageFile();
 }
 
 // MARK: - XMP and file loaders

@@ -10,9 +10,10 @@
 // and takes no lock.
 //
 // The factory makeMetaContainer() asks the entity's record to build its container
-// (PhotoMetadataRecord::makeContainer, each record type answering for the entities it knows), so this
-// file depends on no catalog reader. It is installed as the process's MetaContainerFactory by default
-// (XMPPacketWriter.h).
+// (PhotoMetadataRecord::makeContainer, each record type answering for the entities it knows), and a
+// container that holds a record has the record fill it (PhotoMetadataRecord::loadInto), so this file
+// depends on no catalog reader and names no family. It is installed as the process's
+// MetaContainerFactory by default (XMPPacketWriter.h).
 
 #include "catalog-library/Metadata/EXIF.h"
 #include "catalog-library/Metadata/IPTC.h"
@@ -50,13 +51,8 @@ public:
     std::optional<EXIF> exif;
     MetaContainerSource source = MetaContainerSource::Unknown;
 
-    std::shared_ptr<const AperturePhotoMetadata> _apertureData;
-    std::shared_ptr<const ApplePhotosMetadata> _applePhotosData;
-    std::shared_ptr<const NewApplePhotosMetadata> _newApplePhotosData;
-    std::shared_ptr<const LightroomMetadataRecord> _lightroomData;
-    std::shared_ptr<const CaptureOneMetadataRecord> _captureOneData;
-    std::shared_ptr<const LuminarPhotoMetadata> _luminarData;
-    std::shared_ptr<const IVPhotoMetadata> _ivcPhotoMetadata;
+    // The record that fills the container when it is loaded; null for a container of a file alone.
+    std::shared_ptr<const PhotoMetadataRecord> _record;
     std::optional<Keywords> _keywords;
     std::optional<FaceNames> _faces;
     std::optional<Bytes> _xmpData;
@@ -69,25 +65,19 @@ public:
     // A container of a file alone; `source` is RawFile, NonRawFile, videoFile or Unknown by the
     // path's extension (the file need not exist).
     explicit MetaContainer(const std::string& imagePath);
-    MetaContainer(std::shared_ptr<const AperturePhotoMetadata> data,
-                  const std::optional<std::string>& imagePath, std::optional<ImageProperties> imageProperties,
-                  std::optional<Keywords> keywords, std::optional<FaceNames> faces);
-    MetaContainer(std::shared_ptr<const ApplePhotosMetadata> data, std::optional<Keywords> keywords,
-                  std::optional<FaceNames> faces);
-    MetaContainer(std::shared_ptr<const NewApplePhotosMetadata> data, std::optional<Keywords> keywords,
-                  std::optional<FaceNames> faces);
-    MetaContainer(std::shared_ptr<const LightroomMetadataRecord> data,
-                  const std::optional<std::string>& imagePath, const std::optional<std::string>& xmpPath,
-                  std::optional<Keywords> keywords, std::optional<FaceNames> faces);
-    MetaContainer(std::shared_ptr<const LuminarPhotoMetadata> data,
-                  const std::optional<std::string>& imagePath, std::optional<ImageProperties> imageProperties,
-                  std::optional<Keywords> keywords, std::optional<FaceNames> faces);
-    MetaContainer(std::shared_ptr<const CaptureOneMetadataRecord> data,
-                  const std::optional<std::string>& imagePath, std::optional<ImageProperties> imageProperties,
-                  std::optional<Keywords> keywords, std::optional<FaceNames> faces);
-    MetaContainer(std::shared_ptr<const IVPhotoMetadata> data, const std::optional<std::string>& imagePath,
-                  const std::optional<std::string>& xmpPath, std::optional<Keywords> keywords,
-                  std::optional<FaceNames> faces);
+    // What a record hands the container it makes (PhotoMetadataRecord::makeContainer): the source the
+    // container names until it is loaded, the file, the file's properties when the reader already read
+    // them, a sidecar to read in at once (source XMP when it is read), and the keywords and face names
+    // the record's IPTC takes.
+    struct RecordParts {
+        MetaContainerSource source = MetaContainerSource::Unknown;
+        std::optional<std::string> imagePath{};
+        std::optional<ImageProperties> imageProperties{};
+        std::optional<std::string> xmpPath{};
+        std::optional<Keywords> keywords{};
+        std::optional<FaceNames> faces{};
+    };
+    MetaContainer(std::shared_ptr<const PhotoMetadataRecord> record, RecordParts parts);
 
     // The properties of the file's first image, read once and cached; nothing without a URL or when
     // the file gives none (a failed read is tried again next time).
@@ -98,18 +88,14 @@ public:
     // logged and changes nothing.
     void _initXMPDataFrom(const std::optional<std::string>& xmpPath);
 
-    // Runs exactly one loader, chosen by the first origin present (records, XMP, iView, file).
+    // Runs exactly one origin's load: the record's when the container holds one, else the sidecar's
+    // when one was read in, else the file's.
     virtual void _load();
-    virtual void _loadFromApertureData();
-    virtual void _loadFromApplePhotosData();
-    virtual void _loadFromNewApplePhotosData();
-    virtual void _loadFromLightroomData();
-    virtual void _loadFromCaptureOneData();
-    virtual void _loadFromLuminarData();
+    // The load of a container without a record: the sidecar read in, else the file.
+    void _loadFromSidecarOrFile();
     virtual void _loadFromXMP();
-    // Completes what a record loader left absent from the image file's properties.
+    // Completes what a record's load left absent from the image file's properties.
     virtual void _loadFromImageFile();
-    virtual void _loadFromIViewData();
     // A file alone: an image or a video by its extension.
     virtual void _loadFromFile();
     virtual void _loadFromVideoFile();
@@ -131,7 +117,6 @@ public:
                    const std::optional<std::vector<std::string>>& values);
 
 private:
-    void _loadFromDictionaryRecord(const DictionaryMetadataRecord& record, MetaContainerSource recordSource);
     // The filling steps shared by the two image-file loaders.
     void fillMissingFields(const ImageProperties& properties, bool completing);
     void setImageUrl(const std::optional<std::string>& path);
@@ -139,8 +124,8 @@ private:
 
 // The container of a catalog entity (master, version or video), built by its record and loaded; null
 // when the entity carries no record or its record builds none for it. `includeMasterFile` hands the
-// master file's path (and, for Lightroom, its sidecar's) to the container; keywords and faces are
-// kept for Aperture and Capture One masters and Aperture versions only.
+// master file's path to the record, which may give its container that file and what lies beside it;
+// the record also decides whether its container keeps the keywords and faces.
 std::shared_ptr<MetaContainer> makeMetaContainer(const CatalogObject& catalogEntity, bool includeMasterFile,
                                                  const std::optional<Keywords>& keywords = std::nullopt,
                                                  const std::optional<FaceNames>& faces = std::nullopt);

@@ -1,7 +1,9 @@
 // The Capture One keyword tree task writing a random tree of 10,000 and of 100,000 keywords into an
-// empty ZKEYWORD table, one transaction per run as the coordinator's chunk would hold it. The
-// counters give the time per keyword of each size and their ratio (target: the larger tree costs at
-// most 1.5 times as much per keyword), the medians of the runs and their spread.
+// empty ZKEYWORD table, in the shared task frame inside one transaction per run, as the coordinator's
+// chunk would hold it. The counters give the time per keyword of each size and their ratio (target:
+// the larger tree costs at most 1.5 times as much per keyword), the medians of the runs and their
+// spread.
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Model/CatalogKeywordTreeNode.h"
@@ -57,7 +59,8 @@ double runOnce(const fs::path& folder, const std::shared_ptr<quor::CatalogKeywor
     quor::CaptureOneKeywordCreationTask task(root);
     const auto start = Clock::now();
     quor::Transaction transaction(db, quor::TransactionKind::immediate);
-    const auto result = task.run(db, context, coordinator);
+    quor::TaskFilings filings;
+    const auto result = quor::database_task_frame::run(task, db, context, coordinator, filings);
     transaction.commit();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (!result->success())

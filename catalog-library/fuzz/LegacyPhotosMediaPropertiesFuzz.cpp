@@ -1,8 +1,8 @@
 // Arbitrary bytes as a legacy Photos master's media properties: decoded (or refused) without a crash,
 // and the EXIF and IPTC values built from whatever decoded, with and without a position of the row.
 // Every value that reaches the EXIF value is a case of its enumeration or a stored number.
+#include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosMediaProperties.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosMetadataValues.h"
-#include "catalog-library/Metadata/ApplePhotosMediaProperties.h"
 
 #include <cmath>
 #include <cstdlib>

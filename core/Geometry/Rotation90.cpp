@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -37,11 +38,11 @@ std::optional<Rotation90> rotation90FromRawValue(std::int64_t value) {
     }
 }
 
-std::optional<Rotation90> rotation90FromDegrees(std::optional<std::int64_t> degrees) {
+std::optional<Rotation90> rotation90FromDegrees(std::optional<std::int64_t> degrees, DegreesReading reading) {
     if (!degrees)
         return std::nullopt;
     std::int64_t angle = *degrees;
-    if (angle < 0 || angle > 360) {
+    if (reading == DegreesReading::modulo360) {
         angle %= 360;
         if (angle < 0)
             angle += 360;
@@ -56,6 +57,15 @@ std::optional<Rotation90> rotation90FromDegrees(std::optional<std::int64_t> degr
     default:
         return Rotation90::noRotation;
     }
+}
+
+std::optional<Rotation90> nearestRotation90(double degrees) {
+    if (!std::isfinite(degrees))
+        return std::nullopt;
+    const double multiple = std::round(degrees - std::remainder(degrees, 90.0));
+    if (std::fabs(multiple) > 9.0e18)
+        return std::nullopt;
+    return rotation90FromDegrees(static_cast<std::int64_t>(multiple), DegreesReading::modulo360);
 }
 
 Rotation90 rotation90FromExifOrientation(std::optional<std::int64_t> orientation) {

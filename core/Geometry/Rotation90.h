@@ -23,10 +23,26 @@ std::string_view description(Rotation90 rotation);
 // The case with exactly that raw value; nothing for any other value.
 std::optional<Rotation90> rotation90FromRawValue(std::int64_t value);
 
-// An angle in degrees: 0...360 is used as is, anything else is reduced modulo 360 (−90 → 270,
-// 450 → 90); 90, 180 and 270 give their quarter turns and every other angle no rotation. An absent
-// angle gives nothing.
-std::optional<Rotation90> rotation90FromDegrees(std::optional<std::int64_t> degrees);
+// How an angle in whole degrees is read as a quarter turn. Catalogs differ: most store only 0, 90,
+// 180 and 270, and whatever else they hold is no turn; some store angles that went round more than
+// once or the other way.
+enum class DegreesReading {
+    // 90, 180 and 270 give their quarter turns; every other angle (0, 360, −90, 450, 45) no rotation.
+    exact,
+    // The angle is reduced modulo 360 first (−90 → 270, 450 → 90, 720 → 0), then read exactly.
+    modulo360,
+};
+
+// The one reading of an angle in degrees as a quarter turn, `reading` saying which angles count. An
+// absent angle gives nothing: a caller for which absence is no rotation takes
+// value_or(Rotation90::noRotation).
+std::optional<Rotation90> rotation90FromDegrees(std::optional<std::int64_t> degrees, DegreesReading reading);
+
+// The quarter turn nearest to an angle in degrees that may hold a straightening besides (92 → 90,
+// 135 → 180: a half goes to the even multiple of 90, as the IEEE remainder by 90 rounds), reduced
+// modulo 360 (−90 → 270). Nothing for an angle that is not finite or whose turn has no whole number
+// of degrees (beyond ±9e18).
+std::optional<Rotation90> nearestRotation90(double degrees);
 
 // EXIF orientation: 3, 4 → 180; 5, 6 → 90; 7, 8 → 270; anything else, or nothing → no rotation.
 Rotation90 rotation90FromExifOrientation(std::optional<std::int64_t> orientation);

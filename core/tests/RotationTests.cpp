@@ -5,20 +5,64 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 
 using namespace quor;
 
-TEST(Rotation90, DegreesAreReducedModulo360AndOnlyQuarterTurnsCount) {
-    const std::pair<std::optional<std::int64_t>, std::optional<Rotation90>> cases[] = {
-        {0, Rotation90::noRotation},    {360, Rotation90::noRotation},   {720, Rotation90::noRotation},
-        {45, Rotation90::noRotation},   {90, Rotation90::rotation90},    {450, Rotation90::rotation90},
-        {-90, Rotation90::rotation270}, {-180, Rotation90::rotation180}, {270, Rotation90::rotation270},
-        {-360, Rotation90::noRotation}, {std::nullopt, std::nullopt},
+// One reading of whole degrees for every catalog: exactly, or reduced modulo 360 first; an absent
+// angle stays absent either way.
+TEST(Rotation90, DegreesAreReadExactlyOrModulo360) {
+    using R = Rotation90;
+    const struct {
+        std::optional<std::int64_t> degrees;
+        std::optional<R> exact, modulo360;
+    } cases[] = {
+        {0, R::noRotation, R::noRotation},
+        {45, R::noRotation, R::noRotation},
+        {90, R::rotation90, R::rotation90},
+        {180, R::rotation180, R::rotation180},
+        {270, R::rotation270, R::rotation270},
+        {360, R::noRotation, R::noRotation},
+        {361, R::noRotation, R::noRotation},
+        {450, R::noRotation, R::rotation90},
+        {720, R::noRotation, R::noRotation},
+        {-90, R::noRotation, R::rotation270},
+        {-180, R::noRotation, R::rotation180},
+        {-270, R::noRotation, R::rotation90},
+        {-360, R::noRotation, R::noRotation},
+        {-450, R::noRotation, R::rotation270},
+        {9000000000000000090, R::noRotation, R::rotation90},
+        {std::numeric_limits<std::int64_t>::min(), R::noRotation, R::noRotation},
+        {std::numeric_limits<std::int64_t>::max(), R::noRotation, R::noRotation},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees ? std::to_string(*c.degrees) : "absent");
+        EXPECT_EQ(rotation90FromDegrees(c.degrees, DegreesReading::exact), c.exact);
+        EXPECT_EQ(rotation90FromDegrees(c.degrees, DegreesReading::modulo360), c.modulo360);
+    }
+}
+
+// An angle holding a straightening besides goes to the nearest quarter turn, a half to the even
+// multiple of 90, then modulo 360; an angle with no whole-number turn has none.
+TEST(Rotation90, TheNearestQuarterTurnOfAnyAngle) {
+    using R = Rotation90;
+    const std::pair<double, std::optional<R>> cases[] = {
+        {0.0, R::noRotation},         {44.9, R::noRotation},
+        {45.0, R::noRotation},        {135.0, R::rotation180},
+        {225.0, R::rotation180},      {92.0, R::rotation90},
+        {88.0, R::rotation90},        {-2.0, R::noRotation},
+        {-88.0, R::rotation270},      {-90.0, R::rotation270},
+        {-180.5, R::rotation180},     {450.0, R::rotation90},
+        {719.0, R::noRotation},       {1e300, std::nullopt},
+        {-1e300, std::nullopt},       {std::numeric_limits<double>::infinity(), std::nullopt},
+        {std::nan(""), std::nullopt},
     };
     for (const auto& [degrees, expected] : cases)
-        EXPECT_EQ(rotation90FromDegrees(degrees), expected) << (degrees ? *degrees : -1);
+        EXPECT_EQ(nearestRotation90(degrees), expected) << degrees;
 }
 
 TEST(Rotation90, ExifOrientationsMapToTurnsAndIgnoreMirroring) {

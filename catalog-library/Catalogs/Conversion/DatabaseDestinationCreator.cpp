@@ -234,7 +234,7 @@ void DatabaseDestinationCreator::prepare() {
         for (const auto& copy : layout.copies) {
             makeFolders(copy.to.parent_path(), _madeFolders, error);
             if (!error)
-                destination_files::copyWhole(copy.from, copy.to, error);
+                destination_files::copyWhole(copy.from, copy.to, copy.isFolder, error);
             if (error) {
                 QUOR_CATALOG_LOG(LogLevel::error, kPrepare,
                                  "Copying the template databases failed because of error: {}",

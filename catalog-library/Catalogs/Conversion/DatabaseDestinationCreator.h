@@ -71,10 +71,12 @@ struct ShippedTemplate {
     std::string folder;    // below the resources
 };
 
-// One template put into the destination: a file or a folder, copied whole.
+// One template put into the destination, copied whole: a regular file, or a folder (its folders and
+// regular files). A template of the other kind is refused as it is copied.
 struct TemplateCopy {
     std::filesystem::path from;
     std::filesystem::path to;
+    bool isFolder = false;
 };
 
 // What kind of output folder a layout names: the three the user can be refused, and the family's own.

@@ -97,7 +97,7 @@ void copyFolder(const fs::path& from, const fs::path& to, std::error_code& error
 
 } // namespace
 
-void copyWhole(const fs::path& from, const fs::path& to, std::error_code& error) {
+void copyWhole(const fs::path& from, const fs::path& to, bool folder, std::error_code& error) {
     if (isTaken(to)) {
         error = std::make_error_code(std::errc::file_exists);
         return;
@@ -105,10 +105,12 @@ void copyWhole(const fs::path& from, const fs::path& to, std::error_code& error)
     const fs::path partial = to.string() + ".partial";
     std::error_code ignored;
     fs::remove_all(partial, ignored);
-    if (fs::is_directory(fs::symlink_status(from, ignored)))
+    if (!folder)
+        copyToNewFile(from, partial, error);
+    else if (fs::is_directory(fs::symlink_status(from, ignored)))
         copyFolder(from, partial, error);
     else
-        copyToNewFile(from, partial, error);
+        error = std::make_error_code(std::errc::invalid_argument);
     if (!error)
         renameWithoutReplacing(partial, to, error);
     if (error)

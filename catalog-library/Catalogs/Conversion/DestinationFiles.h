@@ -23,12 +23,14 @@ void copyToNewFile(const std::filesystem::path& from, const std::filesystem::pat
 void renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
                             std::error_code& error);
 
-// Copies the regular file or the folder `from` (its folders and regular files; nothing else) to
-// `to` under the temporary name "<to>.partial" and renames it into place when whole: never over
-// anything already at `to` (file_exists), and a copy stopped halfway never has the final name. A
-// "<to>.partial" left by an earlier run that was stopped is that run's and is replaced; one this call
-// made is removed when it fails. The system's own error on failure.
-void copyWhole(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
+// Copies the regular file `from` (or, with `folder`, the folder `from`: its folders and regular files,
+// nothing else) to `to` under the temporary name "<to>.partial" and renames it into place when whole:
+// never over anything already at `to` (file_exists), and a copy stopped halfway never has the final
+// name. A source of the other kind is invalid_argument. A "<to>.partial" left by an earlier run that
+// was stopped is that run's and is replaced; one this call made is removed when it fails. The
+// system's own error on failure.
+void copyWhole(const std::filesystem::path& from, const std::filesystem::path& to, bool folder,
+               std::error_code& error);
 
 // The folder and its missing parents; each folder made is appended to `made`, outermost first. A
 // plain file in the way is not_a_directory.

@@ -21,23 +21,6 @@ bool CatalogObjectEqual::operator()(const std::shared_ptr<const CatalogObject>& 
     return sameEntity(*a, *b);
 }
 
-namespace {
-Rotation90 quarterTurnOf(std::optional<std::int64_t> degrees) {
-    if (!degrees)
-        return Rotation90::noRotation;
-    switch (*degrees) {
-    case 90:
-        return Rotation90::rotation90;
-    case 180:
-        return Rotation90::rotation180;
-    case 270:
-        return Rotation90::rotation270;
-    default:
-        return Rotation90::noRotation;
-    }
-}
-} // namespace
-
 std::optional<double> MasterDefinition::catalogAspectRatio() const {
     const auto width = fileWidth();
     const auto height = fileHeight();
@@ -59,7 +42,7 @@ std::optional<std::string> MasterDefinition::preferredFileName() const {
 }
 
 Rotation90 MasterDefinition::quarterTurn() const {
-    return quarterTurnOf(rotation());
+    return rotation90FromDegrees(rotation(), DegreesReading::exact).value_or(Rotation90::noRotation);
 }
 
 std::optional<std::string> PhotoDefinition::volumeName() const {
@@ -71,7 +54,7 @@ std::optional<std::string> PhotoDefinition::fileName() const {
 }
 
 Rotation90 MasterDefinition::rotation90() const {
-    return rotation90OfDegrees(rotation());
+    return rotation90FromDegrees(rotation(), DegreesReading::exact).value_or(Rotation90::noRotation);
 }
 
 std::int64_t MasterDefinition::exifOrientation() const {
@@ -137,7 +120,7 @@ std::optional<double> VersionDefinition::longEdge() const {
 }
 
 Rotation90 VersionDefinition::quarterTurn() const {
-    return quarterTurnOf(rotation());
+    return rotation90FromDegrees(rotation(), DegreesReading::exact).value_or(Rotation90::noRotation);
 }
 
 bool VersionDefinition::hasPreviewPath() const {
@@ -182,23 +165,11 @@ std::optional<std::string> VideoMasterDefinition::preferredFileName() const {
 }
 
 Rotation90 VideoMasterDefinition::rotation90() const {
-    return rotation90OfDegrees(rotation());
+    return rotation90FromDegrees(rotation(), DegreesReading::exact).value_or(Rotation90::noRotation);
 }
 
 Rotation90 VideoVersionDefinition::rotation90() const {
-    return rotation90OfDegrees(rotation());
-}
-
-std::string_view markerText(OrganizableRootType type) {
-    switch (type) {
-    case OrganizableRootType::unset:
-        return "__UNSET__";
-    case OrganizableRootType::albums:
-        return "__ALBUMS__";
-    case OrganizableRootType::projects:
-        return "__PROJECTS__";
-    }
-    return "__UNSET__";
+    return rotation90FromDegrees(rotation(), DegreesReading::exact).value_or(Rotation90::noRotation);
 }
 
 std::vector<std::shared_ptr<Organizable>> Organizable::path(const OrganizablePathResolver* resolver,

@@ -259,9 +259,9 @@ public:
     virtual PhotoColorTag colorTag() const = 0;
 };
 
-// The marker the Capture One writer gives the root nodes it creates.
+// Which of its catalog's trees an album, project or folder lies at the top of, when the catalog keeps
+// the albums' and the projects' trees apart.
 enum class OrganizableRootType { unset, albums, projects };
-std::string_view markerText(OrganizableRootType type); // "__UNSET__", "__ALBUMS__", "__PROJECTS__"
 
 class Organizable;
 

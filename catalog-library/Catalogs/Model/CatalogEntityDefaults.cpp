@@ -119,21 +119,6 @@ bool hasIncompleteFileGeometry(std::optional<double> fileWidth, std::optional<do
     return !fileWidth || !fileHeight || !rotation;
 }
 
-Rotation90 rotation90OfDegrees(std::optional<std::int64_t> degrees) {
-    if (!degrees)
-        return Rotation90::noRotation;
-    switch (*degrees) {
-    case 90:
-        return Rotation90::rotation90;
-    case 180:
-        return Rotation90::rotation180;
-    case 270:
-        return Rotation90::rotation270;
-    default:
-        return Rotation90::noRotation;
-    }
-}
-
 std::int64_t exifOrientationOfDegrees(std::optional<std::int64_t> degrees) {
     if (!degrees)
         return 1;

@@ -55,9 +55,6 @@ std::string sizeDescription(const std::string& fileFormatText, std::optional<dou
 // hasIncompleteFileGeometry: the width, the height or the rotation is missing.
 bool hasIncompleteFileGeometry(std::optional<double> fileWidth, std::optional<double> fileHeight,
                                std::optional<std::int64_t> rotation);
-// rotation90 of masters and videos: exactly 0, 90, 180 or 270 degrees; anything else no rotation
-// (no reduction modulo 360).
-Rotation90 rotation90OfDegrees(std::optional<std::int64_t> degrees);
 // exifOrientation: 90 → 6, 180 → 3, 270 → 8, anything else 1.
 std::int64_t exifOrientationOfDegrees(std::optional<std::int64_t> degrees);
 

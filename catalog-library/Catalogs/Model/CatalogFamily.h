@@ -19,6 +19,7 @@
 // The row type names readers, writers, openers and descriptors only by declaration: the model does
 // not depend on the conversion driver or on any family.
 
+#include "catalog-library/Catalogs/Model/Adjustments/DevelopGroup.h"
 #include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperConfiguration.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
@@ -190,6 +191,12 @@ struct CatalogFamily {
     // The application whose adjustment-mapping models serve the kind (model_app::fromCatalogType);
     // nothing when no models serve it.
     std::optional<ModelApp> adjustmentModels{};
+    // The groups of a develop adjustment whose model is the kind that count for whether it is enabled
+    // or active (PhotoDevelopmentAdjustment::adjustmentGroups), in order.
+    std::vector<DevelopGroup> developGroups{DevelopGroup::light, DevelopGroup::color};
+    // Whether a writer grades the adjustments of the kind's catalogs by its own rules when the kind is
+    // the source (adjustment_conversion_quality::gradedSourceTypes).
+    bool writersGradeAdjustments = false;
 
     // ----- Opening in the owning application (CatalogOpenerFactory)
 

@@ -195,18 +195,7 @@ std::optional<std::int64_t> VersionPreview::dataSize() const {
 }
 
 Rotation90 VersionPreview::rotation90() const {
-    if (!rotation)
-        return Rotation90::noRotation;
-    switch (*rotation) {
-    case 90:
-        return Rotation90::rotation90;
-    case 180:
-        return Rotation90::rotation180;
-    case 270:
-        return Rotation90::rotation270;
-    default:
-        return Rotation90::noRotation;
-    }
+    return rotation90FromDegrees(rotation, DegreesReading::exact).value_or(Rotation90::noRotation);
 }
 
 std::optional<CGImage> VersionPreview::cgImage() const {

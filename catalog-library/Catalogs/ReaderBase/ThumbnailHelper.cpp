@@ -72,29 +72,6 @@ bool isTIFF(const std::string& extension) {
     return extension == "tiff" || extension == "tif";
 }
 
-// 90, 180 and 270 degrees give their quarter turns, anything else (and nothing) no turn.
-Rotation90 exactTurn(std::optional<std::int64_t> degrees) {
-    if (!degrees)
-        return Rotation90::noRotation;
-    switch (*degrees) {
-    case 90:
-        return Rotation90::rotation90;
-    case 180:
-        return Rotation90::rotation180;
-    case 270:
-        return Rotation90::rotation270;
-    default:
-        return Rotation90::noRotation;
-    }
-}
-
-// As exactTurn, but an absent angle stays absent (the file's own orientation then applies).
-std::optional<Rotation90> exactTurnKeepingAbsence(std::optional<std::int64_t> degrees) {
-    if (!degrees)
-        return std::nullopt;
-    return exactTurn(degrees);
-}
-
 CGImage turned(const CGImage& image, Rotation90 rotation) {
     return rotation == Rotation90::noRotation ? image : image.rotated(rotation);
 }
@@ -185,7 +162,8 @@ VersionThumbnail ThumbnailHelper::fastThumbnail(const MasterDefinition& master,
     const std::string path = *masterPath;
     const double minimumEdge = minimumEdgeOf(minimumSize);
     const auto maximumEdge = maximumEdgeOf(maximumSize);
-    const Rotation90 masterTurn = exactTurn(master.rotation());
+    const Rotation90 masterTurn =
+        rotation90FromDegrees(master.rotation(), DegreesReading::exact).value_or(Rotation90::noRotation);
 
     if (const auto previewPath = master.previewPath()) {
         const std::string extension = extensionOf(*previewPath);
@@ -342,7 +320,9 @@ VersionThumbnail ThumbnailHelper::fastThumbnail(const VersionDefinition& version
         path = version.miniThumbnailPath();
     if (!path)
         throw ThumbnailHelperError(Code::cannotAccessPreview);
-    if (auto made = thumbnailFromFile(*path, minimumEdge, maximumEdge, exactTurn(version.rotation())))
+    const Rotation90 turn =
+        rotation90FromDegrees(version.rotation(), DegreesReading::exact).value_or(Rotation90::noRotation);
+    if (auto made = thumbnailFromFile(*path, minimumEdge, maximumEdge, turn))
         return *made;
     throw ThumbnailHelperError(Code::cannotAccessPreview);
 }
@@ -381,7 +361,9 @@ VersionThumbnail ThumbnailHelper::thumbnail(const MasterDefinition& master, Thum
     if (!masterPath)
         throw ThumbnailHelperError(Code::missingPath);
     const std::string path = *masterPath;
-    const auto turn = rotation90FromDegrees(master.rotation());
+    // Here a master's own rotation is read modulo 360 (450 degrees is a quarter turn); every other
+    // rotation this helper meets is read exactly.
+    const auto turn = rotation90FromDegrees(master.rotation(), DegreesReading::modulo360);
 
     if (isRaw(extensionOf(path))) {
         try {
@@ -414,7 +396,7 @@ VersionThumbnail ThumbnailHelper::thumbnail(const VersionDefinition& version, Th
     if (previews) {
         if (auto preview = previews->preview(version, preview_quality::fromThumbnailSize(size))) {
             const Origin origin = Origin::preview(preview->quality);
-            const auto turn = exactTurnKeepingAbsence(preview->rotation);
+            const auto turn = rotation90FromDegrees(preview->rotation, DegreesReading::exact);
             if (preview->path && fileExists(*preview->path))
                 return resizedThumbnail(*preview->path, turn, size, method, Fidelity::high, origin);
             if (preview->data && preview->dataType == PreviewDataType::jpegData)
@@ -450,8 +432,9 @@ VersionThumbnail ThumbnailHelper::thumbnail(const VersionDefinition& version, Th
     const auto masterPath = version.masterPath();
     if (!masterPath)
         throw ThumbnailHelperError(Code::failedToBuildAnything);
-    return resizedThumbnail(*masterPath, exactTurnKeepingAbsence(version.masterRotation()), size, method,
-                            Fidelity::uneditedOriginal, Origin::master());
+    return resizedThumbnail(*masterPath,
+                            rotation90FromDegrees(version.masterRotation(), DegreesReading::exact), size,
+                            method, Fidelity::uneditedOriginal, Origin::master());
 }
 
 // ---------------------------------------------------------------- 9-11. scaling

@@ -1,5 +1,4 @@
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
-#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomCatalogOpener.h"
 #include "catalog-library/tests/support/TestFolder.h"
 

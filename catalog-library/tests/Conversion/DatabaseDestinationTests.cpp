@@ -61,7 +61,7 @@ protected:
         DestinationLayout layout;
         layout.catalogFolder = folder;
         layout.copies = {{catalog, folder / "Converted.small" / "Converted.db"},
-                         {templates / "Extras", folder / "Extras"}};
+                         {templates / "Extras", folder / "Extras", true}};
         layout.folders = {{OutputFolderKind::masters, out / "Masters", true, true, std::nullopt},
                           {OutputFolderKind::videos, out / "Videos", true, false, std::nullopt},
                           {OutputFolderKind::own, folder / "History", false, true, std::nullopt}};

@@ -4,6 +4,7 @@
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/IView/Reader/IVPhotoMetadata.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
 #include "catalog-library/tests/support/TestFolder.h"

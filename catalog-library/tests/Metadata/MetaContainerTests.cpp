@@ -1,3 +1,10 @@
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePhotoMetadata.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneMetadataRecord.h"
+#include "catalog-library/Catalogs/Families/IView/Reader/IVPhotoMetadata.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosMetadata.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomMetadataRecord.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosMetadata.h"
 #include "catalog-library/Metadata/ImagePropertiesMetadata.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
@@ -151,20 +158,10 @@ TEST(MetaContainerLoading, EachRecordLoaderFillsItsFieldsByItsTable) {
     auto lightroomNotXML = std::make_shared<FakeLightroom>(*lightroom);
     lightroomNotXML->xmp = bytes("not xml <");
 
-    const auto make = [](auto record) {
-        using Record = typename decltype(record)::element_type;
-        std::shared_ptr<MetaContainer> container;
-        if constexpr (std::is_base_of_v<ApplePhotosMetadata, Record> ||
-                      std::is_base_of_v<NewApplePhotosMetadata, Record>)
-            container = std::make_shared<MetaContainer>(std::shared_ptr<const Record>(record), std::nullopt,
-                                                        std::nullopt);
-        else if constexpr (std::is_base_of_v<LightroomMetadataRecord, Record> ||
-                           std::is_same_v<IVPhotoMetadata, Record>)
-            container = std::make_shared<MetaContainer>(std::shared_ptr<const Record>(record), std::nullopt,
-                                                        std::nullopt, std::nullopt, std::nullopt);
-        else
-            container = std::make_shared<MetaContainer>(std::shared_ptr<const Record>(record), std::nullopt,
-                                                        std::nullopt, std::nullopt, std::nullopt);
+    // Each container holds its record as a record's makeContainer builds it, with no file: the record's
+    // load names the source.
+    const auto make = [](std::shared_ptr<const PhotoMetadataRecord> record) {
+        auto container = std::make_shared<MetaContainer>(std::move(record), MetaContainer::RecordParts{});
         container->favorite = true; // loaders that say "none" must clear it
         container->_load();
         return container;
@@ -215,20 +212,29 @@ TEST(MetaContainerLoading, EachRecordLoaderFillsItsFieldsByItsTable) {
 }
 
 TEST(MetaContainerLoading, TheRecordNotTheSourceChoosesOneLoader) {
-    auto lightroom = std::make_shared<FakeLightroom>();
-    MetaContainer withXMP(std::shared_ptr<const LightroomMetadataRecord>(lightroom), std::nullopt,
-                          std::nullopt, std::nullopt, std::nullopt);
-    withXMP._xmpData = bytes(xmpWith("<dc:title><rdf:Alt><rdf:li>From bytes</rdf:li></rdf:Alt></dc:title>"));
+    const Bytes sidecar =
+        bytes(xmpWith("<dc:title><rdf:Alt><rdf:li>From bytes</rdf:li></rdf:Alt></dc:title>"));
+    MetaContainer withXMP(std::make_shared<FakeLightroom>(), MetaContainer::RecordParts{});
+    withXMP._xmpData = sidecar;
     withXMP._load();
     EXPECT_EQ(withXMP.source, MetaContainerSource::Lightroom);
     EXPECT_EQ(withXMP.title, "From bytes") << "without its own XMP the record reads the container's";
     EXPECT_EQ(withXMP.iptc->copyright.copyright, std::nullopt);
 
-    MetaContainer two(std::shared_ptr<const AperturePhotoMetadata>(std::make_shared<FakeAperture>()),
-                      std::nullopt, std::nullopt, std::nullopt, std::nullopt);
-    two._captureOneData = std::make_shared<FakeCaptureOne>();
-    two._load();
-    EXPECT_EQ(two.source, MetaContainerSource::Aperture);
+    // A record's own load wins over a sidecar read in; an iView item's gives way to it.
+    MetaContainer aperture(std::make_shared<FakeAperture>(), MetaContainer::RecordParts{});
+    aperture._xmpData = sidecar;
+    aperture._load();
+    EXPECT_EQ(aperture.source, MetaContainerSource::Aperture);
+    EXPECT_EQ(aperture.iptc->status.title, "aperture");
+    auto item = std::make_shared<IVPhotoMetadata>();
+    item->title = "From the item";
+    MetaContainer iview(item, MetaContainer::RecordParts{});
+    iview._xmpData = sidecar;
+    iview._load();
+    EXPECT_EQ(iview.source, MetaContainerSource::XMP);
+    EXPECT_EQ(iview.iptc->status.title, "From bytes");
+    EXPECT_EQ(iview.title, std::nullopt);
 
     MetaContainer xmpOnly;
     xmpOnly._xmpData = bytes("not xml");
@@ -269,26 +275,26 @@ struct Entity : testing::FakeMaster, PhotoMetadataEntity {
     std::optional<EXIFOrientation> metadataOrientation() const override { return turned; }
 };
 
-TEST(MetaContainerFactory, PicksTheConstructorFromTheKinds) {
+TEST(MetaContainerFactory, TheRecordBuildsTheContainerForTheEntitysPart) {
     auto log = testing::catalogLogCapture();
     const Keywords keywords = {
         CatalogKeyword(1, "k1", std::string("Travel"), std::nullopt, std::nullopt, true, std::nullopt)};
     const std::string jpegPath = "/nonexistent/IMG_1.CR2";
 
-    Entity apertureMaster(std::make_shared<FakeAperture>(), MetadataEntityKind::apertureMaster, jpegPath);
+    Entity apertureMaster(std::make_shared<FakeAperture>(), MetadataEntityKind::master, jpegPath);
     auto container = makeMetaContainer(apertureMaster, false, keywords);
     ASSERT_TRUE(container);
     EXPECT_FALSE(container->_imageUrl);
     EXPECT_EQ(container->iptc->content.keywords, std::vector<std::string>{"Travel"})
         << "Aperture masters keep keywords";
 
-    Entity luminarMaster(std::make_shared<FakeLuminar>(), MetadataEntityKind::luminarMaster, jpegPath);
+    Entity luminarMaster(std::make_shared<FakeLuminar>(), MetadataEntityKind::master, jpegPath);
     container = makeMetaContainer(luminarMaster, true, keywords);
     ASSERT_TRUE(container);
     EXPECT_FALSE(container->_keywords) << "Luminar entities drop keywords";
     EXPECT_EQ(container->_imageUrl, fs::path(jpegPath));
 
-    Entity luminarVersion(std::make_shared<FakeLuminar>(), MetadataEntityKind::luminarVersion, jpegPath);
+    Entity luminarVersion(std::make_shared<FakeLuminar>(), MetadataEntityKind::version, jpegPath);
     luminarVersion.turned = EXIFOrientation::RightTop;
     container = makeMetaContainer(luminarVersion, false);
     ASSERT_TRUE(container);
@@ -297,18 +303,18 @@ TEST(MetaContainerFactory, PicksTheConstructorFromTheKinds) {
 
     Entity luminarOther(std::make_shared<FakeLuminar>(), MetadataEntityKind::other, jpegPath);
     EXPECT_FALSE(makeMetaContainer(luminarOther, true));
-    Entity captureOneOther(std::make_shared<FakeCaptureOne>(), MetadataEntityKind::lightroomMaster, jpegPath);
+    Entity captureOneOther(std::make_shared<FakeCaptureOne>(), MetadataEntityKind::other, jpegPath);
     EXPECT_FALSE(makeMetaContainer(captureOneOther, true));
-    Entity noRecord(nullptr, MetadataEntityKind::fileSystemMaster, jpegPath);
+    Entity noRecord(nullptr, MetadataEntityKind::master, jpegPath);
     EXPECT_FALSE(makeMetaContainer(noRecord, true));
     testing::FakeMaster plain("plain");
     EXPECT_FALSE(makeMetaContainer(plain, true));
 
     // A Lightroom master is handed its sidecar's path; a missing sidecar is logged and the source stays.
-    Entity lightroomMaster(std::make_shared<FakeLightroom>(), MetadataEntityKind::lightroomMaster, jpegPath);
-    MetaContainer direct(std::make_shared<FakeLightroom>(), jpegPath, std::string("/nonexistent/IMG_1.xmp"),
-                         std::nullopt, std::nullopt);
-    EXPECT_EQ(direct.source, MetaContainerSource::Lightroom);
+    Entity lightroomMaster(std::make_shared<FakeLightroom>(), MetadataEntityKind::master, jpegPath);
+    container = makeMetaContainer(lightroomMaster, true);
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->source, MetaContainerSource::Lightroom);
     bool logged = false;
     for (const auto& line : log->messages())
         logged = logged || line.find("Cannot load XMP at path /nonexistent/IMG_1.xmp") != std::string::npos;
@@ -319,7 +325,7 @@ TEST(MetaContainerFactory, PicksTheConstructorFromTheKinds) {
     ASSERT_TRUE(container);
     EXPECT_EQ(container->_imageUrl, fs::path(jpegPath)) << "an iView item always gets its file";
 
-    Entity folderMaster(std::make_shared<FSPhotoMetadataRecord>(), MetadataEntityKind::fileSystemMaster,
+    Entity folderMaster(std::make_shared<FSPhotoMetadataRecord>(), MetadataEntityKind::master,
                         "/nonexistent/a.mov");
     container = makeMetaContainer(folderMaster, false);
     ASSERT_TRUE(container);
@@ -327,22 +333,13 @@ TEST(MetaContainerFactory, PicksTheConstructorFromTheKinds) {
 }
 
 TEST(MetaContainerFactory, EachRecordBuildsItsContainerForTheEntitiesItKnows) {
-    // One letter group per entity kind, in declaration order: "-" no container, "r" the record alone,
-    // else F the entity's file, K the keywords, P the file's properties given beforehand, X the
-    // sidecar beside the file looked for.
+    // One letter group per part an entity plays (master, version, other): "-" no container, "r" the
+    // record alone, else F the entity's file, K the keywords, P the file's properties given
+    // beforehand, X the sidecar beside the file looked for.
     auto log = testing::catalogLogCapture();
     const Keywords keywords = {
         CatalogKeyword(1, "k1", std::string("Travel"), std::nullopt, std::nullopt, true, std::nullopt)};
-    const std::vector<MetadataEntityKind> kinds = {MetadataEntityKind::apertureMaster,
-                                                   MetadataEntityKind::apertureVersion,
-                                                   MetadataEntityKind::lightroomMaster,
-                                                   MetadataEntityKind::lightroomVersion,
-                                                   MetadataEntityKind::luminarMaster,
-                                                   MetadataEntityKind::luminarVersion,
-                                                   MetadataEntityKind::captureOneMaster,
-                                                   MetadataEntityKind::captureOneVersion,
-                                                   MetadataEntityKind::fileSystemMaster,
-                                                   MetadataEntityKind::fileSystemVersion,
+    const std::vector<MetadataEntityKind> kinds = {MetadataEntityKind::master, MetadataEntityKind::version,
                                                    MetadataEntityKind::other};
     const auto outcomes = [&](const std::shared_ptr<const PhotoMetadataRecord>& record,
                               bool includeMasterFile) {
@@ -375,18 +372,14 @@ TEST(MetaContainerFactory, EachRecordBuildsItsContainerForTheEntitiesItKnows) {
         std::string withFile, withoutFile;
     };
     const std::vector<Case> cases = {
-        {"aperture", std::make_shared<FakeAperture>(), "FKP FKP r r r r r r r r r",
-         "KP KP r r r r r r r r r"},
-        {"capture one", std::make_shared<FakeCaptureOne>(), "- - - - - - FKP r - - -",
-         "- - - - - - KP r - - -"},
-        {"legacy photos", std::make_shared<FakeLegacyPhotos>(), "r r r r r r r r r r r",
-         "r r r r r r r r r r r"},
-        {"photos", std::make_shared<FakeNewPhotos>(), "r r r r r r r r r r r", "r r r r r r r r r r r"},
-        {"lightroom", std::make_shared<FakeLightroom>(), "r r FX r r r r r r r r", "r r r r r r r r r r r"},
-        {"luminar", std::make_shared<FakeLuminar>(), "- - - - FP FP - - - - -", "- - - - P P - - - - -"},
-        {"iview", std::make_shared<IVPhotoMetadata>(), "F F F F F F F F F F F", "F F F F F F F F F F F"},
-        {"folders", std::make_shared<FSPhotoMetadataRecord>(), "- - - - - - - - F F -",
-         "- - - - - - - - F F -"},
+        {"aperture", std::make_shared<FakeAperture>(), "FKP FKP r", "KP KP r"},
+        {"capture one", std::make_shared<FakeCaptureOne>(), "FKP r -", "KP r -"},
+        {"legacy photos", std::make_shared<FakeLegacyPhotos>(), "r r r", "r r r"},
+        {"photos", std::make_shared<FakeNewPhotos>(), "r r r", "r r r"},
+        {"lightroom", std::make_shared<FakeLightroom>(), "FX r r", "r r r"},
+        {"luminar", std::make_shared<FakeLuminar>(), "FP FP -", "P P -"},
+        {"iview", std::make_shared<IVPhotoMetadata>(), "F F F", "F F F"},
+        {"folders", std::make_shared<FSPhotoMetadataRecord>(), "F F -", "F F -"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(outcomes(c.record, true), c.withFile) << c.name;

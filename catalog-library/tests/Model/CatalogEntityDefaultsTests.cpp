@@ -180,7 +180,10 @@ TEST_F(EntityDefaults, sizesRotationsAndTexts) {
                           {-90, Rotation90::noRotation, 1},         {450, Rotation90::noRotation, 1},
                           {std::nullopt, Rotation90::noRotation, 1}};
     for (const auto& c : cases) {
-        EXPECT_EQ(rotation90OfDegrees(c.degrees), c.turn);
+        quor::testing::FakeMaster master("m");
+        master._rotation = c.degrees;
+        EXPECT_EQ(master.rotation90(), c.turn);
+        EXPECT_EQ(master.quarterTurn(), c.turn);
         EXPECT_EQ(exifOrientationOfDegrees(c.degrees), c.exif);
     }
 

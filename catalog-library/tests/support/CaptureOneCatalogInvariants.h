@@ -29,5 +29,16 @@ std::vector<std::string> captureOneCatalogInvariantViolations(Database& db);
 // The file checks, then the checks above on the database opened read-only.
 std::vector<std::string> captureOneCatalogInvariantViolations(const std::filesystem::path& database);
 
+// The reader conformance kit (ReaderConformance.h) on a written catalog package, each pass reading it
+// with a fresh Capture One reader of our own (its failed reads with the database's header damaged
+// and put back); the problems it finds, a reader that cannot be made or loaded among them.
+//
+// Two problems of the reader are set aside by name until it is mended, whatever the catalog:
+//   - it takes every keyword as one images refer to ("images refer to it, but keywords() gives it to
+//     none of them" for the keywords no image carries, such as the writer's own);
+//   - a summary read while the database could not be read is kept ("[failed] getInfo: a later
+//     summary counts …").
+std::vector<std::string> captureOneWrittenCatalogConformance(const std::filesystem::path& package);
+
 } // namespace testing
 } // namespace quor

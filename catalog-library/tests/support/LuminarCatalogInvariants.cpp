@@ -2,7 +2,9 @@
 
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "catalog-library/tests/support/ReaderConformance.h"
 #include "database/Configuration.h"
 #include "database/Database.h"
 #include "database/Row.h"
@@ -183,6 +185,20 @@ std::vector<std::string> checkLuminarCatalogInvariants(LuminarCatalogCreator& cr
         return {"the creator is not prepared"};
     return luminarCatalogInvariantViolations(*creator.databaseURL(), *creator.migrationDatabaseURL(),
                                              creator.entityGenerator().get());
+}
+
+std::vector<std::string> writtenLuminarCatalogConformance(const fs::path& catalog,
+                                                          const CatalogHelperConfiguration& configuration,
+                                                          const std::set<std::string>& expectedOffline) {
+    ReaderConformance kit;
+    kit.loadReader = [&]() -> std::shared_ptr<CatalogHelper> {
+        auto reader = LuminarCatalogHelper::make(catalog, configuration);
+        if (reader)
+            reader->Load();
+        return reader;
+    };
+    kit.expectedOffline = expectedOffline;
+    return checkReaderConformance(kit);
 }
 
 } // namespace quor::testing

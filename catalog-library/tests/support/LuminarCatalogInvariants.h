@@ -14,7 +14,10 @@
 //   - a journal mode other than delete, or a "-wal" or "-shm" beside either database;
 //   - a History/*.state file named by no state row, or by more than one.
 
+#include "catalog-library/Catalogs/Model/CatalogHelperConfiguration.h"
+
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,14 @@ std::vector<std::string> luminarCatalogInvariantViolations(const std::filesystem
 // The same for a prepared creator's destination (its write connections closed first, so that what
 // is checked is what stays on disk), with its generator.
 std::vector<std::string> checkLuminarCatalogInvariants(LuminarCatalogCreator& creator);
+
+// What the reader conformance kit (ReaderConformance.h) finds in a written catalog read by our
+// Luminar reader with `configuration`; `expectedOffline` names the masters whose files are not on
+// this machine. Empty when the catalog reads back as every catalog must.
+std::vector<std::string>
+writtenLuminarCatalogConformance(const std::filesystem::path& catalog,
+                                 const CatalogHelperConfiguration& configuration = {},
+                                 const std::set<std::string>& expectedOffline = {});
 
 } // namespace testing
 } // namespace quor

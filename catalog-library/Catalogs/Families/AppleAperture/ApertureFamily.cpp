@@ -4,7 +4,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Services/ApertureApp.h"
 
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
-#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Services/ApertureCatalogOpener.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
@@ -48,6 +48,8 @@ std::vector<CatalogFamily> apertureRows() {
         .reader = ApertureCatalogHelper::maker(),
         .destinations = kDestinations,
         .adjustmentModels = ModelApp::AA,
+        .developGroups = develop_groups::all(),
+        .writersGradeAdjustments = true,
         .opener = catalogOpenerMaker<ApertureCatalogOpener>(),
         .openerExtensions = {"aplibrary", "migratedaplibrary"},
         .offeredAsSource = true,

@@ -30,47 +30,6 @@ const std::vector<std::string_view>& CaptureOneCatalogCreatorOptionsDefaults::lo
     return keys;
 }
 
-namespace {
-constexpr LocalizedText kBrontavelImportFolder{
-    "CaptureOne.Collection.BrontavelImport",
-    "The name of enclosing folder created by Brontavel when exporting to CaptureOne"};
-constexpr LocalizedText kExactConversionCollection{"CaptureOne.Collection.ExactConversion",
-                                                   "The name of the CaptureOne collection where all versions "
-                                                   "that were converted without losses will be put."};
-constexpr LocalizedText kApproxConversionCollection{
-    "CaptureOne.Collection.ApproxConversion", "The name of the CaptureOne collection where all versions that "
-                                              "were converted with some losses will be put."};
-constexpr LocalizedText kLossyConversionCollection{"CaptureOne.Collection.LossyConversion",
-                                                   "The name of the CaptureOne collection where all versions "
-                                                   "that were converted with more losses will be put."};
-constexpr LocalizedText kMigratedPreviewsCollection{
-    "CaptureOne.Collection.MigratedPreviews",
-    "The name of the CaptureOne collection where all migrated previews will be put."};
-} // namespace
-
-std::string CaptureOneCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER() {
-    return kBrontavelImportFolder.resolved();
-}
-std::string CaptureOneCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION() {
-    return kExactConversionCollection.resolved();
-}
-std::string CaptureOneCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION() {
-    return kApproxConversionCollection.resolved();
-}
-std::string CaptureOneCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION() {
-    return kLossyConversionCollection.resolved();
-}
-std::string CaptureOneCatalogCreatorConstants::MIGRATED_PREVIEWS_COLLECTION() {
-    return kMigratedPreviewsCollection.resolved();
-}
-
-const std::vector<std::string_view>& CaptureOneCatalogCreatorConstants::localizedKeys() {
-    static const std::vector<std::string_view> keys{
-        kBrontavelImportFolder.key, kExactConversionCollection.key, kApproxConversionCollection.key,
-        kLossyConversionCollection.key, kMigratedPreviewsCollection.key};
-    return keys;
-}
-
 DispatchQueue CaptureOneCatalogHelperConstants::makeIncSyncQueue() {
     return makeConcurrentQueue(std::string(incSyncQueueLabel));
 }

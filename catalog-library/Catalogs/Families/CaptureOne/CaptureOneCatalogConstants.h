@@ -1,7 +1,8 @@
 #pragma once
 
 // The fixed texts and starting values of the Capture One side of the library: the writer's option
-// defaults and the names of the collections it creates, the reader's queues and fixed identifier,
+// defaults (the names of the collections it creates are the shared writers' own,
+// DatabaseDestinationCreator.h), the reader's queues and fixed identifier,
 // the camera-model translation table of the camera-data helper, and the starting values of the
 // Capture One definitions.
 
@@ -31,16 +32,6 @@ struct CaptureOneCatalogCreatorOptionsDefaults : CommonCreatorOptions {
 
     bool useIPTCStatusForVersionName = false;
     ExifBurnOption writeExifGPSInMaster = ExifBurnOption::Never;
-};
-
-// The localized names of the folder and collections the Capture One writer creates.
-struct CaptureOneCatalogCreatorConstants {
-    static std::string BRONTAVEL_IMPORT_FOLDER();
-    static std::string EXACT_CONVERSION_COLLECTION();
-    static std::string APPROX_CONVERSION_COLLECTION();
-    static std::string LOSSY_CONVERSION_COLLECTION();
-    static std::string MIGRATED_PREVIEWS_COLLECTION();
-    static const std::vector<std::string_view>& localizedKeys();
 };
 
 struct CaptureOneFolderHelperDefaults {

@@ -62,6 +62,8 @@ std::vector<CatalogFamily> captureOneRows() {
         .constraints = kConstraints,
         .destinationOrder = 2,
         .adjustmentModels = ModelApp::CO,
+        .developGroups = develop_groups::all(),
+        .writersGradeAdjustments = true,
         .opener = catalogOpenerMaker<CaptureOneCatalogOpener>(),
         .openerExtensions = {"cocatalog"},
         .offeredAsSource = true,

@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
 #include "catalog-library/Catalogs/Model/LocalizedText.h"
 #include "catalog-library/QuorCatalogKit.h"
 
@@ -30,50 +31,39 @@ const std::vector<std::string_view>& LuminarCatalogCreatorOptionsDefaults::local
 }
 
 namespace {
-constexpr LocalizedText kBrontavelImportFolder{
-    "Luminar.Collection.BrontavelImport",
-    "The name of enclosing folder created by Brontavel when exporting to Luminar"};
-constexpr LocalizedText kExactConversionCollection{
-    "Luminar.Collection.ExactConversion",
-    "The name of the Luminar collection where all versions that were converted without losses will be put."};
-constexpr LocalizedText kApproxConversionCollection{"Luminar.Collection.ApproxConversion",
-                                                    "The name of the Luminar collection where all versions "
-                                                    "that were converted with some losses will be put."};
-constexpr LocalizedText kLossyConversionCollection{"Luminar.Collection.LossyConversion",
-                                                   "The name of the Luminar collection where all versions "
-                                                   "that were converted with more losses will be put."};
 constexpr LocalizedText kVersionsCollection{
     "Luminar.Collection.Versions",
     "The name of the Luminar collection where all versions will be stored in case of "
     "copyReferencedMasterFiles == false, and fileIsReferenced == true, version numero > 1"};
-constexpr LocalizedText kMigratedPreviewsCollection{
-    "Luminar.Collection.MigratedPreviews",
-    "The name of the Luminar collection where all migrated previews will be put."};
 } // namespace
 
+// The names every database writer gives its collections are the base's; only the Versions collection
+// is Luminar's own.
 std::string LuminarCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER() {
-    return kBrontavelImportFolder.resolved();
+    return writer_collection_names::brontavelImport();
 }
 std::string LuminarCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION() {
-    return kExactConversionCollection.resolved();
+    return writer_collection_names::exactConversion();
 }
 std::string LuminarCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION() {
-    return kApproxConversionCollection.resolved();
+    return writer_collection_names::approximateConversion();
 }
 std::string LuminarCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION() {
-    return kLossyConversionCollection.resolved();
+    return writer_collection_names::lossyConversion();
 }
 std::string LuminarCatalogCreatorConstants::VERSIONS_COLLECTION() {
     return kVersionsCollection.resolved();
 }
 std::string LuminarCatalogCreatorConstants::MIGRATED_PREVIEWS_COLLECTION() {
-    return kMigratedPreviewsCollection.resolved();
+    return writer_collection_names::migratedPreviews();
 }
 
 const std::vector<std::string_view>& LuminarCatalogCreatorConstants::localizedKeys() {
-    static const std::vector<std::string_view> keys{
-        kBrontavelImportFolder.key,     kExactConversionCollection.key, kApproxConversionCollection.key,
-        kLossyConversionCollection.key, kVersionsCollection.key,        kMigratedPreviewsCollection.key};
+    static const std::vector<std::string_view> keys = [] {
+        std::vector<std::string_view> all = writer_collection_names::localizedKeys();
+        all.push_back(kVersionsCollection.key);
+        return all;
+    }();
     return keys;
 }
 

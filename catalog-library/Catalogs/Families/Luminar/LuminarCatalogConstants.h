@@ -33,8 +33,10 @@ struct LuminarCatalogCreatorOptionsDefaults : CommonCreatorOptions {
     bool createReferencedFolders = false;
 };
 
-// The localized names of the folder and collections the Luminar writer creates. VERSIONS_COLLECTION
-// holds the versions (version number above 1) of referenced masters when masters are not copied.
+// The localized names of the folder and collections the Luminar writer creates: the shared names of
+// the database writers (writer_collection_names, DatabaseDestinationCreator.h) and Luminar's own
+// VERSIONS_COLLECTION, which holds the versions (version number above 1) of referenced masters when
+// masters are not copied.
 struct LuminarCatalogCreatorConstants {
     static std::string BRONTAVEL_IMPORT_FOLDER();
     static std::string EXACT_CONVERSION_COLLECTION();

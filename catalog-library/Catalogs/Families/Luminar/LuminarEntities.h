@@ -8,13 +8,13 @@
 // The texts the entities write for logs keep the prefixes "Luminar4/AI", "Luminar4" and "L4" for every
 // Luminar generation, Neo included.
 
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CompactFields.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
-#include "catalog-library/Metadata/PhotoMetadataRecords.h"
 #include "core/Base/Date.h"
 
 #include <cstddef>
@@ -255,7 +255,7 @@ public:
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::luminarMaster; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
     std::optional<ImageProperties> metadataMasterIOProperties() const override { return _masterIOProperties; }
 
     // "Luminar4/AI Master <name or Unnamed>"
@@ -345,7 +345,7 @@ public:
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::luminarVersion; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }
     std::optional<EXIFOrientation> metadataOrientation() const override { return orientation; }
 
     // "Luminar4 Version-0 <version name>" (both texts alike).

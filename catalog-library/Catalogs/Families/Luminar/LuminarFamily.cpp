@@ -2,11 +2,17 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
-#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarApp.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Luminar/Services/LuminarCatalogOpeners.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quor::catalog_families {
 
@@ -20,6 +26,77 @@ const std::vector<T> kDestinations{T::LuminarAI, T::FileSystem, T::CaptureOne, T
 constexpr std::uint16_t kConstraints =
     C::requiresAllVolumesOnlineCanProceed | C::requiresAllMastersSynced | C::requiresCloudAssetsDecision;
 constexpr std::uint32_t kTint = 0x3CAA78;
+
+// What sets one Luminar application's catalogs apart from the other two's.
+struct LuminarApplication {
+    T type = T::Unknown;
+    // The kind's description, short name and application key alike.
+    std::string_view name;
+    // The catalog file's extension: recognised, read, opened.
+    std::string_view extension;
+    std::string_view applicationName;
+    std::string_view uniformTypeIdentifier;
+    std::string_view searchTypeKey;
+    // The catalog's icon, large and small.
+    std::string_view catalogIcon;
+    std::string_view monochromeIcon;
+    std::string_view applicationIcon;
+    std::function<std::shared_ptr<const CatalogApp>()> descriptor;
+    // The descriptor whose version is the oldest the application converts.
+    CatalogAppDescriptor minimumVersionOf = CatalogAppDescriptor::LuminarApp;
+    CatalogText readerError;
+    CatalogOpenerMaker opener;
+    std::int64_t viewTagBit = 0;
+};
+
+// The row of an application's catalog file, read by the Luminar reader; what the three rows share is
+// stated here once.
+CatalogFamily applicationRow(const LuminarApplication& app) {
+    return {
+        .type = app.type,
+        .description = app.name,
+        .shortName = app.name,
+        .fileExtension = app.extension,
+        .applicationName = app.applicationName,
+        .appName = app.name,
+        .uniformTypeIdentifier = app.uniformTypeIdentifier,
+        .searchTypeKey = app.searchTypeKey,
+        .iconName = app.catalogIcon,
+        .smallIconName = app.catalogIcon,
+        .monochromeIconName = app.monochromeIcon,
+        .shortCode = "lu",
+        .descriptor = app.descriptor,
+        .extensions = {app.extension},
+        .form = CatalogForm::file,
+        .factoryExtensions = {app.extension},
+        .readerError = app.readerError,
+        .reader = LuminarCatalogHelper::maker(),
+        .constraints = kConstraints,
+        .adjustmentModels = ModelApp::LU,
+        .opener = app.opener,
+        .openerExtensions = {app.extension},
+        .minimumVersion = CatalogMinimumVersion{app.minimumVersionOf, true, app.type},
+        .viewTagBit = app.viewTagBit,
+        .applicationIconName = app.applicationIcon,
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
+        .hasConversionDoneIcon = true,
+        .tint = kTint,
+    };
+}
+
+// The row of a kind the Luminar writer also writes: a source and a destination, offered `order`th.
+CatalogFamily writtenRow(CatalogFamily row, int order) {
+    row.creator = LuminarCatalogCreator::make;
+    row.destinations = kDestinations;
+    row.destinationOrder = order;
+    row.offeredAsSource = true;
+    row.offeredAsDestination = true;
+    // The catalog keeps no previews a conversion could bring over.
+    row.hasPreviews = false;
+    // The Luminar writer grades the adjustments it carries into either catalog.
+    row.writersGradeAdjustments = true;
+    return row;
+}
 
 } // namespace
 
@@ -52,115 +129,69 @@ std::vector<CatalogFamily> luminarRows() {
         .applicationIconName = "Luminar4Icon",
         .tint = kTint,
     });
-    rows.push_back({
-        .type = T::Luminar4,
-        .description = "Luminar4",
-        .shortName = "Luminar4",
-        .fileExtension = "luminar",
-        .applicationName = "Luminar 4",
-        .appName = "Luminar4",
-        .uniformTypeIdentifier = "dyn.ah62d4rv4ge8027prrf1gc6u",
-        .searchTypeKey = "SearchType.Zividi.Luminar4",
-        .iconName = "LuminarCatalog",
-        .smallIconName = "LuminarCatalog",
-        .monochromeIconName = "Luminar4-BW",
-        .shortCode = "lu",
-        .versionsCollectionName = "Versions #",
-        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return LuminarApp::shared(); },
-        .extensions = {"luminar"},
-        .form = CatalogForm::file,
-        .factoryExtensions = {"luminar"},
-        .readerError = CatalogText{"CatalogHelperFactory.Luminar4Error",
-                                   "Unable to create the Luminar4 helper because of an error"},
-        .reader = LuminarCatalogHelper::maker(),
-        .creator = LuminarCatalogCreator::make,
-        .destinations = kDestinations,
-        .constraints = kConstraints,
-        .destinationOrder = 3,
-        .adjustmentModels = ModelApp::LU,
-        .opener = catalogOpenerMaker<Luminar4CatalogOpener>(),
-        .openerExtensions = {"luminar"},
-        .offeredAsSource = true,
-        .offeredAsDestination = true,
-        .minimumVersion = CatalogMinimumVersion{CatalogAppDescriptor::LuminarApp, true, T::Luminar4},
-        // The catalog keeps no previews a conversion could bring over.
-        .hasPreviews = false,
-        .viewTagBit = 512,
-        .showsTaggedControls = true,
-        .applicationIconName = "Luminar4Icon",
-        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
-        .hasConversionDoneIcon = true,
-        .tint = kTint,
-    });
-    rows.push_back({
-        .type = T::LuminarAI,
-        .description = "LuminarAI",
-        .shortName = "LuminarAI",
-        .fileExtension = "luminarai",
-        .applicationName = "LuminarAI",
-        .appName = "LuminarAI",
-        .uniformTypeIdentifier = "dyn.ah62d4rv4ge8027prrf1gc6xbre",
-        .searchTypeKey = "SearchType.Zividi.LuminarAI",
-        .iconName = "LuminarAICatalog",
-        .smallIconName = "LuminarAICatalog",
-        .monochromeIconName = "LuminarAI-BW",
-        .shortCode = "lu",
-        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return LuminarAIApp::shared(); },
-        .extensions = {"luminarai"},
-        .form = CatalogForm::file,
-        .factoryExtensions = {"luminarai"},
-        .readerError = CatalogText{"CatalogHelperFactory.LuminarAIError",
-                                   "Unable to create the LuminarAI helper because of an error"},
-        .reader = LuminarCatalogHelper::maker(),
-        .creator = LuminarCatalogCreator::make,
-        .destinations = kDestinations,
-        .constraints = kConstraints,
-        .destinationOrder = 4,
-        .adjustmentModels = ModelApp::LU,
-        .opener = catalogOpenerMaker<LuminarAICatalogOpener>(),
-        .openerExtensions = {"luminarai"},
-        .offeredAsSource = true,
-        .offeredAsDestination = true,
-        .minimumVersion = CatalogMinimumVersion{CatalogAppDescriptor::LuminarAIApp, true, T::LuminarAI},
-        .hasPreviews = false,
-        .viewTagBit = 1024,
-        .applicationIconName = "LuminarAIIcon",
-        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
-        .hasConversionDoneIcon = true,
-        .tint = kTint,
-    });
-    rows.push_back({
+    // The catalogs of the three applications Brontavel opens; Neo's it reads only, into folder trees.
+    CatalogFamily luminar4 = writtenRow(
+        applicationRow({
+            .type = T::Luminar4,
+            .name = "Luminar4",
+            .extension = "luminar",
+            .applicationName = "Luminar 4",
+            .uniformTypeIdentifier = "dyn.ah62d4rv4ge8027prrf1gc6u",
+            .searchTypeKey = "SearchType.Zividi.Luminar4",
+            .catalogIcon = "LuminarCatalog",
+            .monochromeIcon = "Luminar4-BW",
+            .applicationIcon = "Luminar4Icon",
+            .descriptor = []() -> std::shared_ptr<const CatalogApp> { return LuminarApp::shared(); },
+            .minimumVersionOf = CatalogAppDescriptor::LuminarApp,
+            .readerError = CatalogText{"CatalogHelperFactory.Luminar4Error",
+                                       "Unable to create the Luminar4 helper because of an error"},
+            .opener = catalogOpenerMaker<Luminar4CatalogOpener>(),
+            .viewTagBit = 512,
+        }),
+        3);
+    luminar4.versionsCollectionName = "Versions #";
+    // Luminar 4 counts every develop group a source's stack holds.
+    luminar4.developGroups = develop_groups::all();
+    luminar4.showsTaggedControls = true;
+    rows.push_back(std::move(luminar4));
+    rows.push_back(writtenRow(
+        applicationRow({
+            .type = T::LuminarAI,
+            .name = "LuminarAI",
+            .extension = "luminarai",
+            .applicationName = "LuminarAI",
+            .uniformTypeIdentifier = "dyn.ah62d4rv4ge8027prrf1gc6xbre",
+            .searchTypeKey = "SearchType.Zividi.LuminarAI",
+            .catalogIcon = "LuminarAICatalog",
+            .monochromeIcon = "LuminarAI-BW",
+            .applicationIcon = "LuminarAIIcon",
+            .descriptor = []() -> std::shared_ptr<const CatalogApp> { return LuminarAIApp::shared(); },
+            .minimumVersionOf = CatalogAppDescriptor::LuminarAIApp,
+            .readerError = CatalogText{"CatalogHelperFactory.LuminarAIError",
+                                       "Unable to create the LuminarAI helper because of an error"},
+            .opener = catalogOpenerMaker<LuminarAICatalogOpener>(),
+            .viewTagBit = 1024,
+        }),
+        4));
+    CatalogFamily neo = applicationRow({
         .type = T::LuminarNeo,
-        .description = "LuminarNeo",
-        .shortName = "LuminarNeo",
-        .fileExtension = "luminarneo",
+        .name = "LuminarNeo",
+        .extension = "luminarneo",
         .applicationName = "Luminar Neo",
-        .appName = "LuminarNeo",
         .uniformTypeIdentifier = "dyn.ah62d4rv4ge8027prrf1gc6xsqz1u",
         .searchTypeKey = "SearchType.Zividi.LuminarNeo",
-        .iconName = "LuminarNeoCatalog",
-        .smallIconName = "LuminarNeoCatalog",
-        .monochromeIconName = "LuminarNeo-BW",
-        .shortCode = "lu",
+        .catalogIcon = "LuminarNeoCatalog",
+        .monochromeIcon = "LuminarNeo-BW",
+        .applicationIcon = "LuminarNeoIcon",
         .descriptor = []() -> std::shared_ptr<const CatalogApp> { return LuminarNeoApp::shared(); },
-        .extensions = {"luminarneo"},
-        .form = CatalogForm::file,
-        .factoryExtensions = {"luminarneo"},
+        .minimumVersionOf = CatalogAppDescriptor::LuminarNeoApp,
         .readerError = CatalogText{"CatalogHelperFactory.LuminarNeoError",
                                    "Unable to create the Luminar Neo helper because of an error"},
-        .reader = LuminarCatalogHelper::maker(),
-        .destinations = std::vector<T>{T::FileSystem},
-        .constraints = kConstraints,
-        .adjustmentModels = ModelApp::LU,
         .opener = catalogOpenerMaker<LuminarNeoCatalogOpener>(),
-        .openerExtensions = {"luminarneo"},
-        .minimumVersion = CatalogMinimumVersion{CatalogAppDescriptor::LuminarNeoApp, true, T::LuminarNeo},
         .viewTagBit = 65536,
-        .applicationIconName = "LuminarNeoIcon",
-        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
-        .hasConversionDoneIcon = true,
-        .tint = kTint,
     });
+    neo.destinations = std::vector<T>{T::FileSystem};
+    rows.push_back(std::move(neo));
     return rows;
 }
 

@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosCatalogConstants.h"
 
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
 #include "catalog-library/Catalogs/Model/LocalizedText.h"
 #include "catalog-library/QuorCatalogKit.h"
 
@@ -29,39 +30,21 @@ const std::vector<std::string_view>& NewApplePhotosCatalogCreatorOptionsDefaults
     return keys;
 }
 
-namespace {
-constexpr LocalizedText kBrontavelImportFolder{
-    "ApplePhotos.Collection.BrontavelImport",
-    "The name of enclosing folder created by Brontavel when exporting to NewApplePhotos"};
-constexpr LocalizedText kExactConversionCollection{
-    "ApplePhotos.Collection.ExactConversion", "The name of the NewApplePhotos collection where all versions "
-                                              "that were converted without losses will be put."};
-constexpr LocalizedText kApproxConversionCollection{
-    "ApplePhotos.Collection.ApproxConversion", "The name of the NewApplePhotos collection where all versions "
-                                               "that were converted with some losses will be put."};
-constexpr LocalizedText kLossyConversionCollection{
-    "ApplePhotos.Collection.LossyConversion", "The name of the NewApplePhotos collection where all versions "
-                                              "that were converted with more losses will be put."};
-} // namespace
-
 std::string NewApplePhotosCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER() {
-    return kBrontavelImportFolder.resolved();
+    return writer_collection_names::brontavelImport();
 }
 std::string NewApplePhotosCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION() {
-    return kExactConversionCollection.resolved();
+    return writer_collection_names::exactConversion();
 }
 std::string NewApplePhotosCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION() {
-    return kApproxConversionCollection.resolved();
+    return writer_collection_names::approximateConversion();
 }
 std::string NewApplePhotosCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION() {
-    return kLossyConversionCollection.resolved();
+    return writer_collection_names::lossyConversion();
 }
 
 const std::vector<std::string_view>& NewApplePhotosCatalogCreatorConstants::localizedKeys() {
-    static const std::vector<std::string_view> keys{
-        kBrontavelImportFolder.key, kExactConversionCollection.key, kApproxConversionCollection.key,
-        kLossyConversionCollection.key};
-    return keys;
+    return writer_collection_names::localizedKeys();
 }
 
 DispatchQueue NewApplePhotosCatalogHelperConstants::makeProgressQueue() {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The fixed texts and starting values of the current Photos library side of the library: the
-// writer's option defaults and the names of the collections it creates, and the reader's queues.
+// writer's option defaults, the names of the collections it creates, and the reader's queues.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "platform/Dispatch/Dispatch.h"
@@ -27,8 +27,9 @@ struct NewApplePhotosCatalogCreatorOptionsDefaults : CommonCreatorOptions {
 };
 
 // The localized names of the folder and collections the Photos writer creates (it has no
-// migrated-previews collection). The writer never writes a PDF master to a Photos library: its
-// EXCLUDED_IMAGE_TYPES is the set holding ImageType PDF alone.
+// migrated-previews collection): the database writers' own (writer_collection_names,
+// DatabaseDestinationCreator.h), which the writer reads from its base. The writer never writes a PDF
+// master to a Photos library: its EXCLUDED_IMAGE_TYPES is the set holding ImageType PDF alone.
 struct NewApplePhotosCatalogCreatorConstants {
     static std::string BRONTAVEL_IMPORT_FOLDER();
     static std::string EXACT_CONVERSION_COLLECTION();

@@ -1,10 +1,10 @@
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosFamily.h"
 
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
-#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosApp.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Photos/Services/NewApplePhotosCatalogOpener.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 
@@ -44,6 +44,9 @@ std::vector<CatalogFamily> photosRows() {
         .destinations = kDestinations,
         .destinationOrder = 5,
         .adjustmentModels = ModelApp::AP,
+        .developGroups = {DevelopGroup::light, DevelopGroup::color, DevelopGroup::curves,
+                          DevelopGroup::bwChannelMixer, DevelopGroup::details},
+        .writersGradeAdjustments = true,
         .opener = catalogOpenerMaker<NewApplePhotosCatalogOpener>(),
         .openerExtensions = {"photoslibrary"},
         .offeredAsSource = true,

@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Model/Adjustments/AdjustmentConversionQuality.h"
 
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -26,9 +28,13 @@ std::string_view adjustment_conversion_quality::description(AdjustmentConversion
 }
 
 const std::set<CatalogType>& adjustment_conversion_quality::gradedSourceTypes() {
-    static const std::set<CatalogType> types{CatalogType::CaptureOne, CatalogType::Aperture,
-                                             CatalogType::Luminar4, CatalogType::LuminarAI,
-                                             CatalogType::NewApplePhotos};
+    static const std::set<CatalogType> types = [] {
+        std::set<CatalogType> graded;
+        for (const auto& row : catalog_families::builtIn())
+            if (row.writersGradeAdjustments)
+                graded.insert(row.type);
+        return graded;
+    }();
     return types;
 }
 

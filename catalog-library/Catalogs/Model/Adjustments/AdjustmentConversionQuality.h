@@ -32,8 +32,8 @@ constexpr int rawValue(AdjustmentConversionQuality quality) {
 std::optional<AdjustmentConversionQuality> fromRawValue(std::int64_t rawValue);
 // "Unknown", "With losses", "Approximate", "Exact", "Original".
 std::string_view description(AdjustmentConversionQuality quality);
-// The source kinds whose stacks a writer grades by its own rules: CaptureOne, Aperture, Luminar4,
-// LuminarAI, NewApplePhotos.
+// The source kinds whose stacks a writer grades by its own rules: the built-in rows that say so
+// (CatalogFamily::writersGradeAdjustments).
 const std::set<CatalogType>& gradedSourceTypes();
 } // namespace adjustment_conversion_quality
 

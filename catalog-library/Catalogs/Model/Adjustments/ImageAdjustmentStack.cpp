@@ -36,16 +36,8 @@ std::int64_t ImageAdjustmentStack::relativeRotation() const {
 }
 
 Rotation90 ImageAdjustmentStack::rotationQuarterTurns() const {
-    switch (originalImageRotation()) {
-    case 90:
-        return Rotation90::rotation90;
-    case 180:
-        return Rotation90::rotation180;
-    case 270:
-        return Rotation90::rotation270;
-    default:
-        return Rotation90::noRotation;
-    }
+    return rotation90FromDegrees(originalImageRotation(), DegreesReading::exact)
+        .value_or(Rotation90::noRotation);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Model/Adjustments/AdjustmentTexts.h"
 #include "catalog-library/Catalogs/Model/Adjustments/CorrelatedColorTemperature.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "core/Utils/Extensions/Numeric.h"
 
 #include <fmt/format.h>
@@ -361,29 +362,36 @@ std::string PhotoDevelopmentAdjustment::BWChannelMixer::fieldDump() const {
 
 std::vector<AdjustmentGroupRef> PhotoDevelopmentAdjustment::adjustmentGroups() const {
     std::vector<AdjustmentGroupRef> groups;
-    const auto addVignettes = [&] {
-        if (vignetting)
-            groups.emplace_back(*vignetting);
-        if (devignetting)
-            groups.emplace_back(*devignetting);
-    };
-    switch (model) {
-    case CatalogType::Aperture:
-    case CatalogType::CaptureOne:
-    case CatalogType::Luminar4:
-        groups = {light, color, details, structure, effects, curves, bwChannelMixer};
-        addVignettes();
-        break;
-    case CatalogType::Lightroom:
-        groups = {light, color, structure, effects, curves, bwChannelMixer};
-        addVignettes();
-        break;
-    case CatalogType::NewApplePhotos:
-        groups = {light, color, curves, bwChannelMixer, details};
-        break;
-    default:
-        groups = {light, color};
-        break;
+    for (const DevelopGroup group : catalog_families::of(model).developGroups) {
+        switch (group) {
+        case DevelopGroup::light:
+            groups.emplace_back(light);
+            break;
+        case DevelopGroup::color:
+            groups.emplace_back(color);
+            break;
+        case DevelopGroup::details:
+            groups.emplace_back(details);
+            break;
+        case DevelopGroup::structure:
+            groups.emplace_back(structure);
+            break;
+        case DevelopGroup::effects:
+            groups.emplace_back(effects);
+            break;
+        case DevelopGroup::curves:
+            groups.emplace_back(curves);
+            break;
+        case DevelopGroup::bwChannelMixer:
+            groups.emplace_back(bwChannelMixer);
+            break;
+        case DevelopGroup::vignettes:
+            if (vignetting)
+                groups.emplace_back(*vignetting);
+            if (devignetting)
+                groups.emplace_back(*devignetting);
+            break;
+        }
     }
     return groups;
 }

@@ -243,13 +243,9 @@ struct PhotoDevelopmentAdjustment {
 
     explicit PhotoDevelopmentAdjustment(CatalogType model) : model(model) {}
 
-    // The groups that count for `model`, in order (they refer into this value):
-    // Aperture, CaptureOne, Luminar4: light, color, details, structure, effects, curves,
-    //   bwChannelMixer, then the vignette and the devignetting when present;
-    // Lightroom: the same without details;
-    // NewApplePhotos: light, color, curves, bwChannelMixer, details;
-    // every other kind: light, color.
-    // Levels are never in it.
+    // The groups that count for `model`, in the order its registry row lists them
+    // (CatalogFamily::developGroups: light and color unless the row says otherwise), the vignette and the
+    // devignetting only when present. They refer into this value. Levels are never in it.
     std::vector<AdjustmentGroupRef> adjustmentGroups() const;
     // Any listed group switched on.
     bool isEnabled() const;

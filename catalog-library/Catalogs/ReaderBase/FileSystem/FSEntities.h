@@ -107,7 +107,7 @@ public:
     std::optional<std::string> masterPath() const override { return filePath(); }
 
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return fsMetadata(); }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::fileSystemMaster; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
     std::optional<std::string> metadataFilePath() const override { return filePath(); }
 };
 
@@ -150,7 +150,7 @@ public:
     std::optional<std::string> masterPath() const override { return filePath(); }
 
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return fsMetadata(); }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::fileSystemVersion; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }
     std::optional<std::string> metadataFilePath() const override { return filePath(); }
 };
 
@@ -188,7 +188,7 @@ public:
     }
 
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return fsMetadata(); }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::fileSystemMaster; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
     std::optional<std::string> metadataFilePath() const override { return filePath(); }
 };
 
@@ -218,7 +218,7 @@ public:
     std::optional<std::int64_t> rotation() const override { return masterRotation(); }
 
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return fsMetadata(); }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::fileSystemVersion; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }
     std::optional<std::string> metadataFilePath() const override { return filePath(); }
 };
 

@@ -1,8 +1,8 @@
 // The Aperture application descriptor: its version checks, and which library its preferences say
 // Aperture has open.
 
-#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Services/ApertureApp.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Services/ApertureCatalogOpener.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "platform/PropertyList/PropertyList.h"

@@ -75,9 +75,9 @@ TEST(ApertureMetadata, TextsComeFromTheLibrarysOwnKeys) {
     EXPECT_EQ(record->favorite(), std::nullopt);
 
     // The container reads the same texts through the record.
-    MetaContainer container(std::shared_ptr<const AperturePhotoMetadata>(record), std::nullopt, std::nullopt,
-                            std::nullopt, std::nullopt);
-    container._loadFromApertureData();
+    MetaContainer container(record, MetaContainer::RecordParts{});
+    container._load();
+    EXPECT_EQ(container.source, MetaContainerSource::Aperture);
     EXPECT_EQ(container.creator, "Alexander Moore");
     EXPECT_EQ(container.title, "Can we carry this?");
     EXPECT_EQ(container.rating, 4);

@@ -75,7 +75,7 @@ TEST(CaptureOneLibraryVersion, namesAndRawValues) {
 }
 
 TEST(CaptureOneCreatorProgressSteps, slicesTouchAndAreNotClamped) {
-    using S = CaptureOneCreatorProgressSteps;
+    using S = DatabaseWriterPhase;
     struct Case {
         S step;
         double fraction;
@@ -86,12 +86,12 @@ TEST(CaptureOneCreatorProgressSteps, slicesTouchAndAreNotClamped) {
                           {S::mastersAndVersions, 0.0, 0.0},
                           {S::fileOperations, 1.2, 1.09}};
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(capture_one_creator_progress_steps::overallProgress(c.step, c.fraction), c.progress);
+        EXPECT_DOUBLE_EQ(database_writer_phase::progress(c.step, c.fraction), c.progress);
     const S order[] = {S::mastersAndVersions, S::videos, S::albums, S::databaseOperations, S::fileOperations};
     double end = 0.0;
     for (const auto step : order) {
-        EXPECT_DOUBLE_EQ(capture_one_creator_progress_steps::step(step).start, end);
-        end = capture_one_creator_progress_steps::step(step).end;
+        EXPECT_DOUBLE_EQ(database_writer_phase::step(step).start, end);
+        end = database_writer_phase::step(step).end;
     }
     EXPECT_DOUBLE_EQ(end, 1.0);
 }
@@ -158,7 +158,7 @@ TEST_F(CaptureOneCatalogCreatorTest, onlyCaptureOneOptionsMakeACreator) {
     const auto creator = CaptureOneCatalogCreator::create(&opts);
     ASSERT_TRUE(creator);
     EXPECT_FALSE(creator->migratedPreviewsCollAlbumName());
-    EXPECT_FALSE(creator->outputLocation());
+    EXPECT_FALSE(creator->openableURL());
     EXPECT_EQ(creator->uuidOfBrontavelCollectionSet.size(), 36u);
     EXPECT_EQ(creator->uuidOfBrontavelCollectionSet.find_first_of("abcdef"), std::string::npos);
     EXPECT_FALSE(creator->openDatabases().main);
@@ -183,7 +183,7 @@ TEST_P(CaptureOnePreparation, laysOutTheDestinationAndContinuesTheTemplatesIdent
     const auto& part = creator.captureOneOptions();
     const fs::path package = out() / "Trip" / "Trip.cocatalog";
     EXPECT_EQ(creator.databaseURL(), package / "Trip.cocatalogdb");
-    EXPECT_EQ(creator.outputLocation(), package);
+    EXPECT_EQ(creator.openableURL(), package);
     EXPECT_EQ(creator.pathURL(), out() / "Trip");
     EXPECT_EQ(creator.masterFolderURL(), out() / part.MASTER_FOLDER_NAME);
     EXPECT_EQ(creator.videoFolderURL(), out() / part.VIDEO_FOLDER_NAME);
@@ -282,7 +282,7 @@ TEST_F(CaptureOneCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade)
              fs::create_directories(o / previews);
              fs::create_directories(o / masters);
          },
-         Code::cannotCreateDestination, "CatalogCreator.Error.InconsistentDestinationPreviewsPath",
+         Code::cannotCreateDestination, "CatalogCreator.Error.InconsistentDestinationPreviewPath",
          "An error was encountered when creating the destination as the folder for previews is not empty"},
         {"6 the previews folder cannot be made",
          [&](const fs::path& o, auto& op) {

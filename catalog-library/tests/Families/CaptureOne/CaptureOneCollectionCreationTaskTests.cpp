@@ -21,7 +21,6 @@
 namespace quor {
 namespace {
 
-using capture_one_task::NewEntities;
 using testing::FakeOrganizable;
 using testing::FakeVersion;
 using testing::FakeVideo;
@@ -199,11 +198,10 @@ TEST_P(CaptureOneCollectionTask, importSessionsWrittenBeforeMoveTheTemplateColle
     // Two dated sessions under "Recent Imports" (index 1) take 2 and 3.
     for (const auto* uuid : {"S1", "S2"}) {
         testing::CaptureOneStepTask session([&](Database& db, CaptureOneTaskContext& co,
-                                                GenericEntityGenerator& g, NewEntities& entities,
+                                                GenericEntityGenerator& g, TaskFilings& filings,
                                                 ConversionCoordinator&) {
             return capture_one_rows::appendMasterToSession(
-                       db, testing::SourceSession(uuid, Date::since1970(1.6e9)), std::nullopt, g, co,
-                       entities)
+                       db, testing::SourceSession(uuid, Date::since1970(1.6e9)), std::nullopt, g, co, filings)
                 .has_value();
         });
         ASSERT_TRUE(run(session)->success());
@@ -432,7 +430,7 @@ TEST_P(CaptureOneCollectionTask, theWrongContextWritesNothing) {
                                           std::nullopt);
     const auto result = run(task, other);
     EXPECT_FALSE(result->success());
-    EXPECT_EQ(result->failureReason(), std::string(capture_one_task::kWrongContext));
+    EXPECT_EQ(result->failureReason(), std::string(task_context::kWrongContextReason));
     EXPECT_EQ(key("A"), -1);
     EXPECT_EQ(task.debugDescription(), "CaptureOneCollectionCreationTask for entity A ");
 }
@@ -471,9 +469,9 @@ TEST_P(CaptureOneCollectionTask, albumContentResolvesEachMemberToItsImageOnce) {
                 std::to_string(entity->id_local) + ", 1)");
         bool answer = false;
         testing::CaptureOneStepTask task([&](Database& db, CaptureOneTaskContext& co,
-                                             GenericEntityGenerator& g, NewEntities& entities,
+                                             GenericEntityGenerator& g, TaskFilings& filings,
                                              ConversionCoordinator& c) {
-            answer = capture_one_rows::populateCollection(album, members, entity, c, g, co, db, entities);
+            answer = capture_one_rows::populateCollection(album, members, entity, c, g, co, db, filings);
             return true;
         });
         run(task, *context, by());
@@ -550,6 +548,8 @@ TEST_P(CaptureOneCollectionTask, whatTheTasksWroteReadsBack) {
     ASSERT_TRUE(run(repair, *context, by())->success());
     closeCreator();
     EXPECT_EQ(testing::captureOneCatalogInvariantViolations(databasePath()), std::vector<std::string>{});
+    EXPECT_EQ(testing::captureOneWrittenCatalogConformance(databasePath().parent_path()),
+              std::vector<std::string>{});
 
     auto written = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
         CatalogHelperFactory::getCatalogHelper(databasePath().parent_path().string(), {}));

@@ -12,7 +12,7 @@ namespace quor {
 namespace {
 
 using namespace capture_one_rows;
-using capture_one_task::NewEntities;
+using testing::CaptureOneStepTask;
 
 class FakeVolumes final : public VolumeProvider {
 public:
@@ -35,26 +35,6 @@ const FakeVolumes& volumes() {
     static const FakeVolumes fake({mount("/"), mount("/media/u/Photos", "Photos"), mount("/mnt/disk")});
     return fake;
 }
-
-// A row task whose one step is `step`.
-class StepTask final : public CaptureOneDatabaseTask {
-public:
-    explicit StepTask(
-        std::function<bool(Database&, CaptureOneTaskContext&, GenericEntityGenerator&, NewEntities&)> step)
-        : _step(std::move(step)) {}
-    std::string description() const override { return "Step"; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator&) override {
-        return runInSavepoint(
-            db, context, "step", description(), true,
-            [&](CaptureOneTaskContext& co, GenericEntityGenerator& generator, NewEntities& entities) {
-                return _step(db, co, generator, entities);
-            },
-            BasicTaskResult::make(true));
-    }
-
-private:
-    std::function<bool(Database&, CaptureOneTaskContext&, GenericEntityGenerator&, NewEntities&)> _step;
-};
 
 TEST(CaptureOneFolderPlace, mountsOnLinux) {
     struct Case {
@@ -82,10 +62,10 @@ protected:
     // Runs one task placing the folder; the collection's Z_PK, or 0 when the task failed.
     std::int64_t place(const std::string& folder) {
         std::int64_t key = 0;
-        StepTask task([&](Database& db, CaptureOneTaskContext&, GenericEntityGenerator& generator,
-                          NewEntities& entities) {
+        CaptureOneStepTask task([&](Database& db, CaptureOneTaskContext&, GenericEntityGenerator& generator,
+                                    TaskFilings& filings, ConversionCoordinator&) {
             const auto [location, collection] =
-                getAndInsertPathLocation(db, folder, generator, entities, volumes());
+                getAndInsertPathLocation(db, folder, generator, filings, volumes());
             if (collection)
                 key = collection->id_local;
             return location && collection;
@@ -147,12 +127,12 @@ TEST_P(CaptureOneCollectionRows, membershipsOfTheGeneration) {
             std::to_string(collection.id_local) + ", 1)");
     const auto append = [&](std::optional<GenericEntity> master, std::optional<GenericEntity> into) {
         bool answer = false;
-        StepTask task(
-            [&](Database& db, CaptureOneTaskContext& co, GenericEntityGenerator& g, NewEntities& entities) {
-                answer = appendMasterToCatalogObject(collection.uuid, master, "M1", into, g,
-                                                     co.targetLibraryVersion, db, entities);
-                return true;
-            });
+        CaptureOneStepTask task([&](Database& db, CaptureOneTaskContext& co, GenericEntityGenerator& g,
+                                    TaskFilings& filings, ConversionCoordinator&) {
+            answer = appendMasterToCatalogObject(collection.uuid, master, "M1", into, g,
+                                                 co.targetLibraryVersion, db, filings);
+            return true;
+        });
         run(task);
         return answer;
     };
@@ -178,19 +158,20 @@ TEST_P(CaptureOneCollectionRows, membershipsOfTheGeneration) {
             std::vector<std::string>{"14|Expanded|filename|7|1|33|127|1|1"});
     EXPECT_EQ(violations(), std::vector<std::string>{});
 
-    // A second image whose second row is refused: neither row stays, and the pair's identity is withdrawn.
+    // A second image whose second row is refused: neither row stays, and the pair's identity is taken back at
+    // once.
     const auto other = *generator().createEntity("M2", "ZIMAGE");
     execute("INSERT INTO ZIMAGE (Z_ENT, Z_PK) VALUES (12, " + std::to_string(other.id_local) + ")");
     execute("INSERT INTO " + second + " (Z_ENT, Z_PK, ZIMAGE" + (v21 ? ", ZCOLLECTION" : ", ZSTACK") +
             ") VALUES (" + (v21 ? "41" : "33") + ", 2, 1, " + (v21 ? "7" : "1") + ")");
     bool answer = true;
-    StepTask task(
-        [&](Database& db, CaptureOneTaskContext& co, GenericEntityGenerator& g, NewEntities& entities) {
-            answer = appendMasterToCatalogObject(collection.uuid, other, "M2", collection, g,
-                                                 co.targetLibraryVersion, db, entities);
-            EXPECT_TRUE(entities.empty());
-            return true;
-        });
+    CaptureOneStepTask task([&](Database& db, CaptureOneTaskContext& co, GenericEntityGenerator& g,
+                                TaskFilings& filings, ConversionCoordinator&) {
+        answer = appendMasterToCatalogObject(collection.uuid, other, "M2", collection, g,
+                                             co.targetLibraryVersion, db, filings);
+        EXPECT_TRUE(filings.empty());
+        return true;
+    });
     run(task);
     EXPECT_FALSE(answer);
     EXPECT_EQ(count(first), 1);

@@ -63,7 +63,7 @@ TEST(CaptureOneMasterDefinition, namesPathsIdentityAndDigest) {
     EXPECT_EQ(master.digest(), md5Hex("CaptureOneMasterDigestCAT|12|7"));
     EXPECT_EQ(master.projectName(), std::nullopt);
     EXPECT_EQ(master.originalFileName(), std::nullopt);
-    EXPECT_EQ(master.metadataEntityKind(), MetadataEntityKind::captureOneMaster);
+    EXPECT_EQ(master.metadataEntityKind(), MetadataEntityKind::master);
 
     CaptureOneMasterDefinition other;
     other._uuid = "CAT|12|7";

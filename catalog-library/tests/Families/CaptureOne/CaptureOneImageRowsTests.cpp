@@ -15,7 +15,6 @@ namespace quor {
 namespace {
 
 using namespace capture_one_rows;
-using capture_one_task::NewEntities;
 namespace capture_one_text = quor::capture_one_text;
 using testing::CaptureOneStepTask;
 using testing::ScopedTimeZone;
@@ -73,13 +72,13 @@ protected:
                        ConversionCoordinator* by = nullptr) {
         std::int64_t key = 0;
         CaptureOneStepTask task([&](Database& db, CaptureOneTaskContext& co, GenericEntityGenerator& g,
-                                    NewEntities& entities, ConversionCoordinator& c) {
+                                    TaskFilings& filings, ConversionCoordinator& c) {
             const auto location = g.createEntity("/Pictures/" + photo.uuid(), "ZPATHLOCATION");
             db.execute(
                 "INSERT INTO ZPATHLOCATION (Z_ENT, Z_PK, ZMACROOT, ZRELATIVEPATH, ZISRELATIVE, ZVOLUME) "
                 "VALUES (38, ?, '/', 'Pictures', 0, '/')",
                 {location->id_local});
-            const auto image = getAndInsertImage(db, photo, c, co, *location, g, session, entities);
+            const auto image = getAndInsertImage(db, photo, c, co, *location, g, session, filings);
             if (image)
                 key = image->id_local;
             return image.has_value();

@@ -13,7 +13,7 @@ namespace quor {
 namespace {
 
 using namespace capture_one_rows;
-using capture_one_task::NewEntities;
+using testing::CaptureOneStepTask;
 
 struct Session final : ImportSessionDefinition {
     Session(std::string uuid, std::optional<Date> date) : _uuid(std::move(uuid)), _date(date) {}
@@ -35,25 +35,6 @@ Date local(int year, int month, int day, int hour, int minute) {
     return Date::since1970(static_cast<double>(std::mktime(&time)));
 }
 
-class StepTask final : public CaptureOneDatabaseTask {
-public:
-    explicit StepTask(
-        std::function<bool(Database&, CaptureOneTaskContext&, GenericEntityGenerator&, NewEntities&)> step)
-        : _step(std::move(step)) {}
-    std::string description() const override { return "Step"; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator&) override {
-        return runInSavepoint(
-            db, context, "step", description(), true,
-            [&](CaptureOneTaskContext& co, GenericEntityGenerator& generator, NewEntities& entities) {
-                return _step(db, co, generator, entities);
-            },
-            BasicTaskResult::make(true));
-    }
-
-private:
-    std::function<bool(Database&, CaptureOneTaskContext&, GenericEntityGenerator&, NewEntities&)> _step;
-};
-
 TEST(CaptureOneImportSessionNames, calendarYearAndLocalTime) {
     // Monday 30 December 2024 lies in week 1 of 2025; the name keeps the calendar year.
     const auto name = importSessionName(local(2024, 12, 30, 9, 15));
@@ -66,17 +47,17 @@ protected:
     // Writes an image row for `master` and puts it into its session; the album's Z_PK or 0.
     std::int64_t append(const Session& session, const std::string& master) {
         std::int64_t album = 0;
-        StepTask task(
-            [&](Database& db, CaptureOneTaskContext& co, GenericEntityGenerator& g, NewEntities& entities) {
-                auto image = g.entity(master, std::string("ZIMAGE"));
-                if (!image) {
-                    image = g.createEntity(master, "ZIMAGE", master);
-                    db.execute("INSERT INTO ZIMAGE (Z_ENT, Z_PK) VALUES (12, ?)", {image->id_local});
-                }
-                if (const auto found = appendMasterToSession(db, session, image, g, co, entities))
-                    album = found->id_local;
-                return true;
-            });
+        CaptureOneStepTask task([&](Database& db, CaptureOneTaskContext& co, GenericEntityGenerator& g,
+                                    TaskFilings& filings, ConversionCoordinator&) {
+            auto image = g.entity(master, std::string("ZIMAGE"));
+            if (!image) {
+                image = g.createEntity(master, "ZIMAGE", master);
+                db.execute("INSERT INTO ZIMAGE (Z_ENT, Z_PK) VALUES (12, ?)", {image->id_local});
+            }
+            if (const auto found = appendMasterToSession(db, session, image, g, co, filings))
+                album = found->id_local;
+            return true;
+        });
         run(task);
         return album;
     }

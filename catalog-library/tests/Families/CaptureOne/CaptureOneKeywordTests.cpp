@@ -143,7 +143,7 @@ TEST_P(CaptureOneKeywordTree, aWrongContextWritesNothing) {
     CaptureOneKeywordCreationTask task(root);
     const auto result = run(task, other);
     EXPECT_FALSE(result->success());
-    EXPECT_EQ(result->failureReason(), capture_one_task::kWrongContext);
+    EXPECT_EQ(result->failureReason(), task_context::kWrongContextReason);
     EXPECT_EQ(count("ZKEYWORD"), 0);
 }
 

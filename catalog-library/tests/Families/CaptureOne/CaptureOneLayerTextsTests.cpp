@@ -285,7 +285,10 @@ TEST(CaptureOneLayerGeometry, rotationSplitsIntoQuarterTurnAndStraighten) {
         {270, Rotation90::rotation270, std::nullopt, true},
         {360, Rotation90::noRotation, std::nullopt, true},
         {450, Rotation90::rotation90, std::nullopt, true},
-        {-90, Rotation90::noRotation, std::nullopt, true},
+        // A negative angle turns the other way, as the crop and the versions' orientation read it.
+        {-90, Rotation90::rotation270, std::nullopt, true},
+        {-92, Rotation90::rotation270, -2, true},
+        {-180, Rotation90::rotation180, std::nullopt, true},
         {0, Rotation90::noRotation, std::nullopt, false},
         {std::nullopt, Rotation90::noRotation, std::nullopt, false},
         {infinity, Rotation90::noRotation, std::nullopt, false},

@@ -104,8 +104,13 @@ TEST_P(CaptureOneMediaTasks, aFailureAtEachStepLeavesNoRowAndNoIdentity) {
          },
          {"ZVARIANT:FV4"}},
     };
+    // The folder membership is kept by its master task as it goes on, and goes with the task.
+    const std::string memberships =
+        GetParam() == CaptureOneLibraryVersion::v21 ? "ZIMAGEINCOLLECTION" : "ZSTACK";
+    const auto membershipsBefore = generator().entityCount(memberships);
     for (const auto& c : cases) {
         const auto result = c.run();
+        EXPECT_EQ(generator().entityCount(memberships), membershipsBefore) << c.step;
         EXPECT_FALSE(result->success()) << c.step;
         EXPECT_EQ(result->failedTaskName(), "CaptureOneMasterCreationTask") << c.step;
         EXPECT_EQ(result->failureReason(), "Database error [Failed to rollback after an error]") << c.step;

@@ -265,8 +265,8 @@ TEST(CaptureOnePhotoMetadata, aContainerOfTheRecordWritesItsValuesIntoTheSidecar
                               {std::string(kCGImagePropertyIPTCCaptionAbstract), "Boats at dawn"},
                               {std::string(kCGImagePropertyIPTCHeadline), "Morning"}},
                std::nullopt, 3);
-    MetaContainer container(std::shared_ptr<const CaptureOneMetadataRecord>(metadata), std::nullopt,
-                            std::nullopt, Keywords{keyword(1, std::string("boat"))}, std::nullopt);
+    MetaContainer container(
+        metadata, MetaContainer::RecordParts{.keywords = Keywords{keyword(1, std::string("boat"))}});
     container._load();
     EXPECT_EQ(container.source, MetaContainerSource::CaptureOne);
     EXPECT_EQ(container.title, "Harbour");

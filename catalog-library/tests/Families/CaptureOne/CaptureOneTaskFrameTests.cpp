@@ -1,6 +1,7 @@
-// The frame of the Capture One writer's row tasks (savepoint, withdrawal, results), the document
-// task, and the invariant checker every written catalog is held to.
+// The Capture One row tasks in the shared frame (their rows and identities taken back, their
+// results), the document task, and the invariant checker every written catalog is held to.
 
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
@@ -17,30 +18,33 @@ namespace {
 using namespace capture_one_task;
 namespace fs = std::filesystem;
 
-// A task whose one step inserts a keyword row with an identity, then answers `outcome`.
-class ProbeTask final : public CaptureOneDatabaseTask {
+// A task whose one step the test gives; its success counts a master and a version.
+class ProbeTask final : public TypedDatabaseTask<CaptureOneTaskContext> {
 public:
-    explicit ProbeTask(std::function<bool(Database&, GenericEntityGenerator&, NewEntities&)> step)
+    explicit ProbeTask(std::function<bool(Database&, GenericEntityGenerator&, TaskFilings&)> step)
         : _step(std::move(step)) {}
     std::string description() const override { return "Probe"; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator&) override {
-        return runInSavepoint(
-            db, context, "probe", description(), true,
-            [&](CaptureOneTaskContext&, GenericEntityGenerator& generator, NewEntities& entities) {
-                return _step(db, generator, entities);
-            },
-            BasicTaskResult::make(true, 1, 1, 0));
+    TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator&) override {
+        if (!_step(db, *context.entityGenerator, filings))
+            return rolledBack(description());
+        return BasicTaskResult::make(true, 1, 1, 0);
     }
 
 private:
-    std::function<bool(Database&, GenericEntityGenerator&, NewEntities&)> _step;
+    std::function<bool(Database&, GenericEntityGenerator&, TaskFilings&)> _step;
 };
 
-bool insertKeyword(Database& db, GenericEntityGenerator& generator, NewEntities& entities,
+bool tolerated(Database& db, const std::function<void()>& step) {
+    return database_task_frame::tolerated(db, "insertKeyword", "Failed to write keyword because of error ",
+                                          step);
+}
+
+bool insertKeyword(Database& db, GenericEntityGenerator& generator, TaskFilings& filings,
                    const std::string& uuid) {
     const auto entity = generator.createEntity(uuid, "ZKEYWORD");
-    entities.push_back(*entity);
-    return attempt(db, "insertKeyword", "Failed to write keyword because of error ", [&] {
+    filings.filed(generator, *entity);
+    return tolerated(db, [&] {
         db.execute("INSERT INTO ZKEYWORD (Z_ENT, Z_PK, ZNAME, ZLEFT, ZRIGHT) VALUES (44, ?, ?, ?, ?)",
                    {entity->id_local, uuid, entity->id_local * 2 - 1, entity->id_local * 2});
     });
@@ -49,20 +53,19 @@ bool insertKeyword(Database& db, GenericEntityGenerator& generator, NewEntities&
 class CaptureOneTaskFrame : public testing::CaptureOneWriterFixture {};
 
 TEST_P(CaptureOneTaskFrame, aFailedStepTakesBackItsRowsAndIdentitiesButNotTheNumbers) {
-    ProbeTask succeeding([](Database& db, GenericEntityGenerator& generator, NewEntities& entities) {
-        return insertKeyword(db, generator, entities, "kept");
+    ProbeTask succeeding([](Database& db, GenericEntityGenerator& generator, TaskFilings& filings) {
+        return insertKeyword(db, generator, filings, "kept");
     });
     const auto kept = run(succeeding);
     EXPECT_TRUE(kept->success());
     EXPECT_EQ(kept->masterIncrement(), 1);
 
     // Two rows, the second refused by its taken Z_PK: both go, with both identities.
-    ProbeTask failing([](Database& db, GenericEntityGenerator& generator, NewEntities& entities) {
-        if (!insertKeyword(db, generator, entities, "first"))
+    ProbeTask failing([](Database& db, GenericEntityGenerator& generator, TaskFilings& filings) {
+        if (!insertKeyword(db, generator, filings, "first"))
             return false;
-        entities.push_back(*generator.createEntity("second", "ZKEYWORD"));
-        return attempt(db, "insertKeyword", "Failed ",
-                       [&] { db.execute("INSERT INTO ZKEYWORD (Z_ENT, Z_PK) VALUES (44, 1)"); });
+        filings.filed(generator, *generator.createEntity("second", "ZKEYWORD"));
+        return tolerated(db, [&] { db.execute("INSERT INTO ZKEYWORD (Z_ENT, Z_PK) VALUES (44, 1)"); });
     });
     const auto failed = run(failing);
     EXPECT_FALSE(failed->success());
@@ -76,7 +79,7 @@ TEST_P(CaptureOneTaskFrame, aFailedStepTakesBackItsRowsAndIdentitiesButNotTheNum
     EXPECT_EQ(generator().createEntity("next", "ZKEYWORD")->id_local, 4);
 
     // A step failing before it obtained anything is rolled back just the same.
-    ProbeTask empty([](Database& db, GenericEntityGenerator&, NewEntities&) {
+    ProbeTask empty([](Database& db, GenericEntityGenerator&, TaskFilings&) {
         db.execute("INSERT INTO ZKEYWORD (Z_ENT, Z_PK) VALUES (44, 99)");
         return false;
     });
@@ -85,20 +88,20 @@ TEST_P(CaptureOneTaskFrame, aFailedStepTakesBackItsRowsAndIdentitiesButNotTheNum
     EXPECT_EQ(violations(), std::vector<std::string>{});
 }
 
-TEST_P(CaptureOneTaskFrame, aStatementAfterWhichSQLiteLeftTheTransactionIsThrown) {
-    ProbeTask leaving([](Database& db, GenericEntityGenerator&, NewEntities&) {
-        return attempt(db, "leaving", "Failed ", [&] {
+TEST_P(CaptureOneTaskFrame, aStatementAfterWhichSQLiteLeftTheTransactionEndsTheRun) {
+    ProbeTask leaving([](Database& db, GenericEntityGenerator&, TaskFilings&) {
+        return tolerated(db, [&] {
             db.execute("ROLLBACK");
             db.execute("SELECT * FROM ZNOSUCHTABLE");
         });
     });
-    EXPECT_THROW(runBare(leaving), DatabaseError);
+    EXPECT_THROW(runBare(leaving), RunEndingFailure);
 }
 
 TEST_P(CaptureOneTaskFrame, aWrongContextWritesNothing) {
     testing::FakeTaskContext other;
-    ProbeTask probe([](Database& db, GenericEntityGenerator& generator, NewEntities& entities) {
-        return insertKeyword(db, generator, entities, "x");
+    ProbeTask probe([](Database& db, GenericEntityGenerator& generator, TaskFilings& filings) {
+        return insertKeyword(db, generator, filings, "x");
     });
     CaptureOneDocumentTask document("NEW-UUID");
     for (GRDBDatabaseCoordinatorTask* task :
@@ -106,7 +109,7 @@ TEST_P(CaptureOneTaskFrame, aWrongContextWritesNothing) {
         const auto result = run(*task, other);
         EXPECT_FALSE(result->success());
         EXPECT_EQ(result->failedTaskName(), task->description());
-        EXPECT_EQ(result->failureReason(), kWrongContext);
+        EXPECT_EQ(result->failureReason(), task_context::kWrongContextReason);
     }
     EXPECT_EQ(count("ZKEYWORD"), 0);
     EXPECT_EQ(column("SELECT ZDOCUMENTUUID FROM ZDOCUMENTCONTENT"),

@@ -13,7 +13,6 @@ namespace quor {
 namespace {
 
 using namespace capture_one_rows;
-using capture_one_task::NewEntities;
 using testing::CaptureOneStepTask;
 using testing::ScopedTimeZone;
 using testing::SourceMaster;
@@ -40,19 +39,19 @@ protected:
                        bool isPreview = false) {
         std::int64_t key = 0;
         CaptureOneStepTask task([&](Database& db, CaptureOneTaskContext& co, GenericEntityGenerator& g,
-                                    NewEntities& entities, ConversionCoordinator& c) {
+                                    TaskFilings& filings, ConversionCoordinator& c) {
             if (!g.entity(master.uuid(), std::string("ZIMAGE"))) {
                 const auto location = g.createEntity("/P/" + master.uuid(), "ZPATHLOCATION");
                 db.execute(
                     "INSERT INTO ZPATHLOCATION (Z_ENT, Z_PK, ZMACROOT, ZRELATIVEPATH, ZISRELATIVE, ZVOLUME) "
                     "VALUES (38, ?, '/', 'P', 0, '/')",
                     {location->id_local});
-                if (!getAndInsertImage(db, master, c, co, *location, g, nullptr, entities))
+                if (!getAndInsertImage(db, master, c, co, *location, g, nullptr, filings))
                     return false;
             }
             const auto variant =
                 getAndInsertVariant(db, co, c, version, master, AdjustmentConversionQuality::exact, g,
-                                    entities, useIPTC, isPreview);
+                                    filings, useIPTC, isPreview);
             if (variant)
                 key = variant->id_local;
             return variant.has_value();
@@ -212,9 +211,9 @@ TEST_P(CaptureOneVariantRows, aRowThatFailsFailsTheVariantAndNothingStays) {
     EXPECT_EQ(generator().entity("V1", std::string("ZVARIANT")), std::nullopt);
     // Without the master's image there is no variant.
     CaptureOneStepTask orphan([&](Database& db, CaptureOneTaskContext& co, GenericEntityGenerator& g,
-                                  NewEntities& entities, ConversionCoordinator& c) {
+                                  TaskFilings& filings, ConversionCoordinator& c) {
         return getAndInsertVariant(db, co, c, SourceVersion("V9", "M9"), SourceMaster("M9", "z.jpg", "JPEG"),
-                                   AdjustmentConversionQuality::exact, g, entities, false, false)
+                                   AdjustmentConversionQuality::exact, g, filings, false, false)
             .has_value();
     });
     EXPECT_FALSE(run(orphan)->success());

@@ -55,7 +55,7 @@ Written convertIntoCaptureOne(const std::shared_ptr<CatalogHelper>& reader, cons
     written.result = run.result;
     written.completed = run.completed;
     written.failure = run.failure;
-    written.package = creator->outputLocation();
+    written.package = creator->openableURL();
     return written;
 }
 
@@ -182,6 +182,7 @@ TEST_P(CaptureOneWriterEndToEnd, TheRealLightroom5CatalogConvertsAndConvertsOnIn
     EXPECT_EQ(written.result->versionCount().actual, 4);
     const fs::path database = databaseOf(*written.package);
     EXPECT_EQ(captureOneCatalogInvariantViolations(database), std::vector<std::string>{});
+    EXPECT_EQ(captureOneWrittenCatalogConformance(*written.package), std::vector<std::string>{});
     {
         Database db(database);
         // No ratings, labels or picks in the source: none may appear.
@@ -276,6 +277,7 @@ TEST_P(CaptureOneWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAn
     ASSERT_TRUE(written.completed) << written.failure;
     const fs::path database = databaseOf(*written.package);
     EXPECT_EQ(captureOneCatalogInvariantViolations(database), std::vector<std::string>{});
+    EXPECT_EQ(captureOneWrittenCatalogConformance(*written.package), std::vector<std::string>{});
     {
         Database db(database);
         // The people named in the side files are keywords; those the reader lists as people are

@@ -2,19 +2,20 @@
 
 // A prepared Capture One writer in a temporary folder, for the tests of its tasks: the template of
 // the test's generation copied, the write connection open, a task context over the writer's
-// generator and a fake coordinator. Tasks run as the coordinator runs them: each in a savepoint of
-// its own inside a transaction.
+// generator and a fake coordinator. Tasks run as the coordinator runs them: each in the shared frame
+// inside a transaction, a task that fails by throwing answered as the runner reports it.
 
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "catalog-library/tests/support/CaptureOneCatalogInvariants.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
-#include "database/Savepoint.h"
 #include "database/Transaction.h"
 
 #include <gtest/gtest.h>
@@ -30,22 +31,18 @@ namespace quor::testing {
 
 namespace fs = std::filesystem;
 
-// A task whose one step the test gives, in the frame every Capture One row task runs in.
-class CaptureOneStepTask final : public CaptureOneDatabaseTask {
+// A task whose one step the test gives, failing as a row task does when the step answers false.
+class CaptureOneStepTask final : public TypedDatabaseTask<CaptureOneTaskContext> {
 public:
-    using Step = std::function<bool(Database&, CaptureOneTaskContext&, GenericEntityGenerator&,
-                                    capture_one_task::NewEntities&, ConversionCoordinator&)>;
+    using Step = std::function<bool(Database&, CaptureOneTaskContext&, GenericEntityGenerator&, TaskFilings&,
+                                    ConversionCoordinator&)>;
     explicit CaptureOneStepTask(Step step) : _step(std::move(step)) {}
     std::string description() const override { return "Step"; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override {
-        return runInSavepoint(
-            db, context, "step", description(), true,
-            [&](CaptureOneTaskContext& co, GenericEntityGenerator& generator,
-                capture_one_task::NewEntities& entities) {
-                return _step(db, co, generator, entities, coordinator);
-            },
-            BasicTaskResult::make(true));
+    TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override {
+        if (!_step(db, context, *context.entityGenerator, filings, coordinator))
+            return capture_one_task::rolledBack(description());
+        return BasicTaskResult::make(true);
     }
 
 private:
@@ -74,9 +71,15 @@ protected:
                       ConversionCoordinator& by) {
         return queue->inDatabase([&](Database& db) {
             Transaction transaction(db, TransactionKind::deferred);
-            Savepoint savepoint(db);
-            auto result = task.run(db, with, by);
-            savepoint.release();
+            TaskFilings filings;
+            TaskResultPtr result;
+            try {
+                result = database_task_frame::run(task, db, with, by, filings);
+            } catch (const CatalogCreatorError& error) {
+                if (error.code() != CatalogCreatorError::Code::failedToRunTask)
+                    throw;
+                result = BasicTaskResult::failure(error.name(), error.reason(), std::nullopt);
+            }
             transaction.commit();
             return result;
         });
@@ -86,8 +89,9 @@ protected:
     void runBare(GRDBDatabaseCoordinatorTask& task) {
         queue->inDatabase([&](Database& db) {
             db.execute("BEGIN");
+            TaskFilings filings;
             try {
-                task.run(db, *context, coordinator);
+                database_task_frame::run(task, db, *context, coordinator, filings);
             } catch (...) {
                 if (db.isInsideTransaction())
                     db.execute("ROLLBACK");

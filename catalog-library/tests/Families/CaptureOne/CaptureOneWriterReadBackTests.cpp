@@ -43,6 +43,8 @@ TEST_P(CaptureOneWriterReadBack, theReaderFindsTheKeywordTree) {
     ASSERT_TRUE(run(task)->success());
     closeCreator();
     EXPECT_EQ(testing::captureOneCatalogInvariantViolations(databasePath()), std::vector<std::string>{});
+    EXPECT_EQ(testing::captureOneWrittenCatalogConformance(databasePath().parent_path()),
+              std::vector<std::string>{});
 
     auto reader = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
         CatalogHelperFactory::getCatalogHelper(databasePath().parent_path().string(), {}));
@@ -111,6 +113,8 @@ TEST_P(CaptureOneWriterReadBack, mastersVersionsAndVideosComeBackWithTheirValues
         ASSERT_TRUE(run(*task)->success()) << task->description();
     closeCreator();
     EXPECT_EQ(testing::captureOneCatalogInvariantViolations(databasePath()), std::vector<std::string>{});
+    EXPECT_EQ(testing::captureOneWrittenCatalogConformance(databasePath().parent_path()),
+              std::vector<std::string>{});
 
     auto reader = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
         CatalogHelperFactory::getCatalogHelper(databasePath().parent_path().string(), {}));
@@ -187,6 +191,8 @@ TEST_P(CaptureOneWriterReadBack, aStraightenedCropComesBackWhereItWas) {
         EXPECT_NEAR((*numbers)[i], expected[i], 0.05) << written[0];
     closeCreator();
     EXPECT_EQ(testing::captureOneCatalogInvariantViolations(databasePath()), std::vector<std::string>{});
+    EXPECT_EQ(testing::captureOneWrittenCatalogConformance(databasePath().parent_path()),
+              std::vector<std::string>{});
 
     auto reader = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
         CatalogHelperFactory::getCatalogHelper(databasePath().parent_path().string(), {}));
@@ -335,6 +341,8 @@ TEST_P(CaptureOneWriterReadBack, metadataKeywordsPicksAndDevelopSettingsComeBack
         ASSERT_TRUE(run(*task, *context, *source)->success()) << task->description();
     closeCreator();
     EXPECT_EQ(testing::captureOneCatalogInvariantViolations(databasePath()), std::vector<std::string>{});
+    EXPECT_EQ(testing::captureOneWrittenCatalogConformance(databasePath().parent_path()),
+              std::vector<std::string>{});
 
     auto read = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
         CatalogHelperFactory::getCatalogHelper(databasePath().parent_path().string(), {}));

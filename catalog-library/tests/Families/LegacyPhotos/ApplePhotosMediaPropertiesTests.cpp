@@ -2,8 +2,8 @@
 // and IPTC values built from them.
 
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosEntities.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosMediaProperties.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosMetadataValues.h"
-#include "catalog-library/Metadata/ApplePhotosMediaProperties.h"
 #include "core/Dates/DateFormats.h"
 #include "platform/PropertyList/PropertyList.h"
 

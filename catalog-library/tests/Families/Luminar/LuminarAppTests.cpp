@@ -2,8 +2,8 @@
 // Luminar 4's bundle identifier and the catalog each application has open, under installation and
 // preference roots of the test's own.
 
-#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarApp.h"
+#include "catalog-library/Catalogs/Families/Luminar/Services/LuminarCatalogOpeners.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Version = LuminarAppVersion;
-using Steps = LuminarCreatorProgressSteps;
+using Phase = DatabaseWriterPhase;
 
 LuminarCatalogCreatorOptions& lu(CatalogCreatorOptions& options) {
     return *options.familyOptions<LuminarCatalogCreatorOptions>();
@@ -54,13 +54,17 @@ void file(const fs::path& path) {
 }
 
 TEST(LuminarCreatorProgressSteps, slicesTouchAndAreNotClamped) {
-    namespace steps = luminar_creator_progress_steps;
-    EXPECT_DOUBLE_EQ(steps::overallProgress(Steps::mastersAndVersions, 1.0), 0.35);
-    EXPECT_DOUBLE_EQ(steps::overallProgress(Steps::videos, 0.0), 0.35);
-    EXPECT_DOUBLE_EQ(steps::overallProgress(Steps::databaseOperations, 0.5), 0.5);
-    EXPECT_DOUBLE_EQ(steps::overallProgress(Steps::fileOperations, 0.5), 0.775);
-    EXPECT_DOUBLE_EQ(steps::overallProgress(Steps::albums, 2.0), 0.5);
-    EXPECT_DOUBLE_EQ(steps::step(Steps::fileOperations).end, 1.0);
+    namespace steps = database_writer_phase;
+    EXPECT_DOUBLE_EQ(steps::progress(Phase::mastersAndVersions, 1.0), 0.35);
+    EXPECT_DOUBLE_EQ(steps::progress(Phase::videos, 0.0), 0.35);
+    EXPECT_DOUBLE_EQ(steps::progress(Phase::databaseOperations, 0.5), 0.5);
+    EXPECT_DOUBLE_EQ(steps::progress(Phase::fileOperations, 0.5), 0.775);
+    EXPECT_DOUBLE_EQ(steps::progress(Phase::albums, 2.0), 0.5);
+    EXPECT_DOUBLE_EQ(steps::step(Phase::fileOperations).end, 1.0);
+    // The runner's phases of the Luminar writer are those slices.
+    LuminarCatalogCreator creator(LuminarCatalogCreatorOptions::make("Trip", "/base"));
+    EXPECT_DOUBLE_EQ(creator.databaseOperationsProgressStep().progress(0.5), 0.5);
+    EXPECT_DOUBLE_EQ(creator.fileOperationsProgressStep().progress(0.5), 0.775);
 }
 
 TEST(LuminarCatalogCreatorOptions, kindFoldersAndSources) {
@@ -259,8 +263,7 @@ TEST_F(LuminarCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade) {
              fs::create_directories(o / previews);
              fs::create_directories(o / masters);
          },
-         Code::cannotCreateDestination, "CatalogCreator.Error.InconsistentDestinationPreviewsPath",
-         "An error was encountered when creating the destination as the folder for previews is not empty"},
+         Code::cannotCreateDestination, "CatalogCreator.Error.InconsistentDestinationPreviewPath"},
         {"the previews folder cannot be made",
          [&](const fs::path& o, auto& op) {
              op.previewImportType = PreviewImportType::Always;

@@ -123,7 +123,7 @@ TEST_F(LuminarEntities, FreshMasterAndVersion) {
     EXPECT_FALSE(master.originalFileName());
     EXPECT_FALSE(master.projectName());
     EXPECT_FALSE(master.caption());
-    EXPECT_EQ(master.metadataEntityKind(), MetadataEntityKind::luminarMaster);
+    EXPECT_EQ(master.metadataEntityKind(), MetadataEntityKind::master);
     EXPECT_EQ(master.description(), "Luminar4/AI Master Unnamed");
 
     const LuminarVersionDefinition version("A");
@@ -135,7 +135,7 @@ TEST_F(LuminarEntities, FreshMasterAndVersion) {
     EXPECT_TRUE(version.isMasterVersion());
     EXPECT_EQ(version.versionNumber(), 0);
     EXPECT_EQ(version.aspectRatio(), 0);
-    EXPECT_EQ(version.metadataEntityKind(), MetadataEntityKind::luminarVersion);
+    EXPECT_EQ(version.metadataEntityKind(), MetadataEntityKind::version);
     EXPECT_EQ(version.description(), "Luminar4 Version-0 ");
     EXPECT_EQ(version.debugDescription(), version.description());
 }

@@ -32,20 +32,20 @@ struct EditedVersion : GeometryVersion, HasFlags, PhotoMetadataEntity {
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return nullptr; }
 };
 
-// A context that counts the model reads of the state factories.
-struct CountingContext : LuminarTaskContext {
-    using LuminarTaskContext::LuminarTaskContext;
+// An exposure model that counts what the state factories ask it, and has no answer.
+struct CountingExposureModel : ExposureMLModel {
     mutable int reads = 0;
-    std::shared_ptr<const WhiteBalanceMLModel> whiteBalanceMLModel() const override {
-        return ++reads, nullptr;
+    std::optional<double> exposure(double, double, double, double) const override {
+        return ++reads, std::nullopt;
     }
-    std::shared_ptr<const ExposureMLModel> exposureMLModel() const override { return ++reads, nullptr; }
-    std::shared_ptr<const DynamicRangeMLModel> dynamicRangeMLModel() const override {
-        return ++reads, nullptr;
+    std::optional<double> contrast(double, double, double, double) const override {
+        return ++reads, std::nullopt;
     }
-    std::shared_ptr<const ColorMixMLModel> grayMixMLModel() const override { return ++reads, nullptr; }
-    std::shared_ptr<const ExposureGreyMLModel> exposureGreyMLModel() const override {
-        return ++reads, nullptr;
+    std::optional<double> saturation(double, double, double, double, double) const override {
+        return ++reads, std::nullopt;
+    }
+    std::optional<double> vibrance(double, double, double, double, double) const override {
+        return ++reads, std::nullopt;
     }
 };
 
@@ -200,9 +200,10 @@ TEST_F(LuminarHistoryTest, aLuminar4CatalogIntoLuminarAIIsNotMappedByModels) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(n);
-        auto counting = std::make_shared<CountingContext>(c.source, LuminarAppVersion::luminarAI, generator(),
-                                                          creator->pathURL()->string(), c.models);
-        context = counting;
+        context = std::make_shared<LuminarTaskContext>(c.source, LuminarAppVersion::luminarAI, generator(),
+                                                       creator->pathURL()->string(), c.models);
+        const auto counting = std::make_shared<CountingExposureModel>();
+        context->setExposureMLModel(counting);
         ASSERT_TRUE(runTask(*edited("V" + std::to_string(n++)))->success());
         EXPECT_EQ(counting->reads > 0, c.read);
     }

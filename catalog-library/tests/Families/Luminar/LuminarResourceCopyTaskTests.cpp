@@ -104,8 +104,12 @@ TEST_F(LuminarResourceTest, aMissingSourceOrABadNameFailsTheResource) {
     OtherContext other;
     const LuminarResourceToCopy resource{"R", png.string()};
     luminar_resources::markWritten(source(), resource);
-    EXPECT_EQ(LuminarResourceCopyTask(resource).run(other, source())->failureReason(),
-              "Internal error [wrong Context]");
+    try {
+        LuminarResourceCopyTask(resource).run(other, source());
+        ADD_FAILURE() << "ran with another writer's context";
+    } catch (const CatalogCreatorError& error) {
+        EXPECT_EQ(error.reason(), "Internal error [wrong Context]");
+    }
     EXPECT_FALSE(fs::exists(resources() / "R"));
 }
 

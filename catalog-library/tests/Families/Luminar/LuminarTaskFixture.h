@@ -1,8 +1,7 @@
 #pragma once
 
-// The writer fixture with a coordinator over a reader of the test's own, and a runner for any of the
-// writer's database tasks: in a savepoint of the catalog's transaction, then its follow-ups on the
-// migration database, as the database runner does (a thrown failure rolls the task's rows back).
+// The writer fixture with a coordinator over a reader of the test's own, on which its tasks run as
+// the database runner runs them (LuminarWriterFixture.h).
 
 #include "catalog-library/tests/Families/Luminar/LuminarWriterFixture.h"
 
@@ -35,35 +34,9 @@ protected:
         return *_source;
     }
 
-    TaskResultPtr runTask(GRDBDatabaseCoordinatorTask& t) { return runTask(t, source()); }
+    TaskResultPtr runTask(GRDBDatabaseCoordinatorTask& t) { return runInFrame(t, source()); }
     TaskResultPtr runTask(GRDBDatabaseCoordinatorTask& t, ConversionCoordinator& on) {
-        TaskResultPtr result;
-        databases.main->inDatabase([&](Database& db) {
-            Transaction transaction(db, TransactionKind::deferred);
-            {
-                Savepoint savepoint(db);
-                try {
-                    result = t.run(db, *context, on);
-                    if (result->success())
-                        if (auto followUp = t.secondaryDatabaseTasks(on))
-                            databases.secondary->inDatabase([&](Database& m) {
-                                Transaction inner(m, TransactionKind::deferred);
-                                for (auto& next : *followUp) {
-                                    Savepoint s(m);
-                                    std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(next)->run(
-                                        m, *context, on);
-                                    s.release();
-                                }
-                                inner.commit();
-                            });
-                    savepoint.release();
-                } catch (const CatalogCreatorError& error) {
-                    result = TaskResult::failure(t.description(), error.reason(), std::nullopt);
-                }
-            }
-            transaction.commit();
-        });
-        return result;
+        return runInFrame(t, on);
     }
     void execute(const std::string& sql) {
         databases.main->inDatabase([&](Database& db) { db.execute(sql); });

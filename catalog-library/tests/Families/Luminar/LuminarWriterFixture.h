@@ -1,11 +1,14 @@
 #pragma once
 
 // A prepared Luminar destination with its two write connections, the writer's task context, a
-// coordinator, volumes described by a provider of the test's own, and masters and versions that carry
-// what the image rows read.
+// coordinator, volumes described by a provider of the test's own, masters and versions that carry
+// what the image rows read, and a runner of any of the writer's database tasks as the database
+// runner runs them.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
@@ -16,7 +19,6 @@
 #include "catalog-library/tests/support/TestFolder.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
-#include "database/Savepoint.h"
 #include "database/Transaction.h"
 #include "platform/Volumes/VolumeProvider.h"
 
@@ -118,34 +120,50 @@ protected:
         made->setVolumeProvider(volumes);
         return made;
     }
-    // Runs the task as the database runner does: in a savepoint of the catalog's transaction, then
-    // its follow-up in a transaction of the migration database; a failure rolls both back.
-    TaskResultPtr run(LuminarMasterCreationTask& t) {
+    // Runs the task as the database runner does: in the task frame inside a transaction of the
+    // catalog, its follow-up in the frame inside a transaction of the migration database before the
+    // task's savepoint is released; a failure of either takes back what both filed and rolls both
+    // back. A failure the runner would record as the task's issue comes back as a failed result; one
+    // that ends the run is thrown.
+    // base: the runner's own follow-up frame (runFollowUp in DatabasePhaseRunner.cpp) is not reachable
+    // from a test; with it, this would be one call.
+    TaskResultPtr run(GRDBDatabaseCoordinatorTask& t) { return runInFrame(t, coordinator); }
+    TaskResultPtr runInFrame(GRDBDatabaseCoordinatorTask& t, ConversionCoordinator& on) {
         TaskResultPtr result;
         databases.main->inDatabase([&](Database& db) {
             Transaction transaction(db, TransactionKind::deferred);
-            {
-                Savepoint savepoint(db);
-                try {
-                    result = t.run(db, *context, coordinator);
-                    if (result->success()) {
-                        auto followUp = t.secondaryDatabaseTasks(coordinator);
-                        databases.secondary->inDatabase([&](Database& m) {
-                            Transaction inner(m, TransactionKind::deferred);
-                            for (auto& next : *followUp) {
-                                Savepoint s(m);
-                                lastFollowUp =
-                                    std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(next)->run(
-                                        m, *context, coordinator);
-                                s.release();
-                            }
-                            inner.commit();
-                        });
+            const auto followUp = [&](const TaskResultPtr&) {
+                const auto tasks = t.secondaryDatabaseTasks(on);
+                if (!tasks)
+                    return;
+                databases.secondary->inDatabase([&](Database& m) {
+                    Transaction inner(m, TransactionKind::deferred);
+                    std::vector<TaskFilings> filed;
+                    try {
+                        for (const auto& next : *tasks) {
+                            filed.emplace_back();
+                            lastFollowUp = database_task_frame::run(
+                                *std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(next), m, *context,
+                                on, filed.back());
+                        }
+                    } catch (...) {
+                        for (auto it = filed.rbegin(); it != filed.rend(); ++it)
+                            it->takeBack("follow-up");
+                        throw;
                     }
-                    savepoint.release();
-                } catch (const CatalogCreatorError& error) {
-                    result = TaskResult::failure(t.description(), error.reason(), std::nullopt);
-                }
+                    inner.commit();
+                });
+            };
+            TaskFilings filings;
+            try {
+                result = database_task_frame::run(t, db, *context, on, filings, followUp);
+            } catch (const RunEndingFailure&) {
+                throw;
+            } catch (const CatalogCreatorError& error) {
+                result = TaskResult::failure(error.name(), error.reason(), std::nullopt);
+            } catch (const std::exception&) {
+                result =
+                    TaskResult::failure(t.description(), describe(std::current_exception()), std::nullopt);
             }
             transaction.commit();
         });

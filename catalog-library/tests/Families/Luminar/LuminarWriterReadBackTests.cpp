@@ -1,6 +1,6 @@
 // A referenced master written by the master task and its migration follow-up reads back through our
-// Luminar reader: its path (the file where it lies on this machine), rating, label, flag, version
-// name and IPTC.
+// Luminar reader, as every catalog it reads must (the reader conformance kit): its path (the file
+// where it lies on this machine), rating, label, flag, version name and IPTC.
 
 #include "catalog-library/tests/Families/Luminar/LuminarWriterFixture.h"
 
@@ -58,6 +58,8 @@ TEST_F(LuminarWriterTest, aWrittenMasterReadsBackThroughOurReader) {
 
     CatalogHelperConfiguration configuration;
     configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    EXPECT_EQ(writtenLuminarCatalogConformance(*creator->databaseURL(), configuration),
+              std::vector<std::string>{});
     const auto reader = LuminarCatalogHelper::make(*creator->databaseURL(), configuration);
     ASSERT_TRUE(reader);
     ASSERT_TRUE(reader->Load());

@@ -2,8 +2,11 @@
 // prepared catalog: volumes and folder keys, the image rows, their migration row, and what a failed
 // insert leaves behind.
 
-#include "catalog-library/tests/Families/Luminar/LuminarWriterFixture.h"
+#include "catalog-library/tests/Families/Luminar/LuminarTaskFixture.h"
 
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarFilterCreationTask.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageHistoryTask.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRowOperations.h"
 #include "catalog-library/tests/support/LuminarCatalogInvariants.h"
 
@@ -348,7 +351,15 @@ TEST_F(LuminarWriterTest, theMigrationRowNamesTheImageAndCarriesTheIPTC) {
         std::string description() const override { return "other"; }
     } other;
     databases.secondary->inDatabase([&](Database& db) {
-        EXPECT_EQ(migration.run(db, other, coordinator)->failureReason(), "Internal error [wrong Context]");
+        Transaction transaction(db, TransactionKind::deferred);
+        TaskFilings filings;
+        try {
+            database_task_frame::run(migration, db, other, coordinator, filings);
+            ADD_FAILURE() << "ran with another writer's context";
+        } catch (const CatalogCreatorError& error) {
+            EXPECT_EQ(error.reason(), "Internal error [wrong Context]");
+        }
+        EXPECT_EQ(*db.fetchValue<std::int64_t>("SELECT count(*) FROM migrated_images"), 2);
     });
 }
 
@@ -513,6 +524,90 @@ TEST(LuminarVolumeDescription, isRememberedPerPathText) {
     // No volume can be made of a relative path; nothing is remembered for it.
     EXPECT_FALSE(luminar_rows::volumeInfoJSON("relative/a", generator, volumes));
     EXPECT_EQ(generator.entityCount("VolumeJSONEntity"), 2u);
+}
+
+} // namespace
+} // namespace quor::testing
+
+namespace quor::testing {
+namespace {
+
+// A destination database that refuses every write (it became read-only) fails every later task too:
+// each kind of task lets that error go instead of making it its own failure, and the frame ends the
+// run with SQLite's text, taking back what the task filed.
+TEST_F(LuminarTaskTest, aReadOnlyDatabaseEndsTheRunFromEveryKindOfTask) {
+    context->appVersion = LuminarAppVersion::luminarAI;
+    const auto written = [&](const std::string& uuid) {
+        auto m = std::make_shared<LuminarTestMaster>("M" + uuid, "/Users/a/" + uuid + ".jpg");
+        auto v = std::make_shared<LuminarTestVersion>(uuid, "M" + uuid, true);
+        reader->_versions.push_back(v);
+        EXPECT_TRUE(run(*task(m, v))->success());
+        return std::make_pair(m, v);
+    };
+    // The source is read at the first task: its album is there from the start.
+    auto album = std::make_shared<FakeOrganizable>("A4", std::nullopt, "A4");
+    album->_versionUuids = {"V4"};
+    reader->_albums.push_back(album);
+    const auto readOnly = [&](DatabaseQueue& queue, bool on) {
+        queue.inDatabase(
+            [&](Database& db) { db.execute(on ? "PRAGMA query_only = ON" : "PRAGMA query_only = OFF"); });
+    };
+    struct Case {
+        const char* what;
+        bool migrationDatabase;
+        std::function<std::shared_ptr<GRDBDatabaseCoordinatorTask>()> task;
+        // Nothing of the task is left: no identity a later task could find.
+        std::function<bool()> leftNothing;
+    };
+    const std::vector<Case> cases{
+        {"the rows of a master", false,
+         [&] {
+             return task(std::make_shared<LuminarTestMaster>("M1", "/Users/b/1.jpg"), version("V1", "M1"));
+         },
+         [&] {
+             return !generator()->entity("M1|V1", "images") && !generator()->entity("1:Users/b", "paths");
+         }},
+        {"the migration row of a master", true,
+         [&] {
+             return task(std::make_shared<LuminarTestMaster>("M2", "/Users/c/2.jpg"), version("V2", "M2"));
+         },
+         [&] {
+             return !generator()->entity("M2|V2", "images") && !generator()->entity("1:Users/c", "paths");
+         }},
+        {"an edit history", false,
+         [&] {
+             const auto [m, v] = written("V3");
+             auto stack = std::make_shared<LuminarImageAdjustmentStack>(false, 0, 0, Size{6000, 4000});
+             PhotoDevelopmentAdjustment develop(CatalogType::Luminar4);
+             develop.light.exposure = 0.5;
+             stack->_developAdjustment = develop;
+             v->_adjustments = stack;
+             return std::make_shared<LuminarImageHistoryTask>(*m->masterPath(), m, v);
+         },
+         [&] { return generator()->entityCount("HistoryState") == 0; }},
+        {"an album", false,
+         [&] {
+             written("V4");
+             return std::make_shared<LuminarFilterCreationTask>(album, generator(), true);
+         },
+         [&] { return !generator()->entity("A4", "filters"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto t = c.task();
+        const auto rows = count("images") + count("img_history_states") + count("filters");
+        auto& queue = c.migrationDatabase ? *databases.secondary : *databases.main;
+        readOnly(queue, true);
+        try {
+            runTask(*t);
+            ADD_FAILURE() << "the run went on";
+        } catch (const RunEndingFailure& failure) {
+            EXPECT_NE(std::string(failure.what()).find("readonly"), std::string::npos) << failure.what();
+        }
+        readOnly(queue, false);
+        EXPECT_TRUE(c.leftNothing());
+        EXPECT_EQ(count("images") + count("img_history_states") + count("filters"), rows);
+    }
 }
 
 } // namespace

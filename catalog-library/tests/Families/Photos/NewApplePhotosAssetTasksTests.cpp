@@ -280,7 +280,8 @@ TEST_F(NewApplePhotosAssetTasks, AFailingAssetIsRolledBackAndTheNextIsWritten) {
     auto failing = asset(second);
     asset(third);
     run();
-    EXPECT_FALSE(failing->result->success());
+    EXPECT_FALSE(failing->succeeded());
+    EXPECT_NE(failing->thrown.value_or("").find("UNIQUE constraint failed"), std::string::npos);
     for (const auto* category : {"ZASSET", "ZEXTENDEDATTRIBUTES", "ZUNMANAGEDADJUSTMENT"})
         EXPECT_FALSE(generator().entity("A2", category)) << category;
     EXPECT_EQ(describe(rows("SELECT ZUUID FROM ZASSET ORDER BY Z_PK")),
@@ -595,9 +596,10 @@ TEST_F(NewApplePhotosAssetTasks, AssetTasksOnSeveralThreadsShareTheGenerator) {
             // As the writer's own connection: the triggers call the registered functions.
             copy.execute("PRAGMA trusted_schema = ON");
             NewApplePhotosDatabaseTask::registerTriggerFunctions(copy);
+            TaskFilings filings;
             for (int i = t * perThread; i < (t + 1) * perThread; ++i) {
                 NewApplePhotosMasterAndVersionTask task(versions[i], true);
-                if (!task.run(copy, *context, *coordinator)->success())
+                if (!database_task_frame::run(task, copy, *context, *coordinator, filings)->success())
                     ++failures;
             }
         });

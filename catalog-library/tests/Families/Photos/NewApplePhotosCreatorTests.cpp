@@ -37,11 +37,13 @@ TEST(NewApplePhotosCreatorTypes, VersionsAndProgressSteps) {
     EXPECT_EQ(v::fromRawValue(0), NewApplePhotosLibraryVersion::v5);
     EXPECT_EQ(v::fromRawValue(2), std::nullopt);
 
-    using S = NewApplePhotosCreatorProgressSteps;
-    EXPECT_DOUBLE_EQ(new_apple_photos_progress_step::step(S::videos).progress(0.5), 0.33);
-    EXPECT_DOUBLE_EQ(new_apple_photos_progress_step::step(S::fileOperations).progress(1.0), 1.0);
-    EXPECT_DOUBLE_EQ(new_apple_photos_progress_step::step(S::mastersAndVersions).progress(1.0), 0.31);
-    EXPECT_DOUBLE_EQ(new_apple_photos_progress_step::step(S::databaseOperations).progress(0.0), 0.40);
+    // The writer's phases are the database writers' own.
+    const auto options = NewApplePhotosCatalogCreatorOptions::make("Trip", "/tmp");
+    const auto creator = NewApplePhotosCatalogCreator::create(&options);
+    EXPECT_DOUBLE_EQ(creator->databaseOperationsProgressStep().progress(0.0), 0.45);
+    EXPECT_DOUBLE_EQ(creator->databaseOperationsProgressStep().progress(1.0), 0.55);
+    EXPECT_DOUBLE_EQ(creator->fileOperationsProgressStep().progress(0.0), 0.55);
+    EXPECT_DOUBLE_EQ(creator->fileOperationsProgressStep().progress(1.0), 1.0);
 }
 
 TEST(NewApplePhotosCreator, IsMadeOnlyFromPhotosOptions) {

@@ -4,7 +4,7 @@
 // catalog that our Lightroom reader reads back with the same masters, versions, keywords, capture
 // dates and albums as collections in the sets of their folders (a name holding "/" kept as a name);
 // and that catalog back into a new Photos library with the same photos, keywords, capture dates and
-// albums in their folders.
+// albums in their folders, on which our Photos reader conforms.
 // The referenced masters, whose files are absent here, are named in the report; nothing is written
 // beside the destination, and the libraries' database files keep their bytes and modification times.
 
@@ -18,6 +18,7 @@
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/PhotosLibraryInvariants.h"
+#include "catalog-library/tests/support/ReaderConformance.h"
 #include "core/Dates/DateFormats.h"
 #include "core/Localization/Localized.h"
 #include "core/tests/support/Commands.h"
@@ -392,6 +393,10 @@ TEST_P(PhotosEndToEnd, ConvertsThroughLightroomBackIntoAPhotosLibrary) {
             albumNamesBack.insert(place.substr(std::string_view("All Albums / ").size(),
                                                place.rfind(" (") - std::string_view("All Albums / ").size()));
     EXPECT_EQ(albumNamesBack, albumNames);
+    back.reset();
+    ReaderConformance kit;
+    kit.loadReader = [&] { return std::static_pointer_cast<CatalogHelper>(loadPhotosReader(written)); };
+    EXPECT_EQ(checkReaderConformance(kit), std::vector<std::string>{});
     expectSourceUnchanged();
     for (const auto& [path, time] : modificationTimes(folder.path()))
         if (!path.starts_with("photos")) {

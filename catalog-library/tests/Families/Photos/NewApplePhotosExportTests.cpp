@@ -211,12 +211,12 @@ TEST_F(NewApplePhotosExport, ProgressOfMastersAlbumsAndProjects) {
     const auto versions = run.values(&CatalogCreationState::versionProgress);
     ASSERT_EQ(versions.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_NEAR(versions[i], 0.31 * static_cast<double>(i) / 4, 1e-12);
+        EXPECT_NEAR(versions[i], 0.35 * static_cast<double>(i) / 4, 1e-12);
     const auto albums = run.values(&CatalogCreationState::albumProgress);
     // The unresolved album files nothing and counts nothing: A + P is still 5.
     ASSERT_EQ(albums.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_NEAR(albums[i], 0.35 + 0.05 * static_cast<double>(i) / 5, 1e-12);
+        EXPECT_NEAR(albums[i], 0.40 + 0.05 * static_cast<double>(i) / 5, 1e-12);
     EXPECT_EQ(count("SELECT count(*) FROM ZASSET"), 4);
     EXPECT_EQ(run.result->versionCount().actual, 4);
     // Each version's derivative, from the master file when the source has no previews.
@@ -412,6 +412,9 @@ TEST_F(NewApplePhotosExport, EveryCancellationEndsTheStreamOnceAndLeavesNoLibrar
         EXPECT_TRUE(run.result->isCancelled);
         EXPECT_FALSE(coordinator->isCancelled());
         EXPECT_FALSE(fs::exists(library()));
+        // What the run's tasks filed for later ones goes with the library.
+        EXPECT_FALSE(creator->entityGenerator());
+        EXPECT_FALSE(creator->keywordRows());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
@@ -18,13 +19,16 @@
 #include "catalog-library/tests/Families/Photos/PhotosWriterFixture.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
+#include "catalog-library/tests/support/ReaderConformance.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "database/Database.h"
+#include "database/DatabaseError.h"
 #include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <set>
 
 namespace quor {
@@ -141,7 +145,7 @@ TEST_F(NewApplePhotosTasks, KeywordTitlesAreFoundAsTheLibraryHoldsThem) {
     run();
     EXPECT_TRUE(old->result->success());
     EXPECT_TRUE(blob->result->success());
-    EXPECT_FALSE(failing->result->success());
+    EXPECT_FALSE(failing->succeeded());
     EXPECT_TRUE(again->result->success());
     EXPECT_TRUE(sharing->result->success());
     EXPECT_EQ(generator().entity("K1", "ZKEYWORD")->id_local, 101);
@@ -170,11 +174,13 @@ TEST_F(NewApplePhotosTasks, AFailedRowIsRolledBackWithOnlyItsTasksEntities) {
     reader->sessions = {session};
     auto failing = file<NewApplePhotosImportSessionTask>(session);
     auto after = file<NewApplePhotosKeywordTask>(keyword("K2", "After"));
-    run();
-    ASSERT_TRUE(failing->result);
-    EXPECT_FALSE(failing->result->success());
-    EXPECT_EQ(failing->result->failedTaskName(), "NewApplePhotosImportSessionTask");
-    EXPECT_EQ(failing->result->failureReason(), "Database error [Failed to rollback after an error]");
+    const auto result = run();
+    // The insert's error fails the task, in the error's own words.
+    EXPECT_FALSE(failing->succeeded());
+    const auto issues = taskIssues(result);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].rfind("NewApplePhotosImportSessionTask | ", 0), 0u) << issues[0];
+    EXPECT_NE(issues[0].find("UNIQUE constraint failed"), std::string::npos) << issues[0];
     EXPECT_FALSE(generator().entity("S1", "ZGENERICALBUM"));
     EXPECT_FALSE(generator().entity("S1", "ZIMPORTSESSION"));
     EXPECT_TRUE(generator().entity("K1", "ZKEYWORD"));
@@ -258,6 +264,33 @@ TEST_F(NewApplePhotosTasks, TheFinishedLibraryIsWholeAndReadsBack) {
     EXPECT_EQ(sessions[0]->uuid(), generator().entity("S1", "ZGENERICALBUM")->uuid);
     EXPECT_EQ(photos->loadedKeywords()->count(), 2u);
     EXPECT_TRUE(photos->readIssues().empty());
+    photos.reset();
+    ReaderConformance kit;
+    kit.loadReader = [&] {
+        return std::static_pointer_cast<CatalogHelper>(loadPhotosReader(*creator->bundleURL(), &provider));
+    };
+    EXPECT_EQ(checkReaderConformance(kit), std::vector<std::string>{});
+}
+
+// A task of the writer's shape for the frame's procedure: what `body` writes through its filer.
+struct ProcedureTask final : TypedDatabaseTask<NewApplePhotosTaskContext> {
+    using Body = std::function<TaskResultPtr(Database&, NewApplePhotosEntityFiler&)>;
+    explicit ProcedureTask(Body body, bool oneStatement = false)
+        : body(std::move(body)), oneStatement(oneStatement) {}
+    std::string description() const override { return "T"; }
+    bool writesOneStatement() const override { return oneStatement; }
+    TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator&) override {
+        NewApplePhotosEntityFiler filer(context, filings);
+        return body(db, filer);
+    }
+    Body body;
+    bool oneStatement;
+};
+
+NewApplePhotosTaskContext bareContext(std::shared_ptr<GenericEntityGenerator> generator) {
+    return NewApplePhotosTaskContext(CatalogType::Aperture, std::move(generator), "/library", false, false,
+                                     {});
 }
 
 TEST(NewApplePhotosTaskProcedure, RefusesAnotherWritersContextAndUnregisteredFunctions) {
@@ -265,23 +298,30 @@ TEST(NewApplePhotosTaskProcedure, RefusesAnotherWritersContextAndUnregisteredFun
         std::string description() const override { return "other"; }
     } other;
     Database db(Database::inMemoryPath);
-    bool called = false;
-    const auto result = new_apple_photos_task::runInSavepoint(db, other, "T", [&](EntityTx&) {
-        called = true;
-        return std::optional<GenericEntity>();
-    });
-    EXPECT_FALSE(called);
-    EXPECT_FALSE(result->success());
-    EXPECT_EQ(result->failedTaskName(), "T");
-    EXPECT_EQ(result->failureReason(), "Internal error [wrong Context]");
-
+    db.execute("CREATE TABLE ZKEYWORD (Z_PK INTEGER PRIMARY KEY, ZTITLE)");
     FakeConversionCoordinator coordinator;
+    TaskFilings filings;
+    bool called = false;
+    ProcedureTask task([&](Database&, NewApplePhotosEntityFiler&) {
+        called = true;
+        return TaskResult::defaultSuccess();
+    });
+    try {
+        database_task_frame::run(task, db, other, coordinator, filings);
+        ADD_FAILURE() << "ran with another writer's context";
+    } catch (const CatalogCreatorError& error) {
+        EXPECT_EQ(error.name(), "T");
+        EXPECT_EQ(error.reason(), "Internal error [wrong Context]");
+    }
+    EXPECT_FALSE(called);
+
+    auto context = bareContext(std::make_shared<GenericEntityGenerator>());
     NewApplePhotosDatabaseTask remove(NewApplePhotosDatabaseTask::DatabaseAction::remove);
     EXPECT_FALSE(NewApplePhotosDatabaseTask::triggerFunctionsRegistered(db));
-    EXPECT_THROW(remove.run(db, other, coordinator), CatalogCreatorError);
+    EXPECT_THROW(database_task_frame::run(remove, db, context, coordinator, filings), CatalogCreatorError);
     NewApplePhotosDatabaseTask::registerTriggerFunctions(db);
     EXPECT_TRUE(NewApplePhotosDatabaseTask::triggerFunctionsRegistered(db));
-    EXPECT_TRUE(remove.run(db, other, coordinator)->success());
+    EXPECT_TRUE(database_task_frame::run(remove, db, context, coordinator, filings)->success());
 }
 
 // A task that fails with something other than a database error goes on failing, but leaves neither
@@ -290,41 +330,41 @@ TEST(NewApplePhotosTaskProcedure, AnyOtherFailureIsThrownOnAfterItsRowsAndEntiti
     Database db(Database::inMemoryPath);
     db.execute("CREATE TABLE ZKEYWORD (Z_PK INTEGER PRIMARY KEY, ZTITLE)");
     auto generator = std::make_shared<GenericEntityGenerator>();
-    NewApplePhotosTaskContext context(CatalogType::Aperture, generator, "/library", false, false, {});
-    db.execute("BEGIN");
-    EXPECT_THROW(new_apple_photos_task::runInSavepoint(db, context, "T",
-                                                       [&](EntityTx& tx) -> std::optional<GenericEntity> {
-                                                           const auto entity = tx.create("K", "ZKEYWORD");
-                                                           db.execute("INSERT INTO ZKEYWORD VALUES (1, 'K')");
-                                                           if (entity)
-                                                               throw std::runtime_error("disk gone");
-                                                           return entity;
-                                                       }),
-                 std::runtime_error);
-    EXPECT_FALSE(generator->entity("K", "ZKEYWORD"));
-    std::int64_t rows = -1;
-    db.forEachRow("SELECT count(*) FROM ZKEYWORD", {}, [&](const Row& row) {
-        rows = row.get<std::int64_t>(0);
-        return false;
+    auto context = bareContext(generator);
+    FakeConversionCoordinator coordinator;
+    TaskFilings filings;
+    ProcedureTask task([&](Database& db, NewApplePhotosEntityFiler& filer) -> TaskResultPtr {
+        const auto entity = filer.create("K", "ZKEYWORD");
+        db.execute("INSERT INTO ZKEYWORD VALUES (1, 'K')");
+        if (entity)
+            throw std::runtime_error("disk gone");
+        return TaskResult::defaultSuccess();
     });
-    EXPECT_EQ(rows, 0);
+    db.execute("BEGIN");
+    EXPECT_THROW(database_task_frame::run(task, db, context, coordinator, filings), std::runtime_error);
+    EXPECT_FALSE(generator->entity("K", "ZKEYWORD"));
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD"), 0);
     // The task's savepoint is closed: the outer transaction commits.
     EXPECT_NO_THROW(db.execute("COMMIT"));
 }
 
-// The procedure for a task whose one write is its last statement answers every case as the savepoint
-// procedure does, inside a transaction (where it opens no savepoint) and outside one: an insert kept,
-// an insert refused, an operation that answers no entity, and an insert that fills the database,
-// after which SQLite has rolled the whole transaction back (thrown out of the operation, or caught by
-// it, logged and answered as no entity, as the asset and collection operations do).
+// A task whose one write is its last statement runs without a savepoint of its own inside a
+// transaction, and every ending is answered as with one, inside a transaction and outside one: an
+// insert kept, an insert refused, an operation that answers no entity, and inserts that fill the
+// library. After most of those SQLite rolls the whole transaction back (thrown out of the operation,
+// or caught by it and answered as a failure, which none of the writer's tasks does any more); after
+// one whose statement a trigger's journal lets SQLite undo alone, the transaction stays. A full
+// library ends the run in every case, naming the full disk when the error reached the frame: every
+// later write would meet it too. (Before the tasks left their errors to the frame, a full disk that
+// left the transaction failed only its task, and the run went on.)
 TEST(NewApplePhotosTaskProcedure, ASingleStatementTaskAnswersAsItsSavepointDoes) {
-    enum class Case { inserts, refused, none, full, fullCaught };
+    enum class Case { inserts, refused, none, full, fullCaught, fullStatement };
     struct Outcome {
         bool succeeded = false;
         std::string reason;
         bool threw = false;
+        bool endsRun = false;
         std::string thrown;
-        int code = SQLITE_OK;
         std::int64_t rows = -1;
         bool entity = false;
         bool inTransaction = false;
@@ -333,45 +373,54 @@ TEST(NewApplePhotosTaskProcedure, ASingleStatementTaskAnswersAsItsSavepointDoes)
     const auto outcome = [](bool singleStatement, Case which, bool inTransaction) {
         Database db(Database::inMemoryPath);
         db.execute("CREATE TABLE ZKEYWORD (Z_PK INTEGER PRIMARY KEY, ZTITLE)");
+        if (which == Case::fullStatement) {
+            // A statement that fires a trigger has a journal of its own.
+            db.execute("CREATE TABLE log (k)");
+            db.execute("CREATE TRIGGER logged AFTER INSERT ON ZKEYWORD BEGIN INSERT INTO log VALUES "
+                       "(new.Z_PK); END");
+        }
         db.execute("INSERT INTO ZKEYWORD VALUES (1, 'Kept')");
-        if (which == Case::full || which == Case::fullCaught) {
+        const bool fills = which == Case::full || which == Case::fullCaught || which == Case::fullStatement;
+        if (fills) {
             const auto pages = db.fetchValue<std::int64_t>("PRAGMA page_count").value_or(0);
             db.execute("PRAGMA max_page_count = " + std::to_string(pages));
         }
         auto generator = std::make_shared<GenericEntityGenerator>();
-        NewApplePhotosTaskContext context(CatalogType::Aperture, generator, "/library", false, false, {});
+        auto context = bareContext(generator);
         if (inTransaction) {
             db.execute("BEGIN");
             db.execute("INSERT INTO ZKEYWORD VALUES (2, 'Earlier')");
         }
-        const auto create = [&](EntityTx& tx) -> std::optional<GenericEntity> {
-            auto entity = tx.create("K", "ZKEYWORD");
-            if (which == Case::none)
-                return std::nullopt;
-            const bool fills = which == Case::full || which == Case::fullCaught;
-            const std::string title = fills ? std::string(100'000, 't') : "New";
-            try {
-                db.execute("INSERT INTO ZKEYWORD VALUES (?, ?)", {which == Case::refused ? 1 : 3, title});
-            } catch (const DatabaseError&) {
-                if (which != Case::fullCaught)
-                    throw;
-                new_apple_photos_task::throwOnIfTransactionLost(db);
-                return std::nullopt;
-            }
-            return entity;
-        };
+        ProcedureTask task(
+            [&](Database& db, NewApplePhotosEntityFiler& filer) -> TaskResultPtr {
+                filer.create("K", "ZKEYWORD");
+                if (which == Case::none)
+                    return new_apple_photos_task::nothingWritten("T");
+                const std::string title = fills ? std::string(100'000, 't') : "New";
+                try {
+                    db.execute("INSERT INTO ZKEYWORD VALUES (?, ?)", {which == Case::refused ? 1 : 3, title});
+                } catch (const DatabaseError&) {
+                    if (which != Case::fullCaught)
+                        throw;
+                    return new_apple_photos_task::nothingWritten("T");
+                }
+                return TaskResult::defaultSuccess();
+            },
+            singleStatement);
+        FakeConversionCoordinator coordinator;
+        TaskFilings filings;
         Outcome answered;
         try {
-            const auto result = singleStatement
-                                    ? new_apple_photos_task::runSingleStatementTask(db, context, "T", create)
-                                    : new_apple_photos_task::runInSavepoint(db, context, "T", create);
+            const auto result = database_task_frame::run(task, db, context, coordinator, filings);
             answered.succeeded = result->success();
             if (!result->success())
                 answered.reason = result->failureReason().value_or("");
+        } catch (const RunEndingFailure& error) {
+            answered.threw = answered.endsRun = true;
+            answered.thrown = error.what();
         } catch (const DatabaseError& error) {
             answered.threw = true;
             answered.thrown = error.what();
-            answered.code = error.resultCode();
         }
         answered.inTransaction = db.isInsideTransaction();
         answered.rows = db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD").value_or(-1);
@@ -383,18 +432,22 @@ TEST(NewApplePhotosTaskProcedure, ASingleStatementTaskAnswersAsItsSavepointDoes)
         bool inTransaction;
         bool succeeded;
         bool threw;
+        bool endsRun;
         std::int64_t rows;
+        bool stillInTransaction;
     };
-    for (const auto& expected : std::vector<Expected>{{Case::inserts, true, true, false, 3},
-                                                      {Case::inserts, false, true, false, 2},
-                                                      {Case::refused, true, false, false, 2},
-                                                      {Case::refused, false, false, false, 1},
-                                                      {Case::none, true, false, false, 2},
-                                                      {Case::none, false, false, false, 1},
-                                                      {Case::full, true, false, true, 1},
-                                                      {Case::full, false, false, true, 1},
-                                                      {Case::fullCaught, true, false, true, 1},
-                                                      {Case::fullCaught, false, false, true, 1}}) {
+    for (const auto& expected :
+         std::vector<Expected>{{Case::inserts, true, true, false, false, 3, true},
+                               {Case::inserts, false, true, false, false, 2, false},
+                               {Case::refused, true, false, true, false, 2, true},
+                               {Case::refused, false, false, true, false, 1, false},
+                               {Case::none, true, false, false, false, 2, true},
+                               {Case::none, false, false, false, false, 1, false},
+                               {Case::full, true, false, true, true, 1, false},
+                               {Case::full, false, false, true, true, 1, false},
+                               {Case::fullCaught, true, false, true, true, 1, false},
+                               {Case::fullStatement, true, false, true, true, 2, true},
+                               {Case::fullStatement, false, false, true, true, 1, false}}) {
         const auto single = outcome(true, expected.which, expected.inTransaction);
         const auto savepoint = outcome(false, expected.which, expected.inTransaction);
         const std::string label = "case " + std::to_string(static_cast<int>(expected.which)) +
@@ -403,14 +456,17 @@ TEST(NewApplePhotosTaskProcedure, ASingleStatementTaskAnswersAsItsSavepointDoes)
                                      << savepoint.reason << savepoint.thrown;
         EXPECT_EQ(savepoint.succeeded, expected.succeeded) << label;
         EXPECT_EQ(savepoint.threw, expected.threw) << label;
+        EXPECT_EQ(savepoint.endsRun, expected.endsRun) << label << ": " << savepoint.thrown;
         EXPECT_EQ(savepoint.rows, expected.rows) << label;
         EXPECT_EQ(savepoint.entity, expected.succeeded) << label;
-        // The runner ends the run on the error that filled the disk, so that is the one that must reach
-        // it, not the rollback of a savepoint SQLite has already dropped.
-        if (expected.which == Case::full || expected.which == Case::fullCaught) {
-            EXPECT_EQ(savepoint.code, SQLITE_FULL) << label << ": " << savepoint.thrown;
+        EXPECT_EQ(savepoint.inTransaction, expected.stillInTransaction) << label;
+        if (!expected.succeeded && !expected.threw) {
+            EXPECT_EQ(savepoint.reason, new_apple_photos_task::nothingWrittenReason) << label;
         }
-        EXPECT_FALSE(savepoint.inTransaction && expected.threw) << label;
+        // The run ends on the error that filled the disk, in its own words, when the task let it go.
+        if (expected.which == Case::full || expected.which == Case::fullStatement) {
+            EXPECT_NE(savepoint.thrown.find("full"), std::string::npos) << label << ": " << savepoint.thrown;
+        }
     }
 }
 

@@ -1,19 +1,20 @@
 // The real Lightroom 5 catalog of the test data converted into a new Photos library as the conversion
 // screen runs it, its masters embedded and referenced: every library passes the writer's invariants,
-// our Photos reader reads back its four photos and the edits of their adjustment plists, the source
-// keeps its bytes, and nothing is written beside the destination.
+// our Photos reader reads back its four photos and the edits of their adjustment plists and conforms
+// on it, the source keeps its bytes, and nothing is written beside the destination.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Adjustments/PHAdjustmentContainer.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
-#include "catalog-library/Catalogs/Families/Photos/NewApplePhotosCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/tests/Families/Photos/PhotosTestLibraries.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/PhotosLibraryInvariants.h"
+#include "catalog-library/tests/support/ReaderConformance.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Imaging/ImagingLibraries.h"
@@ -169,7 +170,13 @@ TEST(NewApplePhotosWriterEndToEnd, TheRealLightroom5CatalogBecomesALibraryThatRe
             if (!album->versionUuids().empty())
                 graded[album->name()] = album->versionUuids().size();
         EXPECT_EQ(graded, (std::map<std::string, std::size_t>{
-                              {NewApplePhotosCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION(), 4}}));
+                              {writer_collection_names::approximateConversion(), 4}}));
+
+        ReaderConformance kit;
+        kit.loadReader = [&] {
+            return std::static_pointer_cast<CatalogHelper>(loadPhotosReader(written.library));
+        };
+        EXPECT_EQ(checkReaderConformance(kit), std::vector<std::string>{});
     }
     EXPECT_EQ(lightroom_test::snapshotFolder(source), before);
     EXPECT_EQ(lightroom_test::modificationTimes(source), timesBefore);

@@ -1,8 +1,9 @@
 // A small source written by the Photos writer's tasks in the export's order (keywords, volumes,
 // import sessions, assets with their resources, videos, then folders, projects and albums) and read
 // back by our own Photos reader: the same photos, videos, keywords, sessions, albums in their folders
-// with their members in order, titles, places and capture dates. The capture dates must survive any
-// time zone; the suite runs this test again under Europe/Paris and America/Los_Angeles.
+// with their members in order, titles, places and capture dates, and the reader conforms on it. The
+// capture dates must survive any time zone; the suite runs this test again under Europe/Paris and
+// America/Los_Angeles.
 
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosCollectionTask.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosInternalResAndBookmarkTask.h"
@@ -11,6 +12,7 @@
 #include "catalog-library/tests/Families/Photos/PhotosTestLibraries.h"
 #include "catalog-library/tests/Families/Photos/PhotosWriterFixture.h"
 #include "catalog-library/tests/support/PhotosLibraryInvariants.h"
+#include "catalog-library/tests/support/ReaderConformance.h"
 #include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +209,14 @@ TEST_F(NewApplePhotosWriterReadBack, ASourceWrittenByTheTasksReadsBack) {
     EXPECT_EQ(trips->name(), "Trips");
     EXPECT_EQ(albums["Paris"]->parentUuid(), trips->uuid());
     EXPECT_EQ(albums["In the project"]->parentUuid(), generator().entity("P", "ZGENERICALBUM")->uuid);
+
+    // And the reader conforms on what the writer wrote.
+    photos.reset();
+    ReaderConformance kit;
+    kit.loadReader = [&] {
+        return std::static_pointer_cast<CatalogHelper>(loadPhotosReader(*creator->bundleURL(), &provider));
+    };
+    EXPECT_EQ(checkReaderConformance(kit), std::vector<std::string>{});
 }
 
 } // namespace

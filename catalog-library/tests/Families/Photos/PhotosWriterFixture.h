@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosDatabaseTask.h"
@@ -16,6 +17,7 @@
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/TestFolder.h"
+#include "core/Base/Error.h"
 #include "database/Database.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -167,29 +170,41 @@ public:
 };
 
 // Plain SQL the fixture needs in the library.
-class SQLTask final : public GRDBDatabaseCoordinatorTask {
+class SQLTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
 public:
     explicit SQLTask(std::string sql) : sql(std::move(sql)) {}
     std::string description() const override { return "SQLTask"; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext&, ConversionCoordinator&) override {
+    TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext&, TaskFilings&,
+                          ConversionCoordinator&) override {
         db.executeScript(sql);
         return TaskResult::make(true);
     }
     std::string sql;
 };
 
-// Runs a writer task inside the runner and keeps what it answered.
+// Runs a writer task inside the runner, in the frame as the task itself would run (the same
+// savepoint or none), and keeps what it answered or the text of what it threw.
 class Recorded final : public GRDBDatabaseCoordinatorTask {
 public:
     explicit Recorded(std::shared_ptr<GRDBDatabaseCoordinatorTask> task) : task(std::move(task)) {}
     std::string description() const override { return task->description(); }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override {
-        result = task->run(db, context, coordinator);
+    bool writesOneStatement() const override { return task->writesOneStatement(); }
+    bool keepsWorkOfFailedResult() const override { return task->keepsWorkOfFailedResult(); }
+    TaskResultPtr runInFrame(Database& db, CoordinatorTaskContext& context, TaskFilings& filings,
+                             ConversionCoordinator& coordinator) override {
+        try {
+            result = task->runInFrame(db, context, filings, coordinator);
+        } catch (...) {
+            thrown = quor::describe(std::current_exception());
+            throw;
+        }
         return result;
     }
+    // The task ran and answered a success.
+    bool succeeded() const { return result && result->success(); }
     std::shared_ptr<GRDBDatabaseCoordinatorTask> task;
     TaskResultPtr result;
+    std::optional<std::string> thrown;
 };
 
 inline Date at(double secondsSince2001) {
@@ -207,7 +222,7 @@ protected:
         coordinator = ConversionCoordinator::make(reader, creator);
         context = std::make_unique<NewApplePhotosTaskContext>(
             CatalogType::Aperture, creator->entityGenerator(), creator->databaseURL()->parent_path().string(),
-            false, false, creator->pk());
+            false, false, creator->pk(), creator->keywordRows());
         coordinator->add(
             std::make_shared<NewApplePhotosDatabaseTask>(NewApplePhotosDatabaseTask::DatabaseAction::remove),
             CoordinatorTaskType::coreTask);
@@ -244,6 +259,17 @@ protected:
             return true;
         });
         return all;
+    }
+    // The run's task failures, as "task | reason".
+    static std::vector<std::string> taskIssues(const CatalogCreatorResult& result) {
+        std::vector<std::string> issues;
+        if (const auto* byKind = result.issues(CatalogCreatorIssueCategory::taskError)) {
+            for (const auto& [kind, objects] : *byKind) {
+                for (const auto& object : objects)
+                    issues.push_back(object.name() + " | " + object.description());
+            }
+        }
+        return issues;
     }
     std::int64_t integer(const std::string& query, const StatementArguments& arguments = {}) {
         return db->fetchValue<std::int64_t>(query, arguments).value_or(-999);

@@ -1,12 +1,16 @@
+#include "catalog-library/Catalogs/Model/Adjustments/AdjustmentConversionQuality.h"
 #include "catalog-library/Catalogs/Model/Adjustments/AdjustmentProtocols.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/Adjustments/PhotoDevelopmentAdjustment.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <set>
 
 using namespace quor;
 
@@ -215,6 +219,60 @@ TEST(DevelopAdjustment, theGroupsThatCountDependOnTheCatalogKind) {
     lightroom.devignetting = Devignetting{true, std::nullopt, std::nullopt};
     EXPECT_TRUE(lightroom.isEnabled());
     EXPECT_EQ(lightroom.adjustmentGroups().size(), 7u);
+}
+
+// The groups that count and the kinds whose stacks writers grade come from the kinds' rows: every
+// kind's answers, and a row put in force for a kind no family reads.
+TEST(DevelopAdjustment, theRowsSayWhichGroupsCountAndWhichSourcesAreGraded) {
+    using K = CatalogType;
+    const auto names = [](K kind) {
+        Develop develop(kind);
+        develop.vignetting = CreativeVignetting{};
+        develop.devignetting = Devignetting{true, std::nullopt, std::nullopt};
+        const std::vector<std::pair<const void*, std::string>> known = {
+            {&develop.light, "light"},
+            {&develop.color, "color"},
+            {&develop.details, "details"},
+            {&develop.structure, "structure"},
+            {&develop.effects, "effects"},
+            {&develop.curves, "curves"},
+            {&develop.bwChannelMixer, "bw"},
+            {&*develop.vignetting, "vignette"},
+            {&*develop.devignetting, "devignette"}};
+        std::string out;
+        for (const auto& group : develop.adjustmentGroups())
+            for (const auto& [address, name] : known)
+                if (group.address() == address)
+                    out += (out.empty() ? "" : " ") + name;
+        return out;
+    };
+    const std::string every = "light color details structure effects curves bw vignette devignette";
+    // Every other kind, the migrated Aperture library and the Capture One session too, has the plain list.
+    const std::map<K, std::string> listed = {
+        {K::Aperture, every},
+        {K::CaptureOne, every},
+        {K::Luminar4, every},
+        {K::Lightroom, "light color structure effects curves bw vignette devignette"},
+        {K::NewApplePhotos, "light color curves bw details"},
+    };
+    for (const K kind : catalog_type::allCases()) {
+        const auto found = listed.find(kind);
+        EXPECT_EQ(names(kind), found == listed.end() ? "light color" : found->second)
+            << catalog_type::rawValue(kind);
+    }
+    EXPECT_EQ(adjustment_conversion_quality::gradedSourceTypes(),
+              (std::set<K>{K::Aperture, K::NewApplePhotos, K::CaptureOne, K::Luminar4, K::LuminarAI}));
+
+    std::vector<CatalogFamily> rows = catalog_families::builtIn();
+    for (auto& row : rows)
+        if (row.type == K::DXO)
+            row.developGroups = {DevelopGroup::vignettes, DevelopGroup::curves};
+    catalog_families::ScopedFamilies scope(std::move(rows));
+    EXPECT_EQ(names(K::DXO), "vignette devignette curves");
+    Develop bare(K::DXO);
+    bare.curves.isEnabled = false;
+    EXPECT_TRUE(bare.adjustmentGroups().size() == 1 && !bare.isEnabled())
+        << "the vignettes count only when present";
 }
 
 TEST(DevelopAdjustment, lightAndColourHelpers) {

@@ -195,7 +195,7 @@ public:
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::apertureMaster; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
     std::optional<ImageProperties> metadataMasterIOProperties() const override { return _masterIOProperties; }
 
     // "Aperture Master <name>", "Unnamed" without a name; the same for both.
@@ -305,7 +305,7 @@ public:
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::apertureVersion; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }
     std::optional<ImageProperties> metadataMasterIOProperties() const override { return masterIOProperties; }
 
     // "ApertureVersion-<number> <name or ?> for master <master uuid>"; the same for both.
@@ -369,7 +369,7 @@ public:
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::apertureMaster; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
     std::optional<std::string> metadataFilePath() const override { return _videoPath; }
 
     // "Video 'Optional(\"<name>\")' : format=<MOV…> uuid=<uuid>" ("nil" for no name); the debug text
@@ -438,7 +438,7 @@ public:
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::apertureVersion; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }
     std::optional<ImageProperties> metadataMasterIOProperties() const override { return masterIOProperties; }
     std::optional<std::string> metadataFilePath() const override { return masterPath; }
 

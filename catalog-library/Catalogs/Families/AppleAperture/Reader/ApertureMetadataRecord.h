@@ -5,9 +5,9 @@
 // IPTC values. The builders are free functions beside the record so that they can be checked on
 // records made from maps alone; the record answers the metadata container through them.
 
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePhotoMetadata.h"
 #include "catalog-library/Metadata/EXIF.h"
 #include "catalog-library/Metadata/IPTC.h"
-#include "catalog-library/Metadata/PhotoMetadataRecords.h"
 
 #include <array>
 #include <atomic>

@@ -239,7 +239,7 @@ void updateCrop(CropAdjustment& crop, const ZVARIANTLAYER& layer) {
     if (layer.ZROTATION) {
         const double r = *layer.ZROTATION;
         const double straighten = std::remainder(r, 90.0);
-        quarterTurn = rotation90FromDegrees(std::llround(r - straighten));
+        quarterTurn = nearestRotation90(r);
         if (straighten != 0)
             angle = straighten * M_PI / 180.0;
     }

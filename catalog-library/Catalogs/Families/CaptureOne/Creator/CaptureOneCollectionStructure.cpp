@@ -20,10 +20,22 @@ namespace quor {
 
 namespace capture_one_collections {
 
+std::string markerText(OrganizableRootType type) {
+    switch (type) {
+    case OrganizableRootType::unset:
+        break;
+    case OrganizableRootType::albums:
+        return "__ALBUMS__";
+    case OrganizableRootType::projects:
+        return "__PROJECTS__";
+    }
+    return "__UNSET__";
+}
+
 namespace {
 
 void place(Grouping& grouping, const std::shared_ptr<Organizable>& item, bool isTopLevel) {
-    const std::string marker(markerText(item->typeOfRoot()));
+    const std::string marker = markerText(item->typeOfRoot());
     const auto parent = item->parentUuid();
     grouping[isTopLevel || !parent ? marker : *parent].push_back(item);
 }
@@ -113,21 +125,23 @@ public:
         creator.uuidOfAllProjectsFolder.reset();
         creator.uuidOfAllAlbumsFolder.reset();
         if (keepsProjectsApart(_run.source)) {
-            if (grouping.count("__PROJECTS__"))
+            if (grouping.count(capture_one_collections::markerText(OrganizableRootType::projects)))
                 creator.uuidOfAllProjectsFolder =
                     fileSyntheticFolder("CaptureOne.Folder.AllProjects",
                                         "The name of the folder where the Brontavel puts all the top level "
                                         "projects in C1.",
                                         0);
-            if (grouping.count("__ALBUMS__"))
+            if (grouping.count(capture_one_collections::markerText(OrganizableRootType::albums)))
                 creator.uuidOfAllAlbumsFolder =
                     fileSyntheticFolder("CaptureOne.Folder.AllAlbums",
                                         "The name of the folder where the Brontavel puts all the top level "
                                         "albums in C1.",
                                         1);
         }
-        for (const char* marker : {"__PROJECTS__", "__ALBUMS__", "__UNSET__"})
-            capture_one_collections::numberCollections(grouping, marker, _numbering);
+        for (const auto root :
+             {OrganizableRootType::projects, OrganizableRootType::albums, OrganizableRootType::unset})
+            capture_one_collections::numberCollections(grouping, capture_one_collections::markerText(root),
+                                                       _numbering);
 
         _run.publish(messageState(localized(
             "CaptureOne.ConvertingAllCollections",
@@ -194,8 +208,8 @@ private:
 
     void publishProgress() {
         CatalogCreationState state;
-        state.albumProgress = capture_one_creator_progress_steps::overallProgress(
-            CaptureOneCreatorProgressSteps::albums,
+        state.albumProgress = database_writer_phase::progress(
+            DatabaseWriterPhase::albums,
             _total == 0 ? 0.0 : static_cast<double>(_done) / static_cast<double>(_total));
         _run.publish(state);
     }

@@ -5,7 +5,7 @@
 // order), and each collection's position among the catalog's user collections.
 //
 // Grouping: an item at the top level of its tree, or one without a parent, goes under the marker of
-// its root type ("__UNSET__", "__ALBUMS__", "__PROJECTS__"); any other under its parent's uuid. Each
+// its root type (markerText); any other under its parent's uuid. Each
 // group is sorted by order number (none counts 0), items of equal number keeping the reader's order.
 //
 // Numbering: the roots in their order, each followed depth first by what is grouped under its uuid.
@@ -30,6 +30,10 @@ class SourceCatalog;
 namespace capture_one_collections {
 
 using Grouping = std::map<std::string, std::vector<std::shared_ptr<Organizable>>>;
+
+// The marker the writer gives the root of each tree: "__UNSET__", "__ALBUMS__", "__PROJECTS__". A
+// collection whose parent is the albums' or the projects' marker lies at the top of the catalog.
+std::string markerText(OrganizableRootType type);
 
 // Albums, then organization folders, then projects, as the source lists them; identifiers the source
 // has no item for are left out.

@@ -127,6 +127,17 @@ std::optional<CopyPlace> copyPlace(const CopyRoot& root, const MasterCatalogObje
     return place;
 }
 
+// A master or video to be copied whose copy has no place: logged under the pass's `function`, and an
+// issue of the run; the object is not written.
+void reportCopyWithoutPlace(ExportRun& run, std::string_view function, Proxy object) {
+    QUOR_CATALOG_LOG(LogLevel::error, function, "Failed to create the C1 master in the new location (copy)");
+    run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                        Issue::missingDataInDestination(
+                            text("CatalogCreator.Error.C1.MasterCopyHasNoPlace",
+                                 "Error: the master's file could not be given a place in the new catalog")),
+                        std::move(object));
+}
+
 // The row tasks count what the copy stands for; the copy counts nothing of its own.
 void fileCopy(ExportRun& run, const CopyRoot& root, const std::string& from, const CopyPlace& place) {
     FileKitCopyItemTask copy(from, place.folder, true, std::nullopt, place.name);
@@ -208,8 +219,9 @@ public:
             if (!masterVersion)
                 continue;
             CatalogCreationState state;
-            state.mainProgress = state.masterProgress =
-                static_cast<double>(_run.processedCount) / static_cast<double>(_run.masterTotal) * 0.35;
+            state.mainProgress = state.masterProgress = database_writer_phase::progress(
+                DatabaseWriterPhase::mastersAndVersions,
+                static_cast<double>(_run.processedCount) / static_cast<double>(_run.masterTotal));
             _run.publish(state);
 
             std::optional<std::string> copySource;
@@ -255,16 +267,11 @@ private:
             const CopyRoot& root = isPreview ? _previews : _masters;
             const auto place = copyPlace(root, *master);
             if (!place) {
-                QUOR_CATALOG_LOG(LogLevel::error,
-                                 "_processMaster(_:masterVersion:inSession:usingOriginalPath:withCoordinator:"
-                                 "masterNeedsToBeCopied:folderHelper:previewFolderHelper:creatorResult:"
-                                 "options:isPreview:)",
-                                 "Failed to create the C1 master in the new location (copy)");
-                run.result.addIssue(
-                    CatalogCreatorIssueCategory::catalogContent,
-                    Issue::missingDataInDestination(
-                        text("CatalogCreator.Error.C1.MasterCopyHasNoPlace",
-                             "Error: the master's file could not be given a place in the new catalog")),
+                reportCopyWithoutPlace(
+                    run,
+                    "_processMaster(_:masterVersion:inSession:usingOriginalPath:withCoordinator:"
+                    "masterNeedsToBeCopied:folderHelper:previewFolderHelper:creatorResult:"
+                    "options:isPreview:)",
                     Proxy::named(Proxy::Kind::master, master->defaultDescription()));
                 return false;
             }
@@ -343,9 +350,8 @@ HasImportSessions::ImportSessions importSessionsOldestFirst(HasImportSessions::I
 }
 
 double videoProgress(std::size_t offset, std::size_t count) {
-    if (count == 0)
-        return 0.35;
-    return static_cast<double>(offset) / static_cast<double>(count) * (0.4 - 0.35) + 0.35;
+    const double fraction = count == 0 ? 0.0 : static_cast<double>(offset) / static_cast<double>(count);
+    return database_writer_phase::progress(DatabaseWriterPhase::videos, fraction);
 }
 
 bool burnsGPS(ExifBurnOption option, bool isPreview) {
@@ -514,15 +520,10 @@ void fileVideos(ExportRun& run) {
                 }
                 const auto place = copyPlace(root, *video);
                 if (!place) {
-                    QUOR_CATALOG_LOG(LogLevel::error,
-                                     "_processVideos(videos:inSession:withCoordinator:creatorResult:obs:"
-                                     "willCopyReferenceFiles:videoFolderHelper:)",
-                                     "Failed to create the C1 master in the new location (copy)");
-                    run.result.addIssue(
-                        CatalogCreatorIssueCategory::catalogContent,
-                        Issue::missingDataInDestination(
-                            text("CatalogCreator.Error.C1.MasterCopyHasNoPlace",
-                                 "Error: the master's file could not be given a place in the new catalog")),
+                    reportCopyWithoutPlace(
+                        run,
+                        "_processVideos(videos:inSession:withCoordinator:creatorResult:obs:"
+                        "willCopyReferenceFiles:videoFolderHelper:)",
                         Proxy::named(Proxy::Kind::videoMaster, videoDescription(*video)));
                     continue;
                 }

@@ -113,7 +113,8 @@ void runTasks(ExportRun& run);
 // The sessions oldest import date first; sessions without a date after every dated one, in the
 // reader's order (a stable sort).
 HasImportSessions::ImportSessions importSessionsOldestFirst(HasImportSessions::ImportSessions sessions);
-// The videos step's progress for the video at `offset` among `count`: 0.35 + offset / count × (0.40 − 0.35).
+// The progress of the video at `offset` among `count` in the videos phase (DatabaseWriterPhase); its
+// start for no videos.
 double videoProgress(std::size_t offset, std::size_t count);
 // Whether GPS data goes into a copy: only into copies, the option choosing masters, previews or both.
 bool burnsGPS(ExifBurnOption option, bool isPreview);

@@ -170,7 +170,7 @@ public:
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::captureOneMaster; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
     std::optional<ImageProperties> metadataMasterIOProperties() const override { return _masterIOProperties; }
 
     // "CaptureOne Master <name>" ("Unnamed" without one); the same for both.
@@ -278,7 +278,7 @@ public:
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::captureOneVersion; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }
 
     // "CaptureOne Version-<number> <title or nothing>"; the same for both.
     std::string description() const;
@@ -339,7 +339,7 @@ public:
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::captureOneMaster; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
     std::optional<std::string> metadataFilePath() const override { return _videoPath; }
 
     // "Video 'Optional(\"<name>\")' : format=<MOV…> uuid=<uuid>" ("nil" without a name); the debug
@@ -405,7 +405,7 @@ public:
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::captureOneVersion; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }
     std::optional<ImageProperties> metadataMasterIOProperties() const override { return masterIOProperties; }
     std::optional<std::string> metadataFilePath() const override { return masterPath; }
 

@@ -21,34 +21,12 @@ double remainderBy90(double r) {
     return std::remainder(r, 90.0);
 }
 
-// Whole degrees to a quarter turn as the layer stores them: 361 and above are reduced modulo 360;
-// 90, 180 and 270 are quarter turns and any other value (negative ones and 360 too) none.
-Rotation90 quarterTurn(std::int64_t degrees) {
-    if (degrees >= 361)
-        degrees %= 360;
-    switch (degrees) {
-    case 90:
-        return Rotation90::rotation90;
-    case 180:
-        return Rotation90::rotation180;
-    case 270:
-        return Rotation90::rotation270;
-    default:
-        return Rotation90::noRotation;
-    }
-}
-
 } // namespace
 
 Rotation90 ZVARIANTLAYER::quarterTurnRotation() const {
-    const auto r = finiteRotation(ZROTATION);
-    if (!r)
+    if (!ZROTATION)
         return Rotation90::noRotation;
-    const double q = std::round(*r - remainderBy90(*r));
-    // Far beyond any stored angle the whole-number form no longer fits; such a value is no turn.
-    if (std::fabs(q) > 9.0e18)
-        return Rotation90::noRotation;
-    return quarterTurn(static_cast<std::int64_t>(q));
+    return nearestRotation90(*ZROTATION).value_or(Rotation90::noRotation);
 }
 
 std::optional<double> ZVARIANTLAYER::straightenAngle() const {

@@ -6,7 +6,7 @@
 // EXIF values (iptc, exif) and takes title, caption, rights, creator, usage terms and rating from
 // it directly.
 
-#include "catalog-library/Metadata/PhotoMetadataRecords.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneMetadataRecord.h"
 #include "core/Base/Date.h"
 
 #include <map>

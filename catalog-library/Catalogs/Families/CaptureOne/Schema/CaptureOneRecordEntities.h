@@ -198,7 +198,9 @@ struct ZVARIANTLAYER {
     std::optional<CreativeVignetting> creativeVignetting() const;
 
     // The geometry of the layer (CaptureOneLayerGeometry.cpp). ZROTATION splits into a quarter turn
-    // and a straighten angle within ±45 degrees; a rotation that is not finite counts as absent.
+    // and a straighten angle within ±45 degrees; a rotation that is not finite counts as absent. The
+    // quarter turn is taken modulo 360, a negative angle turning the other way (−90 is 270), as the
+    // crop and the versions' orientation read the same column.
     Rotation90 quarterTurnRotation() const;
     std::optional<double> straightenAngle() const;
     bool hasStraighten() const;

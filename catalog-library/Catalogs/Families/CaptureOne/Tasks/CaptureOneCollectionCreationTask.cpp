@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCollectionStructure.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneEntities.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
@@ -16,8 +17,6 @@
 namespace quor {
 
 namespace {
-
-using capture_one_task::NewEntities;
 
 constexpr std::string_view kOperation = "getAndInsertCollection";
 constexpr std::string_view kWriteFailure =
@@ -34,13 +33,9 @@ double now() {
 }
 
 bool isTreeRoot(const std::string& uuid) {
+    using capture_one_collections::markerText;
     return uuid == markerText(OrganizableRootType::albums) ||
            uuid == markerText(OrganizableRootType::projects);
-}
-
-void takeBack(GenericEntityGenerator& generator, NewEntities& entities, const GenericEntity& entity) {
-    generator.remove(entity);
-    std::erase_if(entities, [&](const GenericEntity& listed) { return listed.matches(entity); });
 }
 
 enum class Outcome { written, failed, contentFailed };
@@ -58,7 +53,7 @@ struct CollectionRow {
 // False (logged) when the row could not be inserted.
 bool insertCollection(Database& db, const CollectionRow& row) {
     const double date = now();
-    return capture_one_task::attempt(db, kOperation, kWriteFailure, [&] {
+    return database_task_frame::tolerated(db, kOperation, kWriteFailure, [&] {
         db.execute(
             "INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZDATECREATED, ZDATEMODIFIED, ZCOLLECTIONINDEX, ZNAME, "
             "ZSORTORDER, ZPARENT, ZPROJECT, ZSMARTCRITERIA) VALUES (?, ?, ?, ?, ?, ?, 'filename', ?, ?, ?)",
@@ -93,7 +88,7 @@ bool prepareIndexes(Database& db, CaptureOneTaskContext& context) {
     if (context.nextIndexOfUserCollection != 0)
         return true;
     if (context.nextIndexOfImportSession && *context.nextIndexOfImportSession != 0) {
-        const bool moved = capture_one_task::attempt(
+        const bool moved = database_task_frame::tolerated(
             db, kOperation,
             "Failed to reorder the collection index in CaptureOne->doExport->getAndInsertCollection because "
             "of an "
@@ -118,7 +113,8 @@ namespace {
 // content album.
 Outcome writeCollection(const CaptureOneCollectionCreationTask& task, Database& db,
                         ConversionCoordinator& coordinator, CaptureOneTaskContext& context,
-                        GenericEntityGenerator& generator, NewEntities& newEntities) {
+                        TaskFilings& filings) {
+    auto& generator = *context.entityGenerator;
     const CatalogObject* object = task.catalogObject.get();
     const auto* organizable = dynamic_cast<const Organizable*>(object);
     const auto* album = dynamic_cast<const AlbumDefinition*>(object);
@@ -150,11 +146,14 @@ Outcome writeCollection(const CaptureOneCollectionCreationTask& task, Database& 
     const bool isNew = !entity;
     if (!entity) {
         entity = generator.createEntity(uuid, "ZCOLLECTION");
-        newEntities.push_back(*entity);
+        filings.filed(generator, *entity);
     }
     row.key = entity->id_local;
     std::shared_ptr<AlbumDefinition> projectContent;
     std::optional<GenericEntity> contentEntity;
+    // The content album is a step the project goes on without: its identity is taken back at once
+    // when its row cannot be written, and with the task when the project's own row cannot.
+    capture_one_task::StepFilings contentStep("content album");
     if (album) {
         row.kind = CaptureOneEntity::AlbumCollection;
     } else if (smartAlbum) {
@@ -170,7 +169,7 @@ Outcome writeCollection(const CaptureOneCollectionCreationTask& task, Database& 
         if (projectContent && !projectContent->versionUuids().empty()) {
             contentEntity =
                 generator.createEntity(uuid + std::string(capture_one_rows::kContentSuffix), "ZCOLLECTION");
-            newEntities.push_back(*contentEntity);
+            contentStep.filed(generator, *contentEntity);
         }
     } else {
         row.kind = CaptureOneEntity::VirtualFolderCollection;
@@ -182,7 +181,7 @@ Outcome writeCollection(const CaptureOneCollectionCreationTask& task, Database& 
         auto parent = generator.entity(*parentUuid, std::string("ZCOLLECTION"));
         if (!parent) {
             parent = generator.createEntity(*parentUuid, "ZCOLLECTION");
-            newEntities.push_back(*parent);
+            filings.filed(generator, *parent);
         }
         row.parent = parent->id_local;
     }
@@ -210,22 +209,21 @@ Outcome writeCollection(const CaptureOneCollectionCreationTask& task, Database& 
         content.project = row.key;
         QUOR_CATALOG_LOG(LogLevel::debug, kOperation, "Inserting collection #2 named {} with ZINDEX: {}",
                          content.name, context.nextIndexOfUserCollection);
-        if (!insertCollection(db, content)) {
-            takeBack(generator, newEntities, *contentEntity);
+        if (!insertCollection(db, content))
             return Outcome::contentFailed;
-        }
+        contentStep.keep(filings);
     }
 
     if (album && isNew &&
         !capture_one_rows::populateCollection(uuid, album->versionUuids(), entity, coordinator, generator,
-                                              context, db, newEntities))
+                                              context, db, filings))
         QUOR_CATALOG_LOG(LogLevel::error, kOperation,
                          "Failed to populate the collection '{}' in CaptureOne->doExport->"
                          "CaptureOneCollectionCreationTask because of an error",
                          row.name);
     if (contentEntity)
         capture_one_rows::populateCollection(uuid, projectContent->versionUuids(), contentEntity, coordinator,
-                                             generator, context, db, newEntities);
+                                             generator, context, db, filings);
     return Outcome::written;
 }
 
@@ -264,42 +262,25 @@ void CaptureOneCollectionCreationTask::reportSmartAlbumAsPlainAlbum(CatalogCreat
         CatalogObjectProxy::named(CatalogObjectProxy::Kind::album, smartAlbum.name()));
 }
 
-TaskResultPtr CaptureOneCollectionCreationTask::run(Database& db, CoordinatorTaskContext& context,
-                                                    ConversionCoordinator& coordinator) {
-    using namespace capture_one_task;
-    auto* co = captureOneContext(context, false);
-    if (!co)
-        return BasicTaskResult::failure(std::string(taskName), std::string(kWrongContext), std::nullopt);
-    auto& generator = *co->entityGenerator;
-    NewEntities newEntities;
-    db.execute("SAVEPOINT collection");
-    const Outcome outcome = writeCollection(*this, db, coordinator, *co, generator, newEntities);
+TaskResultPtr CaptureOneCollectionCreationTask::runTask(Database& db, CaptureOneTaskContext& context,
+                                                        TaskFilings& filings,
+                                                        ConversionCoordinator& coordinator) {
+    const Outcome outcome = writeCollection(*this, db, coordinator, context, filings);
+    _keptWithoutContent = outcome == Outcome::contentFailed;
     const std::int64_t albums = isOriginalAlbum ? 1 : 0;
     const std::int64_t extras = isExtra ? 1 : 0;
-    if (outcome == Outcome::written) {
-        db.execute("RELEASE SAVEPOINT collection");
+    if (outcome == Outcome::written)
         return BasicTaskResult::albums(true, albums, extras);
-    }
-    if (outcome == Outcome::contentFailed) {
-        // The project's own row stays and counts; its content album is missing.
-        db.execute("RELEASE SAVEPOINT collection");
+    if (outcome == Outcome::contentFailed)
         return BasicTaskResult::failedAlbums(
             albums, extras, std::string(taskName),
             std::string("Database error [Failed to write the content album]"));
-    }
-    withdraw(generator, newEntities, "CaptureOneMasterCreationTask");
-    db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection");
-    db.execute("RELEASE SAVEPOINT collection");
-    return BasicTaskResult::failure(std::string(taskName), std::string(kRollbackFailure), std::nullopt);
+    return capture_one_task::rolledBack(taskName);
 }
 
-TaskResultPtr CaptureOneCollectionParentsTask::run(Database& db, CoordinatorTaskContext& context,
-                                                   ConversionCoordinator&) {
-    using namespace capture_one_task;
-    if (!captureOneContext(context, false))
-        return BasicTaskResult::failure(description(), std::string(kWrongContext), std::nullopt);
-    db.execute("SAVEPOINT collectionParents");
-    const bool repaired = attempt(
+TaskResultPtr CaptureOneCollectionParentsTask::runTask(Database& db, CaptureOneTaskContext&, TaskFilings&,
+                                                       ConversionCoordinator&) {
+    const bool repaired = database_task_frame::tolerated(
         db, "CaptureOneCollectionParentsTask", "Failed to repair the collection parents because of error ",
         [&] {
             for (const std::string_view column : {"ZPARENT", "ZPROJECT"}) {
@@ -322,12 +303,9 @@ TaskResultPtr CaptureOneCollectionParentsTask::run(Database& db, CoordinatorTask
                     db.execute("UPDATE ZCOLLECTION SET " + c + " = ? WHERE Z_PK = ?", {kRootCollection, key});
             }
         });
-    if (!repaired) {
-        db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collectionParents");
-        db.execute("RELEASE SAVEPOINT collectionParents");
-        return BasicTaskResult::failure(description(), std::string(kRollbackFailure), std::nullopt);
-    }
-    db.execute("RELEASE SAVEPOINT collectionParents");
+    // Some of the changes may have been made: the frame rolls them back with the task.
+    if (!repaired)
+        return capture_one_task::rolledBack(description());
     return BasicTaskResult::make(true);
 }
 
@@ -336,7 +314,7 @@ namespace capture_one_rows {
 std::optional<std::int64_t> indexOfFirstUserCollection(Database& db) {
     std::optional<std::int64_t> index;
     bool hasRow = false;
-    const bool read = capture_one_task::attempt(
+    const bool read = database_task_frame::tolerated(
         db, "_getIndexOfFirstUserCollection",
         "Failed to get `Recent Imports` collection index because because of error ", [&] {
             db.forEachRow(
@@ -370,8 +348,7 @@ void reorderCollectionIndexes(Database& db, std::int64_t nextIndexOfImportSessio
 bool populateCollection(const std::string& catalogObjectUUID, const std::vector<std::string>& versionsUuids,
                         const std::optional<GenericEntity>& collectionEntity,
                         ConversionCoordinator& coordinator, GenericEntityGenerator& generator,
-                        const CaptureOneTaskContext& context, Database& db,
-                        capture_one_task::NewEntities& newEntities) {
+                        const CaptureOneTaskContext& context, Database& db, TaskFilings& filings) {
     const SourceCatalog& source = coordinator.source();
     const std::string image("ZIMAGE");
     std::optional<std::unordered_map<std::string, std::string>> videoMasters;
@@ -405,7 +382,7 @@ bool populateCollection(const std::string& catalogObjectUUID, const std::vector<
         }
         // Every membership is tried; the answer says whether all of them exist.
         if (!appendMasterToCatalogObject(catalogObjectUUID, master, masterUuid, collectionEntity, generator,
-                                         context.targetLibraryVersion, db, newEntities))
+                                         context.targetLibraryVersion, db, filings))
             answer = false;
     }
     return answer;

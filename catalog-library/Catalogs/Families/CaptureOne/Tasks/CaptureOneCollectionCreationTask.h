@@ -3,7 +3,7 @@
 // The collection rows of the Capture One writer: one task per album, smart album, project or
 // organisation folder of the source, and per collection the writer adds of its own.
 //
-// A run writes one ZCOLLECTION row in the savepoint "collection": the kind's entity number, the
+// A run writes one ZCOLLECTION row: the kind's entity number, the
 // object's name, its parent (the given parent uuid, else the object's own; the tree roots and no
 // parent mean the root collection 1), the project it lies in (1 when none was written or reserved
 // before) and its index: the first user collection's index plus `zCollectionOffset`. The first
@@ -43,7 +43,7 @@ class CatalogObject;
 class CaptureOneTaskContext;
 class Organizable;
 
-class CaptureOneCollectionCreationTask final : public CaptureOneDatabaseTask {
+class CaptureOneCollectionCreationTask final : public TypedDatabaseTask<CaptureOneTaskContext> {
 public:
     static constexpr std::string_view taskName = "CaptureOneCollectionCreationTask";
 
@@ -58,8 +58,12 @@ public:
     std::string description() const override { return std::string(taskName); }
     // "CaptureOneCollectionCreationTask for entity <object's description> ".
     std::string debugDescription() const override;
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
+    // base: whether a failed result keeps the task's work is the task's answer for all its runs in the
+    // frame; here it depends on the run. Asked right after the run: a project whose content album
+    // could not be written keeps its row, every other failure is undone.
+    bool keepsWorkOfFailedResult() const override { return _keptWithoutContent; }
 
     // Whether the smart albums of a source of this kind keep their criteria: only Capture One's own
     // text is known to mean the same in the destination.
@@ -75,16 +79,19 @@ public:
     const std::int64_t zCollectionOffset;
     const std::optional<std::string> customParentUuuid;
     const bool isWritersOwn;
+
+private:
+    bool _keptWithoutContent = false;
 };
 
 // Run after every other core task: each collection whose ZPARENT or ZPROJECT names no collection
 // row (a parent whose task never ran or failed) is attached to the root collection 1 instead, and
 // logged.
-class CaptureOneCollectionParentsTask final : public CaptureOneDatabaseTask {
+class CaptureOneCollectionParentsTask final : public TypedDatabaseTask<CaptureOneTaskContext> {
 public:
     std::string description() const override { return "CaptureOneCollectionParentsTask"; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 namespace capture_one_rows {
@@ -106,8 +113,7 @@ void reorderCollectionIndexes(Database& db, std::int64_t nextIndexOfImportSessio
 bool populateCollection(const std::string& catalogObjectUUID, const std::vector<std::string>& versionsUuids,
                         const std::optional<GenericEntity>& collectionEntity,
                         ConversionCoordinator& coordinator, GenericEntityGenerator& generator,
-                        const CaptureOneTaskContext& context, Database& db,
-                        capture_one_task::NewEntities& newEntities);
+                        const CaptureOneTaskContext& context, Database& db, TaskFilings& filings);
 
 } // namespace capture_one_rows
 } // namespace quor

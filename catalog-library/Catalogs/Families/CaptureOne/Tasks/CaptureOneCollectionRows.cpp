@@ -37,12 +37,6 @@ double now() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-void remove(GenericEntityGenerator& generator, capture_one_task::NewEntities& entities,
-            const GenericEntity& entity) {
-    generator.remove(entity);
-    std::erase_if(entities, [&](const GenericEntity& listed) { return listed.matches(entity); });
-}
-
 } // namespace
 
 CaptureOneEntityKey CaptureOneEntityKey::folderCollection(std::string_view folderPath) {
@@ -93,7 +87,7 @@ std::optional<CaptureOneFolderPlace> folderPlace(std::string_view folderPath, co
 
 std::pair<std::optional<GenericEntity>, std::optional<GenericEntity>>
 getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntityGenerator& generator,
-                         capture_one_task::NewEntities& newEntities, const VolumeProvider& volumes) {
+                         TaskFilings& filings, const VolumeProvider& volumes) {
     const std::string path = normalizedFolder(folderPath);
     // A folder written before is found without asking the volumes: every master of a folder comes
     // here, and listing the mounts costs more than the rows.
@@ -124,7 +118,7 @@ getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntit
     std::int64_t parentKey = 1;
     if (prefixes->size() >= 2) {
         const auto parent =
-            getAndInsertPathLocation(db, (*prefixes)[prefixes->size() - 2], generator, newEntities, volumes);
+            getAndInsertPathLocation(db, (*prefixes)[prefixes->size() - 2], generator, filings, volumes);
         if (!parent.second)
             return {};
         parentKey = parent.second->id_local;
@@ -136,10 +130,10 @@ getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntit
                          "Failed to create entities in CaptureOne->doExport->getAndInsertPathLocation");
         return {};
     }
-    newEntities.push_back(*location);
-    newEntities.push_back(*collection);
+    filings.filed(generator, *location);
+    filings.filed(generator, *collection);
     const double date = now();
-    const bool written = capture_one_task::attempt(
+    const bool written = database_task_frame::tolerated(
         db, kPathOperation,
         "Failed to write paths and collection info in CaptureOne->doExport->getAndInsertPathLocation because "
         "of "
@@ -165,7 +159,7 @@ bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
                                  const std::optional<GenericEntity>& master, const std::string& masterUUID,
                                  const std::optional<GenericEntity>& collection,
                                  GenericEntityGenerator& generator, CaptureOneLibraryVersion version,
-                                 Database& db, capture_one_task::NewEntities& newEntities) {
+                                 Database& db, TaskFilings& filings) {
     if (!collection) {
         QUOR_CATALOG_LOG(LogLevel::error, kMembershipOperation,
                          "Cannot append a master {} to a nil collection identified by {}", masterUUID,
@@ -183,18 +177,20 @@ bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
     const std::string first = v21 ? "ZIMAGEINCOLLECTION" : "ZSTACK";
     if (generator.entity(key, first))
         return true;
+    // The membership is a step the task goes on without: its identity goes at once when its rows do not.
+    capture_one_task::StepFilings step(kMembershipOperation);
     const auto pair = generator.createEntity(key.reference(), first);
+    step.filed(generator, *pair);
     // The second row is only ever found through the first: its key is drawn from its table's counter
     // without filing an entity.
     static const std::string properties("ZIMAGEINCOLLECTIONPROPERTIES"), link("ZSTACKIMAGELINK");
     const std::int64_t secondKey = generator.nextLocalId(v21 ? properties : link);
-    newEntities.push_back(*pair);
     // Both rows or neither. Each insert is whole or nothing by itself, so a refused second row only
     // needs the first one taken back: cheaper than a savepoint of its own around every membership.
     const std::string message = "Failed to link master " + masterUUID + " to the collection " +
                                 catalogObjectUUID +
                                 " info in CaptureOne->doExport->getAndInsertCollection because of error ";
-    const bool firstWritten = capture_one_task::attempt(db, kMembershipOperation, message, [&] {
+    const bool firstWritten = database_task_frame::tolerated(db, kMembershipOperation, message, [&] {
         if (v21)
             db.execute(
                 "INSERT INTO ZIMAGEINCOLLECTION (Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE) VALUES (?, ?, ?, ?)",
@@ -208,7 +204,7 @@ bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
                         master->id_local});
     });
     const bool written =
-        firstWritten && capture_one_task::attempt(db, kMembershipOperation, message, [&] {
+        firstWritten && database_task_frame::tolerated(db, kMembershipOperation, message, [&] {
             if (v21)
                 db.execute(
                     "INSERT INTO ZIMAGEINCOLLECTIONPROPERTIES (Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE, ZCOLLAPSED, "
@@ -227,9 +223,9 @@ bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
             db.execute(v21 ? "DELETE FROM ZIMAGEINCOLLECTION WHERE Z_PK = ?"
                            : "DELETE FROM ZSTACK WHERE Z_PK = ?",
                        {pair->id_local});
-        remove(generator, newEntities, *pair);
         return false;
     }
+    step.keep(filings);
     return true;
 }
 

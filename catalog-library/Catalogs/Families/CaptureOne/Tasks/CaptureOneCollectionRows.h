@@ -2,8 +2,8 @@
 
 // The rows that tie an image to its folder and to its collections, shared by the Capture One row
 // tasks. Each operation looks its registration up first (a folder or a membership is written once
-// per conversion), appends the identities it obtains to the run's list, never throws a statement's
-// error (it logs it and answers nothing or false) unless SQLite left the transaction.
+// per conversion), files the identities it obtains with the task's filings, and never throws a
+// statement's error of its own (it logs it and answers nothing or false: CaptureOneDatabaseTask.h).
 //
 // Folders on Linux: a folder's volume is the mount with the longest mount point holding it (whole
 // components). ZMACROOT is that mount point; ZVOLUME "/" for the root file system, else the
@@ -59,16 +59,16 @@ std::optional<CaptureOneFolderPlace> folderPlace(std::string_view folderPath, co
 // The path location and folder collection of a folder (both or neither).
 std::pair<std::optional<GenericEntity>, std::optional<GenericEntity>>
 getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntityGenerator& generator,
-                         capture_one_task::NewEntities& newEntities, const VolumeProvider& volumes);
+                         TaskFilings& filings, const VolumeProvider& volumes);
 
 // Puts the image of `master` into the collection: v21 a ZIMAGEINCOLLECTION row with its properties
 // row, v20 a one-image ZSTACK with its ZSTACKIMAGELINK. True only when the rows exist (written now
-// or before); a failure writes and keeps no identity of the pair.
+// or before); a failure writes and keeps no identity of the pair, and the task may go on without it.
 bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
                                  const std::optional<GenericEntity>& master, const std::string& masterUUID,
                                  const std::optional<GenericEntity>& collection,
                                  GenericEntityGenerator& generator, CaptureOneLibraryVersion version,
-                                 Database& db, capture_one_task::NewEntities& newEntities);
+                                 Database& db, TaskFilings& filings);
 
 } // namespace capture_one_rows
 } // namespace quor

@@ -1,72 +1,68 @@
 #pragma once
 
-// The frame every Capture One row task shares. A run takes the writer's context, opens the task's
-// own savepoint inside the chunk's transaction, runs its steps (insert operations that never throw
-// and answer whether their rows were written), and then releases the savepoint. When a step fails,
-// the identities the run obtained are first withdrawn from the generator, then the savepoint is
-// rolled back and released, and the task reports "Database error [Failed to rollback after an
-// error]". Only the savepoint statements themselves throw, and a step whose statement made SQLite
-// leave the whole transaction (a full disk, an I/O error): what the chunk wrote is gone then, and
-// reporting one failed task would hide it.
+// What the Capture One row tasks share. Each is a database task of the shared frame
+// (Conversion/DatabaseTaskFrame.h) over the writer's context: it runs in a savepoint of its own, and
+// when it fails the frame takes back the identities it filed before the savepoint is rolled back, so
+// that no later task finds an identity whose row is gone (the generator's numbers keep their gaps).
+//
+// A row operation never throws a statement's error of its own: each statement is a tolerated step
+// (database_task_frame::tolerated), logged, and the operation answers nothing or false. A task whose
+// rows could not all be written reports kRollbackFailure and the frame undoes it. An error that ends
+// the run (a full or failing catalog, one SQLite left without its transaction) is the frame's to end
+// the run with.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quor {
 
-class CaptureOneTaskContext;
 class Database;
 
 namespace capture_one_task {
 
-inline constexpr std::string_view kWrongContext = "Internal error [wrong Context]";
 inline constexpr std::string_view kRollbackFailure = "Database error [Failed to rollback after an error]";
-inline constexpr std::string_view kNoContextMessage =
-    "Failed to write master because there is no CaptureOneTaskContext.";
 inline constexpr std::string_view kRunOperation = "run(db:with:coordinator:)";
 
-// The identities one run obtained, in the order it obtained them; withdrawn when the run fails.
-using NewEntities = std::vector<GenericEntity>;
+// The failed result of a task whose rows could not all be written; the frame takes the task back.
+TaskResultPtr rolledBack(std::string_view taskName);
 
-// The writer's context, or null (logged at error level when `logs`).
-CaptureOneTaskContext* captureOneContext(CoordinatorTaskContext& context, bool logs);
+// base: the frame takes filings back only with the whole task. A step the task goes on without when
+// it fails (a membership, an import session's album, a project's content album) must leave no
+// identity behind either, while the task keeps what it filed before. The step files what it obtains
+// here; once its rows are in, keep() hands it to the task's filings, to be taken back with the task
+// should that fail later. What the step filed and did not keep is taken back when the step ends.
+class StepFilings {
+public:
+    // `stepName` (a constant) names the step in the log of a take-back that fails.
+    explicit StepFilings(std::string_view stepName) : _name(stepName) {}
+    ~StepFilings() { _filings.takeBack(_name); }
+    StepFilings(const StepFilings&) = delete;
+    StepFilings& operator=(const StepFilings&) = delete;
 
-// Runs `body`; a database error is logged as `message` followed by the error's text and answers
-// false, unless SQLite has left the transaction, in which case it is thrown on.
-bool attempt(Database& db, std::string_view operation, std::string_view message,
-             const std::function<void()>& body);
+    void filed(GenericEntityGenerator& generator, const GenericEntity& entity) {
+        _filings.filed(generator, entity);
+    }
+    void keep(TaskFilings& task);
 
-// Removes each entity from the generator (logging one it cannot find) and empties the list.
-void withdraw(GenericEntityGenerator& generator, NewEntities& entities, std::string_view taskName);
+private:
+    std::string_view _name;
+    TaskFilings _filings;
+};
 
 } // namespace capture_one_task
 
-class CaptureOneDatabaseTask : public GRDBDatabaseCoordinatorTask {
-protected:
-    // One step of a run: true when its rows were written.
-    using Work =
-        std::function<bool(CaptureOneTaskContext&, GenericEntityGenerator&, capture_one_task::NewEntities&)>;
-
-    // The frame: context, "SAVEPOINT <name>", the work, then "RELEASE SAVEPOINT <name>" and
-    // `success`, or the withdrawal, "ROLLBACK TRANSACTION TO SAVEPOINT <name>", the release and the
-    // failed result under `failedTaskName`.
-    static TaskResultPtr runInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view name,
-                                        std::string_view failedTaskName, bool logsWrongContext,
-                                        const Work& work, TaskResultPtr success);
-};
-
-// Stores the new catalog's identity in the document row(s).
-class CaptureOneDocumentTask final : public CaptureOneDatabaseTask {
+// Stores the new catalog's identity in the document row(s): one UPDATE, so no savepoint of its own.
+class CaptureOneDocumentTask final : public TypedDatabaseTask<CaptureOneTaskContext> {
 public:
     explicit CaptureOneDocumentTask(std::string catalogUUID) : catalogUUID(std::move(catalogUUID)) {}
     std::string description() const override { return "CaptureOneDocumentTask"; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    bool writesOneStatement() const override { return true; }
+    TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 
     const std::string catalogUUID;
 };

@@ -224,7 +224,7 @@ std::optional<GenericEntity>
 getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinator& coordinator,
                   CaptureOneTaskContext& context, const GenericEntity& masterPathLocation,
                   GenericEntityGenerator& generator, const ImportSessionDefinition* importSession,
-                  capture_one_task::NewEntities& newEntities) {
+                  TaskFilings& filings) {
     const auto* master = dynamic_cast<const MasterDefinition*>(&photo);
     const auto* video = master ? nullptr : dynamic_cast<const VideoMasterDefinition*>(&photo);
     const std::string uuid = photo.uuid();
@@ -277,7 +277,7 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
     const std::string& fileName = *facts.fileName;
 
     const auto image = generator.createEntity(uuid, "ZIMAGE", uuid);
-    newEntities.push_back(*image);
+    filings.filed(generator, *image);
 
     ZIMAGE row;
     row.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::Image);
@@ -291,7 +291,7 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
             const double plain = importDate->timeIntervalSince1970();
             const std::string key = capture_one_text::doubleText(plain);
             const auto counter = generator.createEntity(key, "date_session-" + key);
-            newEntities.push_back(*counter);
+            filings.filed(generator, *counter);
             row.ZIMPORTDATE = plain;
             row.ZSIDECARPATH =
                 fmt::format("{}/{}/{}", sidecarDateText(*importDate), counter->id_local - 1, fileName);
@@ -312,13 +312,13 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
         fillFromEXIF(row, *exif);
     fillPixelSize(row, exif);
 
-    const bool written = capture_one_task::attempt(
+    const bool written = database_task_frame::tolerated(
         db, kImageOperation,
         "Failed to write Image info in CaptureOne->doExport->getAndInsertImage because of error ",
         [&] { capture_one_schema::insert(db, row); });
     if (!written)
         return std::nullopt;
-    if (importSession && !appendMasterToSession(db, *importSession, image, generator, context, newEntities))
+    if (importSession && !appendMasterToSession(db, *importSession, image, generator, context, filings))
         QUOR_CATALOG_LOG(LogLevel::error, kImageOperation,
                          "Failed to create the session {} or to link the master {} to the session.",
                          importSession->uuid(), uuid);

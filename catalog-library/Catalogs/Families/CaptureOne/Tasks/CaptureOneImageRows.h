@@ -53,12 +53,13 @@ double localSeconds(Date date);
 std::string sidecarDateText(Date date);
 
 // The image entity, or none when the photo is neither a master nor a video, has no usable file name,
-// or its row could not be inserted (the entities made are then in `newEntities`).
+// or its row could not be inserted (the identities it obtained are then in `filings`, for the frame to
+// take back with the task).
 std::optional<GenericEntity>
 getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinator& coordinator,
                   CaptureOneTaskContext& context, const GenericEntity& masterPathLocation,
                   GenericEntityGenerator& generator, const ImportSessionDefinition* importSession,
-                  capture_one_task::NewEntities& newEntities);
+                  TaskFilings& filings);
 
 } // namespace capture_one_rows
 } // namespace quor

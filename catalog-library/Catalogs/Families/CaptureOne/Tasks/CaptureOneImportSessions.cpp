@@ -24,7 +24,7 @@ std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>
 findRecentImportsCollection(Database& db) {
     std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> found;
     bool hasRow = false;
-    const bool read = capture_one_task::attempt(
+    const bool read = database_task_frame::tolerated(
         db, "_findRecentImportsCollection",
         "Failed to get `Recent Imports` collection index because because of error ", [&] {
             // By name first: our reader finds the group by its name too.
@@ -58,8 +58,7 @@ std::string importSessionName(Date date) {
 std::optional<GenericEntity> appendMasterToSession(Database& db, const ImportSessionDefinition& session,
                                                    const std::optional<GenericEntity>& master,
                                                    GenericEntityGenerator& generator,
-                                                   CaptureOneTaskContext& context,
-                                                   capture_one_task::NewEntities& newEntities) {
+                                                   CaptureOneTaskContext& context, TaskFilings& filings) {
     if (!context.nextIndexOfImportSession) {
         const auto [index, key] = findRecentImportsCollection(db);
         if (!index || !key)
@@ -73,11 +72,14 @@ std::optional<GenericEntity> appendMasterToSession(Database& db, const ImportSes
         if (!importDate)
             return std::nullopt;
         const std::string name = importSessionName(*importDate);
+        // The album is a step the master goes on without: no row carrying the identity, no identity,
+        // so that a later master of the session makes the album again.
+        capture_one_task::StepFilings step(kOperation);
         album = generator.createEntity(session.uuid(), "ZCOLLECTION");
-        newEntities.push_back(*album);
+        step.filed(generator, *album);
         const double modified =
             std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        const bool written = capture_one_task::attempt(
+        const bool written = database_task_frame::tolerated(
             db, kOperation,
             "Failed to write collection info in CaptureOne->doExport->CaptureOneCollectionCreationTask "
             "because of error ",
@@ -89,18 +91,15 @@ std::optional<GenericEntity> appendMasterToSession(Database& db, const ImportSes
                             importDate->timeIntervalSince1970(), modified, *context.nextIndexOfImportSession,
                             name, *context.pkOfRecentImportCollection});
             });
-        if (!written) {
-            // No row carries the identity: a later master of the session makes the album again.
-            generator.remove(*album);
-            std::erase_if(newEntities, [&](const GenericEntity& listed) { return listed.matches(*album); });
+        if (!written)
             return std::nullopt;
-        }
+        step.keep(filings);
         *context.nextIndexOfImportSession += 1;
     }
     if (!master)
         return album;
     if (!appendMasterToCatalogObject(session.uuid(), master, master->data, album, generator,
-                                     context.targetLibraryVersion, db, newEntities))
+                                     context.targetLibraryVersion, db, filings))
         QUOR_CATALOG_LOG(LogLevel::error, kOperation,
                          "ERROR > Failed to link the master {} to the import session collection {}",
                          master->description(), session.uuid());

@@ -31,13 +31,12 @@ std::string importSessionName(Date date);
 
 // The session's album (made now when it is the first master of the session) with the master in
 // it; none when the group is missing, when an undated session has no album, or when the album row
-// could not be written (its identity is then withdrawn at once, so a later master tries again). A
+// could not be written (its identity is then taken back at once, so a later master tries again). A
 // failed membership is logged and the album still answered.
 std::optional<GenericEntity> appendMasterToSession(Database& db, const ImportSessionDefinition& session,
                                                    const std::optional<GenericEntity>& master,
                                                    GenericEntityGenerator& generator,
-                                                   CaptureOneTaskContext& context,
-                                                   capture_one_task::NewEntities& newEntities);
+                                                   CaptureOneTaskContext& context, TaskFilings& filings);
 
 } // namespace capture_one_rows
 } // namespace quor

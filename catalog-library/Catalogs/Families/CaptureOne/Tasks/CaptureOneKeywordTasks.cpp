@@ -1,9 +1,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 
 #include "catalog-library/CatalogLog.h"
-#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
-#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogKeywordTreeNode.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
@@ -171,24 +169,22 @@ std::optional<std::string> buildKeywordString(const PhotoDefinition* photo, Gene
 
 } // namespace capture_one_keywords
 
-TaskResultPtr CaptureOneKeywordCreationTask::run(Database& db, CoordinatorTaskContext& context,
-                                                 ConversionCoordinator&) {
+TaskResultPtr CaptureOneKeywordCreationTask::runTask(Database& db, CaptureOneTaskContext& context,
+                                                     TaskFilings& filings, ConversionCoordinator&) {
     using namespace capture_one_keywords;
-    auto* captureOne = capture_one_task::captureOneContext(context, true);
-    if (!captureOne)
-        return BasicTaskResult::failure(description(), std::string(capture_one_task::kWrongContext),
-                                        std::nullopt);
-    auto& generator = *captureOne->entityGenerator;
+    auto& generator = *context.entityGenerator;
     const auto nodes = keywordRootNode ? buildNestedNodes(*keywordRootNode) : std::vector<NestedNode>{};
 
     // Rows ZKEYWORD already holds keep their identifiers and bounds; ours follow them.
     std::int64_t keyOffset = 0, boundOffset = 0;
-    capture_one_task::attempt(db, kOperation, "Failed to read the keywords in place because of error ", [&] {
-        keyOffset = db.fetchValue<std::int64_t>("SELECT IFNULL(MAX(Z_PK), 0) FROM ZKEYWORD").value_or(0);
-        boundOffset = db.fetchValue<std::int64_t>(
-                            "SELECT IFNULL(MAX(MAX(IFNULL(ZLEFT, 0), IFNULL(ZRIGHT, 0))), 0) FROM ZKEYWORD")
-                          .value_or(0);
-    });
+    database_task_frame::tolerated(
+        db, kOperation, "Failed to read the keywords in place because of error ", [&] {
+            keyOffset = db.fetchValue<std::int64_t>("SELECT IFNULL(MAX(Z_PK), 0) FROM ZKEYWORD").value_or(0);
+            boundOffset =
+                db.fetchValue<std::int64_t>(
+                      "SELECT IFNULL(MAX(MAX(IFNULL(ZLEFT, 0), IFNULL(ZRIGHT, 0))), 0) FROM ZKEYWORD")
+                    .value_or(0);
+        });
 
     std::vector<std::string> paths(nodes.size());
     std::vector<bool> written(nodes.size(), false);
@@ -200,7 +196,7 @@ TaskResultPtr CaptureOneKeywordCreationTask::run(Database& db, CoordinatorTaskCo
         if (parent != 0 && !written[parent - 1])
             continue;
         const std::string name = storedKeywordName(node.value);
-        const bool ok = capture_one_task::attempt(
+        const bool ok = database_task_frame::tolerated(
             db, kOperation,
             "Failed to write keyword info in CaptureOne->doExport->CaptureOneKeywordCreationTask because of "
             "error ",
@@ -218,7 +214,7 @@ TaskResultPtr CaptureOneKeywordCreationTask::run(Database& db, CoordinatorTaskCo
         written[i] = true;
         ++writtenCount;
         paths[i] = parent == 0 ? name : name + "|" + paths[parent - 1];
-        generator.createEntity(node.uuid, "ZKEYWORD", paths[i]);
+        filings.filed(generator, *generator.createEntity(node.uuid, "ZKEYWORD", paths[i]));
     }
     return BasicTaskResult::keywords(writtenCount == static_cast<std::int64_t>(nodes.size()), writtenCount,
                                      description(), std::nullopt);

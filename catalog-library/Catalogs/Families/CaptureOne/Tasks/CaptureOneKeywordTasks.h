@@ -10,7 +10,8 @@
 // text names a path of the stored tree ("," also separates the entries of the text).
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Model/Adjustments/AdjustmentConversionQuality.h"
 #include "catalog-library/Catalogs/Model/CatalogKeyword.h"
 
@@ -64,19 +65,21 @@ std::optional<std::string> buildKeywordString(const PhotoDefinition* photo, Gene
                                               std::optional<AdjustmentConversionQuality> conversionQuality);
 } // namespace capture_one_keywords
 
-// Writes the whole keyword tree in one run, without a savepoint of its own: a row that fails is left
-// out with its subtree (its children would name a missing parent) and the others stay. Each row
-// written registers, under the keyword's uuid in "ZKEYWORD", the path of cleaned names from the
-// keyword up ("Dogs|Animals"). Identifiers and bounds continue after the rows ZKEYWORD already
+// Writes the whole keyword tree in one run: a row that fails is left out with its subtree (its
+// children would name a missing parent) and the others stay, in the failed result that reports it.
+// Each row written registers, under the keyword's uuid in "ZKEYWORD", the path of cleaned names from
+// the keyword up ("Dogs|Animals"). Identifiers and bounds continue after the rows ZKEYWORD already
 // holds (none in our templates).
-class CaptureOneKeywordCreationTask final : public GRDBDatabaseCoordinatorTask {
+class CaptureOneKeywordCreationTask final : public TypedDatabaseTask<CaptureOneTaskContext> {
 public:
     explicit CaptureOneKeywordCreationTask(std::shared_ptr<CatalogKeywordTreeNode> root)
         : keywordRootNode(std::move(root)) {}
     std::string description() const override { return "CaptureOne Keyword Creation"; }
     std::string debugDescription() const override { return "CaptureOneKeywordCreationTask"; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    // The keywords written stay when others could not be.
+    bool keepsWorkOfFailedResult() const override { return true; }
+    TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 
     const std::shared_ptr<CatalogKeywordTreeNode> keywordRootNode;
 };

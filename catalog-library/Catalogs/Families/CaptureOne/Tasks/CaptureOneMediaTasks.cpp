@@ -15,26 +15,25 @@ namespace quor {
 
 namespace {
 
-using capture_one_task::NewEntities;
-
 // The folder's rows, the image and the membership; the image entity, or none when a step failed.
-// `membershipFails` says whether a failed membership fails the object.
+// `membershipWritten` says whether the membership is in (a master goes on without it, a video not).
 std::optional<GenericEntity> writeImage(Database& db, CaptureOneTaskContext& context,
-                                        ConversionCoordinator& coordinator, GenericEntityGenerator& generator,
-                                        NewEntities& entities, const CatalogObject& object,
-                                        const std::string& folderPath, const ImportSessionDefinition* session,
-                                        const VolumeProvider& volumes, bool& membershipWritten) {
+                                        ConversionCoordinator& coordinator, TaskFilings& filings,
+                                        const CatalogObject& object, const std::string& folderPath,
+                                        const ImportSessionDefinition* session, const VolumeProvider& volumes,
+                                        bool& membershipWritten) {
+    auto& generator = *context.entityGenerator;
     const auto [location, collection] =
-        capture_one_rows::getAndInsertPathLocation(db, folderPath, generator, entities, volumes);
+        capture_one_rows::getAndInsertPathLocation(db, folderPath, generator, filings, volumes);
     if (!location || !collection)
         return std::nullopt;
     const auto image = capture_one_rows::getAndInsertImage(db, object, coordinator, context, *location,
-                                                           generator, session, entities);
+                                                           generator, session, filings);
     if (!image)
         return std::nullopt;
     membershipWritten =
         capture_one_rows::appendMasterToCatalogObject(collection->uuid, image, object.uuid(), collection,
-                                                      generator, context.targetLibraryVersion, db, entities);
+                                                      generator, context.targetLibraryVersion, db, filings);
     if (!membershipWritten)
         QUOR_CATALOG_LOG(LogLevel::error, capture_one_task::kRunOperation,
                          "Failed to add the master {} to the folder collection {}", object.uuid(),
@@ -68,21 +67,17 @@ std::string CaptureOneMasterCreationTask::debugDescription() const {
     return describedEntity("CaptureOneMasterCreationTask", master->uuid(), captionOf(*master));
 }
 
-TaskResultPtr CaptureOneMasterCreationTask::run(Database& db, CoordinatorTaskContext& context,
-                                                ConversionCoordinator& coordinator) {
-    return runInSavepoint(
-        db, context, "imageVersion", description(), true,
-        [&](CaptureOneTaskContext& co, GenericEntityGenerator& generator, NewEntities& entities) {
-            bool membership = false;
-            if (!writeImage(db, co, coordinator, generator, entities, *master, fullFolderPath,
-                            importSession.get(), *volumes, membership))
-                return false;
-            return capture_one_rows::getAndInsertVariant(db, co, coordinator, *version, *master,
-                                                         conversionQuality, generator, entities,
-                                                         useIPTCStatusForVersionName, isPreview)
-                .has_value();
-        },
-        isPreview ? BasicTaskResult::make(true, 0, 0, 1) : BasicTaskResult::make(true, 1, 1, 0));
+TaskResultPtr CaptureOneMasterCreationTask::runTask(Database& db, CaptureOneTaskContext& context,
+                                                    TaskFilings& filings,
+                                                    ConversionCoordinator& coordinator) {
+    bool membership = false;
+    if (!writeImage(db, context, coordinator, filings, *master, fullFolderPath, importSession.get(), *volumes,
+                    membership) ||
+        !capture_one_rows::getAndInsertVariant(db, context, coordinator, *version, *master, conversionQuality,
+                                               *context.entityGenerator, filings, useIPTCStatusForVersionName,
+                                               isPreview))
+        return capture_one_task::rolledBack(description());
+    return isPreview ? BasicTaskResult::make(true, 0, 0, 1) : BasicTaskResult::make(true, 1, 1, 0);
 }
 
 CaptureOneVersionCreationTask::CaptureOneVersionCreationTask(std::shared_ptr<const MasterDefinition> master,
@@ -96,17 +91,14 @@ std::string CaptureOneVersionCreationTask::debugDescription() const {
     return describedEntity("CaptureOneMasterCreationTask", master->uuid(), captionOf(*master));
 }
 
-TaskResultPtr CaptureOneVersionCreationTask::run(Database& db, CoordinatorTaskContext& context,
-                                                 ConversionCoordinator& coordinator) {
-    return runInSavepoint(
-        db, context, "version", description(), false,
-        [&](CaptureOneTaskContext& co, GenericEntityGenerator& generator, NewEntities& entities) {
-            return capture_one_rows::getAndInsertVariant(db, co, coordinator, *version, *master,
-                                                         conversionQuality, generator, entities,
-                                                         useIPTCStatusForVersionName, isPreview)
-                .has_value();
-        },
-        BasicTaskResult::make(true, 0, 1, 0));
+TaskResultPtr CaptureOneVersionCreationTask::runTask(Database& db, CaptureOneTaskContext& context,
+                                                     TaskFilings& filings,
+                                                     ConversionCoordinator& coordinator) {
+    if (!capture_one_rows::getAndInsertVariant(db, context, coordinator, *version, *master, conversionQuality,
+                                               *context.entityGenerator, filings, useIPTCStatusForVersionName,
+                                               isPreview))
+        return capture_one_task::rolledBack(description());
+    return BasicTaskResult::make(true, 0, 1, 0);
 }
 
 CaptureOneVideoCreationTask::CaptureOneVideoCreationTask(
@@ -122,21 +114,18 @@ std::string CaptureOneVideoCreationTask::debugDescription() const {
     return describedEntity("CaptureOneVideoCreationTask", video->uuid(), video->fileName());
 }
 
-TaskResultPtr CaptureOneVideoCreationTask::run(Database& db, CoordinatorTaskContext& context,
-                                               ConversionCoordinator& coordinator) {
-    return runInSavepoint(
-        db, context, "videoVersion", description(), true,
-        [&](CaptureOneTaskContext& co, GenericEntityGenerator& generator, NewEntities& entities) {
-            bool membership = false;
-            if (!writeImage(db, co, coordinator, generator, entities, *video, fullFolderPath,
-                            importSession.get(), *volumes, membership))
-                return false;
-            // The variant is written even after a failed membership, and then rolled back with it.
-            const auto variant = capture_one_rows::getAndInsertVariantFor(
-                *video, masterVideoVersion.get(), db, co, coordinator, generator, entities);
-            return variant.has_value() && membership;
-        },
-        BasicTaskResult::videos(true, 1, 1));
+TaskResultPtr CaptureOneVideoCreationTask::runTask(Database& db, CaptureOneTaskContext& context,
+                                                   TaskFilings& filings, ConversionCoordinator& coordinator) {
+    bool membership = false;
+    if (!writeImage(db, context, coordinator, filings, *video, fullFolderPath, importSession.get(), *volumes,
+                    membership))
+        return capture_one_task::rolledBack(description());
+    // The variant is written even after a failed membership, and then rolled back with it.
+    const auto variant = capture_one_rows::getAndInsertVariantFor(
+        *video, masterVideoVersion.get(), db, context, coordinator, *context.entityGenerator, filings);
+    if (!variant || !membership)
+        return capture_one_task::rolledBack(description());
+    return BasicTaskResult::videos(true, 1, 1);
 }
 
 } // namespace quor

@@ -1,7 +1,7 @@
 #pragma once
 
 // The tasks that write a master with one of its versions, each further version, and a video, each in
-// a savepoint of its own (CaptureOneDatabaseTask.h). A master task writes the folder's path location
+// the shared frame (CaptureOneDatabaseTask.h). A master task writes the folder's path location
 // and collection, the image row, the folder membership (a failed membership is logged and does not
 // fail the master) and the variant; a version task only the variant of a master written before (it
 // fails, under the master task's name, when that master's image is missing); a video task the same
@@ -23,7 +23,7 @@ class VideoMasterDefinition;
 class VideoVersionDefinition;
 class VolumeProvider;
 
-class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
+class CaptureOneMasterCreationTask final : public TypedDatabaseTask<CaptureOneTaskContext> {
 public:
     CaptureOneMasterCreationTask(std::shared_ptr<const MasterDefinition> master,
                                  std::shared_ptr<const VersionDefinition> version,
@@ -34,8 +34,8 @@ public:
     std::string description() const override { return "CaptureOneMasterCreationTask"; }
     // "CaptureOneMasterCreationTask for entity <uuid>, Optional(\"<caption>\")" (or nil).
     std::string debugDescription() const override;
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;
@@ -48,7 +48,7 @@ public:
     const VolumeProvider* volumes;
 };
 
-class CaptureOneVersionCreationTask final : public CaptureOneDatabaseTask {
+class CaptureOneVersionCreationTask final : public TypedDatabaseTask<CaptureOneTaskContext> {
 public:
     CaptureOneVersionCreationTask(std::shared_ptr<const MasterDefinition> master,
                                   std::shared_ptr<const VersionDefinition> version,
@@ -57,8 +57,8 @@ public:
     // The master task's name: a version's failure is reported as its master's.
     std::string description() const override { return "CaptureOneMasterCreationTask"; }
     std::string debugDescription() const override;
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;
@@ -67,7 +67,7 @@ public:
     const bool isPreview;
 };
 
-class CaptureOneVideoCreationTask final : public CaptureOneDatabaseTask {
+class CaptureOneVideoCreationTask final : public TypedDatabaseTask<CaptureOneTaskContext> {
 public:
     CaptureOneVideoCreationTask(std::shared_ptr<const VideoMasterDefinition> video,
                                 std::shared_ptr<const VideoVersionDefinition> masterVideoVersion,
@@ -76,8 +76,8 @@ public:
     std::string description() const override { return "CaptureOneVideoCreationTask"; }
     // "CaptureOneVideoCreationTask for entity <uuid>, Optional(\"<file name>\")" (or nil).
     std::string debugDescription() const override;
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 
     const std::shared_ptr<const VideoMasterDefinition> video;
     const std::shared_ptr<const VideoVersionDefinition> masterVideoVersion;

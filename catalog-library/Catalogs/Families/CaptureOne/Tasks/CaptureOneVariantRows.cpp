@@ -347,7 +347,7 @@ ZVARIANTLAYER& startingLayerRow(int number, std::int64_t key, std::int64_t metad
 // given this layer's keys), its layer row. The layer's identifier only when both rows are in. Nothing
 // looks a layer or its metadata row up again (the variant row names them by key), so their keys are
 // drawn from the generator's counters without filing an entity, and a failed run has nothing of them
-// to withdraw: keys are never handed out twice either way.
+// to take back: keys are never handed out twice either way.
 std::optional<std::int64_t> writeVariantLayer(int number, GenericEntityGenerator& generator,
                                               const VersionDefinition* version, ZVARIANTMETADATA& metadata,
                                               Database& db, const GenericEntity& variant,
@@ -361,7 +361,7 @@ std::optional<std::int64_t> writeVariantLayer(int number, GenericEntityGenerator
 
     metadata.Z_PK = metadataKey;
     metadata.ZLAYER = layerKey;
-    if (!capture_one_task::attempt(
+    if (!database_task_frame::tolerated(
             db, operation,
             "Failed to write variantMetadata in CaptureOne->doExport->getAndInsertImage because of error ",
             [&] { capture_one_schema::insert(db, metadata); }))
@@ -382,7 +382,7 @@ std::optional<std::int64_t> writeVariantLayer(int number, GenericEntityGenerator
         const double angle = version && version->rotation() ? static_cast<double>(*version->rotation()) : 0.0;
         applySettings(layer, number, *settings, angle);
     }
-    if (!capture_one_task::attempt(
+    if (!database_task_frame::tolerated(
             db, operation,
             "Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because of error ",
             [&] { capture_one_schema::insert(db, layer); }))
@@ -418,6 +418,24 @@ std::optional<LayerKeys> writeLayers(GenericEntityGenerator& generator, const Ca
 // n × 128 − 1 for the image's n-th variant of the run; the count is never given back.
 std::int64_t variantIndex(CaptureOneTaskContext& context, const GenericEntity& image) {
     return context.nextVariantNumber(image.id_local) * 128 - 1;
+}
+
+// The ZVARIANT row of a photo's or a video's variant, once its layers are in: the image's next
+// variant number taken now.
+ZVARIANT variantRow(CaptureOneTaskContext& context, const std::string& uuid, const GenericEntity& variant,
+                    const GenericEntity& image, const LayerKeys& layers) {
+    ZVARIANT row;
+    row.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::Variant);
+    row.Z_PK = variant.id_local;
+    row.ZINDEX = variantIndex(context, image);
+    row.ZVARIANTUUID = uuid;
+    row.ZADJUSTMENTLAYER = layers.adjustment;
+    row.ZCOMBINEDSETTINGS = layers.combined;
+    row.ZDEFAULTLAYER = layers.defaultLayer;
+    row.ZIMAGE = image.id_local;
+    row.ZISMODIFIED = true;
+    row.ZPROCESSINGENGINE = 1300;
+    return row;
 }
 
 bool hasIncrementalChange(const PhotoDevelopmentAdjustment::WB& wb) {
@@ -780,8 +798,7 @@ std::optional<GenericEntity>
 getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoordinator& coordinator,
                     const VersionDefinition& version, const MasterDefinition& master,
                     AdjustmentConversionQuality conversionQuality, GenericEntityGenerator& generator,
-                    capture_one_task::NewEntities& newEntities, bool useIPTCStatusForVersionName,
-                    bool isPreview) {
+                    TaskFilings& filings, bool useIPTCStatusForVersionName, bool isPreview) {
     const auto image = generator.entity(master.uuid(), std::string("ZIMAGE"));
     if (!image) {
         QUOR_CATALOG_LOG(
@@ -794,7 +811,7 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
     if (const auto existing = generator.entity(uuid, std::string("ZVARIANT")))
         return existing;
     const auto variant = generator.createEntity(uuid, "ZVARIANT");
-    newEntities.push_back(*variant);
+    filings.filed(generator, *variant);
 
     const auto keywords =
         capture_one_keywords::buildKeywordString(&version, generator, coordinator, conversionQuality);
@@ -808,22 +825,12 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
     if (!layers)
         return std::nullopt;
 
-    ZVARIANT row;
-    row.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::Variant);
-    row.Z_PK = variant->id_local;
-    row.ZINDEX = variantIndex(context, *image);
-    row.ZVARIANTUUID = uuid;
-    row.ZADJUSTMENTLAYER = layers->adjustment;
-    row.ZCOMBINEDSETTINGS = layers->combined;
-    row.ZDEFAULTLAYER = layers->defaultLayer;
-    row.ZIMAGE = image->id_local;
-    row.ZISMODIFIED = true;
+    ZVARIANT row = variantRow(context, uuid, *variant, *image, *layers);
     const auto width = version.pixelWidth(), height = version.pixelHeight();
     row.ZCANVASSIZE =
         width && height ? doubleText(*width) + ";" + doubleText(*height) : std::string("800.0;600.0");
-    row.ZPROCESSINGENGINE = 1300;
     row.ZPRODUCTID = fileKindFacts(imageTypeOf(master), masterExif.get()).productId;
-    if (!capture_one_task::attempt(
+    if (!database_task_frame::tolerated(
             db, kVariantOperation,
             "Failed to write Variant info in CaptureOne->doExport->getAndInsertImage because of error ",
             [&] { capture_one_schema::insert(db, row); }))
@@ -831,10 +838,11 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
     return variant;
 }
 
-std::optional<GenericEntity>
-getAndInsertVariantFor(const VideoMasterDefinition& video, const VideoVersionDefinition* version,
-                       Database& db, CaptureOneTaskContext& context, ConversionCoordinator& coordinator,
-                       GenericEntityGenerator& generator, capture_one_task::NewEntities& newEntities) {
+std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition& video,
+                                                    const VideoVersionDefinition* version, Database& db,
+                                                    CaptureOneTaskContext& context,
+                                                    ConversionCoordinator& coordinator,
+                                                    GenericEntityGenerator& generator, TaskFilings& filings) {
     const std::string uuid = video.uuid();
     const auto image = generator.entity(uuid, std::string("ZIMAGE"));
     if (!image) {
@@ -851,23 +859,13 @@ getAndInsertVariantFor(const VideoMasterDefinition& video, const VideoVersionDef
     if (const auto existing = generator.entity(uuid, std::string("ZVARIANT")))
         return existing;
     const auto variant = generator.createEntity(uuid, "ZVARIANT");
-    newEntities.push_back(*variant);
+    filings.filed(generator, *variant);
     const auto layers = writeLayers(generator, video, nullptr, false, keywords, db, *variant, nullptr,
                                     kVideoVariantOperation);
     if (!layers)
         return std::nullopt;
-    ZVARIANT row;
-    row.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::Variant);
-    row.Z_PK = variant->id_local;
-    row.ZINDEX = variantIndex(context, *image);
-    row.ZVARIANTUUID = uuid;
-    row.ZADJUSTMENTLAYER = layers->adjustment;
-    row.ZCOMBINEDSETTINGS = layers->combined;
-    row.ZDEFAULTLAYER = layers->defaultLayer;
-    row.ZIMAGE = image->id_local;
-    row.ZISMODIFIED = true;
-    row.ZPROCESSINGENGINE = 1300;
-    if (!capture_one_task::attempt(
+    const ZVARIANT row = variantRow(context, uuid, *variant, *image, *layers);
+    if (!database_task_frame::tolerated(
             db, kVideoVariantOperation,
             "Failed to write Variant info in CaptureOne->doExport->getAndInsertVideo because of error ",
             [&] { capture_one_schema::insert(db, row); }))

@@ -169,13 +169,13 @@ std::optional<GenericEntity>
 getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoordinator& coordinator,
                     const VersionDefinition& version, const MasterDefinition& master,
                     AdjustmentConversionQuality conversionQuality, GenericEntityGenerator& generator,
-                    capture_one_task::NewEntities& newEntities, bool useIPTCStatusForVersionName,
-                    bool isPreview);
+                    TaskFilings& filings, bool useIPTCStatusForVersionName, bool isPreview);
 // The video's variant: layers without develop settings, no canvas size and no product.
-std::optional<GenericEntity>
-getAndInsertVariantFor(const VideoMasterDefinition& video, const VideoVersionDefinition* version,
-                       Database& db, CaptureOneTaskContext& context, ConversionCoordinator& coordinator,
-                       GenericEntityGenerator& generator, capture_one_task::NewEntities& newEntities);
+std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition& video,
+                                                    const VideoVersionDefinition* version, Database& db,
+                                                    CaptureOneTaskContext& context,
+                                                    ConversionCoordinator& coordinator,
+                                                    GenericEntityGenerator& generator, TaskFilings& filings);
 
 } // namespace capture_one_rows
 } // namespace quor

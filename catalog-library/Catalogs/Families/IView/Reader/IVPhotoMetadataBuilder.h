@@ -8,10 +8,10 @@
 // depends only on the arguments.
 
 #include "catalog-library/Catalogs/Families/IView/Reader/IVFields.h"
+#include "catalog-library/Catalogs/Families/IView/Reader/IVPhotoMetadata.h"
 #include "catalog-library/Catalogs/ReaderBase/FileSystem/FSEntities.h"
 #include "catalog-library/Metadata/EXIF.h"
 #include "catalog-library/Metadata/IPTC.h"
-#include "catalog-library/Metadata/PhotoMetadataRecords.h"
 
 #include <memory>
 #include <string>

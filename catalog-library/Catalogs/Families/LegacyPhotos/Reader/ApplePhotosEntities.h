@@ -6,12 +6,12 @@
 // use, under the blob's own lock, so a conversion reading a master's and its versions' metadata from
 // several threads decodes it a single time.
 
+#include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosMediaProperties.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosMetadata.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
-#include "catalog-library/Metadata/ApplePhotosMediaProperties.h"
-#include "catalog-library/Metadata/PhotoMetadataRecords.h"
 #include "core/Base/Bytes.h"
 #include "core/Base/Date.h"
 

@@ -12,7 +12,7 @@
 // - GPS comes from the entry's own signed position when its row holds one, else from the "{GPS}"
 //   dictionary's magnitudes and reference letters.
 
-#include "catalog-library/Metadata/ApplePhotosMediaProperties.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosMediaProperties.h"
 #include "catalog-library/Metadata/EXIF.h"
 #include "catalog-library/Metadata/IPTC.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"

@@ -144,8 +144,8 @@ DestinationLayout LightroomCatalogCreator::destinationLayout() {
     DestinationLayout layout;
     layout.catalogFolder = fs::path(joined(base, name)).lexically_normal();
     const fs::path catalog = layout.catalogFolder / (name + ".lrcat");
-    layout.copies = {{catalogTemplate, catalog},
-                     {previewsTemplate, layout.catalogFolder / (name + " Previews.lrdata")}};
+    layout.copies = {{catalogTemplate, catalog, false},
+                     {previewsTemplate, layout.catalogFolder / (name + " Previews.lrdata"), true}};
 
     // The masters and videos folders are made by the export when it copies the first file into them:
     // a catalog that references its files gets none.

@@ -116,7 +116,7 @@ public:
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override;
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::lightroomMaster; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
 
     // "Lightroom Classic Master <name>" ("Unnamed" without name); debug: "Lightroom Classic <name>".
     std::string description() const;

@@ -4,10 +4,10 @@
 // joining of stored path parts, the file kind of a `fileFormat` text, and the record through which
 // the metadata container reads a Lightroom image's metadata.
 
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomMetadataRecord.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomPhotoMetadata.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
-#include "catalog-library/Metadata/PhotoMetadataRecords.h"
 #include "core/Base/Date.h"
 
 #include <filesystem>

@@ -124,7 +124,7 @@ public:
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override;
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::lightroomVersion; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }
 
     // "Lightroom Version--1 <name>".
     std::string description() const;

@@ -87,7 +87,7 @@ public:
 
     // --- PhotoMetadataEntity: the catalog's metadata of the video, with its file.
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override;
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::lightroomMaster; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
     std::optional<std::string> metadataFilePath() const override { return _videoPath; }
 
     // "Video 'Optional("<name>")' : format=<case> uuid=<uuid>", nil for an absent name.
@@ -158,7 +158,7 @@ public:
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override;
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::lightroomVersion; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }
 
     // "LightroomVideoVersion-<versionNumber> <versionName or ?> for master <masterUuid>".
     std::string description() const;

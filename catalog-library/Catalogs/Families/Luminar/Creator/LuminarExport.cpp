@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExportRun.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 using W = LuminarCatalogWriterConstants;
 using Issue = CatalogCreatorIssueSubCategory;
 using Proxy = CatalogObjectProxy;
-using Steps = LuminarCreatorProgressSteps;
+using Phase = DatabaseWriterPhase;
 
 namespace luminar_export {
 
@@ -242,8 +243,8 @@ void fileVideos(ExportRun& run) {
         run.run.checkCancelled();
         const bool copied = !video->fileIsReference() || run.options.copyReferencedMasterFiles;
         CatalogCreationState state = messageState(W::convertingVideosMessage());
-        state.mainProgress = luminar_creator_progress_steps::overallProgress(
-            Steps::videos, static_cast<double>(processed) / videoCount);
+        state.mainProgress =
+            database_writer_phase::progress(Phase::videos, static_cast<double>(processed) / videoCount);
         run.publish(state);
         ++processed;
         if (!copied)
@@ -282,8 +283,8 @@ namespace {
 // The collections counter runs across albums, special collections and projects.
 void nextCollection(ExportRun& run) {
     CatalogCreationState state;
-    state.albumProgress = luminar_creator_progress_steps::overallProgress(
-        Steps::albums, static_cast<double>(run.collectionsProcessed) / run.collectionsTotal);
+    state.albumProgress = database_writer_phase::progress(
+        Phase::albums, static_cast<double>(run.collectionsProcessed) / run.collectionsTotal);
     run.publish(state);
     ++run.collectionsProcessed;
 }
@@ -354,6 +355,10 @@ void runTasks(ExportRun& run) {
         run.source, run.luminar.appVersion, run.generator, database.parent_path().string(),
         run.result.stateOfML() == CatalogCreatorMLUsageState::On);
     run.run.runTasks(run.creator, *run.context);
+    run.creator.closeDatabases();
+    // A catalog whose last changes stayed in its -wal is no finished catalog on its own.
+    if (const auto& failure = run.creator.closingFailure())
+        throw RunEndingFailure(*failure);
     // Video versions and faces have no place of their own in a Luminar catalog: they stay with the
     // videos and versions that carry them, and are no count mismatch.
     for (const auto type : {CatalogObjectType::videoVersion, CatalogObjectType::face})
@@ -381,16 +386,16 @@ LuminarCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
 }
 
 CreatorPasses LuminarCatalogCreator::exportPasses(CreatorRun& run) {
-    if (!_isPrepared)
+    if (!isPrepared())
         throw CatalogCreatorError::inconsistentState();
     if (!_entityGenerator)
         throw CatalogCreatorError::invalidParameter(localized(
             "CatalogCreator.Error.InvalidEntityGenerator", "Error sent in the CatalogCreator when the entity "
                                                            "generator is not set."));
-    if (!_masterFolderURL || !_pathURL || !_databaseURL)
+    if (!masterFolderURL() || !pathURL() || !databaseURL())
         throw CatalogCreatorError::inconsistentState();
     const VolumeProvider& volumes = _volumes ? *_volumes : VolumeProvider::system();
-    if (!CatalogVolume::make(*_pathURL, false, volumes))
+    if (!CatalogVolume::make(*pathURL(), false, volumes))
         throw CatalogCreatorError::inconsistentState();
 
     using namespace luminar_export;
@@ -405,10 +410,10 @@ CreatorPasses LuminarCatalogCreator::exportPasses(CreatorRun& run) {
             made = std::make_shared<ConfinedDestination>(*folder);
         return made;
     };
-    state->masters = confined(_masterFolderURL);
-    state->previews = confined(_previewFolderURL);
-    state->videos = confined(_videoFolderURL);
-    state->catalog = confined(_pathURL);
+    state->masters = confined(masterFolderURL());
+    state->previews = confined(previewFolderURL());
+    state->videos = confined(videoFolderURL());
+    state->catalog = confined(pathURL());
     const auto pass = [state](std::string name, void (*body)(ExportRun&)) {
         return CreatorPass{std::move(name), [state, body](CreatorRun&) { body(*state); }};
     };

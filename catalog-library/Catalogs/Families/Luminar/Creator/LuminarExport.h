@@ -11,7 +11,9 @@
 //   videos            the copies of the videos, by the folder layout, each with its XMP sidecar when
 //                     the options ask for sidecars
 //   albums, special collections, projects   one filter task each
-//   run               the coordinator runs every task filed
+//   run               the coordinator runs every task filed; then both write connections close, and a
+//                     database that does not close whole (its last changes left in its -wal) fails
+//                     the run, which then discards the destination
 //
 // A cancellation is seen inside the loops and ends the run as cancelled: no filed task runs after it.
 // Every file the export copies goes through the confined destination of its root folder, under a

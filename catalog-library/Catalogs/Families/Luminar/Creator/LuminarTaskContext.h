@@ -4,7 +4,8 @@
 // the shared identifier generator, the folder holding the destination catalog and whether the
 // adjustments go through the regression models. It is also the writer's model context: the five
 // adjustment-mapping models of the source and Luminar (the Lightroom and Aperture wrappers, the identity
-// models for every other source), each made on its first read and kept.
+// models for every other source), each made on its first read and kept. Final: the task frame hands
+// it to the writer's tasks by its exact type.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarAppVersion.h"
@@ -19,7 +20,7 @@ namespace quor {
 class GenericEntityGenerator;
 class LuminarStateTextCache;
 
-class LuminarTaskContext : public CoordinatorTaskContext, public MLModelContext {
+class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelContext {
 public:
     LuminarTaskContext(CatalogType sourceCatalogType, LuminarAppVersion appVersion,
                        std::shared_ptr<GenericEntityGenerator> entityGenerator, std::string catalogRootPath,

@@ -9,30 +9,14 @@
 
 namespace quor {
 
-namespace {
-
-Rotation90 quarterTurnOf(std::int64_t degrees) {
-    switch (degrees) {
-    case 90:
-        return Rotation90::rotation90;
-    case 180:
-        return Rotation90::rotation180;
-    case 270:
-        return Rotation90::rotation270;
-    default:
-        return Rotation90::noRotation;
-    }
-}
-
-} // namespace
-
 void fillFromLuminarCrop(CropAdjustment& crop, const LuminarStateCropInfo& info,
                          std::int64_t masterRotation) {
     constexpr double pi = std::numbers::pi;
     double angle = info.rotation;
     if (angle > pi)
         angle -= 2 * pi;
-    const Rotation90 turn = quarterTurnOf(masterRotation);
+    const Rotation90 turn =
+        rotation90FromDegrees(masterRotation, DegreesReading::exact).value_or(Rotation90::noRotation);
     const Rect image(0, 0, info.imageSizeWidht, info.imageSizeHeight);
     const Rect rect(info.cropRectX, info.cropRectY, info.cropRectWidht, info.cropRectHeight);
 

@@ -541,4 +541,57 @@ buildPhotoMetadata(LuminarExifMetadata exif, const std::optional<std::string>& m
 
 } // namespace luminar_metadata
 
+// MARK: - The container
+
+namespace {
+
+std::optional<std::string> joinedTexts(const std::optional<std::vector<std::string>>& texts,
+                                       std::string_view separator) {
+    if (!texts)
+        return std::nullopt;
+    std::string out;
+    for (std::size_t i = 0; i < texts->size(); ++i) {
+        if (i > 0)
+            out.append(separator);
+        out += (*texts)[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::shared_ptr<MetaContainer>
+LuminarPhotoMetadata::makeContainer(const MetaContainerRequest& request) const {
+    if (request.entityKind == MetadataEntityKind::master)
+        return std::make_shared<MetaContainer>(
+            shared_from_this(),
+            MetaContainer::RecordParts{.source = MetaContainerSource::Luminar,
+                                       .imagePath = request.masterPath,
+                                       .imageProperties = request.entity.metadataMasterIOProperties()});
+    if (request.entityKind != MetadataEntityKind::version)
+        return nullptr;
+    // A version is turned on its own: its orientation stands for the file's properties.
+    std::optional<ImageProperties> properties;
+    if (const auto turned = request.entity.metadataOrientation())
+        properties = ImageProperties::withOrientation(static_cast<std::int64_t>(*turned));
+    return std::make_shared<MetaContainer>(shared_from_this(),
+                                           MetaContainer::RecordParts{.source = MetaContainerSource::Luminar,
+                                                                      .imagePath = request.masterPath,
+                                                                      .imageProperties = properties});
+}
+
+void LuminarPhotoMetadata::loadInto(MetaContainer& container) const {
+    container.source = MetaContainerSource::Luminar;
+    container.iptc = iptc(container._keywords, container._faces);
+    container.exif = exif();
+    container.title = container.iptc->status.title;
+    container.description = container.iptc->content.description;
+    container.rights = container.iptc->copyright.copyright;
+    container.usageTerms = container.iptc->copyright.usageTerms;
+    container.creator = joinedTexts(container.iptc->contact.creator, ",");
+    container.rating = starRating;
+    container.favorite = favorite;
+    container._loadFromImageFile();
+}
+
 } // namespace quor

@@ -1,5 +1,8 @@
 #pragma once
 
+// The record the metadata container reads for a Luminar image (LuminarPhotoMetadata: how its container
+// is built and filled), and the reader's record of it (LuminarCatalogPhotoMetadata).
+//
 // The photo metadata of one Luminar image: the EXIF values of its image_exiv_attributes row (or, when
 // Luminar has not filled that row, of the image file itself) in two dictionaries keyed by the image
 // property key texts, the IPTC that an earlier migration stored as JSON, the star rating, the
@@ -44,6 +47,23 @@ inline constexpr std::string_view kCGImagePropertyCIFFWhiteBalanceIndex = "White
 inline constexpr std::string_view kCGImagePropertyCIFFMeasuredEV = "MeasuredEV";
 inline constexpr std::string_view kCGImagePropertyExifISOSpeed = "ISOSpeed";
 } // namespace luminar_metadata_keys
+
+// A Luminar master's record: with the file (when handed over) and the properties the reader read; a
+// version's: with the file and its own orientation as the only property; any other entity's: none.
+// Keywords and faces are not kept.
+class LuminarPhotoMetadata : public PhotoMetadataRecord {
+public:
+    std::optional<std::int64_t> starRating;
+    std::optional<bool> favorite;
+
+    std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
+    void loadInto(MetaContainer& container) const override;
+    virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/,
+                      const std::optional<FaceNames>& /*faces*/) const {
+        return IPTC{};
+    }
+    virtual EXIF exif() const { return EXIF{}; }
+};
 
 class LuminarCatalogPhotoMetadata final : public LuminarPhotoMetadata {
 public:

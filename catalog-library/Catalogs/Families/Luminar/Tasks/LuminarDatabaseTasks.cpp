@@ -53,7 +53,8 @@ std::string LuminarMasterCreationTask::debugDescription() const {
     return "LuminarMasterCreationTask for entity " + master->uuid() + ", " + printed(master->fileName());
 }
 
-TaskResultPtr LuminarMasterCreationTask::run(Database& db, CoordinatorTaskContext&, ConversionCoordinator&) {
+TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContext&, TaskFilings& filings,
+                                                 ConversionCoordinator&) {
     const std::string name = description();
     const auto masterPath = master->masterPath();
     const auto fileName = master->fileName();
@@ -85,58 +86,40 @@ TaskResultPtr LuminarMasterCreationTask::run(Database& db, CoordinatorTaskContex
     }
 
     auto& generator = *entityGenerator;
-    _made.clear();
-    const auto fail = [&](const std::string& reason) {
-        luminar_rows::withdraw(generator, _made);
-        return CatalogCreatorError::failedToRunTask(name, reason);
-    };
     // One description per folder: the folder, not the file, is what the volume is asked for.
     const std::string folder = deletingLastPathComponent(*masterPath);
-    const auto description =
-        luminar_rows::volumeDescription(folder.empty() ? "/" : folder, generator, *_volumes);
-    if (!description)
-        throw fail("Database error [Failed to create the volume info]");
-    const auto volume = luminar_rows::getAndInsertVolume(db, *description, generator, &_made);
-    if (!volume)
-        throw fail("Database error [Failed to create the volume]");
-    const auto path =
-        luminar_rows::getAndInsertPath(db, folder, *volume, *description, generator, std::nullopt, &_made);
-    if (!path)
-        throw fail("FileSystem error [Failed to create the path]");
-    const auto image = luminar_rows::getAndInsertImage(db, *master, *version, storedName, *path, generator,
-                                                       importSession.get(), &_made);
+    const auto rows = luminar_rows::getAndInsertFolder(db, name, folder.empty() ? "/" : folder, folder,
+                                                       generator, filings, *_volumes);
+    const auto image = luminar_rows::getAndInsertImage(db, *master, *version, storedName, rows.folder,
+                                                       generator, filings, importSession.get());
     if (!image)
-        throw fail("Database error [Failed to write the image data for '" + fileName.value_or("???") + "']");
+        throw CatalogCreatorError::failedToRunTask(
+            name, "Database error [Failed to write the image data for '" + fileName.value_or("???") + "']");
     return TaskResult::make(true, isMaster ? 1 : 0, 1, 0);
 }
 
 std::optional<CoordinatorTaskList>
 LuminarMasterCreationTask::secondaryDatabaseTasks(ConversionCoordinator& coordinator) {
-    return migrationFollowUp(coordinator, master, version, [this] {
-        if (entityGenerator)
-            luminar_rows::withdraw(*entityGenerator, _made);
-    });
+    return migrationFollowUp(coordinator, master, version);
 }
 
 CoordinatorTaskList migrationFollowUp(ConversionCoordinator& coordinator,
                                       std::shared_ptr<const MasterDefinition> master,
-                                      std::shared_ptr<const VersionDefinition> version,
-                                      std::function<void()> onFailure) {
+                                      std::shared_ptr<const VersionDefinition> version) {
     const auto& source = coordinator.source();
     std::optional<std::vector<std::string>> faces = source.readerQueries().faceNames(*version);
     auto keywords = source.keywords(*version);
     return CoordinatorTaskList{std::make_shared<LuminarPopulateMigrationDBTask>(
-        std::move(master), std::move(version), std::move(keywords), std::move(faces), std::move(onFailure))};
+        std::move(master), std::move(version), std::move(keywords), std::move(faces))};
 }
 
 // MARK: Migration database
 
 LuminarPopulateMigrationDBTask::LuminarPopulateMigrationDBTask(
     std::shared_ptr<const MasterDefinition> master, std::shared_ptr<const VersionDefinition> version,
-    std::optional<std::vector<CatalogKeyword>> keywords, std::optional<std::vector<std::string>> faces,
-    std::function<void()> onFailure)
+    std::optional<std::vector<CatalogKeyword>> keywords, std::optional<std::vector<std::string>> faces)
     : master(std::move(master)), version(std::move(version)), keywords(std::move(keywords)),
-      faces(std::move(faces)), _onFailure(std::move(onFailure)) {}
+      faces(std::move(faces)) {}
 
 std::string LuminarPopulateMigrationDBTask::description() const {
     return "Write in migration DB for version named " + version->versionName().value_or("???") +
@@ -148,21 +131,19 @@ std::string LuminarPopulateMigrationDBTask::debugDescription() const {
            " with uuid in source='" + version->uuid() + "'";
 }
 
-TaskResultPtr LuminarPopulateMigrationDBTask::run(Database& db, CoordinatorTaskContext& context,
-                                                  ConversionCoordinator& coordinator) {
+TaskResultPtr LuminarPopulateMigrationDBTask::runTask(Database& db, LuminarTaskContext& context,
+                                                      TaskFilings& filings,
+                                                      ConversionCoordinator& coordinator) {
     const std::string name = description();
-    auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
-    if (!luminar || !luminar->entityGenerator)
+    if (!context.entityGenerator)
         return TaskResult::failure(name, "Internal error [wrong Context]", std::nullopt);
     const auto key = migrationKey(*version);
     if (coordinator.value(key))
         return TaskResult::defaultSuccess();
     const auto fail = [&](const std::string& reason) {
-        if (_onFailure)
-            _onFailure();
         return CatalogCreatorError::failedToRunTask(name, reason);
     };
-    auto& generator = *luminar->entityGenerator;
+    auto& generator = *context.entityGenerator;
     const auto image = generator.entity(luminar_rows::imageKey(*master, *version),
                                         std::string(luminar_columns::images.name));
     if (!image) {
@@ -203,16 +184,12 @@ TaskResultPtr LuminarPopulateMigrationDBTask::run(Database& db, CoordinatorTaskC
         image->uuid, version->uuid(),
         fileName,    version->versionName() ? *version->versionName() : deletingPathExtension(fileName),
         iptcText};
-    try {
-        db.insert(row);
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(
-            LogLevel::error, kRun,
-            "Failed to write migration info in LuminarPopulateMigrationDBTask because of error {}",
-            describe(std::current_exception()));
+    if (!database_task_frame::tolerated(
+            db, kRun, "Failed to write migration info in LuminarPopulateMigrationDBTask because of error ",
+            [&] { db.insert(row); }))
         throw fail("Database error [migration info failed to be written]");
-    }
     coordinator.setValue(key, migratedId);
+    filings.filed([&coordinator, key] { coordinator.removeValue(key); });
     return TaskResult::defaultSuccess();
 }
 

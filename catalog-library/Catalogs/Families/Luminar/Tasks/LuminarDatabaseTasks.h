@@ -4,11 +4,11 @@
 // folder and image rows of a master that stays where it is) and its follow-up on the migration
 // database (the version's migrated_images row).
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRowOperations.h"
 #include "catalog-library/Catalogs/Model/CatalogKeyword.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,15 +22,14 @@ class MasterDefinition;
 class VersionDefinition;
 class VolumeProvider;
 
-// Marker of the Luminar writer's database tasks.
-class LuminarDatabaseTask : public GRDBDatabaseCoordinatorTask {};
+// The Luminar writer's database tasks: each runs in the shared task frame with the writer's context.
+using LuminarDatabaseTask = TypedDatabaseTask<LuminarTaskContext>;
 
 // Writes one version of a referenced master: the volume row (once per volume), the folder row (once
 // per folder on its volume) and the image rows. A missing master path or generator is a failed
-// result; a row that cannot be written throws CatalogCreatorError::failedToRunTask, after the
-// entities the run created are withdrawn (the runner rolls its rows back). A master path whose file
-// name is not one path component, or a source file name that is not, fails the task before anything
-// is written.
+// result; a row that cannot be written throws CatalogCreatorError::failedToRunTask (the frame takes
+// back the entities it filed and rolls its rows back). A master path whose file name is not one path
+// component, or a source file name that is not, fails the task before anything is written.
 class LuminarMasterCreationTask final : public LuminarDatabaseTask {
 public:
     LuminarMasterCreationTask(std::shared_ptr<const MasterDefinition> master,
@@ -42,8 +41,8 @@ public:
     std::string description() const override { return "Create Luminar master"; }
     // "LuminarMasterCreationTask for entity <uuid>, <caption as an optional>".
     std::string debugDescription() const override;
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
     // The version's migration task, with the source's keywords and face names of the version.
     std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator& coordinator) override;
 
@@ -58,41 +57,34 @@ public:
 
 private:
     const VolumeProvider* _volumes;
-    // What the last run created: withdrawn when the follow-up fails and both are rolled back.
-    luminar_rows::NewEntities _made;
 };
 
 // Writes the migrated_images row of a version into the migration database, once per version (the
-// coordinator's data store keeps "Migration||<version uuid>" with the row's id). `onFailure` runs
-// before a failure is thrown, so the asking task can take back what it registered.
+// coordinator's data store keeps "Migration||<version uuid>" with the row's id). When it fails, the
+// asking task fails with it: the frame takes back what both filed and rolls both back.
 class LuminarPopulateMigrationDBTask final : public LuminarDatabaseTask {
 public:
     LuminarPopulateMigrationDBTask(std::shared_ptr<const MasterDefinition> master,
                                    std::shared_ptr<const VersionDefinition> version,
                                    std::optional<std::vector<CatalogKeyword>> keywords,
-                                   std::optional<std::vector<std::string>> faces,
-                                   std::function<void()> onFailure = {});
+                                   std::optional<std::vector<std::string>> faces);
 
     // "Write in migration DB for version named <name or ???> with uuid in source='<uuid>'".
     std::string description() const override;
     std::string debugDescription() const override;
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;
     const std::optional<std::vector<CatalogKeyword>> keywords;
     const std::optional<std::vector<std::string>> faces;
-
-private:
-    std::function<void()> _onFailure;
 };
 
 // The migration follow-up of a task that wrote a version's image: its migrated_images row, with the
 // source's keywords and face names of the version.
 CoordinatorTaskList migrationFollowUp(ConversionCoordinator& coordinator,
                                       std::shared_ptr<const MasterDefinition> master,
-                                      std::shared_ptr<const VersionDefinition> version,
-                                      std::function<void()> onFailure);
+                                      std::shared_ptr<const VersionDefinition> version);
 
 } // namespace quor

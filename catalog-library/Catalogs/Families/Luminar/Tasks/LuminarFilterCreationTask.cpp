@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -33,13 +34,7 @@ CoordinatorDataKey<std::string> syntheticVersionKey(const std::string& versionUu
 
 template <class Row>
 bool inserted(Database& db, const Row& row, std::string_view message) {
-    try {
-        db.insert(row);
-        return true;
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::error, kRun, "{}{}", message, describe(std::current_exception()));
-        return false;
-    }
+    return database_task_frame::tolerated(db, kRun, message, [&] { db.insert(row); });
 }
 
 // The entity of the category under the reference, made when there is none; `made` says which.
@@ -96,8 +91,8 @@ void LuminarFilterCreationTask::recordSyntheticVersion(ConversionCoordinator& co
     coordinator.setValue(syntheticVersionKey(versionUuid), masterUuid);
 }
 
-TaskResultPtr LuminarFilterCreationTask::run(Database& db, CoordinatorTaskContext&,
-                                             ConversionCoordinator& coordinator) {
+TaskResultPtr LuminarFilterCreationTask::runTask(Database& db, LuminarTaskContext&, TaskFilings& filings,
+                                                 ConversionCoordinator& coordinator) {
     const std::string name = description();
     if (!entityGenerator)
         return TaskResult::failure(name, "Internal error [missing EntityGenerator]", std::nullopt);
@@ -116,6 +111,11 @@ TaskResultPtr LuminarFilterCreationTask::run(Database& db, CoordinatorTaskContex
     const std::string images(luminar_columns::images.name);
     const std::string members(luminar_columns::filters_images.name);
 
+    // A new identity is the task's once its row is written; nothing names one whose row was refused,
+    // so a later task may write the album afresh.
+    const auto writtenWith = [&](const GenericEntity& entity, bool made, const std::function<bool()>& write) {
+        return made ? luminar_rows::filedWhenWritten(generator, filings, entity, write) : write();
+    };
     bool failedAlbum = false;
     bool incompleteContent = false;
     std::int64_t written = 0;
@@ -132,8 +132,7 @@ TaskResultPtr LuminarFilterCreationTask::run(Database& db, CoordinatorTaskContex
             break;
         const std::string albumName = found->name();
         QUOR_CATALOG_LOG(LogLevel::info, kRun, "Running album task :({} {})", albumName, found->uuid());
-        const auto failAlbum = [&](std::string_view message) {
-            QUOR_CATALOG_LOG(LogLevel::error, kRun, "{}", message);
+        const auto failAlbum = [&] {
             failedNames.insert(albumName);
             failedAlbum = true;
         };
@@ -143,42 +142,40 @@ TaskResultPtr LuminarFilterCreationTask::run(Database& db, CoordinatorTaskContex
         const auto filter =
             entityFor(generator, albumGeneratedOnTheFly ? albumName : found->uuid(), filters, madeFilter);
         std::optional<std::int64_t> existing;
-        try {
-            existing = db.fetchValue<std::int64_t>("SELECT count(*) FROM filters WHERE _id_int_64 = ?",
-                                                   {filter.id_local});
-        } catch (const std::exception&) {
-            failAlbum("Failed to count luFilter rows in LuminarFilterCreationTask because of error " +
-                      describe(std::current_exception()));
+        if (!database_task_frame::tolerated(
+                db, kRun, "Failed to count luFilter rows in LuminarFilterCreationTask because of error ",
+                [&] {
+                    existing = db.fetchValue<std::int64_t>(
+                        "SELECT count(*) FROM filters WHERE _id_int_64 = ?", {filter.id_local});
+                })) {
+            failAlbum();
             continue;
         }
         if (existing.value_or(0) != 0)
             continue;
-        if (!inserted(db,
-                      LuminarFilter{filter.id_local, 0, albumName, static_cast<double>(filter.id_local - 1)},
-                      "Failed to write luFilter info in LuminarFilterCreationTask because of error ")) {
-            // Nothing names the entity yet: a later task may write the album afresh.
-            if (madeFilter)
-                generator.remove(filter);
-            failedNames.insert(albumName);
-            failedAlbum = true;
+        if (!writtenWith(filter, madeFilter, [&] {
+                return inserted(
+                    db,
+                    LuminarFilter{filter.id_local, 0, albumName, static_cast<double>(filter.id_local - 1)},
+                    "Failed to write luFilter info in LuminarFilterCreationTask because of error ");
+            })) {
+            failAlbum();
             continue;
         }
         // Every filter hangs under the library root, nested in the source or not.
         if (!inserted(db, LuminarFilterSystem{1, filter.id_local},
                       "Failed to write luFilterSystem info in LuminarFilterCreationTask because of error ")) {
-            failedNames.insert(albumName);
-            failedAlbum = true;
+            failAlbum();
             continue;
         }
         bool madeAttribute = false;
         const auto attribute = entityFor(generator, found->uuid(), attributes, madeAttribute);
-        if (!inserted(
-                db, LuminarFilterAttribute{attribute.id_local, 0, filter.id_local, 0, "0"},
-                "Failed to write luFilterAttribute info in LuminarFilterCreationTask because of error ")) {
-            if (madeAttribute)
-                generator.remove(attribute);
-            failedNames.insert(albumName);
-            failedAlbum = true;
+        if (!writtenWith(attribute, madeAttribute, [&] {
+                return inserted(
+                    db, LuminarFilterAttribute{attribute.id_local, 0, filter.id_local, 0, "0"},
+                    "Failed to write luFilterAttribute info in LuminarFilterCreationTask because of error ");
+            })) {
+            failAlbum();
             continue;
         }
         ++written;
@@ -206,10 +203,11 @@ TaskResultPtr LuminarFilterCreationTask::run(Database& db, CoordinatorTaskContex
             if (generator.entity(membershipReference, members))
                 continue;
             const auto membership = *generator.createEntity(membershipReference, members);
-            if (!inserted(
-                    db, LuminarFiltersImages{membership.id_local, filter.id_local, image->id_local},
-                    "Failed to write luFilterImage info in LuminarFilterCreationTask because of error ")) {
-                generator.remove(membership);
+            if (!writtenWith(membership, true, [&] {
+                    return inserted(
+                        db, LuminarFiltersImages{membership.id_local, filter.id_local, image->id_local},
+                        "Failed to write luFilterImage info in LuminarFilterCreationTask because of error ");
+                })) {
                 failedNames.insert(albumName);
                 incompleteContent = true;
             }

@@ -31,9 +31,12 @@ public:
     std::string description() const override;
     // "LuminarFilterCreationTask for entity <album's debug description>".
     std::string debugDescription() const override;
-    // Never throws.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    // A row SQLite refuses fails its album (a failed result naming it) and the walk goes on; only an
+    // error that ends the run is thrown on.
+    TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
+    // The albums of a failed result that were written stay: their rows and identities are kept.
+    bool keepsWorkOfFailedResult() const override { return true; }
 
     // Registers the no-op NotifyFilterRefUpdate on the connection (again harmlessly). Throws
     // DatabaseError when SQLite refuses it.

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/Luminar4LayerStateFactory.h"
@@ -15,6 +16,7 @@
 #include "core/Base/Error.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
+#include "database/DatabaseError.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,30 +54,29 @@ LuminarImageHistoryTask::LuminarImageHistoryTask(std::string imagePath,
     : imagePath(std::move(imagePath)), master(std::move(master)), version(std::move(version)),
       destination(std::move(destination)) {}
 
-TaskResultPtr LuminarImageHistoryTask::run(Database& db, CoordinatorTaskContext& context,
-                                           ConversionCoordinator& coordinator) {
+TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext& context,
+                                               TaskFilings& filings, ConversionCoordinator& coordinator) {
     const std::string name = description();
-    auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
-    if (!luminar || !luminar->entityGenerator)
+    if (!context.entityGenerator)
         return TaskResult::failure(name, "Internal error [wrong Context]", std::nullopt);
     _resources.reset();
 
     // A Luminar 4 catalog written into Luminar AI keeps its values: no model maps them again.
     const bool useModels =
-        luminar->adjustDevelopSettingsUsingML && !(luminar->appVersion == LuminarAppVersion::luminarAI &&
-                                                   luminar->sourceCatalogType == CatalogType::Luminar4);
-    const MLModelContext* models = useModels ? luminar : nullptr;
+        context.adjustDevelopSettingsUsingML && !(context.appVersion == LuminarAppVersion::luminarAI &&
+                                                  context.sourceCatalogType == CatalogType::Luminar4);
+    const MLModelContext* models = useModels ? &context : nullptr;
     std::vector<Luminar4WritableState> states4;
     std::vector<LuminarRenderedState> statesAI;
     std::vector<const LuminarWritableState*> states;
-    switch (luminar->appVersion) {
+    switch (context.appVersion) {
     case LuminarAppVersion::luminar4:
         states4 = Luminar4LayerStateFactory::writableStates(imagePath, *version, models, master->cct());
         states = pointers(states4);
         break;
     case LuminarAppVersion::luminarAI:
         statesAI = LuminarAILayerStateFactory::renderedStates(imagePath, *version, models, master->cct(),
-                                                              *luminar->stateTexts);
+                                                              *context.stateTexts);
         states = pointers(statesAI);
         break;
     case LuminarAppVersion::luminarNeo:
@@ -87,20 +88,18 @@ TaskResultPtr LuminarImageHistoryTask::run(Database& db, CoordinatorTaskContext&
             "The LuminarImageHistoryTask should not be called if no writable state can be created.");
         throw CatalogCreatorError::failedToRunTask(name, "Internal error [No history to write]");
     }
-    auto& generator = *luminar->entityGenerator;
+    auto& generator = *context.entityGenerator;
     const auto image =
         generator.entity(master->uuid() + "|" + version->uuid(), std::string(luminar_columns::images.name));
     if (!image)
         throw CatalogCreatorError::failedToRunTask(name, "Internal error [Image lookup failed]");
 
-    const fs::path history = fs::path(luminar->catalogRootPath) / W::HISTORY_FOLDER_NAME;
-    std::vector<GenericEntity> made;
-    std::vector<std::string> files;
+    const fs::path history = fs::path(context.catalogRootPath) / W::HISTORY_FOLDER_NAME;
     std::shared_ptr<const FileDescriptor> folder;
     std::optional<std::vector<LuminarResourceToCopy>> resources;
     try {
         auto confined =
-            destination ? destination : std::make_shared<ConfinedDestination>(luminar->catalogRootPath);
+            destination ? destination : std::make_shared<ConfinedDestination>(context.catalogRootPath);
         folder = confined->folder(history, false, "FileSystem error [Failed to open the history folder]");
         FreeNameRegistry names;
         for (const auto* state : states) {
@@ -114,10 +113,10 @@ TaskResultPtr LuminarImageHistoryTask::run(Database& db, CoordinatorTaskContext&
                 resources->insert(resources->end(), named->begin(), named->end());
             }
             const auto stateEntity = *generator.createEntity(fileUUID, std::string(W::historyStateCategory));
-            made.push_back(stateEntity);
+            filings.filed(generator, stateEntity);
             const auto proxyEntity =
                 *generator.createEntity(fileUUID, std::string(W::historyStateProxyCategory));
-            made.push_back(proxyEntity);
+            filings.filed(generator, proxyEntity);
 
             LuminarHistoryState row;
             row._id_int_64 = stateEntity.id_local;
@@ -135,8 +134,11 @@ TaskResultPtr LuminarImageHistoryTask::run(Database& db, CoordinatorTaskContext&
             proxy._image_id_int_64 = image->id_local;
             proxy._state_id_int_64 = stateEntity.id_local;
             proxy.current = state->isCurrent();
-            db.insert(row);
-            db.insert(proxy);
+            if (!database_task_frame::tolerated(db, kRun, "Failed to image history because of error ", [&] {
+                    db.insert(row);
+                    db.insert(proxy);
+                }))
+                throw HistoryFailure("the rows of the state '" + fileUUID + "' were refused");
 
             // A rendered state's text is written from where it lies; a 30 KB copy per state adds up.
             std::string built;
@@ -147,18 +149,16 @@ TaskResultPtr LuminarImageHistoryTask::run(Database& db, CoordinatorTaskContext&
             // Created, never replaced, and never through a link.
             auto reserved = names.reserve(history, folder->get(), fileName, false,
                                           "FileSystem error [Failed to write the state file]");
-            files.push_back(fileName);
+            // The file is the task's from here on: gone again when the task fails.
+            filings.filed([folder, fileName] { ::unlinkat(folder->get(), fileName.c_str(), 0); });
             writeIntoReservedFile(reserved, content, "FileSystem error [Failed to write the state file]");
         }
+    } catch (const DatabaseError&) {
+        // Only an error that ends the run gets here (tolerated() keeps the others): the frame ends it.
+        throw;
     } catch (const std::exception&) {
         QUOR_CATALOG_LOG(LogLevel::error, kRun, "Failed to image history because of error {}",
                          describe(std::current_exception()));
-        // The rows roll back with the task's savepoint; the files and identities go here.
-        if (folder)
-            for (const auto& file : files)
-                ::unlinkat(folder->get(), file.c_str(), 0);
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            generator.remove(*it);
         throw CatalogCreatorError::failedToRunTask(name,
                                                    "Database error [Failed to write the image history for '" +
                                                        master->fileName().value_or("???") + "']");

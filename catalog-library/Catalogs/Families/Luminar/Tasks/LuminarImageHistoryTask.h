@@ -5,9 +5,10 @@
 // the version's image, and its state file in the catalog's History folder. Luminar Neo gets none.
 //
 // The state files are created through the destination's confined descriptor of History, each name
-// one component, exclusively and without following links; a run that fails removes the files it
-// wrote (its rows roll back with its savepoint). A successful run marks the resources its states
-// name in the coordinator's data store, for the resource copy tasks of the file phase.
+// one component, exclusively and without following links. Each file, like each state's identities,
+// is filed with the task: when the task fails the frame removes the files it wrote and takes back
+// the identities (its rows roll back with its savepoint). A successful run marks the resources its
+// states name in the coordinator's data store, for the resource copy tasks of the file phase.
 
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarWritableState.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
@@ -29,10 +30,10 @@ public:
 
     std::string description() const override { return "Create luminar image history"; }
     std::string debugDescription() const override { return "LuminarImageHistoryTask"; }
-    // A failed result for the context of another writer; throws CatalogCreatorError::failedToRunTask
-    // for every other failure.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    // Throws CatalogCreatorError::failedToRunTask for a failure of its own (a row SQLite refuses, a
+    // state file that cannot be written); an error that ends the run is thrown on as it is.
+    TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 
     // The path of the image file as the new catalog knows it (the master in place, or its copy).
     const std::string imagePath;

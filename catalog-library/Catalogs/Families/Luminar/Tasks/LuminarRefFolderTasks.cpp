@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
@@ -39,33 +40,28 @@ std::string displayPath(const std::string& masterFolderName, const std::string& 
 }
 
 // The reference folder of one folder row: the one already made, or a new one with its row and its
-// parent's folder reference. Nothing when its row cannot be written (logged; the entities taken
-// back).
+// parent's folder reference, both filed. Nothing when its row cannot be written (logged; the entity
+// taken back).
 std::optional<GenericEntity> refFolderOf(Database& db, const GenericEntity& pathEntity,
                                          const std::string& data,
                                          const std::optional<std::string>& parentPathReference,
-                                         GenericEntityGenerator& generator, luminar_rows::NewEntities* made) {
+                                         GenericEntityGenerator& generator, TaskFilings& filings) {
     const std::string reference = std::to_string(pathEntity.id_local);
     const std::string category(luminar_columns::reffolders.name);
     if (auto known = generator.entity(reference, category))
         return known;
     const auto entity = *generator.createEntity(reference, category, data);
-    LuminarRefFolder row{entity.id_local, pathEntity.id_local, entity.uuid};
-    try {
-        db.insert(row);
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::error, kRefFolderOperation,
-                         "Failed to write refFolder info in LuminarRefFolderCreationTask because of error {}",
-                         describe(std::current_exception()));
-        generator.remove(entity);
+    if (!luminar_rows::filedWhenWritten(generator, filings, entity, [&] {
+            return database_task_frame::tolerated(
+                db, kRefFolderOperation,
+                "Failed to write refFolder info in LuminarRefFolderCreationTask because of error ", [&] {
+                    db.insert(LuminarRefFolder{entity.id_local, pathEntity.id_local, entity.uuid});
+                });
+        }))
         return std::nullopt;
-    }
     const auto parent = *generator.createEntity(std::to_string(entity.id_local), std::string(kParentCategory),
                                                 parentPathReference.value_or(""));
-    if (made) {
-        made->push_back(entity);
-        made->push_back(parent);
-    }
+    filings.filed(generator, parent);
     return entity;
 }
 
@@ -77,7 +73,7 @@ std::optional<GenericEntity>
 getAndInsertRefFolder(Database& db, const GenericEntity&, const GenericEntity& masterVolumeEntity,
                       const std::string& masterFolderURL, const nlohmann::ordered_json& volumeInfoJSON,
                       const std::string& relativePath, GenericEntityGenerator& generator,
-                      const std::string& masterFolderName, NewEntities* made) {
+                      const std::string& masterFolderName, TaskFilings& filings) {
     const std::string volume = std::to_string(masterVolumeEntity.id_local) + ":";
     const auto parentReference = [&](const std::string& level) {
         const std::string above = deletingLastPathComponent(level);
@@ -90,8 +86,8 @@ getAndInsertRefFolder(Database& db, const GenericEntity&, const GenericEntity& m
 
     std::optional<GenericEntity> result;
     if (const auto top = getAndInsertPath(db, masterFolderURL, masterVolumeEntity, volumeInfoJSON, generator,
-                                          std::string(), made)) {
-        result = refFolderOf(db, *top, masterFolderName, std::nullopt, generator, made);
+                                          filings, std::string())) {
+        result = refFolderOf(db, *top, masterFolderName, std::nullopt, generator, filings);
         if (!result)
             return std::nullopt;
     }
@@ -102,9 +98,9 @@ getAndInsertRefFolder(Database& db, const GenericEntity&, const GenericEntity& m
             break;
         const std::string full = appendingPathComponent(masterFolderURL, removingLeadingSlashes(level));
         if (const auto path =
-                getAndInsertPath(db, full, masterVolumeEntity, volumeInfoJSON, generator, level, made)) {
+                getAndInsertPath(db, full, masterVolumeEntity, volumeInfoJSON, generator, filings, level)) {
             result = refFolderOf(db, *path, displayPath(masterFolderName, level), parentReference(level),
-                                 generator, made);
+                                 generator, filings);
             if (!result)
                 return std::nullopt;
         }
@@ -132,14 +128,11 @@ void getAndInsertRefFolderSystem(Database& db, GenericEntityGenerator& generator
             if (const auto path = generator.entity(parent->data, paths))
                 if (const auto folder = generator.entity(std::to_string(path->id_local), category))
                     ancestor = folder->id_local;
-        try {
-            db.insert(LuminarRefFolderSystem{ancestor, id});
-        } catch (const std::exception&) {
-            QUOR_CATALOG_LOG(
-                LogLevel::error, kSystemOperation,
-                "Failed to write luRefFolderSystem info in LuminarRefFolderCreationTask because of error {}",
-                describe(std::current_exception()));
-        }
+        database_task_frame::tolerated(
+            db, kSystemOperation,
+            "Failed to write luRefFolderSystem info in LuminarRefFolderCreationTask because of error ", [&] {
+                db.insert(LuminarRefFolderSystem{ancestor, id});
+            });
     }
 }
 
@@ -164,8 +157,8 @@ std::string LuminarVersionInRefFolderCreationTask::debugDescription() const {
            libraryFolderEntity.key() + ", " + printed(libraryFolderEntity.category);
 }
 
-TaskResultPtr LuminarVersionInRefFolderCreationTask::run(Database& db, CoordinatorTaskContext&,
-                                                         ConversionCoordinator&) {
+TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, LuminarTaskContext&,
+                                                             TaskFilings& filings, ConversionCoordinator&) {
     const std::string name = description();
     if (!entityGenerator)
         return TaskResult::failure(name, "Internal error [missing EntityGenerator]", std::nullopt);
@@ -178,26 +171,17 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::run(Database& db, Coordinat
             std::nullopt);
     }
     auto& generator = *entityGenerator;
-    _made.clear();
     const auto fail = [&](const std::string& reason) {
-        luminar_rows::withdraw(generator, _made);
         return CatalogCreatorError::failedToRunTask(name, reason);
     };
-    const auto description = luminar_rows::volumeDescription(masterFolderURL, generator, *_volumes);
-    if (!description)
-        throw fail("Database error [Failed to create the volume info]");
-    const auto volume = luminar_rows::getAndInsertVolume(db, *description, generator, &_made);
-    if (!volume)
-        throw fail("Database error [Failed to create the volume]");
-    const auto path = luminar_rows::getAndInsertPath(db, fullFolderPath, *volume, *description, generator,
-                                                     relativeFolderPath, &_made);
-    if (!path)
-        throw fail("FileSystem error [Failed to create the path]");
-    if (!luminar_rows::getAndInsertRefFolder(db, *path, *volume, masterFolderURL, *description,
-                                             relativeFolderPath, generator, masterFolderName, &_made))
+    const auto rows = luminar_rows::getAndInsertFolder(db, name, masterFolderURL, fullFolderPath, generator,
+                                                       filings, *_volumes, relativeFolderPath);
+    if (!luminar_rows::getAndInsertRefFolder(db, rows.folder, rows.volume, masterFolderURL,
+                                             *rows.volumeDescription, relativeFolderPath, generator,
+                                             masterFolderName, filings))
         throw fail("Database error [Failed to create the reference folder]");
-    const auto image = luminar_rows::getAndInsertImage(db, *master, *version, storedFileName, *path,
-                                                       generator, importSession.get(), &_made);
+    const auto image = luminar_rows::getAndInsertImage(db, *master, *version, storedFileName, rows.folder,
+                                                       generator, filings, importSession.get());
     if (!image)
         throw fail("Database error [Failed to write the image data for '" +
                    master->fileName().value_or("???") + "']");
@@ -209,14 +193,11 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::run(Database& db, Coordinat
 
 std::optional<CoordinatorTaskList>
 LuminarVersionInRefFolderCreationTask::secondaryDatabaseTasks(ConversionCoordinator& coordinator) {
-    return migrationFollowUp(coordinator, master, version, [this] {
-        if (entityGenerator)
-            luminar_rows::withdraw(*entityGenerator, _made);
-    });
+    return migrationFollowUp(coordinator, master, version);
 }
 
-TaskResultPtr LuminarRefFolderSystemCreationTask::run(Database& db, CoordinatorTaskContext&,
-                                                      ConversionCoordinator&) {
+TaskResultPtr LuminarRefFolderSystemCreationTask::runTask(Database& db, LuminarTaskContext&, TaskFilings&,
+                                                          ConversionCoordinator&) {
     if (!entityGenerator)
         return TaskResult::failure(description(), "Internal error [missing EntityGenerator]", std::nullopt);
     luminar_rows::getAndInsertRefFolderSystem(db, *entityGenerator);

@@ -44,8 +44,8 @@ public:
     std::string description() const override { return "Create Luminar reference folder"; }
     // "LuminarRefFolderCreationTask for entity <id>, <key>, <category as an optional>".
     std::string debugDescription() const override;
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
     // The version's migration task (which writes its row once, whichever task asks first).
     std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator& coordinator) override;
 
@@ -73,7 +73,6 @@ public:
 
 private:
     const VolumeProvider* _volumes;
-    luminar_rows::NewEntities _made;
 };
 
 // Writes the reffolder_system rows of every reference folder of the export, once, after all version
@@ -85,9 +84,10 @@ public:
 
     std::string description() const override { return "Create Luminar reference folder system"; }
     std::string debugDescription() const override { return "LuminarRefFolderSystemCreationTask"; }
-    // Never throws: a row that cannot be written is logged and the others are written.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    // A row SQLite refuses is logged and the others are written; only an error that ends the run is
+    // thrown on.
+    TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 
     const std::shared_ptr<GenericEntityGenerator> entityGenerator;
 };
@@ -98,16 +98,19 @@ namespace luminar_rows {
 // `relativePath` below it, each made once per folder row. The answer is the entity of the last level
 // walked that has a folder row (the topmost folder below the top, or the top itself for an empty
 // relative path); nothing when no level got one, or when a row insert failed (the walk stops there).
-// `masterPathEntity` (the version's folder row) is not consulted.
-std::optional<GenericEntity>
-getAndInsertRefFolder(Database& db, const GenericEntity& masterPathEntity,
-                      const GenericEntity& masterVolumeEntity, const std::string& masterFolderURL,
-                      const nlohmann::ordered_json& volumeInfoJSON, const std::string& relativePath,
-                      GenericEntityGenerator& entityGenerator, const std::string& masterFolderName,
-                      NewEntities* made = nullptr);
+// `masterPathEntity` (the version's folder row) is not consulted. What it keeps is filed in
+// `filings`.
+std::optional<GenericEntity> getAndInsertRefFolder(Database& db, const GenericEntity& masterPathEntity,
+                                                   const GenericEntity& masterVolumeEntity,
+                                                   const std::string& masterFolderURL,
+                                                   const nlohmann::ordered_json& volumeInfoJSON,
+                                                   const std::string& relativePath,
+                                                   GenericEntityGenerator& entityGenerator,
+                                                   const std::string& masterFolderName, TaskFilings& filings);
 
 // One reffolder_system row per reference folder of the export: its parent's reference folder, or 1
-// for a top folder. Never throws.
+// for a top folder. A row SQLite refuses is logged and left out; an error that ends the run is thrown
+// on.
 void getAndInsertRefFolderSystem(Database& db, GenericEntityGenerator& entityGenerator);
 
 } // namespace luminar_rows

@@ -4,7 +4,6 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
-#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRowOperations.h"
 #include "core/Base/Error.h"
@@ -65,12 +64,9 @@ std::string LuminarResourceCopyTask::debugDescription() const {
            "' copied from: " + resource.originalPath;
 }
 
-TaskResultPtr LuminarResourceCopyTask::run(CoordinatorTaskContext& context,
-                                           ConversionCoordinator& coordinator) {
+TaskResultPtr LuminarResourceCopyTask::runTask(LuminarTaskContext& context,
+                                               ConversionCoordinator& coordinator) {
     const std::string name(kName);
-    auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
-    if (!luminar)
-        return TaskResult::failure(name, "Internal error [wrong Context]", std::nullopt);
     // Only what a written history names: the states of a failed history are not in the catalog.
     if (!luminar_resources::isWritten(coordinator, resource.name))
         return TaskResult::defaultSuccess();
@@ -86,10 +82,10 @@ TaskResultPtr LuminarResourceCopyTask::run(CoordinatorTaskContext& context,
         return CatalogCreatorError::failedToRunTask(name, writeFailure);
     };
     const fs::path folderPath =
-        fs::path(luminar->catalogRootPath) / W::HISTORY_FOLDER_NAME / W::RESOURCES_FOLDER_NAME;
+        fs::path(context.catalogRootPath) / W::HISTORY_FOLDER_NAME / W::RESOURCES_FOLDER_NAME;
     try {
         auto confined =
-            destination ? destination : std::make_shared<ConfinedDestination>(luminar->catalogRootPath);
+            destination ? destination : std::make_shared<ConfinedDestination>(context.catalogRootPath);
         const auto folder =
             confined->folder(folderPath, false, "FileSystem error [Failed to open the resources folder]");
         // The first task of a name copies it; a file already there (or a link) stays untouched.

@@ -9,7 +9,8 @@
 // link to a FIFO, a device or a socket), at most 256 MiB, and decodes as an image; otherwise a failed
 // result names it and nothing is copied.
 
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarWritableState.h"
 
 #include <cstdint>
@@ -33,7 +34,7 @@ bool isWritten(const ConversionCoordinator& coordinator, const std::string& name
 
 } // namespace luminar_resources
 
-class LuminarResourceCopyTask final : public FileBasedCoordinatorTask {
+class LuminarResourceCopyTask final : public TypedRunnableTask<LuminarTaskContext, FileBasedCoordinatorTask> {
 public:
     explicit LuminarResourceCopyTask(LuminarResourceToCopy resource,
                                      std::shared_ptr<ConfinedDestination> destination = nullptr)
@@ -42,9 +43,9 @@ public:
     std::string description() const override { return "LuminarResourceCopyTask"; }
     // "LuminarResourceCopyTask for resource: Luminar resource '<name>' copied from: <path>".
     std::string debugDescription() const override;
-    // A failed result for the context of another writer and for a source that is refused; throws
-    // CatalogCreatorError::failedToRunTask when the copy itself fails.
-    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+    // A failed result for a source that is refused; throws CatalogCreatorError::failedToRunTask when
+    // the copy itself fails.
+    TaskResultPtr runTask(LuminarTaskContext& context, ConversionCoordinator& coordinator) override;
 
     const LuminarResourceToCopy resource;
     // The run's destination; one rooted at the catalog folder when absent.

@@ -1,6 +1,8 @@
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRowOperations.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -146,31 +148,21 @@ std::int64_t fileSizeOf(const std::optional<std::string>& path) {
     return static_cast<std::int64_t>(info.st_size);
 }
 
-bool insertOrLog(Database& db, std::string_view operation, std::string_view message,
-                 const std::function<void()>& insert) {
-    try {
-        insert();
-        return true;
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::error, operation, "{}{}", message, describe(std::current_exception()));
-        (void)db;
-        return false;
-    }
+// The insert of one row, logged under `operation` with `message` and the error when SQLite refuses it.
+bool inserted(Database& db, std::string_view operation, std::string_view message,
+              const std::function<void()>& insert) {
+    return database_task_frame::tolerated(db, operation, message, insert);
 }
 
-GenericEntity created(GenericEntityGenerator& generator, const std::string& reference,
-                      std::string_view category, const std::optional<std::string>& data, NewEntities* made) {
-    auto entity = *generator.createEntity(reference, std::string(category), data);
-    if (made)
-        made->push_back(entity);
+// A new entity of the category, whose row `write` writes (filedWhenWritten).
+std::optional<GenericEntity> createdWithRow(GenericEntityGenerator& generator, TaskFilings& filings,
+                                            const std::string& reference, std::string_view category,
+                                            const std::optional<std::string>& data,
+                                            const std::function<bool(const GenericEntity&)>& write) {
+    const auto entity = *generator.createEntity(reference, std::string(category), data);
+    if (!filedWhenWritten(generator, filings, entity, [&] { return write(entity); }))
+        return std::nullopt;
     return entity;
-}
-
-// Takes back an entity whose row could not be written.
-void takeBack(GenericEntityGenerator& generator, const GenericEntity& entity, NewEntities* made) {
-    generator.remove(entity);
-    if (made && !made->empty() && made->back().matches(entity))
-        made->pop_back();
 }
 
 LuminarExifMetadata exifRow(std::int64_t id, std::int64_t image, const std::optional<EXIF>& exif,
@@ -328,7 +320,7 @@ std::string folderKey(const std::string& fullFolderPath, const Json& volumeInfoJ
 // MARK: Volume and path rows
 
 std::optional<GenericEntity> getAndInsertVolume(Database& db, const Json& volumeInfoJSON,
-                                                GenericEntityGenerator& generator, NewEntities* made) {
+                                                GenericEntityGenerator& generator, TaskFilings& filings) {
     const auto mount = volumeInfoJSON.find(kMountPointKey);
     const std::string reference = mount != volumeInfoJSON.end() && mount->is_string()
                                       ? unescapingSlashes(mount->get<std::string>())
@@ -337,37 +329,55 @@ std::optional<GenericEntity> getAndInsertVolume(Database& db, const Json& volume
     if (auto known = generator.entity(reference, category))
         return known;
     const std::string text = volumeInfoText(volumeInfoJSON);
-    const auto entity = created(generator, reference, category, std::nullopt, made);
-    LuminarVolume row{entity.id_local, entity.uuid, text};
-    if (!insertOrLog(db, kVolumeOperation,
-                     "Failed to write volumes info in LuminarRefFolderCreationTask because of error ",
-                     [&] { db.insert(row); })) {
-        takeBack(generator, entity, made);
-        return std::nullopt;
-    }
-    return entity;
+    return createdWithRow(
+        generator, filings, reference, category, std::nullopt, [&](const GenericEntity& entity) {
+            return inserted(db, kVolumeOperation,
+                            "Failed to write volumes info in LuminarRefFolderCreationTask because of error ",
+                            [&] {
+                                db.insert(LuminarVolume{entity.id_local, entity.uuid, text});
+                            });
+        });
 }
 
 std::optional<GenericEntity> getAndInsertPath(Database& db, const std::string& fullFolderPath,
                                               const GenericEntity& masterVolumeEntity,
                                               const Json& volumeInfoJSON, GenericEntityGenerator& generator,
-                                              const std::optional<std::string>& relativePath,
-                                              NewEntities* made) {
+                                              TaskFilings& filings,
+                                              const std::optional<std::string>& relativePath) {
     const std::string key = folderKey(fullFolderPath, volumeInfoJSON);
     // The same folder text on two volumes is two folders.
     const std::string reference = std::to_string(masterVolumeEntity.id_local) + ":" + key;
     const std::string category(luminar_columns::paths.name);
     if (auto known = generator.entity(reference, category))
         return known;
-    const auto entity = created(generator, reference, category, relativePath.value_or(""), made);
-    LuminarPath row{entity.id_local, masterVolumeEntity.id_local, key};
-    if (!insertOrLog(db, kPathOperation,
-                     "Failed to write paths info in LuminarRefFolderCreationTask because of error ",
-                     [&] { db.insert(row); })) {
-        takeBack(generator, entity, made);
-        return std::nullopt;
-    }
-    return entity;
+    return createdWithRow(
+        generator, filings, reference, category, relativePath.value_or(""), [&](const GenericEntity& entity) {
+            return inserted(db, kPathOperation,
+                            "Failed to write paths info in LuminarRefFolderCreationTask because of error ",
+                            [&] {
+                                db.insert(LuminarPath{entity.id_local, masterVolumeEntity.id_local, key});
+                            });
+        });
+}
+
+FolderRows getAndInsertFolder(Database& db, const std::string& taskName, const std::string& describedPath,
+                              const std::string& folderPath, GenericEntityGenerator& generator,
+                              TaskFilings& filings, const VolumeProvider& provider,
+                              const std::optional<std::string>& relativePath) {
+    const auto fail = [&](std::string reason) {
+        return CatalogCreatorError::failedToRunTask(taskName, std::move(reason));
+    };
+    auto description = volumeDescription(describedPath, generator, provider);
+    if (!description)
+        throw fail("Database error [Failed to create the volume info]");
+    const auto volume = getAndInsertVolume(db, *description, generator, filings);
+    if (!volume)
+        throw fail("Database error [Failed to create the volume]");
+    const auto folder =
+        getAndInsertPath(db, folderPath, *volume, *description, generator, filings, relativePath);
+    if (!folder)
+        throw fail("FileSystem error [Failed to create the path]");
+    return {std::move(description), *volume, *folder};
 }
 
 // MARK: Image rows
@@ -387,11 +397,12 @@ bool isOneComponent(std::string_view name) {
     return true;
 }
 
-std::optional<GenericEntity>
-getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDefinition& version,
-                  const std::string& storedFileName, const GenericEntity& masterPathEntity,
-                  GenericEntityGenerator& generator, const ImportSessionDefinition* importSession,
-                  NewEntities* made) {
+std::optional<GenericEntity> getAndInsertImage(Database& db, const MasterDefinition& master,
+                                               const VersionDefinition& version,
+                                               const std::string& storedFileName,
+                                               const GenericEntity& masterPathEntity,
+                                               GenericEntityGenerator& generator, TaskFilings& filings,
+                                               const ImportSessionDefinition* importSession) {
     const auto fileName = master.preferredFileName();
     const auto sizeFailure = [&] {
         QUOR_CATALOG_LOG(
@@ -430,45 +441,48 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
     const std::string sessionReference = importSessionReference(importSession);
     const std::string sessionCategory(W::importSessionCategory);
     auto session = generator.entity(sessionReference, sessionCategory);
-    if (!session)
-        session = created(generator, sessionReference, sessionCategory, std::nullopt, made);
-    const auto image = created(generator, key, imagesCategory, std::nullopt, made);
+    if (!session) {
+        // A number the images of one instant share; it names no row.
+        session = *generator.createEntity(sessionReference, sessionCategory);
+        filings.filed(generator, *session);
+    }
     const std::int64_t importDate = importSession ? unixSeconds(importSession->importDate()) : 0;
     const std::int64_t modificationDate = unixSeconds(version.lastEditedDate().value_or(Date::now()));
 
-    LuminarImages imageRow{image.id_local, 0,        version.uuid(),   storedFileName, width,
-                           height,         fileSize, modificationDate, importDate,     session->id_local,
-                           creationDate};
-    if (!insertOrLog(db, kImageOperation,
-                     "Failed to write paths info in LuminarMasterCreationTask because of error ",
-                     [&] { db.insert(imageRow); })) {
-        takeBack(generator, image, made);
+    const auto image =
+        createdWithRow(generator, filings, key, imagesCategory, std::nullopt, [&](const GenericEntity& made) {
+            LuminarImages imageRow{
+                made.id_local,    0,          version.uuid(),    storedFileName, width, height, fileSize,
+                modificationDate, importDate, session->id_local, creationDate};
+            return inserted(db, kImageOperation,
+                            "Failed to write paths info in LuminarMasterCreationTask because of error ",
+                            [&] { db.insert(imageRow); }) &&
+                   inserted(db, kImageOperation,
+                            "Failed to write images info in LuminarMasterCreationTask because of error ",
+                            [&] {
+                                db.insert(LuminarPathsImages{masterPathEntity.id_local, made.id_local});
+                            });
+        });
+    if (!image)
         return std::nullopt;
-    }
-    LuminarPathsImages link{masterPathEntity.id_local, image.id_local};
-    if (!insertOrLog(db, kImageOperation,
-                     "Failed to write images info in LuminarMasterCreationTask because of error ",
-                     [&] { db.insert(link); })) {
-        takeBack(generator, image, made);
-        return std::nullopt;
-    }
 
     const std::string userCategory(luminar_columns::image_user_attributes.name);
     if (!generator.entity(key, userCategory)) {
-        const auto user = created(generator, key, userCategory, std::nullopt, made);
         std::int64_t rating = 0;
         if (const auto container = makeMetaContainer(version, false); container && container->rating)
             rating = std::max<std::int64_t>(*container->rating, 0);
-        LuminarImageUserAttributes row{
-            user.id_local,    0, image.id_local, 0, marker(version), color(version), rating,
-            modificationDate, 0, std::string(),  0};
-        if (!insertOrLog(
-                db, kImageOperation,
-                "Failed to write Image User Attributes info in LuminarMasterCreationTask because of error ",
-                [&] { db.insert(row); })) {
-            takeBack(generator, user, made);
+        const auto user = createdWithRow(
+            generator, filings, key, userCategory, std::nullopt, [&](const GenericEntity& made) {
+                LuminarImageUserAttributes row{
+                    made.id_local,    0, image->id_local, 0, marker(version), color(version), rating,
+                    modificationDate, 0, std::string(),   0};
+                return inserted(db, kImageOperation,
+                                "Failed to write Image User Attributes info in LuminarMasterCreationTask "
+                                "because of error ",
+                                [&] { db.insert(row); });
+            });
+        if (!user)
             return std::nullopt;
-        }
     }
 
     const std::string exifCategory(luminar_columns::image_exiv_attributes.name);
@@ -480,21 +494,33 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
         exif = container->exif;
         iptc = container->iptc;
     }
-    const auto exifEntity = created(generator, key, exifCategory, std::nullopt, made);
-    const auto row = exifRow(exifEntity.id_local, image.id_local, exif, iptc, *fileName, creationDate);
-    if (!insertOrLog(db, kImageOperation,
-                     "Failed to write EXIF attributes info in LuminarMasterCreationTask because of error ",
-                     [&] { db.insert(row); })) {
-        takeBack(generator, exifEntity, made);
+    const auto exifEntity =
+        createdWithRow(generator, filings, key, exifCategory, std::nullopt, [&](const GenericEntity& made) {
+            const auto row = exifRow(made.id_local, image->id_local, exif, iptc, *fileName, creationDate);
+            return inserted(
+                db, kImageOperation,
+                "Failed to write EXIF attributes info in LuminarMasterCreationTask because of error ",
+                [&] { db.insert(row); });
+        });
+    if (!exifEntity)
         return std::nullopt;
-    }
     return image;
 }
 
-void withdraw(GenericEntityGenerator& generator, NewEntities& entities) {
-    for (auto it = entities.rbegin(); it != entities.rend(); ++it)
-        generator.remove(*it);
-    entities.clear();
+bool filedWhenWritten(GenericEntityGenerator& generator, TaskFilings& filings, const GenericEntity& entity,
+                      const std::function<bool()>& write) {
+    bool written = false;
+    try {
+        written = write();
+    } catch (...) {
+        generator.remove(entity);
+        throw;
+    }
+    if (written)
+        filings.filed(generator, entity);
+    else
+        generator.remove(entity);
+    return written;
 }
 
 } // namespace quor::luminar_rows

@@ -3,12 +3,13 @@
 // The row operations the Luminar writer's database tasks share: the volume description, the volume
 // and folder rows, and the rows of one image. None of them queries the catalog for what the
 // conversion wrote: the conversion's GenericEntityGenerator remembers every row (category and
-// reference) and hands out its number. They never throw: a failed insert is logged with a fixed
-// text and the error, and gives no entity.
+// reference) and hands out its number. A row SQLite refuses is logged with a fixed text and the
+// error, and gives no entity; an error that ends the run (a full or failing catalog) is thrown on.
 //
-// An entity whose row insert failed is withdrawn from the generator, so no later task links a row to
-// it. Every entity an operation creates is also appended to `made` (when given): a task that fails
-// after some of its rows were written (and are rolled back with its savepoint) withdraws those too.
+// An entity whose row insert failed is taken back from the generator at once, so no later task links
+// a row to it. Every entity an operation keeps is filed with the running task (`filings`): the task
+// frame takes them back when the task fails after some of its rows were written (and are rolled back
+// with its savepoint).
 //
 // Folder keys: the folder's path relative to its volume's mount point (on this machine), without
 // outer slashes; a folder row is found by its volume and its key together.
@@ -17,23 +18,30 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quor {
 
 class Database;
 class ImportSessionDefinition;
+class TaskFilings;
 class MasterDefinition;
 class VersionDefinition;
 class VolumeProvider;
 
 namespace luminar_rows {
 
-using NewEntities = std::vector<GenericEntity>;
+// Files `entity`, new in `generator`, with the running task when `write` answers that its rows are
+// written; takes it back at once when `write` answers false (nothing may find an identity whose row
+// is missing) or throws. Answers what `write` answered.
+// base: nothing here is Luminar's; TaskFilings could offer it to every writer whose tolerated steps
+// each make one identity.
+bool filedWhenWritten(GenericEntityGenerator& generator, TaskFilings& filings, const GenericEntity& entity,
+                      const std::function<bool()>& write);
 
 // The keys of a volume description ("Sensetive" as Luminar spells it).
 inline constexpr std::string_view kIsInternalKey = "kIsInternalSerializationKey";
@@ -70,13 +78,27 @@ std::string folderKey(const std::string& fullFolderPath, const nlohmann::ordered
 
 // The volumes row of the description's volume (by its mount point, "/?" without one).
 std::optional<GenericEntity> getAndInsertVolume(Database& db, const nlohmann::ordered_json& volumeInfoJSON,
-                                                GenericEntityGenerator& generator,
-                                                NewEntities* made = nullptr);
+                                                GenericEntityGenerator& generator, TaskFilings& filings);
 // The paths row of a folder on the given volume; `relativePath` becomes the entity's data.
-std::optional<GenericEntity>
-getAndInsertPath(Database& db, const std::string& fullFolderPath, const GenericEntity& masterVolumeEntity,
-                 const nlohmann::ordered_json& volumeInfoJSON, GenericEntityGenerator& generator,
-                 const std::optional<std::string>& relativePath = std::nullopt, NewEntities* made = nullptr);
+std::optional<GenericEntity> getAndInsertPath(Database& db, const std::string& fullFolderPath,
+                                              const GenericEntity& masterVolumeEntity,
+                                              const nlohmann::ordered_json& volumeInfoJSON,
+                                              GenericEntityGenerator& generator, TaskFilings& filings,
+                                              const std::optional<std::string>& relativePath = std::nullopt);
+
+// The volume and folder rows an image hangs under.
+struct FolderRows {
+    std::shared_ptr<const nlohmann::ordered_json> volumeDescription;
+    GenericEntity volume;
+    GenericEntity folder;
+};
+// The volume row of the volume holding `describedPath` (described by volumeDescription()) and the
+// folder row of `folderPath` on it (getAndInsertPath, with `relativePath`). A row that cannot be
+// had throws CatalogCreatorError::failedToRunTask(taskName, …) naming it.
+FolderRows getAndInsertFolder(Database& db, const std::string& taskName, const std::string& describedPath,
+                              const std::string& folderPath, GenericEntityGenerator& generator,
+                              TaskFilings& filings, const VolumeProvider& provider,
+                              const std::optional<std::string>& relativePath = std::nullopt);
 
 // The image key of a master seen through a version: "<master uuid>|<version uuid>".
 std::string imageKey(const MasterDefinition& master, const VersionDefinition& version);
@@ -88,14 +110,12 @@ bool isOneComponent(std::string_view name);
 // The rows of one image (images, paths_images, image_user_attributes, image_exiv_attributes), or
 // the entity already registered under the image key, in which case nothing is written.
 // `storedFileName` is the name the file has where the catalog finds it (images.path_wide_ch).
-std::optional<GenericEntity>
-getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDefinition& version,
-                  const std::string& storedFileName, const GenericEntity& masterPathEntity,
-                  GenericEntityGenerator& generator, const ImportSessionDefinition* importSession,
-                  NewEntities* made = nullptr);
-
-// Withdraws every entity of the list from the generator and empties it.
-void withdraw(GenericEntityGenerator& generator, NewEntities& entities);
+std::optional<GenericEntity> getAndInsertImage(Database& db, const MasterDefinition& master,
+                                               const VersionDefinition& version,
+                                               const std::string& storedFileName,
+                                               const GenericEntity& masterPathEntity,
+                                               GenericEntityGenerator& generator, TaskFilings& filings,
+                                               const ImportSessionDefinition* importSession);
 
 } // namespace luminar_rows
 

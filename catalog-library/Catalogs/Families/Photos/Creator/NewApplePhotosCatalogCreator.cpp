@@ -1,40 +1,19 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 
-#include "catalog-library/CatalogLog.h"
-#include "catalog-library/Catalogs/Conversion/WriteConnection.h"
-#include "catalog-library/Catalogs/Families/Photos/NewApplePhotosCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosDatabaseTask.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
-#include "core/Localization/Localized.h"
-#include "core/Utils/Extensions/SafeComponent.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
-#include "platform/Bundle/Bundle.h"
-
-#include <cstdio>
-#include <system_error>
 
 namespace quor {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPrepare = "prepare()";
-constexpr std::string_view kPrepareTemplates = "_prepareTemplatesAndPaths()";
-constexpr std::string_view kOpenDatabases = "openDatabases()";
 constexpr std::string_view kTemplateName = "NewApplePhotosAppCatalogBase";
-
-std::string reason(std::string_view key, std::string_view argument = {}) {
-    const auto text = localized(key);
-    return argument.empty() ? text : formatLocalized(text, argument);
-}
-
-bool existsAnything(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
 
 // The columns of each record the writer inserts that the copied library lacks, as "TABLE.COLUMN".
 template <class... Records>
@@ -55,25 +34,16 @@ std::vector<std::string> missingRecordColumns(Database& db) {
 
 std::shared_ptr<NewApplePhotosCatalogCreator>
 NewApplePhotosCatalogCreator::create(const CatalogCreatorOptions* options) {
-    if (!options || !options->familyOptions<NewApplePhotosCatalogCreatorOptions>())
-        return nullptr;
-    return std::make_shared<NewApplePhotosCatalogCreator>(*options);
+    return creator_maker::create<NewApplePhotosCatalogCreator, NewApplePhotosCatalogCreatorOptions>(options);
 }
 
 CatalogCreatorMakerResult NewApplePhotosCatalogCreator::make(const CatalogCreatorOptions& options) {
-    auto creator = create(&options);
-    if (!creator)
-        return Unexpected(
-            CatalogCreatorError::invalidParameter("The options are not those of the Apple Photos writer."));
-    return std::shared_ptr<CatalogCreator>(std::move(creator));
+    return creator_maker::make<NewApplePhotosCatalogCreator, NewApplePhotosCatalogCreatorOptions>(
+        options, "Apple Photos");
 }
 
 NewApplePhotosCatalogCreator::NewApplePhotosCatalogCreator(CatalogCreatorOptions options)
-    : BRONTAVEL_IMPORT_FOLDER(NewApplePhotosCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER()),
-      EXACT_CONVERSION_COLLECTION(NewApplePhotosCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION()),
-      APPROX_CONVERSION_COLLECTION(NewApplePhotosCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION()),
-      LOSSY_CONVERSION_COLLECTION(NewApplePhotosCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION()),
-      EXCLUDED_IMAGE_TYPES{ImageType::PDF}, _options(std::move(options)) {
+    : DatabaseDestinationCreator(std::move(options)), EXCLUDED_IMAGE_TYPES{ImageType::PDF} {
     // Options without the Photos part get the part's defaults.
     if (!_options.familyOptions<NewApplePhotosCatalogCreatorOptions>())
         _options.family =
@@ -81,9 +51,7 @@ NewApplePhotosCatalogCreator::NewApplePhotosCatalogCreator(CatalogCreatorOptions
     _photos = _options.familyOptions<NewApplePhotosCatalogCreatorOptions>();
 }
 
-NewApplePhotosCatalogCreator::~NewApplePhotosCatalogCreator() {
-    closeDatabases();
-}
+NewApplePhotosCatalogCreator::~NewApplePhotosCatalogCreator() = default;
 
 const std::vector<std::string_view>& NewApplePhotosCatalogCreator::requiredEntities() {
     static const std::vector<std::string_view> names{
@@ -145,243 +113,104 @@ NewApplePhotosCatalogCreator::conversionQuality(CatalogType source, const ImageA
 
 // MARK: Preparation
 
-void NewApplePhotosCatalogCreator::_prepareTemplatesAndPaths() {
-    // Nothing of an earlier attempt is this attempt's to remove.
-    _pathURL.reset();
-    _bundleURL.reset();
-    _databaseURL.reset();
-    _masterFolderURL.reset();
-    _renderFolderUrl.reset();
-    _videoFolderURL.reset();
-    _madeDestinationFolder = false;
-    _madeFolders.clear();
-    const auto& common = _options;
+DestinationLayout NewApplePhotosCatalogCreator::destinationLayout() {
     const auto& options = *_photos;
+    const fs::path libraryTemplate = findTemplate(
+        options.databaseTemplateUrl,
+        {std::string(kTemplateName), "photoslibrary", "Assets/NewApplePhotosAppCatalogBase"}, kTemplateName);
 
-    const auto libraryTemplate =
-        options.databaseTemplateUrl
-            ? options.databaseTemplateUrl
-            : Bundle::main().url(kTemplateName, "photoslibrary", "Assets/NewApplePhotosAppCatalogBase");
-    if (!libraryTemplate) {
-        QUOR_CATALOG_LOG(LogLevel::severe, kPrepareTemplates,
-                         "Missing the template catalog file NewApplePhotos.");
-        throw CatalogCreatorError::cannotInitialize(
-            reason("CatalogCreator.Error.MissingDBTemplateFile", kTemplateName));
-    }
-    if (!existsAnything(*libraryTemplate))
-        throw CatalogCreatorError::cannotInitialize(
-            reason("CatalogCreator.Error.DBTemplateFileNotFound", kTemplateName));
-
-    // The output name becomes one path component: "../x" or "a/b" cannot lead out of the folder.
-    const std::string name = safeComponent(common.outputName);
-    const fs::path destination = (fs::path(common.outputFolderPath) / name).lexically_normal();
+    const std::string name = componentName(_options.outputName);
+    const fs::path destination = (fs::path(_options.outputFolderPath) / name).lexically_normal();
     const fs::path bundle = destination / (name + ".photoslibrary");
     const fs::path renders = bundle / "resources" / "renders";
-    const fs::path base(common.outputFolderPath);
-    fs::path masters = bundle / "originals";
-    fs::path videos = masters;
-    if (!options.embedMediaInLibrary) {
-        masters = (options._masterFolder ? fs::path(*options._masterFolder) : base) /
-                  safeComponent(options.MASTER_FOLDER_NAME);
-        videos = (options._videoFolder ? fs::path(*options._videoFolder) : base) /
-                 safeComponent(options.VIDEO_FOLDER_NAME);
-        // Checked before anything is made, so that a refused folder leaves nothing behind and a retry
-        // after the user cleared it succeeds.
-        if (existsAnything(masters)) {
-            QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates, "The master destination should be empty");
-            throw CatalogCreatorError::cannotCreateDestination(
-                reason("CatalogCreator.Error.InconsistentDestinationMasterPath"));
-        }
-        if (!common.ignoreVideos && existsAnything(videos)) {
-            QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates, "The video destination should be empty");
-            throw CatalogCreatorError::cannotCreateDestination(
-                reason("CatalogCreator.Error.InconsistentDestinationVideoPath"));
-        }
-    }
+    const fs::path base(_options.outputFolderPath);
 
-    std::error_code error;
-    if (!fs::is_directory(destination, error)) {
-        error.clear();
-        _madeDestinationFolder = !existsAnything(destination);
-        fs::create_directories(destination, error);
-        if (error || !fs::is_directory(destination)) {
-            if (!error)
-                error = std::make_error_code(std::errc::not_a_directory);
-            QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates,
-                             "Unexpected error: {}. The directory should not exist", error.message());
-            throw CatalogCreatorError::cannotInitialize(
-                reason("CatalogCreator.Error.InconsistentDestinationPath", error.message()));
-        }
-    }
-    _pathURL = destination;
+    DestinationLayout layout;
+    layout.catalogFolder = destination;
+    layout.copies = {{libraryTemplate, bundle, true}};
+    // Inside the fresh copy nothing can be anyone else's, and the videos go with the masters; beside
+    // the library each media folder must be new.
+    const bool embed = options.embedMediaInLibrary;
+    const fs::path masters = embed ? bundle / "originals"
+                                   : (options._masterFolder ? fs::path(*options._masterFolder) : base) /
+                                         componentName(options.MASTER_FOLDER_NAME);
+    const fs::path videos = embed ? masters
+                                  : (options._videoFolder ? fs::path(*options._videoFolder) : base) /
+                                        componentName(options.VIDEO_FOLDER_NAME);
+    // In the order they are made: the masters, the renders, the videos.
+    layout.folders = {{OutputFolderKind::masters, masters, !embed, true, std::nullopt},
+                      {OutputFolderKind::own, renders, false, true, std::nullopt}};
+    if (!_options.ignoreVideos)
+        layout.folders.push_back({OutputFolderKind::videos, videos, !embed, true, std::nullopt});
 
-    // The copy never replaces anything; it is made under a temporary name and takes its own only when
-    // complete, so that a copy stopped halfway is never taken for a library.
-    {
-        std::error_code copyError;
-        const fs::path partial = bundle.string() + ".partial";
-        if (existsAnything(bundle)) {
-            copyError = std::make_error_code(std::errc::file_exists);
-        } else {
-            std::error_code ignored;
-            fs::remove_all(partial, ignored);
-            fs::copy(*libraryTemplate, partial, fs::copy_options::recursive, copyError);
-            if (!copyError && existsAnything(bundle))
-                copyError = std::make_error_code(std::errc::file_exists);
-            if (!copyError)
-                fs::rename(partial, bundle, copyError);
-            if (copyError)
-                fs::remove_all(partial, ignored);
-        }
-        if (copyError) {
-            QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates,
-                             "Copying the template database(s) failed because of error: {}",
-                             copyError.message());
-            throw CatalogCreatorError::cannotCreateDestination(
-                reason("CatalogCreator.Error.CannotCopyDBTemplates", copyError.message()));
-        }
-    }
-    _bundleURL = bundle;
-
-    const auto makeFolder = [this](const fs::path& folder) {
-        std::error_code makeError;
-        const bool existed = fs::is_directory(folder, makeError);
-        if (!existed) {
-            makeError.clear();
-            fs::create_directories(folder, makeError);
-        }
-        if (makeError)
-            throw CatalogCreatorError::cannotCreateDestination(
-                reason("CatalogCreator.Error.CannotCreateMasterFolder", makeError.message()));
-        if (!existed)
-            _madeFolders.push_back(folder);
+    WriteDatabase library;
+    library.path = bundle / "database" / "Photos.sqlite";
+    library.what = "library";
+    // The library is the copy of our own template: its schema is trusted, so that its triggers may
+    // write the R-tree and call the registered functions (a defensive connection refuses both).
+    library.configuration.defensive = false;
+    library.configure = [](Database& db) {
+        db.execute("PRAGMA trusted_schema = ON");
+        NewApplePhotosDatabaseTask::registerTriggerFunctions(db);
     };
-    _masterFolderURL = masters;
-    makeFolder(masters);
+    layout.databases.push_back(std::move(library));
+    layout.openable = bundle;
+
+    _bundleURL = bundle;
     _renderFolderUrl = renders;
-    makeFolder(renders);
-    if (!common.ignoreVideos) {
-        _videoFolderURL = videos;
-        makeFolder(videos);
-    }
-    _databaseURL = bundle / "database" / "Photos.sqlite";
+    return layout;
 }
 
 std::shared_ptr<GenericEntityGenerator> NewApplePhotosCatalogCreator::seedGenerator(Database& db) {
     return std::make_shared<GenericEntityGenerator>(db, new_apple_photos_structure::generatorTables());
 }
 
-void NewApplePhotosCatalogCreator::prepare() {
-    if (_isPrepared)
-        return;
+void NewApplePhotosCatalogCreator::prepareCopies(const DestinationLayout& layout) {
+    const fs::path& database = layout.databases.front().path;
+    // base: the database of a layout lies inside a copied folder here, and a copy without it would be
+    // created empty by the queue; it is refused with the message of a template file not found. The
+    // base could check every layout database once its copies are made.
+    findTemplate(database, {}, kTemplateName);
     std::map<std::string, std::int64_t> pk;
     std::shared_ptr<GenericEntityGenerator> generator;
-    try {
-        _prepareTemplatesAndPaths();
-        if (!_databaseURL)
-            throw CatalogCreatorError::inconsistentState();
-        // A copy without its database would be created empty by the queue: it is refused instead.
-        if (!fs::is_regular_file(*_databaseURL))
-            throw CatalogCreatorError::cannotInitialize(
-                reason("CatalogCreator.Error.DBTemplateFileNotFound", kTemplateName));
-        DatabaseQueue queue(*_databaseURL);
-        queue.inDatabase([&](Database& db) {
-            pk = NewApplePhotosCatalogHelper::loadPK(db);
-            for (const auto name : requiredEntities()) {
-                if (!pk.count(std::string(name)))
-                    throw CatalogCreatorError::cannotInitialize("The template library lists no entity " +
-                                                                std::string(name) + ".");
-            }
-            namespace ap = new_apple_photos;
-            const auto missing =
-                missingRecordColumns<ap::ZALBUMLIST, ap::ZGENERICALBUM, ap::ZFILESYSTEMBOOKMARK,
-                                     ap::ZFILESYSTEMVOLUME, ap::ZKEYWORD>(db);
-            if (!missing.empty()) {
-                std::string list;
-                for (const auto& column : missing)
-                    list += (list.empty() ? "" : ", ") + column;
-                throw CatalogCreatorError::cannotInitialize("The template library lacks the columns " + list +
-                                                            ".");
-            }
-            generator = seedGenerator(db);
-        });
-        queue.close();
-    } catch (const CatalogCreatorError&) {
-        discardOutputSafely();
-        throw;
-    } catch (const std::exception&) {
-        // The copy cannot be opened or its keys read: a writer without entity numbers or generator
-        // would write rows Photos reads as other entities.
-        const auto description = describe(std::current_exception());
-        QUOR_CATALOG_LOG(LogLevel::severe, kPrepare,
-                         "ApplePhoto failed to prepare due to the following error: {}", description);
-        discardOutputSafely();
-        throw CatalogCreatorError::cannotInitialize(description);
-    }
+    DatabaseQueue queue(database);
+    queue.inDatabase([&](Database& db) {
+        pk = NewApplePhotosCatalogHelper::loadPK(db);
+        for (const auto name : requiredEntities()) {
+            if (!pk.count(std::string(name)))
+                throw CatalogCreatorError::cannotInitialize("The template library lists no entity " +
+                                                            std::string(name) + ".");
+        }
+        namespace ap = new_apple_photos;
+        const auto missing = missingRecordColumns<ap::ZALBUMLIST, ap::ZGENERICALBUM, ap::ZFILESYSTEMBOOKMARK,
+                                                  ap::ZFILESYSTEMVOLUME, ap::ZKEYWORD>(db);
+        if (!missing.empty()) {
+            std::string list;
+            for (const auto& column : missing)
+                list += (list.empty() ? "" : ", ") + column;
+            throw CatalogCreatorError::cannotInitialize("The template library lacks the columns " + list +
+                                                        ".");
+        }
+        generator = seedGenerator(db);
+    });
+    queue.close();
     _pk = std::move(pk);
     _entityGenerator = std::move(generator);
-    _isPrepared = true;
+    _keywordRows = std::make_shared<NewApplePhotosKeywordRows>();
 }
 
-// MARK: Write connection
-
-CreatorDatabases NewApplePhotosCatalogCreator::openDatabases() {
-    if (!_databaseURL)
-        return {};
-    if (_databaseQueueWrite)
-        return {_databaseQueueWrite, nullptr};
-    try {
-        // The library is the copy of our own template: its schema is trusted, so that its triggers may
-        // write the R-tree and call the registered functions (a defensive connection refuses both).
-        Configuration configuration;
-        configuration.defensive = false;
-        _databaseQueueWrite = openWriteConnection(*_databaseURL, configuration, [](Database& db) {
-            db.execute("PRAGMA trusted_schema = ON");
-            NewApplePhotosDatabaseTask::registerTriggerFunctions(db);
-        });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::error, kOpenDatabases,
-                         "Unexpected error while opening the output database: {}",
-                         describe(std::current_exception()));
-        return {};
-    }
-    return {_databaseQueueWrite, nullptr};
-}
-
-void NewApplePhotosCatalogCreator::closeDatabases() {
-    const auto queue = std::exchange(_databaseQueueWrite, nullptr);
-    if (!queue)
-        return;
-    _closingFailure = closeWriteConnection(*queue, "library");
-}
-
-void NewApplePhotosCatalogCreator::discardOutput() {
-    // The connection goes first, without a checkpoint: what it holds is thrown away.
-    if (const auto queue = std::exchange(_databaseQueueWrite, nullptr))
-        queue->close();
-    std::error_code error;
-    if (_bundleURL) {
-        fs::remove_all(*_bundleURL, error);
-        if (error)
-            QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed: {}",
-                             _bundleURL->string(), error.message());
-    }
-    // The preparation refused every media folder it found, so these are this run's; only empty
-    // ones go (a file in them is the export's, removed by the export's own clean-up).
-    for (auto it = _madeFolders.rbegin(); it != _madeFolders.rend(); ++it) {
-        std::error_code ignored;
-        if (fs::is_directory(*it, ignored) && fs::is_empty(*it, ignored))
-            fs::remove(*it, ignored);
-    }
-    _madeFolders.clear();
-    if (_pathURL && _madeDestinationFolder) {
-        std::error_code ignored;
-        if (fs::is_empty(*_pathURL, ignored))
-            fs::remove(*_pathURL, ignored);
-    }
-    _isPrepared = false;
+void NewApplePhotosCatalogCreator::forgetPreparation() {
+    // A discarded run may have stopped on a chunk that SQLite rolled back whole: the identities and
+    // keyword rows its tasks filed are no rows of any library.
+    if (_keywordRows)
+        _keywordRows->forget();
+    _keywordRows.reset();
     _entityGenerator.reset();
     _pk.clear();
+    _bundleURL.reset();
+    _renderFolderUrl.reset();
+    _copiedMasters.clear();
+    _plannedCopies.clear();
 }
 
 } // namespace quor

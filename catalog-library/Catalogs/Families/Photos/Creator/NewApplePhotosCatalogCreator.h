@@ -11,19 +11,18 @@
 //   B/<masters>, B/<videos>                 otherwise (or in the folders the options name), each
 //                                           refused when something is already there
 //
-// The preparation checks those folders before it copies anything, so a refused folder leaves
-// nothing behind; any later failure takes back what this preparation made.
+// The shared destination base (DatabaseDestinationCreator) checks those folders before it copies
+// anything, copies the package under a temporary name, makes the folders and takes back what a failed
+// preparation or a discarded run made; this writer supplies the layout and reads the copy.
 //
-// The write connection runs in WAL mode with synchronous NORMAL and registers the SQL functions the
-// template's triggers call, so the triggers keep their derived values as Photos does; closing it
-// checkpoints and returns to a rollback journal, so only Photos.sqlite and the plist stay in
-// database/.
+// The write connection is not defensive and trusts the schema, so that the template's triggers may
+// write the R-tree, and it registers the SQL functions those triggers call, so the triggers keep their
+// derived values as Photos does; the base's closing checkpoints and returns to a rollback journal, so
+// only Photos.sqlite and the plist stay in database/.
 
-#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCreatorTypes.h"
-#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 
@@ -42,32 +41,24 @@ namespace quor {
 class CatalogCreatorResult;
 class ConversionCoordinator;
 class Database;
-class DatabaseQueue;
 class MasterDefinition;
 class NewApplePhotoAlbumDefinition;
 class NewApplePhotosFolderHelper;
+class NewApplePhotosKeywordRows;
 class VersionDefinition;
 class VideoMasterDefinition;
 
-class NewApplePhotosCatalogCreator final : public DatabaseCatalogCreator {
+class NewApplePhotosCatalogCreator final : public DatabaseDestinationCreator {
 public:
     // Null when the options are absent or their family part is not the Photos writer's.
     static std::shared_ptr<NewApplePhotosCatalogCreator> create(const CatalogCreatorOptions* options);
     // The same for the family registry, with the reason of a refusal.
     [[nodiscard]] static CatalogCreatorMakerResult make(const CatalogCreatorOptions& options);
 
-    // `options` must hold the Photos part (create() and make() check it).
+    // Options without the Photos part get the part's defaults (create() and make() refuse them).
     explicit NewApplePhotosCatalogCreator(CatalogCreatorOptions options);
     ~NewApplePhotosCatalogCreator() override;
 
-    NewApplePhotosCatalogCreator(const NewApplePhotosCatalogCreator&) = delete;
-    NewApplePhotosCatalogCreator& operator=(const NewApplePhotosCatalogCreator&) = delete;
-
-    // Names of what the export creates in the library (localized when the creator is made).
-    const std::string BRONTAVEL_IMPORT_FOLDER;
-    const std::string EXACT_CONVERSION_COLLECTION;
-    const std::string APPROX_CONVERSION_COLLECTION;
-    const std::string LOSSY_CONVERSION_COLLECTION;
     // Image kinds the writer does not export.
     const std::set<ImageType> EXCLUDED_IMAGE_TYPES;
     // The writer's three quality albums (exact, approximate, with losses), made by the export's first
@@ -80,47 +71,21 @@ public:
     static const std::vector<std::string_view>& requiredEntities();
 
     const NewApplePhotosCatalogCreatorOptions& photosOptions() const { return *_photos; }
-    const CatalogCreatorOptions& options() const override { return _options; }
-
-    // Lays out the destination, copies the template, reads its entity numbers and seeds the entity
-    // generator from it. Does nothing once it succeeded. Throws CatalogCreatorError; a failure takes
-    // back what this call made.
-    void prepare() override;
-    bool isPrepared() const override { return _isPrepared; }
-    void close() override { closeDatabases(); }
     // How faithfully Photos shows the version's edits: from a Photos source, original unless local
     // corrections are lost; from any other, exact without develop settings, with losses for what
     // Photos cannot express (vignettes, channel mixes, red eye, local corrections, native edits, a
     // luminance curve), approximate otherwise. Never unknown.
     AdjustmentConversionQuality conversionQuality(CatalogType source,
                                                   const ImageAdjustmentStack& adjustments) const override;
-    std::optional<std::filesystem::path> openableURL() const override { return _bundleURL; }
 
-    // (library connection, none); (none, none) before the preparation or when opening fails (logged).
-    CreatorDatabases openDatabases() override;
-    // Checkpoints and drops the write connection; a closing that left the database unfinished is
-    // kept as closingFailure().
-    void closeDatabases() override;
-    const std::optional<std::string>& closingFailure() const { return _closingFailure; }
-    // Removes the library package and the media folders this preparation made (when empty).
-    void discardOutput() override;
-    CreatorProgressStep fileOperationsProgressStep() const override {
-        return new_apple_photos_progress_step::step(NewApplePhotosCreatorProgressSteps::fileOperations);
-    }
-    CreatorProgressStep databaseOperationsProgressStep() const override {
-        return new_apple_photos_progress_step::step(NewApplePhotosCreatorProgressSteps::databaseOperations);
-    }
-
-    const std::optional<std::filesystem::path>& pathURL() const { return _pathURL; }
+    // The library package and its render folder; none before the preparation.
     const std::optional<std::filesystem::path>& bundleURL() const { return _bundleURL; }
-    const std::optional<std::filesystem::path>& libraryURL() const { return _bundleURL; }
-    const std::optional<std::filesystem::path>& catalogURL() const { return _bundleURL; }
-    const std::optional<std::filesystem::path>& databaseURL() const { return _databaseURL; }
-    const std::optional<std::filesystem::path>& masterFolderURL() const { return _masterFolderURL; }
     const std::optional<std::filesystem::path>& renderFolderUrl() const { return _renderFolderUrl; }
-    const std::optional<std::filesystem::path>& videoFolderURL() const { return _videoFolderURL; }
+    // What the preparation read from the copy, forgotten with a discarded run.
     const std::shared_ptr<GenericEntityGenerator>& entityGenerator() const { return _entityGenerator; }
     const std::map<std::string, std::int64_t>& pk() const { return _pk; }
+    // The keyword rows the export's tasks look titles up in (NewApplePhotosTaskContext.h).
+    const std::shared_ptr<NewApplePhotosKeywordRows>& keywordRows() const { return _keywordRows; }
 
     // ----- The export's per-object work (NewApplePhotosExportMedia.cpp), on the export's thread
 
@@ -151,6 +116,16 @@ public:
     static std::shared_ptr<GenericEntityGenerator> seedGenerator(Database& db);
 
 protected:
+    // The package copied from the options' template or the shipped one, the media folders of the
+    // options, the render folder inside the package, and its database with the write connection's
+    // settings.
+    DestinationLayout destinationLayout() override;
+    // Refuses a copy without its database, reads its entity numbers (refusing a template that lacks
+    // one the writer needs, or a column its records insert) and seeds the generator.
+    void prepareCopies(const DestinationLayout& layout) override;
+    // The generator, the entity numbers, the keyword rows and the copies planned by the export.
+    void forgetPreparation() override;
+
     // The export (NewApplePhotosExportRun.cpp): the writer's folder and quality albums, the source's
     // folders and import sessions, keywords, masters and versions, videos, faces (not written),
     // albums, projects, then the coordinator runs the tasks and the library is closed.
@@ -160,25 +135,12 @@ protected:
     void addClosingIssues(CreatorRun& run) override;
 
 private:
-    void _prepareTemplatesAndPaths();
-
-    CatalogCreatorOptions _options;
     const NewApplePhotosCatalogCreatorOptions* _photos;
-    std::optional<std::filesystem::path> _masterFolderURL;
-    std::optional<std::filesystem::path> _renderFolderUrl;
-    std::optional<std::filesystem::path> _videoFolderURL;
-    std::shared_ptr<GenericEntityGenerator> _entityGenerator;
-    std::optional<std::filesystem::path> _pathURL;
     std::optional<std::filesystem::path> _bundleURL;
-    std::optional<std::filesystem::path> _databaseURL;
-    bool _isPrepared = false;
-    std::shared_ptr<DatabaseQueue> _databaseQueueWrite;
+    std::optional<std::filesystem::path> _renderFolderUrl;
+    std::shared_ptr<GenericEntityGenerator> _entityGenerator;
     std::map<std::string, std::int64_t> _pk;
-    std::optional<std::string> _closingFailure;
-    // What this preparation made: the destination folder (an existing one is left in place) and
-    // the media folders.
-    bool _madeDestinationFolder = false;
-    std::vector<std::filesystem::path> _madeFolders;
+    std::shared_ptr<NewApplePhotosKeywordRows> _keywordRows;
     // Copies beside the library planned by this export: the destination of each master copied so
     // far, and every destination path taken.
     std::map<std::string, std::string> _copiedMasters;

@@ -32,27 +32,6 @@ std::string_view versionLabel(NewApplePhotosLibraryVersion version) {
 
 } // namespace new_apple_photos_library_version
 
-namespace new_apple_photos_progress_step {
-
-CreatorProgressStep step(NewApplePhotosCreatorProgressSteps step) {
-    using S = NewApplePhotosCreatorProgressSteps;
-    switch (step) {
-    case S::mastersAndVersions:
-        return {"mastersAndVersions", 0.0, 0.31};
-    case S::videos:
-        return {"videos", 0.31, 0.35};
-    case S::albums:
-        return {"albums", 0.35, 0.40};
-    case S::databaseOperations:
-        return {"databaseOperations", 0.40, 0.55};
-    case S::fileOperations:
-        break;
-    }
-    return {"fileOperations", 0.55, 1.0};
-}
-
-} // namespace new_apple_photos_progress_step
-
 namespace {
 
 constexpr LocalizedText kStartingExport{"ApplePhotos.StartingExport",

@@ -1,7 +1,8 @@
 #pragma once
 
-// The Photos writer's small types: the library generations the destination settings offer, the
-// writer's progress steps, and the progress texts of its export.
+// The Photos writer's small types: the library generations the destination settings offer and the
+// progress texts of its export (its progress steps are the database writers' phases,
+// DatabaseWriterPhase).
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 
@@ -25,18 +26,6 @@ NewApplePhotosLibraryVersion fromString(std::string_view text);
 // "v9" for v5, "v10" for v6.
 std::string_view versionLabel(NewApplePhotosLibraryVersion version);
 } // namespace new_apple_photos_library_version
-
-enum class NewApplePhotosCreatorProgressSteps {
-    mastersAndVersions, // 0.00…0.31
-    videos,             // 0.31…0.35
-    albums,             // 0.35…0.40
-    databaseOperations, // 0.40…0.55
-    fileOperations,     // 0.55…1.00
-};
-
-namespace new_apple_photos_progress_step {
-CreatorProgressStep step(NewApplePhotosCreatorProgressSteps step);
-} // namespace new_apple_photos_progress_step
 
 // The progress texts of a Photos export, localized (the key itself when the table lacks it).
 struct NewApplePhotosCreatorMessages {

@@ -5,10 +5,12 @@
 //   start                 triggers dropped (the first core task), the writer's folder and albums
 //   folders and structure the source's organisation folders, its import sessions
 //   keywords              the keywords the photos need, numbered
-//   masters and versions  0.00…0.31 of the progress; the folder helper's folders go first
-//   videos                0.31…0.35
+//   masters and versions  the database writers' masters-and-versions phase of the progress; the
+//                         folder helper's folders go first
+//   videos                the videos phase
 //   faces                 not written
-//   collections           the quality albums that hold a version, the source's albums (0.35…0.40)
+//   collections           the quality albums that hold a version, the source's albums (the albums
+//                         phase)
 //   projects              the source's projects, counting on
 //   run                   the counters and triggers (the last task), the tasks, the library closed
 
@@ -109,8 +111,9 @@ struct PhotosExport {
 
     void albumProgress() {
         CatalogCreationState state;
-        state.albumProgress = 0.35 + (0.40 - 0.35) * static_cast<double>(collectionsFiled) /
-                                         static_cast<double>(collectionCount);
+        state.albumProgress = database_writer_phase::progress(DatabaseWriterPhase::albums,
+                                                              static_cast<double>(collectionsFiled) /
+                                                                  static_cast<double>(collectionCount));
         publish(state);
         ++collectionsFiled;
     }
@@ -235,8 +238,8 @@ void fileMastersAndVersions(PhotosExport& run) {
             }
             run.creator.processMasterAndVersion(master, run.coordinator, run.result, helper.get());
             CatalogCreationState state;
-            state.mainProgress = state.versionProgress =
-                0.31 * static_cast<double>(i) / static_cast<double>(n);
+            state.mainProgress = state.versionProgress = database_writer_phase::progress(
+                DatabaseWriterPhase::mastersAndVersions, static_cast<double>(i) / static_cast<double>(n));
             run.publish(state);
             if (!fileName || !path) {
                 QUOR_CATALOG_LOG(LogLevel::warning, kDoExport, "no path or filename for {}", master->uuid());
@@ -267,7 +270,8 @@ void fileVideos(PhotosExport& run) {
             for (std::size_t i = 0; i < n; ++i) {
                 run.run.checkCancelled();
                 auto state = message(NewApplePhotosCreatorMessages::convertingVideos());
-                state.mainProgress = 0.31 + (0.35 - 0.31) * static_cast<double>(i) / static_cast<double>(n);
+                state.mainProgress = database_writer_phase::progress(
+                    DatabaseWriterPhase::videos, static_cast<double>(i) / static_cast<double>(n));
                 run.publish(state);
                 if ((*videos)[i])
                     run.creator.processVideo((*videos)[i], run.coordinator, run.result, helper.get());
@@ -340,7 +344,7 @@ void runTasks(PhotosExport& run) {
         run.coordinator.source().type(), creator.entityGenerator(),
         creator.databaseURL()->parent_path().string(),
         run.result.stateOfML() == CatalogCreatorMLUsageState::On, creator.photosOptions().embedMediaInLibrary,
-        creator.pk());
+        creator.pk(), creator.keywordRows());
     run.run.runTasks(creator, *run.context);
     creator.closeDatabases();
     // A library whose last changes stayed in its -wal is no finished library on its own.
@@ -377,7 +381,7 @@ CreatorPasses NewApplePhotosCatalogCreator::exportPasses(CreatorRun& run) {
         throw CatalogCreatorError::invalidParameter(
             localized("CatalogCreator.Error.InvalidEntityGenerator",
                       "Error sent in the CatalogCreator when the entity generator is not set."));
-    if (!_masterFolderURL || !_databaseURL)
+    if (!masterFolderURL() || !databaseURL())
         throw CatalogCreatorError::inconsistentState();
     _copiedMasters.clear();
     _plannedCopies.clear();

@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/PhotosMLModels.h"
 #include "database/Database.h"
 
@@ -18,15 +19,14 @@ std::shared_ptr<const T> once(std::once_flag& flag, std::shared_ptr<const T>& va
 
 } // namespace
 
-NewApplePhotosTaskContext::NewApplePhotosTaskContext(CatalogType sourceCatalogType,
-                                                     std::shared_ptr<GenericEntityGenerator> entityGenerator,
-                                                     std::string catalogRootPath,
-                                                     bool adjustDevelopSettingsUsingML,
-                                                     bool embedMediaInLibrary,
-                                                     std::map<std::string, std::int64_t> pk)
+NewApplePhotosTaskContext::NewApplePhotosTaskContext(
+    CatalogType sourceCatalogType, std::shared_ptr<GenericEntityGenerator> entityGenerator,
+    std::string catalogRootPath, bool adjustDevelopSettingsUsingML, bool embedMediaInLibrary,
+    std::map<std::string, std::int64_t> pk, std::shared_ptr<NewApplePhotosKeywordRows> keywordRows)
     : sourceCatalogType(sourceCatalogType), catalogRootPath(std::move(catalogRootPath)),
       adjustDevelopSettingsUsingML(adjustDevelopSettingsUsingML), embedMediaInLibrary(embedMediaInLibrary),
-      _pk(std::move(pk)), _numbers(_pk.begin(), _pk.end()), _entityGenerator(std::move(entityGenerator)) {}
+      _pk(std::move(pk)), _numbers(_pk.begin(), _pk.end()), _entityGenerator(std::move(entityGenerator)),
+      _keywordRows(keywordRows ? std::move(keywordRows) : std::make_shared<NewApplePhotosKeywordRows>()) {}
 
 std::string NewApplePhotosTaskContext::description() const {
     return "NewApplePhotosCreatorTaskContext with catalogRootPath " + catalogRootPath;
@@ -60,28 +60,27 @@ NewApplePhotosTaskContext::tableColumns(Database& db, std::string_view table) co
     return columns;
 }
 
-std::optional<GenericEntity> NewApplePhotosTaskContext::keywordRow(Database& db,
-                                                                   const std::string& title) const {
-    std::lock_guard lock(_keywordsLock);
-    if (_keywordsConnection != db.handle()) {
-        _keywordsConnection = nullptr;
-        _keywordRows.clear();
+std::optional<GenericEntity> NewApplePhotosKeywordRows::find(Database& db, const std::string& title) {
+    std::lock_guard lock(_lock);
+    if (_connection != db.handle()) {
+        _connection = nullptr;
+        _rows.clear();
         // Only texts equal a bound text; the first row of a title is the one of the lowest Z_PK,
         // as the title index orders rows of one title.
-        std::unordered_map<std::string, KeywordRow> rows;
+        std::unordered_map<std::string, Entry> rows;
         db.forEachRow("SELECT Z_PK, ZUUID, ZTITLE FROM ZKEYWORD WHERE typeof(ZTITLE) = 'text' ORDER BY Z_PK",
                       {}, [&](const Row& row) {
                           rows.try_emplace(
                               row.get<std::string>(2),
-                              KeywordRow{row.get<std::int64_t>(0),
-                                         row.get<std::optional<std::string>>(1).value_or(std::string())});
+                              Entry{row.get<std::int64_t>(0),
+                                    row.get<std::optional<std::string>>(1).value_or(std::string())});
                           return true;
                       });
-        _keywordRows = std::move(rows);
-        _keywordsConnection = db.handle();
+        _rows = std::move(rows);
+        _connection = db.handle();
     }
-    const auto found = _keywordRows.find(title);
-    if (found == _keywordRows.end())
+    const auto found = _rows.find(title);
+    if (found == _rows.end())
         return std::nullopt;
     GenericEntity entity;
     entity.id_local = found->second.id;
@@ -90,21 +89,24 @@ std::optional<GenericEntity> NewApplePhotosTaskContext::keywordRow(Database& db,
     return entity;
 }
 
-void NewApplePhotosTaskContext::keywordRowInserted(const std::string& title, const GenericEntity& row) const {
-    std::lock_guard lock(_keywordsLock);
-    if (_keywordsConnection != nullptr)
-        _keywordRows.try_emplace(title, KeywordRow{row.id_local, row.uuid});
+void NewApplePhotosKeywordRows::keep(const std::string& title, const GenericEntity& row,
+                                     TaskFilings& filings) {
+    {
+        std::lock_guard lock(_lock);
+        // Before the first look-up the library's read will find the row itself.
+        if (_connection == nullptr || !_rows.try_emplace(title, Entry{row.id_local, row.uuid}).second)
+            return;
+    }
+    filings.filed([this, title] {
+        std::lock_guard lock(_lock);
+        _rows.erase(title);
+    });
 }
 
-void NewApplePhotosTaskContext::keywordRowUndone(const std::string& title) const {
-    std::lock_guard lock(_keywordsLock);
-    _keywordRows.erase(title);
-}
-
-void NewApplePhotosTaskContext::forgetKeywordRows() const {
-    std::lock_guard lock(_keywordsLock);
-    _keywordsConnection = nullptr;
-    _keywordRows.clear();
+void NewApplePhotosKeywordRows::forget() {
+    std::lock_guard lock(_lock);
+    _connection = nullptr;
+    _rows.clear();
 }
 
 } // namespace quor

@@ -11,7 +11,7 @@
 // pointer instead of the row's thirty texts.
 
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
-#include "catalog-library/Metadata/PhotoMetadataRecords.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosMetadata.h"
 #include "core/Base/Date.h"
 
 #include <cstdint>

@@ -16,7 +16,6 @@
 namespace quor {
 namespace {
 
-namespace ap = new_apple_photos;
 using new_apple_photos_task::entityNumber;
 
 constexpr std::string_view kTaskName = "NewApplePhotosCollectionCreationTask";
@@ -54,11 +53,13 @@ std::string NewApplePhotosCollectionTask::debugDescription() const {
            (catalogObject ? catalogObject->uuid() : "nil") + " ";
 }
 
-TaskResultPtr NewApplePhotosCollectionTask::run(Database& db, CoordinatorTaskContext& context,
-                                                ConversionCoordinator& coordinator) {
-    return new_apple_photos_task::runInSavepoint(
-        db, context, kTaskName, [&](EntityTx& tx) { return getAndInsertCollection(db, coordinator, tx); },
-        TaskResult::albums(true, isOriginalAlbum ? 1 : 0, isExtra ? 1 : 0));
+TaskResultPtr NewApplePhotosCollectionTask::runTask(Database& db, NewApplePhotosTaskContext& context,
+                                                    TaskFilings& filings,
+                                                    ConversionCoordinator& coordinator) {
+    NewApplePhotosEntityFiler filer(context, filings);
+    if (!getAndInsertCollection(db, coordinator, filer))
+        return new_apple_photos_task::nothingWritten(kTaskName);
+    return TaskResult::albums(true, isOriginalAlbum ? 1 : 0, isExtra ? 1 : 0);
 }
 
 std::string NewApplePhotosCollectionTask::albumReference(const std::string& uuid) {
@@ -67,7 +68,7 @@ std::string NewApplePhotosCollectionTask::albumReference(const std::string& uuid
 
 std::optional<GenericEntity>
 NewApplePhotosCollectionTask::getAndInsertCollection(Database& db, ConversionCoordinator& coordinator,
-                                                     EntityTx& tx) const {
+                                                     NewApplePhotosEntityFiler& filer) const {
     if (!catalogObject)
         return std::nullopt;
     const auto root = db.fetchValue<std::int64_t>("SELECT Z_PK from ZGENERICALBUM WHERE ZKIND = 3999;");
@@ -77,7 +78,7 @@ NewApplePhotosCollectionTask::getAndInsertCollection(Database& db, ConversionCoo
     const auto* organizable = dynamic_cast<const Organizable*>(catalogObject.get());
     if (organizable) {
         if (const auto parentUuid = organizable->parentUuid()) {
-            const auto found = tx.generator.entity(*parentUuid, "ZGENERICALBUM");
+            const auto found = filer.generator.entity(*parentUuid, "ZGENERICALBUM");
             QUOR_CATALOG_LOG(LogLevel::debug, "getAndInsertCollection",
                              "detecting the Project parent for {}; found ID {} and project {} ",
                              catalogObject->uuid(), found ? found->id_local : -1, organizable->name());
@@ -98,93 +99,67 @@ NewApplePhotosCollectionTask::getAndInsertCollection(Database& db, ConversionCoo
     if (both)
         writeFolder = role == Role::folder;
     const bool besideItsFolder =
-        both && !writeFolder && tx.generator.entity(catalogObject->uuid(), "ZGENERICALBUM").has_value();
+        both && !writeFolder && filer.generator.entity(catalogObject->uuid(), "ZGENERICALBUM").has_value();
     const std::string reference =
         besideItsFolder ? albumReference(catalogObject->uuid()) : catalogObject->uuid();
-    const auto entity = tx.create(reference, "ZGENERICALBUM");
+    const auto entity = filer.create(reference, "ZGENERICALBUM");
     if (!entity)
         return std::nullopt;
 
-    try {
-        if (writeFolder) {
-            Album row;
-            row.title = organizable->name();
-            if (isFolder)
-                row.orderNumber = organizable->orderNumber();
-            row.parent = parent;
-            row.entityType = entityNumber(tx.context, "Folder");
-            // Photos keeps every folder, a project's included, as kind 4000; kind 2 would be an album.
-            row.kind = 4000;
-            createGenericAlbum(*entity, row, tx, db);
-        } else if (album) {
-            const auto members = album->versionUuids();
-            Album row;
-            row.title = album->name();
-            row.orderNumber = album->orderNumber();
-            row.assetCount = static_cast<std::int64_t>(members.size());
-            row.keyAsset = tx.generator.entity(members.empty() ? std::string() : members.front(), "ZASSET");
-            row.parent = parent;
-            // Members without a capture date say nothing about when the album's pictures were taken.
-            for (const auto& uuid : members) {
-                if (const auto date = captureSeconds(coordinator, uuid))
-                    row.dates.push_back(*date);
-            }
-            row.entityType = entityNumber(tx.context, "Album");
-            createGenericAlbum(*entity, row, tx, db);
-
-            const auto albumNumber = entityNumber(tx.context, "Album");
-            const auto assetNumber = entityNumber(tx.context, "Asset");
-            const auto sql =
-                fmt::format("INSERT INTO Z_{0}ASSETS (Z_{0}ALBUMS, Z_{1}ASSETS, Z_FOK_{1}ASSETS) values "
-                            "(?, ?, ?) ",
-                            albumNumber, assetNumber);
-            std::int64_t position = 0;
-            for (const auto& uuid : members) {
-                // Every member counts, found or not, so the others keep their places.
-                ++position;
-                const auto asset = tx.generator.entity(uuid, "ZASSET");
-                if (!asset) {
-                    QUOR_CATALOG_LOG(LogLevel::warning, "getAndInsertCollection",
-                                     "Not able to find asset for {}", uuid);
-                    continue;
-                }
-                db.execute(sql, {DatabaseValue(entity->id_local), DatabaseValue(asset->id_local),
-                                 DatabaseValue(orderingKey(position))});
-            }
+    if (writeFolder) {
+        Album row;
+        row.title = organizable->name();
+        if (isFolder)
+            row.orderNumber = organizable->orderNumber();
+        row.parent = parent;
+        row.entityType = entityNumber(filer.context, "Folder");
+        // Photos keeps every folder, a project's included, as kind 4000; kind 2 would be an album.
+        row.kind = 4000;
+        createGenericAlbum(*entity, row, filer.context, db);
+    } else if (album) {
+        const auto members = album->versionUuids();
+        Album row;
+        row.title = album->name();
+        row.orderNumber = album->orderNumber();
+        row.assetCount = static_cast<std::int64_t>(members.size());
+        row.keyAsset = filer.generator.entity(members.empty() ? std::string() : members.front(), "ZASSET");
+        row.parent = parent;
+        // Members without a capture date say nothing about when the album's pictures were taken.
+        for (const auto& uuid : members) {
+            if (const auto date = captureSeconds(coordinator, uuid))
+                row.dates.push_back(*date);
         }
-    } catch (const DatabaseError& error) {
-        QUOR_CATALOG_LOG(
-            LogLevel::error, "getAndInsertCollection",
-            "Failed to write collection info in "
-            "NewApplesPhotos->doExport->NewApplePhotosCollectionCreationTask because of error {}",
-            error.what());
-        new_apple_photos_task::throwOnIfTransactionLost(db);
-        return std::nullopt;
+        row.entityType = entityNumber(filer.context, "Album");
+        createGenericAlbum(*entity, row, filer.context, db);
+
+        const auto albumNumber = entityNumber(filer.context, "Album");
+        const auto assetNumber = entityNumber(filer.context, "Asset");
+        const auto sql =
+            fmt::format("INSERT INTO Z_{0}ASSETS (Z_{0}ALBUMS, Z_{1}ASSETS, Z_FOK_{1}ASSETS) values "
+                        "(?, ?, ?) ",
+                        albumNumber, assetNumber);
+        std::int64_t position = 0;
+        for (const auto& uuid : members) {
+            // Every member counts, found or not, so the others keep their places.
+            ++position;
+            const auto asset = filer.generator.entity(uuid, "ZASSET");
+            if (!asset) {
+                QUOR_CATALOG_LOG(LogLevel::warning, "getAndInsertCollection", "Not able to find asset for {}",
+                                 uuid);
+                continue;
+            }
+            db.execute(sql, {DatabaseValue(entity->id_local), DatabaseValue(asset->id_local),
+                             DatabaseValue(orderingKey(position))});
+        }
     }
     return entity;
 }
 
 void NewApplePhotosCollectionTask::createGenericAlbum(const GenericEntity& entity, const Album& album,
-                                                      EntityTx& tx, Database& db) {
-    ap::ZGENERICALBUM row;
-    row.Z_PK = entity.id_local;
-    row.Z_ENT = album.entityType;
-    row.Z_OPT = 2;
+                                                      const NewApplePhotosTaskContext& context,
+                                                      Database& db) {
+    auto row = new_apple_photos_task::genericAlbumRow(entity, album.entityType, album.kind, album.assetCount);
     row.ZTITLE = album.title;
-    row.ZCACHEDCOUNT = album.assetCount;
-    row.ZCACHEDPHOTOSCOUNT = album.assetCount;
-    row.ZCACHEDVIDEOSCOUNT = 0;
-    row.ZCLOUDDELETESTATE = 0;
-    row.ZCLOUDLOCALSTATE = 0;
-    row.ZCUSTOMSORTASCENDING = 1;
-    row.ZCUSTOMSORTKEY = 0;
-    row.ZISPINNED = 0;
-    row.ZISPROTOTYPE = 0;
-    row.ZKIND = album.kind;
-    row.ZPENDINGITEMSCOUNT = 0;
-    row.ZPENDINGITEMSTYPE = 1;
-    row.ZSYNCEVENTORDERKEY = 0;
-    row.ZTRASHEDSTATE = 0;
     row.Z_FOK_PARENTFOLDER = album.orderNumber;
     row.ZCREATIONDATE = Date::now().timeIntervalSinceReferenceDate();
     if (album.keyAsset)
@@ -194,7 +169,6 @@ void NewApplePhotosCollectionTask::createGenericAlbum(const GenericEntity& entit
         row.ZSTARTDATE = *std::min_element(album.dates.begin(), album.dates.end());
         row.ZENDDATE = *std::max_element(album.dates.begin(), album.dates.end());
     }
-    row.ZUUID = entity.uuid;
     new_apple_photos_task::insertRecord(db, row);
     QUOR_CATALOG_LOG(LogLevel::debug, "createGenericAlbum",
                      "Inserting generic album #1 named {} with Z_PK: {} ", album.title.value_or(""),
@@ -208,8 +182,8 @@ void NewApplePhotosCollectionTask::createGenericAlbum(const GenericEntity& entit
                          "The library has no top-level album list; {} is in none", entity.uuid);
         return;
     }
-    const auto genericAlbum = entityNumber(tx.context, "GenericAlbum");
-    const auto albumList = tx.context.entityNumber("AlbumList").value_or(2);
+    const auto genericAlbum = entityNumber(context, "GenericAlbum");
+    const auto albumList = context.entityNumber("AlbumList").value_or(2);
     db.execute(
         fmt::format("INSERT INTO Z_{0}ALBUMLISTS (Z_{0}ALBUMS, Z_{1}ALBUMLISTS, Z_FOK_{0}ALBUMS) values "
                     "(?, ? ,?) ",

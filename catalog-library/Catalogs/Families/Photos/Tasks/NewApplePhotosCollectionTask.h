@@ -7,6 +7,8 @@
 // bound to the statements, whatever they hold.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 
 #include <cstdint>
@@ -19,9 +21,9 @@ namespace quor {
 
 class CatalogObject;
 class Database;
-class EntityTx;
+class NewApplePhotosEntityFiler;
 
-class NewApplePhotosCollectionTask final : public GRDBDatabaseCoordinatorTask {
+class NewApplePhotosCollectionTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
 public:
     // What an object that is an album and a folder at once (an iView set) is written as: the pass
     // that files it says. Any other object is written as what it is.
@@ -41,16 +43,15 @@ public:
     std::string description() const override { return "NewApplePhotosCollectionCreationTask"; }
     std::string debugDescription() const override;
 
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
-    // Its savepoint procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
-    bool rollsBackOnFailure() const override { return true; }
+    // Fails, writing nothing, when the library has no root folder
+    // (new_apple_photos_task::nothingWritten); a row that cannot be written throws its error.
+    TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 
     // The collection's entity ("ZGENERICALBUM" under its uuid); nothing when the library has no root
-    // folder or a row could not be written (logged). An object of another kind gets its entity and
-    // no row.
+    // folder. An object of another kind gets its entity and no row. Throws the rows' errors.
     std::optional<GenericEntity> getAndInsertCollection(Database& db, ConversionCoordinator& coordinator,
-                                                        EntityTx& tx) const;
+                                                        NewApplePhotosEntityFiler& filer) const;
     // The reference the album of an album that is a folder too is filed under.
     static std::string albumReference(const std::string& uuid);
 
@@ -66,8 +67,8 @@ public:
         std::int64_t kind = 2;
     };
     // The row and its album-list join row; throws the database errors.
-    static void createGenericAlbum(const GenericEntity& entity, const Album& album, EntityTx& tx,
-                                   Database& db);
+    static void createGenericAlbum(const GenericEntity& entity, const Album& album,
+                                   const NewApplePhotosTaskContext& context, Database& db);
 };
 
 } // namespace quor

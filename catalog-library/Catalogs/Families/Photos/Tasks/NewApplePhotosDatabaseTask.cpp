@@ -40,15 +40,12 @@ bool NewApplePhotosDatabaseTask::triggerFunctionsRegistered(Database& db) {
     return true;
 }
 
-TaskResultPtr NewApplePhotosDatabaseTask::run(Database& db, CoordinatorTaskContext&, ConversionCoordinator&) {
-    db.execute("SAVEPOINT collection");
+TaskResultPtr NewApplePhotosDatabaseTask::runTask(Database& db, NewApplePhotosTaskContext&, TaskFilings&,
+                                                  ConversionCoordinator&) {
     if (action == DatabaseAction::remove) {
-        if (!triggerFunctionsRegistered(db)) {
-            db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection");
-            db.execute("RELEASE SAVEPOINT collection");
+        if (!triggerFunctionsRegistered(db))
             throw CatalogCreatorError::failedToRunTask(
                 description(), "Internal error [the library's trigger functions are not registered]");
-        }
     } else {
         for (const auto& [entity, table] : counterEntities) {
             // Both names are constants of this file.
@@ -58,7 +55,6 @@ TaskResultPtr NewApplePhotosDatabaseTask::run(Database& db, CoordinatorTaskConte
                 {std::string(entity)});
         }
     }
-    db.execute("RELEASE SAVEPOINT collection");
     return TaskResult::make(true);
 }
 

@@ -8,13 +8,15 @@
 // table's largest Z_PK (never lowered, never NULL), so that Photos numbers its own new rows after ours.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 
 #include <array>
 #include <string_view>
 
 namespace quor {
 
-class NewApplePhotosDatabaseTask final : public GRDBDatabaseCoordinatorTask {
+class NewApplePhotosDatabaseTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
 public:
     enum class DatabaseAction { remove, create };
 
@@ -48,10 +50,10 @@ public:
 
     std::string description() const override { return "NewApplePhotosDatabaseTask"; }
 
-    // In the savepoint "collection". `remove` throws CatalogCreatorError::failedToRunTask when the
-    // functions are missing (every trigger on assets would fail); `create` raises the counters.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    // `remove` throws CatalogCreatorError::failedToRunTask when the functions are missing (every
+    // trigger on assets would fail); `create` raises the counters.
+    TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 };
 
 } // namespace quor

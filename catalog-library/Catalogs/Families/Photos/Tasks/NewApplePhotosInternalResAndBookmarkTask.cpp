@@ -1,6 +1,5 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosInternalResAndBookmarkTask.h"
 
-#include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
@@ -10,7 +9,6 @@
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "database/Database.h"
-#include "database/DatabaseError.h"
 
 #include <cmath>
 #include <filesystem>
@@ -85,61 +83,69 @@ std::string NewApplePhotosInternalResAndBookmarkTask::debugDescription() const {
            (catalogObject ? catalogObject->uuid() : "nil") + " ";
 }
 
-TaskResultPtr NewApplePhotosInternalResAndBookmarkTask::run(Database& db, CoordinatorTaskContext& context,
-                                                            ConversionCoordinator& coordinator) {
-    return new_apple_photos_task::runInSavepoint(
-        db, context, description(), [&](EntityTx& tx) -> std::optional<GenericEntity> {
-            Inputs inputs;
-            bool gathered = false;
-            if (const auto* version = dynamic_cast<const VersionDefinition*>(catalogObject.get())) {
-                const auto masterUuid = version->masterUuid();
-                if (const auto master = masterUuid ? coordinator.source().master(*masterUuid) : nullptr) {
-                    const auto size = fileSizeOnDisk(master->masterPath());
-                    if (!size)
-                        return std::nullopt;
-                    inputs.uuid = version->uuid();
-                    inputs.fileSize = *size;
-                    inputs.fileWidth = wholeNumber(master->fileWidth());
-                    inputs.fileHeight = wholeNumber(master->fileHeight());
-                    inputs.isRawPhoto = master->isTrulyRaw();
-                    inputs.orientation = master->exifOrientation();
-                    inputs.previewWidth = wholeNumber(version->pixelWidth());
-                    inputs.previewHeight = wholeNumber(version->pixelHeight());
-                    inputs.adjustment = version->adjustments();
-                    gathered = true;
-                }
-            }
-            if (!gathered) {
-                const auto* video = dynamic_cast<const VideoMasterDefinition*>(catalogObject.get());
-                if (!video)
-                    return std::nullopt;
-                const auto size = video->fileSize() ? video->fileSize() : fileSizeOnDisk(video->videoPath());
-                if (!size)
-                    return std::nullopt;
-                inputs.uuid = video->uuid();
-                inputs.fileSize = *size;
-                inputs.fileWidth = wholeNumber(video->fileWidth());
-                inputs.fileHeight = wholeNumber(video->fileHeight());
-                const auto turn = video->rotation90();
-                const bool sideways = turn == Rotation90::rotation90 || turn == Rotation90::rotation270;
-                inputs.previewWidth = sideways ? inputs.fileHeight : inputs.fileWidth;
-                inputs.previewHeight = sideways ? inputs.fileWidth : inputs.fileHeight;
-                inputs.isVideo = true;
-            }
-            const auto destination = tx.generator.entity(inputs.uuid, "destinations");
-            if (!destination)
-                return std::nullopt;
-            inputs.masterDestinationPath = destination->data;
-            return CreateBookMarkAndIntResEntities(inputs, tx, db);
-        });
+TaskResultPtr NewApplePhotosInternalResAndBookmarkTask::runTask(Database& db,
+                                                                NewApplePhotosTaskContext& context,
+                                                                TaskFilings& filings,
+                                                                ConversionCoordinator& coordinator) {
+    NewApplePhotosEntityFiler filer(context, filings);
+    const auto inputs = gatherInputs(coordinator, filer.generator);
+    if (!inputs || !CreateBookMarkAndIntResEntities(*inputs, filer, db))
+        return new_apple_photos_task::nothingWritten(description());
+    return TaskResult::defaultSuccess();
 }
 
-std::optional<GenericEntity>
-NewApplePhotosInternalResAndBookmarkTask::CreateBookMarkAndIntResEntities(const Inputs& inputs, EntityTx& tx,
-                                                                          Database& db) const {
-    const auto& context = tx.context;
+std::optional<NewApplePhotosInternalResAndBookmarkTask::Inputs>
+NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& coordinator,
+                                                       const GenericEntityGenerator& generator) const {
+    Inputs inputs;
+    bool gathered = false;
+    if (const auto* version = dynamic_cast<const VersionDefinition*>(catalogObject.get())) {
+        const auto masterUuid = version->masterUuid();
+        if (const auto master = masterUuid ? coordinator.source().master(*masterUuid) : nullptr) {
+            const auto size = fileSizeOnDisk(master->masterPath());
+            if (!size)
+                return std::nullopt;
+            inputs.uuid = version->uuid();
+            inputs.fileSize = *size;
+            inputs.fileWidth = wholeNumber(master->fileWidth());
+            inputs.fileHeight = wholeNumber(master->fileHeight());
+            inputs.isRawPhoto = master->isTrulyRaw();
+            inputs.orientation = master->exifOrientation();
+            inputs.previewWidth = wholeNumber(version->pixelWidth());
+            inputs.previewHeight = wholeNumber(version->pixelHeight());
+            inputs.adjustment = version->adjustments();
+            gathered = true;
+        }
+    }
+    if (!gathered) {
+        const auto* video = dynamic_cast<const VideoMasterDefinition*>(catalogObject.get());
+        if (!video)
+            return std::nullopt;
+        const auto size = video->fileSize() ? video->fileSize() : fileSizeOnDisk(video->videoPath());
+        if (!size)
+            return std::nullopt;
+        inputs.uuid = video->uuid();
+        inputs.fileSize = *size;
+        inputs.fileWidth = wholeNumber(video->fileWidth());
+        inputs.fileHeight = wholeNumber(video->fileHeight());
+        const auto turn = video->rotation90();
+        const bool sideways = turn == Rotation90::rotation90 || turn == Rotation90::rotation270;
+        inputs.previewWidth = sideways ? inputs.fileHeight : inputs.fileWidth;
+        inputs.previewHeight = sideways ? inputs.fileWidth : inputs.fileHeight;
+        inputs.isVideo = true;
+    }
+    const auto destination = generator.entity(inputs.uuid, "destinations");
+    if (!destination)
+        return std::nullopt;
+    inputs.masterDestinationPath = destination->data;
+    return inputs;
+}
+
+std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBookMarkAndIntResEntities(
+    const Inputs& inputs, NewApplePhotosEntityFiler& filer, Database& db) const {
+    const auto& context = filer.context;
     const auto& path = inputs.masterDestinationPath;
-    const auto asset = tx.generator.entity(inputs.uuid, "ZASSET");
+    const auto asset = filer.generator.entity(inputs.uuid, "ZASSET");
     const auto extensionText = fs::path(path).extension().string();
     const auto extension = extensionText.empty() ? std::string() : extensionText.substr(1);
 
@@ -149,14 +155,14 @@ NewApplePhotosInternalResAndBookmarkTask::CreateBookMarkAndIntResEntities(const 
     if (shouldCreateBookMark) {
         volume = CatalogVolume::make(path, true, *_provider);
         if (volume) {
-            if (const auto found = tx.generator.entity(volume->volumeUUID(), "ZFILESYSTEMVOLUME"))
+            if (const auto found = filer.generator.entity(volume->volumeUUID(), "ZFILESYSTEMVOLUME"))
                 volumeId = found->id_local;
         }
-        bookmark = tx.create(inputs.uuid, "ZFILESYSTEMBOOKMARK");
+        bookmark = filer.create(inputs.uuid, "ZFILESYSTEMBOOKMARK");
     }
     if (!asset)
         return std::nullopt;
-    const auto masterResource = tx.create(inputs.uuid + "-master", "ZINTERNALRESOURCE");
+    const auto masterResource = filer.create(inputs.uuid + "-master", "ZINTERNALRESOURCE");
     if (!masterResource)
         return std::nullopt;
 
@@ -191,7 +197,7 @@ NewApplePhotosInternalResAndBookmarkTask::CreateBookMarkAndIntResEntities(const 
         new_apple_photos_task::insertTemplateColumns(db, context, row);
     };
     auto derivative = [&](const Recipe& recipe, std::optional<std::int64_t> jpegTypeId) {
-        const auto entity = tx.create(inputs.uuid + "-" + std::to_string(recipe.id), "ZINTERNALRESOURCE");
+        const auto entity = filer.create(inputs.uuid + "-" + std::to_string(recipe.id), "ZINTERNALRESOURCE");
         if (!entity)
             return false;
         resource(entity->id_local, recipe.id, recipe.version, recipe.subtype, recipe.keyData,
@@ -201,45 +207,37 @@ NewApplePhotosInternalResAndBookmarkTask::CreateBookMarkAndIntResEntities(const 
         return true;
     };
 
-    try {
-        const auto masterType = new_apple_photos_asset::typeIdentifier(path);
-        const auto masterTypeEntity = tx.generator.entity(masterType, "ZUNIFORMTYPEIDENTIFIER");
-        std::optional<Bytes> keyData;
-        // A referenced master's place is its bookmark; the key names a file in the library's store.
-        if (!shouldCreateBookMark && data && !data->zDATASTOREKEYDATA.empty())
-            keyData = data->zDATASTOREKEYDATA;
-        resource(masterResource->id_local, 0, 0, 1, keyData, inputs.fileWidth, inputs.fileHeight,
-                 inputs.orientation, inputs.fileSize, masterType,
-                 masterTypeEntity ? std::optional(masterTypeEntity->id_local) : std::nullopt,
-                 bookmark ? std::optional(bookmark->id_local) : std::nullopt, volumeId);
+    const auto masterType = new_apple_photos_asset::typeIdentifier(path);
+    const auto masterTypeEntity = filer.generator.entity(masterType, "ZUNIFORMTYPEIDENTIFIER");
+    std::optional<Bytes> keyData;
+    // A referenced master's place is its bookmark; the key names a file in the library's store.
+    if (!shouldCreateBookMark && data && !data->zDATASTOREKEYDATA.empty())
+        keyData = data->zDATASTOREKEYDATA;
+    resource(masterResource->id_local, 0, 0, 1, keyData, inputs.fileWidth, inputs.fileHeight,
+             inputs.orientation, inputs.fileSize, masterType,
+             masterTypeEntity ? std::optional(masterTypeEntity->id_local) : std::nullopt,
+             bookmark ? std::optional(bookmark->id_local) : std::nullopt, volumeId);
 
-        const auto jpeg = NewApplePhotosMasterAndVersionTask::getAndInsertUniformTypeIdentifier(
-            "public.jpeg", false, false, tx, db);
-        const auto jpegId = jpeg ? std::optional(jpeg->id_local) : std::nullopt;
-        if (!derivative(kPreview, jpegId) || !derivative(kThumbnail, jpegId))
-            return std::nullopt;
-        if (inputs.isVideo && !derivative(kVideoPoster, jpegId))
-            return std::nullopt;
-        if (inputs.adjustment && inputs.adjustment->hasAnyAdjustment() && !derivative(kRender, jpegId))
-            return std::nullopt;
-
-        if (shouldCreateBookMark) {
-            ap::ZFILESYSTEMBOOKMARK row;
-            if (bookmark)
-                row.Z_PK = bookmark->id_local;
-            row.Z_ENT = entityNumber(context, "FileSystemBookmark");
-            row.Z_OPT = 1;
-            row.ZRESOURCE = masterResource->id_local;
-            // The mount point is this machine's; Photos resolves the path on the volume it finds.
-            row.ZPATHRELATIVETOVOLUME = volume ? volume->pathRelativeToVolume(*_provider) : path;
-            new_apple_photos_task::insertRecord(db, row);
-        }
-    } catch (const DatabaseError& error) {
-        QUOR_CATALOG_LOG(LogLevel::error, "CreateBookMarkAndIntResEntities",
-                         "Failed to write bookmark info in NewApplesPhotos- because of error {}",
-                         error.what());
-        new_apple_photos_task::throwOnIfTransactionLost(db);
+    const auto jpeg = NewApplePhotosMasterAndVersionTask::getAndInsertUniformTypeIdentifier(
+        "public.jpeg", false, false, filer, db);
+    const auto jpegId = jpeg ? std::optional(jpeg->id_local) : std::nullopt;
+    if (!derivative(kPreview, jpegId) || !derivative(kThumbnail, jpegId))
         return std::nullopt;
+    if (inputs.isVideo && !derivative(kVideoPoster, jpegId))
+        return std::nullopt;
+    if (inputs.adjustment && inputs.adjustment->hasAnyAdjustment() && !derivative(kRender, jpegId))
+        return std::nullopt;
+
+    if (shouldCreateBookMark) {
+        ap::ZFILESYSTEMBOOKMARK row;
+        if (bookmark)
+            row.Z_PK = bookmark->id_local;
+        row.Z_ENT = entityNumber(context, "FileSystemBookmark");
+        row.Z_OPT = 1;
+        row.ZRESOURCE = masterResource->id_local;
+        // The mount point is this machine's; Photos resolves the path on the volume it finds.
+        row.ZPATHRELATIVETOVOLUME = volume ? volume->pathRelativeToVolume(*_provider) : path;
+        new_apple_photos_task::insertRecord(db, row);
     }
     return asset;
 }

@@ -10,6 +10,8 @@
 // resolves through the volume and the relative path.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "core/Base/Bytes.h"
 #include "platform/Volumes/VolumeProvider.h"
@@ -24,10 +26,10 @@ namespace quor {
 
 class CatalogObject;
 class Database;
-class EntityTx;
 class ImageAdjustmentStack;
+class NewApplePhotosEntityFiler;
 
-class NewApplePhotosInternalResAndBookmarkTask final : public GRDBDatabaseCoordinatorTask {
+class NewApplePhotosInternalResAndBookmarkTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
 public:
     struct TypeAssociatedData {
         std::int64_t zUTICONFORMANCEHINT = 0;
@@ -50,11 +52,11 @@ public:
     std::string description() const override { return "NewApplePhotosBookmarkCreationTask"; }
     std::string debugDescription() const override;
 
-    // Counts nothing: the asset task counts the object.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
-    // Its savepoint procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
-    bool rollsBackOnFailure() const override { return true; }
+    // Counts nothing: the asset task counts the object. Fails, writing nothing, for an object without
+    // a master file, a destination or an asset (new_apple_photos_task::nothingWritten); a row that
+    // cannot be written throws its error.
+    TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 
     struct Inputs {
         std::string uuid;
@@ -70,11 +72,17 @@ public:
         std::optional<std::int64_t> previewWidth;
         std::shared_ptr<const ImageAdjustmentStack> adjustment;
     };
-    // The rows; the asset's entity, or nothing when a row could not be written (logged).
-    std::optional<GenericEntity> CreateBookMarkAndIntResEntities(const Inputs& inputs, EntityTx& tx,
+    // The rows; the asset's entity, or nothing without one (or without an entity for a row). Throws
+    // the inserts' errors.
+    std::optional<GenericEntity> CreateBookMarkAndIntResEntities(const Inputs& inputs,
+                                                                 NewApplePhotosEntityFiler& filer,
                                                                  Database& db) const;
 
 private:
+    // What the rows are made of; nothing for an object without a master file or a destination.
+    std::optional<Inputs> gatherInputs(ConversionCoordinator& coordinator,
+                                       const GenericEntityGenerator& generator) const;
+
     const VolumeProvider* _provider;
 };
 

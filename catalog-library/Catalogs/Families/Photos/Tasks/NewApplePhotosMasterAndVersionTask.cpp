@@ -15,7 +15,6 @@
 #include "core/Utils/Extensions/TextOperations.h"
 #include "core/Utils/UniformTypeIdentifiers.h"
 #include "database/Database.h"
-#include "database/DatabaseError.h"
 
 #include <fmt/format.h>
 
@@ -106,28 +105,23 @@ std::string NewApplePhotosMasterAndVersionTask::debugDescription() const {
            " ";
 }
 
-TaskResultPtr NewApplePhotosMasterAndVersionTask::run(Database& db, CoordinatorTaskContext& context,
-                                                      ConversionCoordinator& coordinator) {
-    return new_apple_photos_task::runResultInSavepoint(db, context, kTaskName, [&](EntityTx& tx) {
-        return createAssetForCatalogObject(db, coordinator, tx);
-    });
-}
-
-TaskResultPtr NewApplePhotosMasterAndVersionTask::createAssetForCatalogObject(
-    Database& db, ConversionCoordinator& coordinator, EntityTx& tx) const {
-    auto& generator = tx.generator;
-    const auto failed = TaskResult::make(false);
+TaskResultPtr NewApplePhotosMasterAndVersionTask::runTask(Database& db, NewApplePhotosTaskContext& context,
+                                                          TaskFilings& filings,
+                                                          ConversionCoordinator& coordinator) {
+    NewApplePhotosEntityFiler filer(context, filings);
+    auto& generator = filer.generator;
+    const auto failed = [] { return new_apple_photos_task::nothingWritten(kTaskName); };
     if (const auto* version = dynamic_cast<const VersionDefinition*>(catalogObject.get())) {
         const auto masterUuid = version->masterUuid();
         const auto master = masterUuid ? coordinator.source().master(*masterUuid) : nullptr;
         if (!master)
-            return failed;
+            return failed();
         const auto masterPath = master->masterPath();
         if (!masterPath)
-            return failed;
+            return failed();
         const auto destination = generator.entity(version->uuid(), "destinations");
         if (!destination)
-            return failed;
+            return failed();
 
         NewApplePhotosAssetDescription asset;
         asset.uuid = version->uuid();
@@ -151,17 +145,17 @@ TaskResultPtr NewApplePhotosMasterAndVersionTask::createAssetForCatalogObject(
         asset.modificationDate = version->lastEditedDate();
         asset.adjustments = version->adjustments();
         asset.keywords = coordinator.source().keywords(*version);
-        if (!createAssetAndRelatedEntity(asset, tx, db))
-            return failed;
+        if (!createAssetAndRelatedEntity(asset, filer, db))
+            return failed();
         return TaskResult::make(true, version->isMasterVersion() ? 1 : 0, 1, 0);
     }
     if (const auto* video = dynamic_cast<const VideoMasterDefinition*>(catalogObject.get())) {
         const auto videoPath = video->videoPath();
         if (!videoPath)
-            return failed;
+            return failed();
         const auto destination = generator.entity(video->uuid(), "destinations");
         if (!destination)
-            return failed;
+            return failed();
 
         NewApplePhotosAssetDescription asset;
         asset.uuid = video->uuid();
@@ -182,8 +176,8 @@ TaskResultPtr NewApplePhotosMasterAndVersionTask::createAssetForCatalogObject(
         asset.metaContainer = makeMetaContainer(*video, true);
         asset.importSessionEntity =
             generator.entity(video->importSessionUuid().value_or(""), "ZGENERICALBUM");
-        if (!createAssetAndRelatedEntity(asset, tx, db))
-            return failed;
+        if (!createAssetAndRelatedEntity(asset, filer, db))
+            return failed();
         return TaskResult::videos(true, 1, 1);
     }
     return TaskResult::defaultSuccess();
@@ -191,90 +185,82 @@ TaskResultPtr NewApplePhotosMasterAndVersionTask::createAssetForCatalogObject(
 
 // MARK: Asset row writer
 
-std::optional<GenericEntity>
-NewApplePhotosMasterAndVersionTask::createAssetAndRelatedEntity(const NewApplePhotosAssetDescription& asset,
-                                                                EntityTx& tx, Database& db) const {
+std::optional<GenericEntity> NewApplePhotosMasterAndVersionTask::createAssetAndRelatedEntity(
+    const NewApplePhotosAssetDescription& asset, NewApplePhotosEntityFiler& filer, Database& db) const {
     namespace asset_rules = new_apple_photos_asset;
-    const auto& context = tx.context;
-    auto assetEntity = tx.generator.entity(asset.uuid, "ZASSET");
+    const auto& context = filer.context;
+    auto assetEntity = filer.generator.entity(asset.uuid, "ZASSET");
     if (!assetEntity)
-        assetEntity = tx.create(asset.uuid, "ZASSET");
-    const auto attributes = tx.create(asset.uuid, "ZEXTENDEDATTRIBUTES");
+        assetEntity = filer.create(asset.uuid, "ZASSET");
+    const auto attributes = filer.create(asset.uuid, "ZEXTENDEDATTRIBUTES");
     if (!assetEntity || !attributes)
         return std::nullopt;
     const auto attributeKey = attributes->id_local;
     const auto assetKey = assetEntity->id_local;
-    try {
-        const auto adjustment = createUnmanagedAdjustment(asset.adjustments.get(), asset.uuid, attributeKey,
-                                                          asset.modificationDate, tx, db);
-        createAdditionalAssetAttributes(asset, attributeKey, assetKey,
-                                        adjustment ? std::optional(adjustment->id_local) : std::nullopt,
-                                        context, db);
-        createExtendedAttributes(attributeKey, asset.metaContainer.get(), assetKey, context, db);
-        const auto masterType = asset_rules::typeIdentifier(asset.masterPath);
-        getAndInsertUniformTypeIdentifier(masterType, asset.isVideo, asset.isRawImage, tx, db);
+    const auto adjustment = createUnmanagedAdjustment(asset.adjustments.get(), asset.uuid, attributeKey,
+                                                      asset.modificationDate, filer, db);
+    createAdditionalAssetAttributes(asset, attributeKey, assetKey,
+                                    adjustment ? std::optional(adjustment->id_local) : std::nullopt, context,
+                                    db);
+    createExtendedAttributes(attributeKey, asset.metaContainer.get(), assetKey, context, db);
+    const auto masterType = asset_rules::typeIdentifier(asset.masterPath);
+    getAndInsertUniformTypeIdentifier(masterType, asset.isVideo, asset.isRawImage, filer, db);
 
-        const bool edited = hasAnyAdjustment(asset.adjustments.get());
-        const bool geometry = asset.adjustments && asset.adjustments->hasActiveGeometryAdjustments();
-        const bool hasKeywords = asset.keywords && !asset.keywords->empty();
-        const auto fileName = fs::path(asset.masterDestinationPath).filename().string();
+    const bool edited = hasAnyAdjustment(asset.adjustments.get());
+    const bool geometry = asset.adjustments && asset.adjustments->hasActiveGeometryAdjustments();
+    const bool hasKeywords = asset.keywords && !asset.keywords->empty();
+    const auto fileName = fs::path(asset.masterDestinationPath).filename().string();
 
-        ap::ZASSET row;
-        row.Z_PK = assetKey;
-        row.Z_ENT = entityNumber(context, "Asset");
-        row.Z_OPT = 5;
-        row.ZCOMPLETE = 1;
-        row.ZDEFERREDPROCESSINGNEEDED = 4;
-        row.ZHASADJUSTMENTS = edited ? 1 : 0;
-        row.ZHEIGHT = asset.versionHeight;
-        row.ZKIND = asset.isVideo ? 1 : 0;
-        // An edited or reshaped photo is shown from its render, which is upright.
-        row.ZORIENTATION = edited || geometry ? 1 : asset.originalOrientation.value_or(1);
-        row.ZPACKEDACCEPTABLECROPRECT = 0;
-        row.ZPACKEDBADGEATTRIBUTES = (asset.isRawImage ? 6 : 0) | (hasKeywords ? 1 : 0);
-        row.ZPLAYBACKSTYLE = asset.isVideo ? 4 : 1;
-        row.ZSAVEDASSETTYPE = embedMediaInLibrary ? 3 : 10;
-        row.ZTHUMBNAILINDEX = 0;
-        row.ZWIDTH = asset.versionWidth;
-        row.ZADDITIONALATTRIBUTES = attributeKey;
-        row.ZEXTENDEDATTRIBUTES = attributeKey;
-        if (asset.importSessionEntity)
-            row.ZIMPORTSESSION = asset.importSessionEntity->id_local;
-        row.ZADDEDDATE = Date::now().timeIntervalSinceReferenceDate();
-        row.ZADJUSTMENTTIMESTAMP = seconds(asset.modificationDate);
-        row.ZCURATIONSCORE = 0.0f;
-        row.ZDATECREATED = seconds(asset.captureDate);
-        row.ZDURATION = asset.duration;
-        // The asset row keeps -180 for "no position", as Photos' own rows do.
-        row.ZLATITUDE = asset_rules::latitude(asset.metaContainer.get()).value_or(-180.0f);
-        row.ZLONGITUDE = asset_rules::longitude(asset.metaContainer.get()).value_or(-180.0f);
-        row.ZOVERALLAESTHETICSCORE = 0.5f;
-        row.ZDIRECTORY = embedMediaInLibrary ? asset_rules::firstCharacter(fileName)
-                                             : fs::path(asset.masterDestinationPath).parent_path().string();
-        row.ZFILENAME = fileName;
-        row.ZORIGINALCOLORSPACE = asset.colorSpaceName;
-        // The master's own type, edited or not: Photos keeps the original's type on the asset.
-        row.ZUNIFORMTYPEIDENTIFIER = masterType;
-        row.ZUUID = assetEntity->uuid;
-        insertTemplateColumns(db, context, row);
-        QUOR_CATALOG_LOG(LogLevel::debug, "createAssetAndRelatedEntity", "Inserting asset #{} {} ", assetKey,
-                         asset.masterPath);
+    ap::ZASSET row;
+    row.Z_PK = assetKey;
+    row.Z_ENT = entityNumber(context, "Asset");
+    row.Z_OPT = 5;
+    row.ZCOMPLETE = 1;
+    row.ZDEFERREDPROCESSINGNEEDED = 4;
+    row.ZHASADJUSTMENTS = edited ? 1 : 0;
+    row.ZHEIGHT = asset.versionHeight;
+    row.ZKIND = asset.isVideo ? 1 : 0;
+    // An edited or reshaped photo is shown from its render, which is upright.
+    row.ZORIENTATION = edited || geometry ? 1 : asset.originalOrientation.value_or(1);
+    row.ZPACKEDACCEPTABLECROPRECT = 0;
+    row.ZPACKEDBADGEATTRIBUTES = (asset.isRawImage ? 6 : 0) | (hasKeywords ? 1 : 0);
+    row.ZPLAYBACKSTYLE = asset.isVideo ? 4 : 1;
+    row.ZSAVEDASSETTYPE = embedMediaInLibrary ? 3 : 10;
+    row.ZTHUMBNAILINDEX = 0;
+    row.ZWIDTH = asset.versionWidth;
+    row.ZADDITIONALATTRIBUTES = attributeKey;
+    row.ZEXTENDEDATTRIBUTES = attributeKey;
+    if (asset.importSessionEntity)
+        row.ZIMPORTSESSION = asset.importSessionEntity->id_local;
+    row.ZADDEDDATE = Date::now().timeIntervalSinceReferenceDate();
+    row.ZADJUSTMENTTIMESTAMP = seconds(asset.modificationDate);
+    row.ZCURATIONSCORE = 0.0f;
+    row.ZDATECREATED = seconds(asset.captureDate);
+    row.ZDURATION = asset.duration;
+    // The asset row keeps -180 for "no position", as Photos' own rows do.
+    row.ZLATITUDE = asset_rules::latitude(asset.metaContainer.get()).value_or(-180.0f);
+    row.ZLONGITUDE = asset_rules::longitude(asset.metaContainer.get()).value_or(-180.0f);
+    row.ZOVERALLAESTHETICSCORE = 0.5f;
+    row.ZDIRECTORY = embedMediaInLibrary ? asset_rules::firstCharacter(fileName)
+                                         : fs::path(asset.masterDestinationPath).parent_path().string();
+    row.ZFILENAME = fileName;
+    row.ZORIGINALCOLORSPACE = asset.colorSpaceName;
+    // The master's own type, edited or not: Photos keeps the original's type on the asset.
+    row.ZUNIFORMTYPEIDENTIFIER = masterType;
+    row.ZUUID = assetEntity->uuid;
+    insertTemplateColumns(db, context, row);
+    QUOR_CATALOG_LOG(LogLevel::debug, "createAssetAndRelatedEntity", "Inserting asset #{} {} ", assetKey,
+                     asset.masterPath);
 
-        if (asset.keywords && !asset.keywords->empty()) {
-            const auto sql = fmt::format(
-                "INSERT INTO Z_{0}KEYWORDS (Z_{0}ASSETATTRIBUTES, Z_{1}KEYWORDS)\nvalues (?, ?)",
-                entityNumber(context, "AdditionalAssetAttributes"), entityNumber(context, "Keyword"));
-            for (const auto& keyword : *asset.keywords) {
-                const auto found = tx.generator.entity(keyword.uuid(), "ZKEYWORD");
-                if (found)
-                    db.execute(sql, {DatabaseValue(attributeKey), DatabaseValue(found->id_local)});
-            }
+    if (asset.keywords && !asset.keywords->empty()) {
+        const auto sql =
+            fmt::format("INSERT INTO Z_{0}KEYWORDS (Z_{0}ASSETATTRIBUTES, Z_{1}KEYWORDS)\nvalues (?, ?)",
+                        entityNumber(context, "AdditionalAssetAttributes"), entityNumber(context, "Keyword"));
+        for (const auto& keyword : *asset.keywords) {
+            const auto found = filer.generator.entity(keyword.uuid(), "ZKEYWORD");
+            if (found)
+                db.execute(sql, {DatabaseValue(attributeKey), DatabaseValue(found->id_local)});
         }
-    } catch (const DatabaseError& error) {
-        QUOR_CATALOG_LOG(LogLevel::error, "createAssetAndRelatedEntity",
-                         "Failed to write asset info in NewApplesPhotos- because of error {}", error.what());
-        new_apple_photos_task::throwOnIfTransactionLost(db);
-        return std::nullopt;
     }
     return assetEntity;
 }
@@ -283,15 +269,15 @@ NewApplePhotosMasterAndVersionTask::createAssetAndRelatedEntity(const NewApplePh
 
 std::optional<GenericEntity> NewApplePhotosMasterAndVersionTask::createUnmanagedAdjustment(
     const ImageAdjustmentStack* adjustments, const std::string& uuid, std::int64_t attributeKey,
-    std::optional<Date> modificationDate, EntityTx& tx, Database& db) {
+    std::optional<Date> modificationDate, NewApplePhotosEntityFiler& filer, Database& db) {
     if (!hasAnyAdjustment(adjustments))
         return std::nullopt;
-    auto entity = tx.create(uuid, "ZUNMANAGEDADJUSTMENT");
+    auto entity = filer.create(uuid, "ZUNMANAGEDADJUSTMENT");
     if (!entity)
         return std::nullopt;
     ap::ZUNMANAGEDADJUSTMENT row;
     row.Z_PK = entity->id_local;
-    row.Z_ENT = entityNumber(tx.context, "UnmanagedAdjustment");
+    row.Z_ENT = entityNumber(filer.context, "UnmanagedAdjustment");
     row.Z_OPT = 2;
     row.ZADJUSTMENTBASEIMAGEFORMAT = 0;
     row.ZADJUSTMENTRENDERTYPES = 0;
@@ -301,7 +287,7 @@ std::optional<GenericEntity> NewApplePhotosMasterAndVersionTask::createUnmanaged
     row.ZADJUSTMENTFORMATVERSION = "1.5";
     row.ZEDITORLOCALIZEDNAME = "com.apple.Photos";
     row.ZUUID = entity->uuid;
-    insertTemplateColumns(db, tx.context, row);
+    insertTemplateColumns(db, filer.context, row);
     return entity;
 }
 
@@ -397,23 +383,23 @@ void NewApplePhotosMasterAndVersionTask::createExtendedAttributes(std::int64_t a
 }
 
 std::optional<GenericEntity> NewApplePhotosMasterAndVersionTask::getAndInsertUniformTypeIdentifier(
-    const std::string& identifier, bool isVideo, bool isRaw, EntityTx& tx, Database& db) {
-    if (auto found = tx.generator.entity(identifier, "ZUNIFORMTYPEIDENTIFIER"))
+    const std::string& identifier, bool isVideo, bool isRaw, NewApplePhotosEntityFiler& filer, Database& db) {
+    if (auto found = filer.generator.entity(identifier, "ZUNIFORMTYPEIDENTIFIER"))
         return found;
-    if (!tx.context.tableColumns(db, ap::ZUNIFORMTYPEIDENTIFIER::databaseTableName))
+    if (!filer.context.tableColumns(db, ap::ZUNIFORMTYPEIDENTIFIER::databaseTableName))
         return std::nullopt;
-    auto entity = tx.create(identifier, "ZUNIFORMTYPEIDENTIFIER");
+    auto entity = filer.create(identifier, "ZUNIFORMTYPEIDENTIFIER");
     if (!entity)
         return std::nullopt;
     ap::ZUNIFORMTYPEIDENTIFIER row;
     row.Z_PK = entity->id_local;
-    row.Z_ENT = tx.context.entityNumber("UniformTypeIdentifier").value_or(35);
+    row.Z_ENT = filer.context.entityNumber("UniformTypeIdentifier").value_or(35);
     row.Z_OPT = 2;
     row.ZCONFORMSTOIMAGE = isVideo ? 0 : 1;
     row.ZCONFORMSTOMOVIE = isVideo ? 1 : 0;
     row.ZCONFORMSTORAWIMAGE = isRaw ? 1 : 0;
     row.ZIDENTIFIER = identifier;
-    insertTemplateColumns(db, tx.context, row);
+    insertTemplateColumns(db, filer.context, row);
     return entity;
 }
 

@@ -2,14 +2,16 @@
 
 // The asset of one photo version or video master of the source: its ZASSET row with the rows beside
 // it (additional and extended attributes, the edit record of an edited photo, the type row in the
-// libraries that have that table) and its keyword links. Everything runs in one savepoint; an asset
-// whose rows fail leaves no row and no registration behind, so the next asset is written as if it
-// had never been tried.
+// libraries that have that table) and its keyword links. Everything runs in the frame's savepoint; an
+// asset whose rows fail leaves no row and no registration behind, so the next asset is written as if
+// it had never been tried.
 //
 // Keys: the asset is "ZASSET" under the object's uuid; its attribute key, "ZEXTENDEDATTRIBUTES"
 // under the same uuid, is the Z_PK of both attribute rows.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Model/CatalogKeyword.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "core/Base/Date.h"
@@ -24,10 +26,9 @@ namespace quor {
 
 class CatalogObject;
 class Database;
-class EntityTx;
 class ImageAdjustmentStack;
 class MetaContainer;
-class NewApplePhotosTaskContext;
+class NewApplePhotosEntityFiler;
 
 // What the asset rows are made of, gathered from the neutral model.
 struct NewApplePhotosAssetDescription {
@@ -56,7 +57,7 @@ struct NewApplePhotosAssetDescription {
     std::optional<std::vector<CatalogKeyword>> keywords;
 };
 
-class NewApplePhotosMasterAndVersionTask final : public GRDBDatabaseCoordinatorTask {
+class NewApplePhotosMasterAndVersionTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
 public:
     NewApplePhotosMasterAndVersionTask(std::shared_ptr<const CatalogObject> catalogObject,
                                        bool embedMediaInLibrary)
@@ -71,26 +72,23 @@ public:
     std::string debugDescription() const override;
 
     // A version counts one version, and one master when it is its master's version; a video one video
-    // master and one video version; any other object succeeds and writes nothing.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
-    // Its savepoint procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
-    bool rollsBackOnFailure() const override { return true; }
+    // master and one video version; any other object succeeds and writes nothing. An object whose
+    // description cannot be gathered (no master, no path, no destination) writes nothing and fails
+    // (new_apple_photos_task::nothingWritten); a row that cannot be written throws its error.
+    TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
 
-    // Gathers the description; a failed result (no master, no path, no destination) writes nothing.
-    TaskResultPtr createAssetForCatalogObject(Database& db, ConversionCoordinator& coordinator,
-                                              EntityTx& tx) const;
-    // The rows of one asset; nothing when a row could not be written (logged), the rest being the
-    // savepoint's to undo.
+    // The rows of one asset; nothing when the generator hands out no entity for it. Throws the
+    // inserts' errors.
     std::optional<GenericEntity> createAssetAndRelatedEntity(const NewApplePhotosAssetDescription& asset,
-                                                             EntityTx& tx, Database& db) const;
+                                                             NewApplePhotosEntityFiler& filer,
+                                                             Database& db) const;
 
     // The attribute rows (each throws its insert's error).
-    static std::optional<GenericEntity> createUnmanagedAdjustment(const ImageAdjustmentStack* adjustments,
-                                                                  const std::string& uuid,
-                                                                  std::int64_t attributeKey,
-                                                                  std::optional<Date> modificationDate,
-                                                                  EntityTx& tx, Database& db);
+    static std::optional<GenericEntity>
+    createUnmanagedAdjustment(const ImageAdjustmentStack* adjustments, const std::string& uuid,
+                              std::int64_t attributeKey, std::optional<Date> modificationDate,
+                              NewApplePhotosEntityFiler& filer, Database& db);
     static void createAdditionalAssetAttributes(const NewApplePhotosAssetDescription& asset,
                                                 std::int64_t attributeKey, std::int64_t assetKey,
                                                 std::optional<std::int64_t> adjustmentKey,
@@ -102,7 +100,8 @@ public:
     // table (newer ones keep a type code on the resources instead).
     static std::optional<GenericEntity> getAndInsertUniformTypeIdentifier(const std::string& identifier,
                                                                           bool isVideo, bool isRaw,
-                                                                          EntityTx& tx, Database& db);
+                                                                          NewApplePhotosEntityFiler& filer,
+                                                                          Database& db);
 };
 
 namespace new_apple_photos_asset {

@@ -449,12 +449,12 @@ std::string NewApplePhotosPlistFileTask::getAdjustemtData(const NewApplePhotosTa
     return container.encode();
 }
 
-TaskResultPtr NewApplePhotosPlistFileTask::run(CoordinatorTaskContext& context, ConversionCoordinator&) {
+TaskResultPtr NewApplePhotosPlistFileTask::runTask(NewApplePhotosTaskContext& context,
+                                                   ConversionCoordinator&) {
     const auto* version = dynamic_cast<const VersionDefinition*>(objectCatalog.get());
-    const auto* photosContext = dynamic_cast<const NewApplePhotosTaskContext*>(&context);
-    if (!version || !photosContext)
+    if (!version)
         return TaskResult::defaultSuccess();
-    const std::string json = getAdjustemtData(*photosContext, *version);
+    const std::string json = getAdjustemtData(context, *version);
     const auto compressed = ph_adjustments::deflateRaw(json);
     if (compressed.empty()) {
         QUOR_CATALOG_LOG(LogLevel::alert, kRun, "Impossible to compress json data for plist {}", plistPath);

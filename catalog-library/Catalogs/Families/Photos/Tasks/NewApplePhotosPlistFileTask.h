@@ -8,7 +8,9 @@
 // folders.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/Photos/Adjustments/PHAdjustmentContainer.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Model/Adjustments/GeometryAdjustments.h"
 
 #include <cstdint>
@@ -19,10 +21,9 @@
 namespace quor {
 
 class CatalogObject;
-class NewApplePhotosTaskContext;
 class VersionDefinition;
 
-class NewApplePhotosPlistFileTask final : public FileBasedCoordinatorTask {
+class NewApplePhotosPlistFileTask final : public TypedRunnableTask<NewApplePhotosTaskContext> {
 public:
     NewApplePhotosPlistFileTask(std::shared_ptr<const CatalogObject> objectCatalog, std::string plistPath,
                                 std::optional<std::int64_t> originalOrientationValue)
@@ -38,9 +39,9 @@ public:
     std::string description() const override { return "New Apple photo Plist creation"; }
     std::string debugDescription() const override;
 
-    // Success without counts, also for an object that is no version or a context of another writer.
-    // Throws what the document builder throws.
-    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+    // Success without counts, also for an object that is no version. Throws what the document builder
+    // throws.
+    TaskResultPtr runTask(NewApplePhotosTaskContext& context, ConversionCoordinator& coordinator) override;
 
     // The version's document as compact JSON.
     std::string getAdjustemtData(const NewApplePhotosTaskContext& context,

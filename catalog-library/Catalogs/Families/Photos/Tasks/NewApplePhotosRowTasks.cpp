@@ -15,7 +15,7 @@ namespace {
 
 namespace ap = new_apple_photos;
 using new_apple_photos_task::entityNumber;
-using new_apple_photos_task::runSingleStatementTask;
+using new_apple_photos_task::nothingWritten;
 
 // The platform's UUID text form (8-4-4-4-12 hexadecimal digits).
 bool isUUIDText(const std::string& text) {
@@ -37,16 +37,18 @@ std::string NewApplePhotosVolumeTask::debugDescription() const {
     return "NewApplePhotosVolumeTask for entity " + catalogVolume.description() + " ";
 }
 
-TaskResultPtr NewApplePhotosVolumeTask::run(Database& db, CoordinatorTaskContext& context,
-                                            ConversionCoordinator&) {
-    return runSingleStatementTask(db, context, description(),
-                                  [&](EntityTx& tx) { return createVolume(db, catalogVolume, tx); });
+TaskResultPtr NewApplePhotosVolumeTask::runTask(Database& db, NewApplePhotosTaskContext& context,
+                                                TaskFilings& filings, ConversionCoordinator&) {
+    NewApplePhotosEntityFiler filer(context, filings);
+    if (!createVolume(db, catalogVolume, filer))
+        return nothingWritten(description());
+    return TaskResult::defaultSuccess();
 }
 
 std::optional<GenericEntity> NewApplePhotosVolumeTask::createVolume(Database& db, const CatalogVolume& volume,
-                                                                    EntityTx& tx) {
-    const auto entityType = entityNumber(tx.context, "FileSystemVolume");
-    auto entity = tx.create(volume.volumeUUID(), "ZFILESYSTEMVOLUME");
+                                                                    NewApplePhotosEntityFiler& filer) {
+    const auto entityType = entityNumber(filer.context, "FileSystemVolume");
+    auto entity = filer.create(volume.volumeUUID(), "ZFILESYSTEMVOLUME");
     if (!entity)
         return std::nullopt;
     ap::ZFILESYSTEMVOLUME row;
@@ -59,7 +61,7 @@ std::optional<GenericEntity> NewApplePhotosVolumeTask::createVolume(Database& db
         row.ZVOLUMEUUIDSTRING = volume.volumeUUID();
     QUOR_CATALOG_LOG(LogLevel::debug, "createVolume", "Inserting generic volume named {} with Z_PK: {} ",
                      volume.localizedName(), entity->id_local);
-    // The task's one write, and its last step (see runSingleStatementTask).
+    // The task's one write, and its last step (writesOneStatement()).
     new_apple_photos_task::insertRecord(db, row);
     return entity;
 }
@@ -71,24 +73,24 @@ std::string NewApplePhotosImportSessionTask::debugDescription() const {
            " ";
 }
 
-TaskResultPtr NewApplePhotosImportSessionTask::run(Database& db, CoordinatorTaskContext& context,
-                                                   ConversionCoordinator& coordinator) {
-    return runSingleStatementTask(db, context, description(),
-                                  [&](EntityTx& tx) -> std::optional<GenericEntity> {
-                                      if (!importSession)
-                                          return std::nullopt;
-                                      return createImportSession(db, coordinator, *importSession, tx);
-                                  });
+TaskResultPtr NewApplePhotosImportSessionTask::runTask(Database& db, NewApplePhotosTaskContext& context,
+                                                       TaskFilings& filings,
+                                                       ConversionCoordinator& coordinator) {
+    NewApplePhotosEntityFiler filer(context, filings);
+    if (!importSession || !createImportSession(db, coordinator, *importSession, filer))
+        return nothingWritten(description());
+    return TaskResult::defaultSuccess();
 }
 
 std::optional<GenericEntity>
 NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoordinator& coordinator,
-                                                     const ImportSessionDefinition& session, EntityTx& tx) {
-    const auto entityType = entityNumber(tx.context, "ImportSession");
-    const auto sessionEntity = tx.create(session.uuid(), "ZIMPORTSESSION");
+                                                     const ImportSessionDefinition& session,
+                                                     NewApplePhotosEntityFiler& filer) {
+    const auto entityType = entityNumber(filer.context, "ImportSession");
+    const auto sessionEntity = filer.create(session.uuid(), "ZIMPORTSESSION");
     if (!sessionEntity)
         return std::nullopt;
-    auto album = tx.create(session.uuid(), "ZGENERICALBUM");
+    auto album = filer.create(session.uuid(), "ZGENERICALBUM");
     if (!album)
         return std::nullopt;
 
@@ -108,32 +110,14 @@ NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoo
         }
     }
 
-    ap::ZGENERICALBUM row;
-    row.Z_PK = album->id_local;
-    row.Z_ENT = entityType;
-    row.Z_OPT = 2;
-    row.ZCACHEDCOUNT = count;
-    row.ZCACHEDPHOTOSCOUNT = count;
-    row.ZCACHEDVIDEOSCOUNT = 0;
-    row.ZCLOUDDELETESTATE = 0;
-    row.ZCLOUDLOCALSTATE = 0;
-    row.ZCUSTOMSORTASCENDING = 1;
-    row.ZCUSTOMSORTKEY = 0;
-    row.ZISPINNED = 0;
-    row.ZISPROTOTYPE = 0;
-    row.ZKIND = 1506;
-    row.ZPENDINGITEMSCOUNT = 0;
-    row.ZPENDINGITEMSTYPE = 1;
-    row.ZSYNCEVENTORDERKEY = 0;
-    row.ZTRASHEDSTATE = 0;
+    auto row = new_apple_photos_task::genericAlbumRow(*album, entityType, 1506, count);
     row.ZCREATIONDATE = session.importDate().value_or(Date::now()).timeIntervalSinceReferenceDate();
     row.ZSTARTDATE = start;
     row.ZENDDATE = end;
-    row.ZUUID = album->uuid;
     row.ZIMPORTSESSIONID = sessionEntity->uuid;
     QUOR_CATALOG_LOG(LogLevel::debug, "createImportSession", "Inserting import session {} with Z_PK: {}",
                      session.uuid(), album->id_local);
-    // The task's one write, and its last step (see runSingleStatementTask).
+    // The task's one write, and its last step (writesOneStatement()).
     new_apple_photos_task::insertRecord(db, row);
     return album;
 }
@@ -144,22 +128,24 @@ std::string NewApplePhotosKeywordTask::debugDescription() const {
     return "NewApplePhotosKeywordTask for entity " + keyword.description() + " ";
 }
 
-TaskResultPtr NewApplePhotosKeywordTask::run(Database& db, CoordinatorTaskContext& context,
-                                             ConversionCoordinator&) {
-    return runSingleStatementTask(
-        db, context, description(), [&](EntityTx& tx) { return createKeyWord(db, keyword, tx); },
-        TaskResult::keywords(1));
+TaskResultPtr NewApplePhotosKeywordTask::runTask(Database& db, NewApplePhotosTaskContext& context,
+                                                 TaskFilings& filings, ConversionCoordinator&) {
+    NewApplePhotosEntityFiler filer(context, filings);
+    if (!createKeyWord(db, keyword, filer))
+        return nothingWritten(description());
+    return TaskResult::keywords(1);
 }
 
-std::optional<GenericEntity>
-NewApplePhotosKeywordTask::createKeyWord(Database& db, const CatalogKeyword& keyword, EntityTx& tx) {
-    const auto entityType = entityNumber(tx.context, "Keyword");
+std::optional<GenericEntity> NewApplePhotosKeywordTask::createKeyWord(Database& db,
+                                                                      const CatalogKeyword& keyword,
+                                                                      NewApplePhotosEntityFiler& filer) {
+    const auto entityType = entityNumber(filer.context, "Keyword");
     if (keyword.name()) {
         // The row of an earlier keyword of that title: its entity is filed under this uuid too.
-        if (const auto shared = tx.context.keywordRow(db, *keyword.name()))
-            return tx.fileUnder(*shared, keyword.uuid());
+        if (const auto shared = filer.context.keywordRows().find(db, *keyword.name()))
+            return filer.fileUnder(*shared, keyword.uuid());
     }
-    auto entity = tx.create(keyword.uuid(), "ZKEYWORD");
+    auto entity = filer.create(keyword.uuid(), "ZKEYWORD");
     if (!entity)
         return std::nullopt;
     ap::ZKEYWORD row;
@@ -170,10 +156,10 @@ NewApplePhotosKeywordTask::createKeyWord(Database& db, const CatalogKeyword& key
     row.ZUUID = entity->uuid;
     // Kept before the insert, the task's last step: a failed task takes it back.
     if (keyword.name())
-        tx.keepKeywordRow(*keyword.name(), *entity);
+        filer.keepKeywordRow(*keyword.name(), *entity);
     QUOR_CATALOG_LOG(LogLevel::debug, "createKeyWord", "Inserting keyword {} with Z_PK: {}",
                      keyword.description(), entity->id_local);
-    // The task's one write, and its last step (see runSingleStatementTask).
+    // The task's one write, and its last step (writesOneStatement()).
     new_apple_photos_task::insertRecord(db, row);
     return entity;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 // The single-row tasks of a Photos export that the asset rows point at: a volume holding referenced
-// files, an import session, a keyword. Each runs the shared procedure of a task whose one write is
-// its last statement (runSingleStatementTask, NewApplePhotosTaskSupport.h) and registers its row in
-// the generator under the source object's reference, where the asset tasks find it.
+// files, an import session, a keyword. Each one's one write is its last statement, so the frame opens
+// no savepoint around it (writesOneStatement()); each files its row in the generator under the source
+// object's reference, where the asset tasks find it, and the frame takes that back when the task fails.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogKeyword.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
@@ -17,13 +19,12 @@
 
 namespace quor {
 
-class EntityTx;
-class NewApplePhotosTaskContext;
+class NewApplePhotosEntityFiler;
 
 // One ZFILESYSTEMVOLUME row, category "ZFILESYSTEMVOLUME" under the volume's UUID text. The row's
 // ZVOLUMEUUIDSTRING is the UUID the platform reports for the volume, NULL when it reports none (the
 // placeholder digest of a volume without one is never written as a volume's UUID).
-class NewApplePhotosVolumeTask final : public GRDBDatabaseCoordinatorTask {
+class NewApplePhotosVolumeTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
 public:
     explicit NewApplePhotosVolumeTask(CatalogVolume catalogVolume)
         : catalogVolume(std::move(catalogVolume)) {}
@@ -33,17 +34,17 @@ public:
     std::string description() const override { return "NewApplePhotosVolumeTask"; }
     std::string debugDescription() const override;
 
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
-    // Its procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
-    bool rollsBackOnFailure() const override { return true; }
-    static std::optional<GenericEntity> createVolume(Database& db, const CatalogVolume& volume, EntityTx& tx);
+    TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
+    bool writesOneStatement() const override { return true; }
+    static std::optional<GenericEntity> createVolume(Database& db, const CatalogVolume& volume,
+                                                     NewApplePhotosEntityFiler& filer);
 };
 
 // One ZGENERICALBUM row of kind 1506 (entity "ImportSession"), categories "ZIMPORTSESSION" (its
 // ZIMPORTSESSIONID) and "ZGENERICALBUM" (its row) under the session's uuid. The start and end dates
 // are those of the session's masters that have a capture date, NULL when none has.
-class NewApplePhotosImportSessionTask final : public GRDBDatabaseCoordinatorTask {
+class NewApplePhotosImportSessionTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
 public:
     explicit NewApplePhotosImportSessionTask(std::shared_ptr<const ImportSessionDefinition> importSession)
         : importSession(std::move(importSession)) {}
@@ -53,19 +54,18 @@ public:
     std::string description() const override { return "NewApplePhotosImportSessionTask"; }
     std::string debugDescription() const override;
 
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
-    // Its procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
-    bool rollsBackOnFailure() const override { return true; }
+    TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
+    bool writesOneStatement() const override { return true; }
     static std::optional<GenericEntity> createImportSession(Database& db, ConversionCoordinator& coordinator,
                                                             const ImportSessionDefinition& session,
-                                                            EntityTx& tx);
+                                                            NewApplePhotosEntityFiler& filer);
 };
 
 // One ZKEYWORD row, category "ZKEYWORD" under the keyword's uuid. Titles are unique in a library
 // (UNIQUE (ZTITLE)): a keyword whose title a row already has shares that row, its uuid filed to it,
 // so that its assets still get the keyword.
-class NewApplePhotosKeywordTask final : public GRDBDatabaseCoordinatorTask {
+class NewApplePhotosKeywordTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
 public:
     explicit NewApplePhotosKeywordTask(CatalogKeyword keyword) : keyword(std::move(keyword)) {}
 
@@ -75,12 +75,11 @@ public:
     std::string debugDescription() const override;
 
     // A success counts one keyword.
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
-    // Its procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
-    bool rollsBackOnFailure() const override { return true; }
+    TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
+    bool writesOneStatement() const override { return true; }
     static std::optional<GenericEntity> createKeyWord(Database& db, const CatalogKeyword& keyword,
-                                                      EntityTx& tx);
+                                                      NewApplePhotosEntityFiler& filer);
 };
 
 } // namespace quor

@@ -1,10 +1,9 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
 
-#include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
+#include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "database/Database.h"
-#include "database/DatabaseError.h"
 #include "database/IdentifierAllowList.h"
 
 #include <fmt/format.h>
@@ -15,153 +14,33 @@
 
 namespace quor {
 
-std::optional<GenericEntity> EntityTx::create(const std::string& reference, const std::string& category) {
+NewApplePhotosEntityFiler::NewApplePhotosEntityFiler(const NewApplePhotosTaskContext& context,
+                                                     TaskFilings& filings)
+    : context(context), generator(context.entityGenerator()), _filings(filings) {}
+
+std::optional<GenericEntity> NewApplePhotosEntityFiler::create(const std::string& reference,
+                                                               const std::string& category) {
     auto entity = generator.createEntity(reference, category);
     if (entity)
-        _created.push_back(*entity);
+        _filings.filed(generator, *entity);
     return entity;
 }
 
-GenericEntity EntityTx::fileUnder(const GenericEntity& entity, const std::string& reference) {
+GenericEntity NewApplePhotosEntityFiler::fileUnder(const GenericEntity& entity,
+                                                   const std::string& reference) {
     auto filed = generator.fileUnder(entity, reference);
-    _created.push_back(filed);
+    _filings.filed(generator, filed);
     return filed;
 }
 
-void EntityTx::keepKeywordRow(const std::string& title, const GenericEntity& row) {
-    _keywordTitles.push_back(title);
-    context.keywordRowInserted(title, row);
-}
-
-void EntityTx::takeBack(std::string_view taskName) const {
-    for (const auto& title : _keywordTitles)
-        context.keywordRowUndone(title);
-    for (const auto& created : _created) {
-        if (!generator.remove(created))
-            QUOR_CATALOG_LOG(LogLevel::error, taskName,
-                             "The entity {} could not be removed from the generator", created.description());
-    }
+void NewApplePhotosEntityFiler::keepKeywordRow(const std::string& title, const GenericEntity& row) {
+    context.keywordRows().keep(title, row, _filings);
 }
 
 namespace new_apple_photos_task {
 
-namespace {
-
-// After some errors (a full disk, an I/O error) SQLite rolls the whole transaction back, savepoints
-// included: the keyword rows of earlier tasks may be gone, and the next look-up reads them again.
-void forgetLostKeywordRows(const Database& db, const NewApplePhotosTaskContext& context) {
-    if (!db.isInsideTransaction())
-        context.forgetKeywordRows();
-}
-
-// After such an error nothing of the task is left in the database, nor the savepoint a rollback would
-// name: the task takes back its entities and the error goes on to the runner as it is, so the run
-// ends naming the full disk rather than a missing savepoint or a commit without a transaction.
-void takeBackAndThrowOnIfTransactionLost(const Database& db, const NewApplePhotosTaskContext& context,
-                                         const EntityTx& tx, std::string_view taskName) {
-    if (db.isInsideTransaction())
-        return;
-    context.forgetKeywordRows();
-    tx.takeBack(taskName);
-    throw;
-}
-
-} // namespace
-
-void throwOnIfTransactionLost(const Database& db) {
-    if (!db.isInsideTransaction())
-        throw;
-}
-
-TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
-                                   const std::function<TaskResultPtr(EntityTx&)>& create) {
-    auto* photos = dynamic_cast<NewApplePhotosTaskContext*>(&context);
-    if (photos == nullptr)
-        return TaskResult::failure(std::string(taskName), std::string(wrongContextReason), std::nullopt);
-    EntityTx tx(photos->entityGenerator(), *photos);
-    db.execute("SAVEPOINT collection");
-    const auto undo = [&] {
-        forgetLostKeywordRows(db, *photos);
-        tx.takeBack(taskName);
-        db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection");
-        db.execute("RELEASE SAVEPOINT collection");
-    };
-    // On the way out with a failure already in flight, an undo that fails too is logged, not thrown.
-    const auto undoLogged = [&] {
-        try {
-            undo();
-        } catch (const std::exception& error) {
-            QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
-        }
-    };
-    TaskResultPtr result;
-    try {
-        result = create(tx);
-    } catch (const DatabaseError& error) {
-        QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
-        takeBackAndThrowOnIfTransactionLost(db, *photos, tx, taskName);
-    } catch (...) {
-        // Any other failure still goes to the runner, but without this task's rows or entities: a
-        // later task must not find an entity whose row was never kept.
-        undoLogged();
-        throw;
-    }
-    if (result && result->success()) {
-        try {
-            db.execute("RELEASE SAVEPOINT collection");
-        } catch (...) {
-            // The runner opens no savepoint around this one: nothing of the task may stay behind.
-            undoLogged();
-            throw;
-        }
-        return result;
-    }
-    undo();
-    return TaskResult::failure(std::string(taskName), std::string(rollbackReason), std::nullopt);
-}
-
-TaskResultPtr runInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
-                             const std::function<std::optional<GenericEntity>(EntityTx&)>& create,
-                             const TaskResultPtr& success) {
-    return runResultInSavepoint(
-        db, context, taskName, [&](EntityTx& tx) -> TaskResultPtr { return create(tx) ? success : nullptr; });
-}
-
-TaskResultPtr runSingleStatementTask(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
-                                     const std::function<std::optional<GenericEntity>(EntityTx&)>& create,
-                                     const TaskResultPtr& success) {
-    auto* photos = dynamic_cast<NewApplePhotosTaskContext*>(&context);
-    if (photos == nullptr || !db.isInsideTransaction())
-        return runInSavepoint(db, context, taskName, create, success);
-    EntityTx tx(photos->entityGenerator(), *photos);
-    const auto undo = [&] {
-        forgetLostKeywordRows(db, *photos);
-        tx.takeBack(taskName);
-        // A failed statement is undone by SQLite; an error thrown here took the whole transaction with
-        // it and goes on as it is (above). Should one be swallowed on the way, the savepoint procedure's
-        // rollback fails, and so does this task, with the same error.
-        if (!db.isInsideTransaction())
-            db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection");
-    };
-    std::optional<GenericEntity> entity;
-    try {
-        entity = create(tx);
-    } catch (const DatabaseError& error) {
-        QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
-        takeBackAndThrowOnIfTransactionLost(db, *photos, tx, taskName);
-    } catch (...) {
-        // Nothing was written: the one statement comes last and did not succeed.
-        try {
-            undo();
-        } catch (const std::exception& error) {
-            QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
-        }
-        throw;
-    }
-    if (entity && success && success->success())
-        return success;
-    undo();
-    return TaskResult::failure(std::string(taskName), std::string(rollbackReason), std::nullopt);
+TaskResultPtr nothingWritten(std::string_view taskName) {
+    return TaskResult::failure(std::string(taskName), std::string(nothingWrittenReason), std::nullopt);
 }
 
 std::optional<std::int64_t> wholeNumber(std::optional<double> value) {
@@ -185,6 +64,30 @@ std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_
         return *number;
     throw CatalogCreatorError::failedToRunTask(std::string(name), "Internal error [no entity number for " +
                                                                       std::string(name) + "]");
+}
+
+new_apple_photos::ZGENERICALBUM genericAlbumRow(const GenericEntity& entity, std::int64_t entityType,
+                                                std::int64_t kind, std::optional<std::int64_t> count) {
+    new_apple_photos::ZGENERICALBUM row;
+    row.Z_PK = entity.id_local;
+    row.Z_ENT = entityType;
+    row.Z_OPT = 2;
+    row.ZCACHEDCOUNT = count;
+    row.ZCACHEDPHOTOSCOUNT = count;
+    row.ZCACHEDVIDEOSCOUNT = 0;
+    row.ZCLOUDDELETESTATE = 0;
+    row.ZCLOUDLOCALSTATE = 0;
+    row.ZCUSTOMSORTASCENDING = 1;
+    row.ZCUSTOMSORTKEY = 0;
+    row.ZISPINNED = 0;
+    row.ZISPROTOTYPE = 0;
+    row.ZKIND = kind;
+    row.ZPENDINGITEMSCOUNT = 0;
+    row.ZPENDINGITEMSTYPE = 1;
+    row.ZSYNCEVENTORDERKEY = 0;
+    row.ZTRASHEDSTATE = 0;
+    row.ZUUID = entity.uuid;
+    return row;
 }
 
 namespace {

@@ -1,18 +1,15 @@
 #pragma once
 
-// The procedure every single-row task of the Photos writer shares. A task's create operation runs
-// inside the savepoint "collection" with an EntityTx, through which it creates the generator
-// entities of its rows; the savepoint is released when the operation answers its entity, and rolled
-// back when it answers none or an insert fails. A rollback removes from the generator exactly the
-// entities the task created, so that no later task finds a row that was rolled back, and nothing a
-// task only looked up (others' rows stay findable).
-//
-// A task whose one write is a single statement run as its last step (one row's INSERT) needs no
-// savepoint for it inside a transaction: SQLite undoes a statement that fails, and nothing of the
-// task runs after a statement that succeeded. runSingleStatementTask answers as runInSavepoint does
-// without opening one (a savepoint copies every page the statement changes into its journal first).
+// What the Photos writer's tasks share. Every database task runs in the shared task frame
+// (DatabaseTaskFrame.h): a savepoint of the chunk's transaction around it (none for a task whose one
+// write is its last statement: writesOneStatement()), and its filings taken back when it fails. A task
+// obtains the identities of its rows through a NewApplePhotosEntityFiler, which files each one, so
+// that a failed task leaves no identity a later task could find while its row is gone, and nothing a
+// task only looked up (others' rows stay findable). Database errors are left to the frame: it makes
+// them the task's issue, or ends the run on a full or failing library.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "database/Database.h"
 #include "database/Record.h"
@@ -28,64 +25,40 @@
 
 namespace quor {
 
+namespace new_apple_photos {
+struct ZGENERICALBUM;
+} // namespace new_apple_photos
+
 class NewApplePhotosTaskContext;
 
-// What one task run created in the generator.
-class EntityTx {
+// The identities one task run obtains from the export's generator, each filed with the task's filings.
+class NewApplePhotosEntityFiler {
 public:
-    EntityTx(GenericEntityGenerator& generator, const NewApplePhotosTaskContext& context)
-        : generator(generator), context(context) {}
+    NewApplePhotosEntityFiler(const NewApplePhotosTaskContext& context, TaskFilings& filings);
 
-    GenericEntityGenerator& generator;
     const NewApplePhotosTaskContext& context;
+    GenericEntityGenerator& generator;
 
-    // A new entity of the category under the reference (no data), recorded as this task's.
+    // A new entity of the category under the reference (no data).
     std::optional<GenericEntity> create(const std::string& reference, const std::string& category);
-    // `entity` filed under another reference as well, that filing recorded as this task's.
+    // `entity` filed under another reference as well.
     GenericEntity fileUnder(const GenericEntity& entity, const std::string& reference);
-    const std::vector<GenericEntity>& created() const { return _created; }
-    // The keyword row of `title` that this task inserts, kept by the context for later look-ups
-    // (NewApplePhotosTaskContext::keywordRow) and recorded as this task's.
+    // The keyword row of `title` that this task inserts, kept for later look-ups
+    // (NewApplePhotosKeywordRows).
     void keepKeywordRow(const std::string& title, const GenericEntity& row);
-    // Takes back from the generator and the context what this task created there.
-    void takeBack(std::string_view taskName) const;
 
 private:
-    std::vector<GenericEntity> _created;
-    std::vector<std::string> _keywordTitles;
+    TaskFilings& _filings;
 };
 
 namespace new_apple_photos_task {
 
-inline constexpr std::string_view wrongContextReason = "Internal error [wrong Context]";
-inline constexpr std::string_view rollbackReason = "Database error [Failed to rollback after an error]";
+// The reason of a task that had nothing to write (no master, no destination, no root folder, no
+// entity handed out): its failed result, whose rows and filings the frame takes back.
+inline constexpr std::string_view nothingWrittenReason = "Database error [Failed to rollback after an error]";
 
-// The savepoint procedure for the task named `taskName`: a context of another writer fails at once
-// with wrongContextReason; `create` answering an entity gives `success`, answering none or throwing
-// a DatabaseError (logged) rolls back and fails with rollbackReason. Any other exception rolls
-// back the same way and is thrown on, and so is a DatabaseError that took the whole transaction with
-// it (after its entities are taken back). An error of the savepoint statements themselves is thrown.
-TaskResultPtr runInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
-                             const std::function<std::optional<GenericEntity>(EntityTx&)>& create,
-                             const TaskResultPtr& success = TaskResult::defaultSuccess());
-
-// The same for a create operation whose only write is one statement, run last: inside a transaction
-// no savepoint is opened (see above); outside one it is runInSavepoint. A failure is answered as
-// runInSavepoint answers it: the entities created taken back, and a DatabaseError after which SQLite
-// rolled the whole transaction back thrown on.
-TaskResultPtr runSingleStatementTask(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
-                                     const std::function<std::optional<GenericEntity>(EntityTx&)>& create,
-                                     const TaskResultPtr& success = TaskResult::defaultSuccess());
-
-// The same for a create operation that answers the task's whole result: its success() decides
-// between release and rollback, and a successful result is answered as it is.
-TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
-                                   const std::function<TaskResultPtr(EntityTx&)>& create);
-
-// Called in a handler of a DatabaseError that a create operation logs and answers as a failure: throws
-// the error on when SQLite rolled the whole transaction back with it (a full disk, an I/O error), so
-// the procedures above hand it to the runner, which ends the run naming it; else returns.
-void throwOnIfTransactionLost(const Database& db);
+// The failed result of the task `taskName` that had nothing to write.
+TaskResultPtr nothingWritten(std::string_view taskName);
 
 // A catalog size as a 64-bit integer, truncated toward zero; nothing for a value no integer holds.
 std::optional<std::int64_t> wholeNumber(std::optional<double> value);
@@ -95,6 +68,12 @@ std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& pat
 
 // The entity number of `name` in the context's map; the preparation refused templates lacking it.
 std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name);
+
+// The ZGENERICALBUM row of `entity` as every album, folder and import session the writer adds starts:
+// of the entity and kind given, holding `count` photos and no video, nothing pending, in no cloud
+// state, not trashed, pinned or a prototype, sorted ascending by the first key.
+new_apple_photos::ZGENERICALBUM genericAlbumRow(const GenericEntity& entity, std::int64_t entityType,
+                                                std::int64_t kind, std::optional<std::int64_t> count);
 
 // Inserts the record's row (Database::insert keeps its INSERT text per list of bound columns).
 template <class R>

@@ -174,6 +174,8 @@ TEST_P(LuminarConversion, aFakeSourceGivesASoundCatalogThatReadsBack) {
 
     CatalogHelperConfiguration configuration;
     configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    EXPECT_EQ(testing::writtenLuminarCatalogConformance(*creator->databaseURL(), configuration),
+              std::vector<std::string>{});
     const auto back = LuminarCatalogHelper::make(*creator->databaseURL(), configuration);
     ASSERT_TRUE(back && back->Load());
     EXPECT_EQ(back->versions(CancellationRef()).size(), 9u);

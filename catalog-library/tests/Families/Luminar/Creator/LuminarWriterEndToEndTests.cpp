@@ -110,6 +110,8 @@ TEST(LuminarWriterEndToEnd, TheRealLightroom5CatalogBecomesLuminarCatalogsThatRe
 
             CatalogHelperConfiguration configuration;
             configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+            EXPECT_EQ(writtenLuminarCatalogConformance(*creator->databaseURL(), configuration),
+                      std::vector<std::string>{});
             const auto back = LuminarCatalogHelper::make(*creator->databaseURL(), configuration);
             ASSERT_TRUE(back && back->Load());
             const auto masters = back->masters(CancellationRef());
@@ -261,6 +263,8 @@ TEST(LuminarWriterEndToEnd, TheReal2022TakeoutBecomesALuminarAICatalogWithItsAlb
 
     CatalogHelperConfiguration configuration;
     configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    EXPECT_EQ(writtenLuminarCatalogConformance(*creator->databaseURL(), configuration),
+              std::vector<std::string>{});
     const auto back = LuminarCatalogHelper::make(*creator->databaseURL(), configuration);
     ASSERT_TRUE(back && back->Load());
     const Collected carried = collect(*back);

@@ -12,12 +12,14 @@
 #include "catalog-library/tests/support/LuminarCatalogInvariants.h"
 #include "catalog-library/tests/support/PrivateMount.h"
 #include "catalog-library/tests/support/TestFolder.h"
+#include "database/Database.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace quor {
@@ -186,6 +188,34 @@ TEST(LuminarWriterFailure, aRunThatFillsTheDiskFailsAndLeavesTheDestinationAsItW
 
     ASSERT_TRUE(testing::remountTmpfs(out, "size=64m"));
     expectFinished(convert(source, out), 24);
+}
+
+// Another connection keeps the catalog from going back to a rollback journal when the run closes it:
+// the catalog would not stand alone, so the run fails naming why and takes everything back as for
+// any failure that ends a run, instead of reporting a finished catalog.
+TEST(LuminarWriterFailure, aCatalogThatDoesNotCloseWholeFailsTheRun) {
+    testing::TestFolder folder;
+    const auto source = editedSource(folder.path() / "src", 3, 64);
+    const fs::path out = folder.makeDirectory("out");
+    fillWithEarlierFiles(out);
+    const auto before = snapshot(out);
+
+    std::unique_ptr<Database> other;
+    const auto failed = convert(source, out, [&](ConversionCoordinator&, const CatalogCreationState& state) {
+        if (other || !state.message || state.message->rfind("Copying files", 0) != 0)
+            return;
+        other = std::make_unique<Database>(out / "Cat" / "Cat.luminarai");
+        other->fetchValue<std::int64_t>("SELECT count(*) FROM images");
+    });
+    ASSERT_TRUE(other) << "the run copied no file";
+    EXPECT_FALSE(failed.run.completed);
+    ASSERT_TRUE(failed.run.result) << failed.run.failure;
+    ASSERT_TRUE(failed.run.result->failure());
+    EXPECT_EQ(*failed.run.result->failure(), "The catalog's journal could not be set back to DELETE");
+    other.reset();
+    EXPECT_EQ(snapshot(out), before);
+
+    expectFinished(convert(source, out), 3);
 }
 
 } // namespace

@@ -484,6 +484,7 @@ TEST_P(LuminarEndToEnd, ThroughLightroomAndBackIntoLuminarAI) {
 
     CatalogHelperConfiguration configuration;
     configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    EXPECT_EQ(testing::writtenLuminarCatalogConformance(written, configuration), std::vector<std::string>{});
     auto back = LuminarCatalogHelper::make(written, configuration);
     ASSERT_TRUE(back && back->Load());
     EXPECT_EQ(back->masters(CancellationRef()).size(), kPhotos.size());
@@ -586,9 +587,11 @@ std::shared_ptr<VersionDefinition> versionOfFile(LuminarCatalogHelper& catalog, 
     return nullptr;
 }
 
+// The catalog our writer wrote, read by our reader; it conforms as every catalog the reader reads.
 std::shared_ptr<LuminarCatalogHelper> readBack(const fs::path& written) {
     CatalogHelperConfiguration configuration;
     configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    EXPECT_EQ(testing::writtenLuminarCatalogConformance(written, configuration), std::vector<std::string>{});
     auto back = LuminarCatalogHelper::make(written, configuration);
     if (!back || !back->Load())
         return nullptr;

@@ -1,28 +1,10 @@
-#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Families/Luminar/Services/LuminarCatalogOpeners.h"
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Model/CatalogApp.h"
 #include "catalog-library/QuorCatalogKit.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace quor {
-
-namespace fs = std::filesystem;
-
-namespace {
-
-bool somethingAt(const std::string& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
-} // namespace
-
-std::optional<ApertureCatalogOpener> ApertureCatalogOpener::make(const std::string& path) {
-    return somethingAt(path) ? std::optional(ApertureCatalogOpener(path)) : std::nullopt;
-}
 
 std::optional<Luminar4CatalogOpener> Luminar4CatalogOpener::make(const std::string& path) {
     return somethingAt(path) ? std::optional(Luminar4CatalogOpener(path)) : std::nullopt;
@@ -101,12 +83,6 @@ void LuminarNeoCatalogOpener::openVersion(const std::string& versionId, const Co
 
 bool LuminarNeoCatalogOpener::isCatalogOpen() const {
     return luminarCatalogIsOpen(CatalogType::LuminarNeo, _path);
-}
-
-std::optional<NewApplePhotosCatalogOpener> NewApplePhotosCatalogOpener::make(const std::string&) {
-    QUOR_CATALOG_LOG(LogLevel::info, "init(forContentAtPath:)",
-                     "The saved state of the Photos application cannot be read on this system");
-    return std::nullopt;
 }
 
 } // namespace quor

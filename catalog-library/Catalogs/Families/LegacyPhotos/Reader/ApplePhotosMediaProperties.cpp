@@ -1,4 +1,4 @@
-#include "catalog-library/Metadata/ApplePhotosMediaProperties.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosMediaProperties.h"
 
 #include "platform/PropertyList/PropertyList.h"
 #include "platform/PropertyValue/PropertyValue.h"
