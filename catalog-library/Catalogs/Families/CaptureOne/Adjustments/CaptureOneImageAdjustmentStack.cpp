@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneLayerTexts.h"
 #include "catalog-library/Catalogs/Model/Adjustments/AdjustmentTexts.h"
 #include "catalog-library/Catalogs/Model/Adjustments/CorrelatedColorTemperature.h"
+#include "catalog-library/Catalogs/Model/Adjustments/StoredStackDescription.h"
 
 #include <fmt/format.h>
 
@@ -31,18 +32,7 @@ std::string CaptureOneImageAdjustmentStack::description() const {
         text += "[\u2194\uFE0E:" + number(_originalImageSize.height) +
                 " \u2195\uFE0E:" + number(_originalImageSize.width) +
                 fmt::format(" rot90:{}]", _originalImageRotation);
-    text += "\nOriginal File is RAW : " + std::string(_originalImageIsRaw ? "Yes" : "No");
-    text += "\nCrop : " + (_cropAdjustment ? _cropAdjustment->description() : std::string("none"));
-    text += "\nStraighten : " + (_straightenAdjustment
-                                     ? "Straighten [\u2221:" + number(_straightenAdjustment->rotation) + "]"
-                                     : std::string("none"));
-    text += "\nFlip : " +
-            (_flipAdjustment ? std::string(flip_type::text(_flipAdjustment->type)) : std::string("none"));
-    text +=
-        "\nDevelop Adj: " + (_developAdjustment ? _developAdjustment->description() : std::string(" none"));
-    text += "\nLocal Adj: " + (_localAdjustment ? _localAdjustment->description() : std::string("none"));
-    text += "\nRedEye Adj: " + (_redEyeAdjustment ? _redEyeAdjustment->description() : std::string("none"));
-    return text;
+    return text + stored_stack_description::adjustments(*this);
 }
 
 std::optional<CaptureOneCropDescriptor>

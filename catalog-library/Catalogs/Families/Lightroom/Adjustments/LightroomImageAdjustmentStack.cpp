@@ -1,11 +1,9 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomImageAdjustmentStack.h"
 
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopText.h"
-#include "catalog-library/Catalogs/Model/Adjustments/AdjustmentTexts.h"
+#include "catalog-library/Catalogs/Model/Adjustments/StoredStackDescription.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Utils/Extensions/Numeric.h"
-
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <numbers>
@@ -291,34 +289,8 @@ void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settin
 }
 
 std::string LightroomImageAdjustmentStack::description() const {
-    std::string text = "Original Size : [\u2194\uFE0E:" + adjustment_text::number(_originalImageSize.width) +
-                       " \u2195\uFE0E:" + adjustment_text::number(_originalImageSize.height);
-    if (_originalImageRotation != 0)
-        text += fmt::format(" rot90:{}", _originalImageRotation);
-    text += "]\n";
-    text += std::string("Original File is RAW : ") + (_originalImageIsRaw ? "Yes" : "No") + "\n";
-    text += "Crop : " + (_cropAdjustment ? _cropAdjustment->description() : std::string("none")) + "\n";
-    text += "Straighten : " +
-            (_straightenAdjustment ? _straightenAdjustment->description() : std::string("none")) + "\n";
-    text += "Flip : " +
-            (_flipAdjustment ? std::string(flip_type::text(_flipAdjustment->type)) : std::string("none")) +
-            "\n";
-    text +=
-        "Develop Adj: " + (_developAdjustment ? _developAdjustment->description() : std::string(" none")) +
-        "\n";
-    text += "Local Adj: " + (_localAdjustment ? _localAdjustment->description() : std::string("none")) + "\n";
-    text +=
-        "RedEye Adj: " + (_redEyeAdjustment ? _redEyeAdjustment->description() : std::string("none")) + "\n";
-    text += "Gradient Adj: " +
-            (_gradientBasedCorrections ? _gradientBasedCorrections->description() : std::string("none")) +
-            "\n";
-    text += "Circular Gradient Adj: " +
-            (_circularGradientBasedCorrections ? _circularGradientBasedCorrections->description()
-                                               : std::string("none")) +
-            "\n";
-    text += "Paint Adj: " +
-            (_paintBasedCorrections ? _paintBasedCorrections->description() : std::string("none"));
-    return text;
+    return stored_stack_description::originalSize(*this) + stored_stack_description::adjustments(*this) +
+           stored_stack_description::localCorrections(*this);
 }
 
 } // namespace quor

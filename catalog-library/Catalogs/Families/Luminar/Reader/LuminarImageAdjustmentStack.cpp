@@ -3,10 +3,9 @@
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateProxy.h"
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
-#include "catalog-library/Catalogs/Model/Adjustments/AdjustmentTexts.h"
+#include "catalog-library/Catalogs/Model/Adjustments/StoredStackDescription.h"
 
 #include <algorithm>
-#include <fmt/format.h>
 
 namespace quor {
 
@@ -134,24 +133,8 @@ bool LuminarImageAdjustmentStack::hasActiveNativeAdjustments() const {
 }
 
 std::string LuminarImageAdjustmentStack::description() const {
-    std::string text = "StateId: " + stateId;
-    text += "\nOriginal Size : [\u2194\uFE0E:" + adjustment_text::number(_originalImageSize.width) +
-            " \u2195\uFE0E:" + adjustment_text::number(_originalImageSize.height);
-    if (_originalImageRotation != 0)
-        text += fmt::format(" rot90:{}", _originalImageRotation);
-    text += "]";
-    text += std::string("\nOriginal File is RAW : ") + (_originalImageIsRaw ? "Yes" : "No");
-    text += "\nCrop : " + (_cropAdjustment ? _cropAdjustment->description() : std::string("none"));
-    text += "\nStraighten : " +
-            (_straightenAdjustment
-                 ? "Straighten [\u2221:" + adjustment_text::number(_straightenAdjustment->rotation) + "]"
-                 : std::string("none"));
-    text += "\nFlip : " +
-            (_flipAdjustment ? std::string(flip_type::text(_flipAdjustment->type)) : std::string("none"));
-    text +=
-        "\nDevelop Adj: " + (_developAdjustment ? _developAdjustment->description() : std::string(" none"));
-    text += "\nLocal Adj: " + (_localAdjustment ? _localAdjustment->description() : std::string("none"));
-    text += "\nRedEye Adj: " + (_redEyeAdjustment ? _redEyeAdjustment->description() : std::string("none"));
+    std::string text = "StateId: " + stateId + "\n" + stored_stack_description::originalSize(*this) +
+                       stored_stack_description::adjustments(*this);
     text += "\nNative Adj: ";
     if (!nativeAdjustments) {
         text += "None";

@@ -2,9 +2,7 @@
 
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosMasterDefinition.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosVersionDefinition.h"
-#include "catalog-library/Catalogs/Model/Adjustments/AdjustmentTexts.h"
-
-#include <fmt/format.h>
+#include "catalog-library/Catalogs/Model/Adjustments/StoredStackDescription.h"
 
 namespace quor {
 
@@ -23,31 +21,8 @@ NewApplePhotosImageAdjustmentStack::NewApplePhotosImageAdjustmentStack(
 }
 
 std::string NewApplePhotosImageAdjustmentStack::description() const {
-    std::string text = "Original Size : [\u2194\uFE0E:" + adjustment_text::number(_originalImageSize.width) +
-                       " \u2195\uFE0E:" + adjustment_text::number(_originalImageSize.height);
-    if (_originalImageRotation != 0)
-        text += fmt::format(" rot90:{}", _originalImageRotation);
-    text += "]";
-    text += std::string("\nOriginal File is RAW : ") + (_originalImageIsRaw ? "Yes" : "No");
-    text += "\nCrop : " + (_cropAdjustment ? _cropAdjustment->description() : std::string("none"));
-    text += "\nStraighten : " +
-            (_straightenAdjustment
-                 ? "Straighten [\u2221:" + adjustment_text::number(_straightenAdjustment->rotation) + "]"
-                 : std::string("none"));
-    text += "\nFlip : " +
-            (_flipAdjustment ? std::string(flip_type::text(_flipAdjustment->type)) : std::string("none"));
-    text +=
-        "\nDevelop Adj: " + (_developAdjustment ? _developAdjustment->description() : std::string(" none"));
-    text += "\nLocal Adj: " + (_localAdjustment ? _localAdjustment->description() : std::string("none"));
-    text += "\nRedEye Adj: " + (_redEyeAdjustment ? _redEyeAdjustment->description() : std::string("none"));
-    text += "\nGradient Adj: " +
-            (_gradientBasedCorrections ? _gradientBasedCorrections->description() : std::string("none"));
-    text += "\nCircular Gradient Adj: " + (_circularGradientBasedCorrections
-                                               ? _circularGradientBasedCorrections->description()
-                                               : std::string("none"));
-    text += "\nPaint Adj: " +
-            (_paintBasedCorrections ? _paintBasedCorrections->description() : std::string("none"));
-    return text;
+    return stored_stack_description::originalSize(*this) + stored_stack_description::adjustments(*this) +
+           stored_stack_description::localCorrections(*this);
 }
 
 } // namespace quor
