@@ -40,7 +40,7 @@ template <class Record>
 std::string encodeLuminarStateText(const Record& record, const std::string& unrepresentableReason) {
     PlistKeyedEncoder encoder;
     try {
-        record.encode(encoder);
+        encoder.encodeRecord(record);
     } catch (const Error& error) {
         throw LuminarError::cannotWriteStateHistory(error.errorDescription());
     }
@@ -50,7 +50,7 @@ std::string encodeLuminarStateText(const Record& record, const std::string& unre
 template <class Record>
 Record decodeLuminarStateText(std::string_view text, std::size_t maxSize = LuminarStateLimits::maxStateSize) {
     const PropertyValue tree = readLuminarStateTree(text, maxSize);
-    return Record::decode(PlistKeyedDecoder(tree));
+    return plistcoding::decodeRoot<Record>(tree);
 }
 
 } // namespace quor

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace quor {
 
@@ -32,66 +33,77 @@ std::vector<Layer> decodeSubLayers(const PlistKeyedDecoder& decoder, std::size_t
     return result;
 }
 
+// A layer's keys, in the order they are decoded. The brush history and the sub-layers have rules of
+// their own, which each direction's coder below gives.
+template <class Coder, class Layer>
+void layerFields(Coder& coder, Layer& layer) {
+    constexpr bool isAILayer = std::same_as<std::remove_const_t<Layer>, LuminarAILayerState>;
+    coder.required("Amount", layer.amount);
+    coder.required("BlendModeIdentifier", layer.blendModeIdentifier);
+    coder.required("BlendModeModified", layer.blendModeModified);
+    coder.required("EffectsAmount", layer.effectsAmount);
+    coder.optional("EffectsArray", layer.effectsArray);
+    coder.required("Enabled", layer.enabled);
+    coder.required("Hidden", layer.hidden);
+    coder.brushes(layer.historyBrushStack);
+    coder.optional("HistoryMaskName", layer.historyMaskName);
+    coder.required("Identifier", layer.identifier);
+    coder.optional("IsEffectsLayerState", layer.isEffectsLayerState);
+    coder.optional("LayerIdentifier", layer.layerIdentifier);
+    coder.optional("LayerUUID", layer.layerUUID);
+    if constexpr (isAILayer)
+        coder.required("LocalAdjustment", layer.localAdjustment);
+    coder.required("MaskEnabled", layer.maskEnabled);
+    coder.required("Name", layer.name);
+    if constexpr (isAILayer)
+        coder.required("PlainIndex", layer.plainIndex);
+    coder.optional("PreferredCanvasSize", layer.preferredCanvasSize);
+    coder.subLayers(layer.subLayersStates);
+    coder.optional("TexturePath", layer.texturePath);
+    coder.required("TextureScaleMode", layer.textureScaleMode);
+}
+
+struct LayerDecoder : plistcoding::FieldDecoder {
+    // How many "SubLayersStates" levels lie above the layer.
+    std::size_t subLayerDepth = 0;
+
+    // Any element counts as one brush, whatever it holds.
+    void brushes(std::optional<std::vector<HistoryBrush>>& field) const {
+        if (const PropertyValue* brushes = decoder.find("HistoryBrushStack")) {
+            if (!brushes->isArray())
+                plistcoding::typeMismatch(decoder.pathOf("HistoryBrushStack"), "array", *brushes);
+            field = std::vector<HistoryBrush>(brushes->size());
+        }
+    }
+    template <class Layer>
+    void subLayers(std::optional<std::vector<Layer>>& field) const {
+        if (decoder.find("SubLayersStates") != nullptr)
+            field = decodeSubLayers<Layer>(decoder, subLayerDepth + 1);
+    }
+};
+
+struct LayerEncoder : plistcoding::FieldEncoder {
+    void brushes(const std::optional<std::vector<HistoryBrush>>& field) const {
+        optional("HistoryBrushStack", field);
+    }
+    template <class Layer>
+    void subLayers(const std::optional<std::vector<Layer>>& field) const {
+        optional("SubLayersStates", field);
+    }
+};
+
 template <class Layer>
 Layer decodeLayer(const PlistKeyedDecoder& decoder, std::size_t subLayerDepth) {
     Layer layer;
-    layer.amount = decoder.require<double>("Amount");
-    layer.blendModeIdentifier = decoder.require<std::string>("BlendModeIdentifier");
-    layer.blendModeModified = decoder.require<bool>("BlendModeModified");
-    layer.effectsAmount = decoder.require<double>("EffectsAmount");
-    layer.effectsArray = decoder.optional<std::vector<LuminarEffect>>("EffectsArray");
-    layer.enabled = decoder.require<bool>("Enabled");
-    layer.hidden = decoder.require<bool>("Hidden");
-    // Any element counts as one brush, whatever it holds.
-    if (const PropertyValue* brushes = decoder.find("HistoryBrushStack")) {
-        if (!brushes->isArray())
-            plistcoding::typeMismatch(decoder.pathOf("HistoryBrushStack"), "array", *brushes);
-        layer.historyBrushStack = std::vector<HistoryBrush>(brushes->size());
-    }
-    layer.historyMaskName = decoder.optional<std::string>("HistoryMaskName");
-    layer.identifier = decoder.require<std::string>("Identifier");
-    layer.isEffectsLayerState = decoder.optional<bool>("IsEffectsLayerState");
-    layer.layerIdentifier = decoder.optional<std::string>("LayerIdentifier");
-    layer.layerUUID = decoder.optional<std::string>("LayerUUID");
-    if constexpr (std::same_as<Layer, LuminarAILayerState>)
-        layer.localAdjustment = decoder.require<bool>("LocalAdjustment");
-    layer.maskEnabled = decoder.require<bool>("MaskEnabled");
-    layer.name = decoder.require<std::string>("Name");
-    if constexpr (std::same_as<Layer, LuminarAILayerState>)
-        layer.plainIndex = decoder.require<std::int64_t>("PlainIndex");
-    layer.preferredCanvasSize = decoder.optional<std::string>("PreferredCanvasSize");
-    if (decoder.find("SubLayersStates") != nullptr)
-        layer.subLayersStates = decodeSubLayers<Layer>(decoder, subLayerDepth + 1);
-    layer.texturePath = decoder.optional<std::string>("TexturePath");
-    layer.textureScaleMode = decoder.require<std::int64_t>("TextureScaleMode");
+    LayerDecoder coder{{decoder}, subLayerDepth};
+    layerFields(coder, layer);
     return layer;
 }
 
 template <class Layer>
 void encodeLayer(const Layer& layer, PlistKeyedEncoder& encoder) {
-    encoder.encode("Amount", layer.amount);
-    encoder.encode("BlendModeIdentifier", layer.blendModeIdentifier);
-    encoder.encode("BlendModeModified", layer.blendModeModified);
-    encoder.encode("EffectsAmount", layer.effectsAmount);
-    encoder.encodeIfPresent("EffectsArray", layer.effectsArray);
-    encoder.encode("Enabled", layer.enabled);
-    encoder.encode("Hidden", layer.hidden);
-    encoder.encodeIfPresent("HistoryBrushStack", layer.historyBrushStack);
-    encoder.encodeIfPresent("HistoryMaskName", layer.historyMaskName);
-    encoder.encode("Identifier", layer.identifier);
-    encoder.encodeIfPresent("IsEffectsLayerState", layer.isEffectsLayerState);
-    encoder.encodeIfPresent("LayerIdentifier", layer.layerIdentifier);
-    encoder.encodeIfPresent("LayerUUID", layer.layerUUID);
-    if constexpr (std::same_as<Layer, LuminarAILayerState>)
-        encoder.encode("LocalAdjustment", layer.localAdjustment);
-    encoder.encode("MaskEnabled", layer.maskEnabled);
-    encoder.encode("Name", layer.name);
-    if constexpr (std::same_as<Layer, LuminarAILayerState>)
-        encoder.encode("PlainIndex", layer.plainIndex);
-    encoder.encodeIfPresent("PreferredCanvasSize", layer.preferredCanvasSize);
-    encoder.encodeIfPresent("SubLayersStates", layer.subLayersStates);
-    encoder.encodeIfPresent("TexturePath", layer.texturePath);
-    encoder.encode("TextureScaleMode", layer.textureScaleMode);
+    LayerEncoder coder{{encoder}};
+    layerFields(coder, layer);
 }
 
 } // namespace

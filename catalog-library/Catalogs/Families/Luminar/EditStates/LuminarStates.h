@@ -81,23 +81,14 @@ struct LuminarStateRecord {
     std::int64_t kMPHistoryDictionaryOrientationKey = 1;
     std::optional<std::vector<Layer>> layers;
 
-    static LuminarStateRecord decode(const PlistKeyedDecoder& decoder) {
-        LuminarStateRecord state;
-        state.activeLayerIndex = decoder.optional<std::int64_t>("ActiveLayerIndex");
-        state.creationInfo = decoder.optional<LuminarStateCreationInfo>("CreationInfo");
-        state.cropDescription = decoder.optional<LuminarStateCropInfo>("CropDescription");
-        state.layers = decoder.optional<std::vector<Layer>>("Layers");
-        state.kMPHistoryDictionaryOrientationKey =
-            decoder.require<std::int64_t>("kMPHistoryDictionaryOrientationKey");
-        return state;
+    static void fields(auto& coder, auto& state) {
+        coder.optional("ActiveLayerIndex", state.activeLayerIndex);
+        coder.optional("CreationInfo", state.creationInfo);
+        coder.optional("CropDescription", state.cropDescription);
+        coder.optional("Layers", state.layers);
+        coder.required("kMPHistoryDictionaryOrientationKey", state.kMPHistoryDictionaryOrientationKey);
     }
-    void encode(PlistKeyedEncoder& encoder) const {
-        encoder.encodeIfPresent("ActiveLayerIndex", activeLayerIndex);
-        encoder.encodeIfPresent("CreationInfo", creationInfo);
-        encoder.encodeIfPresent("CropDescription", cropDescription);
-        encoder.encodeIfPresent("Layers", layers);
-        encoder.encode("kMPHistoryDictionaryOrientationKey", kMPHistoryDictionaryOrientationKey);
-    }
+    void encode(PlistKeyedEncoder& encoder) const { encoder.encodeRecord(*this); }
     friend bool operator==(const LuminarStateRecord&, const LuminarStateRecord&) = default;
 
     // Throws StateCodingError or PropertyListError; a failure yields no state at all.

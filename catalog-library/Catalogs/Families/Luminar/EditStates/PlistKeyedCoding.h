@@ -47,11 +47,25 @@ private:
 class PlistKeyedDecoder;
 class PlistKeyedEncoder;
 
+namespace plistcoding {
+struct FieldDecoder;
+struct FieldEncoder;
+} // namespace plistcoding
+
 // A record decodes itself with `static T decode(const PlistKeyedDecoder&)` and encodes itself with
 // `void encode(PlistKeyedEncoder&) const`.
 template <class T>
 concept PlistDecodableRecord = requires(const PlistKeyedDecoder& decoder) {
     { T::decode(decoder) } -> std::same_as<T>;
+};
+
+// A record whose keys are plain fields states them once for both directions instead:
+// `static void fields(auto& coder, auto& record)` calls `coder.required(key, record.field)` or
+// `coder.optional(key, record.field)` (a std::optional field) for each key. Decoding takes the keys in
+// the list's order, so the first one that fails is the one reported; encoding sorts them anyway.
+template <class T>
+concept PlistFieldRecord = requires(plistcoding::FieldDecoder& coder, T& record) {
+    T::fields(coder, record);
 };
 
 namespace plistcoding {
@@ -151,6 +165,31 @@ struct Decode<T> {
         return T::decode(PlistKeyedDecoder(value, path));
     }
 };
+
+// The decoding side of a record's key list.
+struct FieldDecoder {
+    const PlistKeyedDecoder& decoder;
+
+    template <class T>
+    void required(std::string_view key, T& field) const {
+        field = decoder.require<T>(key);
+    }
+    template <class T>
+    void optional(std::string_view key, std::optional<T>& field) const {
+        field = decoder.optional<T>(key);
+    }
+};
+
+template <PlistFieldRecord T>
+struct Decode<T> {
+    static T from(const PropertyValue& value, const CodingPath& path) {
+        const PlistKeyedDecoder decoder(value, path);
+        FieldDecoder coder{decoder};
+        T record{};
+        T::fields(coder, record);
+        return record;
+    }
+};
 template <class T>
 struct Decode<std::vector<T>> {
     static std::vector<T> from(const PropertyValue& value, const CodingPath& path) {
@@ -197,10 +236,12 @@ public:
     void encode(std::string_view key, bool value);
     void encode(std::string_view key, const std::string& value);
     template <class T>
-    requires requires(const T& record, PlistKeyedEncoder& encoder) { record.encode(encoder); }
+    requires PlistFieldRecord<T> || requires(const T& record, PlistKeyedEncoder& encoder) {
+        record.encode(encoder);
+    }
     void encode(std::string_view key, const T& record) {
         PlistKeyedEncoder nested(*this, key, noIndex);
-        record.encode(nested);
+        nested.encodeRecord(record);
         nested.closeDictionary();
     }
     template <class T>
@@ -222,6 +263,9 @@ public:
         if (value)
             encode(key, *value);
     }
+    // The record's keys into this encoder's dictionary, by its key list or its own `encode`.
+    template <class T>
+    void encodeRecord(const T& record);
 
     // The dictionary, its keys in ascending byte order. The encoder starts over afterwards.
     PropertyValue finish();
@@ -244,7 +288,7 @@ private:
             arrayElement(value, key, index);
         } else {
             PlistKeyedEncoder nested(*this, key, index);
-            value.encode(nested);
+            nested.encodeRecord(value);
             nested.closeDictionary();
         }
     }
@@ -268,5 +312,39 @@ private:
     std::size_t _frame = 0;
     bool _open = true;
 };
+
+namespace plistcoding {
+
+// The encoding side of a record's key list.
+struct FieldEncoder {
+    PlistKeyedEncoder& encoder;
+
+    template <class T>
+    void required(std::string_view key, const T& field) const {
+        encoder.encode(key, field);
+    }
+    template <class T>
+    void optional(std::string_view key, const std::optional<T>& field) const {
+        encoder.encodeIfPresent(key, field);
+    }
+};
+
+// The record of a whole document, whichever way the record decodes itself.
+template <class T>
+T decodeRoot(const PropertyValue& tree) {
+    return Decode<T>::from(tree, CodingPath());
+}
+
+} // namespace plistcoding
+
+template <class T>
+void PlistKeyedEncoder::encodeRecord(const T& record) {
+    if constexpr (PlistFieldRecord<T>) {
+        plistcoding::FieldEncoder coder{*this};
+        T::fields(coder, record);
+    } else {
+        record.encode(*this);
+    }
+}
 
 } // namespace quor

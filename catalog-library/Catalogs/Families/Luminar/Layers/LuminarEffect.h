@@ -21,16 +21,14 @@ struct CCT;
 struct LuminarEffectParameterGroup {
     std::vector<std::string> Parameters;
 
-    static LuminarEffectParameterGroup decode(const PlistKeyedDecoder& decoder);
-    void encode(PlistKeyedEncoder& encoder) const;
+    static void fields(auto& coder, auto& group) { coder.required("Parameters", group.Parameters); }
     friend bool operator==(const LuminarEffectParameterGroup&, const LuminarEffectParameterGroup&) = default;
 };
 
 struct LuminarEffectPresetParameter {
     double Value = 0;
 
-    static LuminarEffectPresetParameter decode(const PlistKeyedDecoder& decoder);
-    void encode(PlistKeyedEncoder& encoder) const;
+    static void fields(auto& coder, auto& parameter) { coder.required("Value", parameter.Value); }
     friend bool operator==(const LuminarEffectPresetParameter&,
                            const LuminarEffectPresetParameter&) = default;
 };
@@ -39,8 +37,10 @@ struct LuminarEffectPreset {
     std::string Name;
     std::optional<std::map<std::string, LuminarEffectPresetParameter>> Parameters;
 
-    static LuminarEffectPreset decode(const PlistKeyedDecoder& decoder);
-    void encode(PlistKeyedEncoder& encoder) const;
+    static void fields(auto& coder, auto& preset) {
+        coder.required("Name", preset.Name);
+        coder.optional("Parameters", preset.Parameters);
+    }
     friend bool operator==(const LuminarEffectPreset&, const LuminarEffectPreset&) = default;
 };
 
@@ -50,8 +50,12 @@ struct LuminarEffectTabGroup {
     std::vector<std::string> Parameters;
     std::optional<bool> SelectedByDefault;
 
-    static LuminarEffectTabGroup decode(const PlistKeyedDecoder& decoder);
-    void encode(PlistKeyedEncoder& encoder) const;
+    static void fields(auto& coder, auto& group) {
+        coder.optional("Color", group.Color);
+        coder.required("Name", group.Name);
+        coder.required("Parameters", group.Parameters);
+        coder.optional("SelectedByDefault", group.SelectedByDefault);
+    }
     friend bool operator==(const LuminarEffectTabGroup&, const LuminarEffectTabGroup&) = default;
 };
 
@@ -59,8 +63,10 @@ struct LuminarEffectTabGroupList {
     std::string Identifier;
     std::vector<LuminarEffectTabGroup> TabGroups;
 
-    static LuminarEffectTabGroupList decode(const PlistKeyedDecoder& decoder);
-    void encode(PlistKeyedEncoder& encoder) const;
+    static void fields(auto& coder, auto& list) {
+        coder.required("Identifier", list.Identifier);
+        coder.required("TabGroups", list.TabGroups);
+    }
     friend bool operator==(const LuminarEffectTabGroupList&, const LuminarEffectTabGroupList&) = default;
 };
 
@@ -158,8 +164,15 @@ struct LuminarEffect {
     std::string SelectedPresetId;
     std::optional<std::vector<LuminarEffectTabGroupList>> ExtendedTabGroups;
 
-    static LuminarEffect decode(const PlistKeyedDecoder& decoder);
-    void encode(PlistKeyedEncoder& encoder) const;
+    static void fields(auto& coder, auto& effect) {
+        coder.optional("AdvancedGroups", effect.AdvancedGroups);
+        coder.optional("Groups", effect.Groups);
+        coder.required("Identifier", effect.Identifier);
+        coder.required("Parameters", effect.Parameters);
+        coder.optional("Presets", effect.Presets);
+        coder.required("SelectedPresetId", effect.SelectedPresetId);
+        coder.optional("ExtendedTabGroups", effect.ExtendedTabGroups);
+    }
     friend bool operator==(const LuminarEffect&, const LuminarEffect&) = default;
 };
 

@@ -17,8 +17,11 @@ struct LuminarStateCreationInfo {
     std::string Platform;
     std::string Version;
 
-    static LuminarStateCreationInfo decode(const PlistKeyedDecoder& decoder);
-    void encode(PlistKeyedEncoder& encoder) const;
+    static void fields(auto& coder, auto& info) {
+        coder.required("Build", info.Build);
+        coder.required("Platform", info.Platform);
+        coder.required("Version", info.Version);
+    }
     friend bool operator==(const LuminarStateCreationInfo&, const LuminarStateCreationInfo&) = default;
 
     // "Build: … - Platform: … - Version: …".
@@ -43,8 +46,18 @@ struct LuminarStateCropInfo {
     // otherwise: the greatest finite single-precision number.
     static constexpr double keepsImageAspect = 3.4028234663852886e38;
 
-    static LuminarStateCropInfo decode(const PlistKeyedDecoder& decoder);
-    void encode(PlistKeyedEncoder& encoder) const;
+    static void fields(auto& coder, auto& info) {
+        coder.required("aspectRatioHeight", info.aspectRatioHeight);
+        coder.required("aspectRatioWidht", info.aspectRatioWidht);
+        coder.required("cropRectHeight", info.cropRectHeight);
+        coder.required("cropRectWidht", info.cropRectWidht);
+        coder.required("cropRectX", info.cropRectX);
+        coder.required("cropRectY", info.cropRectY);
+        coder.required("guidesType", info.guidesType);
+        coder.required("imageSizeHeight", info.imageSizeHeight);
+        coder.required("imageSizeWidht", info.imageSizeWidht);
+        coder.required("rotation", info.rotation);
+    }
     friend bool operator==(const LuminarStateCropInfo&, const LuminarStateCropInfo&) = default;
 
     // The crop Luminar would show for a version's geometry: the automatic crop of a straightened
