@@ -74,6 +74,16 @@ void readCommon(LuminarNativeAdjustment& record, const LuminarStateProxy& proxy,
     record.hasMask = status.hasMask;
 }
 
+// A record whose numbers are all read by its table: the layer's switch and mask, then the rows.
+template <class Record, class Parameter, std::size_t N>
+Record readRecord(const LuminarStateProxy& proxy, LayerStateIdentifier layer, Reader<Parameter> reader,
+                  const std::array<ReadRow<Record, Parameter>, N>& rows) {
+    Record record;
+    readCommon(record, proxy, layer);
+    readRows(record, proxy, reader, rows);
+    return record;
+}
+
 struct Texture {
     std::string name;
     std::string path;
@@ -157,10 +167,8 @@ LuminarEnhancementAi LuminarEnhancementAi::make(const LuminarStateProxy& proxy) 
     using N = luminar_tool_layers::EnhanceAiAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 2> rows{
         {{P::Boost, &R::boost, N::boost}, {P::Amount, &R::amount, N::amount}}};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::EnhanceAiAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::enhanceAiParameter, rows);
-    return record;
+    return readRecord(proxy, LayerStateIdentifier::EnhanceAiAdjustmentLayer,
+                      &LuminarStateProxy::enhanceAiParameter, rows);
 }
 
 std::string LuminarEnhancementAi::description() const {
@@ -173,10 +181,8 @@ LuminarStructureAi LuminarStructureAi::make(const LuminarStateProxy& proxy) {
     using N = luminar_tool_layers::StructureAiAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 2> rows{
         {{P::Boost, &R::boost, N::boost}, {P::Amount, &R::amount, N::amount}}};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::StructureAiAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::structureAiParameter, rows);
-    return record;
+    return readRecord(proxy, LayerStateIdentifier::StructureAiAdjustmentLayer,
+                      &LuminarStateProxy::structureAiParameter, rows);
 }
 
 std::string LuminarStructureAi::description() const {
@@ -194,10 +200,8 @@ LuminarLandscape LuminarLandscape::make(const LuminarStateProxy& proxy) {
         {P::FoliageAmount, &R::foilageEnhancer, N::foilageEnhancer},
         {P::FoliageShift, &R::foilageHueShift, N::foilageHueShift},
     }};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::LandscapeEnhancerAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::landscapeParameter, rows);
-    return record;
+    return readRecord(proxy, LayerStateIdentifier::LandscapeEnhancerAdjustmentLayer,
+                      &LuminarStateProxy::landscapeParameter, rows);
 }
 
 std::string LuminarLandscape::description() const {
@@ -230,9 +234,8 @@ std::optional<LuminarSkyReplacementAi> LuminarSkyReplacementAi::make(const Lumin
         {P::Temperature, &R::temperature, N::temperature},
         {P::White, &R::white, N::white},
     }};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::SkyReplacementAiAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::skyReplacementAiParameter, rows);
+    R record = readRecord(proxy, LayerStateIdentifier::SkyReplacementAiAdjustmentLayer,
+                          &LuminarStateProxy::skyReplacementAiParameter, rows);
     record.textureName = texture->name;
     record.texturePath = texture->path;
     return record;
@@ -288,9 +291,8 @@ std::optional<LuminarAugmentedSkyAi> LuminarAugmentedSkyAi::make(const LuminarSt
         {P::trx, &R::trx, N::trx},
         {P::try_, &R::_try, N::_try},
     }};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::AugmentedSkyAiAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::augmentedSkyAiParameter, rows);
+    R record = readRecord(proxy, LayerStateIdentifier::AugmentedSkyAiAdjustmentLayer,
+                          &LuminarStateProxy::augmentedSkyAiParameter, rows);
     record.flipH = isOn(proxy.augmentedSkyAiParameter(P::FlipH));
     record.textureName = texture->name;
     record.texturePath = texture->path;
@@ -312,9 +314,8 @@ LuminarSkinAi LuminarSkinAi::make(const LuminarStateProxy& proxy) {
     using N = luminar_tool_layers::SkinAiAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 2> rows{
         {{P::Amount, &R::amount, N::amount}, {P::ShineRemoval, &R::shineRemoval, N::shineRemoval}}};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::SkinAiAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::skinAiParameter, rows);
+    R record = readRecord(proxy, LayerStateIdentifier::SkinAiAdjustmentLayer,
+                          &LuminarStateProxy::skinAiParameter, rows);
     record.removeSkinDefects = isOn(proxy.skinAiParameter(P::RemoveDefects));
     return record;
 }
@@ -347,9 +348,8 @@ LuminarFaceAi LuminarFaceAi::make(const LuminarStateProxy& proxy) {
         {P::TeethWhitening, &R::teethWhitening, 0},
         {P::TextureIris, &R::textureIris, 0},
     }};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::FaceAiAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::faceAiParameter, rows);
+    R record = readRecord(proxy, LayerStateIdentifier::FaceAiAdjustmentLayer,
+                          &LuminarStateProxy::faceAiParameter, rows);
     const Answer faces = proxy.faceAiParameter(P::FaceSelector);
     record.faceSelector = faces && faces->discreteValues ? *faces->discreteValues : defaultFaceSelector();
     return record;
@@ -380,10 +380,8 @@ LuminarSunRays LuminarSunRays::make(const LuminarStateProxy& proxy) {
         {P::X, &R::X, N::X},
         {P::Y, &R::Y, N::Y},
     }};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::SunLightRaysAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::sunRaysParameter, rows);
-    return record;
+    return readRecord(proxy, LayerStateIdentifier::SunLightRaysAdjustmentLayer,
+                      &LuminarStateProxy::sunRaysParameter, rows);
 }
 
 std::string LuminarSunRays::description() const {
@@ -401,10 +399,8 @@ LuminarFilmGrain LuminarFilmGrain::make(const LuminarStateProxy& proxy) {
     static constexpr std::array<ReadRow<R, P>, 3> rows{{{P::Amount, &R::amount, N::amount},
                                                         {P::Roughness, &R::roughness, N::roughness},
                                                         {P::Size, &R::size, N::size}}};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::FilmGrainAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::filmGrainParameter, rows);
-    return record;
+    return readRecord(proxy, LayerStateIdentifier::FilmGrainAdjustmentLayer,
+                      &LuminarStateProxy::filmGrainParameter, rows);
 }
 
 std::string LuminarFilmGrain::description() const {
@@ -424,10 +420,8 @@ LuminarMystical LuminarMystical::make(const LuminarStateProxy& proxy) {
         {P::Vividness, &R::vividness, N::vividness},
         {P::Warmth, &R::warmth, N::warmth},
     }};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::MysticalEffectAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::mysticalParameter, rows);
-    return record;
+    return readRecord(proxy, LayerStateIdentifier::MysticalEffectAdjustmentLayer,
+                      &LuminarStateProxy::mysticalParameter, rows);
 }
 
 std::string LuminarMystical::description() const {
@@ -448,10 +442,8 @@ LuminarDramaticEffect LuminarDramaticEffect::make(const LuminarStateProxy& proxy
         {P::LocalContrast, &R::localContrast, N::localContrast},
         {P::Saturation, &R::saturation, N::saturation},
     }};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::DramaticEffectAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::dramaticParameter, rows);
-    return record;
+    return readRecord(proxy, LayerStateIdentifier::DramaticEffectAdjustmentLayer,
+                      &LuminarStateProxy::dramaticParameter, rows);
 }
 
 std::string LuminarDramaticEffect::description() const {
@@ -478,10 +470,8 @@ LuminarHighKey LuminarHighKey::make(const LuminarStateProxy& proxy) {
         {P::Saturation, &R::saturation, N::saturation},
         {P::StandardHighKey, &R::standardHighKey, N::standardHighKey},
     }};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::HighKeyAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::highKeyParameter, rows);
-    return record;
+    return readRecord(proxy, LayerStateIdentifier::HighKeyAdjustmentLayer,
+                      &LuminarStateProxy::highKeyParameter, rows);
 }
 
 std::string LuminarHighKey::description() const {
@@ -505,10 +495,8 @@ LuminarMatteLook LuminarMatteLook::make(const LuminarStateProxy& proxy) {
         {P::ToningRange, &R::toningRange, N::toningRange},
         {P::ToningSaturation, &R::toningSaturation, N::toningSaturation},
     }};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::MateLookAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::matteLookParameter, rows);
-    return record;
+    return readRecord(proxy, LayerStateIdentifier::MateLookAdjustmentLayer,
+                      &LuminarStateProxy::matteLookParameter, rows);
 }
 
 std::string LuminarMatteLook::description() const {
@@ -522,7 +510,6 @@ std::string LuminarMatteLook::description() const {
 LuminarGlowEffect LuminarGlowEffect::make(const LuminarStateProxy& proxy) {
     using R = LuminarGlowEffect;
     using N = luminar_tool_layers::GlowEffectAdjustmentLayer::Neutral;
-    R record;
     if (proxy.appVersion() == LuminarAppVersion::luminar4) {
         using P = Parameter;
         static constexpr std::array<ReadRow<R, P>, 5> rows{{
@@ -532,8 +519,8 @@ LuminarGlowEffect LuminarGlowEffect::make(const LuminarStateProxy& proxy) {
             {P::Type, &R::glowType, N::glowType},
             {P::Warmth, &R::warmth, N::warmth},
         }};
-        readCommon(record, proxy, LayerStateIdentifier::GlowEffectAdjustmentLayer);
-        readRows(record, proxy, &LuminarStateProxy::glowParameter, rows);
+        R record = readRecord(proxy, LayerStateIdentifier::GlowEffectAdjustmentLayer,
+                              &LuminarStateProxy::glowParameter, rows);
         record.contrast = 0; // Luminar 4's glow has none
         return record;
     }
@@ -548,12 +535,11 @@ LuminarGlowEffect LuminarGlowEffect::make(const LuminarStateProxy& proxy) {
     }};
     // A Luminar AI state keeps its glow, values and switch alike, in "GlowOrtonAdjustmentLayer"; it
     // never holds the Luminar 4 glow layer, whose status would write every AI glow back disabled.
-    readCommon(record, proxy,
-               proxy.appVersion() == LuminarAppVersion::luminarAI
-                   ? LayerStateIdentifier::GlowOrtonEffectAdjustmentLayer
-                   : LayerStateIdentifier::GlowEffectAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::glowOrtonParameter, rows);
-    return record;
+    return readRecord(proxy,
+                      proxy.appVersion() == LuminarAppVersion::luminarAI
+                          ? LayerStateIdentifier::GlowOrtonEffectAdjustmentLayer
+                          : LayerStateIdentifier::GlowEffectAdjustmentLayer,
+                      &LuminarStateProxy::glowOrtonParameter, rows);
 }
 
 std::string LuminarGlowEffect::description() const {
@@ -572,10 +558,8 @@ LuminarDenoise LuminarDenoise::make(const LuminarStateProxy& proxy) {
         {P::Luminosity, &R::luminosityDenoise, N::luminosityDenoise},
         {P::Color, &R::colorDenoise, N::colorDenoise},
     }};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::DenoiseLaplacianEffect);
-    readRows(record, proxy, &LuminarStateProxy::denoiseParameter, rows);
-    return record;
+    return readRecord(proxy, LayerStateIdentifier::DenoiseLaplacianEffect,
+                      &LuminarStateProxy::denoiseParameter, rows);
 }
 
 std::string LuminarDenoise::description() const {
@@ -600,10 +584,8 @@ LuminarDetailsEnhancer LuminarDetailsEnhancer::make(const LuminarStateProxy& pro
         {P::Radius, &R::sharpeningRadius, N::sharpeningRadius},
         {P::SharpeningMasking, &R::sharpeningMasking, N::sharpeningMasking},
     }};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::DetailsEnhancerAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::detailsEnhancerParameter, rows);
-    return record;
+    return readRecord(proxy, LayerStateIdentifier::DetailsEnhancerAdjustmentLayer,
+                      &LuminarStateProxy::detailsEnhancerParameter, rows);
 }
 
 std::string LuminarDetailsEnhancer::description() const {
@@ -624,10 +606,8 @@ LuminarAdvancedContrast LuminarAdvancedContrast::make(const LuminarStateProxy& p
         {P::Midtones, &R::midtones, N::midtones},
         {P::Shadows, &R::shadows, N::shadows},
     }};
-    R record;
-    readCommon(record, proxy, LayerStateIdentifier::AdvancedContrastAdjustmentLayer);
-    readRows(record, proxy, &LuminarStateProxy::advancedContrastParameter, rows);
-    return record;
+    return readRecord(proxy, LayerStateIdentifier::AdvancedContrastAdjustmentLayer,
+                      &LuminarStateProxy::advancedContrastParameter, rows);
 }
 
 std::string LuminarAdvancedContrast::description() const {
