@@ -14,24 +14,9 @@ namespace {
 
 using namespace luminar_state_building;
 
-std::string identifierText(LayerStateIdentifier identifier) {
-    return std::string(layer_state_identifier::rawValue(identifier));
-}
-
 LuminarLayerState layer(std::string name, LayerStateIdentifier identifier,
                         const ImageAdjustmentStack& stack) {
-    return templateLayer<LuminarLayerState>(std::move(name), identifierText(identifier),
-                                            canvasSizeText(stack));
-}
-
-Luminar4WritableState writable(Luminar4State state, bool isCurrent, bool isOriginal, std::string name) {
-    Luminar4WritableState result;
-    result.state = std::move(state);
-    result._fileUUID = newUUIDBytes();
-    result._isCurrent = isCurrent;
-    result._isOriginal = isOriginal;
-    result._stateName = std::move(name);
-    return result;
+    return toolLayer<LuminarLayerState>(std::move(name), identifier, stack);
 }
 
 } // namespace
@@ -41,12 +26,7 @@ LuminarWritableStateFlags Luminar4LayerStateFactory::historyStateFlags(const Ver
 }
 
 LuminarStateCreationInfo Luminar4LayerStateFactory::creationInfo() {
-    LuminarStateCreationInfo info;
-    info.Build =
-        LuminarApp::shared()->versionString(VersionKeyInPList::CFBundleVersion()).value_or("Unknown");
-    info.Platform = "Mac";
-    info.Version = SemanticVersion(4, 3, 3).description();
-    return info;
+    return luminar_state_building::creationInfo(*LuminarApp::shared(), SemanticVersion(4, 3, 3));
 }
 
 LuminarLayerState Luminar4LayerStateFactory::developLayer(const ImageAdjustmentStack& stack,
@@ -59,15 +39,7 @@ LuminarLayerState Luminar4LayerStateFactory::developLayer(const ImageAdjustmentS
 
     LuminarLayerState light = layer("Light", LayerStateIdentifier::DevelopAdjustmentSubLayer, stack);
     light.effectsArray = luminar_develop_effects::effects(stack, mlContext, cct);
-    LuminarLayerState blacksWhites =
-        layer("RAW Develop", LayerStateIdentifier::BlacksWhitesEffectSubLayer, stack);
-    blacksWhites.effectsArray = luminar_tool_effects::blacksWhitesEffects(&stack, mlContext);
-    LuminarLayerState clarity = layer("RAW Develop", LayerStateIdentifier::ClarityLayerSubLayer, stack);
-    clarity.effectsArray = luminar_tool_effects::clarityEffects(&stack);
-    LuminarLayerState curves = layer("Curves", LayerStateIdentifier::CurveLayer, stack);
-    curves.effectsArray = luminar_tool_effects::curveEffects(&stack);
-    light.subLayersStates =
-        std::vector<LuminarLayerState>{std::move(blacksWhites), std::move(clarity), std::move(curves)};
+    light.subLayersStates = rawDevelopSubLayers<LuminarLayerState>(stack, mlContext);
 
     LuminarLayerState result = layer("Develop Layer", LayerStateIdentifier::DevelopAdjustmentLayer, stack);
     result.hidden = !(develop && develop->hasActiveAdjustments());
@@ -76,10 +48,7 @@ LuminarLayerState Luminar4LayerStateFactory::developLayer(const ImageAdjustmentS
 }
 
 LuminarLayerState Luminar4LayerStateFactory::extendedColorLayer(const ImageAdjustmentStack& stack) {
-    LuminarLayerState result = layer("Color", LayerStateIdentifier::ExtendedColorAdjustmentLayer, stack);
-    result.effectsArray = luminar_tool_effects::extendedColorEffects(&stack);
-    result.isEffectsLayerState = colorLayerIsEffectsLayerState(stack.developAdjustment());
-    return result;
+    return colorLayer<LuminarLayerState>(stack);
 }
 
 LuminarLayerState Luminar4LayerStateFactory::landscapeEnhancerLayer(const ImageAdjustmentStack& stack) {
@@ -92,12 +61,7 @@ LuminarLayerState Luminar4LayerStateFactory::landscapeEnhancerLayer(const ImageA
 
 LuminarLayerState Luminar4LayerStateFactory::bwChannelsLayer(const ImageAdjustmentStack& stack,
                                                              const MLModelContext* mlContext) {
-    const auto develop = stack.developAdjustment();
-    LuminarLayerState result =
-        layer("B&W Conversion", LayerStateIdentifier::BWChannelsAdjustmentLayer, stack);
-    result.effectsArray = luminar_tool_effects::bwChannelsEffects(&stack, mlContext);
-    result.enabled = develop && develop->bwChannelMixer.isEnabled;
-    return result;
+    return luminar_state_building::bwChannelsLayer<LuminarLayerState>(stack, mlContext);
 }
 
 LuminarLayerState Luminar4LayerStateFactory::imageLayer(const std::string& imagePath,
@@ -147,15 +111,15 @@ std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(con
     std::vector<Luminar4WritableState> states;
     // The first two states carry geometry only: no develop settings reach the mapping models.
     states.push_back(
-        writable(makeState(newUUIDText(), imagePath, version.uneditedAdjustmentStack(), nullptr, cct), false,
-                 true, "Original"));
+        writableState(makeState(newUUIDText(), imagePath, version.uneditedAdjustmentStack(), nullptr, cct),
+                      false, true, "Original"));
     if (flags.hasGeometry)
-        states.push_back(
-            writable(makeState(newUUIDText(), imagePath, version.geometryAdjustmentStack(), nullptr, cct),
-                     !flags.hasDevelop, false, "Crop: Apply"));
+        states.push_back(writableState(
+            makeState(newUUIDText(), imagePath, version.geometryAdjustmentStack(), nullptr, cct),
+            !flags.hasDevelop, false, "Crop: Apply"));
     if (flags.hasDevelop)
-        states.push_back(writable(makeState(newUUIDText(), imagePath, *stack, mlContext, cct), true, false,
-                                  "Brontavel Import"));
+        states.push_back(writableState(makeState(newUUIDText(), imagePath, *stack, mlContext, cct), true,
+                                       false, "Brontavel Import"));
     return states;
 }
 

@@ -38,13 +38,8 @@ namespace {
 using namespace luminar_state_building;
 using Id = LayerStateIdentifier;
 
-LuminarAILayerState layer(std::string name, std::string layerIdentifier, const ImageAdjustmentStack& stack) {
-    return templateLayer<LuminarAILayerState>(std::move(name), std::move(layerIdentifier),
-                                              canvasSizeText(stack));
-}
-
 LuminarAILayerState layer(std::string name, Id identifier, const ImageAdjustmentStack& stack) {
-    return layer(std::move(name), std::string(layer_state_identifier::rawValue(identifier)), stack);
+    return toolLayer<LuminarAILayerState>(std::move(name), identifier, stack);
 }
 
 // A tool's effects from its record (none when the record is another tool's), without a context.
@@ -73,16 +68,6 @@ bool allowed(const LuminarAILayerStateFactory::Restriction& restriction, Id iden
            std::find(restriction->begin(), restriction->end(), identifier) != restriction->end();
 }
 
-LuminarAIWritableState writable(LuminarAIState state, bool isCurrent, std::string name) {
-    LuminarAIWritableState result;
-    result.state = std::move(state);
-    result._fileUUID = newUUIDBytes();
-    result._isCurrent = isCurrent;
-    result._isOriginal = false;
-    result._stateName = std::move(name);
-    return result;
-}
-
 } // namespace
 
 LuminarHistoryStateFlags LuminarAILayerStateFactory::historyStateFlags(const VersionDefinition& version) {
@@ -90,12 +75,7 @@ LuminarHistoryStateFlags LuminarAILayerStateFactory::historyStateFlags(const Ver
 }
 
 LuminarStateCreationInfo LuminarAILayerStateFactory::creationInfo() {
-    LuminarStateCreationInfo info;
-    info.Build =
-        LuminarAIApp::shared()->versionString(VersionKeyInPList::CFBundleVersion()).value_or("Unknown");
-    info.Platform = "Mac";
-    info.Version = SemanticVersion(1, 5, 2).description();
-    return info;
+    return luminar_state_building::creationInfo(*LuminarAIApp::shared(), SemanticVersion(1, 5, 2));
 }
 
 LuminarAILayerState
@@ -110,14 +90,7 @@ LuminarAILayerStateFactory::developLayer(const ImageAdjustmentStack& stack,
     LuminarAILayerState light = layer("Light", Id::DevelopAdjustmentSubLayer, stack);
     light.effectsArray = luminar_develop_effects::effects(stack, natives, mlContext, cct);
     light.isEffectsLayerState = true;
-    LuminarAILayerState blacksWhites = layer("RAW Develop", Id::BlacksWhitesEffectSubLayer, stack);
-    blacksWhites.effectsArray = luminar_tool_effects::blacksWhitesEffects(&stack, mlContext);
-    LuminarAILayerState clarity = layer("RAW Develop", Id::ClarityLayerSubLayer, stack);
-    clarity.effectsArray = luminar_tool_effects::clarityEffects(&stack);
-    LuminarAILayerState curves = layer("Curves", Id::CurveLayer, stack);
-    curves.effectsArray = luminar_tool_effects::curveEffects(&stack);
-    light.subLayersStates =
-        std::vector<LuminarAILayerState>{std::move(blacksWhites), std::move(clarity), std::move(curves)};
+    light.subLayersStates = rawDevelopSubLayers<LuminarAILayerState>(stack, mlContext);
 
     LuminarAILayerState result = layer("Develop Layer", Id::DevelopAdjustmentLayer, stack);
     result.hidden = !(develop && develop->hasActiveAdjustments());
@@ -126,19 +99,12 @@ LuminarAILayerStateFactory::developLayer(const ImageAdjustmentStack& stack,
 }
 
 LuminarAILayerState LuminarAILayerStateFactory::colorLayer(const ImageAdjustmentStack& stack) {
-    LuminarAILayerState result = layer("Color", Id::ExtendedColorAdjustmentLayer, stack);
-    result.effectsArray = luminar_tool_effects::extendedColorEffects(&stack);
-    result.isEffectsLayerState = colorLayerIsEffectsLayerState(stack.developAdjustment());
-    return result;
+    return luminar_state_building::colorLayer<LuminarAILayerState>(stack);
 }
 
 LuminarAILayerState LuminarAILayerStateFactory::bwConversionLayer(const ImageAdjustmentStack& stack,
                                                                   const MLModelContext* mlContext) {
-    const auto develop = stack.developAdjustment();
-    LuminarAILayerState result = layer("B&W Conversion", Id::BWChannelsAdjustmentLayer, stack);
-    result.effectsArray = luminar_tool_effects::bwChannelsEffects(&stack, mlContext);
-    result.enabled = develop && develop->bwChannelMixer.isEnabled;
-    return result;
+    return bwChannelsLayer<LuminarAILayerState>(stack, mlContext);
 }
 
 LuminarAILayerState
@@ -160,51 +126,47 @@ LuminarAILayerStateFactory::nativeLayer(Id identifier, const ImageAdjustmentStac
     if (identifier == Id::LandscapeEnhancerAdjustmentLayer)
         return landscapeEnhancerLayer(stack, natives, nullptr);
     const LuminarNativeAdjustment* own = record(natives, identifier);
-    const auto make = [&](std::string name, std::string layerIdentifier, std::vector<LuminarEffect> effects) {
-        LuminarAILayerState result = layer(std::move(name), std::move(layerIdentifier), stack);
+    const auto make = [&](std::string name, Id layerIdentifier, std::vector<LuminarEffect> effects) {
+        LuminarAILayerState result = layer(std::move(name), layerIdentifier, stack);
         result.effectsArray = std::move(effects);
         result.enabled = own && own->isEnabled;
         return result;
     };
-    const auto text = [](Id id) { return std::string(layer_state_identifier::rawValue(id)); };
     switch (identifier) {
     case Id::DenoiseLaplacianEffect:
-        return make("Denoise", text(identifier), toolEffects<tools::DenoiseAdjustmentLayer>(own));
+        return make("Denoise", identifier, toolEffects<tools::DenoiseAdjustmentLayer>(own));
     case Id::SunLightRaysAdjustmentLayer:
-        return make("Sunrays", text(identifier), toolEffects<tools::SunLightRaysAdjustmentLayer>(own));
+        return make("Sunrays", identifier, toolEffects<tools::SunLightRaysAdjustmentLayer>(own));
     case Id::DetailsEnhancerAdjustmentLayer:
-        return make("Details Enhancer", text(identifier),
-                    toolEffects<tools::DetailsEnhancerAdjustmentLayer>(own));
+        return make("Details Enhancer", identifier, toolEffects<tools::DetailsEnhancerAdjustmentLayer>(own));
     case Id::MateLookAdjustmentLayer:
-        return make("Matte Look", text(identifier), toolEffects<tools::MateLookAdjustmentLayer>(own));
+        return make("Matte Look", identifier, toolEffects<tools::MateLookAdjustmentLayer>(own));
     case Id::FilmGrainAdjustmentLayer:
-        return make("Film Grain", text(identifier), toolEffects<tools::FilmGrainAdjustmentLayer>(own));
+        return make("Film Grain", identifier, toolEffects<tools::FilmGrainAdjustmentLayer>(own));
     case Id::GlowEffectAdjustmentLayer:
         // Luminar AI keeps its glow in the Orton layer, whatever generation the record came from.
-        return make("Glow", text(Id::GlowOrtonEffectAdjustmentLayer),
+        return make("Glow", Id::GlowOrtonEffectAdjustmentLayer,
                     luminar_orton_glow::ortonGlowEffects(natives));
     case Id::MysticalEffectAdjustmentLayer:
-        return make("Mystical", text(identifier), toolEffects<tools::MysticalEffectAdjustmentLayer>(own));
+        return make("Mystical", identifier, toolEffects<tools::MysticalEffectAdjustmentLayer>(own));
     case Id::DramaticEffectAdjustmentLayer:
-        return make("Dramatic", text(identifier), toolEffects<tools::DramaticEffectAdjustmentLayer>(own));
+        return make("Dramatic", identifier, toolEffects<tools::DramaticEffectAdjustmentLayer>(own));
     case Id::AdvancedContrastAdjustmentLayer:
-        return make("Supercontrast", text(identifier),
-                    toolEffects<tools::AdvancedContrastAdjustmentLayer>(own));
+        return make("Supercontrast", identifier, toolEffects<tools::AdvancedContrastAdjustmentLayer>(own));
     case Id::HighKeyAdjustmentLayer:
-        return make("High Key", text(identifier), toolEffects<tools::HighKeyAdjustmentLayer>(own));
+        return make("High Key", identifier, toolEffects<tools::HighKeyAdjustmentLayer>(own));
     case Id::EnhanceAiAdjustmentLayer:
-        return make("Enhance AI", text(identifier), toolEffects<tools::EnhanceAiAdjustmentLayer>(own));
+        return make("Enhance AI", identifier, toolEffects<tools::EnhanceAiAdjustmentLayer>(own));
     case Id::StructureAiAdjustmentLayer:
-        return make("Structure AI", text(identifier), toolEffects<tools::StructureAiAdjustmentLayer>(own));
+        return make("Structure AI", identifier, toolEffects<tools::StructureAiAdjustmentLayer>(own));
     case Id::SkyReplacementAiAdjustmentLayer:
-        return make("Sky AI", text(identifier), toolEffects<tools::SkyReplacementAiAdjustmentLayer>(own));
+        return make("Sky AI", identifier, toolEffects<tools::SkyReplacementAiAdjustmentLayer>(own));
     case Id::SkinAiAdjustmentLayer:
-        return make("AI Skin Enhancer", text(identifier), toolEffects<tools::SkinAiAdjustmentLayer>(own));
+        return make("AI Skin Enhancer", identifier, toolEffects<tools::SkinAiAdjustmentLayer>(own));
     case Id::FaceAiAdjustmentLayer:
-        return make("Face AI", text(identifier), toolEffects<tools::FaceAiAdjustmentLayer>(own));
+        return make("Face AI", identifier, toolEffects<tools::FaceAiAdjustmentLayer>(own));
     case Id::AugmentedSkyAiAdjustmentLayer:
-        return make("Augmented Sky AI", text(identifier),
-                    toolEffects<tools::AugmentedSkyAiAdjustmentLayer>(own));
+        return make("Augmented Sky AI", identifier, toolEffects<tools::AugmentedSkyAiAdjustmentLayer>(own));
     default:
         return std::nullopt;
     }
@@ -282,28 +244,25 @@ LuminarAILayerStateFactory::writableStates(const std::string& imagePath, const V
         return {};
     const std::optional<LuminarNativeRecords> none;
     std::vector<LuminarAIWritableState> states;
-    LuminarAIWritableState original =
-        writable(makeState(newUUIDText(), imagePath, version.uneditedAdjustmentStack(), none, mlContext, cct,
-                           std::nullopt),
-                 false, "Original");
-    original._isOriginal = true;
-    states.push_back(std::move(original));
+    states.push_back(writableState(makeState(newUUIDText(), imagePath, version.uneditedAdjustmentStack(),
+                                             none, mlContext, cct, std::nullopt),
+                                   false, true, "Original"));
     const bool imported = flags.hasDevelop || flags.hasNativeAdjustments;
     if (flags.hasGeometry)
-        states.push_back(writable(makeState(newUUIDText(), imagePath, version.geometryAdjustmentStack(), none,
-                                            mlContext, cct, std::nullopt),
-                                  !imported, "Crop: Apply"));
+        states.push_back(writableState(makeState(newUUIDText(), imagePath, version.geometryAdjustmentStack(),
+                                                 none, mlContext, cct, std::nullopt),
+                                       !imported, false, "Crop: Apply"));
     if (!imported)
         return states;
     if (!natives) {
         states.push_back(
-            writable(makeState(newUUIDText(), imagePath, stack, natives, mlContext, cct, std::nullopt), true,
-                     "Brontavel Import"));
+            writableState(makeState(newUUIDText(), imagePath, stack, natives, mlContext, cct, std::nullopt),
+                          true, false, "Brontavel Import"));
         return states;
     }
     states.push_back(
-        writable(makeState(newUUIDText(), imagePath, stack, natives, mlContext, cct, std::vector<Id>{}),
-                 false, "Brontavel Import"));
+        writableState(makeState(newUUIDText(), imagePath, stack, natives, mlContext, cct, std::vector<Id>{}),
+                      false, false, "Brontavel Import"));
     const std::vector<LuminarResourceToCopy> resources = resourcesToCopy(*natives);
     std::vector<Id> group;
     std::size_t index = 0;
@@ -312,8 +271,8 @@ LuminarAILayerStateFactory::writableStates(const std::string& imagePath, const V
         const bool last = ++index == natives->size();
         const std::string name(
             layer_state_identifier::toolDisplayName(identifier).value_or("Brontavel Import"));
-        LuminarAIWritableState state =
-            writable(makeState(newUUIDText(), imagePath, stack, natives, mlContext, cct, group), last, name);
+        LuminarAIWritableState state = writableState(
+            makeState(newUUIDText(), imagePath, stack, natives, mlContext, cct, group), last, false, name);
         state._stateData = "by Brontavel";
         if (!resources.empty())
             state._resources = resources;
@@ -382,9 +341,9 @@ std::vector<LuminarRenderedState> LuminarAILayerStateFactory::renderedStates(con
     const bool imported = flags.hasDevelop;
     if (flags.hasGeometry) {
         LuminarAIWritableState geometry =
-            writable(makeState(newUUIDText(), imagePath, version.geometryAdjustmentStack(), none, mlContext,
-                               cct, std::nullopt),
-                     !imported, "Crop: Apply");
+            writableState(makeState(newUUIDText(), imagePath, version.geometryAdjustmentStack(), none,
+                                    mlContext, cct, std::nullopt),
+                          !imported, false, "Crop: Apply");
         rendered.push_back(LuminarRenderedState::of(geometry));
     }
     if (!imported)

@@ -1,10 +1,13 @@
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateBuilding.h"
 
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarToolEffects.h"
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Model/CatalogApp.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/SemanticVersion.h"
 #include "catalog-library/Metadata/EXIF.h"
 #include "core/Utils/Extensions/TextOperations.h"
 
@@ -167,6 +170,52 @@ bool colorLayerIsEffectsLayerState(const std::optional<PhotoDevelopmentAdjustmen
 
 bool landscapeEnabledByDevelop(const std::optional<PhotoDevelopmentAdjustment>& develop) {
     return develop && develop->effects.isEnabled && develop->effects.dehaze.has_value();
+}
+
+template <class Layer>
+std::vector<Layer> rawDevelopSubLayers(const ImageAdjustmentStack& stack, const MLModelContext* mlContext) {
+    Layer blacksWhites =
+        toolLayer<Layer>("RAW Develop", LayerStateIdentifier::BlacksWhitesEffectSubLayer, stack);
+    blacksWhites.effectsArray = luminar_tool_effects::blacksWhitesEffects(&stack, mlContext);
+    Layer clarity = toolLayer<Layer>("RAW Develop", LayerStateIdentifier::ClarityLayerSubLayer, stack);
+    clarity.effectsArray = luminar_tool_effects::clarityEffects(&stack);
+    Layer curves = toolLayer<Layer>("Curves", LayerStateIdentifier::CurveLayer, stack);
+    curves.effectsArray = luminar_tool_effects::curveEffects(&stack);
+    return std::vector<Layer>{std::move(blacksWhites), std::move(clarity), std::move(curves)};
+}
+
+template <class Layer>
+Layer colorLayer(const ImageAdjustmentStack& stack) {
+    Layer result = toolLayer<Layer>("Color", LayerStateIdentifier::ExtendedColorAdjustmentLayer, stack);
+    result.effectsArray = luminar_tool_effects::extendedColorEffects(&stack);
+    result.isEffectsLayerState = colorLayerIsEffectsLayerState(stack.developAdjustment());
+    return result;
+}
+
+template <class Layer>
+Layer bwChannelsLayer(const ImageAdjustmentStack& stack, const MLModelContext* mlContext) {
+    const auto develop = stack.developAdjustment();
+    Layer result = toolLayer<Layer>("B&W Conversion", LayerStateIdentifier::BWChannelsAdjustmentLayer, stack);
+    result.effectsArray = luminar_tool_effects::bwChannelsEffects(&stack, mlContext);
+    result.enabled = develop && develop->bwChannelMixer.isEnabled;
+    return result;
+}
+
+template std::vector<LuminarLayerState> rawDevelopSubLayers(const ImageAdjustmentStack&,
+                                                            const MLModelContext*);
+template std::vector<LuminarAILayerState> rawDevelopSubLayers(const ImageAdjustmentStack&,
+                                                              const MLModelContext*);
+template LuminarLayerState colorLayer(const ImageAdjustmentStack&);
+template LuminarAILayerState colorLayer(const ImageAdjustmentStack&);
+template LuminarLayerState bwChannelsLayer(const ImageAdjustmentStack&, const MLModelContext*);
+template LuminarAILayerState bwChannelsLayer(const ImageAdjustmentStack&, const MLModelContext*);
+
+LuminarStateCreationInfo creationInfo(const CatalogApp& app, const SemanticVersion& version) {
+    LuminarStateCreationInfo info;
+    info.Build = app.versionString(VersionKeyInPList::CFBundleVersion()).value_or("Unknown");
+    info.Platform = "Mac";
+    info.Version = version.description();
+    return info;
 }
 
 } // namespace quor::luminar_state_building

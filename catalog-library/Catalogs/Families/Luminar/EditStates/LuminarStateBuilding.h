@@ -1,8 +1,8 @@
 #pragma once
 
 // What the Luminar 4 and Luminar AI state factories share: the decision whether a version needs an
-// edit history, the native records of a Luminar stack, fresh identifiers, and the per-state texts
-// every layer repeats (canvas size, orientation).
+// edit history, the native records of a Luminar stack, fresh identifiers, the per-state texts every
+// layer repeats (canvas size, orientation), and the layers both generations build alike.
 
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStates.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarWritableState.h"
@@ -19,9 +19,12 @@
 
 namespace quor {
 
+class CatalogApp;
 class ImageAdjustmentStack;
 class LuminarNativeAdjustment;
+class MLModelContext;
 class VersionDefinition;
+struct SemanticVersion;
 
 // Whether a version needs an edit history, and which parts it has.
 struct LuminarHistoryStateFlags {
@@ -106,6 +109,40 @@ Layer templateLayer(std::string name, std::optional<std::string> layerIdentifier
     layer.textureScaleMode = 0;
     return layer;
 }
+
+// The layer of one tool: the template layer whose layer identifier is the tool's text.
+template <class Layer>
+Layer toolLayer(std::string name, LayerStateIdentifier identifier, const ImageAdjustmentStack& stack) {
+    return templateLayer<Layer>(std::move(name), std::string(layer_state_identifier::rawValue(identifier)),
+                                canvasSizeText(stack));
+}
+
+// The layers both generations write the same way, for either's layer type (LuminarLayerState,
+// LuminarAILayerState): the develop layer's raw sub-layers (blacks and whites, clarity, curves, in
+// that order), the colour layer and the black-and-white layer.
+template <class Layer>
+std::vector<Layer> rawDevelopSubLayers(const ImageAdjustmentStack& stack, const MLModelContext* mlContext);
+template <class Layer>
+Layer colorLayer(const ImageAdjustmentStack& stack);
+template <class Layer>
+Layer bwChannelsLayer(const ImageAdjustmentStack& stack, const MLModelContext* mlContext);
+
+// A state to write, with a fresh file identifier.
+template <class State>
+LuminarWritableStateRecord<State> writableState(State state, bool isCurrent, bool isOriginal,
+                                                std::string name) {
+    LuminarWritableStateRecord<State> result;
+    result.state = std::move(state);
+    result._fileUUID = newUUIDBytes();
+    result._isCurrent = isCurrent;
+    result._isOriginal = isOriginal;
+    result._stateName = std::move(name);
+    return result;
+}
+
+// Who wrote a state: the installed application's "CFBundleVersion" ("Unknown" without one), "Mac",
+// and the version the written states are of.
+LuminarStateCreationInfo creationInfo(const CatalogApp& app, const SemanticVersion& version);
 
 // The text after the last "/" of a path.
 std::string imageLayerName(const std::string& imagePath);
