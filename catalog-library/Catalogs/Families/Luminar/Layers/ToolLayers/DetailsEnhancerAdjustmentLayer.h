@@ -3,6 +3,7 @@
 // The Details Enhancer tool: the detail effect and the sharpening effect, each with a "Masking" of
 // its own. The highlights and shadows detail controls carry no number in either set.
 
+#include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/ToolLayerEngine.h"
 
 namespace quor {
@@ -10,25 +11,9 @@ namespace luminar_tool_layers {
 
 enum class DetailsEnhancerEffect : std::uint8_t { MIPLDetailsEffect, MIPLSharpenEffect };
 
-// Cases 0 to 10 belong to the detail effect, 11 to 14 to the sharpening effect; "Masking" is the
-// name of one case in each, so a name alone does not give a case.
-enum class DetailsEnhancerParameter : std::uint8_t {
-    HighlightsProtection,
-    Highlights_Large_Detail,
-    Highlights_Medium_Detail,
-    Highlights_Small_Detail,
-    Masking,
-    Overall_Large_Detail,
-    Overall_Medium_Detail,
-    Overall_Small_Detail,
-    Shadows_Large_Detail,
-    Shadows_Medium_Detail,
-    Shadows_Small_Detail,
-    Amount,
-    Dehalo,
-    SharpenMasking,
-    Radius
-};
+// The parameters are the native record's: cases 0 to 10 belong to the detail effect, 11 to 14 to the
+// sharpening effect, and "Masking" names one case in each.
+using DetailsEnhancerParameter = LuminarDetailsEnhancer::Parameter;
 
 struct DetailsEnhancerAdjustmentLayer
     : ToolLayerOperationsWithDefaults<DetailsEnhancerAdjustmentLayer, DetailsEnhancerEffect> {

@@ -316,8 +316,8 @@ TEST(LuminarToolLayerEngine, DetailsEnhancerMaskingsAndParameterNames) {
     const std::vector<LuminarEffect> effects = L::effects(&record.view, nullptr);
     EXPECT_EQ(valueOf(effects[0].Parameters, "Masking"), 10);
     EXPECT_EQ(valueOf(effects[1].Parameters, "Masking"), 80);
-    EXPECT_EQ(L::parameterName(DetailsEnhancerParameter::Masking), "Masking");
-    EXPECT_EQ(L::parameterName(DetailsEnhancerParameter::SharpenMasking), "Masking");
+    EXPECT_EQ(L::parameterName(DetailsEnhancerParameter::DetailsMasking), "Masking");
+    EXPECT_EQ(L::parameterName(DetailsEnhancerParameter::SharpeningMasking), "Masking");
     EXPECT_EQ(L::parameterName(DetailsEnhancerParameter::HighlightsProtection), "HighlightsProtection");
     EXPECT_EQ(L::parameterName(DetailsEnhancerParameter::Shadows_Small_Detail), "Shadows_Small_Detail");
     EXPECT_EQ(L::parameterName(DetailsEnhancerParameter::Amount), "Amount");
