@@ -121,19 +121,7 @@ const json& requireObject(const json& value, const std::string& path) {
     return value;
 }
 
-void read(const json& value, PaintBasedCorrection& out, const std::string& path) {
-    requireObject(value, path);
-    readRequired(value, "CorrectionActive", out.CorrectionActive, path);
-    readOptional(value, "What", out.What, path);
-}
-
-void read(const json& value, GradientBasedCorrection& out, const std::string& path) {
-    requireObject(value, path);
-    readRequired(value, "CorrectionActive", out.CorrectionActive, path);
-    readOptional(value, "What", out.What, path);
-}
-
-void read(const json& value, CircularGradientBasedCorrection& out, const std::string& path) {
+void read(const json& value, AdobeLocalCorrection& out, const std::string& path) {
     requireObject(value, path);
     readRequired(value, "CorrectionActive", out.CorrectionActive, path);
     readOptional(value, "What", out.What, path);
@@ -224,21 +212,10 @@ void writeOptionalText(nlohmann::ordered_json& out, std::string_view key,
         out[std::string(key)] = *value;
 }
 
-template <class Correction>
-void writeCorrection(nlohmann::ordered_json& out, const Correction& value) {
+void write(nlohmann::ordered_json& out, const AdobeLocalCorrection& value) {
     out = nlohmann::ordered_json::object();
     out["CorrectionActive"] = value.CorrectionActive;
     writeOptionalText(out, "What", value.What);
-}
-
-void write(nlohmann::ordered_json& out, const PaintBasedCorrection& value) {
-    writeCorrection(out, value);
-}
-void write(nlohmann::ordered_json& out, const GradientBasedCorrection& value) {
-    writeCorrection(out, value);
-}
-void write(nlohmann::ordered_json& out, const CircularGradientBasedCorrection& value) {
-    writeCorrection(out, value);
 }
 void write(nlohmann::ordered_json& out, const RedEyeCorrection& value) {
     out = nlohmann::ordered_json::object();

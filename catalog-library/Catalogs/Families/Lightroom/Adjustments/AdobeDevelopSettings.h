@@ -22,24 +22,17 @@
 
 namespace quor {
 
-// Entries of the lists of local corrections; unknown keys of an entry are ignored.
-struct PaintBasedCorrection {
+// An entry of the lists of local corrections: the paint, gradient and circular-gradient lists hold
+// entries of the same two keys. Unknown keys of an entry are ignored.
+struct AdobeLocalCorrection {
     bool CorrectionActive = false;
     std::optional<std::string> What;
-    bool operator==(const PaintBasedCorrection&) const = default;
+    bool operator==(const AdobeLocalCorrection&) const = default;
 };
 
-struct GradientBasedCorrection {
-    bool CorrectionActive = false;
-    std::optional<std::string> What;
-    bool operator==(const GradientBasedCorrection&) const = default;
-};
-
-struct CircularGradientBasedCorrection {
-    bool CorrectionActive = false;
-    std::optional<std::string> What;
-    bool operator==(const CircularGradientBasedCorrection&) const = default;
-};
+using PaintBasedCorrection = AdobeLocalCorrection;
+using GradientBasedCorrection = AdobeLocalCorrection;
+using CircularGradientBasedCorrection = AdobeLocalCorrection;
 
 struct RedEyeCorrection {
     double pupilSize = 0;
