@@ -6,6 +6,7 @@
 #include "core/Utils/Extensions/Numeric.h"
 
 #include <algorithm>
+#include <array>
 #include <numbers>
 
 namespace quor {
@@ -22,63 +23,48 @@ double orZero(const std::optional<std::int64_t>& value) {
     return value ? static_cast<double>(*value) : 0.0;
 }
 
+// Each code's text and the rotation it stands for, in the enumeration's order.
+struct OrientationCode {
+    std::string_view text;
+    std::int64_t degrees;
+};
+constexpr std::array<OrientationCode, 8> orientationCodes{{
+    {"AB", 0},
+    {"BC", 90},
+    {"CD", 180},
+    {"DA", 270},
+    {"BA", 0},
+    {"AD", 270},
+    {"DC", 180},
+    {"CB", 90},
+}};
+
+const OrientationCode& codeOf(LRImageOrientation orientation) {
+    const auto index = static_cast<std::size_t>(orientation);
+    return orientationCodes[index < orientationCodes.size() ? index : 0];
+}
+
 bool isQuarterTurn(const std::optional<LRImageOrientation>& orientation) {
-    return orientation == LRImageOrientation::BC || orientation == LRImageOrientation::CB ||
-           orientation == LRImageOrientation::DA || orientation == LRImageOrientation::AD;
+    const std::int64_t degrees = lr_image_orientation::degrees(orientation);
+    return degrees == 90 || degrees == 270;
 }
 
 } // namespace
 
 std::string_view lr_image_orientation::rawValue(LRImageOrientation orientation) {
-    switch (orientation) {
-    case LRImageOrientation::AB:
-        return "AB";
-    case LRImageOrientation::BC:
-        return "BC";
-    case LRImageOrientation::CD:
-        return "CD";
-    case LRImageOrientation::DA:
-        return "DA";
-    case LRImageOrientation::BA:
-        return "BA";
-    case LRImageOrientation::AD:
-        return "AD";
-    case LRImageOrientation::DC:
-        return "DC";
-    case LRImageOrientation::CB:
-        return "CB";
-    }
-    return "AB";
+    return codeOf(orientation).text;
 }
 
 std::optional<LRImageOrientation> lr_image_orientation::fromRawValue(std::string_view text) {
-    for (const auto orientation :
-         {LRImageOrientation::AB, LRImageOrientation::BC, LRImageOrientation::CD, LRImageOrientation::DA,
-          LRImageOrientation::BA, LRImageOrientation::AD, LRImageOrientation::DC, LRImageOrientation::CB}) {
-        if (rawValue(orientation) == text)
-            return orientation;
-    }
-    return std::nullopt;
+    const auto found = std::find_if(orientationCodes.begin(), orientationCodes.end(),
+                                    [text](const OrientationCode& code) { return code.text == text; });
+    if (found == orientationCodes.end())
+        return std::nullopt;
+    return static_cast<LRImageOrientation>(found - orientationCodes.begin());
 }
 
 std::int64_t lr_image_orientation::degrees(const std::optional<LRImageOrientation>& orientation) {
-    if (!orientation)
-        return 0;
-    switch (*orientation) {
-    case LRImageOrientation::AB:
-    case LRImageOrientation::BA:
-        return 0;
-    case LRImageOrientation::BC:
-    case LRImageOrientation::CB:
-        return 90;
-    case LRImageOrientation::CD:
-    case LRImageOrientation::DC:
-        return 180;
-    case LRImageOrientation::DA:
-    case LRImageOrientation::AD:
-        return 270;
-    }
-    return 0;
+    return orientation ? codeOf(*orientation).degrees : 0;
 }
 
 LightroomImageAdjustmentStack::LightroomImageAdjustmentStack(const Version& version) {
