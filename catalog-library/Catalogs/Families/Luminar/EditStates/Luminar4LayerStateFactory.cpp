@@ -32,19 +32,12 @@ LuminarStateCreationInfo Luminar4LayerStateFactory::creationInfo() {
 LuminarLayerState Luminar4LayerStateFactory::developLayer(const ImageAdjustmentStack& stack,
                                                           const MLModelContext* mlContext,
                                                           const std::optional<CCT>& cct) {
-    const auto develop = stack.developAdjustment();
     LuminarLayerState lens =
         layer("Lens & Geometry", LayerStateIdentifier::LensCorrectionAdjustmentSubLayer, stack);
     lens.effectsArray = luminar_tool_effects::lensCorrectionEffects();
-
     LuminarLayerState light = layer("Light", LayerStateIdentifier::DevelopAdjustmentSubLayer, stack);
     light.effectsArray = luminar_develop_effects::effects(stack, mlContext, cct);
-    light.subLayersStates = rawDevelopSubLayers<LuminarLayerState>(stack, mlContext);
-
-    LuminarLayerState result = layer("Develop Layer", LayerStateIdentifier::DevelopAdjustmentLayer, stack);
-    result.hidden = !(develop && develop->hasActiveAdjustments());
-    result.subLayersStates = std::vector<LuminarLayerState>{std::move(lens), std::move(light)};
-    return result;
+    return luminar_state_building::developLayer(stack, std::move(lens), std::move(light), mlContext);
 }
 
 LuminarLayerState Luminar4LayerStateFactory::extendedColorLayer(const ImageAdjustmentStack& stack) {

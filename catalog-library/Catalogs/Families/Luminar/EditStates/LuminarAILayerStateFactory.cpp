@@ -4,7 +4,6 @@
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarDevelopEffects.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarOrtonGlow.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateTextCache.h"
-#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarToolEffects.h"
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarLensCorrection.h"
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/AdvancedContrastAdjustmentLayer.h"
@@ -82,20 +81,13 @@ LuminarAILayerState
 LuminarAILayerStateFactory::developLayer(const ImageAdjustmentStack& stack,
                                          const std::optional<LuminarNativeRecords>& natives,
                                          const MLModelContext* mlContext, const std::optional<CCT>& cct) {
-    const auto develop = stack.developAdjustment();
     LuminarAILayerState optics = layer("Optics", Id::LensCorrectionAdjustmentSubLayer, stack);
     optics.effectsArray = lensCorrectionEffects();
     optics.isEffectsLayerState = true;
-
     LuminarAILayerState light = layer("Light", Id::DevelopAdjustmentSubLayer, stack);
     light.effectsArray = luminar_develop_effects::effects(stack, natives, mlContext, cct);
     light.isEffectsLayerState = true;
-    light.subLayersStates = rawDevelopSubLayers<LuminarAILayerState>(stack, mlContext);
-
-    LuminarAILayerState result = layer("Develop Layer", Id::DevelopAdjustmentLayer, stack);
-    result.hidden = !(develop && develop->hasActiveAdjustments());
-    result.subLayersStates = std::vector<LuminarAILayerState>{std::move(optics), std::move(light)};
-    return result;
+    return luminar_state_building::developLayer(stack, std::move(optics), std::move(light), mlContext);
 }
 
 LuminarAILayerState LuminarAILayerStateFactory::colorLayer(const ImageAdjustmentStack& stack) {

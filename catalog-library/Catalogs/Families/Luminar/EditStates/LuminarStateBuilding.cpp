@@ -172,6 +172,8 @@ bool landscapeEnabledByDevelop(const std::optional<PhotoDevelopmentAdjustment>& 
     return develop && develop->effects.isEnabled && develop->effects.dehaze.has_value();
 }
 
+namespace {
+
 template <class Layer>
 std::vector<Layer> rawDevelopSubLayers(const ImageAdjustmentStack& stack, const MLModelContext* mlContext) {
     Layer blacksWhites =
@@ -182,6 +184,19 @@ std::vector<Layer> rawDevelopSubLayers(const ImageAdjustmentStack& stack, const 
     Layer curves = toolLayer<Layer>("Curves", LayerStateIdentifier::CurveLayer, stack);
     curves.effectsArray = luminar_tool_effects::curveEffects(&stack);
     return std::vector<Layer>{std::move(blacksWhites), std::move(clarity), std::move(curves)};
+}
+
+} // namespace
+
+template <class Layer>
+Layer developLayer(const ImageAdjustmentStack& stack, Layer lens, Layer light,
+                   const MLModelContext* mlContext) {
+    light.subLayersStates = rawDevelopSubLayers<Layer>(stack, mlContext);
+    Layer result = toolLayer<Layer>("Develop Layer", LayerStateIdentifier::DevelopAdjustmentLayer, stack);
+    const auto develop = stack.developAdjustment();
+    result.hidden = !(develop && develop->hasActiveAdjustments());
+    result.subLayersStates = std::vector<Layer>{std::move(lens), std::move(light)};
+    return result;
 }
 
 template <class Layer>
@@ -201,10 +216,10 @@ Layer bwChannelsLayer(const ImageAdjustmentStack& stack, const MLModelContext* m
     return result;
 }
 
-template std::vector<LuminarLayerState> rawDevelopSubLayers(const ImageAdjustmentStack&,
-                                                            const MLModelContext*);
-template std::vector<LuminarAILayerState> rawDevelopSubLayers(const ImageAdjustmentStack&,
-                                                              const MLModelContext*);
+template LuminarLayerState developLayer(const ImageAdjustmentStack&, LuminarLayerState, LuminarLayerState,
+                                        const MLModelContext*);
+template LuminarAILayerState developLayer(const ImageAdjustmentStack&, LuminarAILayerState,
+                                          LuminarAILayerState, const MLModelContext*);
 template LuminarLayerState colorLayer(const ImageAdjustmentStack&);
 template LuminarAILayerState colorLayer(const ImageAdjustmentStack&);
 template LuminarLayerState bwChannelsLayer(const ImageAdjustmentStack&, const MLModelContext*);

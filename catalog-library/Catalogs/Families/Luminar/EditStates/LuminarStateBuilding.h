@@ -118,10 +118,12 @@ Layer toolLayer(std::string name, LayerStateIdentifier identifier, const ImageAd
 }
 
 // The layers both generations write the same way, for either's layer type (LuminarLayerState,
-// LuminarAILayerState): the develop layer's raw sub-layers (blacks and whites, clarity, curves, in
-// that order), the colour layer and the black-and-white layer.
+// LuminarAILayerState). The develop layer holds the generation's lens and light layers, the light
+// layer the raw sub-layers (blacks and whites, clarity, curves); it is hidden without active develop
+// settings.
 template <class Layer>
-std::vector<Layer> rawDevelopSubLayers(const ImageAdjustmentStack& stack, const MLModelContext* mlContext);
+Layer developLayer(const ImageAdjustmentStack& stack, Layer lens, Layer light,
+                   const MLModelContext* mlContext);
 template <class Layer>
 Layer colorLayer(const ImageAdjustmentStack& stack);
 template <class Layer>
