@@ -206,32 +206,6 @@ FileNumberOrder fileNumberNames(const std::shared_ptr<CatalogHelper>& reader) {
     return order;
 }
 
-// The Lightroom 5 catalog of the test data copied into `folder` as LightroomWriterEndToEnd converts it:
-// the root folders point at masters of this test (placeholder files), and three images have a rating,
-// a colour label and a pick. Returns the catalog's path.
-fs::path prepareLightroom5Catalog(const fs::path& folder) {
-    const fs::path catalog = lightroom_test::copyRealCatalog(folder, "Catalog.lrcat");
-    const fs::path pictures = folder / "Pictures" / "2013";
-    const fs::path exports = folder / "fb_vaasa";
-    {
-        Database db(catalog);
-        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 17",
-                   {pictures.string() + "/"});
-        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 60",
-                   {exports.string() + "/"});
-        db.execute("UPDATE Adobe_images SET rating = 3 WHERE id_local = 63");
-        db.execute("UPDATE Adobe_images SET colorLabels = 'Red' WHERE id_local = 21");
-        db.execute("UPDATE Adobe_images SET pick = 1 WHERE id_local = 40");
-    }
-    for (const auto& file : {pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7667.NEF",
-                             pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7674.NEF",
-                             exports / "_MAX3047.jpg", exports / "_MAX3065.jpg"}) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << "master";
-    }
-    return catalog;
-}
-
 // The catalog's photos are not edited; the other writers' records want edits to convert (Luminar's
 // states, Photos' adjustment files, Capture One's layers): every photo gets a custom white balance
 // and a point on its tone curve, one an exposure, one a vibrance and one a straightened crop.
@@ -393,7 +367,7 @@ protected:
     // The edited Lightroom 5 catalog prepared in `base`, read; its UUIDs are kept.
     std::shared_ptr<CatalogHelper> editedLightroom5Reader(const TemporaryFolder& base) {
         maskFolder(base);
-        const fs::path catalog = prepareLightroom5Catalog(base.path());
+        const fs::path catalog = lightroom_test::copyRealCatalogWithMasters(base.path());
         editLightroom5Photos(catalog);
         masks.keepUuids(uuidsIn(readCatalog(catalog)));
         auto reader = lightroom_test::makeReader(catalog);
@@ -535,7 +509,7 @@ protected:
 };
 
 TEST_F(ConversionGolden, lightroom5CatalogIntoLightroomClassic) {
-    const fs::path catalog = prepareLightroom5Catalog(folder.path());
+    const fs::path catalog = lightroom_test::copyRealCatalogWithMasters(folder.path());
     masks.keepUuids(uuidsIn(readCatalog(catalog)));
 
     auto reader = lightroom_test::makeReader(catalog);

@@ -106,6 +106,32 @@ inline std::filesystem::path copyRealCatalog(const std::filesystem::path& folder
     return target;
 }
 
+// The real Lightroom 5 catalog copied into `folder` as "Catalog.lrcat", its two root folders pointed
+// at placeholder masters made below `folder` (two NEFs and two JPEGs: the catalog's other images stay
+// offline), and three images given a rating, a colour label and a pick. Returns the catalog's path.
+inline std::filesystem::path copyRealCatalogWithMasters(const std::filesystem::path& folder) {
+    const auto catalog = copyRealCatalog(folder, "Catalog.lrcat");
+    const auto pictures = folder / "Pictures" / "2013";
+    const auto exports = folder / "fb_vaasa";
+    {
+        Database db(catalog);
+        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 17",
+                   {pictures.string() + "/"});
+        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 60",
+                   {exports.string() + "/"});
+        db.execute("UPDATE Adobe_images SET rating = 3 WHERE id_local = 63");
+        db.execute("UPDATE Adobe_images SET colorLabels = 'Red' WHERE id_local = 21");
+        db.execute("UPDATE Adobe_images SET pick = 1 WHERE id_local = 40");
+    }
+    for (const auto& file : {pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7667.NEF",
+                             pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7674.NEF",
+                             exports / "_MAX3047.jpg", exports / "_MAX3065.jpg"}) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "master";
+    }
+    return catalog;
+}
+
 // An empty catalog of our DDL at `path` (its two variables and the root keyword only).
 inline void createCatalog(const std::filesystem::path& path) {
     Database db(path);

@@ -1,0 +1,343 @@
+// The four database writers under the same two faults, through their real passes and tasks: a task
+// of their own kind that fails in the middle of a run, and a catalog that cannot grow. The shared
+// frame and base promise every writer the same answer; these runs hold each writer to it.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
+#include "catalog-library/tests/support/ExportRun.h"
+#include "catalog-library/tests/support/LightroomTestCatalog.h"
+#include "catalog-library/tests/support/PrivateMount.h"
+#include "core/Imaging/ImagingLibraries.h"
+#include "core/Localization/Localized.h"
+#include "core/tests/support/TemporaryFolder.h"
+#include "database/Database.h"
+#include "database/DatabaseQueue.h"
+#include "platform/tests/FakeVolumeProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quor::testing;
+
+constexpr const char* kPlantedUuid = "0F0F0F0F-0000-4000-8000-00000000F00D";
+constexpr const char* kPlantedReference = "planted";
+
+// A task of the writer whose context is `Context`: it writes a table and a row, files an identity in
+// the writer's generator (fileIdentity), a row identifier with the coordinator and a file beside the
+// catalog with its removal, then throws.
+template <class Context>
+class PlantedTask final : public TypedDatabaseTask<Context> {
+public:
+    using FileIdentity = std::function<void(Context&, TaskFilings&)>;
+    PlantedTask(fs::path file, FileIdentity fileIdentity, std::atomic<int>& runs)
+        : _file(std::move(file)), _fileIdentity(std::move(fileIdentity)), _runs(runs) {}
+
+    std::string description() const override { return "PlantedTask"; }
+    TaskResultPtr runTask(Database& db, Context& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override {
+        ++_runs;
+        db.execute("CREATE TABLE planted_rows (value TEXT)");
+        db.execute("INSERT INTO planted_rows VALUES ('planted')");
+        _fileIdentity(context, filings);
+        filings.registerRowId(coordinator, kPlantedUuid, 4242);
+        std::ofstream(_file) << "planted";
+        filings.filed([file = _file] { fs::remove(file); });
+        throw std::runtime_error("the planted task fails");
+    }
+
+private:
+    fs::path _file;
+    FileIdentity _fileIdentity;
+    std::atomic<int>& _runs;
+};
+
+// The volume the Luminar writer is given: "/", so that every path lies on it.
+class RootVolume final : public FakeVolumeProvider {
+public:
+    RootVolume() { volumes = {volume("/", "Photos", "6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F")}; }
+    bool fileExists(const fs::path& path) const override {
+        std::error_code error;
+        return fs::exists(path, error);
+    }
+};
+
+// One writer as the test drives it: its creator for the output folder, the task it plants, and
+// whether the planted identity can still be found.
+struct Writer {
+    std::string name;
+    std::function<std::shared_ptr<DatabaseDestinationCreator>(const fs::path& out)> make;
+    std::function<CoordinatorTaskPtr(const fs::path& file)> plant;
+    std::function<bool()> identityFound;
+};
+
+class DatabaseWriterFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        imaging::initializeImagingLibraries();
+        setLocalizationTable({});
+    }
+
+    // The test's folder and its source catalog, made once the test runs where it stays (a test in a
+    // mount namespace of its own gets a temporary folder of its own there).
+    void makeSource() {
+        folder.emplace();
+        catalog = lightroom_test::copyRealCatalogWithMasters(folder->makeDirectory("source"));
+    }
+
+    // What the Lightroom 5 catalog with its masters copied makes of each writer: the planted tasks
+    // file in the generator of the context they are handed, kept here to be asked afterwards.
+    std::vector<Writer> writers() {
+        std::vector<Writer> list;
+        auto genericIdentity = [this](auto generatorOf, std::string category) {
+            return [this, generatorOf, category](auto& context, TaskFilings& filings) {
+                auto generator = generatorOf(context);
+                const auto entity = generator->createEntity(kPlantedReference, category);
+                filings.filed(*generator, *entity);
+                genericGenerator = generator;
+                genericCategory = category;
+            };
+        };
+        auto genericFound = [this] {
+            return genericGenerator &&
+                   genericGenerator->entity(kPlantedReference, genericCategory).has_value();
+        };
+        list.push_back(
+            {"Lightroom",
+             [](const fs::path& out) -> std::shared_ptr<DatabaseDestinationCreator> {
+                 auto options =
+                     LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
+                 // A Lightroom source into a Lightroom catalog is a round trip.
+                 options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
+                 options.adjustDevelopSettingsUsingML = false;
+                 options.copyReferencedMasterFiles = true;
+                 return LightroomCatalogCreator::create(&options);
+             },
+             [this](const fs::path& file) -> CoordinatorTaskPtr {
+                 return std::make_shared<PlantedTask<LRTaskContext>>(
+                     file,
+                     [this](LRTaskContext& context, TaskFilings& filings) {
+                         lr_filings::createEntity(filings, context.entityGenerator(), kPlantedReference,
+                                                  std::nullopt);
+                         lightroomGenerator = context.sharedEntityGenerator();
+                     },
+                     plantedRuns);
+             },
+             [this] {
+                 return lightroomGenerator && lightroomGenerator->lookupEntity(kPlantedReference).has_value();
+             }});
+        list.push_back(
+            {"Capture One",
+             [](const fs::path& out) -> std::shared_ptr<DatabaseDestinationCreator> {
+                 auto options = CaptureOneCatalogCreatorOptions::make(
+                     "Converted", CaptureOneLibraryVersion::v21, out.string());
+                 options.adjustDevelopSettingsUsingML = false;
+                 options.copyReferencedMasterFiles = true;
+                 return CaptureOneCatalogCreator::create(&options);
+             },
+             [this, genericIdentity](const fs::path& file) -> CoordinatorTaskPtr {
+                 return std::make_shared<PlantedTask<CaptureOneTaskContext>>(
+                     file,
+                     genericIdentity([](CaptureOneTaskContext& c) { return c.entityGenerator; }, "ZIMAGE"),
+                     plantedRuns);
+             },
+             genericFound});
+        list.push_back(
+            {"Luminar",
+             [this](const fs::path& out) -> std::shared_ptr<DatabaseDestinationCreator> {
+                 auto options = LuminarCatalogCreatorOptions::make("Converted", out.string());
+                 LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
+                 options.adjustDevelopSettingsUsingML = false;
+                 options.copyReferencedMasterFiles = true;
+                 auto creator = LuminarCatalogCreator::create(&options);
+                 if (creator)
+                     creator->setVolumeProvider(volumes);
+                 return creator;
+             },
+             [this, genericIdentity](const fs::path& file) -> CoordinatorTaskPtr {
+                 return std::make_shared<PlantedTask<LuminarTaskContext>>(
+                     file, genericIdentity([](LuminarTaskContext& c) { return c.entityGenerator; }, "images"),
+                     plantedRuns);
+             },
+             genericFound});
+        list.push_back(
+            {"Photos",
+             [](const fs::path& out) -> std::shared_ptr<DatabaseDestinationCreator> {
+                 auto options = NewApplePhotosCatalogCreatorOptions::make("Converted", out.string());
+                 options.adjustDevelopSettingsUsingML = false;
+                 options.copyReferencedMasterFiles = true;
+                 return NewApplePhotosCatalogCreator::create(&options);
+             },
+             [this, genericIdentity](const fs::path& file) -> CoordinatorTaskPtr {
+                 return std::make_shared<PlantedTask<NewApplePhotosTaskContext>>(
+                     file,
+                     genericIdentity([](NewApplePhotosTaskContext& c) { return c.sharedEntityGenerator(); },
+                                     "ZASSET"),
+                     plantedRuns);
+             },
+             genericFound});
+        return list;
+    }
+
+    struct Run {
+        ExportRun run;
+        std::shared_ptr<ConversionCoordinator> coordinator;
+    };
+
+    // A whole conversion of the catalog into `creator`; `beforeExport` runs once the preparation is
+    // over, `observe` on every state of the export.
+    Run convert(const std::shared_ptr<DatabaseDestinationCreator>& creator,
+                const std::function<void()>& beforeExport,
+                const std::function<void(ConversionCoordinator&, const CatalogCreationState&)>& observe) {
+        Run run;
+        auto reader = lightroom_test::makeReader(catalog);
+        if (!reader || !reader->Load()) {
+            ADD_FAILURE() << "the source cannot be read";
+            return run;
+        }
+        ScopedMainQueue main;
+        run.coordinator = ConversionCoordinator::make(reader, creator);
+        auto& coordinator = *run.coordinator;
+        coordinator.prepare().subscribe(
+            [](const CatalogReadingProgress&) {},
+            [&](std::exception_ptr error) { run.run.failure = "preparation: " + describe(error) + "; "; },
+            [&] { run.run.prepared = true; });
+        if (beforeExport)
+            beforeExport();
+        coordinator.exportCatalog([&](const CatalogCreatorResult& result) { run.run.result = result; })
+            .subscribe([&](const CatalogCreationState& state) { observe(coordinator, state); },
+                       [&](std::exception_ptr error) { run.run.failure += describe(error); },
+                       [&] { run.run.completed = true; });
+        main.executor->drain();
+        return run;
+    }
+
+    static std::vector<std::string> listing(const fs::path& root) {
+        std::vector<std::string> paths;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            paths.push_back(entry.path().lexically_relative(root).generic_string());
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    std::optional<TemporaryFolder> folder;
+    fs::path catalog;
+    RootVolume volumes;
+    std::shared_ptr<AdobeLREntityGenerator> lightroomGenerator;
+    std::shared_ptr<GenericEntityGenerator> genericGenerator;
+    std::string genericCategory;
+    std::atomic<int> plantedRuns{0};
+};
+
+// The planted task joins the core tasks while the masters pass files them, after three of them: tasks
+// come before and after it, it runs in the middle of a chunk. Its failure fails it alone: the run
+// completes, and of the task nothing is left, no table, no row, no file, no identity, no row id.
+TEST_F(DatabaseWriterFaults, ATaskThatThrowsInTheMiddleOfARunLeavesNothingOfItsOwn) {
+    makeSource();
+    for (auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        const fs::path out = folder->makeDirectory("planted-" + writer.name);
+        const fs::path file = out / "planted.txt";
+        auto creator = writer.make(out);
+        ASSERT_TRUE(creator);
+        plantedRuns = 0;
+        const auto task = writer.plant(file);
+        std::size_t plantedAt = 0;
+        bool planted = false;
+        const auto result = convert(
+            creator, nullptr, [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                // The passes publish below the database tasks' share of the progress, on the thread
+                // that files the tasks.
+                if (planted || !state.mainProgress ||
+                    *state.mainProgress >=
+                        database_writer_phase::step(DatabaseWriterPhase::databaseOperations).start ||
+                    coordinator.coreTasks().size() < 3)
+                    return;
+                plantedAt = coordinator.coreTasks().size();
+                coordinator.add(task, CoordinatorTaskType::coreTask);
+                planted = true;
+            });
+        ASSERT_TRUE(planted) << "no pass filed three tasks";
+        ASSERT_TRUE(result.run.completed) << result.run.failure;
+        EXPECT_EQ(plantedRuns, 1);
+        EXPECT_LT(plantedAt + 1, result.coordinator->coreTasks().size()) << "no task was filed after it";
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_FALSE(writer.identityFound());
+        EXPECT_FALSE(result.coordinator->rowId(kPlantedUuid));
+        const fs::path database = *creator->databaseURL();
+        creator.reset();
+        Database db(database);
+        EXPECT_FALSE(db.tableExists("planted_rows"));
+    }
+}
+
+// Fills the file system holding `path` with a file there: what is left is less than a block.
+void fillTheDisk(const fs::path& path) {
+    std::ofstream filler(path, std::ios::binary);
+    const std::string block(64 * 1024, 'f');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+        filler.flush();
+}
+
+// The disk fills up once the templates are in place and the write connections open: every
+// writer's run fails with the database's "full", and nothing of the run is left in the output folder.
+TEST_F(DatabaseWriterFaults, AFullDiskEndsEveryWritersRunAndDiscardsItsOutput) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    makeSource();
+    for (auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        const fs::path disk = folder->makeDirectory("disk-" + writer.name);
+        ASSERT_TRUE(mountTmpfs(disk, "size=64m"));
+        const fs::path out = disk / "out";
+        fs::create_directory(out);
+        auto creator = writer.make(out);
+        ASSERT_TRUE(creator);
+        const auto result = convert(
+            creator,
+            [&] {
+                const auto databases = creator->openDatabases();
+                ASSERT_TRUE(databases.main);
+                // A first read maps each WAL index: only the catalogs' growth meets the full disk.
+                for (const auto& queue : {databases.main, databases.secondary})
+                    if (queue)
+                        queue->inDatabase([](Database& db) {
+                            db.fetchValue<std::int64_t>("SELECT count(*) FROM sqlite_master");
+                        });
+                fillTheDisk(disk / "filler");
+            },
+            [](ConversionCoordinator&, const CatalogCreationState&) {});
+        EXPECT_TRUE(result.run.prepared);
+        EXPECT_FALSE(result.run.completed);
+        EXPECT_NE(result.run.failure.find("full"), std::string::npos) << result.run.failure;
+        ASSERT_TRUE(result.run.result);
+        EXPECT_EQ(listing(out), std::vector<std::string>{});
+        EXPECT_FALSE(creator->openableURL());
+    }
+}
+
+} // namespace
+} // namespace quor
