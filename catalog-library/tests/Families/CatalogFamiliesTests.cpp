@@ -21,10 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Destinations offered before their writers exist; each leaves this list when its writer joins its
-// row (the test below fails when a listed kind has one).
-const std::set<CatalogType> kWritersToCome = {};
-
 class CatalogFamiliesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,8 +119,7 @@ TEST_F(CatalogFamiliesTest, everyDestinationOfferedHasAWriterMaker) {
     }
     for (auto type : offered) {
         SCOPED_TRACE(catalog_type::untranslatedDescription(type));
-        const bool hasWriter = static_cast<bool>(catalog_families::of(type).creator);
-        EXPECT_EQ(hasWriter, !kWritersToCome.count(type));
+        EXPECT_TRUE(catalog_families::of(type).creator) << "an offered destination has a writer";
     }
 
     // The folder export is made from its own options; any other options are refused with the reason.
