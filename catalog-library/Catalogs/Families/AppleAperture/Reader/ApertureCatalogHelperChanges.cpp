@@ -1,6 +1,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "core/Base/Error.h"
 #include "database/Database.h"
 
@@ -86,74 +87,58 @@ FingerprintRef ApertureCatalogHelper::fingerPrint() {
     if (!isLoaded())
         return nullptr;
     const CatalogInfo info = getInfo();
-    std::int64_t masters = 0;
-    std::int64_t versions = 0;
-    if (info.photoCount) {
-        masters = info.photoCount->rawMasterCount + info.photoCount->jpegMasterCount +
-                  info.photoCount->otherMasterCount;
-        versions = info.photoCount->versionCount;
-    }
-    std::int64_t videos = 0;
-    std::int64_t videoVersions = 0;
-    if (info.videoCount) {
-        videos = info.videoCount->supportedVideoCount + info.videoCount->unsupportedVideoCount +
-                 info.videoCount->otherVideoCount;
-        videoVersions = info.videoCount->versionCount;
-    }
-    return std::make_shared<CatalogQuickFingerprint>(
-        Date::now(), masters, versions, videos, videoVersions, info.albumCount,
-        static_cast<std::int64_t>(loadedProjects().size()),
+    return summary_signature::fingerprintOf(
+        Date::now(), info, static_cast<std::int64_t>(loadedProjects().size()),
         static_cast<std::int64_t>(loadedOrganizationFolders().size()), std::string(), std::string());
+}
+
+template <class Values, class Take>
+Values ApertureCatalogHelper::collectValues(std::string_view columnName, std::string_view databaseName,
+                                            std::string_view query, Date since, int count,
+                                            std::string_view operation, std::string_view kind, Take&& take) {
+    Values values;
+    const double seconds = since.timeIntervalSinceReferenceDate();
+    try {
+        readSideDatabase(databaseName, [&](Database& db) {
+            db.forEachRow(query, copiesOf(seconds, count), [&](const Row& row) {
+                if (row.hasColumn(columnName))
+                    take(row, values);
+            });
+        });
+    } catch (const CatalogHelperChangeError&) {
+        throw;
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::severe, operation,
+                         "Error while collecting the list of {} from column `{}` for query {}: {}", kind,
+                         columnName, query, describe(std::current_exception()));
+    }
+    return values;
 }
 
 std::optional<IdentifierSet> ApertureCatalogHelper::_collectUUIds(std::string_view columnName,
                                                                   std::string_view databaseName,
                                                                   std::string_view query, Date since,
                                                                   int count) {
-    IdentifierSet values;
-    const double seconds = since.timeIntervalSinceReferenceDate();
-    try {
-        readSideDatabase(databaseName, [&](Database& db) {
-            db.forEachRow(query, copiesOf(seconds, count), [&](const Row& row) {
-                if (!row.hasColumn(columnName))
-                    return;
-                if (row.storageClass(columnName) == DatabaseValue::StorageClass::text)
-                    values.insert(row.get<std::string>(columnName));
-            });
-        });
-    } catch (const CatalogHelperChangeError&) {
-        throw;
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "_collectUUIds(columnName:databaseName:query:since:count:)",
-                         "Error while collecting the list of UUIDs from column `{}` for query {}: {}",
-                         columnName, query, describe(std::current_exception()));
-    }
-    return values;
+    return collectValues<IdentifierSet>(columnName, databaseName, query, since, count,
+                                        "_collectUUIds(columnName:databaseName:query:since:count:)", "UUIDs",
+                                        [&](const Row& row, IdentifierSet& values) {
+                                            if (row.storageClass(columnName) ==
+                                                DatabaseValue::StorageClass::text)
+                                                values.insert(row.get<std::string>(columnName));
+                                        });
 }
 
 std::optional<std::set<std::int64_t>> ApertureCatalogHelper::_collectIds(std::string_view columnName,
                                                                          std::string_view databaseName,
                                                                          std::string_view query, Date since,
                                                                          int count) {
-    std::set<std::int64_t> values;
-    const double seconds = since.timeIntervalSinceReferenceDate();
-    try {
-        readSideDatabase(databaseName, [&](Database& db) {
-            db.forEachRow(query, copiesOf(seconds, count), [&](const Row& row) {
-                if (!row.hasColumn(columnName))
-                    return;
-                if (const auto value = row.get<std::optional<std::int64_t>>(columnName))
-                    values.insert(*value);
-            });
-        });
-    } catch (const CatalogHelperChangeError&) {
-        throw;
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "_collectIds(columnName:databaseName:query:since:count:)",
-                         "Error while collecting the list of IDs from column `{}` for query {}: {}",
-                         columnName, query, describe(std::current_exception()));
-    }
-    return values;
+    return collectValues<std::set<std::int64_t>>(columnName, databaseName, query, since, count,
+                                                 "_collectIds(columnName:databaseName:query:since:count:)",
+                                                 "IDs", [&](const Row& row, std::set<std::int64_t>& values) {
+                                                     if (const auto value =
+                                                             row.get<std::optional<std::int64_t>>(columnName))
+                                                         values.insert(*value);
+                                                 });
 }
 
 std::optional<IdentifierSet>
