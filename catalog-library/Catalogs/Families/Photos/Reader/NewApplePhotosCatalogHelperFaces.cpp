@@ -2,6 +2,8 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "database/Database.h"
 
 // The named persons (verified rows of ZPERSON), the faces of one person and the faces on one master.
@@ -48,10 +50,7 @@ NewApplePhotosCatalogHelper::buildFacesIfNeeded() {
         addReadIssue(text);
         return persons;
     }
-    std::lock_guard lock(_cacheMutex);
-    if (!_photoFaces)
-        _photoFaces = std::move(persons);
-    return _photoFaces;
+    return kept_reads::keepOnce(_cacheMutex, _photoFaces, std::move(persons));
 }
 
 HasFaces::Faces NewApplePhotosCatalogHelper::faces() {
@@ -85,31 +84,29 @@ DetectedFaces NewApplePhotosCatalogHelper::detectedFaces(const FaceDefinition& f
     const auto images = imageAssetsUUIDToPK();
     const auto videos = videoAssetsUUIDToPK();
     const StatementArguments arguments{DatabaseValue(person->modelId)};
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(*text, arguments, [&](const Row& row) {
-                auto master = row.get<std::optional<std::string>>("masterId");
-                if (master && !images.count(*master) && !videos.count(*master))
-                    return;
-                const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
-                const auto x = row.get<std::optional<double>>("ZCENTERX");
-                const auto y = row.get<std::optional<double>>("ZCENTERY");
-                const auto size = row.get<std::optional<double>>("ZSIZE");
-                if (!master || !modelId || !x || !y || !size)
-                    return;
-                answer.push_back(std::make_shared<NewApplePhotosDetectedFace>(
-                    *modelId, std::move(*master), person->_uuid,
-                    Rect(*x - *size / 2.0, *y - *size / 2.0, *size, *size),
-                    NewApplePhotosDetectedFace::rotation(
-                        row.get<std::optional<std::int64_t>>("ZORIENTATION")),
-                    1.0));
-            });
+    pool_reads::forEachRow(
+        pool, *text, arguments,
+        [&](const Row& row) {
+            auto master = row.get<std::optional<std::string>>("masterId");
+            if (master && !images.count(*master) && !videos.count(*master))
+                return;
+            const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
+            const auto x = row.get<std::optional<double>>("ZCENTERX");
+            const auto y = row.get<std::optional<double>>("ZCENTERY");
+            const auto size = row.get<std::optional<double>>("ZSIZE");
+            if (!master || !modelId || !x || !y || !size)
+                return;
+            answer.push_back(std::make_shared<NewApplePhotosDetectedFace>(
+                *modelId, std::move(*master), person->_uuid,
+                Rect(*x - *size / 2.0, *y - *size / 2.0, *size, *size),
+                NewApplePhotosDetectedFace::rotation(row.get<std::optional<std::int64_t>>("ZORIENTATION")),
+                1.0));
+        },
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::severe, "detectedFaces(for:)",
+                             "Unable to lookup face detections for '{}' in '{}' : {}", person->_name,
+                             getCatalogName(), failureText(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "detectedFaces(for:)",
-                         "Unable to lookup face detections for '{}' in '{}' : {}", person->_name,
-                         getCatalogName(), failureText(std::current_exception()));
-    }
     return answer;
 }
 
@@ -129,18 +126,17 @@ NewApplePhotosCatalogHelper::detectedFaceUuidsInMaster(const MasterDefinition& m
     const auto& text = currentSchema->renderedText(Q::allFacesInMaster);
     if (!pool || !text)
         return answer;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(*text, {master.uuid()}, [&](const Row& row) {
-                if (auto uuid = row.get<std::optional<std::string>>("faceUuid"))
-                    answer.push_back(std::move(*uuid));
-            });
+    pool_reads::forEachRow(
+        pool, *text, {master.uuid()},
+        [&](const Row& row) {
+            if (auto uuid = row.get<std::optional<std::string>>("faceUuid"))
+                answer.push_back(std::move(*uuid));
+        },
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::severe, "detectedFaceUuids(inMaster:)",
+                             "Unable to lookup face detections in master '{}' in '{}' : {}", master.uuid(),
+                             getCatalogName(), failureText(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "detectedFaceUuids(inMaster:)",
-                         "Unable to lookup face detections in master '{}' in '{}' : {}", master.uuid(),
-                         getCatalogName(), failureText(std::current_exception()));
-    }
     return answer;
 }
 

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "core/Utils/Extensions/DateOperations.h"
 #include "database/Database.h"
 
@@ -108,10 +109,7 @@ HasImportSessions::ImportSessions NewApplePhotosCatalogHelper::importSessions() 
 std::shared_ptr<ImportSessionDefinition> NewApplePhotosCatalogHelper::importSession(const std::string& uuid) {
     readImportSessionsIfNeeded();
     std::lock_guard lock(_cacheMutex);
-    if (!_importMap)
-        return nullptr;
-    const auto found = _importMap->find(uuid);
-    return found == _importMap->end() ? nullptr : found->second;
+    return kept_reads::valueIn(_importMap, uuid);
 }
 
 std::shared_ptr<ImportSessionDefinition>
@@ -155,25 +153,14 @@ HasImportSessions::ImportSessions NewApplePhotosCatalogHelper::importSessions(Da
 HasMasters::Masters NewApplePhotosCatalogHelper::mastersInSession(const ImportSessionDefinition& session) {
     if (!cachedMasters())
         masters(nullptr, NewApplePhotosMasterRowFilter{});
-    Masters answer;
     std::lock_guard lock(_cacheMutex);
     if (!_importMasterMap || !_masterMap)
-        return answer;
-    const auto uuids = _importMasterMap->find(session.uuid());
-    if (uuids == _importMasterMap->end())
-        return answer;
-    for (const auto& uuid : uuids->second)
-        if (const auto master = _masterMap->find(uuid); master != _masterMap->end())
-            answer.push_back(master->second);
-    return answer;
+        return {};
+    return kept_reads::membersOf<Masters>(*_importMasterMap, *_masterMap, session.uuid());
 }
 
 HasMasters::Masters NewApplePhotosCatalogHelper::mastersWithoutImportSession() {
-    Masters answer;
-    for (const auto& master : masters(nullptr, NewApplePhotosMasterRowFilter{}))
-        if (!master->importSessionUuid())
-            answer.push_back(master);
-    return answer;
+    return kept_reads::withoutImportSession(masters(nullptr, NewApplePhotosMasterRowFilter{}));
 }
 
 HasMasters::Masters
