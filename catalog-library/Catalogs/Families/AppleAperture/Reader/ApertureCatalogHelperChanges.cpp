@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include <span>
+#include <string_view>
+
 // Whether a library changed since a date, and what changed, from Aperture's own edit history
 // (History.apdb) and the modification dates of its metadata properties (Properties.apdb). Both are
 // sources like the main database: each call opens the one it needs read-only (or a private copy)
@@ -30,6 +33,24 @@ std::int64_t countOf(const Row& row, std::string_view column) {
     if (!row.hasColumn(column))
         return 0;
     return row.get<std::optional<std::int64_t>>(column).value_or(0);
+}
+
+// A column of a change-count row and the words its count is logged after.
+struct CountLabel {
+    std::string_view column;
+    std::string_view label;
+};
+
+// Logs the count of each labelled column of the row (0 for a missing or NULL one) and answers
+// whether any is above 0. Every count is logged, also after the first above 0.
+bool logsAnyCount(const Row& row, std::span<const CountLabel> labels, std::string_view operation) {
+    bool any = false;
+    for (const auto& [column, label] : labels) {
+        const auto count = countOf(row, column);
+        QUOR_CATALOG_LOG(LogLevel::debug, operation, "{}{}", label, count);
+        any = any || count > 0;
+    }
+    return any;
 }
 
 template <class Values>
@@ -239,18 +260,13 @@ bool ApertureCatalogHelper::needsSync(Date since, const FingerprintRef&) {
             if (changed)
                 return;
             db.forEachRow(Queries::structureChangeCounts, copiesOf(seconds, 6), [&](const Row& row) {
-                const std::pair<std::string_view, std::string_view> counts[] = {
-                    {"kCount", " > Events on keywords: "},
-                    {"kvCount", " > Events on keywords associations: "},
-                    {"pCount", " > Events on places for versions: "},
-                    {"fCount", " > Events on folders: "},
-                    {"faCount", " > Events on faces: "},
-                    {"dfaCount", " > Events on face detections: "}};
-                for (const auto& [column, label] : counts) {
-                    const auto count = countOf(row, column);
-                    QUOR_CATALOG_LOG(LogLevel::debug, operation, "{}{}", label, count);
-                    changed = changed || count > 0;
-                }
+                const CountLabel counts[] = {{"kCount", " > Events on keywords: "},
+                                             {"kvCount", " > Events on keywords associations: "},
+                                             {"pCount", " > Events on places for versions: "},
+                                             {"fCount", " > Events on folders: "},
+                                             {"faCount", " > Events on faces: "},
+                                             {"dfaCount", " > Events on face detections: "}};
+                changed = logsAnyCount(row, counts, operation) || changed;
                 return false;
             });
         });
@@ -272,16 +288,11 @@ bool ApertureCatalogHelper::needsSync(Date since, const FingerprintRef&) {
             bool row = false;
             db.forEachRow(Queries::propertyChangeCounts, copiesOf(seconds, 4), [&](const Row& counts) {
                 row = true;
-                const std::pair<std::string_view, std::string_view> labels[] = {
-                    {"iptcCount", " > Events on IPTC: "},
-                    {"exif1Count", " > Events on EXIF Strings: "},
-                    {"exif2Count", " > Events on EXIF numbers: "},
-                    {"otherCount", " > Events on other metadata: "}};
-                for (const auto& [column, label] : labels) {
-                    const auto count = countOf(counts, column);
-                    QUOR_CATALOG_LOG(LogLevel::debug, operation, "{}{}", label, count);
-                    changed = changed || count > 0;
-                }
+                const CountLabel labels[] = {{"iptcCount", " > Events on IPTC: "},
+                                             {"exif1Count", " > Events on EXIF Strings: "},
+                                             {"exif2Count", " > Events on EXIF numbers: "},
+                                             {"otherCount", " > Events on other metadata: "}};
+                changed = logsAnyCount(counts, labels, operation) || changed;
                 return false;
             });
             if (!row)
