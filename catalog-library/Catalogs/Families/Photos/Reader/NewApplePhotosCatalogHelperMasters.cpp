@@ -29,10 +29,6 @@ namespace {
 
 constexpr std::string_view kMasters = "masters(with:filter:)";
 
-bool isCancelled(const CancellationRef& cancellation) {
-    return cancellation && cancellation->isCancelled();
-}
-
 } // namespace
 
 std::shared_ptr<const NewApplePhotosLibraryFolders> NewApplePhotosCatalogHelper::libraryFolders() const {
@@ -135,7 +131,7 @@ HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& 
             beginReadProgress(*this, ProgressScope::masterScanning, 2 * total);
             reader::AssetRowReader rows(db, *currentSchema, folders, sessions);
             db.forEachRow(currentSchema->text(Q::mastersQuery), {}, [&](const Row& row) {
-                if (isCancelled(cancellation))
+                if (reader::isCancelled(cancellation))
                     keepReading = false;
                 if (filter && !filter(row))
                     return keepReading;
@@ -180,7 +176,7 @@ HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& 
     if (keepReading) {
         std::atomic<bool> carryOn{true};
         DispatchQueue::concurrentPerform(read.size(), [&](std::size_t index) {
-            if (isCancelled(cancellation) || !carryOn) {
+            if (reader::isCancelled(cancellation) || !carryOn) {
                 carryOn = false;
                 return;
             }

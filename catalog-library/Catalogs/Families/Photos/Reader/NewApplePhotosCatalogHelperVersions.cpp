@@ -7,7 +7,6 @@
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
-#include "core/Localization/Localized.h"
 #include "database/Database.h"
 
 #include <algorithm>
@@ -24,16 +23,6 @@ using Q = NewApplePhotosSQLQueries;
 namespace reader = new_apple_photos_reader;
 
 namespace {
-
-bool isCancelled(const CancellationRef& cancellation) {
-    return cancellation && cancellation->isCancelled();
-}
-
-const std::string& untitledVersionName() {
-    static const std::string name =
-        localized("Base.Untitled.versionName", "The name of the 'Untitled' version.", "Untitled");
-    return name;
-}
 
 std::string versionUuid(const std::string& masterUuid) {
     return masterUuid + std::string(kNewApplePhotosVersionSuffix);
@@ -54,7 +43,7 @@ startVersion(const NewApplePhotosMasterDefinition& master,
         master._masterPath ? std::filesystem::path(*master._masterPath).extension().string() : "";
     extension = extension.empty() ? "jpg" : extension.substr(1);
     version->_hasRawMaster = file_kind::isRawExtension(file_kind::lowercased(extension));
-    version->_versionName = untitledVersionName();
+    version->_versionName = reader::untitledVersionName();
     version->orientation = master.orientation;
     version->masterOrientation = master.orientation;
     version->_masterFileWidth = master._fileWidth;
@@ -104,7 +93,7 @@ NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToM
                 list.push_back(std::move(photo));
     }
     VersionMap result;
-    if (isCancelled(cancellation))
+    if (reader::isCancelled(cancellation))
         return result;
     const auto pool = dbQueue.load();
     if (!pool)
@@ -126,7 +115,7 @@ NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToM
             std::int64_t counter = 0;
             NewApplePhotosPlainStacks plainStacks;
             for (const auto& master : list) {
-                if (isCancelled(cancellation)) {
+                if (reader::isCancelled(cancellation)) {
                     completed = false;
                     break;
                 }

@@ -5,7 +5,6 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
-#include "core/Localization/Localized.h"
 #include "database/Database.h"
 
 // The one version of each video: the asset row is both master and version, so the version takes the
@@ -16,20 +15,6 @@ namespace quor {
 
 using Q = NewApplePhotosSQLQueries;
 namespace reader = new_apple_photos_reader;
-
-namespace {
-
-bool isCancelled(const CancellationRef& cancellation) {
-    return cancellation && cancellation->isCancelled();
-}
-
-const std::string& untitledVersionName() {
-    static const std::string name =
-        localized("Base.Untitled.versionName", "The name of the 'Untitled' version.", "Untitled");
-    return name;
-}
-
-} // namespace
 
 std::set<std::string> NewApplePhotosCatalogHelper::videoVersionIds() {
     std::set<std::string> ids;
@@ -46,7 +31,7 @@ NewApplePhotosCatalogHelper::videoVersionsMap(const CancellationRef& cancellatio
             return _videoVersionsMap;
     }
     const auto videoList = videos(cancellation);
-    if (isCancelled(cancellation))
+    if (reader::isCancelled(cancellation))
         return std::nullopt;
     const auto pool = dbQueue.load();
     if (!pool)
@@ -69,13 +54,13 @@ NewApplePhotosCatalogHelper::videoVersionsMap(const CancellationRef& cancellatio
                 const auto video = std::dynamic_pointer_cast<NewApplePhotosVideoMasterDefinition>(listed);
                 if (!video)
                     continue;
-                if (isCancelled(cancellation)) {
+                if (reader::isCancelled(cancellation)) {
                     keepReading = false;
                     break;
                 }
                 auto version = std::make_shared<NewApplePhotosVideoVersionDefinition>(
                     video->_uuid + std::string(kNewApplePhotosVersionSuffix), video->_uuid);
-                version->_versionName = untitledVersionName();
+                version->_versionName = reader::untitledVersionName();
                 version->orientation = video->orientation;
                 version->masterOrientation = video->orientation;
                 version->masterFileWidth = video->_fileWidth;

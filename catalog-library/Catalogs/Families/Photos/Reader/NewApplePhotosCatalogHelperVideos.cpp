@@ -18,14 +18,6 @@ namespace fs = std::filesystem;
 using Q = NewApplePhotosSQLQueries;
 namespace reader = new_apple_photos_reader;
 
-namespace {
-
-bool isCancelled(const CancellationRef& cancellation) {
-    return cancellation && cancellation->isCancelled();
-}
-
-} // namespace
-
 std::optional<std::vector<std::shared_ptr<NewApplePhotosVideoMasterDefinition>>>
 NewApplePhotosCatalogHelper::cachedVideos() const {
     std::lock_guard lock(_cacheMutex);
@@ -57,7 +49,7 @@ HasVideos::Videos NewApplePhotosCatalogHelper::videos(const CancellationRef& can
             beginReadProgress(*this, ProgressScope::videoScanning, 2 * total);
             reader::AssetRowReader rows(db, *currentSchema, folders, sessions);
             db.forEachRow(currentSchema->text(Q::videosQuery), {}, [&](const Row& row) {
-                if (isCancelled(cancellation))
+                if (reader::isCancelled(cancellation))
                     keepReading = false;
                 auto asset = rows.video(row, name);
                 if (!asset.record) {
@@ -84,7 +76,7 @@ HasVideos::Videos NewApplePhotosCatalogHelper::videos(const CancellationRef& can
         addReadIssue(std::move(reason));
     }
     // Collecting: a cancellation seen now ends the scan as well.
-    if (keepReading && isCancelled(cancellation))
+    if (keepReading && reader::isCancelled(cancellation))
         keepReading = false;
     if (keepReading)
         for (std::size_t i = 0; i < read.size(); ++i)

@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "core/Dates/DateFormats.h"
+#include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "database/Database.h"
 #include "platform/PathMapping/PathMapping.h"
@@ -14,6 +15,16 @@ namespace quor::new_apple_photos_reader {
 
 namespace fs = std::filesystem;
 using Helper = NewApplePhotosCatalogHelper;
+
+bool isCancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
+
+const std::string& untitledVersionName() {
+    static const std::string name =
+        localized("Base.Untitled.versionName", "The name of the 'Untitled' version.", "Untitled");
+    return name;
+}
 
 std::optional<double> numberOf(const std::optional<DatabaseValue>& value) {
     if (!value)

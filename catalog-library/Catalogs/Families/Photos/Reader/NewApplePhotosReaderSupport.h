@@ -11,6 +11,7 @@
 
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosSchema.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosMasterDefinition.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "core/Base/Date.h"
 #include "database/DatabaseValue.h"
 
@@ -30,6 +31,11 @@ class Database;
 class Row;
 
 namespace new_apple_photos_reader {
+
+// Whether a read was asked to stop; never without a cancellation.
+bool isCancelled(const CancellationRef& cancellation);
+// The name a version of a photo or a video gets: the asset has no version name of its own.
+const std::string& untitledVersionName();
 
 // A stored number as a real; nothing for NULL, a text or a blob.
 std::optional<double> numberOf(const std::optional<DatabaseValue>& value);
