@@ -26,47 +26,37 @@ NewApplePhotosCatalogHelper::buildFacesIfNeeded() {
     if (!pool)
         return std::nullopt;
     std::map<std::string, std::shared_ptr<NewApplePhotosFaceDefinition>> persons;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(schema()->text(Q::allPersonsQuery), {entityPK(NewApplePhotosEntity::Person)},
-                          [&](const Row& row) {
-                              const auto uuid = row.get<std::optional<std::string>>("uuid");
-                              const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
-                              if (!uuid || !modelId)
-                                  return;
-                              auto person = std::make_shared<NewApplePhotosFaceDefinition>();
-                              person->modelId = *modelId;
-                              person->_uuid = *uuid;
-                              person->_name = row.get<std::optional<std::string>>("displayName").value_or("");
-                              person->fullName = row.get<std::optional<std::string>>("fullName");
-                              persons.insert_or_assign(*uuid, std::move(person));
-                          });
+    const bool read = pool_reads::forEachRow(
+        pool, schema()->text(Q::allPersonsQuery), {entityPK(NewApplePhotosEntity::Person)},
+        [&](const Row& row) {
+            const auto uuid = row.get<std::optional<std::string>>("uuid");
+            const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
+            if (!uuid || !modelId)
+                return;
+            auto person = std::make_shared<NewApplePhotosFaceDefinition>();
+            person->modelId = *modelId;
+            person->_uuid = *uuid;
+            person->_name = row.get<std::optional<std::string>>("displayName").value_or("");
+            person->fullName = row.get<std::optional<std::string>>("fullName");
+            persons.insert_or_assign(*uuid, std::move(person));
+        },
+        [&] {
+            const std::string text = fmt::format("Unable to lookup faces '{}' : {}", getCatalogName(),
+                                                 failureText(std::current_exception()));
+            QUOR_CATALOG_LOG(LogLevel::severe, "_buildFacesIfNeeded()", "{}", text);
+            addReadIssue(text);
         });
-    } catch (const std::exception&) {
-        // The persons read before the failure are answered, not kept: the next call reads again.
-        const std::string text = fmt::format("Unable to lookup faces '{}' : {}", getCatalogName(),
-                                             failureText(std::current_exception()));
-        QUOR_CATALOG_LOG(LogLevel::severe, "_buildFacesIfNeeded()", "{}", text);
-        addReadIssue(text);
-        return persons;
-    }
-    return kept_reads::keepOnce(_cacheMutex, _photoFaces, std::move(persons));
+    // The persons read before a failure are answered, not kept: the next call reads again.
+    return kept_reads::keepOnce(_cacheMutex, _photoFaces, std::move(persons), read);
 }
 
 HasFaces::Faces NewApplePhotosCatalogHelper::faces() {
-    Faces answer;
-    if (const auto persons = buildFacesIfNeeded())
-        for (const auto& [uuid, person] : *persons)
-            answer.push_back(person);
-    return answer;
+    const auto persons = buildFacesIfNeeded();
+    return persons ? kept_reads::valuesOf<Faces>(*persons) : Faces{};
 }
 
 std::shared_ptr<FaceDefinition> NewApplePhotosCatalogHelper::face(const std::string& uuid) {
-    const auto persons = buildFacesIfNeeded();
-    if (!persons)
-        return nullptr;
-    const auto found = persons->find(uuid);
-    return found == persons->end() ? nullptr : found->second;
+    return kept_reads::valueIn(buildFacesIfNeeded(), uuid);
 }
 
 DetectedFaces NewApplePhotosCatalogHelper::detectedFaces(const FaceDefinition& face) {
