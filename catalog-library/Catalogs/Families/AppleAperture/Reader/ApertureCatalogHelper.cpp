@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Services/ApertureApp.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
+#include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
 #include "catalog-library/Catalogs/ReaderBase/SQLiteCatalogFiles.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/TextOperations.h"
@@ -96,13 +97,7 @@ void requireDatabaseFile(const fs::path& location, const fs::path& real) {
 // MARK: Creation
 
 CatalogReaderMaker ApertureCatalogHelper::maker() {
-    return [](const fs::path& location,
-              const CatalogHelperConfiguration& configuration) -> CatalogReaderMakerResult {
-        auto reader = GRDBDatabaseCatalogHelper::make<ApertureCatalogHelper>(location, configuration);
-        if (!reader)
-            return Unexpected(CatalogError::cannotLoad("No Aperture library at " + location.string()));
-        return reader;
-    };
+    return databaseReaderMaker<ApertureCatalogHelper>("Aperture library");
 }
 
 ApertureCatalogHelper::ApertureCatalogHelper()

@@ -46,13 +46,16 @@
 #include "catalog-library/Catalogs/Model/MasterRootFolder.h"
 #include "catalog-library/Catalogs/ReaderBase/CatalogHelperChangeComparable.h"
 #include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
+#include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
 #include "core/Base/Date.h"
 #include "core/Base/GuardedShared.h"
 #include "core/Signposts/Signposts.h"
 #include "database/DatabasePool.h"
 #include "platform/Dispatch/Dispatch.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -64,6 +67,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -489,13 +493,11 @@ protected:
     std::optional<std::map<std::string, std::shared_ptr<ApertureImportDefinition>>> _importMap;
     std::optional<std::map<std::string, std::vector<std::string>>> _importMasterMap;
     std::map<std::string, std::shared_ptr<ApertureFileVolume>> _fileVolumes;
-    std::map<std::string, MasterRootFolder> _masterRootFolders;
-    std::shared_ptr<FilePathTrie> _masterFolderRootTrie;
+    RootFolderIndex _masterRoots;
     std::optional<std::map<std::string, std::shared_ptr<ApertureVideoMasterDefinition>>> _videoMap;
     std::optional<std::map<std::string, std::shared_ptr<ApertureVideoVersionDefinition>>> _videoVersionMap;
     std::optional<VideoVersionsForMasterMap> _videoVersionsForMasterMap;
-    std::map<std::string, MasterRootFolder> _videoRootFolders;
-    std::shared_ptr<FilePathTrie> _videoFolderRootTrie;
+    RootFolderIndex _videoRoots;
     std::optional<std::map<std::string, std::shared_ptr<ApertureStackDefinition>>> _stacks;
     std::shared_ptr<KeywordManager> _kwm;
     // Guarded by `_keywordsMutex`: the version readers write it while others ask for keywords.
@@ -532,6 +534,35 @@ protected:
     // database); when that read cannot be started, with none, so that each row reads on its own.
     template <class Scan>
     void withImageProxyRead(const std::shared_ptr<DatabasePool>& proxies, Scan&& scan);
+    // The completions of a read (file properties, metadata, adjustments): `complete(index)` for each
+    // index below `count`, each worker taking the next index, at most kCompletionWidth workers at
+    // once (this thread among them). A worker stops when `complete` answers false.
+    static constexpr int kCompletionWidth = 5;
+    template <class Complete>
+    static void runCompletions(std::size_t count, Complete&& complete) {
+        std::atomic<std::size_t> next = 0;
+        const auto work = [&] {
+            for (std::size_t index = next++; index < count; index = next++)
+                if (!complete(index))
+                    return;
+        };
+        const int width = static_cast<int>(std::min<std::size_t>(kCompletionWidth, count));
+        std::vector<std::thread> workers;
+        for (int i = 1; i < width; ++i)
+            workers.emplace_back(work);
+        work();
+        for (auto& worker : workers)
+            worker.join();
+    }
+    // Reads the masters when no full read is kept.
+    void readMastersOnce();
+    // Where the file of a master or video row lies: a referenced file on the volume the row names
+    // (its folder filed in `trie`), a managed one in the package's Masters folder. Nothing when it
+    // cannot be placed; `problem` then says why when the row's names lead out of their place.
+    static std::optional<std::string>
+    placedFile(const Row& row, bool isReference, const std::string& imagePath,
+               const std::map<std::string, std::shared_ptr<ApertureFileVolume>>& volumes,
+               const std::string& mastersFolder, FilePathTrie& trie, std::string& problem);
     // The photo-stream clause applies: a 3.6 library read without processPhotoStreams.
     bool leavesOutPhotoStreams();
     // The smallest size limit, when any is set.
@@ -545,6 +576,13 @@ protected:
     std::optional<std::set<std::int64_t>> _collectIds(std::string_view columnName,
                                                       std::string_view databaseName, std::string_view query,
                                                       Date since, int count);
+    // What both collect: `take(row, values)` on each row of the statement that has the column, the
+    // date bound `count` times; a failed read (the database opened) is logged as `operation`,
+    // naming the `kind` of values, and the values read before it stand.
+    template <class Values, class Take>
+    Values collectValues(std::string_view columnName, std::string_view databaseName, std::string_view query,
+                         Date since, int count, std::string_view operation, std::string_view kind,
+                         Take&& take);
     // `folder`/`relative` when it stays inside the folder; otherwise nothing, and an issue.
     std::optional<std::string> confinedProxyPath(const std::string& folder,
                                                  const std::optional<std::string>& relative,

@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "core/Base/Error.h"
 #include "database/Database.h"
 #include "platform/PropertyList/PropertyList.h"
@@ -188,13 +189,8 @@ HasStacks::Stacks ApertureCatalogHelper::stacks() {
     {
         std::lock_guard lock(_stateMutex);
         // A cache is kept only from a read of an open database.
-        if (_stacks || !pool) {
-            Stacks list;
-            if (_stacks)
-                for (const auto& [uuid, stack] : *_stacks)
-                    list.push_back(stack);
-            return list;
-        }
+        if (_stacks || !pool)
+            return _stacks ? kept_reads::valuesOf<Stacks>(*_stacks) : Stacks{};
     }
     std::map<std::string, std::shared_ptr<ApertureStackDefinition>> read;
     try {
@@ -224,10 +220,7 @@ HasStacks::Stacks ApertureCatalogHelper::stacks() {
     std::lock_guard lock(_stateMutex);
     if (!_stacks)
         _stacks = std::move(read);
-    Stacks list;
-    for (const auto& [uuid, stack] : *_stacks)
-        list.push_back(stack);
-    return list;
+    return kept_reads::valuesOf<Stacks>(*_stacks);
 }
 
 std::set<std::string> ApertureCatalogHelper::stackIds() {
@@ -240,10 +233,7 @@ std::set<std::string> ApertureCatalogHelper::stackIds() {
 std::shared_ptr<StackDefinition> ApertureCatalogHelper::stack(const std::string& uuid) {
     stacks();
     std::lock_guard lock(_stateMutex);
-    if (!_stacks)
-        return nullptr;
-    const auto found = _stacks->find(uuid);
-    return found == _stacks->end() ? nullptr : found->second;
+    return kept_reads::valueIn(_stacks, uuid);
 }
 
 void ApertureCatalogHelper::readVersionKeywords(Database& db, const std::string& versionUuid,

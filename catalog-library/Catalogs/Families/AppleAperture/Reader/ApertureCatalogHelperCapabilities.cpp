@@ -2,6 +2,8 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "core/Base/Error.h"
 #include "database/Database.h"
 #include "platform/PathMapping/PathMapping.h"
@@ -49,25 +51,21 @@ std::set<std::string> ApertureCatalogHelper::alternateMasterIds() {
 
 std::vector<CountOnDate> ApertureCatalogHelper::getPhotoDates() const {
     std::vector<CountOnDate> days;
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return days;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(Queries::timeline, {}, [&](const Row& row) {
-                const auto julian = row.get<std::optional<double>>("julian");
-                const auto count = row.get<std::optional<std::int64_t>>("count");
-                if (!julian || !count || !std::isfinite(*julian))
-                    return;
-                // Julian Day 2440587.5 is 1970-01-01 00:00 UTC.
-                days.emplace_back(Date::since1970((*julian - 2440587.5) * 86400.0), *count);
-            });
+    pool_reads::forEachRow(
+        dbQueue.load(), Queries::timeline, {},
+        [&](const Row& row) {
+            const auto julian = row.get<std::optional<double>>("julian");
+            const auto count = row.get<std::optional<std::int64_t>>("count");
+            if (!julian || !count || !std::isfinite(*julian))
+                return;
+            // Julian Day 2440587.5 is 1970-01-01 00:00 UTC.
+            days.emplace_back(Date::since1970((*julian - 2440587.5) * 86400.0), *count);
+        },
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::severe, "getPhotoDates()",
+                             "Error while building the timeline for the Apple Aperture catalog '{}': {}",
+                             getCatalogName(), describe(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "getPhotoDates()",
-                         "Error while building the timeline for the Apple Aperture catalog '{}': {}",
-                         getCatalogName(), describe(std::current_exception()));
-    }
     return days;
 }
 
@@ -91,18 +89,13 @@ std::int64_t ApertureCatalogHelper::masterCount(const FileVolume& volume) {
     const auto pool = dbQueue.load();
     if (!pool || !name)
         return sum;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(Queries::mastersPerVolume, {}, [&](const Row& row) {
-                const auto rowName = row.get<std::optional<std::string>>("name");
-                const auto count = row.get<std::optional<std::int64_t>>("count");
-                if (rowName && count && *rowName == *name)
-                    sum += *count;
-            });
-        });
-    } catch (const std::exception&) {
-        // The sum reached so far stands.
-    }
+    // The sum reached so far stands.
+    pool_reads::forEachRow(pool, Queries::mastersPerVolume, {}, [&](const Row& row) {
+        const auto rowName = row.get<std::optional<std::string>>("name");
+        const auto count = row.get<std::optional<std::int64_t>>("count");
+        if (rowName && count && *rowName == *name)
+            sum += *count;
+    });
     return sum;
 }
 
@@ -124,47 +117,37 @@ HasImportSessions::ImportSessions ApertureCatalogHelper::importSessions() {
         store();
         return sessions;
     }
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(Queries::importSessions, {}, [&](const Row& row) {
-                // A master naming an import group the library lacks makes no session.
-                const auto uuid = row.get<std::optional<std::string>>("uuid");
-                if (!uuid)
-                    return;
-                const auto date = importDate(row.get<std::optional<std::int64_t>>("importYear"),
-                                             row.get<std::optional<std::int64_t>>("importMonth"),
-                                             row.get<std::optional<std::int64_t>>("importDay"),
-                                             row.get<std::optional<std::string>>("importTime"));
-                auto session = std::make_shared<ApertureImportDefinition>(*uuid, date);
-                sessions.push_back(session);
-                byUuid[*uuid] = session;
-                if (date)
-                    byDate[*date] = session;
-            });
+    pool_reads::forEachRow(
+        pool, Queries::importSessions, {},
+        [&](const Row& row) {
+            // A master naming an import group the library lacks makes no session.
+            const auto uuid = row.get<std::optional<std::string>>("uuid");
+            if (!uuid)
+                return;
+            const auto date = importDate(row.get<std::optional<std::int64_t>>("importYear"),
+                                         row.get<std::optional<std::int64_t>>("importMonth"),
+                                         row.get<std::optional<std::int64_t>>("importDay"),
+                                         row.get<std::optional<std::string>>("importTime"));
+            auto session = std::make_shared<ApertureImportDefinition>(*uuid, date);
+            sessions.push_back(session);
+            byUuid[*uuid] = session;
+            if (date)
+                byDate[*date] = session;
+        },
+        [&] {
+            QUOR_CATALOG_LOG(
+                LogLevel::severe, "importSessions()",
+                "Error while retrieving the Aperture Import Sessions for the Aperture catalog '{}' : {}",
+                getCatalogName(), describe(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(
-            LogLevel::severe, "importSessions()",
-            "Error while retrieving the Aperture Import Sessions for the Aperture catalog '{}' : {}",
-            getCatalogName(), describe(std::current_exception()));
-    }
     store();
     return sessions;
 }
 
 std::shared_ptr<ImportSessionDefinition> ApertureCatalogHelper::importSession(const std::string& uuid) {
-    bool read = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        read = _importDateMap.has_value();
-    }
-    if (!read)
-        importSessions();
+    kept_reads::readOnce(_stateMutex, _importDateMap, [&] { importSessions(); });
     std::lock_guard lock(_stateMutex);
-    if (!_importMap)
-        return nullptr;
-    const auto found = _importMap->find(uuid);
-    return found == _importMap->end() ? nullptr : found->second;
+    return kept_reads::valueIn(_importMap, uuid);
 }
 
 std::shared_ptr<ImportSessionDefinition>
@@ -183,13 +166,7 @@ ApertureCatalogHelper::importSessionOfMaster(const std::string& masterUuid) {
 }
 
 HasImportSessions::ImportSessions ApertureCatalogHelper::importSessions(Date date, bool julianComparison) {
-    bool read = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        read = _importDateMap.has_value();
-    }
-    if (!read)
-        importSessions();
+    kept_reads::readOnce(_stateMutex, _importDateMap, [&] { importSessions(); });
     std::lock_guard lock(_stateMutex);
     ImportSessions found;
     if (!julianComparison) {
@@ -205,13 +182,7 @@ HasImportSessions::ImportSessions ApertureCatalogHelper::importSessions(Date dat
 }
 
 HasMasters::Masters ApertureCatalogHelper::mastersInImportSession(const ImportSessionDefinition* session) {
-    bool read = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        read = _masterMap.has_value();
-    }
-    if (!read)
-        masters(nullptr, MasterRowFilter{});
+    readMastersOnce();
     std::lock_guard lock(_stateMutex);
     Masters list;
     if (!_masterMap)
@@ -224,13 +195,7 @@ HasMasters::Masters ApertureCatalogHelper::mastersInImportSession(const ImportSe
     }
     if (!_importMasterMap)
         return list;
-    const auto entry = _importMasterMap->find(session->uuid());
-    if (entry == _importMasterMap->end())
-        return list;
-    for (const auto& uuid : entry->second)
-        if (const auto found = _masterMap->find(uuid); found != _masterMap->end())
-            list.push_back(found->second);
-    return list;
+    return kept_reads::membersOf<Masters>(*_importMasterMap, *_masterMap, session->uuid());
 }
 
 std::int64_t ApertureCatalogHelper::incrementalMasterCount() const {

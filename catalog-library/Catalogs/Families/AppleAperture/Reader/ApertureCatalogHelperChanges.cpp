@@ -1,10 +1,14 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "core/Base/Error.h"
 #include "database/Database.h"
 
 #include <fmt/format.h>
+
+#include <span>
+#include <string_view>
 
 // Whether a library changed since a date, and what changed, from Aperture's own edit history
 // (History.apdb) and the modification dates of its metadata properties (Properties.apdb). Both are
@@ -29,6 +33,24 @@ std::int64_t countOf(const Row& row, std::string_view column) {
     if (!row.hasColumn(column))
         return 0;
     return row.get<std::optional<std::int64_t>>(column).value_or(0);
+}
+
+// A column of a change-count row and the words its count is logged after.
+struct CountLabel {
+    std::string_view column;
+    std::string_view label;
+};
+
+// Logs the count of each labelled column of the row (0 for a missing or NULL one) and answers
+// whether any is above 0. Every count is logged, also after the first above 0.
+bool logsAnyCount(const Row& row, std::span<const CountLabel> labels, std::string_view operation) {
+    bool any = false;
+    for (const auto& [column, label] : labels) {
+        const auto count = countOf(row, column);
+        QUOR_CATALOG_LOG(LogLevel::debug, operation, "{}{}", label, count);
+        any = any || count > 0;
+    }
+    return any;
 }
 
 template <class Values>
@@ -86,74 +108,58 @@ FingerprintRef ApertureCatalogHelper::fingerPrint() {
     if (!isLoaded())
         return nullptr;
     const CatalogInfo info = getInfo();
-    std::int64_t masters = 0;
-    std::int64_t versions = 0;
-    if (info.photoCount) {
-        masters = info.photoCount->rawMasterCount + info.photoCount->jpegMasterCount +
-                  info.photoCount->otherMasterCount;
-        versions = info.photoCount->versionCount;
-    }
-    std::int64_t videos = 0;
-    std::int64_t videoVersions = 0;
-    if (info.videoCount) {
-        videos = info.videoCount->supportedVideoCount + info.videoCount->unsupportedVideoCount +
-                 info.videoCount->otherVideoCount;
-        videoVersions = info.videoCount->versionCount;
-    }
-    return std::make_shared<CatalogQuickFingerprint>(
-        Date::now(), masters, versions, videos, videoVersions, info.albumCount,
-        static_cast<std::int64_t>(loadedProjects().size()),
+    return summary_signature::fingerprintOf(
+        Date::now(), info, static_cast<std::int64_t>(loadedProjects().size()),
         static_cast<std::int64_t>(loadedOrganizationFolders().size()), std::string(), std::string());
+}
+
+template <class Values, class Take>
+Values ApertureCatalogHelper::collectValues(std::string_view columnName, std::string_view databaseName,
+                                            std::string_view query, Date since, int count,
+                                            std::string_view operation, std::string_view kind, Take&& take) {
+    Values values;
+    const double seconds = since.timeIntervalSinceReferenceDate();
+    try {
+        readSideDatabase(databaseName, [&](Database& db) {
+            db.forEachRow(query, copiesOf(seconds, count), [&](const Row& row) {
+                if (row.hasColumn(columnName))
+                    take(row, values);
+            });
+        });
+    } catch (const CatalogHelperChangeError&) {
+        throw;
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::severe, operation,
+                         "Error while collecting the list of {} from column `{}` for query {}: {}", kind,
+                         columnName, query, describe(std::current_exception()));
+    }
+    return values;
 }
 
 std::optional<IdentifierSet> ApertureCatalogHelper::_collectUUIds(std::string_view columnName,
                                                                   std::string_view databaseName,
                                                                   std::string_view query, Date since,
                                                                   int count) {
-    IdentifierSet values;
-    const double seconds = since.timeIntervalSinceReferenceDate();
-    try {
-        readSideDatabase(databaseName, [&](Database& db) {
-            db.forEachRow(query, copiesOf(seconds, count), [&](const Row& row) {
-                if (!row.hasColumn(columnName))
-                    return;
-                if (row.storageClass(columnName) == DatabaseValue::StorageClass::text)
-                    values.insert(row.get<std::string>(columnName));
-            });
-        });
-    } catch (const CatalogHelperChangeError&) {
-        throw;
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "_collectUUIds(columnName:databaseName:query:since:count:)",
-                         "Error while collecting the list of UUIDs from column `{}` for query {}: {}",
-                         columnName, query, describe(std::current_exception()));
-    }
-    return values;
+    return collectValues<IdentifierSet>(columnName, databaseName, query, since, count,
+                                        "_collectUUIds(columnName:databaseName:query:since:count:)", "UUIDs",
+                                        [&](const Row& row, IdentifierSet& values) {
+                                            if (row.storageClass(columnName) ==
+                                                DatabaseValue::StorageClass::text)
+                                                values.insert(row.get<std::string>(columnName));
+                                        });
 }
 
 std::optional<std::set<std::int64_t>> ApertureCatalogHelper::_collectIds(std::string_view columnName,
                                                                          std::string_view databaseName,
                                                                          std::string_view query, Date since,
                                                                          int count) {
-    std::set<std::int64_t> values;
-    const double seconds = since.timeIntervalSinceReferenceDate();
-    try {
-        readSideDatabase(databaseName, [&](Database& db) {
-            db.forEachRow(query, copiesOf(seconds, count), [&](const Row& row) {
-                if (!row.hasColumn(columnName))
-                    return;
-                if (const auto value = row.get<std::optional<std::int64_t>>(columnName))
-                    values.insert(*value);
-            });
-        });
-    } catch (const CatalogHelperChangeError&) {
-        throw;
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "_collectIds(columnName:databaseName:query:since:count:)",
-                         "Error while collecting the list of IDs from column `{}` for query {}: {}",
-                         columnName, query, describe(std::current_exception()));
-    }
-    return values;
+    return collectValues<std::set<std::int64_t>>(columnName, databaseName, query, since, count,
+                                                 "_collectIds(columnName:databaseName:query:since:count:)",
+                                                 "IDs", [&](const Row& row, std::set<std::int64_t>& values) {
+                                                     if (const auto value =
+                                                             row.get<std::optional<std::int64_t>>(columnName))
+                                                         values.insert(*value);
+                                                 });
 }
 
 std::optional<IdentifierSet>
@@ -254,18 +260,13 @@ bool ApertureCatalogHelper::needsSync(Date since, const FingerprintRef&) {
             if (changed)
                 return;
             db.forEachRow(Queries::structureChangeCounts, copiesOf(seconds, 6), [&](const Row& row) {
-                const std::pair<std::string_view, std::string_view> counts[] = {
-                    {"kCount", " > Events on keywords: "},
-                    {"kvCount", " > Events on keywords associations: "},
-                    {"pCount", " > Events on places for versions: "},
-                    {"fCount", " > Events on folders: "},
-                    {"faCount", " > Events on faces: "},
-                    {"dfaCount", " > Events on face detections: "}};
-                for (const auto& [column, label] : counts) {
-                    const auto count = countOf(row, column);
-                    QUOR_CATALOG_LOG(LogLevel::debug, operation, "{}{}", label, count);
-                    changed = changed || count > 0;
-                }
+                const CountLabel counts[] = {{"kCount", " > Events on keywords: "},
+                                             {"kvCount", " > Events on keywords associations: "},
+                                             {"pCount", " > Events on places for versions: "},
+                                             {"fCount", " > Events on folders: "},
+                                             {"faCount", " > Events on faces: "},
+                                             {"dfaCount", " > Events on face detections: "}};
+                changed = logsAnyCount(row, counts, operation) || changed;
                 return false;
             });
         });
@@ -287,16 +288,11 @@ bool ApertureCatalogHelper::needsSync(Date since, const FingerprintRef&) {
             bool row = false;
             db.forEachRow(Queries::propertyChangeCounts, copiesOf(seconds, 4), [&](const Row& counts) {
                 row = true;
-                const std::pair<std::string_view, std::string_view> labels[] = {
-                    {"iptcCount", " > Events on IPTC: "},
-                    {"exif1Count", " > Events on EXIF Strings: "},
-                    {"exif2Count", " > Events on EXIF numbers: "},
-                    {"otherCount", " > Events on other metadata: "}};
-                for (const auto& [column, label] : labels) {
-                    const auto count = countOf(counts, column);
-                    QUOR_CATALOG_LOG(LogLevel::debug, operation, "{}{}", label, count);
-                    changed = changed || count > 0;
-                }
+                const CountLabel labels[] = {{"iptcCount", " > Events on IPTC: "},
+                                             {"exif1Count", " > Events on EXIF Strings: "},
+                                             {"exif2Count", " > Events on EXIF numbers: "},
+                                             {"otherCount", " > Events on other metadata: "}};
+                changed = logsAnyCount(counts, labels, operation) || changed;
                 return false;
             });
             if (!row)

@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "core/Base/Error.h"
 #include "database/Database.h"
 
@@ -138,17 +139,13 @@ void ApertureCatalogHelper::_buildFacesIfNeeded() {
 HasFaces::Faces ApertureCatalogHelper::faces() {
     _buildFacesIfNeeded();
     std::lock_guard lock(_stateMutex);
-    Faces list;
-    for (const auto& [uuid, face] : *_photoFaces)
-        list.push_back(face);
-    return list;
+    return kept_reads::valuesOf<Faces>(*_photoFaces);
 }
 
 std::shared_ptr<FaceDefinition> ApertureCatalogHelper::face(const std::string& uuid) {
     _buildFacesIfNeeded();
     std::lock_guard lock(_stateMutex);
-    const auto found = _photoFaces->find(uuid);
-    return found == _photoFaces->end() ? nullptr : found->second;
+    return kept_reads::valueIn(_photoFaces, uuid);
 }
 
 DetectedFaces ApertureCatalogHelper::detectedFaces(const FaceDefinition& face) {
@@ -164,13 +161,7 @@ DetectedFaces ApertureCatalogHelper::detectedFaces(const FaceDefinition& face) {
     }
     // The masters are read before, outside the faces' read; a region of a master the reader does not
     // build (in the trash, a video) is left out.
-    bool read = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        read = _masterMap.has_value();
-    }
-    if (!read)
-        masters(nullptr, MasterRowFilter{});
+    readMastersOnce();
     MasterMap mastersByUuid;
     {
         std::lock_guard lock(_stateMutex);

@@ -2,6 +2,9 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
+#include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
 #include "core/Base/Error.h"
 #include "core/Containers/FilePathTrie.h"
 #include "database/Database.h"
@@ -17,49 +20,36 @@ using Queries = ApertureReadQueries;
 } // namespace
 
 std::vector<MasterRootFolder> ApertureCatalogHelper::masterRootFolders() {
-    bool read = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        read = _masterMap.has_value();
-    }
-    if (!read) {
+    // Before the masters are read, the folders of the referenced masters are read on their own.
+    kept_reads::readOnce(_stateMutex, _masterMap, [&] {
         auto trie = std::make_shared<FilePathTrie>(true);
         if (const auto pool = dbQueue.load()) {
-            try {
-                pool->read([&](Database& db) {
-                    db.forEachRow(Queries::referencedFolders, {}, [&](const Row& row) {
-                        const auto imagePath = row.get<std::optional<std::string>>("imagePath");
-                        const auto volume = row.get<std::optional<std::string>>("volumeName");
-                        if (!imagePath || !volume)
-                            return;
-                        // A row whose names leave their volume contributes no folder.
-                        if (const auto path = aperture_paths::referencedPath(*volume, *imagePath))
-                            trie->insert(aperture_paths::withoutLastComponent(*path));
-                    });
+            pool_reads::forEachRow(
+                pool, Queries::referencedFolders, {},
+                [&](const Row& row) {
+                    const auto imagePath = row.get<std::optional<std::string>>("imagePath");
+                    const auto volume = row.get<std::optional<std::string>>("volumeName");
+                    if (!imagePath || !volume)
+                        return;
+                    // A row whose names leave their volume contributes no folder.
+                    if (const auto path = aperture_paths::referencedPath(*volume, *imagePath))
+                        trie->insert(aperture_paths::withoutLastComponent(*path));
+                },
+                [&] {
+                    QUOR_CATALOG_LOG(LogLevel::severe, "masterRootFolders()",
+                                     "Failed to compute the master root folder Trie: {}",
+                                     describe(std::current_exception()));
                 });
-            } catch (const std::exception&) {
-                QUOR_CATALOG_LOG(LogLevel::severe, "masterRootFolders()",
-                                 "Failed to compute the master root folder Trie: {}",
-                                 describe(std::current_exception()));
-            }
         }
-        const auto clusters = trie->computeClusterNodes();
         std::lock_guard lock(_stateMutex);
-        _masterFolderRootTrie = trie;
-        for (const auto& path : clusters)
-            _masterRootFolders.insert_or_assign(path, MasterRootFolder(path));
-    }
+        _masterRoots.adopt(trie);
+    });
     std::lock_guard lock(_stateMutex);
-    std::vector<MasterRootFolder> folders;
-    for (const auto& [path, folder] : _masterRootFolders)
-        folders.push_back(folder);
-    return folders;
+    return _masterRoots.rootFolders();
 }
 
 std::optional<std::vector<std::string>> ApertureCatalogHelper::masterRootFolderPaths() {
-    std::vector<std::string> paths;
-    for (const auto& folder : masterRootFolders())
-        paths.push_back(folder.path());
+    auto paths = pathsOf(masterRootFolders());
     // The managed masters all lie in the package's Masters folder, which the root folders (those of
     // the referenced masters) leave out.
     bool managed = false;
@@ -77,56 +67,27 @@ std::optional<std::vector<std::string>> ApertureCatalogHelper::masterRootFolderP
 }
 
 std::vector<std::string> ApertureCatalogHelper::masterFolders() {
-    bool read = false;
+    readMastersOnce();
     {
         std::lock_guard lock(_stateMutex);
-        read = _masterMap.has_value();
+        if (_masterRoots.trie())
+            return _masterRoots.folders();
     }
-    if (!read)
-        masters(nullptr, MasterRowFilter{});
-    std::shared_ptr<FilePathTrie> trie;
-    {
-        std::lock_guard lock(_stateMutex);
-        trie = _masterFolderRootTrie;
-    }
-    if (!trie) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "masterFolders()",
-                         "The mastersFolder trie was not constructed when calling ApertureHelper -> "
-                         "masterFolders. Returning an empty list.");
-        return {};
-    }
-    return trie->paths();
+    QUOR_CATALOG_LOG(LogLevel::severe, "masterFolders()",
+                     "The mastersFolder trie was not constructed when calling ApertureHelper -> "
+                     "masterFolders. Returning an empty list.");
+    return {};
 }
 
 std::optional<std::vector<std::string>> ApertureCatalogHelper::masterFolders(const std::string& prefix) {
-    bool read = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        read = _masterMap.has_value();
-    }
-    if (!read)
-        masters(nullptr, MasterRowFilter{});
-    std::shared_ptr<FilePathTrie> trie;
-    {
-        std::lock_guard lock(_stateMutex);
-        trie = _masterFolderRootTrie;
-    }
-    if (!trie)
-        return std::nullopt;
-    return trie->paths(prefix);
+    readMastersOnce();
+    std::lock_guard lock(_stateMutex);
+    return _masterRoots.folders(prefix);
 }
 
 std::optional<MasterRootFolder> ApertureCatalogHelper::masterRootFolder(const std::string& path) {
     std::lock_guard lock(_stateMutex);
-    if (!_masterFolderRootTrie)
-        return std::nullopt;
-    const auto cluster = _masterFolderRootTrie->clusterPath(aperture_paths::withoutLastComponent(path));
-    if (!cluster)
-        return std::nullopt;
-    const auto found = _masterRootFolders.find(*cluster);
-    if (found == _masterRootFolders.end())
-        return std::nullopt;
-    return found->second;
+    return _masterRoots.rootFolderOf(aperture_paths::withoutLastComponent(path));
 }
 
 std::pair<std::int64_t, std::int64_t> ApertureCatalogHelper::mastersFileSizes() {
@@ -136,24 +97,16 @@ std::pair<std::int64_t, std::int64_t> ApertureCatalogHelper::mastersFileSizes() 
     sql += Queries::fileSizesGrouping;
     std::int64_t referenced = 0;
     std::int64_t managed = 0;
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return {0, 0};
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(sql, {}, [&](const Row& row) {
-                const auto reference = row.get<std::optional<std::int64_t>>("fileIsReference");
-                // A group whose kind is unknown cannot be told managed or referenced.
-                if (!reference)
-                    return;
-                const std::int64_t bytes =
-                    std::max<std::int64_t>(row.get<std::optional<std::int64_t>>("fileSize").value_or(0), 0);
-                (*reference != 0 ? referenced : managed) = bytes;
-            });
-        });
-    } catch (const std::exception&) {
-        // The totals keep what was set before the failure.
-    }
+    // A failed read keeps the totals set before the failure.
+    pool_reads::forEachRow(dbQueue.load(), sql, {}, [&](const Row& row) {
+        const auto reference = row.get<std::optional<std::int64_t>>("fileIsReference");
+        // A group whose kind is unknown cannot be told managed or referenced.
+        if (!reference)
+            return;
+        const std::int64_t bytes =
+            std::max<std::int64_t>(row.get<std::optional<std::int64_t>>("fileSize").value_or(0), 0);
+        (*reference != 0 ? referenced : managed) = bytes;
+    });
     return {referenced, managed};
 }
 

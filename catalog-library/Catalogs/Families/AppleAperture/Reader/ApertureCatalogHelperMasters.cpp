@@ -5,6 +5,8 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
 #include "core/Base/Error.h"
 #include "core/Containers/FilePathTrie.h"
 #include "core/Imaging/ImageUtilities.h"
@@ -40,10 +42,30 @@ std::string extensionOf(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
 }
 
-// The most completions that run at once.
-constexpr int kCompletionWidth = 5;
-
 } // namespace
+
+std::optional<std::string>
+ApertureCatalogHelper::placedFile(const Row& row, bool isReference, const std::string& imagePath,
+                                  const std::map<std::string, std::shared_ptr<ApertureFileVolume>>& volumes,
+                                  const std::string& mastersFolder, FilePathTrie& trie,
+                                  std::string& problem) {
+    if (!isReference) {
+        auto path = paths::joinedUnder(mastersFolder, imagePath);
+        if (!path)
+            problem = "its file path leaves the library's Masters folder";
+        return path;
+    }
+    const auto volumeUuid = textColumn(row, "fileVolumeUuid");
+    const auto volume = volumeUuid ? volumes.find(*volumeUuid) : volumes.end();
+    if (volume == volumes.end())
+        return std::nullopt;
+    auto path = paths::referencedPath(volume->second->name, imagePath);
+    if (path)
+        trie.insert(paths::withoutLastComponent(*path));
+    else
+        problem = "its volume name or file path leaves the volume";
+    return path;
+}
 
 void ApertureCatalogHelper::addReadIssue(std::string description) {
     std::lock_guard lock(_stateMutex);
@@ -80,19 +102,9 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
                                                    const MasterRowFilter& filter) {
     const auto target = _target;
     if (!filter) {
-        std::optional<MasterMap> cached;
-        {
-            std::lock_guard lock(_stateMutex);
-            cached = _masterMap;
-        }
-        if (cached) {
-            Masters list;
-            for (const auto& [uuid, master] : *cached)
-                list.push_back(master);
-            if (target)
-                for (std::size_t i = 0; i < list.size(); ++i)
-                    target->trigger(list[i], static_cast<double>(i) / static_cast<double>(list.size()));
-            return list;
+        if (auto cached = kept_reads::keptValuesOf<Masters>(_stateMutex, _masterMap)) {
+            kept_reads::replayToTarget(target, *cached);
+            return std::move(*cached);
         }
     }
 
@@ -167,11 +179,8 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
     try {
         pool->read([&](Database& db) {
             std::int64_t count = fetchIntValue(db, countSql).value_or(1);
-            if (monitoring) {
-                auto progress = std::make_shared<Progress>(2 * count);
-                setProgress(ProgressScope::masterScanning, progress);
-                reportProgress(ProgressScope::masterScanning);
-            }
+            if (monitoring)
+                beginReadProgress(*this, ProgressScope::masterScanning, 2 * count);
             db.forEachRow(mastersSql, {}, [&](const Row& row) {
                 if (cancellation && cancellation->isCancelled())
                     keepGoing = false;
@@ -204,27 +213,10 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
                 master->_captureDate = imageDate ? imageDate : referenceDate(row, "fileCreationDate");
                 master->_fileIsReference = integerColumn(row, "fileIsReference").value_or(0) != 0;
                 master->imagePath = textColumn(row, "imagePath");
-                if (!master->imagePath) {
-                    inconsistent = true;
-                } else if (master->_fileIsReference) {
-                    const auto volumeUuid = textColumn(row, "fileVolumeUuid");
-                    const auto volume = volumeUuid ? volumes.find(*volumeUuid) : volumes.end();
-                    if (volume == volumes.end()) {
-                        inconsistent = true;
-                    } else if (const auto path =
-                                   paths::referencedPath(volume->second->name, *master->imagePath)) {
-                        master->path = path;
-                        trie->insert(paths::withoutLastComponent(*path));
-                    } else {
-                        inconsistent = true;
-                        problem = "its volume name or file path leaves the volume";
-                    }
-                } else if (const auto path = paths::joinedUnder(mastersFolder, *master->imagePath)) {
-                    master->path = path;
-                } else {
-                    inconsistent = true;
-                    problem = "its file path leaves the library's Masters folder";
-                }
+                if (master->imagePath)
+                    master->path = placedFile(row, master->_fileIsReference, *master->imagePath, volumes,
+                                              mastersFolder, *trie, problem);
+                inconsistent = inconsistent || !master->path;
                 if (master->path && paths::namesIrregularFile(*master->path)) {
                     inconsistent = true;
                     problem = "its file is not a regular file";
@@ -288,88 +280,69 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
 
     MasterMap result;
     if (!failed && keepGoing) {
-        // Completions: each worker takes the next record; at most kCompletionWidth run at once.
-        std::atomic<std::size_t> next = 0;
         std::atomic<int> active = 0;
         std::mutex resultMutex;
         _peakCompletions = 0;
         const double total = static_cast<double>(collected.size());
-        const auto work = [&] {
-            for (std::size_t index = next++; index < collected.size(); index = next++) {
-                if (cancellation && cancellation->isCancelled()) {
-                    keepGoing = false;
-                    return;
-                }
-                const int now = ++active;
-                for (int peak = _peakCompletions.load();
-                     now > peak && !_peakCompletions.compare_exchange_weak(peak, now);)
-                    ;
-                auto master = collected[index];
-                if (!skipMetadata)
-                    master->readIOProperties(!geometryOnly);
-                if (!skipRawData)
-                    master->computeMasterCCT();
-                auto metadata = _buildMetadata(metadataDatabase, master->originalVersionModelId, std::nullopt,
-                                               master->name, master->_captureDate, master->_captureDate,
-                                               std::nullopt, std::nullopt);
-                master->caption = metadata->caption();
-                master->copyright = metadata->rights();
-                master->metadata = std::move(metadata);
-                --active;
-                {
-                    std::lock_guard lock(resultMutex);
-                    result[master->_uuid] = master;
-                }
-                const std::int64_t step = ++counter;
-                advance(step);
-                if (target)
-                    target->trigger(master, total > 0 ? static_cast<double>(step) / total : 0.0);
+        runCompletions(collected.size(), [&](std::size_t index) {
+            if (cancellation && cancellation->isCancelled()) {
+                keepGoing = false;
+                return false;
             }
-        };
-        const int width = static_cast<int>(std::min<std::size_t>(kCompletionWidth, collected.size()));
-        std::vector<std::thread> workers;
-        for (int i = 1; i < width; ++i)
-            workers.emplace_back(work);
-        work();
-        for (auto& worker : workers)
-            worker.join();
+            const int now = ++active;
+            for (int peak = _peakCompletions.load();
+                 now > peak && !_peakCompletions.compare_exchange_weak(peak, now);)
+                ;
+            auto master = collected[index];
+            if (!skipMetadata)
+                master->readIOProperties(!geometryOnly);
+            if (!skipRawData)
+                master->computeMasterCCT();
+            auto metadata =
+                _buildMetadata(metadataDatabase, master->originalVersionModelId, std::nullopt, master->name,
+                               master->_captureDate, master->_captureDate, std::nullopt, std::nullopt);
+            master->caption = metadata->caption();
+            master->copyright = metadata->rights();
+            master->metadata = std::move(metadata);
+            --active;
+            {
+                std::lock_guard lock(resultMutex);
+                result[master->_uuid] = master;
+            }
+            const std::int64_t step = ++counter;
+            advance(step);
+            if (target)
+                target->trigger(master, total > 0 ? static_cast<double>(step) / total : 0.0);
+            return true;
+        });
     }
 
-    if (monitoring) {
-        if (const auto progress = this->progress(ProgressScope::masterScanning)) {
-            progress->setCompletedUnitCount(progress->totalUnitCount());
-            reportProgress(ProgressScope::masterScanning);
-        }
-    }
+    if (monitoring)
+        finishReadProgress(*this, ProgressScope::masterScanning);
 
     std::lock_guard lock(_stateMutex);
     if (!keepGoing) {
         _masterMap.reset();
         _importMasterMap.reset();
-        _masterFolderRootTrie.reset();
+        _masterRoots.forgetTrie();
         return {};
     }
     if (failed) {
         if (!filter)
             _masterMap.emplace();
-        _masterFolderRootTrie = trie;
+        _masterRoots.setTrie(trie);
         return {};
     }
     if (filter) {
         _masterMap.reset();
         _importMasterMap.reset();
-        _masterFolderRootTrie.reset();
+        _masterRoots.forgetTrie();
     } else {
         _importMasterMap = std::move(importMasters);
-        _masterFolderRootTrie = trie;
-        for (const auto& path : trie->computeClusterNodes())
-            _masterRootFolders.insert_or_assign(path, MasterRootFolder(path));
+        _masterRoots.adopt(trie);
         _masterMap = result;
     }
-    Masters list;
-    for (const auto& [uuid, master] : result)
-        list.push_back(master);
-    return list;
+    return kept_reads::valuesOf<Masters>(result);
 }
 
 HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancellation,
@@ -411,18 +384,12 @@ ApertureCatalogHelper::mastersWithModelIds(const CancellationRef& cancellation,
 }
 
 std::shared_ptr<MasterDefinition> ApertureCatalogHelper::master(const std::string& uuid) {
-    bool cached = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        cached = _masterMap.has_value();
-    }
-    if (!cached)
-        masters(nullptr, MasterRowFilter{});
-    std::lock_guard lock(_stateMutex);
-    if (!_masterMap)
-        return nullptr;
-    const auto found = _masterMap->find(uuid);
-    return found == _masterMap->end() ? nullptr : found->second;
+    return kept_reads::valueReadingOnce(_stateMutex, _masterMap, uuid,
+                                        [&] { masters(nullptr, MasterRowFilter{}); });
+}
+
+void ApertureCatalogHelper::readMastersOnce() {
+    kept_reads::readOnce(_stateMutex, _masterMap, [&] { masters(nullptr, MasterRowFilter{}); });
 }
 
 } // namespace quor

@@ -1,6 +1,8 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "catalog-library/Metadata/EXIF.h"
 #include "database/Database.h"
 
@@ -24,16 +26,6 @@ namespace {
 
 using Queries = ApertureSignatureQueries;
 using Items = std::vector<std::string>;
-
-std::string digestOf(const Items& items) {
-    std::string joined;
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        if (index > 0)
-            joined += '/';
-        joined += items[index];
-    }
-    return CatalogSignature::sha1Hex(joined);
-}
 
 // A column holding text; nothing for NULL, a number, a blob or a missing column.
 std::optional<std::string> storedText(const Row& row, std::string_view column) {
@@ -83,7 +75,7 @@ std::string digest(const std::shared_ptr<DatabasePool>& pool, std::string_view p
         failed = true;
         return fallback();
     }
-    return digestOf(items);
+    return summary_signature::digestOfItems(items);
 }
 
 std::string decimalDigest(std::int64_t value) {
@@ -210,36 +202,16 @@ std::string ApertureCatalogHelper::getVersionHash(const CatalogSignature* signat
 }
 
 std::shared_ptr<const CatalogSignature> ApertureCatalogHelper::signature() {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_signature)
-            return _signature;
-    }
+    if (auto kept = kept_reads::copyOf(_stateMutex, _signature))
+        return kept;
     std::lock_guard build(_signatureBuildMutex);
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_signature)
-            return _signature;
-    }
+    if (auto kept = kept_reads::copyOf(_stateMutex, _signature))
+        return kept;
     const auto made = summary();
     if (!made)
         return nullptr;
-    bool summaryKept = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        summaryKept = info.has_value();
-    }
-    const auto& photos = made->photoCount;
-    const auto& videos = made->videoCount;
-    // Dual-format masters are counted once each in the three master counts.
-    const std::int64_t masterCount =
-        photos ? photos->rawMasterCount + photos->jpegMasterCount + photos->otherMasterCount : 0;
-    const std::int64_t videoCount =
-        videos ? videos->supportedVideoCount + videos->unsupportedVideoCount + videos->otherVideoCount : 0;
-    auto signature = std::make_shared<CatalogSignature>(
-        CatalogSignature::SignatureType::Catalog, "Aperture", made->databaseVersion, masterCount,
-        photos ? photos->versionCount : 0, videoCount, videos ? videos->versionCount : 0, made->albumCount,
-        made->lastImportDate, made->startDate, made->endDate);
+    const bool summaryKept = kept_reads::isKept(_stateMutex, info);
+    auto signature = summary_signature::signatureOf("Aperture", *made);
     // Each assignment drops the cached overall digest, so it is computed from the final fields.
     bool failed = false;
     signature->setImportHash(getImportHash(signature.get(), failed));

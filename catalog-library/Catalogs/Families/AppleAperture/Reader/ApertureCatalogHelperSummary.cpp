@@ -2,6 +2,8 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Services/ApertureApp.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "database/Database.h"
 #include "platform/PropertyList/PropertyList.h"
 
@@ -142,11 +144,8 @@ std::optional<CatalogInfo> ApertureCatalogHelper::summary() {
     // One thread builds; the others wait for it. The builder itself, asking for the version while it
     // builds (isAppVersionAtLeast36), finds the summary stored before its first statement.
     std::lock_guard build(_summaryBuildMutex);
-    {
-        std::lock_guard lock(_stateMutex);
-        if (info)
-            return info;
-    }
+    if (auto kept = kept_reads::copyOf(_stateMutex, info))
+        return kept;
     const auto pool = dbQueue.load();
     if (!pool)
         return std::nullopt;
@@ -288,27 +287,25 @@ std::pair<std::uint64_t, std::uint64_t> ApertureCatalogHelper::_typeFileSize(std
     sql += Queries::groupByReference;
     std::uint64_t referenced = 0;
     std::uint64_t managed = 0;
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return {0, 0};
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(sql, StatementArguments{std::string(type)}, [&](const Row& row) {
-                // A group without a reference flag, or whose sum is absent or negative, counts nothing.
-                const auto reference = row.get<std::optional<std::int64_t>>("fileIsReference");
-                if (!reference)
-                    return;
-                const auto size = row.get<std::optional<std::int64_t>>("fileSize");
-                const std::uint64_t bytes = size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0;
-                (*reference == 0 ? managed : referenced) = bytes;
-            });
+    const bool read = pool_reads::forEachRow(
+        dbQueue.load(), sql, StatementArguments{std::string(type)},
+        [&](const Row& row) {
+            // A group without a reference flag, or whose sum is absent or negative, counts nothing.
+            const auto reference = row.get<std::optional<std::int64_t>>("fileIsReference");
+            if (!reference)
+                return;
+            const auto size = row.get<std::optional<std::int64_t>>("fileSize");
+            const std::uint64_t bytes = size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0;
+            (*reference == 0 ? managed : referenced) = bytes;
+        },
+        [&] {
+            QUOR_CATALOG_LOG(
+                LogLevel::severe, "_typeFileSize(forType:)",
+                "Unable to retrieve the file size for type '{}' of the Aperture catalog '{}' : {}", type,
+                getCatalogName(), describe(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "_typeFileSize(forType:)",
-                         "Unable to retrieve the file size for type '{}' of the Aperture catalog '{}' : {}",
-                         type, getCatalogName(), describe(std::current_exception()));
+    if (!read)
         return {0, 0};
-    }
     return {referenced, managed};
 }
 

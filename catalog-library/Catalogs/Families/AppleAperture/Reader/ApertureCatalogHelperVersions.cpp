@@ -7,6 +7,8 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
 #include "core/Base/Error.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "database/Database.h"
@@ -107,8 +109,6 @@ ApertureCatalogHelper::ResolvedPath resolvedStep(const ApertureCatalogHelper::Re
 }
 
 namespace paths = aperture_paths;
-
-constexpr int kCompletionWidth = 5;
 
 // The scan found a folder on the path's way, or the file itself, missing: no file is there to open.
 // A Mac volume path is opened elsewhere (at its volume's mount point), so it is always looked at.
@@ -378,13 +378,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
         mastersByUuid[restrictTo->_uuid] = restrictTo;
         accepted.insert(restrictTo->_uuid);
     } else {
-        bool cached = false;
-        {
-            std::lock_guard lock(_stateMutex);
-            cached = _masterMap.has_value();
-        }
-        if (!cached)
-            masters(nullptr, MasterRowFilter{});
+        readMastersOnce();
         {
             std::lock_guard lock(_stateMutex);
             if (_masterMap)
@@ -419,10 +413,8 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                                         StatementArguments{restrictTo->_uuid})
                         : fetchIntValue(db, Constants::_versions_countPhotoQuery))
                     .value_or(1);
-            if (monitoring) {
-                setProgress(ProgressScope::versionScanning, std::make_shared<Progress>(2 * count));
-                reportProgress(ProgressScope::versionScanning);
-            }
+            if (monitoring)
+                beginReadProgress(*this, ProgressScope::versionScanning, 2 * count);
             const std::string_view sql =
                 single ? Constants::_versions_photoQuery_for_target_master : Constants::_versions_photoQuery;
             const StatementArguments arguments =
@@ -545,59 +537,45 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
     std::mutex builtMutex;
     ApertureUneditedStacks unedited;
     if (keepGoing) {
-        std::atomic<std::size_t> next = 0;
-        const auto work = [&] {
-            for (std::size_t index = next++; index < collected.size(); index = next++) {
-                if (!single && cancellation && cancellation->isCancelled()) {
-                    keepGoing = false;
-                    return;
-                }
-                AperturePhotoVersionDefinition& version = *collected[index];
-                const auto place = withPlaces ? getPlaceInfo(version.modelId, pool) : std::nullopt;
-                const auto captureDate = version.metadata ? version.metadata->_captureDate : std::nullopt;
-                const auto originalDate =
-                    version.metadata
-                        ? (version.metadata->_originalDate ? version.metadata->_originalDate : captureDate)
-                        : std::nullopt;
-                const auto rating = version.metadata ? version.metadata->rating() : std::nullopt;
-                auto metadata =
-                    _buildMetadata(metadataDatabase, version.modelId, std::nullopt, version._versionName,
-                                   captureDate, originalDate, rating, place);
-                version.caption = metadata->caption();
-                version.copyright = metadata->rights();
-                version.metadata = std::move(metadata);
-                if (version.apversionUrl) {
-                    version.makeAdjustmentsFromVersionFile(skipMetadata, &unedited);
-                } else if (const auto& rows = pendingAdjustments[index]) {
-                    version._rawImageAdjustmentData =
-                        std::make_shared<const std::vector<ApertureImageAdjustmentData>>(
-                            decodedStoredAdjustments(*rows, version));
-                    version.makeAdjustments(*version._rawImageAdjustmentData, skipMetadata, &unedited);
-                    version._rawImageAdjustmentData.reset();
-                }
-                advance();
-                std::lock_guard lock(builtMutex);
-                built.push_back(collected[index]);
+        runCompletions(collected.size(), [&](std::size_t index) {
+            if (!single && cancellation && cancellation->isCancelled()) {
+                keepGoing = false;
+                return false;
             }
-        };
-        const int width = static_cast<int>(std::min<std::size_t>(kCompletionWidth, collected.size()));
-        std::vector<std::thread> workers;
-        for (int i = 1; i < width; ++i)
-            workers.emplace_back(work);
-        work();
-        for (auto& worker : workers)
-            worker.join();
+            AperturePhotoVersionDefinition& version = *collected[index];
+            const auto place = withPlaces ? getPlaceInfo(version.modelId, pool) : std::nullopt;
+            const auto captureDate = version.metadata ? version.metadata->_captureDate : std::nullopt;
+            const auto originalDate =
+                version.metadata
+                    ? (version.metadata->_originalDate ? version.metadata->_originalDate : captureDate)
+                    : std::nullopt;
+            const auto rating = version.metadata ? version.metadata->rating() : std::nullopt;
+            auto metadata = _buildMetadata(metadataDatabase, version.modelId, std::nullopt,
+                                           version._versionName, captureDate, originalDate, rating, place);
+            version.caption = metadata->caption();
+            version.copyright = metadata->rights();
+            version.metadata = std::move(metadata);
+            if (version.apversionUrl) {
+                version.makeAdjustmentsFromVersionFile(skipMetadata, &unedited);
+            } else if (const auto& rows = pendingAdjustments[index]) {
+                version._rawImageAdjustmentData =
+                    std::make_shared<const std::vector<ApertureImageAdjustmentData>>(
+                        decodedStoredAdjustments(*rows, version));
+                version.makeAdjustments(*version._rawImageAdjustmentData, skipMetadata, &unedited);
+                version._rawImageAdjustmentData.reset();
+            }
+            advance();
+            std::lock_guard lock(builtMutex);
+            built.push_back(collected[index]);
+            return true;
+        });
     }
     // Completion order is not the read's; the read's order is kept.
     std::sort(built.begin(), built.end(),
               [&](const auto& a, const auto& b) { return a->modelId < b->modelId; });
 
-    if (monitoring) {
-        if (const auto progress = this->progress(ProgressScope::versionScanning)) {
-            progress->setCompletedUnitCount(progress->totalUnitCount());
-            reportProgress(ProgressScope::versionScanning);
-        }
-    }
+    if (monitoring)
+        finishReadProgress(*this, ProgressScope::versionScanning);
 
     VersionsForMasterMap result;
     for (auto& version : built)
@@ -670,87 +648,43 @@ ApertureCatalogHelper::decodedStoredAdjustments(const std::vector<StoredAdjustme
 }
 
 HasVersions::Versions ApertureCatalogHelper::versions(const CancellationRef& cancellation) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_versionMap) {
-            Versions list;
-            for (const auto& [uuid, version] : *_versionMap)
-                list.push_back(version);
-            return list;
-        }
-    }
+    if (auto kept = kept_reads::keptValuesOf<Versions>(_stateMutex, _versionMap))
+        return std::move(*kept);
     const VersionsForMasterMap map = _versionsToMasterMap(cancellation, nullptr);
-    const std::set<std::string> ids = masterIds();
-    VersionMap versionMap;
-    for (const auto& [masterUuid, list] : map) {
-        if (ids.count(masterUuid) == 0) {
+    const VersionMap versionMap =
+        kept_reads::versionsOfMasters(map, masterIds(), [](const std::string& master) {
             QUOR_CATALOG_LOG(LogLevel::warning, "versions(with:)", "Rejecting version for masterId {}",
-                             masterUuid);
-            continue;
-        }
-        for (const auto& version : list)
-            versionMap[version->_uuid] = version;
-    }
+                             master);
+        });
     if (cancellation && cancellation->isCancelled())
         return {};
     std::lock_guard lock(_stateMutex);
     // Kept only when the read ran and was kept.
     if (_versionsForMasterMap)
         _versionMap = versionMap;
-    Versions list;
-    for (const auto& [uuid, version] : versionMap)
-        list.push_back(version);
-    return list;
+    return kept_reads::valuesOf<Versions>(versionMap);
 }
 
 std::optional<HasVersions::Versions> ApertureCatalogHelper::versions(const MasterDefinition& master) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_incrementalVersionsForMasterMap)
-            if (const auto found = _incrementalVersionsForMasterMap->find(master.uuid());
-                found != _incrementalVersionsForMasterMap->end())
-                return Versions(found->second.begin(), found->second.end());
-    }
-    const VersionsForMasterMap map = _versionsToMasterMap(nullptr, nullptr);
-    const auto found = map.find(master.uuid());
-    if (found == map.end())
-        return std::nullopt;
-    return Versions(found->second.begin(), found->second.end());
+    if (auto found = kept_reads::incrementalListUnder<Versions>(_stateMutex, _incrementalVersionsForMasterMap,
+                                                                master.uuid()))
+        return found;
+    return kept_reads::listUnder<Versions>(_versionsToMasterMap(nullptr, nullptr), master.uuid());
 }
 
 std::shared_ptr<VersionDefinition> ApertureCatalogHelper::version(const std::string& uuid) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_incrementalVersionMap)
-            if (const auto found = _incrementalVersionMap->find(uuid); found != _incrementalVersionMap->end())
-                return found->second;
-        if (_versionMap) {
-            const auto found = _versionMap->find(uuid);
-            return found == _versionMap->end() ? nullptr : found->second;
-        }
-    }
-    versions(nullptr);
-    std::lock_guard lock(_stateMutex);
-    if (!_versionMap)
-        return nullptr;
-    const auto found = _versionMap->find(uuid);
-    return found == _versionMap->end() ? nullptr : found->second;
+    return kept_reads::valueReadingOnce(_stateMutex, _incrementalVersionMap, _versionMap, uuid,
+                                        [&] { versions(nullptr); });
 }
 
 bool ApertureCatalogHelper::hasVersion(const std::string& uuid) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (!_versionsForMasterMap)
-            return false;
-    }
-    return version(uuid) != nullptr;
+    return kept_reads::isKept(_stateMutex, _versionsForMasterMap) && version(uuid) != nullptr;
 }
 
 HasVersions::Versions
 ApertureCatalogHelper::versionsOfMaster(const std::shared_ptr<ApertureMasterDefinition>& master) {
-    const VersionsForMasterMap map = _versionsToMasterMap(nullptr, master);
-    const auto found = map.find(master->_uuid);
-    return found == map.end() ? Versions{} : Versions(found->second.begin(), found->second.end());
+    return kept_reads::listUnder<Versions>(_versionsToMasterMap(nullptr, master), master->_uuid)
+        .value_or(Versions{});
 }
 
 } // namespace quor

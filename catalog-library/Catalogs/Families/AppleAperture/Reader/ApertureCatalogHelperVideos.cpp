@@ -4,6 +4,9 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
+#include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
 #include "core/Base/Error.h"
 #include "core/Containers/FilePathTrie.h"
 #include "database/Database.h"
@@ -33,6 +36,7 @@ using aperture_rows::integerColumn;
 using aperture_rows::realColumn;
 using aperture_rows::referenceDate;
 using aperture_rows::textColumn;
+using kept_reads::valuesOf;
 
 using Queries = ApertureReadQueries;
 namespace paths = aperture_paths;
@@ -44,8 +48,6 @@ std::string extensionOf(const std::string& path) {
 }
 
 using Constants = ApertureCatalogHelperConstants;
-
-constexpr int kCompletionWidth = 5;
 
 } // namespace
 
@@ -59,15 +61,8 @@ std::set<std::string> ApertureCatalogHelper::videoIds() {
 }
 
 HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellation) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_videoMap) {
-            Videos list;
-            for (const auto& [uuid, video] : *_videoMap)
-                list.push_back(video);
-            return list;
-        }
-    }
+    if (auto kept = kept_reads::keptValuesOf<Videos>(_stateMutex, _videoMap))
+        return std::move(*kept);
     const auto metadataDatabase = _metadataDatabase.load();
     if (!metadataDatabase) {
         QUOR_CATALOG_LOG(LogLevel::severe, "videos(with:)",
@@ -104,10 +99,8 @@ HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellat
     try {
         pool->read([&](Database& db) {
             const std::int64_t count = fetchIntValue(db, countSql).value_or(1);
-            if (monitoring) {
-                setProgress(ProgressScope::videoScanning, std::make_shared<Progress>(count));
-                reportProgress(ProgressScope::videoScanning);
-            }
+            if (monitoring)
+                beginReadProgress(*this, ProgressScope::videoScanning, count);
             db.forEachRow(videosSql, {}, [&](const Row& row) {
                 if (cancellation && cancellation->isCancelled())
                     keepGoing = false;
@@ -149,25 +142,9 @@ HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellat
                     video->imageEnclosingFolderPath = paths::withoutLastComponent(*video->imagePath);
                     const std::string extension = extensionOf(*video->imagePath);
                     video->videoFormat = video_type::fromFileExtension(extension);
-                    if (video->_fileIsReference) {
-                        const auto volumeUuid = textColumn(row, "fileVolumeUuid");
-                        const auto volume = volumeUuid ? volumes.find(*volumeUuid) : volumes.end();
-                        if (volume == volumes.end()) {
-                            inconsistent = true;
-                        } else if (const auto path =
-                                       paths::referencedPath(volume->second->name, *video->imagePath)) {
-                            video->_videoPath = path;
-                            trie->insert(paths::withoutLastComponent(*path));
-                        } else {
-                            inconsistent = true;
-                            problem = "its volume name or file path leaves the volume";
-                        }
-                    } else if (const auto path = paths::joinedUnder(mastersFolder, *video->imagePath)) {
-                        video->_videoPath = path;
-                    } else {
-                        inconsistent = true;
-                        problem = "its file path leaves the library's Masters folder";
-                    }
+                    video->_videoPath = placedFile(row, video->_fileIsReference, *video->imagePath, volumes,
+                                                   mastersFolder, *trie, problem);
+                    inconsistent = inconsistent || !video->_videoPath;
                 }
 
                 if (inconsistent) {
@@ -205,10 +182,10 @@ HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellat
     if (!keepGoing)
         return {};
     std::lock_guard lock(_stateMutex);
-    _videoFolderRootTrie = trie;
-    if (!failed) {
-        for (const auto& path : trie->computeClusterNodes())
-            _videoRootFolders.insert_or_assign(path, MasterRootFolder(path));
+    if (failed) {
+        _videoRoots.setTrie(trie);
+    } else {
+        _videoRoots.adopt(trie);
         // The import groups list their videos only beside masters that have been read.
         if (_importMasterMap)
             for (auto& [importUuid, uuids] : importVideos) {
@@ -217,76 +194,40 @@ HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellat
             }
         _videoMap = result;
     }
-    Videos list;
-    for (const auto& [uuid, video] : result)
-        list.push_back(video);
-    return list;
+    return valuesOf<Videos>(result);
 }
 
 std::shared_ptr<VideoMasterDefinition> ApertureCatalogHelper::video(const std::string& uuid) {
-    bool cached = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        cached = _videoMap.has_value();
-    }
-    if (!cached)
-        videos(nullptr);
-    std::lock_guard lock(_stateMutex);
-    if (!_videoMap)
-        return nullptr;
-    const auto found = _videoMap->find(uuid);
-    return found == _videoMap->end() ? nullptr : found->second;
+    return kept_reads::valueReadingOnce(_stateMutex, _videoMap, uuid, [&] { videos(nullptr); });
 }
 
 std::vector<std::string> ApertureCatalogHelper::videoFolders() {
     video(std::string());
     std::lock_guard lock(_stateMutex);
-    return _videoFolderRootTrie ? _videoFolderRootTrie->paths() : std::vector<std::string>{};
+    return _videoRoots.folders();
 }
 
 std::optional<std::vector<std::string>> ApertureCatalogHelper::videoFolders(const std::string& prefix) {
     video(std::string());
     std::lock_guard lock(_stateMutex);
-    if (!_videoFolderRootTrie)
-        return std::nullopt;
-    return _videoFolderRootTrie->paths(prefix);
+    return _videoRoots.folders(prefix);
 }
 
 std::vector<MasterRootFolder> ApertureCatalogHelper::videoRootFolders() {
     video(std::string());
     std::lock_guard lock(_stateMutex);
-    std::vector<MasterRootFolder> folders;
-    for (const auto& [path, folder] : _videoRootFolders)
-        folders.push_back(folder);
-    return folders;
+    return _videoRoots.rootFolders();
 }
 
 std::optional<MasterRootFolder> ApertureCatalogHelper::videoRootFolder(const std::string& path) {
     std::lock_guard lock(_stateMutex);
-    if (!_videoFolderRootTrie)
-        return std::nullopt;
-    const auto cluster = _videoFolderRootTrie->clusterPath(paths::withoutLastComponent(path));
-    if (!cluster)
-        return std::nullopt;
-    const auto found = _videoRootFolders.find(*cluster);
-    if (found == _videoRootFolders.end())
-        return std::nullopt;
-    return found->second;
+    return _videoRoots.rootFolderOf(paths::withoutLastComponent(path));
 }
 
 std::optional<std::vector<std::string>> ApertureCatalogHelper::videoRootFolderPaths() {
-    std::vector<std::string> paths;
-    for (const auto& folder : videoRootFolders())
-        paths.push_back(folder.path());
-    bool managed = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_videoMap)
-            for (const auto& [uuid, video] : *_videoMap)
-                managed = managed || !video->_fileIsReference;
-    }
+    auto paths = pathsOf(videoRootFolders());
     // The managed videos lie in the package's Masters folder, which no referenced folder covers.
-    if (managed)
+    if (kept_reads::anyManaged(_stateMutex, _videoMap))
         paths.push_back(mastersFolderPath());
     return paths;
 }
@@ -342,10 +283,8 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
         forgetRealFolders();
         pool->read([&](Database& db) {
             const std::int64_t count = fetchIntValue(db, Constants::_versions_countVideoQuery).value_or(1);
-            if (monitoring) {
-                setProgress(ProgressScope::videoScanning, std::make_shared<Progress>(2 * count));
-                reportProgress(ProgressScope::videoScanning);
-            }
+            if (monitoring)
+                beginReadProgress(*this, ProgressScope::videoScanning, 2 * count);
             db.forEachRow(Constants::_versions_videoQuery, {}, [&](const Row& row) {
                 if (cancellation && cancellation->isCancelled())
                     keepGoing = false;
@@ -412,47 +351,34 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
     std::vector<std::shared_ptr<ApertureVideoVersionDefinition>> built;
     std::mutex builtMutex;
     if (keepGoing) {
-        std::atomic<std::size_t> next = 0;
-        const auto work = [&] {
-            for (std::size_t index = next++; index < collected.size(); index = next++) {
-                if (cancellation && cancellation->isCancelled()) {
-                    keepGoing = false;
-                    return;
-                }
-                ApertureVideoVersionDefinition& version = *collected[index];
-                const auto& first = version.metadata;
-                const auto captureDate = first ? first->_captureDate : std::nullopt;
-                const auto originalDate =
-                    first ? (first->_originalDate ? first->_originalDate : captureDate) : std::nullopt;
-                auto metadata = _buildMetadata(metadataDatabase, version.modelId, std::nullopt,
-                                               version._versionName, captureDate, originalDate,
-                                               first ? first->rating() : std::nullopt, std::nullopt);
-                version.caption = metadata->caption();
-                version.copyright = metadata->rights();
-                version.metadata = std::move(metadata);
-                advance();
-                std::lock_guard lock(builtMutex);
-                built.push_back(collected[index]);
+        runCompletions(collected.size(), [&](std::size_t index) {
+            if (cancellation && cancellation->isCancelled()) {
+                keepGoing = false;
+                return false;
             }
-        };
-        const int width = static_cast<int>(std::min<std::size_t>(kCompletionWidth, collected.size()));
-        std::vector<std::thread> workers;
-        for (int i = 1; i < width; ++i)
-            workers.emplace_back(work);
-        work();
-        for (auto& worker : workers)
-            worker.join();
+            ApertureVideoVersionDefinition& version = *collected[index];
+            const auto& first = version.metadata;
+            const auto captureDate = first ? first->_captureDate : std::nullopt;
+            const auto originalDate =
+                first ? (first->_originalDate ? first->_originalDate : captureDate) : std::nullopt;
+            auto metadata = _buildMetadata(metadataDatabase, version.modelId, std::nullopt,
+                                           version._versionName, captureDate, originalDate,
+                                           first ? first->rating() : std::nullopt, std::nullopt);
+            version.caption = metadata->caption();
+            version.copyright = metadata->rights();
+            version.metadata = std::move(metadata);
+            advance();
+            std::lock_guard lock(builtMutex);
+            built.push_back(collected[index]);
+            return true;
+        });
     }
     // Completion order is not the read's; the read's order is kept.
     std::sort(built.begin(), built.end(),
               [](const auto& a, const auto& b) { return a->modelId < b->modelId; });
 
-    if (monitoring) {
-        if (const auto progress = this->progress(ProgressScope::videoScanning)) {
-            progress->setCompletedUnitCount(progress->totalUnitCount());
-            reportProgress(ProgressScope::videoScanning);
-        }
-    }
+    if (monitoring)
+        finishReadProgress(*this, ProgressScope::videoScanning);
 
     VideoVersionsForMasterMap result;
     for (auto& version : built)
@@ -468,70 +394,35 @@ HasVideoVersions::VideoVersions ApertureCatalogHelper::videoVersions(const Cance
     bool videosRead = false;
     {
         std::lock_guard lock(_stateMutex);
-        if (_videoVersionMap) {
-            VideoVersions list;
-            for (const auto& [uuid, version] : *_videoVersionMap)
-                list.push_back(version);
-            return list;
-        }
+        if (_videoVersionMap)
+            return valuesOf<VideoVersions>(*_videoVersionMap);
         videosRead = _videoMap.has_value();
     }
     if (!videosRead)
         videos(nullptr);
     const VideoVersionsForMasterMap perMaster = _videoVersionsMap(cancellation);
-    const std::set<std::string> valid = videoIds();
-    std::map<std::string, std::shared_ptr<ApertureVideoVersionDefinition>> versionMap;
-    for (const auto& [masterUuid, list] : perMaster) {
-        if (valid.count(masterUuid) == 0) {
+    const auto versionMap =
+        kept_reads::versionsOfMasters(perMaster, videoIds(), [](const std::string& video) {
             QUOR_CATALOG_LOG(LogLevel::warning, "videoVersions(with:)",
-                             "Rejecting version for videoId {} as it does not appear to be valid",
-                             masterUuid);
-            continue;
-        }
-        for (const auto& version : list)
-            versionMap[version->_uuid] = version;
-    }
+                             "Rejecting version for videoId {} as it does not appear to be valid", video);
+        });
     if (cancellation && cancellation->isCancelled())
         return {};
     std::lock_guard lock(_stateMutex);
     // Kept only when the read ran and was kept.
     if (_videoVersionsForMasterMap)
         _videoVersionMap = versionMap;
-    VideoVersions list;
-    for (const auto& [uuid, version] : versionMap)
-        list.push_back(version);
-    return list;
+    return valuesOf<VideoVersions>(versionMap);
 }
 
 std::optional<HasVideoVersions::VideoVersions>
 ApertureCatalogHelper::videoVersions(const VideoMasterDefinition& video) {
-    bool videosRead = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        videosRead = _videoMap.has_value();
-    }
-    if (!videosRead)
-        videos(nullptr);
-    const VideoVersionsForMasterMap perMaster = _videoVersionsMap(nullptr);
-    const auto found = perMaster.find(video.uuid());
-    if (found == perMaster.end())
-        return std::nullopt;
-    return VideoVersions(found->second.begin(), found->second.end());
+    kept_reads::readOnce(_stateMutex, _videoMap, [&] { videos(nullptr); });
+    return kept_reads::listUnder<VideoVersions>(_videoVersionsMap(nullptr), video.uuid());
 }
 
 std::shared_ptr<VideoVersionDefinition> ApertureCatalogHelper::videoVersion(const std::string& uuid) {
-    bool cached = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        cached = _videoVersionMap.has_value();
-    }
-    if (!cached)
-        videoVersions(nullptr);
-    std::lock_guard lock(_stateMutex);
-    if (!_videoVersionMap)
-        return nullptr;
-    const auto found = _videoVersionMap->find(uuid);
-    return found == _videoVersionMap->end() ? nullptr : found->second;
+    return kept_reads::valueReadingOnce(_stateMutex, _videoVersionMap, uuid, [&] { videoVersions(nullptr); });
 }
 
 } // namespace quor

@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneError.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 
@@ -209,13 +210,7 @@ std::string describeCurrent() {
 } // namespace
 
 CatalogReaderMaker CaptureOneCatalogHelper::maker() {
-    return [](const fs::path& location,
-              const CatalogHelperConfiguration& configuration) -> CatalogReaderMakerResult {
-        auto reader = make<CaptureOneCatalogHelper>(location, configuration);
-        if (!reader)
-            return Unexpected(CatalogError::cannotLoad("No Capture One catalog at " + location.string()));
-        return reader;
-    };
+    return databaseReaderMaker<CaptureOneCatalogHelper>("Capture One catalog");
 }
 
 CaptureOneCatalogHelper::CaptureOneCatalogHelper() : _catalogUUID(randomUUIDString()) {}

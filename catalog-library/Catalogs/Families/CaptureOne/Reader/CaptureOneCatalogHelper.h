@@ -48,6 +48,7 @@
 #include "catalog-library/Catalogs/Model/MasterRootFolder.h"
 #include "catalog-library/Catalogs/ReaderBase/CatalogHelperChangeComparable.h"
 #include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
+#include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
 #include "core/Base/Date.h"
 #include "core/Containers/FilePathTrie.h"
 #include "core/Types/CountOnDate.h"
@@ -383,6 +384,12 @@ protected:
 
     // prefix + catalog name + "' : " + error text, at severe level.
     void logFailure(std::string_view operation, std::string_view prefix) const;
+    // The identifiers (by Z_ENT and Z_PK) of the statement's rows that `accept` takes (all without
+    // it); a row lacking either is passed over. Without a database none; when the read fails,
+    // `failed` is called inside the handler and the identifiers read before stand.
+    std::set<std::string> keyedIds(std::string_view sql, const StatementArguments& arguments,
+                                   const std::function<void()>& failed,
+                                   const std::function<bool(const Row&)>& accept = {});
     // The variant uuids of one kind of master; empty, and logged as `operation`, when the read fails.
     std::set<std::string> variantUuids(VersionExpFormat format, std::string_view operation,
                                        std::string_view failurePrefix);
@@ -445,11 +452,9 @@ protected:
     std::shared_ptr<const CatalogSignature> _signature;
     std::optional<MasterMap> _masterMap;
     std::optional<std::map<std::string, std::vector<std::string>>> _importMasterMap;
-    std::map<std::string, MasterRootFolder> _masterRootFolders;
-    std::shared_ptr<FilePathTrie> _masterFolderRootTrie;
+    RootFolderIndex _masterRoots;
     std::optional<VideoMap> _videoMap;
-    std::map<std::string, MasterRootFolder> _videoRootFolders;
-    std::shared_ptr<FilePathTrie> _videoFolderRootTrie;
+    RootFolderIndex _videoRoots;
     std::vector<CatalogReadIssue> _readIssues;
     std::shared_ptr<const VersionsByMaster> _versionsForMasterMap;
     std::optional<std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>>> _versionMap;

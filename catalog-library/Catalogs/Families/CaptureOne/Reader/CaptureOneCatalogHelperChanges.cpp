@@ -1,6 +1,8 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
+#include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 
@@ -30,6 +32,8 @@ inline constexpr std::string_view fingerprintCounters =
     "    (select count(*) from ZIMAGEINCOLLECTION) as countOfImageInCollectionPK ,\n"
     "    (select MAX(Z_PK) FROM ZCOLLECTION)  as lastCollectionPK,\n"
     "    (select count(*) from ZCOLLECTION) as countOfCollectionPK";
+inline constexpr std::string_view fingerprintCounterColumns[] = {
+    "lastImageInCollectionPK", "countOfImageInCollectionPK", "lastCollectionPK", "countOfCollectionPK"};
 inline constexpr std::string_view createdCollections =
     "SELECT Z_PK, Z_ENT from ZCOLLECTION\nWHERE ZDATECREATED > ?";
 // Albums and groups with their names and parents, for both digests in one statement.
@@ -64,78 +68,55 @@ FingerprintRef CaptureOneCatalogHelper::fingerPrint() {
         return nullptr;
     // Counted now: a summary kept from the loading would hide every later change.
     const CatalogInfo info = readInfo();
-    std::int64_t masters = 0, versions = 0, videos = 0, videoVersions = 0;
-    if (info.photoCount) {
-        masters = info.photoCount->rawMasterCount + info.photoCount->jpegMasterCount +
-                  info.photoCount->otherMasterCount;
-        versions = info.photoCount->versionCount;
-    }
-    if (info.videoCount) {
-        videos = info.videoCount->supportedVideoCount + info.videoCount->unsupportedVideoCount +
-                 info.videoCount->otherVideoCount;
-        videoVersions = info.videoCount->versionCount;
-    }
 
     std::vector<std::string> albumKeys, albumNames, folderKeys, folderNames;
     std::optional<CatalogQuickFingerprint::Counters> counters;
     const auto root = pkOfRoot();
     const auto imports = pkOfImportSessionRoot();
     const auto captures = pkOfCaptureSessionRoot();
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(change_query::albumsAndGroups, {}, [&](const Row& row) {
-                const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
-                const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
-                const auto parent = row.get<std::optional<std::int64_t>>("ZPARENT");
-                const auto parentEntity = row.get<std::optional<std::int64_t>>("ZPARENT_ENT");
-                const auto name = row.get<std::optional<std::string>>("ZNAME").value_or("");
-                if (!key || !entity || !parent)
+    pool_reads::forEachRow(
+        pool, change_query::albumsAndGroups, {},
+        [&](const Row& row) {
+            const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
+            const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
+            const auto parent = row.get<std::optional<std::int64_t>>("ZPARENT");
+            const auto parentEntity = row.get<std::optional<std::int64_t>>("ZPARENT_ENT");
+            const auto name = row.get<std::optional<std::string>>("ZNAME").value_or("");
+            if (!key || !entity || !parent)
+                return;
+            const std::string parentText =
+                parentEntity && *parent != root ? uuid(*parentEntity, *parent) : std::string();
+            if (*entity == albumEntity) {
+                // As albumIds() and albums() list them.
+                if (*parent == imports || *parent == captures)
                     return;
-                const std::string parentText =
-                    parentEntity && *parent != root ? uuid(*parentEntity, *parent) : std::string();
-                if (*entity == albumEntity) {
-                    // As albumIds() and albums() list them.
-                    if (*parent == imports || *parent == captures)
-                        return;
-                    albumKeys.push_back(uuid(*entity, *key));
-                    if (parentEntity)
-                        albumNames.push_back(name + ":" + parentText);
-                } else if (*entity == groupEntity && *key != imports && *key != captures && parentEntity) {
-                    folderKeys.push_back(uuid(*entity, *key));
-                    folderNames.push_back(name + ":" + parentText);
-                }
-            });
-        });
-    } catch (const std::exception&) {
-        logFailure("fingerPrint()", capture_one_log::albumCount);
-    }
+                albumKeys.push_back(uuid(*entity, *key));
+                if (parentEntity)
+                    albumNames.push_back(name + ":" + parentText);
+            } else if (*entity == groupEntity && *key != imports && *key != captures && parentEntity) {
+                folderKeys.push_back(uuid(*entity, *key));
+                folderNames.push_back(name + ":" + parentText);
+            }
+        },
+        [&] { logFailure("fingerPrint()", capture_one_log::albumCount); });
     const std::string albumsHash = digestOfSorted(albumKeys) + "|" + digestOfSorted(albumNames);
     const auto folderCount = static_cast<std::int64_t>(folderKeys.size());
     const std::string structureHash = albumsHash + "|" + digestOfSorted(std::move(folderKeys)) + "|" +
                                       digestOfSorted(std::move(folderNames));
     auto fingerprint =
-        std::make_shared<CatalogQuickFingerprint>(Date::now(), masters, versions, videos, videoVersions,
-                                                  info.albumCount, 0, folderCount, albumsHash, structureHash);
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(change_query::fingerprintCounters, {}, [&](const Row& row) {
-                for (const char* column : {"lastImageInCollectionPK", "countOfImageInCollectionPK",
-                                           "lastCollectionPK", "countOfCollectionPK"}) {
-                    if (const auto value = row.get<std::optional<std::int64_t>>(column)) {
-                        if (!counters)
-                            counters.emplace();
-                        (*counters)[column] = *value;
-                    }
-                }
-                return false;
-            });
+        summary_signature::fingerprintOf(Date::now(), info, 0, folderCount, albumsHash, structureHash);
+    pool_reads::forEachRow(
+        pool, change_query::fingerprintCounters, {},
+        [&](const Row& row) {
+            counters = summary_signature::countersOf(row, change_query::fingerprintCounterColumns);
+            return false;
+        },
+        [&] {
+            counters.reset();
+            QUOR_CATALOG_LOG(LogLevel::severe, "fingerPrint()",
+                             "Failed to extract the change counts because of an error:{}",
+                             describe(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        counters.reset();
-        QUOR_CATALOG_LOG(LogLevel::severe, "fingerPrint()",
-                         "Failed to extract the change counts because of an error:{}",
-                         describe(std::current_exception()));
-    }
     fingerprint->setCounters(std::move(counters));
     return fingerprint;
 }
@@ -202,22 +183,12 @@ std::optional<IdentifierSet> CaptureOneCatalogHelper::addedMasters(Date since,
         throw CatalogHelperChangeError(CatalogHelperChangeError::Code::failedToAccessHistory);
     }
     QUOR_CATALOG_LOG(LogLevel::debug, operation, "collecting IDs for query {}", change_query::importedImages);
-    IdentifierSet found;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(change_query::importedImages, {DatabaseValue(since.timeIntervalSince1970())},
-                          [&](const Row& row) {
-                              const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
-                              const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
-                              if (key && entity)
-                                  found.insert(uuid(*entity, *key));
-                          });
+    IdentifierSet found =
+        keyedIds(change_query::importedImages, {DatabaseValue(since.timeIntervalSince1970())}, [&] {
+            QUOR_CATALOG_LOG(LogLevel::severe, operation,
+                             "Error while collecting the list of IDs from column `Z_PK` for query {}: {}",
+                             change_query::importedImages, describe(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, operation,
-                         "Error while collecting the list of IDs from column `Z_PK` for query {}: {}",
-                         change_query::importedImages, describe(std::current_exception()));
-    }
     // Only masters the reader lists (a session lists the images of its own folder alone).
     const auto ids = masterIds();
     std::erase_if(found, [&](const std::string& id) { return !ids.contains(id); });
@@ -226,25 +197,12 @@ std::optional<IdentifierSet> CaptureOneCatalogHelper::addedMasters(Date since,
 
 std::optional<ChangedEntities> CaptureOneCatalogHelper::addedAlbums(Date since,
                                                                     const FingerprintRef& /*with*/) {
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return std::nullopt;
-    std::set<std::string> found;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(change_query::createdCollections, {DatabaseValue(since.timeIntervalSince1970())},
-                          [&](const Row& row) {
-                              const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
-                              const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
-                              if (key && entity)
-                                  found.insert(uuid(*entity, *key));
-                          });
+    std::set<std::string> found =
+        keyedIds(change_query::createdCollections, {DatabaseValue(since.timeIntervalSince1970())}, [] {
+            QUOR_CATALOG_LOG(LogLevel::severe, "addedAlbums(since:with:)",
+                             "Failed to extract the change counts because of an error:{}",
+                             describe(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "addedAlbums(since:with:)",
-                         "Failed to extract the change counts because of an error:{}",
-                         describe(std::current_exception()));
-    }
     if (found.empty())
         return std::nullopt;
     return ChangedEntities::some(std::move(found));

@@ -2,6 +2,8 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "database/Database.h"
 
 #include <algorithm>
@@ -45,6 +47,26 @@ std::optional<CollectionRow> collectionRow(const Row& row) {
     return result;
 }
 
+// The collection row of that key; nothing without one.
+std::optional<CollectionRow> collectionOfKey(Database& db, std::int64_t key) {
+    std::optional<CollectionRow> found;
+    db.forEachRow(q::rawValue(CaptureOneSQLQuery::GetCollectionFromZPK), {DatabaseValue(key)},
+                  [&](const Row& row) {
+                      found = collectionRow(row);
+                      return false;
+                  });
+    return found;
+}
+
+// The identifier of a collection's parent; nothing for a collection at the root (`root`) or whose
+// parent is not named whole.
+std::optional<std::string> parentOf(const CaptureOneCatalogHelper& reader, const CollectionRow& collection,
+                                    std::int64_t root) {
+    if (!collection.parent || !collection.parentEntity || *collection.parent == root)
+        return std::nullopt;
+    return reader.uuid(*collection.parentEntity, *collection.parent);
+}
+
 // The Julian date of an instant (the day count and its fraction, in UTC).
 double julianDate(const Date& date) {
     return date.timeIntervalSince1970() / 86400.0 + 2440587.5;
@@ -59,19 +81,12 @@ std::shared_ptr<CaptureOneAlbumDefinition> CaptureOneCatalogHelper::albumOfKey(s
     const auto root = pkOfRoot();
     try {
         return pool->read([&](Database& db) -> std::shared_ptr<CaptureOneAlbumDefinition> {
-            std::optional<CollectionRow> found;
-            db.forEachRow(q::rawValue(CaptureOneSQLQuery::GetCollectionFromZPK), {DatabaseValue(key)},
-                          [&](const Row& row) {
-                              found = collectionRow(row);
-                              return false;
-                          });
+            const auto found = collectionOfKey(db, key);
             if (!found)
                 return nullptr;
-            std::optional<std::string> parent;
-            if (found->parent && found->parentEntity && *found->parent != root)
-                parent = uuid(*found->parentEntity, *found->parent);
             auto album = std::make_shared<CaptureOneAlbumDefinition>(
-                uuid(found->entity, found->key), std::nullopt, found->name, parent, found->orderNumber);
+                uuid(found->entity, found->key), std::nullopt, found->name, parentOf(*this, *found, root),
+                found->orderNumber);
             album->_versionUuids = updateVersionsUUIDFromCollectionPK(key, db);
             return album;
         });
@@ -82,27 +97,18 @@ std::shared_ptr<CaptureOneAlbumDefinition> CaptureOneCatalogHelper::albumOfKey(s
 }
 
 std::set<std::string> CaptureOneCatalogHelper::albumIds() {
-    std::set<std::string> ids;
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return ids;
     const auto imports = pkOfImportSessionRoot();
     const auto captures = pkOfCaptureSessionRoot();
     const auto sql = q::rawValue(CaptureOneSQLQuery::GetAlbumsId);
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(sql, {DatabaseValue(albumEntity)}, [&](const Row& row) {
-                const auto parent = row.get<std::optional<std::int64_t>>("ZPARENT");
-                const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
-                const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
-                if (parent && *parent != imports && *parent != captures && key && entity)
-                    ids.insert(uuid(*entity, *key));
-            });
+    return keyedIds(
+        sql, {DatabaseValue(albumEntity)},
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::error, "albumIds()", "{}{}", capture_one_log::unexpectedDBError, sql);
+        },
+        [&](const Row& row) {
+            const auto parent = row.get<std::optional<std::int64_t>>("ZPARENT");
+            return parent && *parent != imports && *parent != captures;
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::error, "albumIds()", "{}{}", capture_one_log::unexpectedDBError, sql);
-    }
-    return ids;
 }
 
 HasAlbums::Albums CaptureOneCatalogHelper::albums() {
@@ -124,11 +130,9 @@ HasAlbums::Albums CaptureOneCatalogHelper::albums() {
             for (const auto& row : rows) {
                 if (!row.parent || *row.parent == captures || *row.parent == imports || !row.parentEntity)
                     continue;
-                std::optional<std::string> parent;
-                if (*row.parent != root)
-                    parent = uuid(*row.parentEntity, *row.parent);
                 auto album = std::make_shared<CaptureOneAlbumDefinition>(
-                    uuid(row.entity, row.key), std::nullopt, row.name, parent, row.orderNumber);
+                    uuid(row.entity, row.key), std::nullopt, row.name, parentOf(*this, row, root),
+                    row.orderNumber);
                 album->_versionUuids = updateVersionsUUIDFromCollectionPK(row.key, db);
                 result.push_back(std::move(album));
             }
@@ -155,24 +159,10 @@ std::optional<bool> CaptureOneCatalogHelper::isRootAlbum(const std::string& albu
 }
 
 std::set<std::string> CaptureOneCatalogHelper::projectIds() {
-    std::set<std::string> ids;
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return ids;
     const auto sql = q::rawValue(CaptureOneSQLQuery::GetProjectsId);
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(sql, {DatabaseValue(projectEntity)}, [&](const Row& row) {
-                const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
-                const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
-                if (key && entity)
-                    ids.insert(uuid(*entity, *key));
-            });
-        });
-    } catch (const std::exception&) {
+    return keyedIds(sql, {DatabaseValue(projectEntity)}, [&] {
         QUOR_CATALOG_LOG(LogLevel::error, "projectIds()", "{}{}", capture_one_log::unexpectedDBError, sql);
-    }
-    return ids;
+    });
 }
 
 HasProjects::Projects CaptureOneCatalogHelper::projects() {
@@ -188,12 +178,9 @@ HasProjects::Projects CaptureOneCatalogHelper::projects() {
                               const auto collection = collectionRow(row);
                               if (!collection)
                                   return;
-                              std::optional<std::string> parent;
-                              if (collection->parent && collection->parentEntity &&
-                                  *collection->parent != root)
-                                  parent = uuid(*collection->parentEntity, *collection->parent);
                               result.push_back(std::make_shared<CaptureOneProjectDefinition>(
-                                  uuid(collection->entity, collection->key), parent, collection->name,
+                                  uuid(collection->entity, collection->key),
+                                  parentOf(*this, *collection, root), collection->name,
                                   collection->orderNumber));
                           });
         });
@@ -212,19 +199,12 @@ std::shared_ptr<ProjectDefinition> CaptureOneCatalogHelper::project(const std::s
     const auto root = pkOfRoot();
     try {
         return pool->read([&](Database& db) -> std::shared_ptr<ProjectDefinition> {
-            std::optional<CollectionRow> found;
-            db.forEachRow(q::rawValue(CaptureOneSQLQuery::GetCollectionFromZPK), {DatabaseValue(*key)},
-                          [&](const Row& row) {
-                              found = collectionRow(row);
-                              return false;
-                          });
+            const auto found = collectionOfKey(db, *key);
             if (!found)
                 return nullptr;
-            std::optional<std::string> parent;
-            if (found->parent && found->parentEntity && *found->parent != root)
-                parent = uuid(*found->parentEntity, *found->parent);
-            return std::make_shared<CaptureOneProjectDefinition>(uuid(found->entity, found->key), parent,
-                                                                 found->name, found->orderNumber);
+            return std::make_shared<CaptureOneProjectDefinition>(uuid(found->entity, found->key),
+                                                                 parentOf(*this, *found, root), found->name,
+                                                                 found->orderNumber);
         });
     } catch (const std::exception&) {
         logFailure("project(forId:)", capture_one_log::projects);
@@ -249,19 +229,18 @@ std::shared_ptr<AlbumDefinition> CaptureOneCatalogHelper::projectAlbum(const std
     const auto captures = pkOfCaptureSessionRoot();
     // Children in the order the database lists them.
     std::vector<std::int64_t> children;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(q::rawValue(CaptureOneSQLQuery::GetAllCollections), {}, [&](const Row& row) {
-                const auto child = row.get<std::optional<std::int64_t>>("Z_PK");
-                const auto parent = row.get<std::optional<std::int64_t>>("ZPARENT");
-                if (child && parent && *parent != imports && *parent != captures && *parent == *key)
-                    children.push_back(*child);
-            });
+    pool_reads::forEachRow(
+        pool, q::rawValue(CaptureOneSQLQuery::GetAllCollections), {},
+        [&](const Row& row) {
+            const auto child = row.get<std::optional<std::int64_t>>("Z_PK");
+            const auto parent = row.get<std::optional<std::int64_t>>("ZPARENT");
+            if (child && parent && *parent != imports && *parent != captures && *parent == *key)
+                children.push_back(*child);
+        },
+        [&] {
+            logFailure("syntheticAlbum(for:)", capture_one_log::projects);
+            children.clear();
         });
-    } catch (const std::exception&) {
-        logFailure("syntheticAlbum(for:)", capture_one_log::projects);
-        children.clear();
-    }
     std::vector<std::string> versionUuids;
     for (const auto child : children) {
         if (const auto childAlbum = albumOfKey(child)) {
@@ -297,25 +276,9 @@ std::optional<bool> CaptureOneCatalogHelper::isTopLevelFolder(const std::string&
 // MARK: - Import sessions
 
 std::set<std::string> CaptureOneCatalogHelper::importSessionsIds() {
-    std::set<std::string> ids;
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return ids;
-    const auto root = pkOfImportSessionRoot();
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(q::rawValue(CaptureOneSQLQuery::GetImportSessionsId),
-                          {DatabaseValue(albumEntity), DatabaseValue(root)}, [&](const Row& row) {
-                              const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
-                              const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
-                              if (key && entity)
-                                  ids.insert(uuid(*entity, *key));
-                          });
-        });
-    } catch (const std::exception&) {
-        logFailure("importSessionsIds()", capture_one_log::importSessions);
-    }
-    return ids;
+    return keyedIds(q::rawValue(CaptureOneSQLQuery::GetImportSessionsId),
+                    {DatabaseValue(albumEntity), DatabaseValue(pkOfImportSessionRoot())},
+                    [&] { logFailure("importSessionsIds()", capture_one_log::importSessions); });
 }
 
 HasImportSessions::ImportSessions CaptureOneCatalogHelper::importSessions() {
@@ -325,27 +288,23 @@ HasImportSessions::ImportSessions CaptureOneCatalogHelper::importSessions() {
     const auto pool = dbQueue.load();
     const auto root = pkOfImportSessionRoot();
     if (pool) {
-        try {
-            pool->read([&](Database& db) {
-                db.forEachRow(q::rawValue(CaptureOneSQLQuery::GetImportSessions),
-                              {DatabaseValue(albumEntity), DatabaseValue(root)}, [&](const Row& row) {
-                                  const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
-                                  const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
-                                  if (!key || !entity)
-                                      return;
-                                  const auto date = capture_one_reader::dateOfUnixSeconds(
-                                      row.get<std::optional<double>>("ZDATECREATED"));
-                                  auto session =
-                                      std::make_shared<CaptureOneImportDefinition>(uuid(*entity, *key), date);
-                                  result.push_back(session);
-                                  byId[session->_uuid] = session;
-                                  if (date)
-                                      byDate[date->timeIntervalSince1970()] = session;
-                              });
-            });
-        } catch (const std::exception&) {
-            logFailure("importSessions()", capture_one_log::importSessions);
-        }
+        pool_reads::forEachRow(
+            pool, q::rawValue(CaptureOneSQLQuery::GetImportSessions),
+            {DatabaseValue(albumEntity), DatabaseValue(root)},
+            [&](const Row& row) {
+                const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
+                const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
+                if (!key || !entity)
+                    return;
+                const auto date =
+                    capture_one_reader::dateOfUnixSeconds(row.get<std::optional<double>>("ZDATECREATED"));
+                auto session = std::make_shared<CaptureOneImportDefinition>(uuid(*entity, *key), date);
+                result.push_back(session);
+                byId[session->_uuid] = session;
+                if (date)
+                    byDate[date->timeIntervalSince1970()] = session;
+            },
+            [&] { logFailure("importSessions()", capture_one_log::importSessions); });
     }
     std::lock_guard lock(_stateMutex);
     _importMap = std::move(byId);
@@ -355,47 +314,25 @@ HasImportSessions::ImportSessions CaptureOneCatalogHelper::importSessions() {
 
 std::shared_ptr<ImportSessionDefinition>
 CaptureOneCatalogHelper::importSession(const std::string& sessionId) {
-    bool read = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        read = _importDateMap.has_value();
-    }
-    if (!read)
-        importSessions();
+    kept_reads::readOnce(_stateMutex, _importDateMap, [&] { importSessions(); });
     std::lock_guard lock(_stateMutex);
-    if (!_importMap)
-        return nullptr;
-    const auto found = _importMap->find(sessionId);
-    return found == _importMap->end() ? nullptr : found->second;
+    return kept_reads::valueIn(_importMap, sessionId);
 }
 
 std::shared_ptr<ImportSessionDefinition>
 CaptureOneCatalogHelper::importSessionOfMaster(const std::string& masterId) {
-    bool read = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        read = _importDateMap.has_value();
-    }
-    if (!read)
-        importSessions();
+    kept_reads::readOnce(_stateMutex, _importDateMap, [&] { importSessions(); });
     std::lock_guard lock(_stateMutex);
     if (!_masterMap || !_importMap)
         return nullptr;
     const auto master = _masterMap->find(masterId);
     if (master == _masterMap->end() || !master->second->importUuid)
         return nullptr;
-    const auto found = _importMap->find(*master->second->importUuid);
-    return found == _importMap->end() ? nullptr : found->second;
+    return kept_reads::valueIn(_importMap, *master->second->importUuid);
 }
 
 HasImportSessions::ImportSessions CaptureOneCatalogHelper::importSessions(Date at, bool matchingJulianDate) {
-    bool read = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        read = _importDateMap.has_value();
-    }
-    if (!read)
-        importSessions();
+    kept_reads::readOnce(_stateMutex, _importDateMap, [&] { importSessions(); });
     ImportSessions result;
     std::lock_guard lock(_stateMutex);
     if (!_importDateMap)
@@ -422,13 +359,7 @@ HasMasters::Masters CaptureOneCatalogHelper::mastersInImportSession(const Import
 }
 
 HasMasters::Masters CaptureOneCatalogHelper::mastersWithoutImportSession() {
-    Masters result;
-    for (const auto& master : masters(nullptr)) {
-        const auto* own = dynamic_cast<const CaptureOneMasterDefinition*>(master.get());
-        if (own && !own->importUuid)
-            result.push_back(master);
-    }
-    return result;
+    return kept_reads::withoutImportSession(masters(nullptr));
 }
 
 // MARK: - Volumes, incremental versions, path locations
@@ -437,8 +368,7 @@ std::vector<std::shared_ptr<FileVolume>> CaptureOneCatalogHelper::volumes() {
     std::vector<std::shared_ptr<FileVolume>> result;
     {
         std::lock_guard lock(_stateMutex);
-        for (const auto& [id, volume] : _fileVolumes)
-            result.push_back(volume);
+        result = kept_reads::valuesOf<std::vector<std::shared_ptr<FileVolume>>>(_fileVolumes);
     }
     std::sort(result.begin(), result.end(),
               [](const auto& a, const auto& b) { return a->uuid() < b->uuid(); });
@@ -453,21 +383,17 @@ std::int64_t CaptureOneCatalogHelper::masterCount(const FileVolume& volume) {
     if (!name || !pool)
         return 0;
     std::int64_t total = 0;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow("SELECT zp.ZRELATIVEPATH,zp.ZVOLUME, count(zi.Z_PK) as count  from ZIMAGE zi\n"
-                          "LEFT OUTER JOIN ZPATHLOCATION zp on zi.ZIMAGELOCATION = zp.Z_PK\n"
-                          "GROUP BY zp.ZVOLUME",
-                          {}, [&](const Row& row) {
-                              const auto stored = row.get<std::optional<std::string>>("ZVOLUME");
-                              const auto count = row.get<std::optional<std::int64_t>>("count");
-                              if (stored && count && *stored == *name)
-                                  total += *count;
-                          });
-        });
-    } catch (const std::exception&) {
-        // The total reached so far.
-    }
+    // The total reached so far.
+    pool_reads::forEachRow(pool,
+                           "SELECT zp.ZRELATIVEPATH,zp.ZVOLUME, count(zi.Z_PK) as count  from ZIMAGE zi\n"
+                           "LEFT OUTER JOIN ZPATHLOCATION zp on zi.ZIMAGELOCATION = zp.Z_PK\n"
+                           "GROUP BY zp.ZVOLUME",
+                           {}, [&](const Row& row) {
+                               const auto stored = row.get<std::optional<std::string>>("ZVOLUME");
+                               const auto count = row.get<std::optional<std::int64_t>>("count");
+                               if (stored && count && *stored == *name)
+                                   total += *count;
+                           });
     return total;
 }
 
@@ -476,11 +402,7 @@ CaptureOneCatalogHelper::incrementalVersions(const MasterDefinition& master) {
     const auto* own = dynamic_cast<const CaptureOneMasterDefinition*>(&master);
     if (!own)
         return std::nullopt;
-    const auto map = versionsToMasterMap(nullptr, own);
-    const auto found = map->find(own->_uuid);
-    if (found == map->end())
-        return std::nullopt;
-    return Versions(found->second.begin(), found->second.end());
+    return kept_reads::listUnder<Versions>(*versionsToMasterMap(nullptr, own), own->_uuid);
 }
 
 std::int64_t CaptureOneCatalogHelper::loadedMasterCount() const {

@@ -5,6 +5,9 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneColumns.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
+#include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
 #include "core/Imaging/ImageUtilities.h"
 #include "database/Database.h"
 
@@ -204,18 +207,17 @@ std::vector<std::pair<std::int64_t, std::int64_t>> CaptureOneCatalogHelper::mast
     if (!pool)
         return keys;
     const auto sql = q::rawValue(q::mastersIDQuery(isSession()));
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(sql, {}, [&](const Row& row) {
-                const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
-                const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
-                if (key && entity)
-                    keys.emplace_back(*entity, *key);
-            });
+    pool_reads::forEachRow(
+        pool, sql, {},
+        [&](const Row& row) {
+            const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
+            const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
+            if (key && entity)
+                keys.emplace_back(*entity, *key);
+        },
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::error, "masterIds()", "{}{}", capture_one_log::unexpectedDBError, sql);
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::error, "masterIds()", "{}{}", capture_one_log::unexpectedDBError, sql);
-    }
     return keys;
 }
 
@@ -256,25 +258,10 @@ CaptureOneCatalogHelper::masters(const CancellationRef& cancellation,
 HasMasters::Masters CaptureOneCatalogHelper::masters(const CancellationRef& cancellation,
                                                      const CaptureOneMasterRowFilter& filter) {
     if (!filter) {
-        Masters answer;
-        bool cached = false;
-        {
-            // The answer is taken under the lock rather than from a copy of the map.
-            std::lock_guard lock(_stateMutex);
-            if (_masterMap) {
-                cached = true;
-                answer.reserve(_masterMap->size());
-                for (const auto& [id, master] : *_masterMap)
-                    answer.push_back(master);
-            }
-        }
-        if (cached) {
-            if (const auto observer = target()) {
-                const double count = static_cast<double>(answer.size());
-                for (std::size_t index = 0; index < answer.size(); ++index)
-                    observer->trigger(answer[index], static_cast<double>(index) / count);
-            }
-            return answer;
+        // The answer is taken under the lock rather than from a copy of the map.
+        if (auto cached = kept_reads::keptValuesOf<Masters>(_stateMutex, _masterMap)) {
+            kept_reads::replayToTarget(target(), *cached);
+            return std::move(*cached);
         }
     }
 
@@ -301,17 +288,14 @@ HasMasters::Masters CaptureOneCatalogHelper::masters(const CancellationRef& canc
     }
     finishReadProgress(*this, ProgressScope::masterScanning);
 
-    Masters answer;
     if (!read.keepGoing) {
         std::lock_guard lock(_stateMutex);
         _masterMap.reset();
         _importMasterMap.reset();
-        _masterFolderRootTrie.reset();
-        return answer;
+        _masterRoots.forgetTrie();
+        return {};
     }
-    answer.reserve(read.result.size());
-    for (const auto& [id, master] : read.result)
-        answer.push_back(master);
+    Masters answer = kept_reads::valuesOf<Masters>(read.result);
 
     std::lock_guard lock(_stateMutex);
     if (filter || read.failed) {
@@ -319,14 +303,12 @@ HasMasters::Masters CaptureOneCatalogHelper::masters(const CancellationRef& canc
         _masterMap.reset();
         _importMasterMap.reset();
         if (filter)
-            _masterFolderRootTrie.reset();
+            _masterRoots.forgetTrie();
         else
-            _masterFolderRootTrie = read.trie;
+            _masterRoots.setTrie(read.trie);
         return answer;
     }
-    _masterFolderRootTrie = read.trie;
-    for (const auto& path : read.trie->computeClusterNodes())
-        _masterRootFolders.insert_or_assign(path, MasterRootFolder(path));
+    _masterRoots.adopt(read.trie);
     _masterMap = std::move(read.result);
     _importMasterMap = std::move(read.importMasters);
     return answer;
@@ -482,13 +464,8 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
 }
 
 std::shared_ptr<MasterDefinition> CaptureOneCatalogHelper::master(const std::string& uuid) {
-    if (!hasMasterMap())
-        masters(nullptr, CaptureOneMasterRowFilter{});
-    std::lock_guard lock(_stateMutex);
-    if (!_masterMap)
-        return nullptr;
-    const auto found = _masterMap->find(uuid);
-    return found == _masterMap->end() ? nullptr : found->second;
+    return kept_reads::valueReadingOnce(_stateMutex, _masterMap, uuid,
+                                        [&] { masters(nullptr, CaptureOneMasterRowFilter{}); });
 }
 
 std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::masterMap() const {
@@ -511,90 +488,57 @@ std::vector<std::string> CaptureOneCatalogHelper::masterFolders() {
     if (!hasMasterMap())
         masters(nullptr, CaptureOneMasterRowFilter{});
     std::lock_guard lock(_stateMutex);
-    return _masterFolderRootTrie ? _masterFolderRootTrie->paths() : std::vector<std::string>{};
+    return _masterRoots.folders();
 }
 
 std::optional<std::vector<std::string>> CaptureOneCatalogHelper::masterFolders(const std::string& under) {
     if (!hasMasterMap())
         masters(nullptr, CaptureOneMasterRowFilter{});
     std::lock_guard lock(_stateMutex);
-    if (!_masterFolderRootTrie)
-        return std::nullopt;
-    return _masterFolderRootTrie->paths(under);
+    return _masterRoots.folders(under);
 }
 
 std::vector<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolders() {
     if (!hasMasterMap())
         masters(nullptr, CaptureOneMasterRowFilter{});
     std::lock_guard lock(_stateMutex);
-    std::vector<MasterRootFolder> folders;
-    for (const auto& [path, folder] : _masterRootFolders)
-        folders.push_back(folder);
-    return folders;
+    return _masterRoots.rootFolders();
 }
 
 std::optional<std::vector<MasterRootFolder>> CaptureOneCatalogHelper::loadedMasterRootFolders() const {
     std::lock_guard lock(_stateMutex);
     if (!_masterMap)
         return std::nullopt;
-    std::vector<MasterRootFolder> folders;
-    for (const auto& [path, folder] : _masterRootFolders)
-        folders.push_back(folder);
-    return folders;
+    return _masterRoots.rootFolders();
 }
 
 std::optional<MasterRootFolder>
 CaptureOneCatalogHelper::masterRootFolder(const std::string& containing) const {
     std::lock_guard lock(_stateMutex);
-    if (!_masterFolderRootTrie)
-        return std::nullopt;
-    const auto cluster = _masterFolderRootTrie->clusterPath(parentOf(containing));
-    if (!cluster)
-        return std::nullopt;
-    const auto found = _masterRootFolders.find(*cluster);
-    if (found == _masterRootFolders.end())
-        return std::nullopt;
-    return found->second;
+    return _masterRoots.rootFolderOf(parentOf(containing));
 }
 
 std::optional<std::vector<std::string>> CaptureOneCatalogHelper::masterRootFolderPaths() {
-    std::vector<std::string> paths;
-    for (const auto& folder : masterRootFolders())
-        paths.push_back(folder.path());
+    auto paths = pathsOf(masterRootFolders());
     // Managed files lie inside the document, which is their root.
-    bool managed = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_masterMap) {
-            for (const auto& [id, master] : *_masterMap)
-                managed = managed || !master->fileIsReference();
-        }
-    }
-    if (managed)
+    if (kept_reads::anyManaged(_stateMutex, _masterMap))
         paths.push_back(catalogUrl.string());
     return paths;
 }
 
 std::pair<std::uint64_t, std::uint64_t> CaptureOneCatalogHelper::masterFileSizes() {
     std::pair<std::uint64_t, std::uint64_t> sizes{0, 0};
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return sizes;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(q::rawValue(CaptureOneSQLQuery::MastersFileSize), {}, [&](const Row& row) {
-                const auto reference = row.get<std::optional<std::int64_t>>("fileIsReference");
-                const auto size = row.get<std::optional<std::int64_t>>("fileSize");
-                const std::uint64_t bytes = size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0;
-                if (reference && *reference == 0)
-                    sizes.first = bytes;
-                else
-                    sizes.second = bytes;
-            });
+    // A failed read keeps the totals read so far.
+    pool_reads::forEachRow(
+        dbQueue.load(), q::rawValue(CaptureOneSQLQuery::MastersFileSize), {}, [&](const Row& row) {
+            const auto reference = row.get<std::optional<std::int64_t>>("fileIsReference");
+            const auto size = row.get<std::optional<std::int64_t>>("fileSize");
+            const std::uint64_t bytes = size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0;
+            if (reference && *reference == 0)
+                sizes.first = bytes;
+            else
+                sizes.second = bytes;
         });
-    } catch (const std::exception&) {
-        // The totals read so far stand.
-    }
     return sizes;
 }
 
@@ -611,17 +555,9 @@ HasMasters::Masters CaptureOneCatalogHelper::masters(const ImportSessionDefiniti
     if (!hasMasterMap())
         masters(nullptr, CaptureOneMasterRowFilter{});
     std::lock_guard lock(_stateMutex);
-    Masters found;
     if (!_importMasterMap || !_masterMap)
-        return found;
-    const auto entry = _importMasterMap->find(ofImport.uuid());
-    if (entry == _importMasterMap->end())
-        return found;
-    for (const auto& id : entry->second) {
-        if (const auto master = _masterMap->find(id); master != _masterMap->end())
-            found.push_back(master->second);
-    }
-    return found;
+        return {};
+    return kept_reads::membersOf<Masters>(*_importMasterMap, *_masterMap, ofImport.uuid());
 }
 
 std::vector<std::int64_t> CaptureOneCatalogHelper::keywordIds(const ZVARIANTMETADATA& metadata) const {

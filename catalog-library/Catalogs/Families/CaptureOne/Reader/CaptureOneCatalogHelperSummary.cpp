@@ -3,6 +3,9 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
+#include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "database/Database.h"
 
 #include <algorithm>
@@ -128,24 +131,21 @@ CatalogInfo CaptureOneCatalogHelper::readInfo() {
         info.albumCount = 0;
     }
 
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(q::rawValue(CaptureOneSQLQuery::DateRange), {}, [&](const Row& row) {
-                info.startDate =
-                    capture_one_reader::dateOfUnixSeconds(row.get<std::optional<double>>("mindate"));
-                info.endDate =
-                    capture_one_reader::dateOfUnixSeconds(row.get<std::optional<double>>("maxdate"));
-                info.lastImportDate =
-                    capture_one_reader::dateOfUnixSeconds(row.get<std::optional<double>>("lastimportdate"));
-                return false;
-            });
+    pool_reads::forEachRow(
+        pool, q::rawValue(CaptureOneSQLQuery::DateRange), {},
+        [&](const Row& row) {
+            info.startDate = capture_one_reader::dateOfUnixSeconds(row.get<std::optional<double>>("mindate"));
+            info.endDate = capture_one_reader::dateOfUnixSeconds(row.get<std::optional<double>>("maxdate"));
+            info.lastImportDate =
+                capture_one_reader::dateOfUnixSeconds(row.get<std::optional<double>>("lastimportdate"));
+            return false;
+        },
+        [&] {
+            logFailure("getDates()", capture_one_log::dates);
+            info.startDate.reset();
+            info.endDate.reset();
+            info.lastImportDate.reset();
         });
-    } catch (const std::exception&) {
-        logFailure("getDates()", capture_one_log::dates);
-        info.startDate.reset();
-        info.endDate.reset();
-        info.lastImportDate.reset();
-    }
 
     try {
         info.lastEditDate = pool->read([&](Database& db) {
@@ -160,57 +160,32 @@ CatalogInfo CaptureOneCatalogHelper::readInfo() {
 }
 
 std::shared_ptr<const CatalogSignature> CaptureOneCatalogHelper::signature() {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_signature)
-            return _signature;
-    }
+    if (auto kept = kept_reads::copyOf(_stateMutex, _signature))
+        return kept;
     if (!dbQueue.load())
         return nullptr;
-    const CatalogInfo info = getInfo();
-    const auto& photos = info.photoCount;
-    const auto& videos = info.videoCount;
-    auto made = std::make_shared<CatalogSignature>(
-        CatalogSignature::SignatureType::Catalog, "CaptureOne", info.databaseVersion,
-        photos ? photos->rawMasterCount + photos->jpegMasterCount + photos->otherMasterCount : 0,
-        photos ? photos->versionCount : 0,
-        videos ? videos->supportedVideoCount + videos->unsupportedVideoCount + videos->otherVideoCount : 0,
-        videos ? videos->versionCount : 0, info.albumCount, info.lastImportDate, info.startDate,
-        info.endDate);
-    // The partial digests say nothing for this kind: a change shows in the counts and dates.
-    made->setMasterHash("Unset");
-    made->setVersionHash("Unset");
-    made->setAlbumContentHash("Unset");
-    made->setAlbumMetaHash("Unset");
-    made->setAdjustmentHash("Unset");
-    made->setImportHash("Unset");
-    std::lock_guard lock(_stateMutex);
-    if (!_signature)
-        _signature = std::move(made);
-    return _signature;
+    auto made = summary_signature::signatureOf("CaptureOne", getInfo());
+    summary_signature::setDigestsUnset(*made);
+    return kept_reads::keepOnce(_stateMutex, _signature, std::move(made));
 }
 
 std::vector<CountOnDate> CaptureOneCatalogHelper::getPhotoDates() const {
     std::vector<CountOnDate> dates;
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return dates;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(q::rawValue(CaptureOneSQLQuery::Timeline), {}, [&](const Row& row) {
-                const auto julian = row.get<std::optional<double>>("julian");
-                const auto count = row.get<std::optional<std::int64_t>>("count");
-                const auto date = julian ? capture_one_reader::dateOfJulianDay(*julian) : std::nullopt;
-                if (date && count)
-                    dates.emplace_back(*date, *count);
-            });
+    pool_reads::forEachRow(
+        dbQueue.load(), q::rawValue(CaptureOneSQLQuery::Timeline), {},
+        [&](const Row& row) {
+            const auto julian = row.get<std::optional<double>>("julian");
+            const auto count = row.get<std::optional<std::int64_t>>("count");
+            const auto date = julian ? capture_one_reader::dateOfJulianDay(*julian) : std::nullopt;
+            if (date && count)
+                dates.emplace_back(*date, *count);
+        },
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::severe, "getPhotoDates()", "{}",
+                             capture_one_log::catalogErrorWithSeparator(
+                                 capture_one_log::timeline, catalogUrl.string(),
+                                 capture_one_log::timelineSeparator, describe(std::current_exception())));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "getPhotoDates()", "{}",
-                         capture_one_log::catalogErrorWithSeparator(
-                             capture_one_log::timeline, catalogUrl.string(),
-                             capture_one_log::timelineSeparator, describe(std::current_exception())));
-    }
     return dates;
 }
 

@@ -4,6 +4,8 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
 #include "catalog-library/Catalogs/Model/Adjustments/StoredImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "database/Database.h"
 
 #include <fmt/format.h>
@@ -384,6 +386,23 @@ void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
     fileVersion(read);
 }
 
+std::set<std::string> CaptureOneCatalogHelper::keyedIds(std::string_view sql,
+                                                        const StatementArguments& arguments,
+                                                        const std::function<void()>& failed,
+                                                        const std::function<bool(const Row&)>& accept) {
+    std::set<std::string> ids;
+    pool_reads::forEachRow(
+        dbQueue.load(), sql, arguments,
+        [&](const Row& row) {
+            const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
+            const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
+            if (key && entity && (!accept || accept(row)))
+                ids.insert(uuid(*entity, *key));
+        },
+        failed);
+    return ids;
+}
+
 std::set<std::string> CaptureOneCatalogHelper::variantUuids(VersionExpFormat format,
                                                             std::string_view operation,
                                                             std::string_view failurePrefix) {
@@ -502,16 +521,8 @@ CaptureOneCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation
 }
 
 HasVersions::Versions CaptureOneCatalogHelper::versions(const CancellationRef& cancellation) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_versionMap) {
-            Versions cached;
-            cached.reserve(_versionMap->size());
-            for (const auto& [id, version] : *_versionMap)
-                cached.push_back(version);
-            return cached;
-        }
-    }
+    if (auto kept = kept_reads::keptValuesOf<Versions>(_stateMutex, _versionMap))
+        return std::move(*kept);
     if (!hasMasterMap())
         masters(cancellation);
     if (cancellation && cancellation->isCancelled())
@@ -553,48 +564,19 @@ HasVersions::Versions CaptureOneCatalogHelper::versions(const CancellationRef& c
 
 std::optional<HasVersions::Versions> CaptureOneCatalogHelper::versions(const MasterDefinition& master) {
     const std::string key = master.uuid();
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_incrementalVersionsForMasterMap) {
-            if (const auto found = _incrementalVersionsForMasterMap->find(key);
-                found != _incrementalVersionsForMasterMap->end())
-                return Versions(found->second.begin(), found->second.end());
-        }
-    }
-    const auto map = versionsToMasterMap(nullptr);
-    const auto found = map->find(key);
-    if (found == map->end())
-        return std::nullopt;
-    return Versions(found->second.begin(), found->second.end());
+    if (auto found =
+            kept_reads::incrementalListUnder<Versions>(_stateMutex, _incrementalVersionsForMasterMap, key))
+        return found;
+    return kept_reads::listUnder<Versions>(*versionsToMasterMap(nullptr), key);
 }
 
 std::shared_ptr<VersionDefinition> CaptureOneCatalogHelper::version(const std::string& uuid) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_incrementalVersionMap) {
-            if (const auto found = _incrementalVersionMap->find(uuid); found != _incrementalVersionMap->end())
-                return found->second;
-        }
-        if (_versionMap) {
-            const auto found = _versionMap->find(uuid);
-            return found == _versionMap->end() ? nullptr : found->second;
-        }
-    }
-    versions(nullptr);
-    std::lock_guard lock(_stateMutex);
-    if (!_versionMap)
-        return nullptr;
-    const auto found = _versionMap->find(uuid);
-    return found == _versionMap->end() ? nullptr : found->second;
+    return kept_reads::valueReadingOnce(_stateMutex, _incrementalVersionMap, _versionMap, uuid,
+                                        [&] { versions(nullptr); });
 }
 
 bool CaptureOneCatalogHelper::hasVersion(const std::string& uuid) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (!_versionMap)
-            return false;
-    }
-    return version(uuid) != nullptr;
+    return kept_reads::isKept(_stateMutex, _versionMap) && version(uuid) != nullptr;
 }
 
 // MARK: - Video versions
@@ -727,15 +709,8 @@ CaptureOneCatalogHelper::videoVersionsToMasterMap(const CancellationRef& cancell
 }
 
 HasVideoVersions::VideoVersions CaptureOneCatalogHelper::videoVersions(const CancellationRef& cancellation) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_videoVersionMap) {
-            VideoVersions cached;
-            for (const auto& [id, version] : *_videoVersionMap)
-                cached.push_back(version);
-            return cached;
-        }
-    }
+    if (auto kept = kept_reads::keptValuesOf<VideoVersions>(_stateMutex, _videoVersionMap))
+        return std::move(*kept);
     bool complete = true;
     const auto map = videoVersionsToMasterMap(cancellation, complete);
     if (cancellation && cancellation->isCancelled())
@@ -764,11 +739,7 @@ HasVideoVersions::VideoVersions CaptureOneCatalogHelper::videoVersions(const Can
 std::optional<HasVideoVersions::VideoVersions>
 CaptureOneCatalogHelper::videoVersions(const VideoMasterDefinition& video) {
     bool complete = true;
-    const auto map = videoVersionsToMasterMap(nullptr, complete);
-    const auto found = map.find(video.uuid());
-    if (found == map.end())
-        return std::nullopt;
-    return VideoVersions(found->second.begin(), found->second.end());
+    return kept_reads::listUnder<VideoVersions>(videoVersionsToMasterMap(nullptr, complete), video.uuid());
 }
 
 std::shared_ptr<VideoVersionDefinition> CaptureOneCatalogHelper::videoVersion(const std::string& uuid) {

@@ -4,6 +4,8 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneMetadataBuilders.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
 #include "database/Database.h"
 
 #include <cmath>
@@ -18,36 +20,15 @@ namespace fs = std::filesystem;
 namespace q = capture_one_sql_query;
 
 std::set<std::string> CaptureOneCatalogHelper::videoIds() {
-    std::set<std::string> ids;
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return ids;
     const auto sql = q::rawValue(CaptureOneSQLQuery::VideosID);
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(sql, {}, [&](const Row& row) {
-                const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
-                const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
-                if (key && entity)
-                    ids.insert(uuid(*entity, *key));
-            });
-        });
-    } catch (const std::exception&) {
+    return keyedIds(sql, {}, [&] {
         QUOR_CATALOG_LOG(LogLevel::error, "videoIds()", "{}{}", capture_one_log::unexpectedDBError, sql);
-    }
-    return ids;
+    });
 }
 
 HasVideos::Videos CaptureOneCatalogHelper::videos(const CancellationRef& cancellation) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_videoMap) {
-            Videos cached;
-            for (const auto& [id, video] : *_videoMap)
-                cached.push_back(video);
-            return cached;
-        }
-    }
+    if (auto kept = kept_reads::keptValuesOf<Videos>(_stateMutex, _videoMap))
+        return std::move(*kept);
     VideoMap read;
     bool keepGoing = true;
     bool failed = false;
@@ -179,19 +160,16 @@ HasVideos::Videos CaptureOneCatalogHelper::videos(const CancellationRef& cancell
         }
     }
 
-    Videos answer;
     std::lock_guard lock(_stateMutex);
-    _videoFolderRootTrie = trie;
-    if (!failed) {
-        for (const auto& path : trie->computeClusterNodes())
-            _videoRootFolders.insert_or_assign(path, MasterRootFolder(path));
-    }
+    if (failed)
+        _videoRoots.setTrie(trie);
+    else
+        _videoRoots.adopt(trie);
     if (!keepGoing) {
         _videoMap.reset();
-        return answer;
+        return {};
     }
-    for (const auto& [id, video] : read)
-        answer.push_back(video);
+    Videos answer = kept_reads::valuesOf<Videos>(read);
     // A read that failed on a statement answers what it read but is not kept.
     if (!failed)
         _videoMap = std::move(read);
@@ -199,71 +177,37 @@ HasVideos::Videos CaptureOneCatalogHelper::videos(const CancellationRef& cancell
 }
 
 std::shared_ptr<VideoMasterDefinition> CaptureOneCatalogHelper::video(const std::string& uuid) {
-    bool read = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        read = _videoMap.has_value();
-    }
-    if (!read)
-        videos(nullptr);
-    std::lock_guard lock(_stateMutex);
-    if (!_videoMap)
-        return nullptr;
-    const auto found = _videoMap->find(uuid);
-    return found == _videoMap->end() ? nullptr : found->second;
+    return kept_reads::valueReadingOnce(_stateMutex, _videoMap, uuid, [&] { videos(nullptr); });
 }
 
 std::vector<std::string> CaptureOneCatalogHelper::videoFolders() {
     video("");
     std::lock_guard lock(_stateMutex);
-    return _videoFolderRootTrie ? _videoFolderRootTrie->paths() : std::vector<std::string>{};
+    return _videoRoots.folders();
 }
 
 std::optional<std::vector<std::string>> CaptureOneCatalogHelper::videoFolders(const std::string& under) {
     video("");
     std::lock_guard lock(_stateMutex);
-    if (!_videoFolderRootTrie)
-        return std::nullopt;
-    return _videoFolderRootTrie->paths(under);
+    return _videoRoots.folders(under);
 }
 
 std::vector<MasterRootFolder> CaptureOneCatalogHelper::videoRootFolders() {
     video("");
     std::lock_guard lock(_stateMutex);
-    std::vector<MasterRootFolder> folders;
-    for (const auto& [path, folder] : _videoRootFolders)
-        folders.push_back(folder);
-    return folders;
+    return _videoRoots.rootFolders();
 }
 
 std::optional<MasterRootFolder>
 CaptureOneCatalogHelper::videoRootFolder(const std::string& containing) const {
     std::lock_guard lock(_stateMutex);
-    if (!_videoFolderRootTrie)
-        return std::nullopt;
-    const auto cluster = _videoFolderRootTrie->clusterPath(fs::path(containing).parent_path().string());
-    if (!cluster)
-        return std::nullopt;
-    const auto found = _videoRootFolders.find(*cluster);
-    if (found == _videoRootFolders.end())
-        return std::nullopt;
-    return found->second;
+    return _videoRoots.rootFolderOf(fs::path(containing).parent_path().string());
 }
 
 std::optional<std::vector<std::string>> CaptureOneCatalogHelper::videoRootFolderPaths() {
-    std::vector<std::string> paths;
-    for (const auto& folder : videoRootFolders())
-        paths.push_back(folder.path());
+    auto paths = pathsOf(videoRootFolders());
     // Managed files lie inside the document, which is their root.
-    bool managed = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_videoMap) {
-            for (const auto& [id, video] : *_videoMap)
-                managed = managed || !video->fileIsReference();
-        }
-    }
-    if (managed)
+    if (kept_reads::anyManaged(_stateMutex, _videoMap))
         paths.push_back(catalogUrl.string());
     return paths;
 }

@@ -6,6 +6,7 @@
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
 
 #include <array>
 #include <cstdint>
@@ -38,16 +39,8 @@ void appendVersion(std::shared_ptr<CaptureOneVersionDefinition> version, const s
                    CaptureOneVersionsMap& map,
                    const std::function<void(CaptureOneVersionDefinition&)>& buildAdjustments);
 
-// The progress of a reading pass: a new object of `total` units replaces the scope's, and the
-// scope's observers are told. Any reader with progress(scope), setProgress(scope, p) and
-// reportProgress(scope) (the reader base) serves.
-template <class Reader>
-std::shared_ptr<Progress> beginReadProgress(Reader& reader, ProgressScope scope, std::int64_t total) {
-    reader.setProgress(scope, std::make_shared<Progress>(total));
-    reader.reportProgress(scope);
-    return reader.progress(scope);
-}
-// Masters and videos count each item twice (read, then completed); versions once.
+// The progress of the reading passes (beginReadProgress): masters and videos count each item twice
+// (read, then completed), versions once.
 template <class Reader>
 std::shared_ptr<Progress> beginMasterReadProgress(Reader& reader, std::int64_t count) {
     return beginReadProgress(reader, ProgressScope::masterScanning, count * 2);
@@ -59,15 +52,6 @@ std::shared_ptr<Progress> beginVideoReadProgress(Reader& reader, std::int64_t co
 template <class Reader>
 std::shared_ptr<Progress> beginVersionReadProgress(Reader& reader, std::int64_t count) {
     return beginReadProgress(reader, ProgressScope::versionScanning, count);
-}
-// Completes the scope's progress and tells its observers; nothing when the scope has none.
-template <class Reader>
-void finishReadProgress(Reader& reader, ProgressScope scope) {
-    const auto progress = reader.progress(scope);
-    if (!progress)
-        return;
-    progress->setCompletedUnitCount(progress->totalUnitCount());
-    reader.reportProgress(scope);
 }
 
 namespace capture_one_log {

@@ -3,6 +3,9 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/ApplePhotosCatalogConstants.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "core/Imaging/ImagePropertyKeys.h"
 #include "database/Database.h"
@@ -322,6 +325,15 @@ mediaBlob(const std::shared_ptr<DatabasePool>& pool, std::int64_t masterModelId,
         });
 }
 
+// The row's location, each coordinate only where it is stored as a real number.
+void takeLocation(ApplePhotosPhotoMetadata& metadata, const DatabaseValue& latitude,
+                  const DatabaseValue& longitude) {
+    if (std::holds_alternative<double>(latitude.storage()))
+        metadata.latitude = std::get<double>(latitude.storage());
+    if (std::holds_alternative<double>(longitude.storage()))
+        metadata.longitude = std::get<double>(longitude.storage());
+}
+
 std::string failureText(const std::exception& failure) {
     return failure.what();
 }
@@ -331,13 +343,7 @@ std::string failureText(const std::exception& failure) {
 // MARK: Creation and files
 
 CatalogReaderMaker ApplePhotosCatalogHelper::maker() {
-    return [](const fs::path& location,
-              const CatalogHelperConfiguration& configuration) -> CatalogReaderMakerResult {
-        auto reader = GRDBDatabaseCatalogHelper::make<ApplePhotosCatalogHelper>(location, configuration);
-        if (!reader)
-            return Unexpected(CatalogError::cannotLoad("No legacy Photos library at " + location.string()));
-        return reader;
-    };
+    return databaseReaderMaker<ApplePhotosCatalogHelper>("legacy Photos library");
 }
 
 ApplePhotosCatalogHelper::ApplePhotosCatalogHelper() = default;
@@ -440,13 +446,34 @@ struct ApplePhotosCatalogHelper::MasterBuild {
     std::vector<std::string> issues;
 };
 
+void ApplePhotosCatalogHelper::noteBuildFailure(std::string_view list, std::string_view operation,
+                                                const std::exception& failure) {
+    const auto message = "The following error was thrown when building the list of " + std::string(list) +
+                         " in catalog " + getCatalogName() + ": " + failureText(failure);
+    QUOR_CATALOG_LOG(LogLevel::error, operation, "{}", message);
+    addReadIssue(message);
+}
+
+void ApplePhotosCatalogHelper::reportBuildProgress(ProgressScope scope, std::int64_t total,
+                                                   std::int64_t count, bool start) {
+    const auto work = [&] {
+        if (start) {
+            setProgress(scope, std::make_shared<Progress>(total));
+            reportProgress(scope);
+        } else {
+            updateProgress(scope, count);
+        }
+    };
+    if (progressQueue)
+        progressQueue->sync(work);
+    else
+        work();
+}
+
 bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation) {
     std::lock_guard build(_buildMutex);
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_masters)
-            return true;
-    }
+    if (kept_reads::isKept(_stateMutex, _masters))
+        return true;
     const auto pool = dbQueue.load();
     if (!pool) {
         std::lock_guard lock(_stateMutex);
@@ -460,21 +487,7 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
     try {
         pool->read([&](Database& db) {
             const auto total = fetchIntValue(db, Q::_masters_simpleCountQuery).value_or(0);
-            const auto report = [&](std::int64_t count, bool start) {
-                const auto work = [&] {
-                    if (start) {
-                        setProgress(ProgressScope::masterScanning, std::make_shared<Progress>(total));
-                        reportProgress(ProgressScope::masterScanning);
-                    } else {
-                        updateProgress(ProgressScope::masterScanning, count);
-                    }
-                };
-                if (progressQueue)
-                    progressQueue->sync(work);
-                else
-                    work();
-            };
-            report(0, true);
+            reportBuildProgress(ProgressScope::masterScanning, total, 0, true);
             std::int64_t built = 0;
             std::optional<MasterColumns> at;
             NoteRows<std::string> texts(db, Q::_masters_propertyStringQuery);
@@ -538,27 +551,20 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                 integers.read(*modelId, noteInteger);
                 metadata->integerData = ApplePhotosNumberNotes<std::int64_t>(integers.notes());
                 metadata->_mediaPropertiesAsBinary = mediaBlob(pool, *modelId, atom);
-                const auto latitude = row.get<DatabaseValue>(at->latitude);
-                const auto longitude = row.get<DatabaseValue>(at->longitude);
-                if (std::holds_alternative<double>(latitude.storage()))
-                    metadata->latitude = std::get<double>(latitude.storage());
-                if (std::holds_alternative<double>(longitude.storage()))
-                    metadata->longitude = std::get<double>(longitude.storage());
+                takeLocation(*metadata, row.get<DatabaseValue>(at->latitude),
+                             row.get<DatabaseValue>(at->longitude));
                 master->_metadata = std::move(metadata);
 
                 if (master->_importUuid)
                     result.importMasters[*master->_importUuid].push_back(master->_uuid);
                 result.masters.push_back(std::move(master));
                 ++built;
-                report(built, false);
+                reportBuildProgress(ProgressScope::masterScanning, total, built, false);
                 return true;
             });
         });
     } catch (const std::exception& failure) {
-        const auto message = "The following error was thrown when building the list of masters in catalog " +
-                             getCatalogName() + ": " + failureText(failure);
-        QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)", "{}", message);
-        addReadIssue(message);
+        noteBuildFailure("masters", "masters(with:filter:)", failure);
         return false;
     }
     if (wasCancelled)
@@ -637,11 +643,8 @@ FilesSize ApplePhotosCatalogHelper::masterFilesSize() {
 
 bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellation) {
     std::lock_guard build(_buildMutex);
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_versionsByMaster)
-            return true;
-    }
+    if (kept_reads::isKept(_stateMutex, _versionsByMaster))
+        return true;
     const auto pool = dbQueue.load();
     if (!pool) {
         std::lock_guard lock(_stateMutex);
@@ -660,21 +663,7 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
     try {
         pool->read([&](Database& db) {
             const auto total = fetchIntValue(db, Q::_versions_countQuery).value_or(0);
-            const auto report = [&](std::int64_t count, bool start) {
-                const auto work = [&] {
-                    if (start) {
-                        setProgress(ProgressScope::versionScanning, std::make_shared<Progress>(total));
-                        reportProgress(ProgressScope::versionScanning);
-                    } else {
-                        updateProgress(ProgressScope::versionScanning, count);
-                    }
-                };
-                if (progressQueue)
-                    progressQueue->sync(work);
-                else
-                    work();
-            };
-            report(0, true);
+            reportBuildProgress(ProgressScope::versionScanning, total, 0, true);
             // Whether each master is raw: the version's subType is a number in real libraries, so the
             // master's own flag tells.
             std::vector<std::pair<std::int64_t, bool>> rawMasters;
@@ -763,12 +752,8 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
                 setDecimal("exifLongitude", row.get<DatabaseValue>(at->exifLongitude));
                 const bool favorite = row.get<bool>(at->isFavorite);
                 version->_flagStatus = favorite ? PhotoStatusFlag::picked : PhotoStatusFlag::none;
-                const auto latitude = row.get<DatabaseValue>(at->latitude);
-                const auto longitude = row.get<DatabaseValue>(at->longitude);
-                if (std::holds_alternative<double>(latitude.storage()))
-                    metadata->latitude = std::get<double>(latitude.storage());
-                if (std::holds_alternative<double>(longitude.storage()))
-                    metadata->longitude = std::get<double>(longitude.storage());
+                takeLocation(*metadata, row.get<DatabaseValue>(at->latitude),
+                             row.get<DatabaseValue>(at->longitude));
                 metadata->stringData = ApplePhotosTextNotes(texts.notes());
                 metadata->decimalData = ApplePhotosNumberNotes<double>(decimals.notes());
                 metadata->integerData = ApplePhotosNumberNotes<std::int64_t>(integers.notes());
@@ -777,15 +762,12 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
                 version->_metadata = std::move(metadata);
                 result.push_back(std::move(version));
                 ++read;
-                report(read, false);
+                reportBuildProgress(ProgressScope::versionScanning, total, read, false);
                 return true;
             });
         });
     } catch (const std::exception& failure) {
-        const auto message = "The following error was thrown when building the list of versions in catalog " +
-                             getCatalogName() + ": " + failureText(failure);
-        QUOR_CATALOG_LOG(LogLevel::error, "versionsMap()", "{}", message);
-        addReadIssue(message);
+        noteBuildFailure("versions", "versionsMap()", failure);
         return false;
     }
     if (wasCancelled)
@@ -878,31 +860,18 @@ std::shared_ptr<VersionDefinition> ApplePhotosCatalogHelper::version(const std::
 }
 
 bool ApplePhotosCatalogHelper::hasVersion(const std::string& uuid) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (!_versionsByMaster)
-            return false;
-    }
-    return version(uuid) != nullptr;
+    return kept_reads::isKept(_stateMutex, _versionsByMaster) && version(uuid) != nullptr;
 }
 
 // MARK: Import sessions
 
 std::set<std::string> ApplePhotosCatalogHelper::importSessionsIds() {
     std::set<std::string> ids;
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return ids;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(Q::_import_allSessionsIdsQuery, {}, [&](const Row& row) {
-                if (auto uuid = row.get<std::optional<std::string>>("uuid"))
-                    ids.insert(*uuid);
-            });
-        });
-    } catch (const std::exception&) {
-        // What was gathered stands.
-    }
+    // A failed read keeps what was gathered.
+    pool_reads::forEachRow(dbQueue.load(), Q::_import_allSessionsIdsQuery, {}, [&](const Row& row) {
+        if (auto uuid = row.get<std::optional<std::string>>("uuid"))
+            ids.insert(*uuid);
+    });
     return ids;
 }
 
@@ -1009,12 +978,7 @@ HasMasters::Masters ApplePhotosCatalogHelper::mastersInImportSession(const Impor
 }
 
 HasMasters::Masters ApplePhotosCatalogHelper::mastersWithoutImportSession() {
-    Masters result;
-    for (const auto& master : masters(nullptr)) {
-        if (!master->importSessionUuid())
-            result.push_back(master);
-    }
-    return result;
+    return kept_reads::withoutImportSession(masters(nullptr));
 }
 
 // MARK: Comparison

@@ -184,6 +184,11 @@ private:
                                               std::string& refusal) const;
     void addReadIssue(std::string description);
     void activateMonitoring();
+    // Logs a failed build of the masters or versions list and lists it as a read issue.
+    void noteBuildFailure(std::string_view list, std::string_view operation, const std::exception& failure);
+    // A build's progress on the progress queue (on this thread without one): `start` puts a new
+    // progress of `total` items, otherwise the build moves to `count` items.
+    void reportBuildProgress(ProgressScope scope, std::int64_t total, std::int64_t count, bool start);
 
     const VolumeProvider* _volumeProvider = &VolumeProvider::system();
     std::optional<DispatchQueue> progressQueue;

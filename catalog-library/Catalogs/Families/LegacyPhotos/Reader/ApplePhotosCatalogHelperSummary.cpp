@@ -6,6 +6,8 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/ApplePhotosCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosCatalogHelper.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "core/Dates/DateFormats.h"
 #include "database/Database.h"
 #include "platform/PropertyList/PropertyList.h"
@@ -25,15 +27,7 @@ namespace {
 using Q = ApplePhotosCatalogHelperConstants;
 using Items = std::vector<std::string>;
 
-std::string digestOf(const Items& items) {
-    std::string joined;
-    for (std::size_t index = 0; index < items.size(); ++index) {
-        if (index > 0)
-            joined += '/';
-        joined += items[index];
-    }
-    return CatalogSignature::sha1Hex(joined);
-}
+using summary_signature::digestOfItems;
 
 std::optional<std::string> storedText(const Row& row, std::string_view column) {
     if (row.storageClass(column) != DatabaseValue::StorageClass::text)
@@ -102,11 +96,8 @@ CatalogInfo ApplePhotosCatalogHelper::getInfo() {
 }
 
 std::optional<CatalogInfo> ApplePhotosCatalogHelper::summary() {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (info)
-            return info;
-    }
+    if (auto kept = kept_reads::copyOf(_stateMutex, info))
+        return kept;
     const auto started = std::chrono::steady_clock::now();
     const auto pool = dbQueue.load();
     if (!pool)
@@ -202,34 +193,18 @@ std::optional<CatalogInfo> ApplePhotosCatalogHelper::summary() {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     QUOR_CATALOG_LOG(LogLevel::info, "getInfo()", "getInfo() computed in {}s", elapsed.count());
     // A summary a failed read cut short is answered, not kept: a later call reads again.
-    if (unreadable)
-        return summary;
-    std::lock_guard lock(_stateMutex);
-    if (!info)
-        info = std::move(summary);
-    return info;
+    return kept_reads::keepOnce(_stateMutex, info, std::move(summary), !unreadable);
 }
 
 // MARK: Signature
 
 std::shared_ptr<const CatalogSignature> ApplePhotosCatalogHelper::signature() {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_signature)
-            return _signature;
-    }
+    if (auto kept = kept_reads::copyOf(_stateMutex, _signature))
+        return kept;
     const auto summary = this->summary();
     if (!summary)
         return nullptr;
-    const auto& photos = summary->photoCount;
-    const auto& videos = summary->videoCount;
-    auto made = std::make_shared<CatalogSignature>(
-        CatalogSignature::SignatureType::Catalog, "Apple Photos", summary->databaseVersion,
-        photos ? photos->rawMasterCount + photos->jpegMasterCount + photos->otherMasterCount : 0,
-        photos ? photos->versionCount : 0,
-        videos ? videos->supportedVideoCount + videos->unsupportedVideoCount + videos->otherVideoCount : 0,
-        videos ? videos->versionCount : 0, summary->albumCount, summary->lastImportDate, summary->startDate,
-        summary->endDate);
+    auto made = summary_signature::signatureOf("Apple Photos", *summary);
     made->setImportHash(getImportHash(made.get()));
     const auto albums = getAlbumContentHash(made.get());
     made->setAlbumMetaHash(albums);
@@ -237,10 +212,7 @@ std::shared_ptr<const CatalogSignature> ApplePhotosCatalogHelper::signature() {
     made->setAdjustmentHash(getAdjustmentHash(made.get()));
     made->setMasterHash(getMasterHash(made.get()));
     made->setVersionHash(getVersionHash(made.get()));
-    std::lock_guard lock(_stateMutex);
-    if (!_signature)
-        _signature = std::move(made);
-    return _signature;
+    return kept_reads::keepOnce(_stateMutex, _signature, std::move(made));
 }
 
 namespace {
@@ -254,7 +226,7 @@ std::string digestOrFallback(const std::shared_ptr<DatabasePool>& pool, Body&& b
     try {
         Items items;
         pool->read([&](Database& db) { body(db, items); });
-        return digestOf(items);
+        return digestOfItems(items);
     } catch (const std::exception&) {
         return CatalogSignature::sha1Hex(fallback);
     }
@@ -375,7 +347,7 @@ std::string ApplePhotosCatalogHelper::getAdjustmentHash(const CatalogSignature* 
     } catch (const std::exception&) {
         // The digest of what was read.
     }
-    return digestOf(items);
+    return digestOfItems(items);
 }
 
 // MARK: Change monitoring

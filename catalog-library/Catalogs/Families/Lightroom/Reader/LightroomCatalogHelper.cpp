@@ -5,7 +5,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomRecordDecoding.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
-#include "core/Containers/FilePathTrie.h"
+#include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 
@@ -17,14 +17,7 @@ namespace fs = std::filesystem;
 using Constants = LightroomCatalogHelperConstants;
 
 CatalogReaderMaker LightroomCatalogHelper::maker() {
-    return [](const fs::path& location,
-              const CatalogHelperConfiguration& configuration) -> CatalogReaderMakerResult {
-        auto reader = GRDBDatabaseCatalogHelper::make<LightroomCatalogHelper>(location, configuration);
-        if (!reader)
-            return Unexpected(
-                CatalogError::cannotLoad("No Lightroom Classic catalog file at " + location.string()));
-        return reader;
-    };
+    return databaseReaderMaker<LightroomCatalogHelper>("Lightroom Classic catalog file");
 }
 
 LightroomCatalogHelper::LightroomCatalogHelper()
@@ -35,7 +28,7 @@ LightroomCatalogHelper::~LightroomCatalogHelper() {
     // The caches go before the base closes the database and deletes its copies.
     std::lock_guard lock(_stateMutex);
     _stacks.reset();
-    _videoFolderRootTrie.reset();
+    _videoRoots.forgetTrie();
     _importDateMap.reset();
     _importMap.reset();
     _importMasterMap.reset();
@@ -92,6 +85,23 @@ fs::path LightroomCatalogHelper::previewsFolder() const {
     return catalogUrl.parent_path() / (getCatalogName() + " Previews.lrdata");
 }
 
+namespace {
+
+// A load step the catalog is not read without: its failure is logged and thrown as the error `error`
+// makes of the text (the prefix naming the step and the catalog, then the failure).
+template <class Step, class Error>
+void requiredLoadStep(DatabasePool& pool, Step&& step, const std::string& prefix, Error&& error) {
+    try {
+        pool.read(step);
+    } catch (const std::exception& failure) {
+        const std::string text = prefix + failure.what();
+        QUOR_CATALOG_LOG(LogLevel::severe, "performLoad(withHint:)", "{}", text);
+        throw error(text);
+    }
+}
+
+} // namespace
+
 bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
     if (!GRDBDatabaseCatalogHelper::performLoad(hint))
         return false;
@@ -117,22 +127,14 @@ bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
     } catch (const std::exception&) {
         // The keywords read so far stay; the catalog is still readable without the rest.
     }
-    try {
-        pool->read([&](Database& db) { loadDetectedFaces(db); });
-    } catch (const std::exception& failure) {
-        const std::string text = "Unable to retrieve the faces of the Lightroom catalog '" +
-                                 getCatalogName() + "' : " + failure.what();
-        QUOR_CATALOG_LOG(LogLevel::severe, "performLoad(withHint:)", "{}", text);
-        throw CatalogError::cannotAccessDetectedFaces(text);
-    }
-    try {
-        pool->read([&](Database& db) { loadChangeTags(db); });
-    } catch (const std::exception& failure) {
-        const std::string text = "Unable to read the virtual copies of the Lightroom catalog '" +
-                                 getCatalogName() + "' : " + failure.what();
-        QUOR_CATALOG_LOG(LogLevel::severe, "performLoad(withHint:)", "{}", text);
-        throw CatalogError::cannotLoad(text);
-    }
+    requiredLoadStep(
+        *pool, [&](Database& db) { loadDetectedFaces(db); },
+        "Unable to retrieve the faces of the Lightroom catalog '" + getCatalogName() + "' : ",
+        [](const std::string& text) { return CatalogError::cannotAccessDetectedFaces(text); });
+    requiredLoadStep(
+        *pool, [&](Database& db) { loadChangeTags(db); },
+        "Unable to read the virtual copies of the Lightroom catalog '" + getCatalogName() + "' : ",
+        [](const std::string& text) { return CatalogError::cannotLoad(text); });
     return true;
 }
 

@@ -35,6 +35,7 @@
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
 #include "catalog-library/Catalogs/Model/MasterRootFolder.h"
 #include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
+#include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
 #include "core/Types/CountOnDate.h"
 #include "database/DatabaseValue.h"
 
@@ -54,7 +55,6 @@
 namespace quor {
 
 class Database;
-class FilePathTrie;
 class Progress;
 class Row;
 
@@ -339,8 +339,7 @@ protected:
     std::optional<std::map<std::string, std::shared_ptr<LightroomVideoVersionDefinition>>> _videoVersionMap;
     std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVideoVersionDefinition>>>>
         _videoVersionsForMasterMap;
-    std::shared_ptr<FilePathTrie> _videoFolderRootTrie;
-    std::map<std::string, MasterRootFolder> _videoRootFolders;
+    RootFolderIndex _videoRoots;
     std::map<std::string, std::vector<std::shared_ptr<LightroomDetectedFace>>> _facesForVersions;
     // Made on first use; one previews.db connection serves every call.
     std::shared_ptr<LightroomPreviews> _previews;

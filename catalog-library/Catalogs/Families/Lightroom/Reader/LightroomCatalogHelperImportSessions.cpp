@@ -2,6 +2,8 @@
 
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomReaderQueries.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "core/Utils/Extensions/DateOperations.h"
 
 #include <cmath>
@@ -48,43 +50,23 @@ HasImportSessions::ImportSessions LightroomCatalogHelper::importSessions() {
 std::set<std::string> LightroomCatalogHelper::importSessionsIds() {
     std::set<std::string> ids;
     if (const auto pool = dbQueue.load()) {
-        try {
-            pool->read([&](Database& db) {
-                db.forEachRow(LightroomCatalogHelperConstants::_import_allSessionsIdsQuery, {},
-                              [&](const Row& row) {
-                                  if (const auto id = row.get<std::optional<std::int64_t>>("id_local"))
-                                      ids.insert(std::to_string(*id));
-                              });
-            });
-        } catch (const std::exception&) {
-            // The ids read before the failure are the answer.
-        }
+        // The ids read before the failure are the answer.
+        pool_reads::forEachRow(pool, LightroomCatalogHelperConstants::_import_allSessionsIdsQuery, {},
+                               [&](const Row& row) {
+                                   if (const auto id = row.get<std::optional<std::int64_t>>("id_local"))
+                                       ids.insert(std::to_string(*id));
+                               });
     }
     return ids;
 }
 
 std::shared_ptr<ImportSessionDefinition> LightroomCatalogHelper::importSession(const std::string& uuid) {
-    bool known = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        known = _importMap.has_value();
-    }
-    if (!known)
-        (void)importSessions();
-    std::lock_guard lock(_stateMutex);
-    const auto found = _importMap->find(uuid);
-    return found == _importMap->end() ? nullptr : found->second;
+    return kept_reads::valueReadingOnce(_stateMutex, _importMap, uuid, [&] { (void)importSessions(); });
 }
 
 std::shared_ptr<ImportSessionDefinition>
 LightroomCatalogHelper::importSessionForMaster(const std::string& masterUuid) {
-    bool known = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        known = _importMap.has_value();
-    }
-    if (!known)
-        (void)importSessions();
+    kept_reads::readOnce(_stateMutex, _importMap, [&] { (void)importSessions(); });
     std::lock_guard lock(_stateMutex);
     // The masters are not read for this: before they are, no master has a session.
     if (!_masterMap)
@@ -95,18 +77,11 @@ LightroomCatalogHelper::importSessionForMaster(const std::string& masterUuid) {
     const auto session = master->second->importSessionUuid();
     if (!session)
         return nullptr;
-    const auto found = _importMap->find(*session);
-    return found == _importMap->end() ? nullptr : found->second;
+    return kept_reads::valueIn(_importMap, *session);
 }
 
 HasImportSessions::ImportSessions LightroomCatalogHelper::importSessions(Date at, bool sameDay) {
-    bool known = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        known = _importDateMap.has_value();
-    }
-    if (!known)
-        (void)importSessions();
+    kept_reads::readOnce(_stateMutex, _importDateMap, [&] { (void)importSessions(); });
     std::lock_guard lock(_stateMutex);
     ImportSessions sessions;
     if (!sameDay) {
@@ -125,34 +100,15 @@ HasImportSessions::ImportSessions LightroomCatalogHelper::importSessions(Date at
 HasMasters::Masters LightroomCatalogHelper::mastersInImportSession(const ImportSessionDefinition* session) {
     if (!session)
         return mastersWithoutImportSession();
-    bool mastersRead = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        mastersRead = _masterMap.has_value();
-    }
-    if (!mastersRead)
-        (void)masters(CancellationRef());
+    kept_reads::readOnce(_stateMutex, _masterMap, [&] { (void)masters(CancellationRef()); });
     std::lock_guard lock(_stateMutex);
-    Masters list;
     if (!_importMasterMap || !_masterMap)
-        return list;
-    const auto uuids = _importMasterMap->find(session->uuid());
-    if (uuids == _importMasterMap->end())
-        return list;
-    for (const auto& uuid : uuids->second) {
-        const auto master = _masterMap->find(uuid);
-        if (master != _masterMap->end() && master->second)
-            list.push_back(master->second);
-    }
-    return list;
+        return {};
+    return kept_reads::membersOf<Masters>(*_importMasterMap, *_masterMap, session->uuid());
 }
 
 HasMasters::Masters LightroomCatalogHelper::mastersWithoutImportSession() {
-    Masters list;
-    for (const auto& master : masters(CancellationRef()))
-        if (master && !master->importSessionUuid())
-            list.push_back(master);
-    return list;
+    return kept_reads::withoutImportSession(masters(CancellationRef()));
 }
 
 std::optional<std::string> LightroomCatalogHelper::importSessionUuid(const std::string& importId) {

@@ -4,6 +4,8 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomReaderSupport.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomRecordDecoding.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "database/Database.h"
 
@@ -121,31 +123,20 @@ LightroomCatalogHelper::cachedMasters() const {
 HasMasters::Masters
 LightroomCatalogHelper::masters(const CancellationRef& cancellation,
                                 const std::optional<std::set<std::string>>& restrictedTo) {
-    const auto cached = cachedMasters();
-    if (cached && restrictedTo) {
-        Masters result;
-        for (const auto& master : *cached)
-            if (restrictedTo->count(master->_uuid))
-                result.push_back(master);
-        return result;
-    }
-    if (cached || !restrictedTo || restrictedTo->empty())
-        return masters(cancellation, LightroomMasterRowFilter{});
-    const std::set<std::string> ids = *restrictedTo;
-    return masters(cancellation, [ids](const Row& row) {
-        return ids.count(lightroom_decoding::required<std::string>(row, "id_global")) > 0;
-    });
+    return kept_reads::restrictedMasters<Masters>(
+        cachedMasters(), restrictedTo, [&] { return masters(cancellation, LightroomMasterRowFilter{}); },
+        [&](std::set<std::string> ids) {
+            return masters(cancellation, [ids = std::move(ids)](const Row& row) {
+                return ids.count(lightroom_decoding::required<std::string>(row, "id_global")) > 0;
+            });
+        });
 }
 
 HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cancellation,
                                                     const LightroomMasterRowFilter& filter) {
     if (!filter) {
         if (const auto cached = cachedMasters()) {
-            if (const auto target = _target) {
-                const double count = static_cast<double>(cached->size());
-                for (std::size_t i = 0; i < cached->size(); ++i)
-                    target->trigger((*cached)[i], static_cast<double>(i) / count);
-            }
+            kept_reads::replayToTarget(_target, *cached);
             return Masters(cached->begin(), cached->end());
         }
     }
@@ -368,9 +359,7 @@ std::shared_ptr<MasterDefinition> LightroomCatalogHelper::master(const std::stri
 }
 
 std::optional<std::vector<std::string>> LightroomCatalogHelper::masterRootFolderPaths() {
-    std::vector<std::string> paths;
-    for (const auto& root : masterRootFolders())
-        paths.push_back(root.path());
+    auto paths = pathsOf(masterRootFolders());
     return paths;
 }
 

@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
 
+#include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
+
 // The progress of the long reads. Observers hear of a pass when it has moved by more than a
 // hundredth of its total since they last heard, and for its last two rows (the base's rule), so a
 // pass of any size makes about a hundred notifications.
@@ -9,10 +11,7 @@ namespace quor {
 std::shared_ptr<Progress> LightroomCatalogHelper::startReadProgress(std::int64_t count, ProgressScope scope) {
     if (!_monitorsProgress)
         return nullptr;
-    auto started = std::make_shared<Progress>(count);
-    setProgress(scope, started);
-    reportProgress(scope);
-    return started;
+    return beginReadProgress(*this, scope, count);
 }
 
 void LightroomCatalogHelper::stepReadProgress(std::int64_t& counter, ProgressScope scope) {
@@ -27,13 +26,8 @@ void LightroomCatalogHelper::setReadProgress(std::int64_t value, ProgressScope s
 }
 
 void LightroomCatalogHelper::finishVersionProgress() {
-    if (!_monitorsProgress)
-        return;
-    const auto current = progress(ProgressScope::versionScanning);
-    if (!current)
-        return;
-    current->setCompletedUnitCount(current->totalUnitCount());
-    reportProgress(ProgressScope::versionScanning);
+    if (_monitorsProgress)
+        finishReadProgress(*this, ProgressScope::versionScanning);
 }
 
 } // namespace quor

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomReaderQueries.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 
 // Folder and collection stacks, read together on the first request and kept for the reader's life.
 
@@ -12,15 +13,8 @@ using StackType = LightroomStackDefinition::LightroomStackType;
 } // namespace
 
 HasStacks::Stacks LightroomCatalogHelper::stacks() {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_stacks) {
-            Stacks list;
-            for (const auto& [uuid, stack] : *_stacks)
-                list.push_back(stack);
-            return list;
-        }
-    }
+    if (auto kept = kept_reads::keptValuesOf<Stacks>(_stateMutex, _stacks))
+        return std::move(*kept);
     std::map<std::string, std::shared_ptr<LightroomStackDefinition>> read;
     if (const auto pool = dbQueue.load()) {
         try {
@@ -36,10 +30,7 @@ HasStacks::Stacks LightroomCatalogHelper::stacks() {
     std::lock_guard lock(_stateMutex);
     if (!_stacks)
         _stacks = std::move(read);
-    Stacks list;
-    for (const auto& [uuid, stack] : *_stacks)
-        list.push_back(stack);
-    return list;
+    return kept_reads::valuesOf<Stacks>(*_stacks);
 }
 
 std::set<std::string> LightroomCatalogHelper::stackIds() {
@@ -52,8 +43,7 @@ std::set<std::string> LightroomCatalogHelper::stackIds() {
 std::shared_ptr<StackDefinition> LightroomCatalogHelper::stack(const std::string& uuid) {
     (void)stacks();
     std::lock_guard lock(_stateMutex);
-    const auto found = _stacks->find(uuid);
-    return found == _stacks->end() ? nullptr : found->second;
+    return kept_reads::valueIn(_stacks, uuid);
 }
 
 } // namespace quor

@@ -3,6 +3,8 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomReaderSupport.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 
@@ -153,11 +155,8 @@ CatalogInfo LightroomCatalogHelper::getInfo() {
 }
 
 std::optional<CatalogInfo> LightroomCatalogHelper::summary() {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_info)
-            return _info;
-    }
+    if (auto kept = kept_reads::copyOf(_stateMutex, _info))
+        return kept;
     const auto pool = dbQueue.load();
     if (!pool)
         return std::nullopt;
@@ -255,17 +254,12 @@ std::optional<CatalogInfo> LightroomCatalogHelper::summary() {
         }
     }
 
-    if (unreadable) {
-        // Counts read while the catalog could not be read are not its content: answered, not kept, so
-        // that a later call reads again.
+    // Counts read while the catalog could not be read are not its content: answered, not kept, so that
+    // a later call reads again.
+    if (unreadable)
         QUOR_CATALOG_LOG(LogLevel::error, "getInfo()",
                          "The summary of the Lightroom catalog '{}' is incomplete.", getCatalogName());
-        return info;
-    }
-    std::lock_guard lock(_stateMutex);
-    if (!_info)
-        _info = std::move(info);
-    return _info;
+    return kept_reads::keepOnce(_stateMutex, _info, std::move(info), !unreadable);
 }
 
 void LightroomCatalogHelper::addSizeEstimate(Database& db, std::uint64_t& total) {
@@ -300,33 +294,13 @@ void LightroomCatalogHelper::addSizeEstimate(Database& db, std::uint64_t& total)
 }
 
 std::shared_ptr<const CatalogSignature> LightroomCatalogHelper::signature() {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_signature)
-            return _signature;
-    }
+    if (auto kept = kept_reads::copyOf(_stateMutex, _signature))
+        return kept;
     const auto info = summary();
     if (!info)
         return nullptr;
-    bool summaryKept = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        summaryKept = _info.has_value();
-    }
-    const std::int64_t masterCount = info->photoCount ? info->photoCount->rawMasterCount +
-                                                            info->photoCount->jpegMasterCount +
-                                                            info->photoCount->otherMasterCount
-                                                      : 0;
-    const std::int64_t versionCount = info->photoCount ? info->photoCount->versionCount : 0;
-    const std::int64_t videoCount = info->videoCount ? info->videoCount->supportedVideoCount +
-                                                           info->videoCount->unsupportedVideoCount +
-                                                           info->videoCount->otherVideoCount
-                                                     : 0;
-    const std::int64_t videoVersionCount = info->videoCount ? info->videoCount->versionCount : 0;
-    auto made = std::make_shared<CatalogSignature>(
-        CatalogSignature::SignatureType::Catalog, "Adobe Lightroom CC Classic", info->databaseVersion,
-        masterCount, versionCount, videoCount, videoVersionCount, info->albumCount, info->lastImportDate,
-        info->startDate, info->endDate);
+    const bool summaryKept = kept_reads::isKept(_stateMutex, _info);
+    auto made = summary_signature::signatureOf("Adobe Lightroom CC Classic", *info);
     // Setting a partial digest drops the cached overall digest, so it is computed from the final
     // fields.
     made->setImportHash(importHash());
@@ -336,12 +310,7 @@ std::shared_ptr<const CatalogSignature> LightroomCatalogHelper::signature() {
     made->setMasterHash(computeMasterHash());
     made->setVersionHash(computeVersionHash());
     // A signature of a summary that could not be read is answered, never kept.
-    if (!summaryKept)
-        return made;
-    std::lock_guard lock(_stateMutex);
-    if (!_signature)
-        _signature = std::move(made);
-    return _signature;
+    return kept_reads::keepOnce(_stateMutex, _signature, std::move(made), summaryKept);
 }
 
 } // namespace quor

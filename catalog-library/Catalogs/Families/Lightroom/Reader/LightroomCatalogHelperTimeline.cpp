@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomReaderQueries.h"
+#include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 
 // The timeline of capture instants and the change digests the signature keeps.
 
@@ -25,27 +26,13 @@ std::vector<CountOnDate> LightroomCatalogHelper::getPhotoDates() {
 namespace {
 
 // The counts a digest falls back on when its query fails: those of the catalog's summary.
-struct SummaryCounts {
-    std::int64_t masters = 0;
-    std::int64_t versions = 0;
-    std::int64_t albums = 0;
-};
-
-SummaryCounts summaryCounts(const std::optional<CatalogInfo>& info) {
-    SummaryCounts counts;
-    if (!info)
-        return counts;
-    if (info->photoCount)
-        counts.masters = info->photoCount->rawMasterCount + info->photoCount->jpegMasterCount +
-                         info->photoCount->otherMasterCount;
-    counts.versions = info->photoCount ? info->photoCount->versionCount : 0;
-    counts.albums = info->albumCount;
-    return counts;
+summary_signature::SummaryCounts summaryCounts(const std::optional<CatalogInfo>& info) {
+    return info ? summary_signature::countsOf(*info) : summary_signature::SummaryCounts{};
 }
 
-} // namespace
-
-namespace {
+std::int64_t albumCount(const std::optional<CatalogInfo>& info) {
+    return info ? info->albumCount : 0;
+}
 
 std::optional<std::string> changeDigestOr(const GuardedShared<DatabasePool>& dbQueue,
                                           lightroom_reader::ChangeQuery query,
@@ -64,12 +51,12 @@ std::optional<std::string> changeDigestOr(const GuardedShared<DatabasePool>& dbQ
 
 std::optional<std::string> LightroomCatalogHelper::computeAlbumMetaHash() {
     return changeDigestOr(dbQueue, lightroom_reader::ChangeQuery::albumMeta,
-                          [this] { return summaryCounts(summary()).albums; });
+                          [this] { return albumCount(summary()); });
 }
 
 std::optional<std::string> LightroomCatalogHelper::computeAlbumContentHash() {
     return changeDigestOr(dbQueue, lightroom_reader::ChangeQuery::albumContent,
-                          [this] { return summaryCounts(summary()).albums; });
+                          [this] { return albumCount(summary()); });
 }
 
 std::optional<std::string> LightroomCatalogHelper::computeAdjustmentHash() {

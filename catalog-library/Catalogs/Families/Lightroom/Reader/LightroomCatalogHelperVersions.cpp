@@ -4,6 +4,8 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomReaderSupport.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomPreviews.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
@@ -84,17 +86,16 @@ std::vector<std::string> sortedMasterIds(const std::shared_ptr<DatabasePool>& po
     std::vector<std::string> ids;
     if (!pool)
         return ids;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(Constants::_masters_allMasterIdsQuery, {}, [&](const Row& row) {
-                if (auto text = row.get<std::optional<std::string>>("id_global"))
-                    ids.push_back(std::move(*text));
-            });
+    pool_reads::forEachRow(
+        pool, Constants::_masters_allMasterIdsQuery, {},
+        [&](const Row& row) {
+            if (auto text = row.get<std::optional<std::string>>("id_global"))
+                ids.push_back(std::move(*text));
+        },
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::error, "allStrings(withQuery:forColumn:withArgumentsIn:)",
+                             "Unexpected DB error while executing {}", Constants::_masters_allMasterIdsQuery);
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::error, "allStrings(withQuery:forColumn:withArgumentsIn:)",
-                         "Unexpected DB error while executing {}", Constants::_masters_allMasterIdsQuery);
-    }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
@@ -207,55 +208,23 @@ HasVersions::Versions LightroomCatalogHelper::versions(const CancellationRef& ca
 }
 
 std::optional<HasVersions::Versions> LightroomCatalogHelper::versions(const MasterDefinition& master) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_incrementalVersionsForMasterMap) {
-            if (auto found = _incrementalVersionsForMasterMap->find(master.uuid());
-                found != _incrementalVersionsForMasterMap->end())
-                return Versions(found->second.begin(), found->second.end());
-        }
-        // A kept full read answers from the map itself: the preparation asks once per master, and a
-        // copy of the whole map per question would make reading a catalog quadratic.
-        if (_versionsForMasterMap) {
-            const auto found = _versionsForMasterMap->find(master.uuid());
-            if (found == _versionsForMasterMap->end())
-                return std::nullopt;
-            return Versions(found->second.begin(), found->second.end());
-        }
-    }
-    const auto map = versionsToMasterMap(nullptr, nullptr);
-    const auto found = map->find(master.uuid());
-    if (found == map->end())
-        return std::nullopt;
-    return Versions(found->second.begin(), found->second.end());
+    if (auto found = kept_reads::incrementalListUnder<Versions>(_stateMutex, _incrementalVersionsForMasterMap,
+                                                                master.uuid()))
+        return found;
+    // A kept full read answers from the map itself (shared, never changed): the preparation asks once
+    // per master, and a copy of the whole map per question would make reading a catalog quadratic.
+    if (const auto kept = kept_reads::copyOf(_stateMutex, _versionsForMasterMap))
+        return kept_reads::listUnder<Versions>(*kept, master.uuid());
+    return kept_reads::listUnder<Versions>(*versionsToMasterMap(nullptr, nullptr), master.uuid());
 }
 
 std::shared_ptr<VersionDefinition> LightroomCatalogHelper::version(const std::string& uuid) {
-    bool hasMap = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_incrementalVersionMap) {
-            if (auto found = _incrementalVersionMap->find(uuid); found != _incrementalVersionMap->end())
-                return found->second;
-        }
-        hasMap = _versionMap.has_value();
-    }
-    if (!hasMap)
-        versions(nullptr);
-    std::lock_guard lock(_stateMutex);
-    if (!_versionMap)
-        return nullptr;
-    const auto found = _versionMap->find(uuid);
-    return found == _versionMap->end() ? nullptr : found->second;
+    return kept_reads::valueReadingOnce(_stateMutex, _incrementalVersionMap, _versionMap, uuid,
+                                        [&] { versions(nullptr); });
 }
 
 bool LightroomCatalogHelper::hasVersion(const std::string& uuid) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (!_versionsForMasterMap)
-            return false;
-    }
-    return version(uuid) != nullptr;
+    return kept_reads::isKept(_stateMutex, _versionsForMasterMap) && version(uuid) != nullptr;
 }
 
 std::optional<HasVersions::Versions>
@@ -263,11 +232,7 @@ LightroomCatalogHelper::incrementalVersions(const MasterDefinition& master) {
     const auto* lightroomMaster = dynamic_cast<const LightroomMasterDefinition*>(&master);
     if (!lightroomMaster)
         return std::nullopt;
-    const auto map = versionsToMasterMap(nullptr, lightroomMaster);
-    const auto found = map->find(master.uuid());
-    if (found == map->end())
-        return std::nullopt;
-    return Versions(found->second.begin(), found->second.end());
+    return kept_reads::listUnder<Versions>(*versionsToMasterMap(nullptr, lightroomMaster), master.uuid());
 }
 
 std::int64_t LightroomCatalogHelper::loadedMasterCount() {

@@ -3,6 +3,8 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomReaderSupport.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomVideoReading.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
 #include "core/Containers/FilePathTrie.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "database/DatabaseError.h"
@@ -26,15 +28,8 @@ bool isUnreadableRow(const DatabaseError& error) {
 } // namespace
 
 HasVideos::Videos LightroomCatalogHelper::videos(const CancellationRef& cancellation) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_videoMap) {
-            Videos list;
-            for (const auto& [uuid, video] : *_videoMap)
-                list.push_back(video);
-            return list;
-        }
-    }
+    if (auto kept = kept_reads::keptValuesOf<Videos>(_stateMutex, _videoMap))
+        return std::move(*kept);
     (void)importSessions();
     const auto pool = dbQueue.load();
     if (!pool) {
@@ -98,28 +93,19 @@ HasVideos::Videos LightroomCatalogHelper::videos(const CancellationRef& cancella
         QUOR_CATALOG_LOG(LogLevel::error, "videos(with:)", "{}",
                          "Error while getting the videos of Lightroom catalog " + getCatalogName() + " : " +
                              failure.what());
-        Videos partial;
-        for (const auto& [uuid, video] : read)
-            partial.push_back(video);
-        return partial;
+        return kept_reads::valuesOf<Videos>(read);
     }
     if (cancelled)
         return {};
 
-    const auto clusters = trie->computeClusterNodes();
     std::lock_guard lock(_stateMutex);
     _videoMap = std::move(read);
-    _videoFolderRootTrie = trie;
-    for (const auto& path : clusters)
-        _videoRootFolders.insert_or_assign(path, MasterRootFolder(path));
+    _videoRoots.adopt(trie);
     if (_importMasterMap)
         for (const auto& [uuid, video] : *_videoMap)
             if (video->importUuid)
                 (*_importMasterMap)[*video->importUuid].push_back(uuid);
-    Videos list;
-    for (const auto& [uuid, video] : *_videoMap)
-        list.push_back(video);
-    return list;
+    return kept_reads::valuesOf<Videos>(*_videoMap);
 }
 
 std::set<std::string> LightroomCatalogHelper::videoIds() {
@@ -135,57 +121,29 @@ std::shared_ptr<VideoMasterDefinition> LightroomCatalogHelper::video(const std::
 
 std::vector<std::string> LightroomCatalogHelper::videoFolders() {
     (void)videos(CancellationRef());
-    std::shared_ptr<FilePathTrie> trie;
-    {
-        std::lock_guard lock(_stateMutex);
-        trie = _videoFolderRootTrie;
-    }
-    return trie ? trie->paths() : std::vector<std::string>();
+    std::lock_guard lock(_stateMutex);
+    return _videoRoots.folders();
 }
 
 std::optional<std::vector<std::string>> LightroomCatalogHelper::videoFolderPaths(const std::string& root) {
     (void)videos(CancellationRef());
-    std::shared_ptr<FilePathTrie> trie;
-    {
-        std::lock_guard lock(_stateMutex);
-        trie = _videoFolderRootTrie;
-    }
-    if (!trie)
-        return std::nullopt;
-    return trie->paths(root);
+    std::lock_guard lock(_stateMutex);
+    return _videoRoots.folders(root);
 }
 
 std::vector<MasterRootFolder> LightroomCatalogHelper::videoRootFolders() {
     (void)videos(CancellationRef());
     std::lock_guard lock(_stateMutex);
-    std::vector<MasterRootFolder> folders;
-    for (const auto& [path, folder] : _videoRootFolders)
-        folders.push_back(folder);
-    return folders;
+    return _videoRoots.rootFolders();
 }
 
 std::optional<MasterRootFolder> LightroomCatalogHelper::videoRootFolder(const std::string& videoPath) {
-    std::shared_ptr<FilePathTrie> trie;
-    {
-        std::lock_guard lock(_stateMutex);
-        trie = _videoFolderRootTrie;
-    }
-    if (!trie)
-        return std::nullopt;
-    const auto cluster = trie->clusterPath(deletingLastPathComponent(videoPath));
-    if (!cluster)
-        return std::nullopt;
     std::lock_guard lock(_stateMutex);
-    const auto found = _videoRootFolders.find(*cluster);
-    if (found == _videoRootFolders.end())
-        return std::nullopt;
-    return found->second;
+    return _videoRoots.rootFolderOf(deletingLastPathComponent(videoPath));
 }
 
 std::optional<std::vector<std::string>> LightroomCatalogHelper::videoRootFolderPaths() {
-    std::vector<std::string> paths;
-    for (const auto& folder : videoRootFolders())
-        paths.push_back(folder.path());
+    auto paths = pathsOf(videoRootFolders());
     return paths;
 }
 

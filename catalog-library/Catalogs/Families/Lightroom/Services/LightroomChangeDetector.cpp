@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomChangeDetector.h"
 
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
+#include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/QuorCatalogKit.h"
 
@@ -290,26 +291,11 @@ FingerprintRef LightroomChangeDetector::fingerPrint() {
     if (!info)
         return nullptr;
     const Date date = Date::now();
-    std::int64_t masterCount = 0;
-    std::int64_t versionCount = 0;
-    if (info->photoCount) {
-        masterCount = info->photoCount->rawMasterCount + info->photoCount->jpegMasterCount +
-                      info->photoCount->otherMasterCount;
-        versionCount = info->photoCount->versionCount;
-    }
-    std::int64_t videoCount = 0;
-    std::int64_t videoVersionCount = 0;
-    if (info->videoCount) {
-        videoCount = info->videoCount->supportedVideoCount + info->videoCount->unsupportedVideoCount +
-                     info->videoCount->otherVideoCount;
-        videoVersionCount = info->videoCount->versionCount;
-    }
     const auto folderCount = static_cast<std::int64_t>(_source.organizationFolders().size());
     const std::string albumsHash = albumsDigest();
     const std::string structureHash = structureDigest();
-    auto fingerprint = std::make_shared<CatalogQuickFingerprint>(date, masterCount, versionCount, videoCount,
-                                                                 videoVersionCount, info->albumCount, 0,
-                                                                 folderCount, albumsHash, structureHash);
+    auto fingerprint =
+        summary_signature::fingerprintOf(date, *info, 0, folderCount, albumsHash, structureHash);
     // Lightroom 5 has no counter tables: their absence is not an error worth a log line.
     if (auto database = _source.changeDetectionDatabase(); database && hasChangeCounterTables())
         readChangeCounters(*fingerprint, *database);

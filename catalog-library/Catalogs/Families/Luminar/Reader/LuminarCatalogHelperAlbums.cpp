@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecordDecoding.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "database/Database.h"
 
 #include <charconv>
@@ -37,18 +38,10 @@ void readMembers(Database& db, LuminarAlbumDefinition& album) {
 
 std::set<std::string> LuminarCatalogHelper::albumIds() {
     std::set<std::string> ids;
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return ids;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(Q::albumIds, {}, [&](const Row& row) {
-                if (const auto id = row.get<std::optional<std::int64_t>>(0))
-                    ids.insert(std::to_string(*id));
-            });
-        });
-    } catch (const std::exception&) {
-    }
+    pool_reads::forEachRow(dbQueue.load(), Q::albumIds, {}, [&](const Row& row) {
+        if (const auto id = row.get<std::optional<std::int64_t>>(0))
+            ids.insert(std::to_string(*id));
+    });
     return ids;
 }
 

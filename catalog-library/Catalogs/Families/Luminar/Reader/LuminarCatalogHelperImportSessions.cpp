@@ -1,6 +1,8 @@
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
 
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "database/Database.h"
 
 #include <algorithm>
@@ -31,19 +33,11 @@ std::optional<std::tuple<int, int, int>> localDay(Date date) {
 
 std::set<std::string> LuminarCatalogHelper::importSessionsIds() {
     std::set<std::string> ids;
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return ids;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(
-                LuminarCatalogHelperConstants::_import_allSessionsIdsQuery, {}, [&](const Row& row) {
-                    if (const auto date = row.get<std::optional<std::int64_t>>("import_date_int_64"))
-                        ids.insert(importSessionId(*date));
-                });
+    pool_reads::forEachRow(
+        dbQueue.load(), LuminarCatalogHelperConstants::_import_allSessionsIdsQuery, {}, [&](const Row& row) {
+            if (const auto date = row.get<std::optional<std::int64_t>>("import_date_int_64"))
+                ids.insert(importSessionId(*date));
         });
-    } catch (const std::exception&) {
-    }
     return ids;
 }
 
@@ -52,23 +46,19 @@ HasImportSessions::ImportSessions LuminarCatalogHelper::importSessions() {
     ImportDateMap byDate;
     ImportSessionMap byId;
     if (const auto pool = dbQueue.load()) {
-        try {
-            pool->read([&](Database& db) {
-                db.forEachRow(LuminarCatalogHelperConstants::_import_importQuery, {}, [&](const Row& row) {
-                    const auto date = row.get<std::optional<std::int64_t>>("import_date_int_64");
-                    // Luminar writes both on every image; a row without them is no session.
-                    if (!date)
-                        return;
-                    const auto index = row.get<std::optional<std::int64_t>>("import_index").value_or(0);
-                    auto session = std::make_shared<LuminarImportDefinition>(importSessionId(*date), index,
-                                                                             dateOfUnixSeconds(*date));
-                    byDate.insert_or_assign(*date, session);
-                    byId.insert_or_assign(session->_uuid, session);
-                    sessions.push_back(std::move(session));
-                });
+        pool_reads::forEachRow(
+            pool, LuminarCatalogHelperConstants::_import_importQuery, {}, [&](const Row& row) {
+                const auto date = row.get<std::optional<std::int64_t>>("import_date_int_64");
+                // Luminar writes both on every image; a row without them is no session.
+                if (!date)
+                    return;
+                const auto index = row.get<std::optional<std::int64_t>>("import_index").value_or(0);
+                auto session = std::make_shared<LuminarImportDefinition>(importSessionId(*date), index,
+                                                                         dateOfUnixSeconds(*date));
+                byDate.insert_or_assign(*date, session);
+                byId.insert_or_assign(session->_uuid, session);
+                sessions.push_back(std::move(session));
             });
-        } catch (const std::exception&) {
-        }
     }
     std::lock_guard lock(_stateMutex);
     _importDateMap = std::move(byDate);
@@ -154,12 +144,7 @@ HasMasters::Masters LuminarCatalogHelper::mastersInImportSession(const ImportSes
 }
 
 HasMasters::Masters LuminarCatalogHelper::mastersWithoutImportSession() {
-    Masters found;
-    for (auto& master : masters(CancellationRef())) {
-        if (!master->importSessionUuid())
-            found.push_back(std::move(master));
-    }
-    return found;
+    return kept_reads::withoutImportSession(masters(CancellationRef()));
 }
 
 void LuminarCatalogHelper::addSizeLimit(std::int64_t limit) {
@@ -184,15 +169,10 @@ std::set<std::string> LuminarCatalogHelper::masterIds() {
         sql += " LIMIT ?";
     const StatementArguments arguments =
         limit ? StatementArguments{DatabaseValue(std::max<std::int64_t>(0, *limit))} : StatementArguments{};
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(sql, arguments, [&](const Row& row) {
-                if (auto uuid = row.get<std::optional<std::string>>("uuid"))
-                    ids.insert(std::move(*uuid));
-            });
-        });
-    } catch (const std::exception&) {
-    }
+    pool_reads::forEachRow(pool, sql, arguments, [&](const Row& row) {
+        if (auto uuid = row.get<std::optional<std::string>>("uuid"))
+            ids.insert(std::move(*uuid));
+    });
     return ids;
 }
 

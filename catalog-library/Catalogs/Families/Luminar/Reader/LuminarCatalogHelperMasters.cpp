@@ -5,6 +5,8 @@
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecordDecoding.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
 #include "database/Database.h"
 
 #include <array>
@@ -297,11 +299,7 @@ HasMasters::Masters LuminarCatalogHelper::masters(const CancellationRef& cancell
     if (!filter) {
         if (const auto cached = masterMap()) {
             Masters list(cached->begin(), cached->end());
-            if (const auto target = _target) {
-                const double count = static_cast<double>(list.size());
-                for (std::size_t i = 0; i < list.size(); ++i)
-                    target->trigger(list[i], static_cast<double>(i) / count);
-            }
+            kept_reads::replayToTarget(_target, list);
             return list;
         }
     }
@@ -323,12 +321,7 @@ HasMasters::Masters LuminarCatalogHelper::masters(const CancellationRef& cancell
         readMasterFiles(scan);
     const bool wasCancelled = !scan->keepGoing.load();
 
-    progressQueue.sync([&] {
-        if (const auto current = progress(ProgressScope::masterScanning)) {
-            current->setCompletedUnitCount(current->totalUnitCount());
-            reportProgress(ProgressScope::masterScanning);
-        }
-    });
+    progressQueue.sync([&] { finishReadProgress(*this, ProgressScope::masterScanning); });
 
     std::lock_guard lock(_stateMutex);
     _readIssues = scan->issues;

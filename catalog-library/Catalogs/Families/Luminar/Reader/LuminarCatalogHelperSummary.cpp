@@ -2,6 +2,8 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecordDecoding.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "database/Database.h"
 
 #include <algorithm>
@@ -55,11 +57,8 @@ CatalogInfo LuminarCatalogHelper::getInfo() {
 }
 
 std::optional<CatalogInfo> LuminarCatalogHelper::summary() {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_info)
-            return _info;
-    }
+    if (auto kept = kept_reads::copyOf(_stateMutex, _info))
+        return kept;
     const auto pool = dbQueue.load();
     if (!pool)
         return std::nullopt;
@@ -132,41 +131,18 @@ std::optional<CatalogInfo> LuminarCatalogHelper::summary() {
         });
     });
 
-    std::lock_guard lock(_stateMutex);
-    if (!_info)
-        _info = std::move(info);
-    return _info;
+    return kept_reads::keepOnce(_stateMutex, _info, std::move(info));
 }
 
 std::shared_ptr<const CatalogSignature> LuminarCatalogHelper::signature() {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_signature)
-            return _signature;
-    }
+    if (auto kept = kept_reads::copyOf(_stateMutex, _signature))
+        return kept;
     const auto info = summary();
     if (!info)
         return nullptr;
-    const auto& photos = info->photoCount;
-    const auto& videos = info->videoCount;
-    auto made = std::make_shared<CatalogSignature>(
-        CatalogSignature::SignatureType::Catalog, "Luminar4", info->databaseVersion,
-        photos ? photos->rawMasterCount + photos->jpegMasterCount + photos->otherMasterCount : 0,
-        photos ? photos->versionCount : 0,
-        videos ? videos->supportedVideoCount + videos->unsupportedVideoCount + videos->otherVideoCount : 0,
-        videos ? videos->versionCount : 0, info->albumCount, info->lastImportDate, info->startDate,
-        info->endDate);
-    // The partial digests say nothing for this kind: a change shows in the counts and dates.
-    made->setImportHash("Unset");
-    made->setAlbumMetaHash("Unset");
-    made->setAlbumContentHash("Unset");
-    made->setAdjustmentHash("Unset");
-    made->setMasterHash("Unset");
-    made->setVersionHash("Unset");
-    std::lock_guard lock(_stateMutex);
-    if (!_signature)
-        _signature = std::move(made);
-    return _signature;
+    auto made = summary_signature::signatureOf("Luminar4", *info);
+    summary_signature::setDigestsUnset(*made);
+    return kept_reads::keepOnce(_stateMutex, _signature, std::move(made));
 }
 
 } // namespace quor

@@ -2,6 +2,8 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
+#include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "core/Base/Error.h"
 #include "core/Streams/UTF8Validation.h"
 #include "core/Utils/Extensions/TextOperations.h"
@@ -61,35 +63,14 @@ FingerprintRef LuminarCatalogHelper::fingerPrint() {
     const auto info = summary();
     if (!info)
         return nullptr;
-    std::int64_t masters = 0;
-    std::int64_t versions = 0;
-    if (info->photoCount) {
-        masters = info->photoCount->rawMasterCount + info->photoCount->jpegMasterCount +
-                  info->photoCount->otherMasterCount;
-        versions = info->photoCount->versionCount;
-    }
-    std::int64_t videos = 0;
-    std::int64_t videoVersions = 0;
-    if (info->videoCount) {
-        videos = info->videoCount->supportedVideoCount + info->videoCount->unsupportedVideoCount +
-                 info->videoCount->otherVideoCount;
-        videoVersions = info->videoCount->versionCount;
-    }
     auto fingerprint =
-        std::make_shared<CatalogQuickFingerprint>(Date::now(), masters, versions, videos, videoVersions,
-                                                  info->albumCount, 0, 0, albumsDigest(), std::string());
+        summary_signature::fingerprintOf(Date::now(), *info, 0, 0, albumsDigest(), std::string());
     if (const auto pool = dbQueue.load()) {
         try {
             std::optional<CatalogQuickFingerprint::Counters> counters;
             pool->read([&](Database& db) {
                 db.forEachRow(Q::fingerprintCounters, {}, [&](const Row& row) {
-                    for (const std::string_view key : kCounterKeys) {
-                        if (const auto value = row.get<std::optional<std::int64_t>>(key)) {
-                            if (!counters)
-                                counters.emplace();
-                            (*counters)[std::string(key)] = *value;
-                        }
-                    }
+                    counters = summary_signature::countersOf(row, kCounterKeys);
                     return false;
                 });
             });
@@ -178,16 +159,14 @@ std::vector<DatabaseValue> LuminarCatalogHelper::_collectIds(std::string_view co
     }
     QUOR_CATALOG_LOG(LogLevel::debug, kCollectAbove, "collecting IDs for query {}", query);
     std::vector<DatabaseValue> values;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(query, {argument},
-                          [&](const Row& row) { values.push_back(row.get<DatabaseValue>(columnName)); });
+    pool_reads::forEachRow(
+        pool, query, {argument},
+        [&](const Row& row) { values.push_back(row.get<DatabaseValue>(columnName)); },
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::severe, kCollectAbove,
+                             "Error while collecting the list of IDs from column `{}` for query {}: {}",
+                             columnName, query, describe(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, kCollectAbove,
-                         "Error while collecting the list of IDs from column `{}` for query {}: {}",
-                         columnName, query, describe(std::current_exception()));
-    }
     return values;
 }
 

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarVersionAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecordDecoding.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "database/Database.h"
@@ -472,12 +473,7 @@ std::optional<HasVersions::Versions> LuminarCatalogHelper::versions(const Master
 }
 
 bool LuminarCatalogHelper::hasVersion(const std::string& uuid) {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (!_versionMap)
-            return false;
-    }
-    return version(uuid) != nullptr;
+    return kept_reads::isKept(_stateMutex, _versionMap) && version(uuid) != nullptr;
 }
 
 std::optional<HasVersions::Versions>

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "database/Database.h"
 
@@ -64,25 +65,21 @@ std::int64_t LuminarCatalogHelper::masterCount(const FileVolume& volume) {
 
 std::vector<CountOnDate> LuminarCatalogHelper::getPhotoDates() const {
     std::vector<CountOnDate> dates;
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return dates;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(LuminarCatalogHelperConstants::_timeline_query, {}, [&](const Row& row) {
-                const auto julian = row.get<std::optional<double>>("julian");
-                const auto count = row.get<std::optional<std::int64_t>>("count");
-                const auto date = julian ? dateOfJulianDay(*julian) : std::nullopt;
-                // A creation date SQLite cannot place on a day has no entry.
-                if (date && count)
-                    dates.emplace_back(*date, *count);
-            });
+    pool_reads::forEachRow(
+        dbQueue.load(), LuminarCatalogHelperConstants::_timeline_query, {},
+        [&](const Row& row) {
+            const auto julian = row.get<std::optional<double>>("julian");
+            const auto count = row.get<std::optional<std::int64_t>>("count");
+            const auto date = julian ? dateOfJulianDay(*julian) : std::nullopt;
+            // A creation date SQLite cannot place on a day has no entry.
+            if (date && count)
+                dates.emplace_back(*date, *count);
+        },
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::severe, "getPhotoDates()",
+                             "Error while building the Aperture timeline for the Luminar4 catalog '{}': {}",
+                             getCatalogName(), describe(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "getPhotoDates()",
-                         "Error while building the Aperture timeline for the Luminar4 catalog '{}': {}",
-                         getCatalogName(), describe(std::current_exception()));
-    }
     return dates;
 }
 

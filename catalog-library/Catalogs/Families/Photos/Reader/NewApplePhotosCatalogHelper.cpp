@@ -1,7 +1,9 @@
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/DateOperations.h"
 #include "core/Utils/Extensions/Graphemes.h"
@@ -71,16 +73,6 @@ const std::string& failedToDetermineVersion() {
     return text;
 }
 
-std::optional<double> numberOf(const std::optional<DatabaseValue>& value) {
-    if (!value)
-        return std::nullopt;
-    if (const auto* integer = std::get_if<std::int64_t>(&value->storage()))
-        return static_cast<double>(*integer);
-    if (const auto* real = std::get_if<double>(&value->storage()))
-        return *real;
-    return std::nullopt;
-}
-
 } // namespace
 
 // MARK: Values
@@ -127,10 +119,10 @@ std::optional<Date> NewApplePhotosCatalogHelper::storedDate(std::optional<double
 std::optional<Date>
 NewApplePhotosCatalogHelper::localCaptureDate(const std::optional<DatabaseValue>& dateCreated,
                                               const std::optional<DatabaseValue>& timeZoneOffset) {
-    const auto stored = numberOf(dateCreated);
+    const auto stored = new_apple_photos_reader::numberOf(dateCreated);
     if (!stored)
         return std::nullopt;
-    const auto offset = numberOf(timeZoneOffset);
+    const auto offset = new_apple_photos_reader::numberOf(timeZoneOffset);
     if (!offset)
         return Date::sinceReferenceDate(*stored);
     const Date shifted = Date::sinceReferenceDate(*stored + *offset);
@@ -142,13 +134,7 @@ NewApplePhotosCatalogHelper::localCaptureDate(const std::optional<DatabaseValue>
 // MARK: Construction and files
 
 CatalogReaderMaker NewApplePhotosCatalogHelper::maker() {
-    return [](const fs::path& location,
-              const CatalogHelperConfiguration& configuration) -> CatalogReaderMakerResult {
-        auto reader = GRDBDatabaseCatalogHelper::make<NewApplePhotosCatalogHelper>(location, configuration);
-        if (!reader)
-            return Unexpected(CatalogError::cannotLoad("No Apple Photos library at " + location.string()));
-        return reader;
-    };
+    return databaseReaderMaker<NewApplePhotosCatalogHelper>("Apple Photos library");
 }
 
 NewApplePhotosCatalogHelper::NewApplePhotosCatalogHelper()

@@ -45,6 +45,7 @@
 #include "catalog-library/Catalogs/Model/SemanticVersion.h"
 #include "catalog-library/Catalogs/ReaderBase/CatalogHelperChangeComparable.h"
 #include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
+#include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
 #include "core/Base/Date.h"
 #include "database/DatabaseValue.h"
 #include "platform/Volumes/VolumeProvider.h"
@@ -448,6 +449,9 @@ private:
     template <class F>
     void runStep(DatabasePool& pool, std::string_view startText, std::string_view failurePrefix, F&& step);
     void addReadIssue(std::string description);
+    // From within the handler of a failed read of the versions (`what`: "versions", "video
+    // versions"): logs the failure as `operation` and lists it as a read issue.
+    void noteFailedVersionsRead(std::string_view operation, std::string_view what);
     // The text of a failure in a message: a catalog error's reason as it stands, else its description.
     static std::string failureText(std::exception_ptr failure);
     // The masters' helpers (NewApplePhotosCatalogHelperMasters.cpp).
@@ -493,8 +497,7 @@ private:
     std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosMasterDefinition>>> _masterMap;
     std::vector<std::shared_ptr<NewApplePhotosMasterDefinition>> _masterList;
     std::optional<std::map<std::string, std::vector<std::string>>> _importMasterMap;
-    std::shared_ptr<FilePathTrie> _masterFolderRootTrie;
-    std::map<std::string, MasterRootFolder> _masterRootFolders;
+    RootFolderIndex _masterRoots;
     mutable std::shared_ptr<const NewApplePhotosLibraryFolders> _libraryFolders;
     FileWorkHook _fileWorkHook;
     // Import sessions by date (seconds since 2001) and by uuid; absent until a reading succeeded.
@@ -504,8 +507,7 @@ private:
     std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosFaceDefinition>>> _photoFaces;
     std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosVideoMasterDefinition>>> _videoMap;
     std::vector<std::shared_ptr<NewApplePhotosVideoMasterDefinition>> _videoList;
-    std::shared_ptr<FilePathTrie> _videoFolderRootTrie;
-    std::map<std::string, MasterRootFolder> _videoRootFolders;
+    RootFolderIndex _videoRoots;
     std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosVideoVersionDefinition>>>
         _videoVersionsMap;
     // The text values of `column` of the statement's rows; nothing without a database or when the

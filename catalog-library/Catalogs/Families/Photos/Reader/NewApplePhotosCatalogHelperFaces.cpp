@@ -2,6 +2,8 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "database/Database.h"
 
 // The named persons (verified rows of ZPERSON), the faces of one person and the faces on one master.
@@ -24,50 +26,37 @@ NewApplePhotosCatalogHelper::buildFacesIfNeeded() {
     if (!pool)
         return std::nullopt;
     std::map<std::string, std::shared_ptr<NewApplePhotosFaceDefinition>> persons;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(schema()->text(Q::allPersonsQuery), {entityPK(NewApplePhotosEntity::Person)},
-                          [&](const Row& row) {
-                              const auto uuid = row.get<std::optional<std::string>>("uuid");
-                              const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
-                              if (!uuid || !modelId)
-                                  return;
-                              auto person = std::make_shared<NewApplePhotosFaceDefinition>();
-                              person->modelId = *modelId;
-                              person->_uuid = *uuid;
-                              person->_name = row.get<std::optional<std::string>>("displayName").value_or("");
-                              person->fullName = row.get<std::optional<std::string>>("fullName");
-                              persons.insert_or_assign(*uuid, std::move(person));
-                          });
+    const bool read = pool_reads::forEachRow(
+        pool, schema()->text(Q::allPersonsQuery), {entityPK(NewApplePhotosEntity::Person)},
+        [&](const Row& row) {
+            const auto uuid = row.get<std::optional<std::string>>("uuid");
+            const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
+            if (!uuid || !modelId)
+                return;
+            auto person = std::make_shared<NewApplePhotosFaceDefinition>();
+            person->modelId = *modelId;
+            person->_uuid = *uuid;
+            person->_name = row.get<std::optional<std::string>>("displayName").value_or("");
+            person->fullName = row.get<std::optional<std::string>>("fullName");
+            persons.insert_or_assign(*uuid, std::move(person));
+        },
+        [&] {
+            const std::string text = fmt::format("Unable to lookup faces '{}' : {}", getCatalogName(),
+                                                 failureText(std::current_exception()));
+            QUOR_CATALOG_LOG(LogLevel::severe, "_buildFacesIfNeeded()", "{}", text);
+            addReadIssue(text);
         });
-    } catch (const std::exception&) {
-        // The persons read before the failure are answered, not kept: the next call reads again.
-        const std::string text = fmt::format("Unable to lookup faces '{}' : {}", getCatalogName(),
-                                             failureText(std::current_exception()));
-        QUOR_CATALOG_LOG(LogLevel::severe, "_buildFacesIfNeeded()", "{}", text);
-        addReadIssue(text);
-        return persons;
-    }
-    std::lock_guard lock(_cacheMutex);
-    if (!_photoFaces)
-        _photoFaces = std::move(persons);
-    return _photoFaces;
+    // The persons read before a failure are answered, not kept: the next call reads again.
+    return kept_reads::keepOnce(_cacheMutex, _photoFaces, std::move(persons), read);
 }
 
 HasFaces::Faces NewApplePhotosCatalogHelper::faces() {
-    Faces answer;
-    if (const auto persons = buildFacesIfNeeded())
-        for (const auto& [uuid, person] : *persons)
-            answer.push_back(person);
-    return answer;
+    const auto persons = buildFacesIfNeeded();
+    return persons ? kept_reads::valuesOf<Faces>(*persons) : Faces{};
 }
 
 std::shared_ptr<FaceDefinition> NewApplePhotosCatalogHelper::face(const std::string& uuid) {
-    const auto persons = buildFacesIfNeeded();
-    if (!persons)
-        return nullptr;
-    const auto found = persons->find(uuid);
-    return found == persons->end() ? nullptr : found->second;
+    return kept_reads::valueIn(buildFacesIfNeeded(), uuid);
 }
 
 DetectedFaces NewApplePhotosCatalogHelper::detectedFaces(const FaceDefinition& face) {
@@ -85,31 +74,29 @@ DetectedFaces NewApplePhotosCatalogHelper::detectedFaces(const FaceDefinition& f
     const auto images = imageAssetsUUIDToPK();
     const auto videos = videoAssetsUUIDToPK();
     const StatementArguments arguments{DatabaseValue(person->modelId)};
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(*text, arguments, [&](const Row& row) {
-                auto master = row.get<std::optional<std::string>>("masterId");
-                if (master && !images.count(*master) && !videos.count(*master))
-                    return;
-                const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
-                const auto x = row.get<std::optional<double>>("ZCENTERX");
-                const auto y = row.get<std::optional<double>>("ZCENTERY");
-                const auto size = row.get<std::optional<double>>("ZSIZE");
-                if (!master || !modelId || !x || !y || !size)
-                    return;
-                answer.push_back(std::make_shared<NewApplePhotosDetectedFace>(
-                    *modelId, std::move(*master), person->_uuid,
-                    Rect(*x - *size / 2.0, *y - *size / 2.0, *size, *size),
-                    NewApplePhotosDetectedFace::rotation(
-                        row.get<std::optional<std::int64_t>>("ZORIENTATION")),
-                    1.0));
-            });
+    pool_reads::forEachRow(
+        pool, *text, arguments,
+        [&](const Row& row) {
+            auto master = row.get<std::optional<std::string>>("masterId");
+            if (master && !images.count(*master) && !videos.count(*master))
+                return;
+            const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
+            const auto x = row.get<std::optional<double>>("ZCENTERX");
+            const auto y = row.get<std::optional<double>>("ZCENTERY");
+            const auto size = row.get<std::optional<double>>("ZSIZE");
+            if (!master || !modelId || !x || !y || !size)
+                return;
+            answer.push_back(std::make_shared<NewApplePhotosDetectedFace>(
+                *modelId, std::move(*master), person->_uuid,
+                Rect(*x - *size / 2.0, *y - *size / 2.0, *size, *size),
+                NewApplePhotosDetectedFace::rotation(row.get<std::optional<std::int64_t>>("ZORIENTATION")),
+                1.0));
+        },
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::severe, "detectedFaces(for:)",
+                             "Unable to lookup face detections for '{}' in '{}' : {}", person->_name,
+                             getCatalogName(), failureText(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "detectedFaces(for:)",
-                         "Unable to lookup face detections for '{}' in '{}' : {}", person->_name,
-                         getCatalogName(), failureText(std::current_exception()));
-    }
     return answer;
 }
 
@@ -129,18 +116,17 @@ NewApplePhotosCatalogHelper::detectedFaceUuidsInMaster(const MasterDefinition& m
     const auto& text = currentSchema->renderedText(Q::allFacesInMaster);
     if (!pool || !text)
         return answer;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(*text, {master.uuid()}, [&](const Row& row) {
-                if (auto uuid = row.get<std::optional<std::string>>("faceUuid"))
-                    answer.push_back(std::move(*uuid));
-            });
+    pool_reads::forEachRow(
+        pool, *text, {master.uuid()},
+        [&](const Row& row) {
+            if (auto uuid = row.get<std::optional<std::string>>("faceUuid"))
+                answer.push_back(std::move(*uuid));
+        },
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::severe, "detectedFaceUuids(inMaster:)",
+                             "Unable to lookup face detections in master '{}' in '{}' : {}", master.uuid(),
+                             getCatalogName(), failureText(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "detectedFaceUuids(inMaster:)",
-                         "Unable to lookup face detections in master '{}' in '{}' : {}", master.uuid(),
-                         getCatalogName(), failureText(std::current_exception()));
-    }
     return answer;
 }
 

@@ -1,6 +1,8 @@
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "core/Utils/Extensions/DateOperations.h"
 #include "database/Database.h"
 
@@ -29,19 +31,18 @@ std::set<std::string> NewApplePhotosCatalogHelper::importSessionsIds() {
     const auto pool = dbQueue.load();
     if (!pool)
         return ids;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(schema()->text(Q::importSessionsIds),
-                          {entityPK(NewApplePhotosEntity::ImportSession)}, [&](const Row& row) {
-                              if (auto uuid = row.get<std::optional<std::string>>("uuid"))
-                                  ids.insert(std::move(*uuid));
-                          });
+    pool_reads::forEachRow(
+        pool, schema()->text(Q::importSessionsIds), {entityPK(NewApplePhotosEntity::ImportSession)},
+        [&](const Row& row) {
+            if (auto uuid = row.get<std::optional<std::string>>("uuid"))
+                ids.insert(std::move(*uuid));
+        },
+        [&] {
+            QUOR_CATALOG_LOG(
+                LogLevel::severe, "importSessionsIds()",
+                "Unable to determine the import sessionIds for the Apple Photos catalog '{}' : {}",
+                getCatalogName(), failureText(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "importSessionsIds()",
-                         "Unable to determine the import sessionIds for the Apple Photos catalog '{}' : {}",
-                         getCatalogName(), failureText(std::current_exception()));
-    }
     return ids;
 }
 
@@ -51,33 +52,32 @@ NewApplePhotosCatalogHelper::readImportSessions() {
     const auto pool = dbQueue.load();
     if (!pool)
         return sessions;
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(schema()->text(Q::importSessions), {entityPK(NewApplePhotosEntity::ImportSession)},
-                          [&](const Row& row) {
-                              const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
-                              const auto uuid = row.get<std::optional<std::string>>("uuid");
-                              const auto date = storedDate(row.get<std::optional<double>>("importDate"));
-                              // A session without key, uuid or a date it can be named by is no session
-                              // the rest of the system could show.
-                              if (!modelId || !uuid || !date)
-                                  return;
-                              auto session = std::make_shared<NewApplePhotosImportDefinition>();
-                              session->modelId = *modelId;
-                              session->_uuid = *uuid;
-                              session->_importDate = date;
-                              session->name = NewApplePhotosImportDefinition::sessionName(*date);
-                              sessions.push_back(std::move(session));
-                          });
+    const bool read = pool_reads::forEachRow(
+        pool, schema()->text(Q::importSessions), {entityPK(NewApplePhotosEntity::ImportSession)},
+        [&](const Row& row) {
+            const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
+            const auto uuid = row.get<std::optional<std::string>>("uuid");
+            const auto date = storedDate(row.get<std::optional<double>>("importDate"));
+            // A session without key, uuid or a date it can be named by is no session the rest of
+            // the system could show.
+            if (!modelId || !uuid || !date)
+                return;
+            auto session = std::make_shared<NewApplePhotosImportDefinition>();
+            session->modelId = *modelId;
+            session->_uuid = *uuid;
+            session->_importDate = date;
+            session->name = NewApplePhotosImportDefinition::sessionName(*date);
+            sessions.push_back(std::move(session));
+        },
+        [&] {
+            const std::string text =
+                fmt::format("Failed to load the import sessions for Apple Photos catalog '{}' : {}",
+                            getCatalogName(), failureText(std::current_exception()));
+            QUOR_CATALOG_LOG(LogLevel::severe, "importSessions()", "{}", text);
+            addReadIssue(text);
         });
-    } catch (const std::exception&) {
-        const std::string text =
-            fmt::format("Failed to load the import sessions for Apple Photos catalog '{}' : {}",
-                        getCatalogName(), failureText(std::current_exception()));
-        QUOR_CATALOG_LOG(LogLevel::severe, "importSessions()", "{}", text);
-        addReadIssue(text);
+    if (!read)
         return sessions;
-    }
     ImportDateMap byDate;
     std::map<std::string, std::shared_ptr<NewApplePhotosImportDefinition>> byUuid;
     for (const auto& session : sessions) {
@@ -108,10 +108,7 @@ HasImportSessions::ImportSessions NewApplePhotosCatalogHelper::importSessions() 
 std::shared_ptr<ImportSessionDefinition> NewApplePhotosCatalogHelper::importSession(const std::string& uuid) {
     readImportSessionsIfNeeded();
     std::lock_guard lock(_cacheMutex);
-    if (!_importMap)
-        return nullptr;
-    const auto found = _importMap->find(uuid);
-    return found == _importMap->end() ? nullptr : found->second;
+    return kept_reads::valueIn(_importMap, uuid);
 }
 
 std::shared_ptr<ImportSessionDefinition>
@@ -155,25 +152,14 @@ HasImportSessions::ImportSessions NewApplePhotosCatalogHelper::importSessions(Da
 HasMasters::Masters NewApplePhotosCatalogHelper::mastersInSession(const ImportSessionDefinition& session) {
     if (!cachedMasters())
         masters(nullptr, NewApplePhotosMasterRowFilter{});
-    Masters answer;
     std::lock_guard lock(_cacheMutex);
     if (!_importMasterMap || !_masterMap)
-        return answer;
-    const auto uuids = _importMasterMap->find(session.uuid());
-    if (uuids == _importMasterMap->end())
-        return answer;
-    for (const auto& uuid : uuids->second)
-        if (const auto master = _masterMap->find(uuid); master != _masterMap->end())
-            answer.push_back(master->second);
-    return answer;
+        return {};
+    return kept_reads::membersOf<Masters>(*_importMasterMap, *_masterMap, session.uuid());
 }
 
 HasMasters::Masters NewApplePhotosCatalogHelper::mastersWithoutImportSession() {
-    Masters answer;
-    for (const auto& master : masters(nullptr, NewApplePhotosMasterRowFilter{}))
-        if (!master->importSessionUuid())
-            answer.push_back(master);
-    return answer;
+    return kept_reads::withoutImportSession(masters(nullptr, NewApplePhotosMasterRowFilter{}));
 }
 
 HasMasters::Masters

@@ -3,6 +3,9 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
+#include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
 #include "core/Containers/FilePathTrie.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "database/Database.h"
@@ -25,10 +28,6 @@ namespace reader = new_apple_photos_reader;
 namespace {
 
 constexpr std::string_view kMasters = "masters(with:filter:)";
-
-bool isCancelled(const CancellationRef& cancellation) {
-    return cancellation && cancellation->isCancelled();
-}
 
 } // namespace
 
@@ -72,21 +71,14 @@ HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& 
 HasMasters::Masters
 NewApplePhotosCatalogHelper::masters(const CancellationRef& cancellation,
                                      const std::optional<std::set<std::string>>& restrictedTo) {
-    const auto cached = cachedMasters();
-    if (cached && restrictedTo) {
-        Masters result;
-        for (const auto& master : *cached)
-            if (restrictedTo->count(master->_uuid) > 0)
-                result.push_back(master);
-        return result;
-    }
-    if (cached || !restrictedTo || restrictedTo->empty())
-        return masters(cancellation, NewApplePhotosMasterRowFilter{});
-    const std::set<std::string> ids = *restrictedTo;
-    return masters(cancellation, [ids](const Row& row) {
-        const auto uuid = row.get<std::optional<std::string>>("ZUUID");
-        return uuid && ids.count(*uuid) > 0;
-    });
+    return kept_reads::restrictedMasters<Masters>(
+        cachedMasters(), restrictedTo, [&] { return masters(cancellation, NewApplePhotosMasterRowFilter{}); },
+        [&](std::set<std::string> ids) {
+            return masters(cancellation, [ids = std::move(ids)](const Row& row) {
+                const auto uuid = row.get<std::optional<std::string>>("ZUUID");
+                return uuid && ids.count(*uuid) > 0;
+            });
+        });
 }
 
 HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& cancellation,
@@ -94,11 +86,7 @@ HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& 
     const auto target = _target;
     if (!filter) {
         if (const auto cached = cachedMasters()) {
-            if (target) {
-                const double count = static_cast<double>(cached->size());
-                for (std::size_t i = 0; i < cached->size(); ++i)
-                    target->trigger((*cached)[i], static_cast<double>(i) / count);
-            }
+            kept_reads::replayToTarget(target, *cached);
             return Masters(cached->begin(), cached->end());
         }
     }
@@ -140,11 +128,10 @@ HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& 
     try {
         pool->read([&](Database& db) {
             total = db.fetchValue<std::int64_t>(currentSchema->text(Q::mastersCountQuery)).value_or(0);
-            setProgress(ProgressScope::masterScanning, std::make_shared<Progress>(2 * total));
-            reportProgress(ProgressScope::masterScanning);
+            beginReadProgress(*this, ProgressScope::masterScanning, 2 * total);
             reader::AssetRowReader rows(db, *currentSchema, folders, sessions);
             db.forEachRow(currentSchema->text(Q::mastersQuery), {}, [&](const Row& row) {
-                if (isCancelled(cancellation))
+                if (reader::isCancelled(cancellation))
                     keepReading = false;
                 if (filter && !filter(row))
                     return keepReading;
@@ -174,10 +161,7 @@ HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& 
         addReadIssue(text);
         for (auto& reason : refused)
             addReadIssue(std::move(reason));
-        if (const auto progressObject = progress(ProgressScope::masterScanning)) {
-            progressObject->setCompletedUnitCount(progressObject->totalUnitCount());
-            reportProgress(ProgressScope::masterScanning);
-        }
+        finishReadProgress(*this, ProgressScope::masterScanning);
         std::lock_guard lock(_cacheMutex);
         _importMasterMap.reset();
         return {};
@@ -192,7 +176,7 @@ HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& 
     if (keepReading) {
         std::atomic<bool> carryOn{true};
         DispatchQueue::concurrentPerform(read.size(), [&](std::size_t index) {
-            if (isCancelled(cancellation) || !carryOn) {
+            if (reader::isCancelled(cancellation) || !carryOn) {
                 carryOn = false;
                 return;
             }
@@ -212,10 +196,7 @@ HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& 
         });
         keepReading = carryOn;
     }
-    if (const auto progressObject = progress(ProgressScope::masterScanning)) {
-        progressObject->setCompletedUnitCount(progressObject->totalUnitCount());
-        reportProgress(ProgressScope::masterScanning);
-    }
+    finishReadProgress(*this, ProgressScope::masterScanning);
 
     std::lock_guard lock(_cacheMutex);
     if (!keepReading || filter) {
@@ -224,49 +205,31 @@ HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& 
         _masterList.clear();
         _importMasterMap.reset();
         if (!filter)
-            _masterFolderRootTrie.reset();
+            _masterRoots.forgetTrie();
         if (!keepReading)
             return {};
         return Masters(read.begin(), read.end());
     }
-    std::map<std::string, std::shared_ptr<NewApplePhotosMasterDefinition>> map;
-    std::vector<std::shared_ptr<NewApplePhotosMasterDefinition>> list;
-    list.reserve(read.size());
-    for (std::size_t i = 0; i < read.size(); ++i) {
-        if (!delivered[i])
-            continue;
-        // A uuid met twice keeps its last row, in the place of the first.
-        if (auto [it, inserted] = map.emplace(read[i]->_uuid, read[i]); !inserted) {
-            std::replace(list.begin(), list.end(), it->second, read[i]);
-            it->second = read[i];
-        } else {
-            list.push_back(read[i]);
-        }
-    }
-    _masterMap = std::move(map);
-    _masterList = list;
+    auto kept = reader::lastOfEachUuid(read, [&](std::size_t index) { return delivered[index] != 0; });
+    _masterMap = std::move(kept.byUuid);
+    _masterList = kept.list;
     _importMasterMap = std::move(importMasters);
-    _masterFolderRootTrie = trie;
-    for (const auto& path : trie->computeClusterNodes())
-        _masterRootFolders.insert_or_assign(path, MasterRootFolder(path));
-    return Masters(list.begin(), list.end());
+    _masterRoots.adopt(trie);
+    return Masters(kept.list.begin(), kept.list.end());
 }
 
 std::shared_ptr<MasterDefinition> NewApplePhotosCatalogHelper::master(const std::string& uuid) {
     if (!cachedMasters())
         masters(nullptr, NewApplePhotosMasterRowFilter{});
     std::lock_guard lock(_cacheMutex);
-    if (!_masterMap)
-        return nullptr;
-    const auto found = _masterMap->find(uuid);
-    return found == _masterMap->end() ? nullptr : found->second;
+    return kept_reads::valueIn(_masterMap, uuid);
 }
 
 void NewApplePhotosCatalogHelper::buildMasterPathsTrieIfNeeded() {
     std::shared_ptr<FilePathTrie> trie;
     {
         std::lock_guard lock(_cacheMutex);
-        trie = _masterFolderRootTrie;
+        trie = _masterRoots.trie();
     }
     if (!trie) {
         trie = std::make_shared<FilePathTrie>(true);
@@ -287,96 +250,60 @@ void NewApplePhotosCatalogHelper::buildMasterPathsTrieIfNeeded() {
             }
         }
         std::lock_guard lock(_cacheMutex);
-        if (!_masterFolderRootTrie)
-            _masterFolderRootTrie = trie;
-        trie = _masterFolderRootTrie;
+        if (!_masterRoots.trie())
+            _masterRoots.setTrie(trie);
+        trie = _masterRoots.trie();
     }
-    {
-        std::lock_guard lock(_cacheMutex);
-        if (!_masterRootFolders.empty())
-            return;
-    }
-    if (trie->isEmpty())
-        return;
-    const auto clusters = trie->computeClusterNodes();
     std::lock_guard lock(_cacheMutex);
-    for (const auto& path : clusters)
-        _masterRootFolders.insert_or_assign(path, MasterRootFolder(path));
+    if (!_masterRoots.hasRootFolders() && !trie->isEmpty())
+        _masterRoots.addClusters();
 }
 
 std::vector<std::string> NewApplePhotosCatalogHelper::masterFolders() {
     buildMasterPathsTrieIfNeeded();
-    std::shared_ptr<FilePathTrie> trie;
     {
         std::lock_guard lock(_cacheMutex);
-        trie = _masterFolderRootTrie;
+        if (_masterRoots.trie())
+            return _masterRoots.folders();
     }
-    if (!trie) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "masterFolders()",
-                         "The mastersFolder trie was not constructed when calling NewApplePhotosHelper -> "
-                         "masterFolders. Returning an empty list.");
-        return {};
-    }
-    return trie->paths();
+    QUOR_CATALOG_LOG(LogLevel::severe, "masterFolders()",
+                     "The mastersFolder trie was not constructed when calling NewApplePhotosHelper -> "
+                     "masterFolders. Returning an empty list.");
+    return {};
 }
 
 std::optional<std::vector<std::string>>
 NewApplePhotosCatalogHelper::masterFolders(const std::string& prefix) {
     buildMasterPathsTrieIfNeeded();
     std::lock_guard lock(_cacheMutex);
-    if (!_masterFolderRootTrie)
-        return std::nullopt;
-    return _masterFolderRootTrie->paths(prefix);
+    return _masterRoots.folders(prefix);
 }
 
 std::vector<MasterRootFolder> NewApplePhotosCatalogHelper::masterRootFolders() {
     if (!cachedMasters()) {
         buildMasterPathsTrieIfNeeded();
-        std::shared_ptr<FilePathTrie> trie;
-        {
-            std::lock_guard lock(_cacheMutex);
-            trie = _masterFolderRootTrie;
-        }
-        if (trie) {
-            const auto clusters = trie->computeClusterNodes();
-            std::lock_guard lock(_cacheMutex);
-            for (const auto& path : clusters)
-                _masterRootFolders.insert_or_assign(path, MasterRootFolder(path));
-        }
+        std::lock_guard lock(_cacheMutex);
+        _masterRoots.addClusters();
     }
-    std::vector<MasterRootFolder> roots;
     std::lock_guard lock(_cacheMutex);
-    for (const auto& [path, root] : _masterRootFolders)
-        roots.push_back(root);
-    return roots;
+    return _masterRoots.rootFolders();
 }
 
 std::optional<std::vector<std::string>> NewApplePhotosCatalogHelper::masterRootFolderPaths() {
-    std::vector<std::string> paths;
-    for (const auto& root : masterRootFolders())
-        paths.push_back(root.path());
+    auto paths = pathsOf(masterRootFolders());
     paths.push_back(standardizedPath(catalogOriginalsUrl().string()));
     return paths;
 }
 
 std::optional<std::string> NewApplePhotosCatalogHelper::masterRootFolder(const std::string& path) {
     buildMasterPathsTrieIfNeeded();
-    std::shared_ptr<FilePathTrie> trie;
-    {
-        std::lock_guard lock(_cacheMutex);
-        trie = _masterFolderRootTrie;
-    }
     const std::string folder = fs::path(path).parent_path().string();
-    if (!trie)
-        return folder;
-    const auto cluster = trie->clusterPath(folder);
-    if (!cluster)
-        return std::nullopt;
     std::lock_guard lock(_cacheMutex);
-    const auto found = _masterRootFolders.find(*cluster);
-    if (found == _masterRootFolders.end())
-        return std::nullopt;
-    return found->second.path();
+    if (!_masterRoots.trie())
+        return folder;
+    if (const auto root = _masterRoots.rootFolderOf(folder))
+        return root->path();
+    return std::nullopt;
 }
 
 std::pair<std::uint64_t, std::uint64_t> NewApplePhotosCatalogHelper::masterFileSizes() {

@@ -2,6 +2,8 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "platform/PropertyList/PropertyList.h"
@@ -59,11 +61,8 @@ CatalogInfo NewApplePhotosCatalogHelper::getInfo() {
 }
 
 std::optional<CatalogInfo> NewApplePhotosCatalogHelper::summary() {
-    {
-        std::lock_guard lock(_cacheMutex);
-        if (_catalogInfo)
-            return _catalogInfo;
-    }
+    if (auto kept = kept_reads::copyOf(_cacheMutex, _catalogInfo))
+        return kept;
     const auto pool = dbQueue.load();
     if (!pool)
         return std::nullopt;
@@ -143,44 +142,19 @@ std::optional<CatalogInfo> NewApplePhotosCatalogHelper::summary() {
                                             .mastersOnDisk = 0,
                                             .sizeOfMastersToDownload = 0};
 
-    if (unreadable)
-        return info;
-    std::lock_guard lock(_cacheMutex);
-    if (!_catalogInfo)
-        _catalogInfo = std::move(info);
-    return _catalogInfo;
+    return kept_reads::keepOnce(_cacheMutex, _catalogInfo, std::move(info), !unreadable);
 }
 
 std::shared_ptr<const CatalogSignature> NewApplePhotosCatalogHelper::signature() {
-    {
-        std::lock_guard lock(_cacheMutex);
-        if (_signature)
-            return _signature;
-    }
+    if (auto kept = kept_reads::copyOf(_cacheMutex, _signature))
+        return kept;
     const auto info = summary();
     if (!info)
         return nullptr;
-    bool summaryKept = false;
-    {
-        std::lock_guard lock(_cacheMutex);
-        summaryKept = _catalogInfo.has_value();
-    }
-    const auto& photos = info->photoCount;
-    const auto& videos = info->videoCount;
-    auto made = std::make_shared<CatalogSignature>(
-        CatalogSignature::SignatureType::Catalog, "New Apple Photos", info->databaseVersion,
-        photos ? photos->rawMasterCount + photos->jpegMasterCount + photos->otherMasterCount : 0,
-        photos ? photos->versionCount : 0,
-        videos ? videos->supportedVideoCount + videos->unsupportedVideoCount + videos->otherVideoCount : 0,
-        videos ? videos->versionCount : 0, info->albumCount, info->lastImportDate, info->startDate,
-        info->endDate);
+    const bool summaryKept = kept_reads::isKept(_cacheMutex, _catalogInfo);
+    auto made = summary_signature::signatureOf("New Apple Photos", *info);
     // A signature of a summary that could not be read is answered, never kept.
-    if (!summaryKept)
-        return made;
-    std::lock_guard lock(_cacheMutex);
-    if (!_signature)
-        _signature = std::move(made);
-    return _signature;
+    return kept_reads::keepOnce(_cacheMutex, _signature, std::move(made), summaryKept);
 }
 
 std::int64_t NewApplePhotosCatalogHelper::cloudMasterCount() {

@@ -5,7 +5,8 @@
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
-#include "core/Localization/Localized.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
 #include "database/Database.h"
 
 #include <algorithm>
@@ -22,16 +23,6 @@ using Q = NewApplePhotosSQLQueries;
 namespace reader = new_apple_photos_reader;
 
 namespace {
-
-bool isCancelled(const CancellationRef& cancellation) {
-    return cancellation && cancellation->isCancelled();
-}
-
-const std::string& untitledVersionName() {
-    static const std::string name =
-        localized("Base.Untitled.versionName", "The name of the 'Untitled' version.", "Untitled");
-    return name;
-}
 
 std::string versionUuid(const std::string& masterUuid) {
     return masterUuid + std::string(kNewApplePhotosVersionSuffix);
@@ -52,7 +43,7 @@ startVersion(const NewApplePhotosMasterDefinition& master,
         master._masterPath ? std::filesystem::path(*master._masterPath).extension().string() : "";
     extension = extension.empty() ? "jpg" : extension.substr(1);
     version->_hasRawMaster = file_kind::isRawExtension(file_kind::lowercased(extension));
-    version->_versionName = untitledVersionName();
+    version->_versionName = reader::untitledVersionName();
     version->orientation = master.orientation;
     version->masterOrientation = master.orientation;
     version->_masterFileWidth = master._fileWidth;
@@ -102,7 +93,7 @@ NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToM
                 list.push_back(std::move(photo));
     }
     VersionMap result;
-    if (isCancelled(cancellation))
+    if (reader::isCancelled(cancellation))
         return result;
     const auto pool = dbQueue.load();
     if (!pool)
@@ -119,14 +110,12 @@ NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToM
     bool failed = false;
     try {
         pool->read([&](Database& db) {
-            setProgress(ProgressScope::versionScanning,
-                        std::make_shared<Progress>(static_cast<std::int64_t>(list.size())));
-            reportProgress(ProgressScope::versionScanning);
+            beginReadProgress(*this, ProgressScope::versionScanning, static_cast<std::int64_t>(list.size()));
             reader::AssetRowReader rows(db, *currentSchema, folders, {});
             std::int64_t counter = 0;
             NewApplePhotosPlainStacks plainStacks;
             for (const auto& master : list) {
-                if (isCancelled(cancellation)) {
+                if (reader::isCancelled(cancellation)) {
                     completed = false;
                     break;
                 }
@@ -142,39 +131,24 @@ NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToM
                             row.get<std::optional<std::int64_t>>("ZHASADJUSTMENTS") == 1;
                         version->_lastEditedDate =
                             storedDate(row.get<std::optional<double>>("ZADJUSTMENTTIMESTAMP"));
-                        const auto title = row.get<std::optional<std::string>>("title");
-                        if (title)
+                        if (const auto title = row.get<std::optional<std::string>>("title"))
                             version->_versionName = title;
                         // The capture date stays the master's: both are filed under the same day.
-                        const auto dates = reader::assetDates(row);
-                        version->metadata = std::make_shared<const NewApplePhotosAssetMetadata>(
-                            title, row.get<std::optional<std::string>>("caption"), version->_captureDate,
-                            dates.originalDate,
-                            rows.extendedAttributes(master->modelId, master->metadata.get()),
-                            rows.editedIPTC(master->modelId, master->metadata.get()),
-                            row.get<std::optional<std::int64_t>>("ZFAVORITE") == 1, version->_pixelWidth,
-                            version->_pixelHeight, row.get<std::optional<double>>("ZLATITUDE"),
-                            row.get<std::optional<double>>("ZLONGITUDE"));
+                        version->metadata = rows.versionMetadata(row, master->modelId, master->metadata.get(),
+                                                                 version->_captureDate, version->_pixelWidth,
+                                                                 version->_pixelHeight);
                         return false;
                     });
                 version->buildAdjustmentsFromData(skipFiles, &plainStacks);
                 auto& ids = keywords[version->_uuid];
                 if (keywordText)
-                    db.forEachRow(*keywordText, {master->modelId}, [&](const Row& row) {
-                        if (row.hasColumn("keywordId"))
-                            if (const auto id = row.get<std::optional<std::int64_t>>("keywordId"))
-                                ids.push_back(*id);
-                    });
+                    reader::appendKeywordIds(db, *keywordText, master->modelId, ids);
                 result.insert_or_assign(version->_uuid, std::move(version));
                 updateProgress(ProgressScope::versionScanning, ++counter);
             }
         });
     } catch (const std::exception&) {
-        const std::string text = fmt::format("Unexpected error while building the versions map: {}",
-                                             failureText(std::current_exception()));
-        QUOR_CATALOG_LOG(LogLevel::severe, "_versionsToMasterMap(with:restrictTo:)", "{}", text);
-        addReadIssue(fmt::format("The versions of the Apple Photos library '{}' cannot be read: {}",
-                                 getCatalogName(), failureText(std::current_exception())));
+        noteFailedVersionsRead("_versionsToMasterMap(with:restrictTo:)", "versions");
         failed = true;
     }
     std::lock_guard lock(_cacheMutex);
@@ -193,11 +167,16 @@ NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToM
     return result;
 }
 
+void NewApplePhotosCatalogHelper::noteFailedVersionsRead(std::string_view operation, std::string_view what) {
+    const std::string text = fmt::format("Unexpected error while building the versions map: {}",
+                                         failureText(std::current_exception()));
+    QUOR_CATALOG_LOG(LogLevel::severe, operation, "{}", text);
+    addReadIssue(fmt::format("The {} of the Apple Photos library '{}' cannot be read: {}", what,
+                             getCatalogName(), failureText(std::current_exception())));
+}
+
 HasVersions::Versions NewApplePhotosCatalogHelper::versions(const CancellationRef& cancellation) {
-    Versions answer;
-    for (const auto& [uuid, version] : versionsToMasterMap(cancellation, nullptr))
-        answer.push_back(version);
-    return answer;
+    return kept_reads::valuesOf<Versions>(versionsToMasterMap(cancellation, nullptr));
 }
 
 std::optional<HasVersions::Versions> NewApplePhotosCatalogHelper::versions(const MasterDefinition& master) {
@@ -210,9 +189,8 @@ std::optional<HasVersions::Versions> NewApplePhotosCatalogHelper::versions(const
 std::shared_ptr<VersionDefinition> NewApplePhotosCatalogHelper::version(const std::string& uuid) {
     {
         std::lock_guard lock(_cacheMutex);
-        if (_incrementalVersionMap)
-            if (const auto found = _incrementalVersionMap->find(uuid); found != _incrementalVersionMap->end())
-                return found->second;
+        if (auto found = kept_reads::valueIn(_incrementalVersionMap, uuid))
+            return found;
     }
     const auto map = versionsToMasterMap(nullptr, nullptr);
     const auto found = map.find(uuid);
@@ -220,12 +198,7 @@ std::shared_ptr<VersionDefinition> NewApplePhotosCatalogHelper::version(const st
 }
 
 bool NewApplePhotosCatalogHelper::hasVersion(const std::string& uuid) {
-    {
-        std::lock_guard lock(_cacheMutex);
-        if (!_versionMap)
-            return false;
-    }
-    return version(uuid) != nullptr;
+    return kept_reads::isKept(_cacheMutex, _versionMap) && version(uuid) != nullptr;
 }
 
 std::optional<HasVersions::Versions>

@@ -3,7 +3,8 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
-#include "core/Localization/Localized.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
 #include "database/Database.h"
 
 // The one version of each video: the asset row is both master and version, so the version takes the
@@ -14,20 +15,6 @@ namespace quor {
 
 using Q = NewApplePhotosSQLQueries;
 namespace reader = new_apple_photos_reader;
-
-namespace {
-
-bool isCancelled(const CancellationRef& cancellation) {
-    return cancellation && cancellation->isCancelled();
-}
-
-const std::string& untitledVersionName() {
-    static const std::string name =
-        localized("Base.Untitled.versionName", "The name of the 'Untitled' version.", "Untitled");
-    return name;
-}
-
-} // namespace
 
 std::set<std::string> NewApplePhotosCatalogHelper::videoVersionIds() {
     std::set<std::string> ids;
@@ -44,7 +31,7 @@ NewApplePhotosCatalogHelper::videoVersionsMap(const CancellationRef& cancellatio
             return _videoVersionsMap;
     }
     const auto videoList = videos(cancellation);
-    if (isCancelled(cancellation))
+    if (reader::isCancelled(cancellation))
         return std::nullopt;
     const auto pool = dbQueue.load();
     if (!pool)
@@ -59,22 +46,21 @@ NewApplePhotosCatalogHelper::videoVersionsMap(const CancellationRef& cancellatio
         currentSchema->renderedText(new_apple_photos_sql::allKeywordInVersionsQuery(isMontereyLibrary()));
     try {
         pool->read([&](Database& db) {
-            setProgress(ProgressScope::videoScanning,
-                        std::make_shared<Progress>(static_cast<std::int64_t>(videoList.size())));
-            reportProgress(ProgressScope::videoScanning);
+            beginReadProgress(*this, ProgressScope::videoScanning,
+                              static_cast<std::int64_t>(videoList.size()));
             reader::AssetRowReader rows(db, *currentSchema, folders, {});
             std::int64_t counter = 0;
             for (const auto& listed : videoList) {
                 const auto video = std::dynamic_pointer_cast<NewApplePhotosVideoMasterDefinition>(listed);
                 if (!video)
                     continue;
-                if (isCancelled(cancellation)) {
+                if (reader::isCancelled(cancellation)) {
                     keepReading = false;
                     break;
                 }
                 auto version = std::make_shared<NewApplePhotosVideoVersionDefinition>(
                     video->_uuid + std::string(kNewApplePhotosVersionSuffix), video->_uuid);
-                version->_versionName = untitledVersionName();
+                version->_versionName = reader::untitledVersionName();
                 version->orientation = video->orientation;
                 version->masterOrientation = video->orientation;
                 version->masterFileWidth = video->_fileWidth;
@@ -100,37 +86,22 @@ NewApplePhotosCatalogHelper::videoVersionsMap(const CancellationRef& cancellatio
                         version->pixelHeight = row.get<std::optional<double>>("ZHEIGHT");
                         version->hasAdjustments =
                             row.get<std::optional<std::int64_t>>("ZHASADJUSTMENTS") == 1;
-                        const auto title = row.get<std::optional<std::string>>("title");
-                        if (title)
+                        if (const auto title = row.get<std::optional<std::string>>("title"))
                             version->_versionName = title;
-                        const auto dates = reader::assetDates(row);
-                        version->metadata = std::make_shared<const NewApplePhotosAssetMetadata>(
-                            title, row.get<std::optional<std::string>>("caption"), version->captureDate,
-                            dates.originalDate,
-                            rows.extendedAttributes(video->modelId, video->metadata.get()),
-                            rows.editedIPTC(video->modelId, video->metadata.get()),
-                            row.get<std::optional<std::int64_t>>("ZFAVORITE") == 1, version->pixelWidth,
-                            version->pixelHeight, row.get<std::optional<double>>("ZLATITUDE"),
-                            row.get<std::optional<double>>("ZLONGITUDE"));
+                        version->metadata = rows.versionMetadata(row, video->modelId, video->metadata.get(),
+                                                                 version->captureDate, version->pixelWidth,
+                                                                 version->pixelHeight);
                         return false;
                     });
                 auto& ids = keywords[version->_uuid];
                 if (keywordText)
-                    db.forEachRow(*keywordText, {video->modelId}, [&](const Row& row) {
-                        if (row.hasColumn("keywordId"))
-                            if (const auto id = row.get<std::optional<std::int64_t>>("keywordId"))
-                                ids.push_back(*id);
-                    });
+                    reader::appendKeywordIds(db, *keywordText, video->modelId, ids);
                 map.insert_or_assign(version->_uuid, std::move(version));
                 updateProgress(ProgressScope::videoScanning, ++counter);
             }
         });
     } catch (const std::exception&) {
-        const std::string text = fmt::format("Unexpected error while building the versions map: {}",
-                                             failureText(std::current_exception()));
-        QUOR_CATALOG_LOG(LogLevel::severe, "_videoVersionsToMasterMap(with:)", "{}", text);
-        addReadIssue(fmt::format("The video versions of the Apple Photos library '{}' cannot be read: {}",
-                                 getCatalogName(), failureText(std::current_exception())));
+        noteFailedVersionsRead("_videoVersionsToMasterMap(with:)", "video versions");
         failed = true;
     }
     std::lock_guard lock(_cacheMutex);
@@ -144,11 +115,8 @@ NewApplePhotosCatalogHelper::videoVersionsMap(const CancellationRef& cancellatio
 
 HasVideoVersions::VideoVersions
 NewApplePhotosCatalogHelper::videoVersions(const CancellationRef& cancellation) {
-    VideoVersions answer;
-    if (const auto map = videoVersionsMap(cancellation))
-        for (const auto& [uuid, version] : *map)
-            answer.push_back(version);
-    return answer;
+    const auto map = videoVersionsMap(cancellation);
+    return map ? kept_reads::valuesOf<VideoVersions>(*map) : VideoVersions{};
 }
 
 std::optional<HasVideoVersions::VideoVersions>
@@ -162,11 +130,7 @@ NewApplePhotosCatalogHelper::videoVersions(const VideoMasterDefinition& video) {
 }
 
 std::shared_ptr<VideoVersionDefinition> NewApplePhotosCatalogHelper::videoVersion(const std::string& uuid) {
-    const auto map = videoVersionsMap(nullptr);
-    if (!map)
-        return nullptr;
-    const auto found = map->find(uuid);
-    return found == map->end() ? nullptr : found->second;
+    return kept_reads::valueIn(videoVersionsMap(nullptr), uuid);
 }
 
 std::optional<std::vector<std::int64_t>>

@@ -3,6 +3,9 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
+#include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
 #include "core/Containers/FilePathTrie.h"
 #include "database/Database.h"
 
@@ -14,14 +17,6 @@ namespace quor {
 namespace fs = std::filesystem;
 using Q = NewApplePhotosSQLQueries;
 namespace reader = new_apple_photos_reader;
-
-namespace {
-
-bool isCancelled(const CancellationRef& cancellation) {
-    return cancellation && cancellation->isCancelled();
-}
-
-} // namespace
 
 std::optional<std::vector<std::shared_ptr<NewApplePhotosVideoMasterDefinition>>>
 NewApplePhotosCatalogHelper::cachedVideos() const {
@@ -51,11 +46,10 @@ HasVideos::Videos NewApplePhotosCatalogHelper::videos(const CancellationRef& can
         pool->read([&](Database& db) {
             const auto total =
                 db.fetchValue<std::int64_t>(currentSchema->text(Q::videosCountQuery)).value_or(0);
-            setProgress(ProgressScope::videoScanning, std::make_shared<Progress>(2 * total));
-            reportProgress(ProgressScope::videoScanning);
+            beginReadProgress(*this, ProgressScope::videoScanning, 2 * total);
             reader::AssetRowReader rows(db, *currentSchema, folders, sessions);
             db.forEachRow(currentSchema->text(Q::videosQuery), {}, [&](const Row& row) {
-                if (isCancelled(cancellation))
+                if (reader::isCancelled(cancellation))
                     keepReading = false;
                 auto asset = rows.video(row, name);
                 if (!asset.record) {
@@ -82,44 +76,30 @@ HasVideos::Videos NewApplePhotosCatalogHelper::videos(const CancellationRef& can
         addReadIssue(std::move(reason));
     }
     // Collecting: a cancellation seen now ends the scan as well.
-    if (keepReading && isCancelled(cancellation))
+    if (keepReading && reader::isCancelled(cancellation))
         keepReading = false;
     if (keepReading)
         for (std::size_t i = 0; i < read.size(); ++i)
             updateProgress(ProgressScope::videoScanning, ++counter);
-    if (const auto progressObject = progress(ProgressScope::videoScanning)) {
-        progressObject->setCompletedUnitCount(progressObject->totalUnitCount());
-        reportProgress(ProgressScope::videoScanning);
-    }
+    finishReadProgress(*this, ProgressScope::videoScanning);
 
     std::lock_guard lock(_cacheMutex);
     if (!keepReading) {
         // A cancelled or failed scan is not the library's content: the next call scans again.
         _videoMap.reset();
         _videoList.clear();
-        _videoFolderRootTrie.reset();
+        _videoRoots.forgetTrie();
         return {};
     }
-    std::map<std::string, std::shared_ptr<NewApplePhotosVideoMasterDefinition>> map;
-    std::vector<std::shared_ptr<NewApplePhotosVideoMasterDefinition>> list;
-    for (auto& video : read) {
-        if (auto [it, inserted] = map.emplace(video->_uuid, video); !inserted) {
-            std::replace(list.begin(), list.end(), it->second, video);
-            it->second = video;
-        } else {
-            list.push_back(video);
-        }
-    }
+    auto kept = reader::lastOfEachUuid(read, [](std::size_t) { return true; });
     if (_importMasterMap)
-        for (const auto& video : list)
+        for (const auto& video : kept.list)
             if (video->importUuid)
                 (*_importMasterMap)[*video->importUuid].push_back(video->_uuid);
-    _videoMap = std::move(map);
-    _videoList = list;
-    _videoFolderRootTrie = trie;
-    for (const auto& path : trie->computeClusterNodes())
-        _videoRootFolders.insert_or_assign(path, MasterRootFolder(path));
-    return Videos(list.begin(), list.end());
+    _videoMap = std::move(kept.byUuid);
+    _videoList = kept.list;
+    _videoRoots.adopt(trie);
+    return Videos(kept.list.begin(), kept.list.end());
 }
 
 std::set<std::string> NewApplePhotosCatalogHelper::videoIds() {
@@ -133,23 +113,20 @@ std::shared_ptr<VideoMasterDefinition> NewApplePhotosCatalogHelper::video(const 
     if (!cachedVideos())
         videos(nullptr);
     std::lock_guard lock(_cacheMutex);
-    if (!_videoMap)
-        return nullptr;
-    const auto found = _videoMap->find(uuid);
-    return found == _videoMap->end() ? nullptr : found->second;
+    return kept_reads::valueIn(_videoMap, uuid);
 }
 
 std::vector<std::string> NewApplePhotosCatalogHelper::videoFolders() {
     if (!cachedVideos())
         videos(nullptr);
     std::lock_guard lock(_cacheMutex);
-    if (!_videoFolderRootTrie) {
+    if (!_videoRoots.trie()) {
         QUOR_CATALOG_LOG(LogLevel::severe, "videoFolders()",
                          "The videoFolder trie was not constructed when calling NewApplePhotosHelper -> "
                          "videoFolders. Returning an empty list.");
         return {};
     }
-    return _videoFolderRootTrie->paths();
+    return _videoRoots.folders();
 }
 
 std::vector<MasterRootFolder> NewApplePhotosCatalogHelper::videoRootFolders() {
@@ -170,42 +147,23 @@ std::vector<MasterRootFolder> NewApplePhotosCatalogHelper::videoRootFolders() {
                                  "Failed to compute the video root folder Trie: {}", failure.what());
             }
         }
-        const auto clusters = trie->computeClusterNodes();
         std::lock_guard lock(_cacheMutex);
-        _videoFolderRootTrie = trie;
-        for (const auto& path : clusters)
-            _videoRootFolders.insert_or_assign(path, MasterRootFolder(path));
+        _videoRoots.adopt(trie);
     }
-    std::vector<MasterRootFolder> roots;
     std::lock_guard lock(_cacheMutex);
-    for (const auto& [path, root] : _videoRootFolders)
-        roots.push_back(root);
-    return roots;
+    return _videoRoots.rootFolders();
 }
 
 std::optional<std::vector<std::string>> NewApplePhotosCatalogHelper::videoRootFolderPaths() {
-    std::vector<std::string> paths;
-    for (const auto& root : videoRootFolders())
-        paths.push_back(root.path());
+    auto paths = pathsOf(videoRootFolders());
     return paths;
 }
 
 std::optional<std::string> NewApplePhotosCatalogHelper::videoRootFolder(const std::string& videoPath) {
-    std::shared_ptr<FilePathTrie> trie;
-    {
-        std::lock_guard lock(_cacheMutex);
-        trie = _videoFolderRootTrie;
-    }
-    if (!trie)
-        return std::nullopt;
-    const auto cluster = trie->clusterPath(fs::path(videoPath).parent_path().string());
-    if (!cluster)
-        return std::nullopt;
     std::lock_guard lock(_cacheMutex);
-    const auto found = _videoRootFolders.find(*cluster);
-    if (found == _videoRootFolders.end())
-        return std::nullopt;
-    return found->second.path();
+    if (const auto root = _videoRoots.rootFolderOf(fs::path(videoPath).parent_path().string()))
+        return root->path();
+    return std::nullopt;
 }
 
 } // namespace quor

@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "core/Dates/DateFormats.h"
+#include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "database/Database.h"
 #include "platform/PathMapping/PathMapping.h"
@@ -15,9 +16,17 @@ namespace quor::new_apple_photos_reader {
 namespace fs = std::filesystem;
 using Helper = NewApplePhotosCatalogHelper;
 
-namespace {
+bool isCancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
 
-std::optional<double> number(const std::optional<DatabaseValue>& value) {
+const std::string& untitledVersionName() {
+    static const std::string name =
+        localized("Base.Untitled.versionName", "The name of the 'Untitled' version.", "Untitled");
+    return name;
+}
+
+std::optional<double> numberOf(const std::optional<DatabaseValue>& value) {
     if (!value)
         return std::nullopt;
     if (const auto* integer = std::get_if<std::int64_t>(&value->storage()))
@@ -26,6 +35,8 @@ std::optional<double> number(const std::optional<DatabaseValue>& value) {
         return *real;
     return std::nullopt;
 }
+
+namespace {
 
 std::optional<DatabaseValue> valueOf(const Row& row, std::string_view column) {
     if (!row.hasColumn(column))
@@ -95,7 +106,7 @@ AssetDates assetDates(const Row& row) {
     AssetDates dates;
     const auto created = valueOf(row, "ZDATECREATED");
     // A creation date outside the years the reader turns into dates gives no date at all, moved or not.
-    if (Helper::storedDate(number(created)))
+    if (Helper::storedDate(numberOf(created)))
         dates.originalDate = Helper::localCaptureDate(created, valueOf(row, "ZTIMEZONEOFFSET"));
     if (dates.originalDate && !Helper::storedDate(dates.originalDate->timeIntervalSinceReferenceDate()))
         dates.originalDate.reset();
@@ -159,6 +170,27 @@ AssetRowReader::extendedAttributes(std::int64_t asset, const NewApplePhotosAsset
 std::shared_ptr<const NewApplePhotosAssetMetadata::EditedIPTC>
 AssetRowReader::editedIPTC(std::int64_t asset, const NewApplePhotosAssetMetadata* known) {
     return known ? known->editedIPTCAttributes() : editedIPTC(asset);
+}
+
+std::shared_ptr<const NewApplePhotosAssetMetadata>
+AssetRowReader::versionMetadata(const Row& row, std::int64_t asset, const NewApplePhotosAssetMetadata* known,
+                                std::optional<Date> captureDate, std::optional<double> pixelWidth,
+                                std::optional<double> pixelHeight) {
+    const auto dates = assetDates(row);
+    return std::make_shared<const NewApplePhotosAssetMetadata>(
+        row.get<std::optional<std::string>>("title"), row.get<std::optional<std::string>>("caption"),
+        captureDate, dates.originalDate, extendedAttributes(asset, known), editedIPTC(asset, known),
+        row.get<std::optional<std::int64_t>>("ZFAVORITE") == 1, pixelWidth, pixelHeight,
+        row.get<std::optional<double>>("ZLATITUDE"), row.get<std::optional<double>>("ZLONGITUDE"));
+}
+
+void appendKeywordIds(Database& db, const std::string& sql, std::int64_t asset,
+                      std::vector<std::int64_t>& ids) {
+    db.forEachRow(sql, {asset}, [&](const Row& row) {
+        if (row.hasColumn("keywordId"))
+            if (const auto id = row.get<std::optional<std::int64_t>>("keywordId"))
+                ids.push_back(*id);
+    });
 }
 
 std::optional<AssetRowReader::Location> AssetRowReader::locate(const Row& row, const std::string& libraryName,

@@ -11,14 +11,19 @@
 
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosSchema.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosMasterDefinition.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "core/Base/Date.h"
+#include "database/DatabaseValue.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quor {
 
@@ -26,6 +31,14 @@ class Database;
 class Row;
 
 namespace new_apple_photos_reader {
+
+// Whether a read was asked to stop; never without a cancellation.
+bool isCancelled(const CancellationRef& cancellation);
+// The name a version of a photo or a video gets: the asset has no version name of its own.
+const std::string& untitledVersionName();
+
+// A stored number as a real; nothing for NULL, a text or a blob.
+std::optional<double> numberOf(const std::optional<DatabaseValue>& value);
 
 // Not empty, not "." or "..", and without "/" or NUL.
 bool isSinglePathComponent(std::string_view name);
@@ -40,6 +53,36 @@ struct AssetDates {
     std::optional<Date> originalDate;
 };
 AssetDates assetDates(const Row& row);
+
+// The records of a read by uuid and in read order, of those `keep` takes: a uuid met twice keeps
+// its last record, in the place of the first.
+template <class Record>
+struct KeptRecords {
+    std::map<std::string, std::shared_ptr<Record>> byUuid;
+    std::vector<std::shared_ptr<Record>> list;
+};
+template <class Record, class Keep>
+KeptRecords<Record> lastOfEachUuid(const std::vector<std::shared_ptr<Record>>& read, Keep&& keep) {
+    KeptRecords<Record> kept;
+    kept.list.reserve(read.size());
+    for (std::size_t index = 0; index < read.size(); ++index) {
+        if (!keep(index))
+            continue;
+        const auto& record = read[index];
+        if (auto [it, inserted] = kept.byUuid.emplace(record->_uuid, record); !inserted) {
+            std::replace(kept.list.begin(), kept.list.end(), it->second, record);
+            it->second = record;
+        } else {
+            kept.list.push_back(record);
+        }
+    }
+    return kept;
+}
+
+// Adds to `ids` the keyword keys of the asset's rows of the keyword statement `sql`; a row without
+// the column, or with NULL in it, adds none.
+void appendKeywordIds(Database& db, const std::string& sql, std::int64_t asset,
+                      std::vector<std::int64_t>& ids);
 
 // The sum of the original file sizes of every asset whose folder is (or is not) absolute.
 std::string fileSizeSQL(const NewApplePhotosSchema& schema, bool referenced);
@@ -74,6 +117,14 @@ public:
     extendedAttributes(std::int64_t asset, const NewApplePhotosAssetMetadata* known);
     std::shared_ptr<const NewApplePhotosAssetMetadata::EditedIPTC>
     editedIPTC(std::int64_t asset, const NewApplePhotosAssetMetadata* known);
+
+    // The metadata of a version from its row of the version statement: the row's title, caption,
+    // original date, favourite flag and location, the capture date and pixel size given, and the
+    // asset's extended attributes and edited IPTC (shared with `known`, the asset's own record).
+    std::shared_ptr<const NewApplePhotosAssetMetadata>
+    versionMetadata(const Row& row, std::int64_t asset, const NewApplePhotosAssetMetadata* known,
+                    std::optional<Date> captureDate, std::optional<double> pixelWidth,
+                    std::optional<double> pixelHeight);
 
 private:
     struct Location {
