@@ -47,10 +47,6 @@ struct LuminarCatalogCreatorConstants {
     static const std::vector<std::string_view>& localizedKeys();
 };
 
-struct LuminarFolderHelperDefaults {
-    FolderLayoutType _structureType = FolderLayoutType::Flat;
-};
-
 // The Luminar reader's queues and the SQL it runs, in declaration order. An image is live when
 // marked_to_delete_bool = 0, and untrashed when its image_user_attributes row (joined on
 // _out_id_int_64 = the image's _id_int_64) has trash_bool = 0. Columns ending in _date_int_64 hold

@@ -38,10 +38,6 @@ struct NewApplePhotosCatalogCreatorConstants {
     static const std::vector<std::string_view>& localizedKeys();
 };
 
-struct NewApplePhotosFolderHelperDefaults {
-    FolderLayoutType _structureType = FolderLayoutType::Flat;
-};
-
 // The Photos reader's queues. Its progress queue shares its label with the Aperture reader's.
 struct NewApplePhotosCatalogHelperConstants {
     static constexpr std::string_view progressQueueLabel = "AppleAperture.Progress";

@@ -2,14 +2,13 @@
 
 // The fixed texts and starting values of the Lightroom Classic side of the library: the writer's
 // option defaults and the names it gives the folders, collection sets, collections and progress
-// messages of a new catalog; the starting values of the Lightroom definitions and develop settings;
+// messages of a new catalog; the starting values of the develop settings;
 // and the SQL the reader runs against a catalog.
 //
 // Localized texts are looked up when their function is called: an owner calls each one once, when it
 // is made, and keeps the text, so a later change of the string table does not reach it.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
-#include "catalog-library/Catalogs/Model/CatalogCounts.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <cstdint>
@@ -64,36 +63,6 @@ struct LightroomCatalogCreatorConstants {
     static std::string CONVERTING_COLLECTIONS_MESSAGE();
     static std::string CONVERTING_PROJECTS_MESSAGE();
     static const std::vector<std::string_view>& localizedKeys();
-};
-
-struct LightroomFolderHelperDefaults {
-    FolderLayoutType _structureType = FolderLayoutType::Flat;
-};
-
-// "Unset" marks an identifier the reader has not filled yet, -1 a version number not known yet; code
-// that compares identifiers takes "Unset" as "not known", never as a real identifier.
-struct LightroomVersionDefinitionDefaults {
-    std::int64_t modelId = 0;
-    std::string masterUuid = "Unset";
-    std::string uuid = "Unset";
-    std::int64_t versionNumber = -1;
-    PhotoStatusFlag flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag colorTag = PhotoColorTag::clear;
-};
-
-// The video format starts as VideoType Unknown.
-struct LightroomVideoMasterDefinitionDefaults {
-    std::int64_t modelId = 0;
-    bool fileIsReference = false;
-};
-
-struct LightroomVideoVersionDefinitionDefaults {
-    std::int64_t modelId = 0;
-    std::string masterUuid = "Unset";
-    std::string uuid = "Unset";
-    std::int64_t versionNumber = -1;
-    PhotoStatusFlag flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag colorTag = PhotoColorTag::clear;
 };
 
 // The develop-settings keys that always hold a value; every other key (UprightFocalLength35mm
