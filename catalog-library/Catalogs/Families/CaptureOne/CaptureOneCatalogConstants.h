@@ -5,7 +5,7 @@
 // DatabaseDestinationCreator.h), the reader's queues, fixed identifier and starting values, and the
 // camera-model translation table of the camera-data helper.
 
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+#include "catalog-library/Catalogs/Conversion/CreatorFolderDefaults.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <cstdint>
@@ -16,17 +16,19 @@
 
 namespace quor {
 
+inline constexpr CreatorFolderNames captureOneWriterFolderNames{
+    {"CaptureOneCatalogCreatorOptions.FolderName.Masters",
+     "The name of folder for masters in a CaptureOne export"},
+    {"CaptureOneCatalogCreatorOptions.FolderName.Videos",
+     "The name of folder for videos in a CaptureOne export"},
+    {"CaptureOneCatalogCreatorOptions.FolderName.Previews",
+     "The name of folder for previews in a CaptureOne export"}};
+
 // What a Capture One option set starts with before the caller sets it up. The caller always gives
 // the output name and folder; the output UUID, the three resolved folders and the template URL and
 // name start absent. The generation written starts at the newest one, CaptureOneLibraryVersion v21.
-struct CaptureOneCatalogCreatorOptionsDefaults : CommonCreatorOptions {
+struct CaptureOneCatalogCreatorOptionsDefaults : CreatorFolderDefaults<captureOneWriterFolderNames> {
     CaptureOneCatalogCreatorOptionsDefaults() { ignoreVideos = false; }
-
-    // The localized names of the masters, videos and previews folders of an export.
-    static std::string MASTER_FOLDER_NAME();
-    static std::string VIDEO_FOLDER_NAME();
-    static std::string PREVIEW_FOLDER_NAME();
-    static const std::vector<std::string_view>& localizedKeys();
 
     bool useIPTCStatusForVersionName = false;
     ExifBurnOption writeExifGPSInMaster = ExifBurnOption::Never;
