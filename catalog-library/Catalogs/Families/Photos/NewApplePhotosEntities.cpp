@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Model/RowDecodingTexts.h"
 #include "database/DatabaseError.h"
 
 #include <nlohmann/json.hpp>
@@ -267,16 +268,9 @@ const std::vector<const GenericEntityGeneratorProtocol*>& generatorTables() {
 namespace new_apple_photos::record {
 
 void throwUndecodable(const Row& row, std::string_view column, std::string_view found) {
-    // The row is named by its columns only: its values may be people's names or places.
-    std::string columns;
-    for (int i = 0; i < row.count(); ++i) {
-        if (i > 0)
-            columns += ", ";
-        columns += row.columnName(i);
-    }
     throw DatabaseError(SQLITE_MISMATCH,
                         fmt::format("could not decode the required column {} from {} in the row ({})", column,
-                                    found, columns),
+                                    found, row_decoding::columnList(row)),
                         row.sql());
 }
 
