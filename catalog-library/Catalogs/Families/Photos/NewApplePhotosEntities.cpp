@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Model/DenseEnumeration.h"
 #include "catalog-library/Catalogs/Model/RowDecodingTexts.h"
 #include "database/DatabaseError.h"
 
@@ -193,18 +194,11 @@ std::string_view tableName(NewApplePhotosStructure table) {
 }
 
 std::optional<NewApplePhotosStructure> fromRawValue(std::int64_t value) {
-    if (value < 1 || value > static_cast<std::int64_t>(count))
-        return std::nullopt;
-    return static_cast<NewApplePhotosStructure>(value);
+    return dense_enumeration::fromRawValue<NewApplePhotosStructure, count, 1>(value);
 }
 
 const std::array<NewApplePhotosStructure, count>& allCases() {
-    static const std::array<NewApplePhotosStructure, count> cases = [] {
-        std::array<NewApplePhotosStructure, count> list{};
-        for (std::size_t i = 0; i < count; ++i)
-            list[i] = static_cast<NewApplePhotosStructure>(static_cast<int>(i) + 1);
-        return list;
-    }();
+    static constexpr auto cases = dense_enumeration::allCases<NewApplePhotosStructure, count, 1>();
     return cases;
 }
 

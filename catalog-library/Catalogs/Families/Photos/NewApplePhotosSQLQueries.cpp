@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosSQLQueries.h"
 
+#include "catalog-library/Catalogs/Model/DenseEnumeration.h"
+
 #include <cmath>
 
 namespace quor::new_apple_photos_sql {
@@ -269,12 +271,7 @@ std::string_view caseName(NewApplePhotosSQLQueries query) {
 }
 
 const std::array<NewApplePhotosSQLQueries, count>& allCases() {
-    static const std::array<NewApplePhotosSQLQueries, count> cases = [] {
-        std::array<NewApplePhotosSQLQueries, count> list{};
-        for (std::size_t i = 0; i < count; ++i)
-            list[i] = static_cast<NewApplePhotosSQLQueries>(i);
-        return list;
-    }();
+    static constexpr auto cases = dense_enumeration::allCases<NewApplePhotosSQLQueries, count>();
     return cases;
 }
 

@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
 
+#include "catalog-library/Catalogs/Model/DenseEnumeration.h"
+
 #include <unordered_map>
 
 namespace quor {
@@ -329,12 +331,7 @@ std::optional<CaptureOneSQLQuery> fromRawValue(std::string_view text) {
 }
 
 const std::array<CaptureOneSQLQuery, caseCount>& allCases() {
-    static const auto cases = [] {
-        std::array<CaptureOneSQLQuery, caseCount> all{};
-        for (std::size_t i = 0; i < caseCount; ++i)
-            all[i] = static_cast<CaptureOneSQLQuery>(i);
-        return all;
-    }();
+    static constexpr auto cases = dense_enumeration::allCases<CaptureOneSQLQuery, caseCount>();
     return cases;
 }
 
