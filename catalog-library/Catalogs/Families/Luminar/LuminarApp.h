@@ -122,34 +122,34 @@ public:
     std::string bundleIdentifier() const override { return bundleID(); }
 };
 
-class LuminarNeoApp final : public LuminarGenerationApp<LuminarNeoApp> {
+// The later generations, whose bundle identifier is the one each names (`bundleID`), whatever is
+// installed, and whose description is the maker's name before the display name.
+template <typename Generation>
+class LuminarNamedBundleApp : public LuminarGenerationApp<Generation> {
+public:
+    // "Zividi Luminar Neo", "Zividi LuminarAI".
+    std::string description() const { return "Zividi " + std::string(Generation::displayName); }
+
+    // --- CatalogApp
+    std::string bundleIdentifier() const override { return std::string(Generation::bundleID); }
+};
+
+class LuminarNeoApp final : public LuminarNamedBundleApp<LuminarNeoApp> {
 public:
     static constexpr std::string_view displayName = "Luminar Neo";
     static constexpr CatalogAppDescriptor descriptor = CatalogAppDescriptor::LuminarNeoApp;
     static constexpr std::string_view bundleID = "com.zividi.luminarneo";
     static constexpr std::string_view preferencesFileName = "com.zividi.luminarneo.plist";
     static constexpr std::string_view preferencesName = "Luminar Neo";
-
-    // "Zividi Luminar Neo".
-    std::string description() const { return "Zividi Luminar Neo"; }
-
-    // --- CatalogApp
-    std::string bundleIdentifier() const override { return std::string(bundleID); }
 };
 
-class LuminarAIApp final : public LuminarGenerationApp<LuminarAIApp> {
+class LuminarAIApp final : public LuminarNamedBundleApp<LuminarAIApp> {
 public:
     static constexpr std::string_view displayName = "LuminarAI";
     static constexpr CatalogAppDescriptor descriptor = CatalogAppDescriptor::LuminarAIApp;
     static constexpr std::string_view bundleID = "com.zividi.luminarAI";
     static constexpr std::string_view preferencesFileName = "com.zividi.luminarAI.plist";
     static constexpr std::string_view preferencesName = "LuminarAI";
-
-    // "Zividi LuminarAI".
-    std::string description() const { return "Zividi LuminarAI"; }
-
-    // --- CatalogApp
-    std::string bundleIdentifier() const override { return std::string(bundleID); }
 };
 
 } // namespace quor
