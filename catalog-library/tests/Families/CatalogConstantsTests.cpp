@@ -3,6 +3,7 @@
 // localized text resolves to an entry of the English string table; the readers' queues are made with
 // the kind and quality of service their owners rely on.
 
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/ApplePhotosCatalogConstants.h"
@@ -236,10 +237,10 @@ TEST(CatalogConstantsTests, LocalizedTextsHaveEnglishEntries) {
         {"LuminarCatalogCreatorConstants", &LuminarCatalogCreatorConstants::localizedKeys()},
         {"NewApplePhotosCatalogCreatorOptionsDefaults",
          &NewApplePhotosCatalogCreatorOptionsDefaults::localizedKeys()},
-        {"NewApplePhotosCatalogCreatorConstants", &NewApplePhotosCatalogCreatorConstants::localizedKeys()},
         {"CatalogCreator_TemplateOptionsDefaults", &CatalogCreator_TemplateOptionsDefaults::localizedKeys()},
         {"CatalogCreator_TemplateConstants", &CatalogCreator_TemplateConstants::localizedKeys()},
         {"ApertureCatalogHelperTexts", &ApertureCatalogHelperTexts::localizedKeys()},
+        {"writer_collection_names", &writer_collection_names::localizedKeys()},
     };
     for (const auto& [owner, keys] : keyLists) {
         SCOPED_TRACE(std::string(owner));
@@ -285,19 +286,10 @@ TEST(CatalogConstantsTests, LocalizedTextsHaveEnglishEntries) {
         LuminarCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME,
         LuminarCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME,
         LuminarCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME,
-        LuminarCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER,
-        LuminarCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION,
-        LuminarCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION,
-        LuminarCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION,
         LuminarCatalogCreatorConstants::VERSIONS_COLLECTION,
-        LuminarCatalogCreatorConstants::MIGRATED_PREVIEWS_COLLECTION,
         NewApplePhotosCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME,
         NewApplePhotosCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME,
         NewApplePhotosCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME,
-        NewApplePhotosCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER,
-        NewApplePhotosCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION,
-        NewApplePhotosCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION,
-        NewApplePhotosCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION,
         CatalogCreator_TemplateOptionsDefaults::MASTER_FOLDER_NAME,
         CatalogCreator_TemplateOptionsDefaults::VIDEO_FOLDER_NAME,
         CatalogCreator_TemplateOptionsDefaults::PREVIEW_FOLDER_NAME,
@@ -305,6 +297,11 @@ TEST(CatalogConstantsTests, LocalizedTextsHaveEnglishEntries) {
         CatalogCreator_TemplateConstants::EXACT_CONVERSION_COLLECTION,
         CatalogCreator_TemplateConstants::APPROX_CONVERSION_COLLECTION,
         CatalogCreator_TemplateConstants::LOSSY_CONVERSION_COLLECTION,
+        writer_collection_names::brontavelImport,
+        writer_collection_names::exactConversion,
+        writer_collection_names::approximateConversion,
+        writer_collection_names::lossyConversion,
+        writer_collection_names::migratedPreviews,
     };
     for (std::size_t index = 0; index < texts.size(); ++index) {
         const auto text = texts[index]();

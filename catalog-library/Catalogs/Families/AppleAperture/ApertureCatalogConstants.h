@@ -1,96 +1,17 @@
 #pragma once
 
-// The fixed texts and starting values of the Aperture side of the library: the starting values of
-// the archived adjustment objects the reader rebuilds from a library's stored adjustment data, of
-// the Aperture definitions, and the reader's queues and SQL. (The tone-curve control point has its
-// own type, DGControlPoint, the neutral CurvePoint.)
+// The fixed texts of the Aperture side of the library: the reader's queues, the files of a library
+// package, the SQL the reader runs and the texts it shows. (The archived adjustment objects keep
+// their starting values in their own types, Adjustments/ApertureArchivedObjects.h.)
 
-#include "catalog-library/Catalogs/Model/CatalogCounts.h"
 #include "catalog-library/Catalogs/Model/LocalizedText.h"
-#include "core/Geometry/Point.h"
 #include "platform/Dispatch/Dispatch.h"
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quor {
-
-// Archived adjustment objects, as a decoder finds them before it reads a stored value.
-struct DGSpotPatchSpotDefaults {
-    Point _center;
-    double _radius = 0;
-    double _softness = 0;
-    double _opacity = 1.0;
-    double _detail = 0;
-    double _angle = 0;
-    bool _hasPatch = false;
-    Point _patchCenter;
-};
-
-struct DGRedEyeSpotDefaults {
-    Point _center;
-    double _radius = 0;
-    double _sensitivity = 0;
-};
-
-struct DGiPhotoAutoRedEyeSpotDefaults {
-    double _interocularDistance = 0;
-    double _maxFaceWidth = 0;
-    double _currentFaceWidth = 0;
-    std::int64_t _eyeIndex = 0;
-};
-
-struct RKRetouchBrushStrokeDefaults {
-    std::int64_t _m_mode = 0;
-    bool _m_hasSource = false;
-    Point _m_sourceOffset;
-    bool _m_repairEdges = false;
-    bool _m_closed = false;
-};
-
-// Aperture definitions before the reader fills them: "Unset" marks an identifier not known yet, -1 a
-// version number not known yet. A master's file format starts as ImageType Unknown, a video
-// master's format as VideoType Unknown.
-struct ApertureMasterDefinitionDefaults {
-    std::int64_t modelId = 0;
-    bool isTrulyRaw = false;
-    bool fileIsReference = false;
-    std::string uuid = "Unset";
-};
-
-struct AperturePhotoVersionDefinitionDefaults {
-    std::int64_t modelId = 0;
-    std::string masterUuid = "Unset";
-    std::string uuid = "Unset";
-    std::int64_t versionNumber = -1;
-    PhotoStatusFlag flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag colorTag = PhotoColorTag::clear;
-};
-
-struct ApertureVideoMasterDefinitionDefaults {
-    std::int64_t modelId = 0;
-    std::string uuid = "Unset";
-    bool fileIsReference = false;
-};
-
-struct ApertureVideoVersionDefinitionDefaults {
-    std::int64_t modelId = 0;
-    std::string masterUuid = "Unset";
-    std::string uuid = "Unset";
-    std::int64_t versionNumber = -1;
-    PhotoStatusFlag flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag colorTag = PhotoColorTag::clear;
-};
-
-struct ApertureFaceDefinitionDefaults {
-    std::int64_t faceKey = 0;
-};
-
-struct ApertureDetectedFaceDefaults {
-    std::int64_t rotation = 0;
-};
 
 // The Aperture reader's queues and the SQL it runs against a library's databases, in declaration
 // order. In a library, RKMaster.type 'IMGT' marks a photo and 'VIDT' a video; a version is visible

@@ -19,25 +19,39 @@ const std::vector<T> kDestinations{T::LuminarAI, T::FileSystem, T::CaptureOne,
 constexpr CatalogMinimumVersion kMinimumVersion{CatalogAppDescriptor::ApertureApp, true, T::Aperture};
 constexpr std::uint32_t kTint = 0x78788C;
 
+// A row of Aperture's: what a library and a migrated library share (the application, its names and
+// pictures, the destinations, the minimum version and the Aperture bit) added to the row's own.
+CatalogFamily apertureRow(CatalogFamily row) {
+    row.applicationName = "Aperture";
+    row.appName = "AppleAperture";
+    row.searchTypeKey = "SearchType.Apple.Aperture";
+    row.iconName = "ApertureCatalog";
+    row.smallIconName = "ApertureCatalogSmall";
+    row.monochromeIconName = "Aperture-BW";
+    row.shortCode = "aa";
+    row.hasProjects = true;
+    row.descriptor = []() -> std::shared_ptr<const CatalogApp> { return ApertureApp::shared(); };
+    row.destinations = kDestinations;
+    row.adjustmentModels = ModelApp::AA;
+    row.offeredAsSource = true;
+    row.minimumVersion = kMinimumVersion;
+    row.viewTagBit = 1;
+    row.showsTaggedControls = true;
+    row.applicationIconName = "AppleApertureIcon";
+    row.tint = kTint;
+    return row;
+}
+
 } // namespace
 
 std::vector<CatalogFamily> apertureRows() {
     std::vector<CatalogFamily> rows;
-    rows.push_back({
+    rows.push_back(apertureRow({
         .type = T::Aperture,
         .description = "Apple Aperture",
         .shortName = "Aperture",
         .fileExtension = "aplibrary",
-        .applicationName = "Aperture",
-        .appName = "AppleAperture",
         .uniformTypeIdentifier = "com.apple.aperture.library",
-        .searchTypeKey = "SearchType.Apple.Aperture",
-        .iconName = "ApertureCatalog",
-        .smallIconName = "ApertureCatalogSmall",
-        .monochromeIconName = "Aperture-BW",
-        .shortCode = "aa",
-        .hasProjects = true,
-        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return ApertureApp::shared(); },
         // A migrated library is still an Aperture library, read by the same reader.
         .extensions = {"aplibrary", "migratedaplibrary"},
         .form = CatalogForm::package,
@@ -46,47 +60,22 @@ std::vector<CatalogFamily> apertureRows() {
         .readerError = CatalogText{"CatalogHelperFactory.ApertureError",
                                    "Unable to create the Aperture helper because of an error."},
         .reader = ApertureCatalogHelper::maker(),
-        .destinations = kDestinations,
-        .adjustmentModels = ModelApp::AA,
         .developGroups = develop_groups::all(),
         .writersGradeAdjustments = true,
         .opener = catalogOpenerMaker<ApertureCatalogOpener>(),
         .openerExtensions = {"aplibrary", "migratedaplibrary"},
-        .offeredAsSource = true,
-        .minimumVersion = kMinimumVersion,
-        .viewTagBit = 1,
-        .showsTaggedControls = true,
-        .applicationIconName = "AppleApertureIcon",
         .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
-        .tint = kTint,
-    });
-    rows.push_back({
+    }));
+    // Recognised and read as Aperture (the Aperture row); shares its bit and icons, but has no
+    // black-and-white icon.
+    rows.push_back(apertureRow({
         .type = T::MigratedAperture,
         .description = "Migrated Apple Aperture",
         .shortName = "Migrated Aperture",
         .fileExtension = "migratedaplibrary",
-        .applicationName = "Aperture",
-        .appName = "AppleAperture",
         .uniformTypeIdentifier = "com.apple.migratedaplibrary",
-        .searchTypeKey = "SearchType.Apple.Aperture",
-        .iconName = "ApertureCatalog",
-        .smallIconName = "ApertureCatalogSmall",
-        .monochromeIconName = "Aperture-BW",
-        .shortCode = "aa",
-        .hasProjects = true,
-        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return ApertureApp::shared(); },
-        // Recognised and read as Aperture (the Aperture row).
-        .destinations = kDestinations,
-        .adjustmentModels = ModelApp::AA,
-        .offeredAsSource = true,
-        .minimumVersion = kMinimumVersion,
-        // Shares the Aperture bit and icons, but has no black-and-white icon.
-        .viewTagBit = 1,
-        .showsTaggedControls = true,
-        .applicationIconName = "AppleApertureIcon",
         .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::none,
-        .tint = kTint,
-    });
+    }));
     return rows;
 }
 

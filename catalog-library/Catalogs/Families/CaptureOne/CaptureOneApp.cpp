@@ -1,7 +1,6 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneApp.h"
 
-#include "catalog-library/CatalogLog.h"
-#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogAppPreferences.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "platform/PropertyList/PropertyList.h"
 
@@ -68,31 +67,12 @@ bool CaptureOneCatalogApp::isSupportedVersion(const std::optional<SemanticVersio
 std::optional<std::set<std::string>> CaptureOneCatalogApp::currentCatalogPaths() const {
     PropertyValue contents;
     try {
-        std::optional<fs::path> file;
-        for (const auto& root : CatalogAppSettings::preferencesRoots()) {
-            std::error_code error;
-            if (fs::is_regular_file(root / preferencesFileName(), error)) {
-                file = root / preferencesFileName();
-                break;
-            }
-        }
-        const std::string reason = "The CaptureOne preferences object could not be accessed.";
-        if (!file)
-            throw CatalogError::cannotResolvePath(reason);
-        try {
-            // Read only up to the property lists' size limit.
-            contents = PropertyList::readFile(*file);
-        } catch (const PropertyListError& error) {
-            if (error.reason() == PropertyListError::Reason::unreadable ||
-                error.reason() == PropertyListError::Reason::limitExceeded)
-                throw CatalogError::cannotResolvePath(reason);
-            // Contents that are no property list cannot be decoded: nothing, without a log line.
-            return std::nullopt;
-        }
+        contents = catalog_app_preferences::read(preferencesFileName(), "CaptureOne");
+    } catch (const PropertyListError&) {
+        // Contents that are no property list cannot be decoded: nothing, without a log line.
+        return std::nullopt;
     } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::debug, "currentCatalogPaths()",
-                         "Cannot determine the current CaptureOne library because of an error: {}",
-                         describe(std::current_exception()));
+        catalog_app_preferences::logCurrentCatalogFailure("CaptureOne");
         return std::nullopt;
     }
     try {

@@ -1,34 +1,9 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneCatalogConstants.h"
 
-#include "catalog-library/Catalogs/Model/LocalizedText.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Utils/Extensions/TextOperations.h"
 
 namespace quor {
-namespace {
-constexpr LocalizedText kMasterFolderName{"CaptureOneCatalogCreatorOptions.FolderName.Masters",
-                                          "The name of folder for masters in a CaptureOne export"};
-constexpr LocalizedText kVideoFolderName{"CaptureOneCatalogCreatorOptions.FolderName.Videos",
-                                         "The name of folder for videos in a CaptureOne export"};
-constexpr LocalizedText kPreviewFolderName{"CaptureOneCatalogCreatorOptions.FolderName.Previews",
-                                           "The name of folder for previews in a CaptureOne export"};
-} // namespace
-
-std::string CaptureOneCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME() {
-    return kMasterFolderName.resolved();
-}
-std::string CaptureOneCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME() {
-    return kVideoFolderName.resolved();
-}
-std::string CaptureOneCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME() {
-    return kPreviewFolderName.resolved();
-}
-
-const std::vector<std::string_view>& CaptureOneCatalogCreatorOptionsDefaults::localizedKeys() {
-    static const std::vector<std::string_view> keys{kMasterFolderName.key, kVideoFolderName.key,
-                                                    kPreviewFolderName.key};
-    return keys;
-}
 
 DispatchQueue CaptureOneCatalogHelperConstants::makeIncSyncQueue() {
     return makeConcurrentQueue(std::string(incSyncQueueLabel));

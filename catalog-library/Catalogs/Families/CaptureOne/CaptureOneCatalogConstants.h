@@ -2,12 +2,10 @@
 
 // The fixed texts and starting values of the Capture One side of the library: the writer's option
 // defaults (the names of the collections it creates are the shared writers' own,
-// DatabaseDestinationCreator.h), the reader's queues and fixed identifier,
-// the camera-model translation table of the camera-data helper, and the starting values of the
-// Capture One definitions.
+// DatabaseDestinationCreator.h), the reader's queues, fixed identifier and starting values, and the
+// camera-model translation table of the camera-data helper.
 
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
-#include "catalog-library/Catalogs/Model/CatalogCounts.h"
+#include "catalog-library/Catalogs/Conversion/CreatorFolderDefaults.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <cstdint>
@@ -18,24 +16,22 @@
 
 namespace quor {
 
+inline constexpr CreatorFolderNames captureOneWriterFolderNames{
+    {"CaptureOneCatalogCreatorOptions.FolderName.Masters",
+     "The name of folder for masters in a CaptureOne export"},
+    {"CaptureOneCatalogCreatorOptions.FolderName.Videos",
+     "The name of folder for videos in a CaptureOne export"},
+    {"CaptureOneCatalogCreatorOptions.FolderName.Previews",
+     "The name of folder for previews in a CaptureOne export"}};
+
 // What a Capture One option set starts with before the caller sets it up. The caller always gives
 // the output name and folder; the output UUID, the three resolved folders and the template URL and
 // name start absent. The generation written starts at the newest one, CaptureOneLibraryVersion v21.
-struct CaptureOneCatalogCreatorOptionsDefaults : CommonCreatorOptions {
+struct CaptureOneCatalogCreatorOptionsDefaults : CreatorFolderDefaults<captureOneWriterFolderNames> {
     CaptureOneCatalogCreatorOptionsDefaults() { ignoreVideos = false; }
-
-    // The localized names of the masters, videos and previews folders of an export.
-    static std::string MASTER_FOLDER_NAME();
-    static std::string VIDEO_FOLDER_NAME();
-    static std::string PREVIEW_FOLDER_NAME();
-    static const std::vector<std::string_view>& localizedKeys();
 
     bool useIPTCStatusForVersionName = false;
     ExifBurnOption writeExifGPSInMaster = ExifBurnOption::Never;
-};
-
-struct CaptureOneFolderHelperDefaults {
-    FolderLayoutType _structureType = FolderLayoutType::Flat;
 };
 
 // The Capture One reader's queues and fixed catalog identifier. A new reader's _catalogUUID is a
@@ -70,30 +66,4 @@ struct CaptureOneDataHelperConstants {
     // the camera has no entry there.
     static const std::unordered_map<std::string, std::string>& translation();
 };
-
-// Capture One definitions before the reader fills them: "Unset" marks an identifier not known yet,
-// -1 a version number not known yet. A master's file format starts as ImageType Unknown and its
-// orientation absent; a video master's format starts as VideoType Unknown.
-struct CaptureOneMasterDefinitionDefaults {
-    std::int64_t modelId = 0;
-    bool isTrulyRaw = false;
-    bool fileIsReference = false;
-    std::string uuid = "Unset";
-};
-
-struct CaptureOneVideoMasterDefinitionDefaults {
-    std::int64_t modelId = 0;
-    std::string uuid = "Unset";
-    bool fileIsReference = false;
-};
-
-struct CaptureOneVideoVersionDefinitionDefaults {
-    std::int64_t modelId = 0;
-    std::string masterUuid = "Unset";
-    std::string uuid = "Unset";
-    std::int64_t versionNumber = -1;
-    PhotoStatusFlag flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag colorTag = PhotoColorTag::clear;
-};
-
 } // namespace quor

@@ -31,86 +31,76 @@ std::optional<CatalogFolderProbe> sessionProbe(const fs::path& folder) {
     return std::nullopt;
 }
 
+// A row of Capture One's: what a catalog and a session share (the application, its descriptor and
+// pictures, the reader's error, the destinations, constraints and minimum version) added to the
+// row's own.
+CatalogFamily captureOneRow(CatalogFamily row) {
+    row.description = "CaptureOne";
+    row.applicationName = "Capture One";
+    row.applicationNameFromDescriptor = true;
+    row.appName = "Capture One";
+    row.monochromeIconName = "C1App-BW";
+    row.shortCode = "co";
+    row.descriptor = []() -> std::shared_ptr<const CatalogApp> { return CaptureOneApp::shared(); };
+    row.readerError = CatalogText{"CatalogHelperFactory.CaptureOneError",
+                                  "Unable to create the CaptureOne helper because of an error"};
+    row.destinations = kDestinations;
+    row.constraints = kConstraints;
+    row.adjustmentModels = ModelApp::CO;
+    row.minimumVersion = kMinimumVersion;
+    row.applicationIconName = "CaptureOneIcon";
+    row.blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon;
+    row.hasConversionDoneIcon = true;
+    row.tint = kTint;
+    return row;
+}
+
 } // namespace
 
 std::vector<CatalogFamily> captureOneRows() {
     std::vector<CatalogFamily> rows;
-    rows.push_back({
+    rows.push_back(captureOneRow({
         .type = T::CaptureOne,
-        .description = "CaptureOne",
         .shortName = "C1",
         .fileExtension = "cocatalog",
-        .applicationName = "Capture One",
-        .applicationNameFromDescriptor = true,
-        .appName = "Capture One",
         .uniformTypeIdentifier = "com.phaseone.captureone.catalog",
         .searchTypeKey = "SearchType.PhaseOne.CaptureOne",
         .iconName = "C1Catalog",
         .smallIconName = "C1Catalog",
-        .monochromeIconName = "C1App-BW",
-        .shortCode = "co",
-        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return CaptureOneApp::shared(); },
         .extensions = {"cocatalog"},
         .form = CatalogForm::package,
         .factoryExtensions = {"cocatalog"},
         .kindExtensionsInAnyForm = {"cocatalog"},
-        .readerError = CatalogText{"CatalogHelperFactory.CaptureOneError",
-                                   "Unable to create the CaptureOne helper because of an error"},
         .reader = CaptureOneCatalogHelper::maker(),
         .creator = CaptureOneCatalogCreator::make,
-        .destinations = kDestinations,
-        .constraints = kConstraints,
         .destinationOrder = 2,
-        .adjustmentModels = ModelApp::CO,
         .developGroups = develop_groups::all(),
         .writersGradeAdjustments = true,
         .opener = catalogOpenerMaker<CaptureOneCatalogOpener>(),
         .openerExtensions = {"cocatalog"},
         .offeredAsSource = true,
         .offeredAsDestination = true,
-        .minimumVersion = kMinimumVersion,
         .viewTagBit = 64,
-        .applicationIconName = "CaptureOneIcon",
-        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
-        .hasConversionDoneIcon = true,
-        .tint = kTint,
-    });
-    rows.push_back({
+    }));
+    rows.push_back(captureOneRow({
         .type = T::CaptureOneSession,
-        .description = "CaptureOne",
         .shortName = "C1 Session",
         .fileExtension = "cosessiondb",
-        .applicationName = "Capture One",
-        .applicationNameFromDescriptor = true,
-        .appName = "Capture One",
         .uniformTypeIdentifier = "com.phaseone.captureone.session",
         .searchTypeKey = "SearchType.PhaseOne.CaptureOneSession",
         .iconName = "C1Session",
         .smallIconName = "C1Session",
-        .monochromeIconName = "C1App-BW",
-        .shortCode = "co",
-        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return CaptureOneApp::shared(); },
         .extensions = {"cosessiondb"},
         .form = CatalogForm::folder,
         .kindExtensionsInAnyForm = {"cosessiondb"},
         .memberFileExtensions = {"cosessiondb"},
         .probe = sessionProbe,
-        .readerError = CatalogText{"CatalogHelperFactory.CaptureOneError",
-                                   "Unable to create the CaptureOne helper because of an error"},
         .memberReaderError =
             CatalogText{"CatalogHelperFactory.CaptureOneSessionError",
                         "Unable to create the CaptureOne Session helper because of an error."},
         .reader = CaptureOneSessionHelper::maker(),
-        .destinations = kDestinations,
-        .constraints = kConstraints,
-        .adjustmentModels = ModelApp::CO,
-        .minimumVersion = kMinimumVersion,
         .viewTagBit = 131072,
-        .applicationIconName = "CaptureOneIcon",
-        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
-        .hasConversionDoneIcon = true,
-        .tint = kTint,
-    });
+    }));
     return rows;
 }
 

@@ -19,11 +19,26 @@ constexpr CatalogConversionWarning kWarning{"Alert.Conversion.IVAppPreFlight.War
                                             "Alert.Conversion.IVAppPreFlight.Warning.Message"};
 constexpr std::uint32_t kTint = 0x9650AA;
 
+// A row of one of the two applications: what their catalogs share (a single file, the destinations
+// and constraints, the warning before a conversion, the pictures' style) added to the row's own.
+CatalogFamily applicationRow(CatalogFamily row) {
+    row.extensions = {*row.fileExtension};
+    row.form = CatalogForm::file;
+    row.factoryExtensions = {*row.fileExtension};
+    row.destinations = kDestinations;
+    row.constraints = kConstraints;
+    row.offeredAsSource = true;
+    row.conversionWarning = kWarning;
+    row.blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon;
+    row.tint = kTint;
+    return row;
+}
+
 } // namespace
 
 std::vector<CatalogFamily> iViewRows() {
     std::vector<CatalogFamily> rows;
-    rows.push_back({
+    rows.push_back(applicationRow({
         .type = T::iViewMedia,
         .description = "iViewMedia",
         .shortName = "iViewMedia",
@@ -37,22 +52,13 @@ std::vector<CatalogFamily> iViewRows() {
         .shortCode = "iv",
         .hasProjects = true,
         .descriptor = []() -> std::shared_ptr<const CatalogApp> { return IVApp::shared(); },
-        .extensions = {"ivc"},
-        .form = CatalogForm::file,
-        .factoryExtensions = {"ivc"},
         .readerError = CatalogText{"CatalogHelperFactory.IViewError",
                                    "Unable to create the iViewMedia helper because of an error"},
         .reader = IVCatalogHelper::maker(),
-        .destinations = kDestinations,
-        .constraints = kConstraints,
-        .offeredAsSource = true,
-        .conversionWarning = kWarning,
         .viewTagBit = 4096,
         .applicationIconName = "iViewMediaIcon",
-        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
-        .tint = kTint,
-    });
-    rows.push_back({
+    }));
+    rows.push_back(applicationRow({
         .type = T::MediaPro,
         .description = "PhaseOne MediaPro",
         .shortName = "MediaPro",
@@ -66,21 +72,12 @@ std::vector<CatalogFamily> iViewRows() {
         .monochromeIconName = "MediaPro-BW",
         .shortCode = "mp",
         .descriptor = []() -> std::shared_ptr<const CatalogApp> { return MediaProApp::shared(); },
-        .extensions = {"mpcatalog"},
-        .form = CatalogForm::file,
-        .factoryExtensions = {"mpcatalog"},
         .readerError = CatalogText{"CatalogHelperFactory.MediaProError",
                                    "Unable to create the PhaseOne MediaPro helper because of an error"},
         .reader = MediaProCatalogHelper::maker(),
-        .destinations = kDestinations,
-        .constraints = kConstraints,
-        .offeredAsSource = true,
-        .conversionWarning = kWarning,
         .viewTagBit = 8192,
         .applicationIconName = "MediaProIcon",
-        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
-        .tint = kTint,
-    });
+    }));
     return rows;
 }
 

@@ -1,7 +1,6 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarApp.h"
 
-#include "catalog-library/CatalogLog.h"
-#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogAppPreferences.h"
 #include "platform/PropertyList/PropertyList.h"
 
 #include <algorithm>
@@ -83,36 +82,16 @@ PropertyValue LuminarPreferencesPList::encode() const {
 
 namespace luminar_app {
 
-std::optional<std::set<std::string>> currentCatalogPaths(std::string_view fileName, std::string_view reason,
-                                                         std::string_view logText) {
+std::optional<std::set<std::string>> currentCatalogPaths(std::string_view fileName,
+                                                         std::string_view application) {
     try {
-        std::optional<fs::path> file;
-        for (const auto& root : CatalogAppSettings::preferencesRoots()) {
-            std::error_code error;
-            if (fs::is_regular_file(root / fileName, error)) {
-                file = root / fileName;
-                break;
-            }
-        }
-        if (!file)
-            throw CatalogError::cannotResolvePath(std::string(reason));
-        PropertyValue contents;
-        try {
-            // Read only up to the property lists' size limit.
-            contents = PropertyList::readFile(*file);
-        } catch (const PropertyListError& error) {
-            if (error.reason() == PropertyListError::Reason::unreadable ||
-                error.reason() == PropertyListError::Reason::limitExceeded)
-                throw CatalogError::cannotResolvePath(std::string(reason));
-            throw;
-        }
-        const auto preferences = LuminarPreferencesPList::decode(contents);
+        const auto preferences =
+            LuminarPreferencesPList::decode(catalog_app_preferences::read(fileName, application));
         if (!preferences.MPDAMCurrentCatalogContentsFilePathKey)
             return std::nullopt;
         return std::set<std::string>{*preferences.MPDAMCurrentCatalogContentsFilePathKey};
     } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::debug, "currentCatalogPaths()", "{}{}", logText,
-                         describe(std::current_exception()));
+        catalog_app_preferences::logCurrentCatalogFailure(application);
         return std::nullopt;
     }
 }
@@ -120,11 +99,6 @@ std::optional<std::set<std::string>> currentCatalogPaths(std::string_view fileNa
 } // namespace luminar_app
 
 // MARK: Luminar 4
-
-const std::shared_ptr<const LuminarApp>& LuminarApp::shared() {
-    static const std::shared_ptr<const LuminarApp> app = std::make_shared<const LuminarApp>();
-    return app;
-}
 
 std::string LuminarApp::findBundleIdentifier() {
     for (std::string_view name : {std::string_view("Luminar 4"), std::string_view("Luminar")}) {
@@ -142,68 +116,6 @@ const std::string& LuminarApp::bundleID() {
     static std::string identifier;
     std::call_once(once, [] { identifier = findBundleIdentifier(); });
     return identifier;
-}
-
-const SemanticVersion& LuminarApp::minimumVersion() {
-    static const SemanticVersion version(4, 0, 0);
-    return version;
-}
-
-const SemanticVersion& LuminarApp::referenceVersionValue() {
-    static const SemanticVersion version(4, 3, 3);
-    return version;
-}
-
-std::optional<std::set<std::string>> LuminarApp::currentCatalogPaths() {
-    return luminar_app::currentCatalogPaths(
-        preferencesFileName, "The Luminar4 preferences object could not be accessed.",
-        "Cannot determine the current Luminar4 library because of an error: ");
-}
-
-// MARK: Luminar Neo
-
-const std::shared_ptr<const LuminarNeoApp>& LuminarNeoApp::shared() {
-    static const std::shared_ptr<const LuminarNeoApp> app = std::make_shared<const LuminarNeoApp>();
-    return app;
-}
-
-const SemanticVersion& LuminarNeoApp::minimumVersion() {
-    static const SemanticVersion version(1, 0, 0);
-    return version;
-}
-
-const SemanticVersion& LuminarNeoApp::referenceVersionValue() {
-    static const SemanticVersion version(1, 0, 2);
-    return version;
-}
-
-std::optional<std::set<std::string>> LuminarNeoApp::currentCatalogPaths() {
-    return luminar_app::currentCatalogPaths(
-        preferencesFileName, "The Luminar Neo preferences object could not be accessed.",
-        "Cannot determine the current Luminar Neo library because of an error: ");
-}
-
-// MARK: Luminar AI
-
-const std::shared_ptr<const LuminarAIApp>& LuminarAIApp::shared() {
-    static const std::shared_ptr<const LuminarAIApp> app = std::make_shared<const LuminarAIApp>();
-    return app;
-}
-
-const SemanticVersion& LuminarAIApp::minimumVersion() {
-    static const SemanticVersion version(1, 0, 0);
-    return version;
-}
-
-const SemanticVersion& LuminarAIApp::referenceVersionValue() {
-    static const SemanticVersion version(1, 5, 2);
-    return version;
-}
-
-std::optional<std::set<std::string>> LuminarAIApp::currentCatalogPaths() {
-    return luminar_app::currentCatalogPaths(
-        preferencesFileName, "The LuminarAI preferences object could not be accessed.",
-        "Cannot determine the current LuminarAI library because of an error: ");
 }
 
 } // namespace quor

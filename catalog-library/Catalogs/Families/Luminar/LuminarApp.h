@@ -10,6 +10,7 @@
 // application that is not installed.
 
 #include "catalog-library/Catalogs/Model/CatalogApp.h"
+#include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
 #include "platform/PropertyValue/PropertyValue.h"
 
 #include <memory>
@@ -38,21 +39,38 @@ using LuminarAIPreferencesPList = LuminarPreferencesPList;
 
 namespace luminar_app {
 
-// The catalog paths recorded under the preferences key of the first preference root holding
-// `fileName` as a regular file: a set of that one path, taken as it is; nothing without the key.
-// Every failure (no such file, one that cannot be read or decoded) is logged at debug level as
-// `logText` followed by the error's description, and gives nothing. `reason` is the failure reason
-// of a missing or unreadable file.
-std::optional<std::set<std::string>> currentCatalogPaths(std::string_view fileName, std::string_view reason,
-                                                         std::string_view logText);
+// The catalog paths recorded under the preferences key of `application`'s preferences file
+// `fileName` (catalog_app_preferences::read): a set of that one path, taken as it is; nothing without
+// the key. Every failure (no such file, one that cannot be read or decoded) is logged at debug level
+// (catalog_app_preferences::logCurrentCatalogFailure) and gives nothing.
+std::optional<std::set<std::string>> currentCatalogPaths(std::string_view fileName,
+                                                         std::string_view application);
 
 } // namespace luminar_app
 
-// What the three generations answer alike, from what each one names: `displayName`,
-// `minimumVersion()` (the first version whose catalogs are accepted) and `referenceVersionValue()`.
+// What the three generations answer alike, from what each one names: `displayName`, `descriptor`
+// (whose version values give the first version whose catalogs are accepted, `minimumVersion()`, and
+// `referenceVersionValue()`), `preferencesFileName` and `preferencesName` (how the preferences'
+// failures name the application).
 template <typename Generation>
 class LuminarGenerationApp : public CatalogApp {
 public:
+    static const std::shared_ptr<const Generation>& shared() {
+        static const std::shared_ptr<const Generation> app = std::make_shared<const Generation>();
+        return app;
+    }
+
+    static const SemanticVersion& minimumVersion() {
+        return catalogAppVersionValues(Generation::descriptor).atLeastVersion;
+    }
+    static const SemanticVersion& referenceVersionValue() {
+        return catalogAppVersionValues(Generation::descriptor).equalityVersion;
+    }
+    // The catalog the application has open, from its preferences file in the preference roots.
+    static std::optional<std::set<std::string>> currentCatalogPaths() {
+        return luminar_app::currentCatalogPaths(Generation::preferencesFileName, Generation::preferencesName);
+    }
+
     // True for the reference version only (a pre-release of it is another version); false without a
     // version.
     static bool isReferenceVersion(const std::optional<SemanticVersion>& version) {
@@ -84,11 +102,11 @@ public:
 class LuminarApp final : public LuminarGenerationApp<LuminarApp> {
 public:
     static constexpr std::string_view displayName = "Luminar 4";
+    static constexpr CatalogAppDescriptor descriptor = CatalogAppDescriptor::LuminarApp;
     // The bundle identifier when no Luminar 4 is installed.
     static constexpr std::string_view fallbackBundleIdentifier = "com.zividi.luminar4";
     static constexpr std::string_view preferencesFileName = "com.zividi.luminar4.plist";
-
-    static const std::shared_ptr<const LuminarApp>& shared();
+    static constexpr std::string_view preferencesName = "Luminar4";
 
     // The identifier of the installed Luminar 4, resolved once per process (later installations are
     // not seen): the bundle of an application named "Luminar 4", else one named "Luminar", in the
@@ -97,12 +115,6 @@ public:
     // The same look-up, done now and not kept.
     static std::string findBundleIdentifier();
 
-    // 4.0.0 and 4.3.3.
-    static const SemanticVersion& minimumVersion();
-    static const SemanticVersion& referenceVersionValue();
-    // The catalog Luminar 4 has open, from "com.zividi.luminar4.plist" in the preference roots.
-    static std::optional<std::set<std::string>> currentCatalogPaths();
-
     // "Zividi Luminar".
     std::string description() const { return "Zividi Luminar"; }
 
@@ -110,46 +122,34 @@ public:
     std::string bundleIdentifier() const override { return bundleID(); }
 };
 
-class LuminarNeoApp final : public LuminarGenerationApp<LuminarNeoApp> {
+// The later generations, whose bundle identifier is the one each names (`bundleID`), whatever is
+// installed, and whose description is the maker's name before the display name.
+template <typename Generation>
+class LuminarNamedBundleApp : public LuminarGenerationApp<Generation> {
 public:
-    static constexpr std::string_view displayName = "Luminar Neo";
-    static constexpr std::string_view bundleID = "com.zividi.luminarneo";
-    static constexpr std::string_view preferencesFileName = "com.zividi.luminarneo.plist";
-
-    static const std::shared_ptr<const LuminarNeoApp>& shared();
-
-    // 1.0.0 and 1.0.2.
-    static const SemanticVersion& minimumVersion();
-    static const SemanticVersion& referenceVersionValue();
-    // The catalog Luminar Neo has open, from "com.zividi.luminarneo.plist" in the preference roots.
-    static std::optional<std::set<std::string>> currentCatalogPaths();
-
-    // "Zividi Luminar Neo".
-    std::string description() const { return "Zividi Luminar Neo"; }
+    // "Zividi Luminar Neo", "Zividi LuminarAI".
+    std::string description() const { return "Zividi " + std::string(Generation::displayName); }
 
     // --- CatalogApp
-    std::string bundleIdentifier() const override { return std::string(bundleID); }
+    std::string bundleIdentifier() const override { return std::string(Generation::bundleID); }
 };
 
-class LuminarAIApp final : public LuminarGenerationApp<LuminarAIApp> {
+class LuminarNeoApp final : public LuminarNamedBundleApp<LuminarNeoApp> {
+public:
+    static constexpr std::string_view displayName = "Luminar Neo";
+    static constexpr CatalogAppDescriptor descriptor = CatalogAppDescriptor::LuminarNeoApp;
+    static constexpr std::string_view bundleID = "com.zividi.luminarneo";
+    static constexpr std::string_view preferencesFileName = "com.zividi.luminarneo.plist";
+    static constexpr std::string_view preferencesName = "Luminar Neo";
+};
+
+class LuminarAIApp final : public LuminarNamedBundleApp<LuminarAIApp> {
 public:
     static constexpr std::string_view displayName = "LuminarAI";
+    static constexpr CatalogAppDescriptor descriptor = CatalogAppDescriptor::LuminarAIApp;
     static constexpr std::string_view bundleID = "com.zividi.luminarAI";
     static constexpr std::string_view preferencesFileName = "com.zividi.luminarAI.plist";
-
-    static const std::shared_ptr<const LuminarAIApp>& shared();
-
-    // 1.0.0 and 1.5.2.
-    static const SemanticVersion& minimumVersion();
-    static const SemanticVersion& referenceVersionValue();
-    // The catalog Luminar AI has open, from "com.zividi.luminarAI.plist" in the preference roots.
-    static std::optional<std::set<std::string>> currentCatalogPaths();
-
-    // "Zividi LuminarAI".
-    std::string description() const { return "Zividi LuminarAI"; }
-
-    // --- CatalogApp
-    std::string bundleIdentifier() const override { return std::string(bundleID); }
+    static constexpr std::string_view preferencesName = "LuminarAI";
 };
 
 } // namespace quor

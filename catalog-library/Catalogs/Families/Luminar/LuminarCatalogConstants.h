@@ -5,8 +5,9 @@
 // catalogs, the reader's queues and SQL, the previews helper's lock queue, and the starting values of
 // the Luminar definitions and records.
 
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+#include "catalog-library/Catalogs/Conversion/CreatorFolderDefaults.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
+#include "catalog-library/Catalogs/Model/LocalizedConstant.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <cstdint>
@@ -16,16 +17,16 @@
 
 namespace quor {
 
+inline constexpr CreatorFolderNames luminarWriterFolderNames{
+    {"LuminarCatalogCreatorOptions.FolderName.Masters", "The name of folder for masters in a Luminar export"},
+    {"LuminarCatalogCreatorOptions.FolderName.Videos", "The name of folder for videos in a Luminar export"},
+    {"LuminarCatalogCreatorOptions.FolderName.Previews",
+     "The name of folder for previews in a Luminar export"}};
+
 // What a Luminar option set starts with before the caller sets it up. The caller always gives the
 // output name and folder; the output UUID, the three resolved folders and both template URLs start
 // absent. The application version written starts as LuminarAppVersion luminar4.
-struct LuminarCatalogCreatorOptionsDefaults : CommonCreatorOptions {
-    // The localized names of the masters, videos and previews folders of an export.
-    static std::string MASTER_FOLDER_NAME();
-    static std::string VIDEO_FOLDER_NAME();
-    static std::string PREVIEW_FOLDER_NAME();
-    static const std::vector<std::string_view>& localizedKeys();
-
+struct LuminarCatalogCreatorOptionsDefaults : CreatorFolderDefaults<luminarWriterFolderNames> {
     bool separateImageAndVideoMasterHierarchies = true;
     // A further version of a master is written as a duplicate of the master.
     bool duplicateMasterToSynthesizeVersion = true;
@@ -33,22 +34,15 @@ struct LuminarCatalogCreatorOptionsDefaults : CommonCreatorOptions {
     bool createReferencedFolders = false;
 };
 
-// The localized names of the folder and collections the Luminar writer creates: the shared names of
-// the database writers (writer_collection_names, DatabaseDestinationCreator.h) and Luminar's own
-// VERSIONS_COLLECTION, which holds the versions (version number above 1) of referenced masters when
-// masters are not copied.
+// The localized name of the one collection of the Luminar writer's own (the others are named as every
+// database writer names them, writer_collection_names of DatabaseDestinationCreator.h): it holds the
+// versions (version number above 1) of referenced masters when masters are not copied.
 struct LuminarCatalogCreatorConstants {
-    static std::string BRONTAVEL_IMPORT_FOLDER();
-    static std::string EXACT_CONVERSION_COLLECTION();
-    static std::string APPROX_CONVERSION_COLLECTION();
-    static std::string LOSSY_CONVERSION_COLLECTION();
-    static std::string VERSIONS_COLLECTION();
-    static std::string MIGRATED_PREVIEWS_COLLECTION();
+    static constexpr LocalizedConstant VERSIONS_COLLECTION{
+        "Luminar.Collection.Versions",
+        "The name of the Luminar collection where all versions will be stored in case of "
+        "copyReferencedMasterFiles == false, and fileIsReferenced == true, version numero > 1"};
     static const std::vector<std::string_view>& localizedKeys();
-};
-
-struct LuminarFolderHelperDefaults {
-    FolderLayoutType _structureType = FolderLayoutType::Flat;
 };
 
 // The Luminar reader's queues and the SQL it runs, in declaration order. An image is live when

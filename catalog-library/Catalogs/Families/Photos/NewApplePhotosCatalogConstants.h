@@ -1,9 +1,12 @@
 #pragma once
 
 // The fixed texts and starting values of the current Photos library side of the library: the
-// writer's option defaults, the names of the collections it creates, and the reader's queues.
+// writer's option defaults and the reader's queues. The writer names its collections as every
+// database writer does (writer_collection_names, DatabaseDestinationCreator.h; it has no
+// migrated-previews collection), and never writes a PDF master to a Photos library: its
+// EXCLUDED_IMAGE_TYPES is the set holding ImageType PDF alone.
 
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+#include "catalog-library/Catalogs/Conversion/CreatorFolderDefaults.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <string>
@@ -12,34 +15,20 @@
 
 namespace quor {
 
+inline constexpr CreatorFolderNames photosWriterFolderNames{
+    {"ApplePhotosCreatorOptions.FolderName.Masters",
+     "The name of folder for masters in a NewApplePhotos export"},
+    {"ApplePhotosCreatorOptions.FolderName.Videos",
+     "The name of folder for videos in a NewApplePhotos export"},
+    {"ApplePhotosCreatorOptions.FolderName.Previews",
+     "The name of folder for previews in a NewApplePhotos export"}};
+
 // What a Photos option set starts with before the caller sets it up. The caller always gives the
 // output name and folder; the output UUID, the three resolved folders and the template URL start
 // absent. Media stay referenced, not embedded in the library.
-struct NewApplePhotosCatalogCreatorOptionsDefaults : CommonCreatorOptions {
-    // The localized names of the masters, videos and previews folders of an export.
-    static std::string MASTER_FOLDER_NAME();
-    static std::string VIDEO_FOLDER_NAME();
-    static std::string PREVIEW_FOLDER_NAME();
-    static const std::vector<std::string_view>& localizedKeys();
-
+struct NewApplePhotosCatalogCreatorOptionsDefaults : CreatorFolderDefaults<photosWriterFolderNames> {
     bool embedMediaInLibrary = false;
     bool _isPrepared = false;
-};
-
-// The localized names of the folder and collections the Photos writer creates (it has no
-// migrated-previews collection): the database writers' own (writer_collection_names,
-// DatabaseDestinationCreator.h), which the writer reads from its base. The writer never writes a PDF
-// master to a Photos library: its EXCLUDED_IMAGE_TYPES is the set holding ImageType PDF alone.
-struct NewApplePhotosCatalogCreatorConstants {
-    static std::string BRONTAVEL_IMPORT_FOLDER();
-    static std::string EXACT_CONVERSION_COLLECTION();
-    static std::string APPROX_CONVERSION_COLLECTION();
-    static std::string LOSSY_CONVERSION_COLLECTION();
-    static const std::vector<std::string_view>& localizedKeys();
-};
-
-struct NewApplePhotosFolderHelperDefaults {
-    FolderLayoutType _structureType = FolderLayoutType::Flat;
 };
 
 // The Photos reader's queues. Its progress queue shares its label with the Aperture reader's.

@@ -1,6 +1,8 @@
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Model/DenseEnumeration.h"
+#include "catalog-library/Catalogs/Model/RowDecodingTexts.h"
 #include "database/DatabaseError.h"
 
 #include <nlohmann/json.hpp>
@@ -192,18 +194,11 @@ std::string_view tableName(NewApplePhotosStructure table) {
 }
 
 std::optional<NewApplePhotosStructure> fromRawValue(std::int64_t value) {
-    if (value < 1 || value > static_cast<std::int64_t>(count))
-        return std::nullopt;
-    return static_cast<NewApplePhotosStructure>(value);
+    return dense_enumeration::fromRawValue<NewApplePhotosStructure, count, 1>(value);
 }
 
 const std::array<NewApplePhotosStructure, count>& allCases() {
-    static const std::array<NewApplePhotosStructure, count> cases = [] {
-        std::array<NewApplePhotosStructure, count> list{};
-        for (std::size_t i = 0; i < count; ++i)
-            list[i] = static_cast<NewApplePhotosStructure>(static_cast<int>(i) + 1);
-        return list;
-    }();
+    static constexpr auto cases = dense_enumeration::allCases<NewApplePhotosStructure, count, 1>();
     return cases;
 }
 
@@ -267,16 +262,9 @@ const std::vector<const GenericEntityGeneratorProtocol*>& generatorTables() {
 namespace new_apple_photos::record {
 
 void throwUndecodable(const Row& row, std::string_view column, std::string_view found) {
-    // The row is named by its columns only: its values may be people's names or places.
-    std::string columns;
-    for (int i = 0; i < row.count(); ++i) {
-        if (i > 0)
-            columns += ", ";
-        columns += row.columnName(i);
-    }
     throw DatabaseError(SQLITE_MISMATCH,
                         fmt::format("could not decode the required column {} from {} in the row ({})", column,
-                                    found, columns),
+                                    found, row_decoding::columnList(row)),
                         row.sql());
 }
 

@@ -1,5 +1,8 @@
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosSQLQueries.h"
 
+#include "catalog-library/Catalogs/Model/DenseEnumeration.h"
+#include "catalog-library/Catalogs/Model/JoinedText.h"
+
 #include <cmath>
 
 namespace quor::new_apple_photos_sql {
@@ -12,6 +15,34 @@ struct QueryText {
     std::string_view name;
     std::string_view text;
 };
+
+// The masters, the videos and one version read the same columns of an asset, of its additional
+// attributes and of its description; they differ in a few columns of the asset and in the assets
+// they take.
+constexpr std::string_view kAssetColumns =
+    "    SELECT za.Z_PK, za.ZUUID, za.ZFILENAME, za.ZDIRECTORY, za.ZFAVORITE, za.ZWIDTH, za.ZHEIGHT, "
+    "za.ZORIENTATION,  za.ZORIGINALCOLORSPACE,\n";
+constexpr std::string_view kMasterColumns = "    za.ZDATECREATED, za.ZADDEDDATE,za.ZEXTENDEDATTRIBUTES,\n"
+                                            "    za.ZIMPORTSESSION, za.ZMASTER,\n";
+constexpr std::string_view kDurationColumn = "    za.ZDURATION,\n";
+constexpr std::string_view kVersionColumns = "    za.ZHASADJUSTMENTS,\n"
+                                             "    za.ZDATECREATED, za.ZADDEDDATE,\n"
+                                             "    za.ZIMPORTSESSION, za.ZMASTER,\n"
+                                             "    za.ZADJUSTMENTTIMESTAMP,\n";
+constexpr std::string_view kAttributesAndDescription =
+    "    zaaa.ZTITLE as title,\n"
+    "    zaaa.ZORIGINALFILESIZE, zaaa.ZORIGINALWIDTH, zaaa.ZORIGINALHEIGHT, zaaa.ZORIGINALFILENAME, "
+    "za.ZLONGITUDE, za.ZLATITUDE,\n"
+    "    zaaa.ZEXIFTIMESTAMPSTRING,zaaa.ZTIMEZONENAME,zaaa.ZTIMEZONEOFFSET,zaaa.ZORIGINALORIENTATION,\n"
+    "    zad.ZLONGDESCRIPTION as caption\n"
+    "    FROM ZASSET za\n"
+    "    LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa ON zaaa.Z_PK = za.ZADDITIONALATTRIBUTES\n"
+    "    LEFT JOIN ZASSETDESCRIPTION zad ON zad.ZASSETATTRIBUTES = za.ZADDITIONALATTRIBUTES\n";
+constexpr std::string_view kVisibleImages = "    WHERE za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0\n"
+                                            "    AND ZKIND = 0";
+constexpr std::string_view kVisibleVideos = "    WHERE za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0\n"
+                                            "    AND ZKIND = 1";
+constexpr std::string_view kAssetOfKey = "    WHERE za.Z_PK = ?";
 
 // In case order.
 constexpr std::array<QueryText, count> kTexts{{
@@ -135,55 +166,12 @@ constexpr std::array<QueryText, count> kTexts{{
                          "WHERE ZTRASHEDSTATE = 0 AND ZVISIBILITYSTATE = 0\n"
                          "AND ZKIND = 1"},
     // 34
-    {"mastersQuery",
-     "    SELECT za.Z_PK, za.ZUUID, za.ZFILENAME, za.ZDIRECTORY, za.ZFAVORITE, za.ZWIDTH, za.ZHEIGHT, "
-     "za.ZORIENTATION,  za.ZORIGINALCOLORSPACE,\n"
-     "    za.ZDATECREATED, za.ZADDEDDATE,za.ZEXTENDEDATTRIBUTES,\n"
-     "    za.ZIMPORTSESSION, za.ZMASTER,\n"
-     "    zaaa.ZTITLE as title,\n"
-     "    zaaa.ZORIGINALFILESIZE, zaaa.ZORIGINALWIDTH, zaaa.ZORIGINALHEIGHT, zaaa.ZORIGINALFILENAME, "
-     "za.ZLONGITUDE, za.ZLATITUDE,\n"
-     "    zaaa.ZEXIFTIMESTAMPSTRING,zaaa.ZTIMEZONENAME,zaaa.ZTIMEZONEOFFSET,zaaa.ZORIGINALORIENTATION,\n"
-     "    zad.ZLONGDESCRIPTION as caption\n"
-     "    FROM ZASSET za\n"
-     "    LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa ON zaaa.Z_PK = za.ZADDITIONALATTRIBUTES\n"
-     "    LEFT JOIN ZASSETDESCRIPTION zad ON zad.ZASSETATTRIBUTES = za.ZADDITIONALATTRIBUTES\n"
-     "    WHERE za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0\n"
-     "    AND ZKIND = 0"},
+    {"mastersQuery", joinedText<kAssetColumns, kMasterColumns, kAttributesAndDescription, kVisibleImages>},
     // 35
     {"videosQuery",
-     "    SELECT za.Z_PK, za.ZUUID, za.ZFILENAME, za.ZDIRECTORY, za.ZFAVORITE, za.ZWIDTH, za.ZHEIGHT, "
-     "za.ZORIENTATION,  za.ZORIGINALCOLORSPACE,\n"
-     "    za.ZDATECREATED, za.ZADDEDDATE,za.ZEXTENDEDATTRIBUTES,\n"
-     "    za.ZIMPORTSESSION, za.ZMASTER,\n"
-     "    za.ZDURATION,\n"
-     "    zaaa.ZTITLE as title,\n"
-     "    zaaa.ZORIGINALFILESIZE, zaaa.ZORIGINALWIDTH, zaaa.ZORIGINALHEIGHT, zaaa.ZORIGINALFILENAME, "
-     "za.ZLONGITUDE, za.ZLATITUDE,\n"
-     "    zaaa.ZEXIFTIMESTAMPSTRING,zaaa.ZTIMEZONENAME,zaaa.ZTIMEZONEOFFSET,zaaa.ZORIGINALORIENTATION,\n"
-     "    zad.ZLONGDESCRIPTION as caption\n"
-     "    FROM ZASSET za\n"
-     "    LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa ON zaaa.Z_PK = za.ZADDITIONALATTRIBUTES\n"
-     "    LEFT JOIN ZASSETDESCRIPTION zad ON zad.ZASSETATTRIBUTES = za.ZADDITIONALATTRIBUTES\n"
-     "    WHERE za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0\n"
-     "    AND ZKIND = 1"},
+     joinedText<kAssetColumns, kMasterColumns, kDurationColumn, kAttributesAndDescription, kVisibleVideos>},
     // 36
-    {"versionQuery",
-     "    SELECT za.Z_PK, za.ZUUID, za.ZFILENAME, za.ZDIRECTORY, za.ZFAVORITE, za.ZWIDTH, za.ZHEIGHT, "
-     "za.ZORIENTATION,  za.ZORIGINALCOLORSPACE,\n"
-     "    za.ZHASADJUSTMENTS,\n"
-     "    za.ZDATECREATED, za.ZADDEDDATE,\n"
-     "    za.ZIMPORTSESSION, za.ZMASTER,\n"
-     "    za.ZADJUSTMENTTIMESTAMP,\n"
-     "    zaaa.ZTITLE as title,\n"
-     "    zaaa.ZORIGINALFILESIZE, zaaa.ZORIGINALWIDTH, zaaa.ZORIGINALHEIGHT, zaaa.ZORIGINALFILENAME, "
-     "za.ZLONGITUDE, za.ZLATITUDE,\n"
-     "    zaaa.ZEXIFTIMESTAMPSTRING,zaaa.ZTIMEZONENAME,zaaa.ZTIMEZONEOFFSET,zaaa.ZORIGINALORIENTATION,\n"
-     "    zad.ZLONGDESCRIPTION as caption\n"
-     "    FROM ZASSET za\n"
-     "    LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa ON zaaa.Z_PK = za.ZADDITIONALATTRIBUTES\n"
-     "    LEFT JOIN ZASSETDESCRIPTION zad ON zad.ZASSETATTRIBUTES = za.ZADDITIONALATTRIBUTES\n"
-     "    WHERE za.Z_PK = ?"},
+    {"versionQuery", joinedText<kAssetColumns, kVersionColumns, kAttributesAndDescription, kAssetOfKey>},
     // 37
     {"allKeywordsQueryBigSur", "SELECT kw.Z_PK, kw.ZTITLE, kw.ZUUID, (select count(*) from Z_1KEYWORDS z1 "
                                "WHERE z1.Z_36KEYWORDS = kw.Z_PK) as count\n"
@@ -269,12 +257,7 @@ std::string_view caseName(NewApplePhotosSQLQueries query) {
 }
 
 const std::array<NewApplePhotosSQLQueries, count>& allCases() {
-    static const std::array<NewApplePhotosSQLQueries, count> cases = [] {
-        std::array<NewApplePhotosSQLQueries, count> list{};
-        for (std::size_t i = 0; i < count; ++i)
-            list[i] = static_cast<NewApplePhotosSQLQueries>(i);
-        return list;
-    }();
+    static constexpr auto cases = dense_enumeration::allCases<NewApplePhotosSQLQueries, count>();
     return cases;
 }
 

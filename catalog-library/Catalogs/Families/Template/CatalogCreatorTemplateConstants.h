@@ -1,61 +1,44 @@
 #pragma once
 
-// Two groups of starting values: the template family's writer, which no conversion offers (its keys
-// hold "<<<Replace>>>" where a destination's name goes), and the shared metadata records (the
-// metadata container, its EXIF parts) and the iView MediaPro video definitions.
+// The starting values of the template family's writer, which no conversion offers (its keys hold
+// "<<<Replace>>>" where a destination's name goes).
 
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
-#include "catalog-library/Catalogs/Model/CatalogCounts.h"
+#include "catalog-library/Catalogs/Conversion/CreatorFolderDefaults.h"
+#include "catalog-library/Catalogs/Model/LocalizedConstant.h"
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
 namespace quor {
 
-struct CatalogCreator_TemplateOptionsDefaults : CommonCreatorOptions {
-    // The localized names of the masters, videos and previews folders of an export.
-    static std::string MASTER_FOLDER_NAME();
-    static std::string VIDEO_FOLDER_NAME();
-    static std::string PREVIEW_FOLDER_NAME();
-    static const std::vector<std::string_view>& localizedKeys();
-};
+inline constexpr CreatorFolderNames templateWriterFolderNames{
+    {"CatalogCreator_TemplateOptions.FolderName.Masters",
+     "The name of folder for masters in a <<<Replace>>> export"},
+    {"CatalogCreator_TemplateOptions.FolderName.Videos",
+     "The name of folder for videos in a <<<Replace>>> export"},
+    {"CatalogCreator_TemplateOptions.FolderName.Previews",
+     "The name of folder for previews in a <<<Replace>>> export"}};
+
+struct CatalogCreator_TemplateOptionsDefaults : CreatorFolderDefaults<templateWriterFolderNames> {};
 
 // The localized names of the folder and collections the template writer creates.
 struct CatalogCreator_TemplateConstants {
-    static std::string BRONTAVEL_IMPORT_FOLDER();
-    static std::string EXACT_CONVERSION_COLLECTION();
-    static std::string APPROX_CONVERSION_COLLECTION();
-    static std::string LOSSY_CONVERSION_COLLECTION();
+    static constexpr LocalizedConstant BRONTAVEL_IMPORT_FOLDER{
+        "<<<Replace>>>.Collection.BrontavelImport",
+        "The name of enclosing folder created by Brontavel when exporting to <<<Replace>>>"};
+    static constexpr LocalizedConstant EXACT_CONVERSION_COLLECTION{
+        "<<<Replace>>>.Collection.ExactConversion",
+        "The name of the <<<Replace>>> collection where all versions that were converted without losses will "
+        "be put."};
+    static constexpr LocalizedConstant APPROX_CONVERSION_COLLECTION{
+        "<<<Replace>>>.Collection.ApproxConversion", "The name of the <<<Replace>>> collection where all "
+                                                     "versions that were converted with some losses will "
+                                                     "be put."};
+    static constexpr LocalizedConstant LOSSY_CONVERSION_COLLECTION{
+        "<<<Replace>>>.Collection.LossyConversion", "The name of the <<<Replace>>> collection where all "
+                                                    "versions that were converted with more losses will "
+                                                    "be put."};
     static const std::vector<std::string_view>& localizedKeys();
-};
-
-// The metadata container starts with its source MetaContainerSource Unknown and every other field
-// absent. The text of an absent rating is UNRATED_STRING.
-struct MetaContainerConstants {
-    static constexpr std::string_view UNRATED_STRING = "Unrated";
-};
-
-// An empty flash record reports a flash that did not fire.
-struct ExifFlashDefaults {
-    bool exifFired = false;
-    bool exifFunction = false;
-    bool exifRedEyeMode = false;
-    std::int64_t exifReturn = 0;
-    std::int64_t exifMode = 0;
-};
-
-struct ExifExposureConstants {
-    // The tolerance of the exposure record.
-    static constexpr double epsilon = 1e-5;
-};
-
-// An iView MediaPro video version before the reader fills it; its adjustments start absent.
-struct IVVideoVersionDefinitionDefaults {
-    PhotoStatusFlag flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag colorTag = PhotoColorTag::unset;
-    bool hasRawMaster = false;
 };
 
 } // namespace quor

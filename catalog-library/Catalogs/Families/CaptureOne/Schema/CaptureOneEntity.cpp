@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Model/DenseEnumeration.h"
 #include "database/Database.h"
 #include "database/IdentifierAllowList.h"
 
@@ -135,18 +136,11 @@ const std::array<CaptureOneStructureTable, capture_one_structure::caseCount>& st
 namespace capture_one_entity {
 
 std::optional<CaptureOneEntity> fromRawValue(std::int64_t rawValue) {
-    if (rawValue < 1 || rawValue > static_cast<std::int64_t>(caseCount))
-        return std::nullopt;
-    return static_cast<CaptureOneEntity>(rawValue);
+    return dense_enumeration::fromRawValue<CaptureOneEntity, caseCount, 1>(rawValue);
 }
 
 const std::array<CaptureOneEntity, caseCount>& allCases() {
-    static const auto cases = [] {
-        std::array<CaptureOneEntity, caseCount> all{};
-        for (std::size_t i = 0; i < caseCount; ++i)
-            all[i] = static_cast<CaptureOneEntity>(i + 1);
-        return all;
-    }();
+    static constexpr auto cases = dense_enumeration::allCases<CaptureOneEntity, caseCount, 1>();
     return cases;
 }
 
@@ -162,18 +156,11 @@ std::string_view name(CaptureOneEntity entity) {
 namespace capture_one_structure {
 
 std::optional<CaptureOneStructure> fromRawValue(std::int64_t rawValue) {
-    if (rawValue < 0 || rawValue >= static_cast<std::int64_t>(caseCount))
-        return std::nullopt;
-    return static_cast<CaptureOneStructure>(rawValue);
+    return dense_enumeration::fromRawValue<CaptureOneStructure, caseCount>(rawValue);
 }
 
 const std::array<CaptureOneStructure, caseCount>& allCases() {
-    static const auto cases = [] {
-        std::array<CaptureOneStructure, caseCount> all{};
-        for (std::size_t i = 0; i < caseCount; ++i)
-            all[i] = static_cast<CaptureOneStructure>(i);
-        return all;
-    }();
+    static constexpr auto cases = dense_enumeration::allCases<CaptureOneStructure, caseCount>();
     return cases;
 }
 

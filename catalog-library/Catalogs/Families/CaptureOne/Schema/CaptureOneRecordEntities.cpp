@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordEntities.h"
 
+#include "catalog-library/Catalogs/Model/RowDecodingTexts.h"
+
 #include <fmt/format.h>
 
 #include <sqlite3.h>
@@ -21,48 +23,6 @@ std::optional<Column> columnNamed(std::span<const Column> columns, std::string_v
 
 namespace detail {
 
-namespace {
-
-bool equalIgnoringASCIICase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-// The row's columns, named only: its values may be people's names, places or captions.
-std::string columnList(const Row& row) {
-    std::string columns;
-    for (int i = 0; i < row.count(); ++i) {
-        if (i > 0)
-            columns += ", ";
-        columns += row.columnName(i);
-    }
-    return columns;
-}
-
-std::string_view storageClassName(DatabaseValue::StorageClass storageClass) {
-    switch (storageClass) {
-    case DatabaseValue::StorageClass::null:
-        return "NULL";
-    case DatabaseValue::StorageClass::integer:
-        return "an integer";
-    case DatabaseValue::StorageClass::real:
-        return "a real";
-    case DatabaseValue::StorageClass::text:
-        return "a text";
-    case DatabaseValue::StorageClass::blob:
-        return "a blob";
-    }
-    return "a value";
-}
-
-} // namespace
-
 int findColumn(const Row& row, std::string_view name, int begin, int end, int& hint) {
     if (hint >= begin && hint < end && row.columnName(hint) == name)
         return hint++;
@@ -73,7 +33,7 @@ int findColumn(const Row& row, std::string_view name, int begin, int end, int& h
         }
     }
     for (int i = begin; i < end; ++i) {
-        if (equalIgnoringASCIICase(row.columnName(i), name)) {
+        if (row_decoding::sameNameIgnoringASCIICase(row.columnName(i), name)) {
             hint = i + 1;
             return i;
         }
@@ -83,14 +43,15 @@ int findColumn(const Row& row, std::string_view name, int begin, int end, int& h
 
 void throwMissingColumn(const Row& row, std::string_view column) {
     throw DatabaseError(
-        SQLITE_RANGE, fmt::format("no column named {} in the row ({})", column, columnList(row)), row.sql());
+        SQLITE_RANGE,
+        fmt::format("no column named {} in the row ({})", column, row_decoding::columnList(row)), row.sql());
 }
 
 void throwUnreadable(const Row& row, std::string_view column, std::string_view expected, int index) {
     const auto found = row.get<DatabaseValue>(index).storageClass();
     throw DatabaseError(SQLITE_MISMATCH,
                         fmt::format("could not decode {} from {} in column {} of the row ({})", expected,
-                                    storageClassName(found), column, columnList(row)),
+                                    row_decoding::storedKind(found), column, row_decoding::columnList(row)),
                         row.sql());
 }
 

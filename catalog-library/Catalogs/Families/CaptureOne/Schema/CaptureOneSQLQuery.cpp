@@ -1,5 +1,8 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
 
+#include "catalog-library/Catalogs/Model/DenseEnumeration.h"
+#include "catalog-library/Catalogs/Model/JoinedText.h"
+
 #include <unordered_map>
 
 namespace quor {
@@ -13,6 +16,68 @@ struct StatementEntry {
     int argumentCount;
     std::string_view text;
 };
+
+// The photo and the video statements read the same columns of an image, of its first variant and
+// of that variant's first adjustment layer; they differ only in the images they take.
+constexpr std::string_view kImageAndFirstVariantColumns =
+    "SELECT zi.Z_PK as modelId,\n"
+    "zi.Z_ENT,\n"
+    "zi.ZIMAGEUUID as uuid,\n"
+    "zv.Z_PK as ZMASTERVARIANT_PK,\n"
+    "zv.ZINDEX as ZMASTERVARIANT_ZINDEX,\n"
+    "zi.ZDISPLAYNAME as name,\n"
+    "zi.ZEXP_FORMAT as type,\n"
+    "zi.ZIMAGEFILENAME as imagePath,\n"
+    "zi.ZEXP_DATE as imageDate,\n"
+    "zi.zFILE_SIZE as fileSize,\n"
+    "zi.ZWIDTH as masterWidth,\n"
+    "zi.ZHEIGHT as masterHeight,\n"
+    "zi.ZEXP_DRIVEMODE as driveMode,\n"
+    "zi.ZEXP_FOCALLENGTH as focalLength,\n"
+    "zi.ZEXP_EXPOSUREPROG as exposureProg,\n"
+    "zi.ZEXP_FLASHMODE as flashMode,\n"
+    "zi.ZEXP_WHITEBALANCE as whiteBalance,\n"
+    "zi.ZEXP_METERINGMODE as meteringMode,\n"
+    "zi.ZEXP_EXPOSURECOMPENSATION as exposureCompensation,\n"
+    "zi.ZEXP_FORMAT as format,\n"
+    "zi.ZEXP_FLASHCOMPENSATION as flashCompensation,\n"
+    "zi.ZEXP_COLORSPACE as colorSpace,\n"
+    "zi.ZEXP_APERTURE as aperture,\n"
+    "zi.ZEXP_SHUTTERSPEED as shutterSpeed,\n"
+    "zi.ZEXP_EXPOSUREMODE as exposureMode,\n"
+    "zi.ZCAMERA_SOFTWARE as cameraSoftware,\n"
+    "zi.ZCAMERA_SERIAL as cameraSerial,\n"
+    "zi.ZCAMERA_FIRMWARE as cameraFirmWare,\n"
+    "zi.ZCAMERA_MODEL as cameraModel,\n"
+    "zi.ZCAMERA_MAKE as cameraMake,\n"
+    "zi.ZCAMERA_OWNER as cameraOwner,\n"
+    "zi.ZCAMERA_LENS as cameraLens,\n"
+    "zi.ZCAMERADISPLAYNAME as cameraDisplayName,\n"
+    "zi.ZISO as iso,\n"
+    "zi.ZMULTISHOT_SEQUENCEID as multiShot_SequenceId,\n"
+    "zi.ZMULTISHOT_TYPE as multiShot_Type,\n"
+    "zi.ZMULTISHOT_COUNT as multiShot_Count,\n"
+    "zi.ZMULTISHOT_TOTAL as multiShot_Total,\n"
+    "zi.ZGPSALTITUDE as gpsAltitude,\n"
+    "zi.ZGPSLATITUDE as gpsLatitude,\n"
+    "zi.ZGPSLONGITUDE as gpsLongitude,\n"
+    "zi.ZIMAGELOCATION as pathLocation,\n"
+    "\n"
+    "zvl.ZROTATION as rotation\n"
+    "\n"
+    "FROM ZIMAGE zi\n"
+    "LEFT OUTER JOIN ZVARIANT zv ON zv.Z_PK = (SELECT v.Z_PK FROM ZVARIANT v WHERE "
+    "v.ZIMAGE = zi.Z_PK\n"
+    "    ORDER BY v.ZINDEX IS NULL, v.ZINDEX, v.Z_PK LIMIT 1)\n"
+    "LEFT OUTER JOIN ZVARIANTLAYER zvl ON zvl.Z_PK = (SELECT l.Z_PK FROM ZVARIANTLAYER l "
+    "WHERE l.ZVARIANT = zv.Z_PK\n"
+    "    AND l.Z_ENT = 18 ORDER BY l.Z_PK LIMIT 1)\n";
+constexpr std::string_view kPhotosOnly =
+    "WHERE IFNULL(zi.ZISTRASHED, 0) = false AND IFNULL(zi.ZEXP_FORMAT, '') != 'MOVIE'\n"
+    "ORDER BY zi.Z_PK";
+constexpr std::string_view kVideosOnly =
+    "WHERE IFNULL(zi.ZISTRASHED, 0) = false AND zi.ZEXP_FORMAT = 'MOVIE'\n"
+    "ORDER BY zi.Z_PK";
 
 // In the order of CaptureOneSQLQuery.
 constexpr std::array<StatementEntry, capture_one_sql_query::caseCount> kStatements{{
@@ -83,61 +148,7 @@ constexpr std::array<StatementEntry, capture_one_sql_query::caseCount> kStatemen
      "( SELECT NOT(pl.ZISRELATIVE) FROM ZPATHLOCATION pl WHERE pl.Z_PK = ma.ZIMAGELOCATION "
      ") as fileIsReference\n"
      "FROM ZIMAGE ma WHERE ma.ZEXP_FORMAT == 'MOVIE' GROUP BY fileIsReference"},
-    {"MasterPhotoQuery", 0,
-     "SELECT zi.Z_PK as modelId,\n"
-     "zi.Z_ENT,\n"
-     "zi.ZIMAGEUUID as uuid,\n"
-     "zv.Z_PK as ZMASTERVARIANT_PK,\n"
-     "zv.ZINDEX as ZMASTERVARIANT_ZINDEX,\n"
-     "zi.ZDISPLAYNAME as name,\n"
-     "zi.ZEXP_FORMAT as type,\n"
-     "zi.ZIMAGEFILENAME as imagePath,\n"
-     "zi.ZEXP_DATE as imageDate,\n"
-     "zi.zFILE_SIZE as fileSize,\n"
-     "zi.ZWIDTH as masterWidth,\n"
-     "zi.ZHEIGHT as masterHeight,\n"
-     "zi.ZEXP_DRIVEMODE as driveMode,\n"
-     "zi.ZEXP_FOCALLENGTH as focalLength,\n"
-     "zi.ZEXP_EXPOSUREPROG as exposureProg,\n"
-     "zi.ZEXP_FLASHMODE as flashMode,\n"
-     "zi.ZEXP_WHITEBALANCE as whiteBalance,\n"
-     "zi.ZEXP_METERINGMODE as meteringMode,\n"
-     "zi.ZEXP_EXPOSURECOMPENSATION as exposureCompensation,\n"
-     "zi.ZEXP_FORMAT as format,\n"
-     "zi.ZEXP_FLASHCOMPENSATION as flashCompensation,\n"
-     "zi.ZEXP_COLORSPACE as colorSpace,\n"
-     "zi.ZEXP_APERTURE as aperture,\n"
-     "zi.ZEXP_SHUTTERSPEED as shutterSpeed,\n"
-     "zi.ZEXP_EXPOSUREMODE as exposureMode,\n"
-     "zi.ZCAMERA_SOFTWARE as cameraSoftware,\n"
-     "zi.ZCAMERA_SERIAL as cameraSerial,\n"
-     "zi.ZCAMERA_FIRMWARE as cameraFirmWare,\n"
-     "zi.ZCAMERA_MODEL as cameraModel,\n"
-     "zi.ZCAMERA_MAKE as cameraMake,\n"
-     "zi.ZCAMERA_OWNER as cameraOwner,\n"
-     "zi.ZCAMERA_LENS as cameraLens,\n"
-     "zi.ZCAMERADISPLAYNAME as cameraDisplayName,\n"
-     "zi.ZISO as iso,\n"
-     "zi.ZMULTISHOT_SEQUENCEID as multiShot_SequenceId,\n"
-     "zi.ZMULTISHOT_TYPE as multiShot_Type,\n"
-     "zi.ZMULTISHOT_COUNT as multiShot_Count,\n"
-     "zi.ZMULTISHOT_TOTAL as multiShot_Total,\n"
-     "zi.ZGPSALTITUDE as gpsAltitude,\n"
-     "zi.ZGPSLATITUDE as gpsLatitude,\n"
-     "zi.ZGPSLONGITUDE as gpsLongitude,\n"
-     "zi.ZIMAGELOCATION as pathLocation,\n"
-     "\n"
-     "zvl.ZROTATION as rotation\n"
-     "\n"
-     "FROM ZIMAGE zi\n"
-     "LEFT OUTER JOIN ZVARIANT zv ON zv.Z_PK = (SELECT v.Z_PK FROM ZVARIANT v WHERE "
-     "v.ZIMAGE = zi.Z_PK\n"
-     "    ORDER BY v.ZINDEX IS NULL, v.ZINDEX, v.Z_PK LIMIT 1)\n"
-     "LEFT OUTER JOIN ZVARIANTLAYER zvl ON zvl.Z_PK = (SELECT l.Z_PK FROM ZVARIANTLAYER l "
-     "WHERE l.ZVARIANT = zv.Z_PK\n"
-     "    AND l.Z_ENT = 18 ORDER BY l.Z_PK LIMIT 1)\n"
-     "WHERE IFNULL(zi.ZISTRASHED, 0) = false AND IFNULL(zi.ZEXP_FORMAT, '') != 'MOVIE'\n"
-     "ORDER BY zi.Z_PK"},
+    {"MasterPhotoQuery", 0, joinedText<kImageAndFirstVariantColumns, kPhotosOnly>},
     {"MasterMetaDataQuery", 1,
      "SELECT zvl.Z_ENT as LAYER_ENTITY,\n"
      "zvl.Z_PK as LAYER_PK,\n"
@@ -181,57 +192,7 @@ constexpr std::array<StatementEntry, capture_one_sql_query::caseCount> kStatemen
      "FROM ZVARIANTMETADATA zvmd\n"
      "LEFT OUTER JOIN ZVARIANTLAYER zvl ON zvmd.ZLAYER = zvl.Z_PK\n"
      "WHERE zvl.ZVARIANT = ? AND zvl.Z_ENT = 20"},
-    {"VideoQuery", 0,
-     "SELECT     zi.Z_PK as modelId,\n"
-     "zi.Z_ENT,\n"
-     "zi.ZIMAGEUUID as uuid,\n"
-     "zv.Z_PK as ZMASTERVARIANT_PK,\n"
-     "zv.ZINDEX as ZMASTERVARIANT_ZINDEX,\n"
-     "zi.ZDISPLAYNAME as name,\n"
-     "zi.ZEXP_FORMAT as type, zi.ZIMAGEFILENAME as imagePath, zi.ZEXP_DATE as imageDate,\n"
-     "zi.zFILE_SIZE as fileSize, zi.ZWIDTH as masterWidth, zi.ZHEIGHT as masterHeight,\n"
-     "zi.ZEXP_DRIVEMODE as driveMode,\n"
-     "zi.ZEXP_FOCALLENGTH as focalLength,\n"
-     "zi.ZEXP_EXPOSUREPROG as exposureProg,\n"
-     "zi.ZEXP_FLASHMODE as flashMode,\n"
-     "zi.ZEXP_WHITEBALANCE as whiteBalance,\n"
-     "zi.ZEXP_METERINGMODE as meteringMode,\n"
-     "zi.ZEXP_EXPOSURECOMPENSATION as exposureCompensation,\n"
-     "zi.ZEXP_FORMAT as format,\n"
-     "zi.ZEXP_FLASHCOMPENSATION as flashCompensation,\n"
-     "zi.ZEXP_COLORSPACE as colorSpace,\n"
-     "zi.ZEXP_APERTURE as aperture,\n"
-     "zi.ZEXP_SHUTTERSPEED as shutterSpeed,\n"
-     "zi.ZEXP_EXPOSUREMODE as exposureMode,\n"
-     "zi.ZCAMERA_SOFTWARE as cameraSoftware,\n"
-     "zi.ZCAMERA_SERIAL as cameraSerial,\n"
-     "zi.ZCAMERA_FIRMWARE as cameraFirmWare,\n"
-     "zi.ZCAMERA_MODEL as cameraModel,\n"
-     "zi.ZCAMERA_MAKE as cameraMake,\n"
-     "zi.ZCAMERA_OWNER as cameraOwner,\n"
-     "zi.ZCAMERA_LENS as cameraLens,\n"
-     "zi.ZCAMERADISPLAYNAME as cameraDisplayName,\n"
-     "zi.ZISO as iso,\n"
-     "zi.ZMULTISHOT_SEQUENCEID as multiShot_SequenceId,\n"
-     "zi.ZMULTISHOT_TYPE as multiShot_Type,\n"
-     "zi.ZMULTISHOT_COUNT as multiShot_Count,\n"
-     "zi.ZMULTISHOT_TOTAL as multiShot_Total,\n"
-     "zi.ZGPSALTITUDE as gpsAltitude,\n"
-     "zi.ZGPSLATITUDE as gpsLatitude,\n"
-     "zi.ZGPSLONGITUDE as gpsLongitude,\n"
-     " zi.ZIMAGELOCATION as pathLocation,\n"
-     "\n"
-     "zvl.ZROTATION as rotation\n"
-     "\n"
-     "FROM ZIMAGE zi\n"
-     "LEFT OUTER JOIN ZVARIANT zv ON zv.Z_PK = (SELECT v.Z_PK FROM ZVARIANT v WHERE "
-     "v.ZIMAGE = zi.Z_PK\n"
-     "    ORDER BY v.ZINDEX IS NULL, v.ZINDEX, v.Z_PK LIMIT 1)\n"
-     "LEFT OUTER JOIN ZVARIANTLAYER zvl ON zvl.Z_PK = (SELECT l.Z_PK FROM ZVARIANTLAYER l "
-     "WHERE l.ZVARIANT = zv.Z_PK\n"
-     "    AND l.Z_ENT = 18 ORDER BY l.Z_PK LIMIT 1)\n"
-     "WHERE IFNULL(zi.ZISTRASHED, 0) = false AND zi.ZEXP_FORMAT = 'MOVIE'\n"
-     "ORDER BY zi.Z_PK"},
+    {"VideoQuery", 0, joinedText<kImageAndFirstVariantColumns, kVideosOnly>},
     {"MasterPhotoQueryCountInSession", 0,
      "SELECT\n"
      "COUNT(*) as numrows\n"
@@ -329,12 +290,7 @@ std::optional<CaptureOneSQLQuery> fromRawValue(std::string_view text) {
 }
 
 const std::array<CaptureOneSQLQuery, caseCount>& allCases() {
-    static const auto cases = [] {
-        std::array<CaptureOneSQLQuery, caseCount> all{};
-        for (std::size_t i = 0; i < caseCount; ++i)
-            all[i] = static_cast<CaptureOneSQLQuery>(i);
-        return all;
-    }();
+    static constexpr auto cases = dense_enumeration::allCases<CaptureOneSQLQuery, caseCount>();
     return cases;
 }
 

@@ -2,14 +2,15 @@
 
 // The fixed texts and starting values of the Lightroom Classic side of the library: the writer's
 // option defaults and the names it gives the folders, collection sets, collections and progress
-// messages of a new catalog; the starting values of the Lightroom definitions and develop settings;
+// messages of a new catalog; the starting values of the develop settings;
 // and the SQL the reader runs against a catalog.
 //
-// Localized texts are looked up when their function is called: an owner calls each one once, when it
-// is made, and keeps the text, so a later change of the string table does not reach it.
+// Localized texts are looked up when they are called for: an owner calls each one once, when it is
+// made, and keeps the text, so a later change of the string table does not reach it.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
-#include "catalog-library/Catalogs/Model/CatalogCounts.h"
+#include "catalog-library/Catalogs/Conversion/CreatorFolderDefaults.h"
+#include "catalog-library/Catalogs/Model/LocalizedConstant.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <cstdint>
@@ -19,17 +20,16 @@
 
 namespace quor {
 
+inline constexpr CreatorFolderNames lightroomWriterFolderNames{
+    {"LightroomCatalogCreatorOptions.FolderName.Masters", "The name of folder for masters in a LR export"},
+    {"LightroomCatalogCreatorOptions.FolderName.Videos", "The name of folder for videos in a LR export"},
+    {"LightroomCatalogCreatorOptions.FolderName.Previews", "The name of folder for previews in a LR export"}};
+
 // What a Lightroom option set starts with before the caller sets it up. The caller always gives the
 // output name and folder; the output UUID, the three resolved folders and the template URLs start
 // absent. The generation written starts at the newest one, LRLibraryVersion v10.
-struct LightroomCatalogCreatorOptionsDefaults : CommonCreatorOptions {
+struct LightroomCatalogCreatorOptionsDefaults : CreatorFolderDefaults<lightroomWriterFolderNames> {
     LightroomCatalogCreatorOptionsDefaults() { ignoreVideos = false; }
-
-    // The localized names of the masters, previews and videos folders of an export.
-    static std::string MASTER_FOLDER_NAME();
-    static std::string PREVIEW_FOLDER_NAME();
-    static std::string VIDEO_FOLDER_NAME();
-    static const std::vector<std::string_view>& localizedKeys();
 
     bool separateImageAndVideoMasterHierarchies = true;
     LibraryStructureExportType libraryStructureExportType = LibraryStructureExportType::SameAsOriginal;
@@ -42,58 +42,52 @@ struct LightroomCatalogCreatorOptionsDefaults : CommonCreatorOptions {
 // collection always carry the same name.
 struct LightroomCatalogCreatorConstants {
     static std::string BRONTAVEL_IMPORT_FOLDER();
-    static std::string BRONTAVEL_COLLECTION_SET();
-    static std::string ALBUM_COLLECTION_SET();
-    static std::string PROJECTS_COLLECTION_SET();
-    static std::string ALL_ALBUMS_COLLECTION_SET();
-    static std::string ALL_PROJECTS_COLLECTION_SET();
+    static constexpr LocalizedConstant BRONTAVEL_COLLECTION_SET{
+        "LR.CollectionSet.Brontavel",
+        "The name of the LR collection set where all brontavel generated collections will be put."};
+    static constexpr LocalizedConstant ALBUM_COLLECTION_SET{
+        "LR.CollectionSet.Albums", "The name of the LR collection set where all the albums will be put."};
+    static constexpr LocalizedConstant PROJECTS_COLLECTION_SET{
+        "LR.CollectionSet.Projects", "The name of the LR collection set where all projects will be put."};
+    static constexpr LocalizedConstant ALL_ALBUMS_COLLECTION_SET{
+        "LR.CollectionSet.AllAlbums",
+        "The name of the LR collection set all the top level albums are put in Lightroom."};
+    static constexpr LocalizedConstant ALL_PROJECTS_COLLECTION_SET{
+        "LR.CollectionSet.AllProjects",
+        "The name of the LR collection set where all top level projects will be put."};
     static std::string BRONTAVEL_IMPORT_COLLECTION();
     static std::string EXACT_CONVERSION_COLLECTION();
     static std::string APPROX_CONVERSION_COLLECTION();
     static std::string LOSSY_CONVERSION_COLLECTION();
-    static std::string COMPLEX_STACKS_COLLECTION();
-    static std::string VIDEOS_COLLECTION();
+    static constexpr LocalizedConstant COMPLEX_STACKS_COLLECTION{
+        "LR.Collection.ComplexStacks", "The name of the LR collection where all complex stacks will be put."};
+    static constexpr LocalizedConstant VIDEOS_COLLECTION{
+        "LR.Collection.Videos", "The name of the LR collection where all videos will be put."};
     static std::string MIGRATED_PREVIEWS_COLLECTION();
-    static std::string START_MESSAGE();
-    static std::string END_MESSAGE();
-    static std::string PREPARE_MASTERS_AND_VERSIONS_MESSAGE();
-    static std::string CONVERT_MASTERS_AND_VERSIONS_MESSAGE();
-    static std::string PROCESSING_STACKS_MESSAGE();
-    static std::string PREPARING_VIDEOS_MESSAGE();
-    static std::string CONVERTING_VIDEOS_MESSAGE();
-    static std::string CONVERTING_COLLECTIONS_MESSAGE();
-    static std::string CONVERTING_PROJECTS_MESSAGE();
+    static constexpr LocalizedConstant START_MESSAGE{"LR.StartingExport",
+                                                     "Progress message when LR export starts."};
+    static constexpr LocalizedConstant END_MESSAGE{"LR.ExportCompleted",
+                                                   "Progress message when LR export is finished."};
+    static constexpr LocalizedConstant PREPARE_MASTERS_AND_VERSIONS_MESSAGE{
+        "LR.PreparingMastersAndVersions",
+        "Progress message in LR conversion indicating that masters and versions are being prepared."};
+    static constexpr LocalizedConstant CONVERT_MASTERS_AND_VERSIONS_MESSAGE{
+        "LR.ConvertingMastersAndVersions",
+        "Progress message in LR conversion indicating that masters and versions are being converted."};
+    static constexpr LocalizedConstant PROCESSING_STACKS_MESSAGE{
+        "LR.ProcessingStacks",
+        "Progress message in LR conversion indicating that stacks are being processed."};
+    static constexpr LocalizedConstant PREPARING_VIDEOS_MESSAGE{
+        "LR.PreparingVideos", "Progress message in LR conversion indicating that videos are being prepared."};
+    static constexpr LocalizedConstant CONVERTING_VIDEOS_MESSAGE{"LR.ConvertingVideos", ""};
+    static constexpr LocalizedConstant CONVERTING_COLLECTIONS_MESSAGE{
+        "LR.ConvertingAllCollections",
+        "Progress message in LR conversion indicating that collections are being converted."};
+    static constexpr LocalizedConstant CONVERTING_PROJECTS_MESSAGE{
+        "LR.ConvertingAllProjects",
+        "Progress message in LR conversion indicating that projects are being converted."};
+    // The keys of the texts above that are the Lightroom writer's own.
     static const std::vector<std::string_view>& localizedKeys();
-};
-
-struct LightroomFolderHelperDefaults {
-    FolderLayoutType _structureType = FolderLayoutType::Flat;
-};
-
-// "Unset" marks an identifier the reader has not filled yet, -1 a version number not known yet; code
-// that compares identifiers takes "Unset" as "not known", never as a real identifier.
-struct LightroomVersionDefinitionDefaults {
-    std::int64_t modelId = 0;
-    std::string masterUuid = "Unset";
-    std::string uuid = "Unset";
-    std::int64_t versionNumber = -1;
-    PhotoStatusFlag flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag colorTag = PhotoColorTag::clear;
-};
-
-// The video format starts as VideoType Unknown.
-struct LightroomVideoMasterDefinitionDefaults {
-    std::int64_t modelId = 0;
-    bool fileIsReference = false;
-};
-
-struct LightroomVideoVersionDefinitionDefaults {
-    std::int64_t modelId = 0;
-    std::string masterUuid = "Unset";
-    std::string uuid = "Unset";
-    std::int64_t versionNumber = -1;
-    PhotoStatusFlag flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag colorTag = PhotoColorTag::clear;
 };
 
 // The develop-settings keys that always hold a value; every other key (UprightFocalLength35mm

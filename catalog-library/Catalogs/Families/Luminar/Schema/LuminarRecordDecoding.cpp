@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecordDecoding.h"
 
+#include "catalog-library/Catalogs/Model/RowDecodingTexts.h"
+
 #include <fmt/format.h>
 
 namespace quor {
@@ -18,17 +20,6 @@ std::string problemText(LuminarDecodingError::Problem problem, std::string_view 
     return "cannot be decoded";
 }
 
-bool equalIgnoringASCIICase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 LuminarDecodingError::LuminarDecodingError(std::string table, std::string column, Problem problem,
@@ -44,7 +35,7 @@ int columnIndex(const Row& row, std::string_view name) {
         if (row.columnName(i) == name)
             return i;
     for (int i = 0; i < count; ++i)
-        if (equalIgnoringASCIICase(row.columnName(i), name))
+        if (row_decoding::sameNameIgnoringASCIICase(row.columnName(i), name))
             return i;
     return -1;
 }

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarStructure.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Model/DenseEnumeration.h"
 #include "database/Database.h"
 #include "database/IdentifierAllowList.h"
 
@@ -43,9 +44,7 @@ std::size_t indexOf(LuminarStructure table) {
 namespace luminar_structure {
 
 std::optional<LuminarStructure> fromRawValue(std::int64_t rawValue) {
-    if (rawValue < 0 || rawValue >= static_cast<std::int64_t>(kTableNames.size()))
-        return std::nullopt;
-    return static_cast<LuminarStructure>(rawValue);
+    return dense_enumeration::fromRawValue<LuminarStructure, kTableNames.size()>(rawValue);
 }
 
 std::int64_t rawValue(LuminarStructure table) {
@@ -53,12 +52,7 @@ std::int64_t rawValue(LuminarStructure table) {
 }
 
 const std::array<LuminarStructure, 21>& allCases() {
-    static const std::array<LuminarStructure, 21> cases = [] {
-        std::array<LuminarStructure, 21> all{};
-        for (std::size_t i = 0; i < all.size(); ++i)
-            all[i] = static_cast<LuminarStructure>(i);
-        return all;
-    }();
+    static constexpr auto cases = dense_enumeration::allCases<LuminarStructure, 21>();
     return cases;
 }
 

@@ -8,13 +8,9 @@
 // gets a page size of 4096 and a rollback journal, is vacuumed, must pass the integrity check, and
 // replaces its output file only once it is complete.
 
+#include "catalog-library/Catalogs/Conversion/generator/EmptyDatabaseTool.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarColumns.h"
 
-#include <sqlite3.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,9 +18,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr std::string_view kTool = "build-empty-luminar-catalog";
 constexpr std::string_view kDirective = "-- @record ";
 
 std::string_view trimmed(std::string_view text) {
@@ -35,19 +28,8 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::optional<std::string> readText(const char* path) {
-    std::ifstream input(path, std::ios::binary);
-    if (!input) {
-        std::cerr << kTool << ": cannot read " << path << '\n';
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << input.rdbuf();
-    return text.str();
-}
-
 // The text with every record line replaced by its CREATE TABLE; nothing for an unknown table.
-std::optional<std::string> expanded(const std::string& text) {
+std::optional<std::string> expanded(const quor::EmptyDatabaseTool& tool, const std::string& text) {
     std::string result;
     std::istringstream lines(text);
     std::string line;
@@ -67,7 +49,7 @@ std::optional<std::string> expanded(const std::string& text) {
         const std::string_view table = trimmed(rest);
         const auto* shape = quor::luminar_columns::findRecordTable(table);
         if (shape == nullptr) {
-            std::cerr << kTool << ": no column table for the table " << table << '\n';
+            tool.report("no column table for the table " + std::string(table));
             return std::nullopt;
         }
         result += quor::luminar_columns::createTableSQL(*shape, extra);
@@ -76,73 +58,24 @@ std::optional<std::string> expanded(const std::string& text) {
     return result;
 }
 
-bool run(sqlite3* db, const std::string& sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        std::cerr << kTool << ": " << (message ? message : "unknown error") << '\n';
-        sqlite3_free(message);
-        return false;
-    }
-    return true;
-}
-
-bool integrityIsOk(sqlite3* db) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) != SQLITE_OK)
-        return false;
-    const bool ok = sqlite3_step(statement) == SQLITE_ROW &&
-                    std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) == "ok";
-    sqlite3_finalize(statement);
-    if (!ok)
-        std::cerr << kTool << ": the integrity check failed\n";
-    return ok;
-}
-
-// Runs the texts into a new database at `output`.
-bool build(const fs::path& output, const std::string& schema, const std::string& rows) {
-    const fs::path partial = output.string() + ".partial";
-    std::error_code ignored;
-    fs::remove(partial, ignored);
-    fs::remove(partial.string() + "-journal", ignored);
-    fs::create_directories(output.parent_path(), ignored);
-
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(partial.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        std::cerr << kTool << ": cannot create " << partial << '\n';
-        sqlite3_close(db);
-        return false;
-    }
-    const bool built = run(db, "PRAGMA page_size = 4096; PRAGMA journal_mode = DELETE;") &&
-                       run(db, "BEGIN;") && run(db, schema) && run(db, rows) && run(db, "COMMIT;") &&
-                       run(db, "VACUUM;") && integrityIsOk(db);
-    sqlite3_close(db);
-    if (!built) {
-        fs::remove(partial, ignored);
-        return false;
-    }
-    fs::rename(partial, output);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::cerr << "usage: " << kTool
-                  << " <schema sql> <rows sql> <migration sql> <catalog file> <migration file>\n";
-        return 2;
-    }
-    const auto schemaText = readText(argv[1]);
-    const auto rowsText = readText(argv[2]);
-    const auto migrationText = readText(argv[3]);
+    const quor::EmptyDatabaseTool tool("build-empty-luminar-catalog");
+    if (argc != 6)
+        return tool.usage("<schema sql> <rows sql> <migration sql> <catalog file> <migration file>");
+    const auto schemaText = tool.readText(argv[1]);
+    const auto rowsText = tool.readText(argv[2]);
+    const auto migrationText = tool.readText(argv[3]);
     if (!schemaText || !rowsText || !migrationText)
         return 1;
-    const auto schema = expanded(*schemaText);
-    const auto migration = expanded(*migrationText);
+    const auto schema = expanded(tool, *schemaText);
+    const auto migration = expanded(tool, *migrationText);
     if (!schema || !migration)
         return 1;
-    if (!build(argv[4], *schema, *rowsText) || !build(argv[5], *migration, std::string()))
+    constexpr std::string_view settings = "PRAGMA page_size = 4096; PRAGMA journal_mode = DELETE;";
+    if (!tool.build(argv[4], {std::string(settings), {*schema, *rowsText}}) ||
+        !tool.build(argv[5], {std::string(settings), {*migration}}))
         return 1;
     return 0;
 }
