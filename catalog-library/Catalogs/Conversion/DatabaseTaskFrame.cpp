@@ -34,6 +34,22 @@ void TaskFilings::registerRowId(ConversionCoordinator& coordinator, const std::s
     });
 }
 
+bool TaskFilings::filedWhenWritten(GenericEntityGenerator& generator, const GenericEntity& entity,
+                                   const std::function<bool()>& write) {
+    StepFilings step("filedWhenWritten");
+    step.filed(generator, entity);
+    if (!write())
+        return false;
+    step.keep(*this);
+    return true;
+}
+
+void TaskFilings::append(TaskFilings&& step) {
+    _entries.insert(_entries.end(), std::make_move_iterator(step._entries.begin()),
+                    std::make_move_iterator(step._entries.end()));
+    step._entries.clear();
+}
+
 void TaskFilings::takeBack(std::string_view taskName) noexcept {
     for (auto it = _entries.rbegin(); it != _entries.rend(); ++it) {
         try {
