@@ -208,6 +208,12 @@ std::string DatabaseDestinationCreator::componentName(std::string_view name) {
     return safeComponent(std::string(name));
 }
 
+CatalogCreatorError DatabaseDestinationCreator::noEntityGenerator() {
+    return CatalogCreatorError::invalidParameter(
+        localized("CatalogCreator.Error.InvalidEntityGenerator",
+                  "Error sent in the CatalogCreator when the entity generator is not set."));
+}
+
 fs::path DatabaseDestinationCreator::findTemplate(const std::optional<fs::path>& chosen,
                                                   const ShippedTemplate& shipped,
                                                   std::string_view displayName) const {

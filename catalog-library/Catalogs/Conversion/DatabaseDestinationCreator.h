@@ -197,6 +197,8 @@ protected:
                                        const ShippedTemplate& shipped, std::string_view displayName) const;
     // `name` as one path component of the destination ("../x" or "a/b" cannot lead out of the folder).
     static std::string componentName(std::string_view name);
+    // What a writer whose export starts without its identifier generator throws (invalidParameter).
+    static CatalogCreatorError noEntityGenerator();
 
     // Removes what a failed or cancelled run made; nothing of what was there before.
     void discardOutput() final;
