@@ -6,6 +6,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "database/DatabaseQueue.h"
 
 #include <benchmark/benchmark.h>
@@ -32,11 +33,11 @@ struct NoOpTask : RunnableCoordinatorTask {
     }
 };
 
-struct InsertTask : GRDBDatabaseCoordinatorTask {
+struct InsertTask : TypedDatabaseTask<Context> {
     std::int64_t value;
     explicit InsertTask(std::int64_t v) : value(v) {}
     std::string description() const override { return "Insert"; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext&, ConversionCoordinator&) override {
+    TaskResultPtr runTask(Database& db, Context&, TaskFilings&, ConversionCoordinator&) override {
         db.execute("INSERT INTO item(value, name) VALUES (?, ?)", {value, std::string("name")});
         return BasicTaskResult::defaultSuccess();
     }

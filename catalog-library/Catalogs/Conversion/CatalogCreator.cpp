@@ -18,6 +18,20 @@
 
 namespace quor {
 
+CreatorProgressStep file_writer_phase::step(FileWriterPhase phase) {
+    switch (phase) {
+    case FileWriterPhase::mastersAndVersions:
+        return {"mastersAndVersions", 0.0, 0.35};
+    case FileWriterPhase::albums:
+        return {"albums", 0.35, 0.40};
+    case FileWriterPhase::filePreparationOperations:
+        return {"filePreparationOperations", 0.40, 0.50};
+    case FileWriterPhase::fileOperations:
+        break;
+    }
+    return {"fileOperations", 0.50, 1.0};
+}
+
 Observable<CatalogCreationState>
 CatalogCreator::exportWithCoordinator(const std::shared_ptr<ConversionCoordinator>& coordinator,
                                       CatalogCreatorCompletionHandler completionHandler) {
@@ -124,6 +138,9 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
         result.timingSummary(coordinator.startPrepareDate(), libraryName);
         result.addCountMismatchIssues(libraryName);
         addClosingIssues(*run);
+        // Every writer says how many previews it carried over from a source that has them.
+        if (coordinator.source().supportsPreviews())
+            result.addPreviewsCountMessage(libraryName);
     } catch (const CreatorRunCancelled&) {
         coordinator.clearCancellation();
         discardOutputSafely();

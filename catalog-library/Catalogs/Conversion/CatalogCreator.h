@@ -21,9 +21,9 @@
 //      the coordinator run the tasks (CreatorRun::runTasks(), which blocks until the phases are over).
 //      The run checks for a cancellation before each pass and after the last; a pass checks inside
 //      its loops with CreatorRun::checkCancelled().
-//   4. Finished: the timing summary, the count mismatches and the writer's closing issues
-//      (addClosingIssues()) go into the result; the end state (the end message, main progress 1),
-//      onCompleted, and the result to the completion handler.
+//   4. Finished: the timing summary, the count mismatches, the writer's closing issues
+//      (addClosingIssues()) and the number of previews exported go into the result; the end state (the end
+//      message, main progress 1), onCompleted, and the result to the completion handler.
 //
 // Every other exit ends the stream in the same one place:
 //   - cancelled (before, inside or after any pass): coordinator.clearCancellation(), discardOutput(), the
@@ -140,7 +140,7 @@ protected:
     // The start and end messages; none by default.
     virtual CreatorRunMessages exportMessages() const { return {}; }
     // The writer's own issues of a finished run, added after the timing summary and the count
-    // mismatches.
+    // mismatches, and before the number of previews exported (for a source that has previews).
     virtual void addClosingIssues(CreatorRun&) {}
     // Removes what a failed or cancelled run made, so that nothing of it can be taken for a finished
     // catalog and a new run into the same folder finds it as it was; nothing by default. Throws
@@ -174,6 +174,19 @@ public:
     // The step used while pre-tasks and database tasks run.
     virtual CreatorProgressStep databaseOperationsProgressStep() const = 0;
 };
+
+// The phases of a file-based writer's run, each owning a fixed slice of the overall progress 0…1:
+// masters and versions 0.00…0.35, albums 0.35…0.40, every task phase but the file phase 0.40…0.50,
+// and the file phase 0.50…1.00.
+enum class FileWriterPhase { mastersAndVersions, albums, filePreparationOperations, fileOperations };
+
+namespace file_writer_phase {
+CreatorProgressStep step(FileWriterPhase phase);
+// start + (end − start) × fraction, not clamped.
+inline double progress(FileWriterPhase phase, double fraction) {
+    return step(phase).progress(fraction);
+}
+} // namespace file_writer_phase
 
 class FileBasedCatalogCreator : public virtual CatalogCreator {
 public:

@@ -138,6 +138,9 @@ struct CreatorFolderOptions {
     std::optional<std::string> _previewFolder;
     std::optional<std::string> _videoFolder;
 
+    // The folder named `name` (made one safe path component) in `base`, with one "/" between them.
+    static std::string folderIn(std::string_view base, std::string_view name);
+
     // The names of a family's `Defaults`, with the given folders.
     template <class Defaults>
     void setFolders(std::optional<std::string> masterFolder, std::optional<std::string> videoFolder,

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/SafeComponent.h"
 
 #include <array>
 #include <filesystem>
@@ -8,6 +9,16 @@
 #include <variant>
 
 namespace quor {
+
+std::string CreatorFolderOptions::folderIn(std::string_view base, std::string_view name) {
+    std::string result(base);
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
+    if (result.empty() || result.back() != '/')
+        result += '/';
+    result += safeComponent(name);
+    return result;
+}
 
 std::optional<AdjustmentConversionQuality>
 adjustment_conversion_quality::fromRawValue(std::int64_t rawValue) {

@@ -142,4 +142,21 @@ struct CatalogCreatorOptions : CommonCreatorOptions {
     bool operator==(const CatalogCreatorOptions&) const = default;
 };
 
+// The option set of the writer of `type` whose part makes masters, videos and previews folders (a
+// CreatorFolderOptions): the common fields of `defaults`, `part` with the given folders and the folder
+// names of `Defaults`, and the identity of the output.
+template <class Defaults, class Part>
+CatalogCreatorOptions
+folderWriterOptions(CatalogType type, std::string outputName, std::string outputFolderPath,
+                    std::optional<std::string> outputUUID, const Defaults& defaults, Part part,
+                    std::optional<std::string> masterFolder, std::optional<std::string> videoFolder,
+                    std::optional<std::string> previewFolder) {
+    part.template setFolders<Defaults>(std::move(masterFolder), std::move(videoFolder),
+                                       std::move(previewFolder));
+    CatalogCreatorOptions options(type, std::move(outputName), std::move(outputFolderPath), defaults,
+                                  std::move(part));
+    options.outputUUID = std::move(outputUUID);
+    return options;
+}
+
 } // namespace quor

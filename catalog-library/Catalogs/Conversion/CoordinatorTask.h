@@ -143,10 +143,7 @@ class GRDBDatabaseCoordinatorTask : public virtual CoordinatorTask {
 public:
     // What the frame runs. `filings` is the record of what the task files for later tasks.
     virtual TaskResultPtr runInFrame(Database& db, CoordinatorTaskContext& context, TaskFilings& filings,
-                                     ConversionCoordinator& coordinator);
-    // The untyped entry of the tasks written before the frame: runInFrame() calls it by default.
-    virtual TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                              ConversionCoordinator& coordinator);
+                                     ConversionCoordinator& coordinator) = 0;
     // True for a task whose only write is one statement, run as its last step: inside a transaction
     // the frame then opens no savepoint around it (SQLite undoes a statement that fails, triggers
     // included, and nothing of the task runs after one that succeeded). A savepoint would only copy
@@ -155,10 +152,6 @@ public:
     // True for a task whose failed result still leaves rows worth keeping: the frame then keeps its
     // rows and filings (it still undoes a task that throws).
     virtual bool keepsWorkOfFailedResult() const { return false; }
-    // True for a task whose run() opens a savepoint around all it writes and rolls it back before any
-    // failure leaves, result or exception: on a writer without a secondary database the runner then
-    // opens none around it. A second savepoint would only cost its statements and bookkeeping.
-    virtual bool rollsBackOnFailure() const { return false; }
 };
 
 } // namespace quor

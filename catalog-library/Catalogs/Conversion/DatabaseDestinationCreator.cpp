@@ -75,6 +75,32 @@ std::string_view cannotMakeKey(const OutputFolder& folder) {
     return folder.kind == OutputFolderKind::previews ? kCannotMakePreviews : kCannotMakeMasters;
 }
 
+// Puts one template copy into place; why it could not, else nothing.
+std::optional<std::string> putInPlace(const TemplateCopy& copy) {
+    std::error_code error;
+    try {
+        if (copy.make)
+            destination_files::putWhole(copy.to, copy.make, error);
+        else
+            destination_files::copyWhole(copy.from, copy.to, copy.isFolder, error);
+    } catch (const std::exception&) {
+        return describe(std::current_exception());
+    }
+    if (error)
+        return error.message();
+    return std::nullopt;
+}
+
+// The name of the template a database of the layout comes from (the copied folder holding it), as
+// the messages of a missing template name it.
+std::string templateName(const DestinationLayout& layout, const fs::path& database) {
+    for (const auto& copy : layout.copies) {
+        if (copy.isFolder && isPathInside(database, copy.to))
+            return copy.from.stem().string();
+    }
+    return database.filename().string();
+}
+
 // The names in `folder`, sorted; none when it cannot be read.
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
@@ -182,6 +208,12 @@ std::string DatabaseDestinationCreator::componentName(std::string_view name) {
     return safeComponent(std::string(name));
 }
 
+CatalogCreatorError DatabaseDestinationCreator::noEntityGenerator() {
+    return CatalogCreatorError::invalidParameter(
+        localized("CatalogCreator.Error.InvalidEntityGenerator",
+                  "Error sent in the CatalogCreator when the entity generator is not set."));
+}
+
 fs::path DatabaseDestinationCreator::findTemplate(const std::optional<fs::path>& chosen,
                                                   const ShippedTemplate& shipped,
                                                   std::string_view displayName) const {
@@ -233,14 +265,15 @@ void DatabaseDestinationCreator::prepare() {
 
         for (const auto& copy : layout.copies) {
             makeFolders(copy.to.parent_path(), _madeFolders, error);
-            if (!error)
-                destination_files::copyWhole(copy.from, copy.to, copy.isFolder, error);
-            if (error) {
+            std::optional<std::string> failure;
+            if (error)
+                failure = error.message();
+            else
+                failure = putInPlace(copy);
+            if (failure) {
                 QUOR_CATALOG_LOG(LogLevel::error, kPrepare,
-                                 "Copying the template databases failed because of error: {}",
-                                 error.message());
-                throw CatalogCreatorError::cannotCreateDestination(
-                    reason(kCannotCopyTemplates, error.message()));
+                                 "Copying the template databases failed because of error: {}", *failure);
+                throw CatalogCreatorError::cannotCreateDestination(reason(kCannotCopyTemplates, *failure));
             }
             // Only once it is whole: a file already at its place is someone else's.
             _madeCopies.push_back(copy.to);
@@ -270,6 +303,14 @@ void DatabaseDestinationCreator::prepare() {
                 _videoFolderURL = folder.path;
             else if (folder.kind == OutputFolderKind::previews && !_previewFolderURL)
                 _previewFolderURL = folder.path;
+        }
+        for (const auto& database : layout.databases) {
+            if (!isTaken(database.path)) {
+                const auto name = templateName(layout, database.path);
+                QUOR_CATALOG_LOG(LogLevel::severe, kPrepare, "The template catalog file '{}' is not at {}",
+                                 name, database.path.string());
+                throw CatalogCreatorError::cannotInitialize(reason(kTemplateNotFound, name));
+            }
         }
         if (!layout.databases.empty())
             _databaseURL = layout.databases.front().path;

@@ -22,6 +22,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/DestinationFiles.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "database/Configuration.h"
 #include "platform/Bundle/Bundle.h"
@@ -77,6 +78,10 @@ struct TemplateCopy {
     std::filesystem::path from;
     std::filesystem::path to;
     bool isFolder = false;
+    // Set by a family whose empty catalog is made from its own schema rather than shipped: it writes
+    // the template at the place it is handed instead of `from` being copied (an error it sets or
+    // throws refuses the copy). It is put into place whole, as a copy is.
+    destination_files::MakeAt make = {};
 };
 
 // What kind of output folder a layout names: the three the user can be refused, and the family's own.
@@ -137,9 +142,11 @@ public:
     // Where shipped templates are looked up: the main bundle unless a test says otherwise.
     void setResourceBundle(Bundle bundle) { _resources = std::move(bundle); }
 
-    // Checks the output folders, makes the catalog folder, copies the templates, makes the folders
-    // and hands the copies to the family (prepareCopies()). Does nothing once it succeeded. On
-    // failure it takes back what this call made, and nothing else, and throws CatalogCreatorError.
+    // Checks the output folders, makes the catalog folder, copies the templates, makes the folders,
+    // checks that every database of the layout is there (one inside a copied folder may be missing:
+    // opening it would make an empty one) and hands the copies to the family (prepareCopies()). Does
+    // nothing once it succeeded. On failure it takes back what this call made, and nothing else, and
+    // throws CatalogCreatorError.
     void prepare() final;
     bool isPrepared() const final { return _isPrepared; }
     void close() final { closeDatabases(); }
@@ -190,6 +197,8 @@ protected:
                                        const ShippedTemplate& shipped, std::string_view displayName) const;
     // `name` as one path component of the destination ("../x" or "a/b" cannot lead out of the folder).
     static std::string componentName(std::string_view name);
+    // What a writer whose export starts without its identifier generator throws (invalidParameter).
+    static CatalogCreatorError noEntityGenerator();
 
     // Removes what a failed or cancelled run made; nothing of what was there before.
     void discardOutput() final;

@@ -34,6 +34,22 @@ void TaskFilings::registerRowId(ConversionCoordinator& coordinator, const std::s
     });
 }
 
+bool TaskFilings::filedWhenWritten(GenericEntityGenerator& generator, const GenericEntity& entity,
+                                   const std::function<bool()>& write) {
+    StepFilings step("filedWhenWritten");
+    step.filed(generator, entity);
+    if (!write())
+        return false;
+    step.keep(*this);
+    return true;
+}
+
+void TaskFilings::append(TaskFilings&& step) {
+    _entries.insert(_entries.end(), std::make_move_iterator(step._entries.begin()),
+                    std::make_move_iterator(step._entries.end()));
+    step._entries.clear();
+}
+
 void TaskFilings::takeBack(std::string_view taskName) noexcept {
     for (auto it = _entries.rbegin(); it != _entries.rend(); ++it) {
         try {
@@ -57,15 +73,6 @@ void task_context::throwWrongContext(const std::string& taskName) {
     throw CatalogCreatorError::failedToRunTask(taskName, std::string(kWrongContextReason));
 }
 
-TaskResultPtr GRDBDatabaseCoordinatorTask::runInFrame(Database& db, CoordinatorTaskContext& context,
-                                                      TaskFilings&, ConversionCoordinator& coordinator) {
-    return run(db, context, coordinator);
-}
-
-TaskResultPtr GRDBDatabaseCoordinatorTask::run(Database&, CoordinatorTaskContext&, ConversionCoordinator&) {
-    throw CatalogCreatorError::failedToRunTask(description(), "Internal error [the task has no run]");
-}
-
 namespace database_task_frame {
 
 TaskResultPtr run(GRDBDatabaseCoordinatorTask& task, Database& db, CoordinatorTaskContext& context,
@@ -76,8 +83,7 @@ TaskResultPtr run(GRDBDatabaseCoordinatorTask& task, Database& db, CoordinatorTa
     // SQLite left the transaction under the task: what the chunk wrote before it is gone as well.
     const auto transactionLost = [&] { return inTransaction && !db.isInsideTransaction(); };
     std::optional<Savepoint> savepoint;
-    const bool ownSavepoint = !beforeRelease && task.rollsBackOnFailure();
-    if (!ownSavepoint && !(inTransaction && !beforeRelease && task.writesOneStatement()))
+    if (!(inTransaction && !beforeRelease && task.writesOneStatement()))
         savepoint.emplace(db);
     try {
         auto result = task.runInFrame(db, context, filings, coordinator);

@@ -45,6 +45,14 @@ public:
     // the registration it replaced comes back, or none.
     void registerRowId(ConversionCoordinator& coordinator, const std::string& uuid, std::int64_t rowId);
 
+    // Files `entity`, new in `generator`, when `write` answers that its rows are written; takes it back
+    // at once when `write` answers false (nothing may find an identity whose row is missing) or
+    // throws. Answers what `write` answered.
+    bool filedWhenWritten(GenericEntityGenerator& generator, const GenericEntity& entity,
+                          const std::function<bool()>& write);
+    // Moves every filing of `step` after this record's own (a step's filings the task keeps).
+    void append(TaskFilings&& step);
+
     // Takes back every filing, newest first, and forgets them; a filing that cannot be taken back is
     // logged under `taskName`.
     void takeBack(std::string_view taskName) noexcept;
@@ -59,6 +67,30 @@ private:
         std::function<void()> other;
     };
     std::vector<Entry> _entries;
+};
+
+// What one step of a task files when the task goes on without the step should it fail (a
+// membership row, an album the task can do without): the frame takes filings back only with the
+// whole task, yet a failed step must leave no identity behind either, while the task keeps what it
+// filed before. The step files what it obtains here; once its rows are in, keep() hands it to the
+// task's filings, to be taken back with the task should that fail later. What the step filed and
+// did not keep is taken back when the step ends.
+class StepFilings {
+public:
+    // `stepName` (a constant) names the step in the log of a take-back that fails.
+    explicit StepFilings(std::string_view stepName) : _name(stepName) {}
+    ~StepFilings() { _filings.takeBack(_name); }
+    StepFilings(const StepFilings&) = delete;
+    StepFilings& operator=(const StepFilings&) = delete;
+
+    void filed(GenericEntityGenerator& generator, const GenericEntity& entity) {
+        _filings.filed(generator, entity);
+    }
+    void keep(TaskFilings& task) { task.append(std::move(_filings)); }
+
+private:
+    std::string_view _name;
+    TaskFilings _filings;
 };
 
 namespace task_context {

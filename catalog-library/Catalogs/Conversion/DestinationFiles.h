@@ -5,6 +5,7 @@
 // can take back exactly what it made.
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -23,12 +24,16 @@ void copyToNewFile(const std::filesystem::path& from, const std::filesystem::pat
 void renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
                             std::error_code& error);
 
-// Copies the regular file `from` (or, with `folder`, the folder `from`: its folders and regular files,
-// nothing else) to `to` under the temporary name "<to>.partial" and renames it into place when whole:
-// never over anything already at `to` (file_exists), and a copy stopped halfway never has the final
-// name. A source of the other kind is invalid_argument. A "<to>.partial" left by an earlier run that
-// was stopped is that run's and is replaced; one this call made is removed when it fails. The
-// system's own error on failure.
+// Has `make` write a new file or folder at the temporary name "<to>.partial" and renames it into
+// place when whole: never over anything already at `to` (file_exists), and what is stopped halfway
+// never has the final name. A "<to>.partial" left by an earlier run that was stopped is that run's
+// and is replaced; one this call made is removed when `make` fails (sets its error or throws; what
+// it throws is thrown on). The system's own error on failure.
+using MakeAt = std::function<void(const std::filesystem::path& at, std::error_code& error)>;
+void putWhole(const std::filesystem::path& to, const MakeAt& make, std::error_code& error);
+
+// putWhole() with a copy of the regular file `from` (or, with `folder`, the folder `from`: its
+// folders and regular files, nothing else). A source of the other kind is invalid_argument.
 void copyWhole(const std::filesystem::path& from, const std::filesystem::path& to, bool folder,
                std::error_code& error);
 

@@ -456,19 +456,20 @@ TEST_F(DatabasePhaseRunner, aFailedFollowUpFailsItsTaskInBothDatabases) {
     EXPECT_EQ(issueNames(result), (std::vector<std::string>{"Mirror | Database error [full]"}));
 }
 
-// A task that rolls itself back needs no savepoint of the runner, unless a follow-up on the secondary
-// database may still fail after it and must take its rows back.
-TEST_F(DatabasePhaseRunner, theRunnerOpensASavepointOnlyWhereTheTaskCannotRollBackAlone) {
+// A task whose one write is its last statement needs no savepoint of the runner (SQLite undoes the
+// statement), unless a follow-up on the secondary database may still fail after it and must take its
+// rows back.
+TEST_F(DatabasePhaseRunner, theRunnerOpensASavepointOnlyWhereSQLiteCannotUndoTheTaskAlone) {
     struct Case {
         const char* name;
-        bool rollsBack;
+        bool oneStatement;
         bool withSecondary;
         bool runnerSavepoint;
     };
     const Case cases[] = {
         {"a plain task", false, false, true},
-        {"a task that rolls back alone", true, false, false},
-        {"a task that rolls back alone, with a follow-up that fails", true, true, true},
+        {"a one-statement task", true, false, false},
+        {"a one-statement task, with a follow-up that fails", true, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -476,7 +477,7 @@ TEST_F(DatabasePhaseRunner, theRunnerOpensASavepointOnlyWhereTheTaskCannotRollBa
         creator = std::make_shared<FakeDatabaseCreator>(caseFolder.path(), c.withSecondary);
         coordinator = ConversionCoordinator::make(std::make_shared<FakeFullReader>(), creator);
         auto task = insertTask("task");
-        task->rollsBack = c.rollsBack;
+        task->oneStatement = c.oneStatement;
         task->followUp = CoordinatorTaskList{
             std::make_shared<FakeDatabaseTask>("mirror", [](Database&, auto&, auto&) -> TaskResultPtr {
                 throw CatalogCreatorError::failedToRunTask("Mirror", "Database error [full]");

@@ -212,15 +212,16 @@ TEST(ExportLocations, CaptureDatesAreLocalGregorianDays) {
 TEST(ExportLocations, TheLayoutPicksTheManager) {
     Recorder recorder;
     const Date march7 = noonUTC(2021, 3, 7);
-    const auto path = [&](FolderLayoutType layout, bool captureOne) {
-        auto manager = makeExportLocationManager(layout, captureOne, std::nullopt, recorder.building());
+    using P = ProjectLayoutManager;
+    const auto path = [&](FolderLayoutType layout, ProjectLayoutManager project) {
+        auto manager = makeExportLocationManager(layout, project, std::nullopt, recorder.building());
         return manager->location(master("a.jpg", march7), nullptr, false).location->relativePath;
     };
-    EXPECT_EQ(path(FolderLayoutType::Flat, false), "");
-    EXPECT_EQ(path(FolderLayoutType::YearMonthDay, false), "2021/3/7");
-    EXPECT_EQ(path(FolderLayoutType::Project, false), "Untitled Project");
-    EXPECT_EQ(path(FolderLayoutType::Project, true), "Default");
-    EXPECT_EQ(path(FolderLayoutType::YearYearMonthDay, true), "2021/2021-03-07");
+    EXPECT_EQ(path(FolderLayoutType::Flat, P::flat), "");
+    EXPECT_EQ(path(FolderLayoutType::YearMonthDay, P::flat), "2021/3/7");
+    EXPECT_EQ(path(FolderLayoutType::Project, P::flat), "Untitled Project");
+    EXPECT_EQ(path(FolderLayoutType::Project, P::captureDate), "Default");
+    EXPECT_EQ(path(FolderLayoutType::YearYearMonthDay, P::captureDate), "2021/2021-03-07");
 }
 
 } // namespace

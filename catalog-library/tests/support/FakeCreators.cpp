@@ -16,8 +16,8 @@ TaskResultPtr FakeFileTask::run(CoordinatorTaskContext& context, ConversionCoord
     return body ? body(context, coordinator) : BasicTaskResult::defaultSuccess();
 }
 
-TaskResultPtr FakeDatabaseTask::run(Database& db, CoordinatorTaskContext& context,
-                                    ConversionCoordinator& coordinator) {
+TaskResultPtr FakeDatabaseTask::runInFrame(Database& db, CoordinatorTaskContext& context, TaskFilings&,
+                                           ConversionCoordinator& coordinator) {
     return body ? body(db, context, coordinator) : BasicTaskResult::defaultSuccess();
 }
 

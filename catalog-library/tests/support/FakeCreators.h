@@ -57,21 +57,22 @@ struct FakeFileTask : public FileBasedCoordinatorTask {
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
 
-// A database task; `followUp` is what it answers to secondaryDatabaseTasks().
+// A database task whose body gets the context as the runner hands it; `followUp` is what it answers
+// to secondaryDatabaseTasks().
 struct FakeDatabaseTask : public GRDBDatabaseCoordinatorTask {
     std::string name;
     DatabaseRunBody body;
     std::optional<CoordinatorTaskList> followUp;
-    bool rollsBack = false;
+    bool oneStatement = false;
     explicit FakeDatabaseTask(std::string name, DatabaseRunBody body = {})
         : name(std::move(name)), body(std::move(body)) {}
     std::string description() const override { return name; }
-    bool rollsBackOnFailure() const override { return rollsBack; }
+    bool writesOneStatement() const override { return oneStatement; }
     std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator&) override {
         return followUp;
     }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override;
+    TaskResultPtr runInFrame(Database& db, CoordinatorTaskContext& context, TaskFilings& filings,
+                             ConversionCoordinator& coordinator) override;
 };
 
 struct FakeTaskContext;

@@ -162,7 +162,8 @@ ExportLocationAnswer CaptureDateExportLocationManager::location(const MasterCata
     return _groups.place(key, path, lowercased(*fileName), nullptr, allowCollisions);
 }
 
-std::unique_ptr<ExportLocationManager> makeExportLocationManager(FolderLayoutType layout, bool captureOne,
+std::unique_ptr<ExportLocationManager> makeExportLocationManager(FolderLayoutType layout,
+                                                                 ProjectLayoutManager project,
                                                                  std::optional<CatalogType> catalogType,
                                                                  ExportLocationBuilding building) {
     using Date = CaptureDateExportLocationManagerStyle;
@@ -181,7 +182,7 @@ std::unique_ptr<ExportLocationManager> makeExportLocationManager(FolderLayoutTyp
     case FolderLayoutType::ProjectYearMonthDay:
         return byDate(Date::ProjectYearMonthDay);
     case FolderLayoutType::Project:
-        if (captureOne)
+        if (project == ProjectLayoutManager::captureDate)
             return byDate(Date::Project);
         return std::make_unique<FlatExportLocationManager>(FlatExportLocationManagerStyle::Project,
                                                            catalogType, std::move(building));

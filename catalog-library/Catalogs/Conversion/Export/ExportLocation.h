@@ -78,6 +78,11 @@ enum class CaptureDateExportLocationManagerStyle {
     YearYearMonthDay
 };
 
+// The manager the Project layout uses: the flat one in its Project style (each master in its
+// project's folder, an untitled project's without one), or the capture-date one in its Project style
+// (a dated master in its project's folder, "Default" without one; an undated master in "???").
+enum class ProjectLayoutManager { flat, captureDate };
+
 namespace export_location_detail {
 // The groups of one manager and the shared placement steps.
 class Groups {
@@ -133,9 +138,9 @@ private:
     CaptureDateExportLocationManagerStyle _style;
 };
 
-// The manager a writer's folder layout uses; `captureOne` picks the capture-date manager for the
-// Project layout.
-std::unique_ptr<ExportLocationManager> makeExportLocationManager(FolderLayoutType layout, bool captureOne,
+// The manager of a writer's folder layout; `project` says which one the Project layout uses.
+std::unique_ptr<ExportLocationManager> makeExportLocationManager(FolderLayoutType layout,
+                                                                 ProjectLayoutManager project,
                                                                  std::optional<CatalogType> catalogType,
                                                                  ExportLocationBuilding building);
 

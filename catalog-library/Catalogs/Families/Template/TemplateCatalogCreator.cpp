@@ -2,16 +2,16 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/Template/CatalogCreatorTemplateConstants.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
-#include "database/DatabaseQueue.h"
 
 #include <array>
+#include <span>
 #include <system_error>
 #include <unordered_set>
 
@@ -34,14 +34,20 @@ struct TemplateTaskContext final : public CoordinatorTaskContext {
     GenericEntityGenerator& generator;
 };
 
-class CreateMasterTask final : public GRDBDatabaseCoordinatorTask {
+// A task of the template writer runs in the shared frame (DatabaseTaskFrame.h) with the writer's
+// context. It files each identity it makes, so that the frame takes it back should the task fail:
+// no later task then finds an identity whose row is gone.
+class CreateMasterTask final : public TypedDatabaseTask<TemplateTaskContext> {
 public:
     explicit CreateMasterTask(std::shared_ptr<MasterDefinition> master) : _master(std::move(master)) {}
     std::string description() const override { return "Create template master"; }
+    // Its one write is its last statement: the frame needs no savepoint around it.
+    bool writesOneStatement() const override { return true; }
 
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator&) override {
-        auto& generator = static_cast<TemplateTaskContext&>(context).generator;
-        const auto entity = generator.createEntity(_master->uuid(), std::string(kMasterCategory));
+    TaskResultPtr runTask(Database& db, TemplateTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator&) override {
+        const auto entity = context.generator.createEntity(_master->uuid(), std::string(kMasterCategory));
+        filings.filed(context.generator, *entity);
         db.execute("INSERT INTO Master (id, uuid, fileName, path) VALUES (?, ?, ?, ?)",
                    {entity->id_local, _master->uuid(), _master->fileName(), _master->masterPath()});
         return BasicTaskResult::make(true, 1, std::nullopt, std::nullopt);
@@ -51,13 +57,15 @@ private:
     std::shared_ptr<MasterDefinition> _master;
 };
 
-class CreateVersionTask final : public GRDBDatabaseCoordinatorTask {
+class CreateVersionTask final : public TypedDatabaseTask<TemplateTaskContext> {
 public:
     explicit CreateVersionTask(std::shared_ptr<VersionDefinition> version) : _version(std::move(version)) {}
     std::string description() const override { return "Create template version"; }
+    bool writesOneStatement() const override { return true; }
 
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator&) override {
-        auto& generator = static_cast<TemplateTaskContext&>(context).generator;
+    TaskResultPtr runTask(Database& db, TemplateTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator&) override {
+        auto& generator = context.generator;
         const auto master = _version->masterUuid()
                                 ? generator.entity(*_version->masterUuid(), std::string(kMasterCategory))
                                 : std::nullopt;
@@ -66,6 +74,7 @@ public:
             return BasicTaskResult::failure(
                 description(), "Internal error [the version's master was not written]", _version->uuid());
         const auto entity = generator.createEntity(_version->uuid(), std::string(kVersionCategory));
+        filings.filed(generator, *entity);
         db.execute("INSERT INTO Version (id, uuid, masterId, name, isMasterVersion) VALUES (?, ?, ?, ?, ?)",
                    {entity->id_local, _version->uuid(), master->id_local, _version->versionName(),
                     _version->isMasterVersion() ? 1 : 0});
@@ -75,6 +84,15 @@ public:
 private:
     std::shared_ptr<VersionDefinition> _version;
 };
+
+// The template's empty catalog, made at `at` from its schema. A real writer ships its application's
+// empty catalog instead and copies it.
+void makeEmptyCatalog(const fs::path& at, std::error_code&) {
+    Database db(at);
+    db.execute("CREATE TABLE Master (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL, fileName TEXT, path TEXT)");
+    db.execute("CREATE TABLE Version (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL, masterId INTEGER NOT NULL, "
+               "name TEXT, isMasterVersion INTEGER NOT NULL)");
+}
 
 // The objects of a list of the source in the reader's order, each identifier once: an identifier
 // the reader listed twice is written as the object the view's index finds for it (the later one).
@@ -95,29 +113,7 @@ std::vector<std::shared_ptr<T>> onePerIdentifier(const std::optional<std::vector
     return objects;
 }
 
-CatalogCreationState message(const std::string& text) {
-    CatalogCreationState state;
-    state.message = text;
-    return state;
-}
-
 } // namespace
-
-namespace template_creator_progress_step {
-
-CreatorProgressStep step(TemplateCreatorProgressStep step) {
-    switch (step) {
-    case TemplateCreatorProgressStep::mastersAndVersions:
-        return {"mastersAndVersions", 0.0, 0.35};
-    case TemplateCreatorProgressStep::databaseOperations:
-        return {"databaseOperations", 0.35, 0.9};
-    case TemplateCreatorProgressStep::fileOperations:
-        return {"fileOperations", 0.9, 1.0};
-    }
-    return {"fileOperations", 0.9, 1.0};
-}
-
-} // namespace template_creator_progress_step
 
 CatalogCreatorOptions TemplateCatalogCreatorOptions::make(CatalogType type, std::string outputName,
                                                           std::string outputFolderPath) {
@@ -125,56 +121,46 @@ CatalogCreatorOptions TemplateCatalogCreatorOptions::make(CatalogType type, std:
                                  CatalogCreator_TemplateOptionsDefaults{}, TemplateCatalogCreatorOptions{});
 }
 
-fs::path TemplateCatalogCreator::catalogPath() const {
-    return fs::path(_options.outputFolderPath) /
-           (_options.outputName + "." + std::string(kTemplateCatalogExtension));
-}
-
 CatalogCreatorMakerResult TemplateCatalogCreator::make(const CatalogCreatorOptions& options) {
-    if (!options.familyOptions<TemplateCatalogCreatorOptions>())
-        return Unexpected(
-            CatalogCreatorError::invalidParameter("The options are not those of the template writer."));
-    return std::shared_ptr<CatalogCreator>(std::make_shared<TemplateCatalogCreator>(options));
+    return creator_maker::make<TemplateCatalogCreator, TemplateCatalogCreatorOptions>(options, "template");
 }
 
 TemplateCatalogCreator::TemplateCatalogCreator(CatalogCreatorOptions options)
-    : _options(std::move(options)), _generator(std::make_unique<GenericEntityGenerator>()) {}
+    : DatabaseDestinationCreator(std::move(options)), _generator(std::make_unique<GenericEntityGenerator>()) {
+}
 
 TemplateCatalogCreator::~TemplateCatalogCreator() = default;
 
-void TemplateCatalogCreator::prepare() {
-    const auto path = catalogPath();
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(path, error)))
-        throw CatalogCreatorError::cannotCreateDestination("A file already exists at " + path.string());
-    fs::create_directories(path.parent_path(), error);
-    if (error)
-        throw CatalogCreatorError::cannotCreateDestination(error.message());
-    try {
-        Database db(path);
-        db.execute(
-            "CREATE TABLE Master (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL, fileName TEXT, path TEXT)");
-        db.execute(
-            "CREATE TABLE Version (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL, masterId INTEGER NOT NULL, "
-            "name TEXT, isMasterVersion INTEGER NOT NULL)");
-        // Identifiers continue after the rows the tables hold (none in a new catalog; a writer
-        // starting from an application's template database finds its fixed rows there).
-        _generator =
-            std::make_unique<GenericEntityGenerator>(db, std::span<const GenericEntityTable>(kEntityTables));
-    } catch (const DatabaseError& failure) {
-        throw CatalogCreatorError::cannotCreateDestination(failure.what());
-    }
-    _isPrepared = true;
+DestinationLayout TemplateCatalogCreator::destinationLayout() {
+    const fs::path folder(_options.outputFolderPath);
+    const fs::path catalog =
+        folder / (componentName(_options.outputName) + "." + std::string(kTemplateCatalogExtension));
+    DestinationLayout layout;
+    layout.catalogFolder = folder;
+    TemplateCopy copy;
+    copy.to = catalog;
+    copy.make = makeEmptyCatalog;
+    layout.copies.push_back(std::move(copy));
+    // A writer that copies files names its masters, videos and previews folders here
+    // (layout.folders); the template copies none.
+    WriteDatabase database;
+    database.path = catalog;
+    database.what = "catalog";
+    layout.databases.push_back(std::move(database));
+    layout.openable = catalog;
+    return layout;
 }
 
-CreatorDatabases TemplateCatalogCreator::openDatabases() {
-    _database = std::make_shared<DatabaseQueue>(catalogPath());
-    return {_database, nullptr};
+void TemplateCatalogCreator::prepareCopies(const DestinationLayout& layout) {
+    // Identifiers continue after the rows the tables hold (none in a new catalog; a writer starting
+    // from an application's empty catalog finds its fixed rows there).
+    Database db(layout.databases.front().path);
+    _generator =
+        std::make_unique<GenericEntityGenerator>(db, std::span<const GenericEntityTable>(kEntityTables));
 }
 
-void TemplateCatalogCreator::closeDatabases() {
-    if (const auto database = std::exchange(_database, nullptr))
-        database->close();
+void TemplateCatalogCreator::forgetPreparation() {
+    _generator = std::make_unique<GenericEntityGenerator>();
 }
 
 // ---------------------------------------------------------------- the export
@@ -196,7 +182,7 @@ CreatorRunMessages TemplateCatalogCreator::exportMessages() const {
 
 CreatorPasses TemplateCatalogCreator::exportPasses(CreatorRun&) {
     // A writer refuses here what keeps it from running (no entity generator, not prepared).
-    if (!_isPrepared)
+    if (!isPrepared())
         throw CatalogCreatorError::inconsistentState();
     // A writer adds its passes where the rows they write are needed: its own collections and sets
     // first, keywords before the versions that carry them, then stacks, videos, faces, and albums and
@@ -215,9 +201,9 @@ CreatorPasses TemplateCatalogCreator::exportPasses(CreatorRun&) {
 
 void TemplateCatalogCreator::fileMastersAndVersions(CreatorRun& run) {
     ConversionCoordinator& coordinator = run.coordinator();
-    run.publish(message(
+    run.publish(messageState(
         localized("<<<Replace>>>.ConvertingMastersAndVersions", "Masters and versions are being converted")));
-    const auto step = template_creator_progress_step::step(TemplateCreatorProgressStep::mastersAndVersions);
+    const auto step = database_writer_phase::step(DatabaseWriterPhase::mastersAndVersions);
     const SourceCatalog& source = coordinator.source();
     // Masters first: a version task finds its master's identifier. Both in the reader's order, so
     // the rows' identifiers follow it.
@@ -236,14 +222,6 @@ void TemplateCatalogCreator::fileMastersAndVersions(CreatorRun& run) {
                         CoordinatorTaskType::coreTask);
     run.publish(
         completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
-}
-
-void TemplateCatalogCreator::addClosingIssues(CreatorRun& run) {
-    // A writer notes here what its destination could not take (the base has added the timing and the
-    // count mismatches).
-    const SourceCatalog& source = run.coordinator().source();
-    if (source.supportsPreviews())
-        run.result().addPreviewsCountMessage(source.typeName());
 }
 
 } // namespace quor

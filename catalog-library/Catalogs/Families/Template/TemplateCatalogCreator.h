@@ -10,42 +10,29 @@
 //   Version(id INTEGER PRIMARY KEY, uuid TEXT NOT NULL, masterId INTEGER NOT NULL, name TEXT,
 //           isMasterVersion INTEGER NOT NULL)
 //
-// Its road is every writer's (CatalogCreator.h): prepare() makes the destination; the export's start,
-// cancellation and end are the base's, and the writer supplies its result, its start and end
-// messages, its passes in the order its tasks need each other's rows, and its closing issues. A real
-// writer copies its application's template database in prepare() instead of creating the tables,
-// and adds its own passes and tasks where TemplateCatalogCreator.cpp says so.
+// It stands on the base of the database writers (DatabaseDestinationCreator.h), as a real database
+// writer does: it gives the layout of its destination and reads the fresh copy (prepareCopies());
+// the copy put into place whole, the refusals, the write connection, the progress phases and the
+// discard of a failed run are the base's. Its road is every writer's (CatalogCreator.h): the
+// export's start, cancellation and end are the base's too, and the writer supplies its result, its
+// start and end messages, its passes in the order its tasks need each other's rows, and its closing
+// issues. A real writer copies its application's empty catalog (TemplateCopy::from, found with
+// findTemplate()) where the template makes its own from its schema, and adds its own passes and
+// tasks where TemplateCatalogCreator.cpp says so.
 
-#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
 #include "catalog-library/Catalogs/Families/Template/TemplateCatalogCreatorOptions.h"
-#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 
-#include <filesystem>
 #include <memory>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace quor {
 
-class DatabaseQueue;
 class GenericEntityGenerator;
 
 inline constexpr std::string_view kTemplateCatalogExtension = "templatecat";
 
-// The writer's progress steps, each a fixed range of the overall progress.
-enum class TemplateCreatorProgressStep {
-    mastersAndVersions, // 0.00…0.35, the walk that files the tasks
-    databaseOperations, // 0.35…0.90
-    fileOperations,     // 0.90…1.00
-};
-
-namespace template_creator_progress_step {
-CreatorProgressStep step(TemplateCreatorProgressStep step);
-} // namespace template_creator_progress_step
-
-class TemplateCatalogCreator final : public DatabaseCatalogCreator {
+class TemplateCatalogCreator final : public DatabaseDestinationCreator {
 public:
     // The registry row's writer maker: refuses options that are not the template's.
     [[nodiscard]] static CatalogCreatorMakerResult make(const CatalogCreatorOptions& options);
@@ -54,44 +41,29 @@ public:
     explicit TemplateCatalogCreator(CatalogCreatorOptions options);
     ~TemplateCatalogCreator() override;
 
-    const CatalogCreatorOptions& options() const override { return _options; }
-    // Creates the catalog and its tables; an existing file is never overwritten
-    // (CatalogCreatorError::cannotCreateDestination).
-    void prepare() override;
-    bool isPrepared() const override { return _isPrepared; }
-    void close() override { closeDatabases(); }
     AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
         return AdjustmentConversionQuality::unknown;
-    }
-    std::optional<std::filesystem::path> openableURL() const override { return catalogPath(); }
-    // outputFolderPath / "<outputName>.templatecat".
-    std::filesystem::path catalogPath() const;
-
-    CreatorDatabases openDatabases() override;
-    void closeDatabases() override;
-    CreatorProgressStep databaseOperationsProgressStep() const override {
-        return template_creator_progress_step::step(TemplateCreatorProgressStep::databaseOperations);
-    }
-    CreatorProgressStep fileOperationsProgressStep() const override {
-        return template_creator_progress_step::step(TemplateCreatorProgressStep::fileOperations);
     }
 
     GenericEntityGenerator& generator() { return *_generator; }
 
 protected:
+    // The catalog "<output name>.templatecat" in the output folder, made from the template's schema
+    // (never over an existing file: CatalogCreatorError::cannotCreateDestination), and its database.
+    DestinationLayout destinationLayout() override;
+    // Seeds the generator from the copy's tables.
+    void prepareCopies(const DestinationLayout& layout) override;
+    void forgetPreparation() override;
+
     // The expected counts are what the preparation registered; no adjustment is written.
     std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator) override;
     CreatorRunMessages exportMessages() const override;
     // Refuses to start before the preparation (inconsistentState).
     CreatorPasses exportPasses(CreatorRun& run) override;
-    void addClosingIssues(CreatorRun& run) override;
 
 private:
     void fileMastersAndVersions(CreatorRun& run);
 
-    CatalogCreatorOptions _options;
-    bool _isPrepared = false;
-    std::shared_ptr<DatabaseQueue> _database;
     std::unique_ptr<GenericEntityGenerator> _generator;
 };
 

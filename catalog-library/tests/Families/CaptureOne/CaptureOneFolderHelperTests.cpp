@@ -12,8 +12,13 @@ namespace {
 
 struct Fixture {
     explicit Fixture(FolderLayoutType layout)
-        : generator(std::make_shared<GenericEntityGenerator>()),
-          helper(*generator->createEntity("/out/Masters", "location"), "/out/Masters", generator, layout) {}
+        : generator(withRoot()), helper("/out/Masters", generator, layout) {}
+    // The root takes location 1, as the writer's does.
+    static std::shared_ptr<GenericEntityGenerator> withRoot() {
+        auto made = std::make_shared<GenericEntityGenerator>();
+        made->createEntity("/out/Masters", "location");
+        return made;
+    }
     std::shared_ptr<GenericEntityGenerator> generator;
     CaptureOneFolderHelper helper;
 };

@@ -121,16 +121,16 @@ TEST_F(FoldersCreator, layoutComponents) {
 }
 
 TEST_F(FoldersCreator, progressStepsCoverTheScaleWithoutGaps) {
-    using S = FoldersCreatorProgressSteps;
+    using S = FileWriterPhase;
     double end = 0.0;
     for (S step : {S::mastersAndVersions, S::albums, S::filePreparationOperations, S::fileOperations}) {
-        const auto range = folders_creator_progress_steps::step(step);
+        const auto range = file_writer_phase::step(step);
         EXPECT_DOUBLE_EQ(range.start, end);
         end = range.end;
     }
     EXPECT_DOUBLE_EQ(end, 1.0);
-    EXPECT_DOUBLE_EQ(folders_creator_progress_steps::progress(S::filePreparationOperations, 1.0), 0.5);
-    EXPECT_DOUBLE_EQ(folders_creator_progress_steps::progress(S::mastersAndVersions, 0.5), 0.175);
+    EXPECT_DOUBLE_EQ(file_writer_phase::progress(S::filePreparationOperations, 1.0), 0.5);
+    EXPECT_DOUBLE_EQ(file_writer_phase::progress(S::mastersAndVersions, 0.5), 0.175);
 }
 
 } // namespace

@@ -184,8 +184,8 @@ TEST_F(NewApplePhotosExport, AnEmptySourceWritesTheWritersFolderAndStillReportsE
     EXPECT_EQ(run.completionStatuses(), (std::vector<int>{0x03, 0x04, 0x08, 0x10, 0x10}));
     const auto messages = run.messages();
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.front(), NewApplePhotosCreatorMessages::startingExport());
-    EXPECT_EQ(messages.back(), NewApplePhotosCreatorMessages::exportCompleted());
+    EXPECT_EQ(messages.front(), NewApplePhotosCreatorMessages::startingExport.resolved());
+    EXPECT_EQ(messages.back(), NewApplePhotosCreatorMessages::exportCompleted.resolved());
     // The writer's folder alone: no quality album holds a version.
     EXPECT_EQ(
         count("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = '" + creator->BRONTAVEL_IMPORT_FOLDER + "'"),
@@ -375,7 +375,7 @@ TEST_F(NewApplePhotosExport, VideosOnlyWhenAsked) {
         ASSERT_TRUE(run.completed) << run.error;
         const auto messages = run.messages();
         const bool converting = std::count(messages.begin(), messages.end(),
-                                           NewApplePhotosCreatorMessages::convertingVideos()) > 0;
+                                           NewApplePhotosCreatorMessages::convertingVideos.resolved()) > 0;
         EXPECT_EQ(converting, !ignore);
         EXPECT_EQ(count("SELECT count(*) FROM ZASSET WHERE ZKIND = 1"), ignore ? 0 : 1);
     }
@@ -424,8 +424,8 @@ TEST_F(NewApplePhotosExport, EachVersionPointsToOneFileAndCopiesNeverCollide) {
     coordinator = ConversionCoordinator::make(reader, creator);
     ASSERT_TRUE(readSource(coordinator));
     auto& generator = *creator->entityGenerator();
-    const auto root = generator.createEntity(creator->masterFolderURL()->string(), "location");
-    NewApplePhotosFolderHelper helper(*root, *creator->masterFolderURL(), creator->entityGenerator(),
+    ASSERT_TRUE(generator.createEntity(creator->masterFolderURL()->string(), "location"));
+    NewApplePhotosFolderHelper helper(*creator->masterFolderURL(), creator->entityGenerator(),
                                       FolderLayoutType::Flat);
     CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
     const auto copies = [&] {

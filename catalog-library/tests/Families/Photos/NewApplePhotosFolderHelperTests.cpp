@@ -17,8 +17,13 @@ using namespace quor::testing;
 
 struct Helper {
     Helper(const fs::path& root, FolderLayoutType layout)
-        : generator(std::make_shared<GenericEntityGenerator>()),
-          helper(*generator->createEntity(root.string(), "location"), root, generator, layout) {}
+        : generator(withRoot(root)), helper(root, generator, layout) {}
+    // The root takes the first "location" entity, as the writer's does.
+    static std::shared_ptr<GenericEntityGenerator> withRoot(const fs::path& root) {
+        auto made = std::make_shared<GenericEntityGenerator>();
+        made->createEntity(root.string(), "location");
+        return made;
+    }
     std::vector<std::string> paths() const {
         std::vector<std::string> all;
         for (const auto& task : helper.tasks())

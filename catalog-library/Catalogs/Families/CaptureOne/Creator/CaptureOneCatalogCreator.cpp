@@ -215,29 +215,24 @@ CreatorRunMessages CaptureOneCatalogCreator::exportMessages() const {
 
 CreatorPasses CaptureOneCatalogCreator::exportPasses(CreatorRun& run) {
     if (!_entityGenerator)
-        throw CatalogCreatorError::invalidParameter(
-            localized("CatalogCreator.Error.InvalidEntityGenerator",
-                      "Error sent in the CatalogCreator when the entity generator is not set."));
+        throw noEntityGenerator();
     if (!isPrepared() || !masterFolderURL() || !pathURL() || !databaseURL())
         throw CatalogCreatorError::inconsistentState();
     if (!CatalogVolume::make(*pathURL(), false))
         throw CatalogCreatorError::inconsistentState();
 
     using namespace capture_one_export;
-    const auto state = std::make_shared<ExportRun>(*this, run);
-    const auto pass = [state](std::string name, void (*body)(ExportRun&)) {
-        return CreatorPass{std::move(name), [state, body](CreatorRun&) { body(*state); }};
-    };
-    return {
-        pass("start", fileStart),
-        pass("keywords", fileKeywords),
-        pass("masters and versions", fileMastersAndVersions),
-        pass("videos", fileVideos),
-        pass("faces", fileFaces),
-        pass("collections", fileCollections),
-        pass("document", fileDocument),
-        pass("run", runTasks),
-    };
+    return passesOver(std::make_shared<ExportRun>(*this, run),
+                      {
+                          {"start", fileStart},
+                          {"keywords", fileKeywords},
+                          {"masters and versions", fileMastersAndVersions},
+                          {"videos", fileVideos},
+                          {"faces", fileFaces},
+                          {"collections", fileCollections},
+                          {"document", fileDocument},
+                          {"run", runTasks},
+                      });
 }
 
 void CaptureOneCatalogCreator::addClosingIssues(CreatorRun& run) {
@@ -256,8 +251,6 @@ void CaptureOneCatalogCreator::addClosingIssues(CreatorRun& run) {
     note(Issue::message(localized(
         "CaptureOneCreator.Message.Flags",
         "A message indicating that the 'Rejected' and 'Picked' flags were converted into keywords.")));
-    if (source.supportsPreviews())
-        result.addPreviewsCountMessage(source.typeName());
 }
 
 AdjustmentConversionQuality

@@ -113,7 +113,7 @@ protected:
     CreatorRunMessages exportMessages() const override;
     // The passes of CaptureOneExport.h, once the preparation left what they need.
     CreatorPasses exportPasses(CreatorRun& run) override;
-    // The faces, flags and previews notes.
+    // The faces and flags notes (the base notes the previews exported).
     void addClosingIssues(CreatorRun& run) override;
 
 private:

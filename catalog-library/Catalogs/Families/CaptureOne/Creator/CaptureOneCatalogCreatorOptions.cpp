@@ -43,25 +43,10 @@ CaptureOneLibraryVersion capture_one_library_version::fromVersionString(std::str
     return defaultVersion;
 }
 
-namespace {
-
-// `base` + "/" + `component`, never doubling the separator.
-std::string joined(std::string_view base, std::string_view component) {
-    std::string result(base);
-    while (result.size() > 1 && result.back() == '/')
-        result.pop_back();
-    if (result.empty() || result.back() != '/')
-        result += '/';
-    result += component;
-    return result;
-}
-
-} // namespace
-
 std::string CaptureOneCatalogCreatorOptions::folderPath(const CatalogCreatorOutputFolderType& type,
                                                         std::string_view base) const {
     const auto under = [&](const std::optional<std::string>& folder, const std::string& name) {
-        return joined(folder ? std::string_view(*folder) : base, safeComponent(name));
+        return folderIn(folder ? std::string_view(*folder) : base, name);
     };
     return std::visit(
         [&](const auto& kind) -> std::string {
@@ -73,7 +58,7 @@ std::string CaptureOneCatalogCreatorOptions::folderPath(const CatalogCreatorOutp
             else if constexpr (std::is_same_v<Kind, CatalogCreatorOutputFolderType::PreviewMasters>)
                 return under(_previewFolder, PREVIEW_FOLDER_NAME);
             else
-                return joined(base, safeComponent(kind.name));
+                return folderIn(base, kind.name);
         },
         type.value);
 }
@@ -84,15 +69,12 @@ CatalogCreatorOptions CaptureOneCatalogCreatorOptions::make(
     std::optional<std::string> videoFolder, std::optional<std::string> previewFolder) {
     const CaptureOneCatalogCreatorOptionsDefaults defaults;
     CaptureOneCatalogCreatorOptions part;
-    part.setFolders<CaptureOneCatalogCreatorOptionsDefaults>(std::move(masterFolder), std::move(videoFolder),
-                                                             std::move(previewFolder));
     part._targetLibraryVersion = targetLibraryVersion;
     part.useIPTCStatusForVersionName = defaults.useIPTCStatusForVersionName;
     part.writeExifGPSInMaster = defaults.writeExifGPSInMaster;
-    CatalogCreatorOptions options(CatalogType::CaptureOne, std::move(outputName), std::move(outputFolderPath),
-                                  defaults, std::move(part));
-    options.outputUUID = std::move(outputUUID);
-    return options;
+    return folderWriterOptions(CatalogType::CaptureOne, std::move(outputName), std::move(outputFolderPath),
+                               std::move(outputUUID), defaults, std::move(part), std::move(masterFolder),
+                               std::move(videoFolder), std::move(previewFolder));
 }
 
 } // namespace quor

@@ -84,8 +84,8 @@ CopyRoot copyRoot(ExportRun& run, const fs::path& folder) {
     if (!entity)
         return root;
     root.destination = std::make_shared<ConfinedDestination>(folder);
-    root.helper = std::make_shared<CaptureOneFolderHelper>(*entity, folder, run.creator.entityGenerator(),
-                                                           run.options.folderLayout);
+    root.helper = std::make_shared<CaptureOneFolderHelper>(folder, run.creator.entityGenerator(),
+                                                           run.options.folderLayout, root.destination);
     FileManagerCreateFolderTask task(folder.string(), folder);
     task.destination = root.destination;
     run.coordinator.add(std::move(task), CoordinatorTaskType::preTask);
@@ -96,11 +96,8 @@ CopyRoot copyRoot(ExportRun& run, const fs::path& folder) {
 void fileFolderHelperTasks(ExportRun& run, const CopyRoot& root) {
     if (!root.helper)
         return;
-    for (const auto& task : root.helper->tasks()) {
-        if (const auto folder = std::dynamic_pointer_cast<FileManagerCreateFolderTask>(task))
-            folder->destination = root.destination;
+    for (const auto& task : root.helper->tasks())
         run.coordinator.add(task, CoordinatorTaskType::preTask);
-    }
 }
 
 // Where a copy goes: the helper's folder for it below the root, and the name it takes. The image row
@@ -120,11 +117,10 @@ std::optional<CopyPlace> copyPlace(const CopyRoot& root, const MasterCatalogObje
     const auto location = root.helper->location(object);
     if (!location || !std::dynamic_pointer_cast<GenericEntity>(location->entity))
         return std::nullopt;
-    CopyPlace place;
-    place.folder = location->relativePath.empty() ? root.helper->rootURL()
-                                                  : root.helper->rootURL() / location->relativePath;
-    place.name = *name;
-    return place;
+    const auto folder = root.helper->folderOf(*location);
+    if (!folder)
+        return std::nullopt;
+    return CopyPlace{folder->folder, *name};
 }
 
 // A master or video to be copied whose copy has no place: logged under the pass's `function`, and an
@@ -383,10 +379,8 @@ CatalogCreatorMLUsageState modelState(bool adjustDevelopSettingsUsingML, Catalog
 // ---------------------------------------------------------------- the run
 
 ExportRun::ExportRun(CaptureOneCatalogCreator& creator, CreatorRun& run)
-    : creator(creator), run(run), coordinator(run.coordinator()), result(run.result()),
-      generator(*creator.entityGenerator()), options(creator.options()),
-      captureOne(creator.captureOneOptions()), source(run.coordinator().source().type()),
-      intervals(&creator) {}
+    : WriterExportRun(creator, run), generator(*creator.entityGenerator()),
+      captureOne(creator.captureOneOptions()) {}
 
 void fileStart(ExportRun& run) {
     run.intervals.event("Running CaptureOne Export");

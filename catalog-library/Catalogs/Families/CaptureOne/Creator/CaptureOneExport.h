@@ -20,11 +20,8 @@
 // cancellation seen inside a pass ends the run as cancelled at once: nothing filed after it runs.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
-#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/WriterExportRun.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
-#include "catalog-library/QuorCatalogKit.h"
-#include "core/Signposts/Signposts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,20 +44,6 @@ namespace capture_one_export {
 // The function name the export's log lines carry.
 inline constexpr const char* kDoExport = "doExport(withCoordinator:completionHandler:observable:)";
 
-// The phases of the run, as begin and end marks for the performance tools.
-class Intervals {
-public:
-    explicit Intervals(const void* owner)
-        : _log(QuorCatalogKitModule::signpostLog()), _id(makeSignpostID(_log, owner)) {}
-    void event(std::string_view name) const { signpostEvent(_log, name, _id); }
-    void begin(std::string_view name) const { signpostBegin(_log, name, _id); }
-    void end(std::string_view name) const { signpostEnd(_log, name, _id); }
-
-private:
-    const SignpostLog& _log;
-    OpaqueSignpostID _id;
-};
-
 // One root folder of copied files (masters, previews or videos): the helper that picks each file's
 // folder, and the destination every folder, copy and GPS write below it goes through.
 struct CopyRoot {
@@ -69,18 +52,11 @@ struct CopyRoot {
 };
 
 // What the passes of one export share. Made when the run starts; the passes fill it in their order.
-struct ExportRun {
+struct ExportRun : WriterExportRun<CaptureOneCatalogCreator> {
     ExportRun(CaptureOneCatalogCreator& creator, CreatorRun& run);
 
-    CaptureOneCatalogCreator& creator;
-    CreatorRun& run;
-    ConversionCoordinator& coordinator;
-    CatalogCreatorResult& result;
     GenericEntityGenerator& generator;
-    const CatalogCreatorOptions& options;
     const CaptureOneCatalogCreatorOptions& captureOne;
-    const CatalogType source;
-    const Intervals intervals;
 
     // Masters taken up so far, across every import session, and their number in the source (read
     // once per export).
@@ -89,13 +65,6 @@ struct ExportRun {
     // The tasks' context, made by the document pass; the tasks read and advance its counters, so it
     // lives as long as the run.
     std::unique_ptr<CaptureOneTaskContext> context;
-
-    void file(CoordinatorTaskPtr task) { coordinator.add(std::move(task), CoordinatorTaskType::coreTask); }
-    template <class Task>
-    void file(Task task) {
-        coordinator.add(std::move(task), CoordinatorTaskType::coreTask);
-    }
-    void publish(const CatalogCreationState& state) const { run.publish(state); }
 };
 
 // The passes, in the run's order.

@@ -39,12 +39,6 @@ std::shared_ptr<const Base> familyModel(CatalogType source,
     return identity;
 }
 
-template <class T, class Make>
-std::shared_ptr<const T> once(std::once_flag& flag, std::shared_ptr<const T>& value, Make&& make) {
-    std::call_once(flag, [&] { value = make(); });
-    return value;
-}
-
 } // namespace
 
 CaptureOneTaskContext::CaptureOneTaskContext(CatalogType sourceCatalogType,
@@ -65,7 +59,7 @@ std::string CaptureOneTaskContext::description() const {
 }
 
 std::shared_ptr<const WhiteBalanceMLModel> CaptureOneTaskContext::whiteBalanceMLModel() const {
-    return once(_whiteBalance.once, _whiteBalance.value, [this] {
+    return _whiteBalance.get([this] {
         return familyModel<WhiteBalanceMLModel, AA_CO_WhiteBalanceMLModel, LR_CO_WhiteBalanceMLModel,
                            LU_CO_WhiteBalanceMLModel>(sourceCatalogType, _modelLocator,
                                                       std::make_shared<const EyeWhiteBalanceMLModel>());
@@ -73,7 +67,7 @@ std::shared_ptr<const WhiteBalanceMLModel> CaptureOneTaskContext::whiteBalanceML
 }
 
 std::shared_ptr<const ExposureMLModel> CaptureOneTaskContext::exposureMLModel() const {
-    return once(_exposure.once, _exposure.value, [this] {
+    return _exposure.get([this] {
         return familyModel<ExposureMLModel, AA_CO_ExposureMLModel, LR_CO_ExposureMLModel,
                            LU_CO_ExposureMLModel>(sourceCatalogType, _modelLocator,
                                                   std::make_shared<const EyeExposureMLModel>());
@@ -81,7 +75,7 @@ std::shared_ptr<const ExposureMLModel> CaptureOneTaskContext::exposureMLModel() 
 }
 
 std::shared_ptr<const DynamicRangeMLModel> CaptureOneTaskContext::dynamicRangeMLModel() const {
-    return once(_dynamicRange.once, _dynamicRange.value, [this] {
+    return _dynamicRange.get([this] {
         return familyModel<DynamicRangeMLModel, AA_CO_DynamicRangeMLModel, LR_CO_DynamicRangeMLModel,
                            LU_CO_DynamicRangeMLModel>(sourceCatalogType, _modelLocator,
                                                       std::make_shared<const EyeDynamicRangeMLModel>());
@@ -89,7 +83,7 @@ std::shared_ptr<const DynamicRangeMLModel> CaptureOneTaskContext::dynamicRangeML
 }
 
 std::shared_ptr<const ColorMixMLModel> CaptureOneTaskContext::grayMixMLModel() const {
-    return once(_grayMix.once, _grayMix.value, [this] {
+    return _grayMix.get([this] {
         return familyModel<ColorMixMLModel, AA_CO_GreyMixMLModel, LR_CO_GreyMixMLModel, LU_CO_GreyMixMLModel>(
             sourceCatalogType, _modelLocator, std::make_shared<const EyeGreyMixMLModel>(sourceCatalogType));
     });

@@ -10,6 +10,7 @@
 // X and Z of a white point; they are loaded once per process and shared by every run.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/MadeOnce.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MLModelProtocols.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
@@ -75,15 +76,10 @@ private:
     std::shared_ptr<const ModelLocator> _modelLocator;
     std::unordered_map<std::string, std::string> _asShotWhiteBalance;
     std::unordered_map<std::int64_t, std::int64_t> _variantCounts;
-    template <class T>
-    struct Lazy {
-        mutable std::once_flag once;
-        mutable std::shared_ptr<const T> value;
-    };
-    Lazy<WhiteBalanceMLModel> _whiteBalance;
-    Lazy<ExposureMLModel> _exposure;
-    Lazy<DynamicRangeMLModel> _dynamicRange;
-    Lazy<ColorMixMLModel> _grayMix;
+    MadeOnce<WhiteBalanceMLModel> _whiteBalance;
+    MadeOnce<ExposureMLModel> _exposure;
+    MadeOnce<DynamicRangeMLModel> _dynamicRange;
+    MadeOnce<ColorMixMLModel> _grayMix;
 };
 
 class CaptureOneModelFinder {

@@ -153,7 +153,7 @@ Outcome writeCollection(const CaptureOneCollectionCreationTask& task, Database& 
     std::optional<GenericEntity> contentEntity;
     // The content album is a step the project goes on without: its identity is taken back at once
     // when its row cannot be written, and with the task when the project's own row cannot.
-    capture_one_task::StepFilings contentStep("content album");
+    StepFilings contentStep("content album");
     if (album) {
         row.kind = CaptureOneEntity::AlbumCollection;
     } else if (smartAlbum) {

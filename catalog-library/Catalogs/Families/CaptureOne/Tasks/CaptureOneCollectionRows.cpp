@@ -178,7 +178,7 @@ bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
     if (generator.entity(key, first))
         return true;
     // The membership is a step the task goes on without: its identity goes at once when its rows do not.
-    capture_one_task::StepFilings step(kMembershipOperation);
+    StepFilings step(kMembershipOperation);
     const auto pair = generator.createEntity(key.reference(), first);
     step.filed(generator, *pair);
     // The second row is only ever found through the first: its key is drawn from its table's counter

@@ -12,12 +12,6 @@ TaskResultPtr rolledBack(std::string_view taskName) {
     return BasicTaskResult::failure(std::string(taskName), std::string(kRollbackFailure), std::nullopt);
 }
 
-void StepFilings::keep(TaskFilings& task) {
-    if (_filings.empty())
-        return;
-    task.filed([step = std::exchange(_filings, {}), name = _name]() mutable { step.takeBack(name); });
-}
-
 } // namespace capture_one_task
 
 TaskResultPtr CaptureOneDocumentTask::runTask(Database& db, CaptureOneTaskContext&, TaskFilings&,

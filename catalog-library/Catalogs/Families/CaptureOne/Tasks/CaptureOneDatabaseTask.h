@@ -30,29 +30,6 @@ inline constexpr std::string_view kRunOperation = "run(db:with:coordinator:)";
 // The failed result of a task whose rows could not all be written; the frame takes the task back.
 TaskResultPtr rolledBack(std::string_view taskName);
 
-// base: the frame takes filings back only with the whole task. A step the task goes on without when
-// it fails (a membership, an import session's album, a project's content album) must leave no
-// identity behind either, while the task keeps what it filed before. The step files what it obtains
-// here; once its rows are in, keep() hands it to the task's filings, to be taken back with the task
-// should that fail later. What the step filed and did not keep is taken back when the step ends.
-class StepFilings {
-public:
-    // `stepName` (a constant) names the step in the log of a take-back that fails.
-    explicit StepFilings(std::string_view stepName) : _name(stepName) {}
-    ~StepFilings() { _filings.takeBack(_name); }
-    StepFilings(const StepFilings&) = delete;
-    StepFilings& operator=(const StepFilings&) = delete;
-
-    void filed(GenericEntityGenerator& generator, const GenericEntity& entity) {
-        _filings.filed(generator, entity);
-    }
-    void keep(TaskFilings& task);
-
-private:
-    std::string_view _name;
-    TaskFilings _filings;
-};
-
 } // namespace capture_one_task
 
 // Stores the new catalog's identity in the document row(s): one UPDATE, so no savepoint of its own.

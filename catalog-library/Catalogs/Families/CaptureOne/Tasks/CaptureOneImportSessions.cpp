@@ -74,7 +74,7 @@ std::optional<GenericEntity> appendMasterToSession(Database& db, const ImportSes
         const std::string name = importSessionName(*importDate);
         // The album is a step the master goes on without: no row carrying the identity, no identity,
         // so that a later master of the session makes the album again.
-        capture_one_task::StepFilings step(kOperation);
+        StepFilings step(kOperation);
         album = generator.createEntity(session.uuid(), "ZCOLLECTION");
         step.filed(generator, *album);
         const double modified =

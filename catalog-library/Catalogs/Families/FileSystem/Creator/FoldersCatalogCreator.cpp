@@ -13,28 +13,6 @@ namespace quor {
 
 namespace fs = std::filesystem;
 
-namespace folders_creator_progress_steps {
-
-CreatorProgressStep step(FoldersCreatorProgressSteps step) {
-    switch (step) {
-    case FoldersCreatorProgressSteps::mastersAndVersions:
-        return {"mastersAndVersions", 0.0, 0.35};
-    case FoldersCreatorProgressSteps::albums:
-        return {"albums", 0.35, 0.40};
-    case FoldersCreatorProgressSteps::filePreparationOperations:
-        return {"filePreparationOperations", 0.40, 0.50};
-    case FoldersCreatorProgressSteps::fileOperations:
-        return {"fileOperations", 0.50, 1.0};
-    }
-    return {"fileOperations", 0.50, 1.0};
-}
-
-double progress(FoldersCreatorProgressSteps which, double fraction) {
-    return step(which).progress(fraction);
-}
-
-} // namespace folders_creator_progress_steps
-
 const std::string& foldersMastersFolderName() {
     static const std::string name = localized("FoldersCatalogCreatorOptions.FolderName.Masters",
                                               "The name of the folder for masters in a folder export");
@@ -164,11 +142,11 @@ FoldersCatalogCreator::conversionQuality(CatalogType, const ImageAdjustmentStack
 }
 
 CreatorProgressStep FoldersCatalogCreator::filePreparationProgressStep() const {
-    return folders_creator_progress_steps::step(FoldersCreatorProgressSteps::filePreparationOperations);
+    return file_writer_phase::step(FileWriterPhase::filePreparationOperations);
 }
 
 CreatorProgressStep FoldersCatalogCreator::fileOperationsProgressStep() const {
-    return folders_creator_progress_steps::step(FoldersCreatorProgressSteps::fileOperations);
+    return file_writer_phase::step(FileWriterPhase::fileOperations);
 }
 
 std::int64_t FoldersCatalogCreator::size(const CatalogCreatorOptions& options, std::int64_t first,

@@ -29,20 +29,6 @@ namespace quor {
 class CatalogCreatorResult;
 struct FoldersCopyLedger;
 
-// The writer's progress steps, each a fixed range of the overall progress.
-enum class FoldersCreatorProgressSteps {
-    mastersAndVersions,        // 0.00…0.35, the master loop of the export
-    albums,                    // 0.35…0.40
-    filePreparationOperations, // 0.40…0.50, every task phase but the file phase
-    fileOperations,            // 0.50…1.00, the file phase
-};
-
-namespace folders_creator_progress_steps {
-CreatorProgressStep step(FoldersCreatorProgressSteps step);
-// start + (end − start) × fraction.
-double progress(FoldersCreatorProgressSteps step, double fraction);
-} // namespace folders_creator_progress_steps
-
 // The localized names of the kind roots and of an untitled project (looked up once).
 const std::string& foldersMastersFolderName();
 const std::string& foldersVideosFolderName();
@@ -107,7 +93,7 @@ public:
 protected:
     // The export (see FoldersExport.cpp): one pass walks masters, versions, videos and albums and
     // files the tasks, the next runs them, the last settles the counts; the finished result notes the
-    // previews exported.
+    // previews exported, as every writer's does.
     //
     // The counts reconcile (expected = converted + lost, CatalogCreatorResult::Count): a master or video
     // counts when its copy is made, and so do the versions written as its file (the master's own
@@ -119,7 +105,6 @@ protected:
     // and a copy that fails is listed by its failed task.
     CreatorRunMessages exportMessages() const override;
     CreatorPasses exportPasses(CreatorRun& run) override;
-    void addClosingIssues(CreatorRun& run) override;
 
 private:
     void fileCopyTasks(CreatorRun& run, FoldersCopyLedger& ledger);

@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Steps = FoldersCreatorProgressSteps;
 using Issue = CatalogCreatorIssueSubCategory;
 using Proxy = CatalogObjectProxy;
 
@@ -295,8 +294,9 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         const bool toCopy = !master->fileIsReference() || copyReferenced;
         {
             CatalogCreationState state;
-            const double fraction = folders_creator_progress_steps::progress(
-                Steps::mastersAndVersions, static_cast<double>(i) / static_cast<double>(masterTotal));
+            const double fraction =
+                file_writer_phase::progress(FileWriterPhase::mastersAndVersions,
+                                            static_cast<double>(i) / static_cast<double>(masterTotal));
             state.mainProgress = fraction;
             state.masterProgress = fraction;
             publish(state);
@@ -527,13 +527,6 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                      Proxy::named(Proxy::Kind::album, std::move(name)));
     }
     publish(completionState(CatalogCreationStateCompletion::albums));
-}
-
-void FoldersCatalogCreator::addClosingIssues(CreatorRun& run) {
-    CatalogCreatorResult& result = run.result();
-    const std::string libraryName = run.coordinator().source().typeName();
-    if (run.coordinator().source().supportsPreviews())
-        result.addPreviewsCountMessage(libraryName);
 }
 
 } // namespace quor

@@ -1,20 +1,30 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRLibraryVersion.h"
 
+#include <array>
 #include <string>
 
 namespace quor::lr_library_version {
 
+namespace {
+
+// The generations, newest first, with their names: the one list the look-ups below read.
+struct Generation {
+    LRLibraryVersion version;
+    std::string_view name;
+};
+constexpr std::array<Generation, 3> kGenerations{{
+    {LRLibraryVersion::v10, "v10"},
+    {LRLibraryVersion::v9, "v9"},
+    {LRLibraryVersion::v8, "v8"},
+}};
+
+} // namespace
+
 std::optional<LRLibraryVersion> fromRawValue(std::int64_t rawValue) {
-    switch (rawValue) {
-    case 0:
-        return LRLibraryVersion::v10;
-    case 1:
-        return LRLibraryVersion::v9;
-    case 2:
-        return LRLibraryVersion::v8;
-    default:
-        return std::nullopt;
-    }
+    for (const auto& generation : kGenerations)
+        if (lr_library_version::rawValue(generation.version) == rawValue)
+            return generation.version;
+    return std::nullopt;
 }
 
 std::int64_t rawValue(LRLibraryVersion version) {
@@ -22,15 +32,10 @@ std::int64_t rawValue(LRLibraryVersion version) {
 }
 
 std::string_view name(LRLibraryVersion version) {
-    switch (version) {
-    case LRLibraryVersion::v10:
-        return "v10";
-    case LRLibraryVersion::v9:
-        return "v9";
-    case LRLibraryVersion::v8:
-        return "v8";
-    }
-    return "v10";
+    for (const auto& generation : kGenerations)
+        if (generation.version == version)
+            return generation.name;
+    return kGenerations.front().name;
 }
 
 LRLibraryVersion fromName(std::string_view text) {
@@ -38,14 +43,14 @@ LRLibraryVersion fromName(std::string_view text) {
     for (auto& c : lower)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    for (auto version : {LRLibraryVersion::v10, LRLibraryVersion::v9, LRLibraryVersion::v8})
-        if (lower == name(version))
-            return version;
+    for (const auto& generation : kGenerations)
+        if (lower == generation.name)
+            return generation.version;
     return LRLibraryVersion::v10;
 }
 
 bool isLatest(LRLibraryVersion version) {
-    return version == LRLibraryVersion::v10;
+    return version == kGenerations.front().version;
 }
 
 } // namespace quor::lr_library_version

@@ -19,10 +19,23 @@ ModelFamily modelFamily(CatalogType source) {
     }
 }
 
-template <class T, class Make>
-std::shared_ptr<const T> once(std::once_flag& flag, std::shared_ptr<const T>& value, Make&& make) {
-    std::call_once(flag, [&] { value = make(); });
-    return value;
+// The model of the source's family, made on first read and kept in `slot`: the Aperture wrapper for
+// Aperture, the Luminar one for Luminar 4 and AI, and the identity model (made of `arguments`) for
+// every other kind.
+template <class Aperture, class Luminar, class Identity, class Model, class... Arguments>
+std::shared_ptr<const Model> familyModel(const MadeOnce<Model>& slot, CatalogType source,
+                                         const Arguments&... arguments) {
+    return slot.get([&]() -> std::shared_ptr<const Model> {
+        switch (modelFamily(source)) {
+        case ModelFamily::aperture:
+            return std::make_shared<Aperture>();
+        case ModelFamily::luminar:
+            return std::make_shared<Luminar>();
+        case ModelFamily::identity:
+            break;
+        }
+        return std::make_shared<Identity>(arguments...);
+    });
 }
 
 } // namespace
@@ -41,76 +54,29 @@ std::string LRTaskContext::description() const {
 }
 
 std::shared_ptr<const WhiteBalanceMLModel> LRTaskContext::whiteBalanceMLModel() const {
-    return once(_whiteBalance.once, _whiteBalance.value,
-                [this]() -> std::shared_ptr<const WhiteBalanceMLModel> {
-                    switch (modelFamily(sourceCatalogType)) {
-                    case ModelFamily::aperture:
-                        return std::make_shared<AA_LR_WhiteBalanceMLModel>();
-                    case ModelFamily::luminar:
-                        return std::make_shared<LU_LR_WhiteBalanceMLModel>();
-                    case ModelFamily::identity:
-                        break;
-                    }
-                    return std::make_shared<EyeWhiteBalanceMLModel>();
-                });
+    return familyModel<AA_LR_WhiteBalanceMLModel, LU_LR_WhiteBalanceMLModel, EyeWhiteBalanceMLModel>(
+        _whiteBalance, sourceCatalogType);
 }
 
 std::shared_ptr<const ExposureMLModel> LRTaskContext::exposureMLModel() const {
-    return once(_exposure.once, _exposure.value, [this]() -> std::shared_ptr<const ExposureMLModel> {
-        switch (modelFamily(sourceCatalogType)) {
-        case ModelFamily::aperture:
-            return std::make_shared<AA_LR_ExposureMLModel>();
-        case ModelFamily::luminar:
-            return std::make_shared<LU_LR_ExposureMLModel>();
-        case ModelFamily::identity:
-            break;
-        }
-        return std::make_shared<EyeExposureMLModel>();
-    });
+    return familyModel<AA_LR_ExposureMLModel, LU_LR_ExposureMLModel, EyeExposureMLModel>(_exposure,
+                                                                                         sourceCatalogType);
 }
 
 std::shared_ptr<const DynamicRangeMLModel> LRTaskContext::dynamicRangeMLModel() const {
-    return once(_dynamicRange.once, _dynamicRange.value,
-                [this]() -> std::shared_ptr<const DynamicRangeMLModel> {
-                    switch (modelFamily(sourceCatalogType)) {
-                    case ModelFamily::aperture:
-                        return std::make_shared<AA_LR_DynamicRangeMLModel>();
-                    case ModelFamily::luminar:
-                        return std::make_shared<LU_LR_DynamicRangeMLModel>();
-                    case ModelFamily::identity:
-                        break;
-                    }
-                    return std::make_shared<EyeDynamicRangeMLModel>();
-                });
+    return familyModel<AA_LR_DynamicRangeMLModel, LU_LR_DynamicRangeMLModel, EyeDynamicRangeMLModel>(
+        _dynamicRange, sourceCatalogType);
 }
 
 std::shared_ptr<const ColorMixMLModel> LRTaskContext::grayMixMLModel() const {
-    return once(_grayMix.once, _grayMix.value, [this]() -> std::shared_ptr<const ColorMixMLModel> {
-        switch (modelFamily(sourceCatalogType)) {
-        case ModelFamily::aperture:
-            return std::make_shared<AA_LR_GreyMixMLModel>();
-        case ModelFamily::luminar:
-            return std::make_shared<LU_LR_GreyMixMLModel>();
-        case ModelFamily::identity:
-            break;
-        }
-        return std::make_shared<EyeGreyMixMLModel>(sourceCatalogType);
-    });
+    // The identity grey mix answers a colour mix of the source's own kind.
+    return familyModel<AA_LR_GreyMixMLModel, LU_LR_GreyMixMLModel, EyeGreyMixMLModel>(
+        _grayMix, sourceCatalogType, sourceCatalogType);
 }
 
 std::shared_ptr<const ExposureGreyMLModel> LRTaskContext::exposureGreyMLModel() const {
-    return once(_exposureGrey.once, _exposureGrey.value,
-                [this]() -> std::shared_ptr<const ExposureGreyMLModel> {
-                    switch (modelFamily(sourceCatalogType)) {
-                    case ModelFamily::aperture:
-                        return std::make_shared<AA_LR_ExposureGreyMLModel>();
-                    case ModelFamily::luminar:
-                        return std::make_shared<LU_LR_ExposureGreyMLModel>();
-                    case ModelFamily::identity:
-                        break;
-                    }
-                    return std::make_shared<EyeExposureGreyMLModel>();
-                });
+    return familyModel<AA_LR_ExposureGreyMLModel, LU_LR_ExposureGreyMLModel, EyeExposureGreyMLModel>(
+        _exposureGrey, sourceCatalogType);
 }
 
 } // namespace quor

@@ -10,6 +10,7 @@
 // database tasks, which the coordinator runs one at a time.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/MadeOnce.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRLibraryVersion.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MLModelProtocols.h"
@@ -59,22 +60,16 @@ public:
     std::shared_ptr<const ExposureGreyMLModel> exposureGreyMLModel() const override;
 
 private:
-    template <class T>
-    struct Lazy {
-        mutable std::once_flag once;
-        mutable std::shared_ptr<const T> value;
-    };
-
     std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
     std::string _catalogRootPath;
     std::int64_t _changeCount;
     Date _conversionDate = Date::now();
     bool _adjustDevelopSettingsUsingML;
-    Lazy<WhiteBalanceMLModel> _whiteBalance;
-    Lazy<ExposureMLModel> _exposure;
-    Lazy<DynamicRangeMLModel> _dynamicRange;
-    Lazy<ColorMixMLModel> _grayMix;
-    Lazy<ExposureGreyMLModel> _exposureGrey;
+    MadeOnce<WhiteBalanceMLModel> _whiteBalance;
+    MadeOnce<ExposureMLModel> _exposure;
+    MadeOnce<DynamicRangeMLModel> _dynamicRange;
+    MadeOnce<ColorMixMLModel> _grayMix;
+    MadeOnce<ExposureGreyMLModel> _exposureGrey;
 };
 
 } // namespace quor

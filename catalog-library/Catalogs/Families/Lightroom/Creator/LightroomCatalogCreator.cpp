@@ -18,17 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPrepare = "prepare()";
 
-// `base` + "/" + `component`, never doubling the separator.
-std::string joined(std::string_view base, std::string_view component) {
-    std::string result(base);
-    while (result.size() > 1 && result.back() == '/')
-        result.pop_back();
-    if (result.empty() || result.back() != '/')
-        result += '/';
-    result += component;
-    return result;
-}
-
 } // namespace
 
 // MARK: Options
@@ -39,32 +28,28 @@ CatalogCreatorOptions LightroomCatalogCreatorOptions::make(
     std::optional<std::string> videoFolder, std::optional<std::string> previewFolder) {
     const LightroomCatalogCreatorOptionsDefaults defaults;
     LightroomCatalogCreatorOptions part;
-    part.setFolders<LightroomCatalogCreatorOptionsDefaults>(std::move(masterFolder), std::move(videoFolder),
-                                                            std::move(previewFolder));
     part.separateImageAndVideoMasterHierarchies = defaults.separateImageAndVideoMasterHierarchies;
     part.libraryStructureExportType = defaults.libraryStructureExportType;
     part._targetLibraryVersion = targetLibraryVersion;
-    CatalogCreatorOptions options(CatalogType::Lightroom, std::move(outputName), std::move(outputFolderPath),
-                                  defaults, std::move(part));
-    options.outputUUID = std::move(outputUUID);
-    return options;
+    return folderWriterOptions(CatalogType::Lightroom, std::move(outputName), std::move(outputFolderPath),
+                               std::move(outputUUID), defaults, std::move(part), std::move(masterFolder),
+                               std::move(videoFolder), std::move(previewFolder));
 }
 
 std::string LightroomCatalogCreatorOptions::masterFolder(std::string_view outputFolderPath) const {
-    return _masterFolder ? *_masterFolder : joined(outputFolderPath, safeComponent(MASTER_FOLDER_NAME));
+    return _masterFolder ? *_masterFolder : folderIn(outputFolderPath, MASTER_FOLDER_NAME);
 }
 
 std::string LightroomCatalogCreatorOptions::videoFolder(std::string_view outputFolderPath) const {
     if (!separateImageAndVideoMasterHierarchies)
         return masterFolder(outputFolderPath);
-    return _videoFolder ? *_videoFolder : joined(outputFolderPath, safeComponent(VIDEO_FOLDER_NAME));
+    return _videoFolder ? *_videoFolder : folderIn(outputFolderPath, VIDEO_FOLDER_NAME);
 }
 
 std::string LightroomCatalogCreatorOptions::folderPath(std::string_view base,
                                                        const CatalogCreatorOutputFolderType& type) const {
     const auto photoMasters = [&] {
-        return joined(_masterFolder ? std::string_view(*_masterFolder) : base,
-                      safeComponent(MASTER_FOLDER_NAME));
+        return folderIn(_masterFolder ? std::string_view(*_masterFolder) : base, MASTER_FOLDER_NAME);
     };
     return std::visit(
         [&](const auto& kind) -> std::string {
@@ -73,15 +58,15 @@ std::string LightroomCatalogCreatorOptions::folderPath(std::string_view base,
                 return photoMasters();
             } else if constexpr (std::is_same_v<Kind, CatalogCreatorOutputFolderType::VideoMasters>) {
                 if (_videoFolder)
-                    return joined(*_videoFolder, safeComponent(VIDEO_FOLDER_NAME));
+                    return folderIn(*_videoFolder, VIDEO_FOLDER_NAME);
                 if (separateImageAndVideoMasterHierarchies)
-                    return joined(base, safeComponent(VIDEO_FOLDER_NAME));
+                    return folderIn(base, VIDEO_FOLDER_NAME);
                 return photoMasters();
             } else if constexpr (std::is_same_v<Kind, CatalogCreatorOutputFolderType::PreviewMasters>) {
-                return joined(_previewFolder ? std::string_view(*_previewFolder) : base,
-                              safeComponent(PREVIEW_FOLDER_NAME));
+                return folderIn(_previewFolder ? std::string_view(*_previewFolder) : base,
+                                PREVIEW_FOLDER_NAME);
             } else {
-                return joined(base, safeComponent(kind.name));
+                return folderIn(base, kind.name);
             }
         },
         type.value);
@@ -142,7 +127,7 @@ DestinationLayout LightroomCatalogCreator::destinationLayout() {
     const std::string& base = _options.outputFolderPath;
     const std::string name = componentName(_options.outputName);
     DestinationLayout layout;
-    layout.catalogFolder = fs::path(joined(base, name)).lexically_normal();
+    layout.catalogFolder = fs::path(CreatorFolderOptions::folderIn(base, name)).lexically_normal();
     const fs::path catalog = layout.catalogFolder / (name + ".lrcat");
     layout.copies = {{catalogTemplate, catalog, false},
                      {previewsTemplate, layout.catalogFolder / (name + " Previews.lrdata"), true}};

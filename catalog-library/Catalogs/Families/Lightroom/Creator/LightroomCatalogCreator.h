@@ -139,7 +139,7 @@ protected:
     // Refuses to start without generator (invalidParameter) or before the preparation
     // (inconsistentState).
     CreatorPasses exportPasses(CreatorRun& run) override;
-    // The usage notes and the previews exported.
+    // The usage notes (the base notes the previews exported).
     void addClosingIssues(CreatorRun& run) override;
 
 private:

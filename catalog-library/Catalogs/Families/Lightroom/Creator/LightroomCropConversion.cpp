@@ -28,6 +28,22 @@ CropConversion uncropped() {
     return CropConversion{};
 }
 
+// An enabled crop leaving a `width` × `height` image: `entries` (its angle, top and bottom edges),
+// then its right and left edges and the constrained aspect ratio.
+CropConversion croppedTo(std::vector<std::string> entries, double right, double left, double width,
+                         double height) {
+    CropConversion result;
+    result.entries = std::move(entries);
+    result.entries.push_back(sixDecimalEntry("CropRight", right));
+    result.entries.push_back(sixDecimalEntry("CropLeft", left));
+    result.entries.push_back("CropConstrainAspectRatio = true");
+    result.cropped = true;
+    result.croppedWidth = width;
+    result.croppedHeight = height;
+    result.startingHasDevelopAdjustmentsEx = 1;
+    return result;
+}
+
 CropConversion straightenOnly(double angle, const std::optional<Size>& masterPixelSize) {
     const double W = masterPixelSize ? masterPixelSize->width : 0;
     const double H = masterPixelSize ? masterPixelSize->height : 0;
@@ -93,17 +109,8 @@ CropConversion cropOnly(const CropAdjustment& crop) {
                          nH, oW, oH);
         return uncropped();
     }
-    CropConversion result;
-    result.entries.push_back(sixDecimalEntry("CropTop", top));
-    result.entries.push_back(sixDecimalEntry("CropBottom", bottom));
-    result.entries.push_back(sixDecimalEntry("CropRight", right));
-    result.entries.push_back(sixDecimalEntry("CropLeft", left));
-    result.entries.push_back("CropConstrainAspectRatio = true");
-    result.cropped = true;
-    result.croppedWidth = nW;
-    result.croppedHeight = nH;
-    result.startingHasDevelopAdjustmentsEx = 1;
-    return result;
+    return croppedTo({sixDecimalEntry("CropTop", top), sixDecimalEntry("CropBottom", bottom)}, right, left,
+                     nW, nH);
 }
 
 CropConversion cropAndStraighten(const CropAdjustment& crop, double angle) {
@@ -136,20 +143,12 @@ CropConversion cropAndStraighten(const CropAdjustment& crop, double angle) {
             nW, nH, oW, oH, angle);
         return uncropped();
     }
-    CropConversion result;
-    result.entries.push_back(sixDecimalEntry("CropAngle", -angle));
+    std::vector<std::string> edges{sixDecimalEntry("CropAngle", -angle)};
     if (top > 0)
-        result.entries.push_back(sixDecimalEntry("CropTop", top));
+        edges.push_back(sixDecimalEntry("CropTop", top));
     if (bottom < 1)
-        result.entries.push_back(sixDecimalEntry("CropBottom", bottom));
-    result.entries.push_back(sixDecimalEntry("CropRight", right));
-    result.entries.push_back(sixDecimalEntry("CropLeft", left));
-    result.entries.push_back("CropConstrainAspectRatio = true");
-    result.cropped = true;
-    result.croppedWidth = nW;
-    result.croppedHeight = nH;
-    result.startingHasDevelopAdjustmentsEx = 1;
-    return result;
+        edges.push_back(sixDecimalEntry("CropBottom", bottom));
+    return croppedTo(std::move(edges), right, left, nW, nH);
 }
 
 } // namespace

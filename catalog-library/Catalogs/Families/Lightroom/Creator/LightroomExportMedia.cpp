@@ -169,6 +169,19 @@ void fileFolderDeclarations(ExportRun& run, const RootFolder& folders) {
             run.coordinator.add(task, CoordinatorTaskType::preTask);
 }
 
+// The location of a root folder's own library folder, the generator's `category` entity, declared
+// under `rootEntity` when this call makes it (the videos share the masters' when the hierarchies are
+// one); an entity-less location when none is handed out.
+std::shared_ptr<ExportLocation> rootLibraryFolder(ExportRun& run, const AdobeLREntity& rootEntity,
+                                                  const std::string& category) {
+    auto [folderEntity, folderIsNew] = run.creator.getOrCreateEntity(std::nullopt, category);
+    if (folderEntity && folderIsNew)
+        run.file(LRDeclareLibraryFolderTask(folderEntity->id_local, folderEntity->uuid, std::string(),
+                                            rootEntity.id_local));
+    return std::make_shared<ExportLocation>("", folderEntity ? std::make_shared<AdobeLREntity>(*folderEntity)
+                                                             : nullptr);
+}
+
 // ---------------------------------------------------------------- masters and versions
 
 RootFolder masterRootFolder(ExportRun& run) {
@@ -184,13 +197,7 @@ RootFolder masterRootFolder(ExportRun& run) {
         folders.helper.emplace(*rootEntity, masterFolder, creator.entityGenerator(),
                                run.options.folderLayout);
         run.file(FileManagerCreateFolderTask(masterFolder.string(), masterFolder.parent_path()));
-        auto [folderEntity, folderIsNew] =
-            creator.getOrCreateEntity(std::nullopt, "LibraryFolderForRootMasterFolder");
-        if (folderEntity && folderIsNew)
-            run.file(LRDeclareLibraryFolderTask(folderEntity->id_local, folderEntity->uuid, std::string(),
-                                                rootEntity->id_local));
-        folders.root = std::make_shared<ExportLocation>(
-            "", folderEntity ? std::make_shared<AdobeLREntity>(*folderEntity) : nullptr);
+        folders.root = rootLibraryFolder(run, *rootEntity, "LibraryFolderForRootMasterFolder");
     }
     return folders;
 }
@@ -511,13 +518,9 @@ RootFolder videoRootFolder(ExportRun& run) {
                                          onCatalogVolume(run, videoFolder)));
     if (rootEntity) {
         folders.helper.emplace(*rootEntity, videoFolder, creator.entityGenerator(), run.options.folderLayout);
-        auto [folderEntity, folderIsNew] = creator.getOrCreateEntity(
-            std::nullopt, separate ? "LibraryFolderForRootVideodFolder" : "LibraryFolderForRootMasterFolder");
-        if (folderEntity && folderIsNew)
-            run.file(LRDeclareLibraryFolderTask(folderEntity->id_local, folderEntity->uuid, std::string(),
-                                                rootEntity->id_local));
-        folders.root = std::make_shared<ExportLocation>(
-            "", folderEntity ? std::make_shared<AdobeLREntity>(*folderEntity) : nullptr);
+        folders.root = rootLibraryFolder(run, *rootEntity,
+                                         separate ? "LibraryFolderForRootVideodFolder"
+                                                  : "LibraryFolderForRootMasterFolder");
     }
     return folders;
 }

@@ -42,9 +42,7 @@ CreatorRunMessages LightroomCatalogCreator::exportMessages() const {
 
 CreatorPasses LightroomCatalogCreator::exportPasses(CreatorRun& run) {
     if (!_entityGenerator)
-        throw CatalogCreatorError::invalidParameter(
-            localized("CatalogCreator.Error.InvalidEntityGenerator",
-                      "Error: the Lightroom writer has no identifier generator"));
+        throw noEntityGenerator();
     std::optional<CatalogVolume> catalogVolume;
     if (pathURL())
         catalogVolume = CatalogVolume::make(*pathURL(), false);
@@ -52,23 +50,20 @@ CreatorPasses LightroomCatalogCreator::exportPasses(CreatorRun& run) {
         throw CatalogCreatorError::inconsistentState();
 
     using namespace lightroom_export;
-    const auto state = std::make_shared<ExportRun>(*this, run, *catalogVolume);
-    const auto pass = [state](std::string name, void (*body)(ExportRun&)) {
-        return CreatorPass{std::move(name), [state, body](CreatorRun&) { body(*state); }};
-    };
-    return {
-        pass("start", fileStart),
-        pass("import sessions", fileImportSessions),
-        pass("keywords", fileKeywords),
-        pass("masters and versions", fileMastersAndVersions),
-        pass("stacks", fileStacks),
-        pass("videos", fileVideos),
-        pass("faces", fileFaces),
-        pass("collections", fileCollections),
-        pass("variables", fileVariables),
-        pass("run", runTasks),
-        pass("counter", checkEntityIDCounter),
-    };
+    return passesOver(std::make_shared<ExportRun>(*this, run, *catalogVolume),
+                      {
+                          {"start", fileStart},
+                          {"import sessions", fileImportSessions},
+                          {"keywords", fileKeywords},
+                          {"masters and versions", fileMastersAndVersions},
+                          {"stacks", fileStacks},
+                          {"videos", fileVideos},
+                          {"faces", fileFaces},
+                          {"collections", fileCollections},
+                          {"variables", fileVariables},
+                          {"run", runTasks},
+                          {"counter", checkEntityIDCounter},
+                      });
 }
 
 void LightroomCatalogCreator::addClosingIssues(CreatorRun& run) {
@@ -89,17 +84,13 @@ void LightroomCatalogCreator::addClosingIssues(CreatorRun& run) {
         Issue::info(localized("CatalogCreator.Message.LR.UsageNote2",
                               "Message: Lightroom may ask to update the catalog at its first launch")),
         library);
-    if (run.coordinator().source().supportsPreviews())
-        result.addPreviewsCountMessage(run.coordinator().source().typeName());
 }
 
 namespace lightroom_export {
 
 ExportRun::ExportRun(LightroomCatalogCreator& creator, CreatorRun& run, CatalogVolume catalogVolume)
-    : creator(creator), run(run), coordinator(run.coordinator()), result(run.result()),
-      generator(*creator.entityGenerator()), options(creator.options()),
-      source(run.coordinator().source().type()), catalogVolume(std::move(catalogVolume)),
-      intervals(&creator) {}
+    : WriterExportRun(creator, run), generator(*creator.entityGenerator()),
+      catalogVolume(std::move(catalogVolume)) {}
 
 // ---------------------------------------------------------------- start
 

@@ -17,13 +17,10 @@
 //
 // LightroomExportMedia.cpp and LightroomExportCollections.cpp hold the longer passes.
 
-#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/WriterExportRun.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomExport.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
-#include "catalog-library/QuorCatalogKit.h"
-#include "core/Signposts/Signposts.h"
 
 #include <memory>
 #include <optional>
@@ -41,37 +38,16 @@ namespace lightroom_export {
 // The function name the export's log lines carry.
 inline constexpr const char* kDoExport = "doExport(withCoordinator:completionHandler:observable:)";
 
-// The phases of the run, as begin and end marks for the performance tools.
-class Intervals {
-public:
-    explicit Intervals(const void* owner)
-        : _log(QuorCatalogKitModule::signpostLog()), _id(makeSignpostID(_log, owner)) {}
-    void event(std::string_view name) const { signpostEvent(_log, name, _id); }
-    void begin(std::string_view name) const { signpostBegin(_log, name, _id); }
-    void end(std::string_view name) const { signpostEnd(_log, name, _id); }
-
-private:
-    const SignpostLog& _log;
-    OpaqueSignpostID _id;
-};
-
 // The sets the album walks made or found, by the uuid they are looked up with.
 using SetRegistry = std::unordered_map<std::string, std::shared_ptr<LightroomAlbumSetDefinition>>;
 
 // What the passes of one export share. Made when the run starts; the passes fill it in their order.
-struct ExportRun {
+struct ExportRun : WriterExportRun<LightroomCatalogCreator> {
     ExportRun(LightroomCatalogCreator& creator, CreatorRun& run, CatalogVolume catalogVolume);
 
-    LightroomCatalogCreator& creator;
-    CreatorRun& run;
-    ConversionCoordinator& coordinator;
-    CatalogCreatorResult& result;
     AdobeLREntityGenerator& generator;
-    const CatalogCreatorOptions& options;
-    const CatalogType source;
     // The volume of the catalog folder: a root folder on it is declared relative.
     const CatalogVolume catalogVolume;
-    const Intervals intervals;
 
     // The source's lists, read by the start.
     std::optional<HasMasters::Masters> masters;
@@ -85,13 +61,6 @@ struct ExportRun {
     // The tasks' context, made by the variables pass; the counter variable reads it while the tasks
     // run, so it lives as long as the run.
     std::unique_ptr<LRTaskContext> context;
-
-    // Files a task of the core phase.
-    template <class Task>
-    void file(Task task) {
-        coordinator.add(std::move(task), CoordinatorTaskType::coreTask);
-    }
-    void publish(const CatalogCreationState& state) const { run.publish(state); }
 };
 
 // The passes, in the run's order.

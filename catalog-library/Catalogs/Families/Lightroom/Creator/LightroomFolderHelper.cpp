@@ -26,6 +26,18 @@ std::vector<std::string> components(const std::string& relativePath) {
     return parts;
 }
 
+// The library folder entity of `relativePath` below the output folder `root`, and whether this call
+// made it.
+std::pair<AdobeLREntity, bool> libraryFolder(AdobeLREntityGenerator& generator,
+                                             const std::filesystem::path& root,
+                                             const std::string& relativePath) {
+    const std::string reference = relativePath + "&&" + root.string();
+    const std::optional<std::string> category{std::string(LightroomFolderHelper::category)};
+    if (auto found = generator.lookupEntity(reference, category))
+        return {*found, false};
+    return {*generator.createEntity(reference, category), true};
+}
+
 } // namespace
 
 std::optional<std::string> lightroom_folders::relativePath(const std::optional<std::string>& masterPath,
@@ -101,38 +113,26 @@ lightroom_folders::libraryFolderEntity(const std::optional<std::string>& masterP
 LightroomFolderHelper::LightroomFolderHelper(AdobeLREntity rootFolderEntity, std::filesystem::path rootURL,
                                              std::shared_ptr<AdobeLREntityGenerator> entityGenerator,
                                              FolderLayoutType structureType)
-    : _rootFolderEntity(std::move(rootFolderEntity)), _rootURL(std::move(rootURL)),
-      _entityGenerator(std::move(entityGenerator)), _structureType(structureType) {}
+    : ExportFolders(rootURL, {structureType, ProjectLayoutManager::flat, std::nullopt},
+                    [generator = entityGenerator, rootURL](const std::string& relativePath) {
+                        auto [entity, isNew] = libraryFolder(*generator, rootURL, relativePath);
+                        return BuiltFolder{std::make_shared<AdobeLREntity>(std::move(entity)), isNew};
+                    }),
+      _rootFolderEntity(std::move(rootFolderEntity)), _entityGenerator(std::move(entityGenerator)) {}
 
 std::pair<AdobeLREntity, bool> LightroomFolderHelper::libraryFolderEntity(const std::string& relativePath) {
-    const std::string reference = relativePath + "&&" + _rootURL.string();
-    const std::optional<std::string> cat{std::string(category)};
-    if (auto found = _entityGenerator->lookupEntity(reference, cat))
-        return {*found, false};
-    return {*_entityGenerator->createEntity(reference, cat), true};
-}
-
-void LightroomFolderHelper::makeLocationManager() {
-    _mgr = makeExportLocationManager(
-        _structureType, false, std::nullopt, [this](const std::string& relativePath) {
-            auto [entity, isNew] = libraryFolderEntity(relativePath);
-            return BuiltFolder{std::make_shared<AdobeLREntity>(std::move(entity)), isNew};
-        });
+    return libraryFolder(*_entityGenerator, rootURL(), relativePath);
 }
 
 void LightroomFolderHelper::declare(const AdobeLREntity& entity, const std::string& relativePath) {
-    _tasks.push_back(std::make_shared<LRDeclareLibraryFolderTask>(
+    addTask(std::make_shared<LRDeclareLibraryFolderTask>(
         entity.id_local, entity.uuid, withTrailingSlash(relativePath), _rootFolderEntity.id_local));
 }
 
 std::shared_ptr<ExportLocation>
 LightroomFolderHelper::location(const MasterCatalogObject& master,
                                 const std::shared_ptr<ExportLocation>& rootLocation) {
-    if (!master.fileName())
-        return nullptr;
-    if (!_mgr)
-        makeLocationManager();
-    const auto answer = _mgr->location(master, rootLocation, false);
+    const auto answer = place(master, rootLocation, false);
     if (!answer.location || !answer.isNew)
         return answer.location;
     const auto& location = answer.location;
@@ -170,32 +170,21 @@ LightroomFolderHelper::location(const MasterCatalogObject& master,
         declare(ancestor, prefix);
     }
     if (const auto folder = folderPath(location))
-        _tasks.push_back(std::make_shared<FileManagerCreateFolderTask>(*folder, _rootURL));
+        makeFolder(*folder);
     return location;
 }
 
 std::optional<std::string>
 LightroomFolderHelper::folderPath(const std::shared_ptr<ExportLocation>& location) {
-    if (!location)
+    const auto path = location ? folderOf(*location) : std::nullopt;
+    if (!path)
         return std::nullopt;
-    std::filesystem::path folder = _rootURL;
-    bool renamed = false;
-    for (const auto& part : components(location->relativePath)) {
-        const auto safe = safeComponent(part);
-        renamed = renamed || safe != part;
-        folder /= safe;
-    }
-    if (!isPathInside(folder, _rootURL)) {
-        QUOR_CATALOG_LOG(LogLevel::error, "folderPath(for:)", "The folder {} would lie outside {}: not used",
-                         location->relativePath, _rootURL.string());
-        return std::nullopt;
-    }
-    if (renamed) {
-        _renamedFolders.push_back(location->relativePath + " → " + folder.string());
+    if (path->renamed) {
+        _renamedFolders.push_back(location->relativePath + " → " + path->folder.string());
         QUOR_CATALOG_LOG(LogLevel::warning, "folderPath(for:)", "The folder {} is written as {}",
-                         location->relativePath, folder.string());
+                         location->relativePath, path->folder.string());
     }
-    return folder.string();
+    return path->folder.string();
 }
 
 } // namespace quor

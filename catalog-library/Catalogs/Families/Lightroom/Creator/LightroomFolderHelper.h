@@ -12,9 +12,7 @@
 // creation on disk. Folder names from the catalog become path components through safeComponent and
 // every folder stays inside the output folder.
 
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
-#include "catalog-library/Catalogs/Conversion/Export/ExportLocation.h"
+#include "catalog-library/Catalogs/Conversion/Export/ExportFolders.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 
@@ -48,7 +46,8 @@ libraryFolderEntity(const std::optional<std::string>& masterPath, const CatalogV
 
 } // namespace lightroom_folders
 
-class LightroomFolderHelper {
+// The shared export folders, each folder a library folder of the output folder's root.
+class LightroomFolderHelper : public ExportFolders {
 public:
     LightroomFolderHelper(AdobeLREntity rootFolderEntity, std::filesystem::path rootURL,
                           std::shared_ptr<AdobeLREntityGenerator> entityGenerator,
@@ -61,14 +60,12 @@ public:
                                              const std::shared_ptr<ExportLocation>& rootLocation);
     // The entity of a folder below the output folder, and whether this call made it.
     std::pair<AdobeLREntity, bool> libraryFolderEntity(const std::string& relativePath);
-    void makeLocationManager();
-    // The folder on disk of a location: the output folder with the location's path joined one
-    // component at a time through safeComponent; nothing for no location, or for a path that would
-    // leave the output folder. A component that had to change is recorded in renamedFolders().
+    // The folder on disk of a location (ExportFolders::folderOf); nothing for no location, or for a
+    // path that would leave the output folder. A component that had to change is recorded in
+    // renamedFolders().
     std::optional<std::string> folderPath(const std::shared_ptr<ExportLocation>& location);
 
-    // The declaring and folder-creating tasks, in the order made.
-    const CoordinatorTaskList& tasks() const { return _tasks; }
+    // The declaring and folder-creating tasks are the export folders' tasks(), in the order made.
     // "<name> → <folder used>" for each project name and location path that had to change, once each.
     const std::vector<std::string>& renamedFolders() const { return _renamedFolders; }
 
@@ -76,11 +73,7 @@ private:
     void declare(const AdobeLREntity& entity, const std::string& relativePath);
 
     AdobeLREntity _rootFolderEntity;
-    std::filesystem::path _rootURL;
     std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
-    FolderLayoutType _structureType;
-    std::unique_ptr<ExportLocationManager> _mgr;
-    CoordinatorTaskList _tasks;
     std::vector<std::string> _renamedFolders;
 };
 

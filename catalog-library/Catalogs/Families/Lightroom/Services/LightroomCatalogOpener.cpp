@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomCatalogOpener.h"
 
+#include "catalog-library/Catalogs/Conversion/Export/ReplacingWrite.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomApp.h"
 #include "catalog-library/Catalogs/Model/CatalogApp.h"
 #include "catalog-library/QuorCatalogKit.h"
@@ -75,32 +76,10 @@ std::optional<SemanticVersion> applicationVersion(const fs::path& infoLua) {
     }
 }
 
+// The hand-off files are private to the user, and Lightroom's plug-in never reads half of one.
 void writeFileReplacing(const fs::path& file, std::string_view contents) {
-    const fs::path temporary = file.parent_path() / ("." + file.filename().string() + "." + randomSuffix());
-    const int descriptor =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (descriptor < 0)
-        throw Error(fmt::format("cannot create \"{}\": {}", temporary.string(), std::strerror(errno)));
-    std::size_t done = 0;
-    int failure = 0;
-    while (done < contents.size()) {
-        const ssize_t count = ::write(descriptor, contents.data() + done, contents.size() - done);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            failure = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    if (::close(descriptor) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0 && std::rename(temporary.c_str(), file.c_str()) != 0)
-        failure = errno;
-    if (failure != 0) {
-        ::unlink(temporary.c_str());
-        throw Error(fmt::format("cannot write \"{}\": {}", file.string(), std::strerror(failure)));
-    }
+    writeReplacing(file, file.parent_path() / ("." + file.filename().string() + "." + randomSuffix()),
+                   contents, S_IRUSR | S_IWUSR);
 }
 
 // MARK: LightroomCatalogOpener

@@ -90,7 +90,7 @@ protected:
     CreatorPasses exportPasses(CreatorRun& run) override;
     CreatorRunMessages exportMessages() const override;
     // The notes of a finished run: what Luminar cannot hold, the videos copied, the Versions
-    // collection, the quality collections and the previews exported.
+    // collection and the quality collections (the base notes the previews exported).
     void addClosingIssues(CreatorRun& run) override;
 
 private:

@@ -17,16 +17,13 @@ CatalogCreatorOptions LuminarCatalogCreatorOptions::make(std::string outputName,
                                                          std::optional<std::string> previewFolder) {
     const LuminarCatalogCreatorOptionsDefaults defaults;
     LuminarCatalogCreatorOptions part;
-    part.setFolders<LuminarCatalogCreatorOptionsDefaults>(std::move(masterFolder), std::move(videoFolder),
-                                                          std::move(previewFolder));
     part.separateImageAndVideoMasterHierarchies = defaults.separateImageAndVideoMasterHierarchies;
     part.duplicateMasterToSynthesizeVersion = defaults.duplicateMasterToSynthesizeVersion;
     part.putAllDuplicatedMastersInAnAlbum = defaults.putAllDuplicatedMastersInAnAlbum;
     part.createReferencedFolders = defaults.createReferencedFolders;
-    CatalogCreatorOptions options(CatalogType::Luminar4, std::move(outputName), std::move(outputFolderPath),
-                                  defaults, std::move(part));
-    options.outputUUID = std::move(outputUUID);
-    return options;
+    return folderWriterOptions(CatalogType::Luminar4, std::move(outputName), std::move(outputFolderPath),
+                               std::move(outputUUID), defaults, std::move(part), std::move(masterFolder),
+                               std::move(videoFolder), std::move(previewFolder));
 }
 
 CatalogType LuminarCatalogCreatorOptions::catalogType(LuminarAppVersion version) {

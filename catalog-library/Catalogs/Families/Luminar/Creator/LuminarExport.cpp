@@ -14,6 +14,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarFilterCreationTask.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRefFolderTasks.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRowOperations.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/ModelLoader.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
@@ -47,26 +48,6 @@ std::string lowercased(std::string text) {
     return text;
 }
 
-std::string trimmedOnce(std::string_view path) {
-    if (!path.empty() && path.front() == '/')
-        path.remove_prefix(1);
-    if (!path.empty() && path.back() == '/')
-        path.remove_suffix(1);
-    return std::string(path);
-}
-
-CatalogCreationState completion(CatalogCreationStateCompletion::RawValue status) {
-    CatalogCreationState state;
-    state.completionStatus = CatalogCreationStateCompletion(status);
-    return state;
-}
-
-CatalogCreationState messageState(const std::string& message) {
-    CatalogCreationState state;
-    state.message = message;
-    return state;
-}
-
 } // namespace
 
 CatalogCreatorMLUsageState modelState(const CatalogCreatorOptions& options, CatalogType source,
@@ -97,9 +78,9 @@ sessionsInImportOrder(std::vector<std::shared_ptr<ImportSessionDefinition>> sess
 
 RootMatch matchRoot(const std::string& folder, const std::vector<std::string>& roots) {
     RootMatch match;
-    const std::string trimmedFolder = trimmedOnce(folder);
+    const std::string trimmedFolder = luminar_rows::trimmingOuterSlashes(folder);
     for (const auto& root : roots) {
-        const std::string trimmedRoot = trimmedOnce(root);
+        const std::string trimmedRoot = luminar_rows::trimmingOuterSlashes(root);
         // Whole components only: "/Volumes/Photos" holds "/Volumes/Photos/x", not "/Volumes/Photos2".
         const bool holds =
             trimmedRoot.empty() ||
@@ -112,7 +93,7 @@ RootMatch matchRoot(const std::string& folder, const std::vector<std::string>& r
         while (!relative.empty() && relative.front() == '/')
             relative.erase(relative.begin());
         match.relativeFolder = relative;
-        match.rootName = fs::path(trimmedOnce(root)).filename().string();
+        match.rootName = fs::path(luminar_rows::trimmingOuterSlashes(root)).filename().string();
     }
     return match;
 }
@@ -192,9 +173,8 @@ std::string PlannedNames::reserve(const fs::path& folder, const std::string& nam
 }
 
 ExportRun::ExportRun(LuminarCatalogCreator& creator, CreatorRun& run, const VolumeProvider& volumes)
-    : creator(creator), run(run), coordinator(run.coordinator()), result(run.result()),
-      generator(creator.entityGenerator()), options(creator.options()), luminar(creator.luminarOptions()),
-      source(run.coordinator().source().type()), volumes(volumes) {}
+    : WriterExportRun(creator, run), generator(creator.entityGenerator()), luminar(creator.luminarOptions()),
+      volumes(volumes) {}
 
 // ---------------------------------------------------------------- passes
 
@@ -214,7 +194,7 @@ void fileRefFolderSystem(ExportRun& run) {
 void fileVideos(ExportRun& run) {
     const auto& videoRoot = run.creator.videoFolderURL();
     if (run.options.ignoreVideos || !videoRoot) {
-        run.publish(completion(12));
+        run.publish(completionState(12));
         return;
     }
     run.publish(messageState(W::preparingVideosMessage()));
@@ -275,7 +255,7 @@ void fileVideos(ExportRun& run) {
             run.file(std::move(sidecar));
         }
     }
-    run.publish(completion(12));
+    run.publish(completionState(12));
 }
 
 namespace {
@@ -323,7 +303,7 @@ void fileSpecialCollections(ExportRun& run) {
         nextCollection(run);
         run.file(std::make_shared<LuminarFilterCreationTask>(collection, run.generator, false, collection));
     }
-    run.publish(completion(16));
+    run.publish(completionState(16));
 }
 
 void fileProjects(ExportRun& run) {
@@ -346,7 +326,7 @@ void fileProjects(ExportRun& run) {
                 Proxy::named(Proxy::Kind::project, project ? project->name() : "Untitled"));
         }
     }
-    run.publish(completion(16));
+    run.publish(completionState(16));
 }
 
 void runTasks(ExportRun& run) {
@@ -389,9 +369,7 @@ CreatorPasses LuminarCatalogCreator::exportPasses(CreatorRun& run) {
     if (!isPrepared())
         throw CatalogCreatorError::inconsistentState();
     if (!_entityGenerator)
-        throw CatalogCreatorError::invalidParameter(localized(
-            "CatalogCreator.Error.InvalidEntityGenerator", "Error sent in the CatalogCreator when the entity "
-                                                           "generator is not set."));
+        throw noEntityGenerator();
     if (!masterFolderURL() || !pathURL() || !databaseURL())
         throw CatalogCreatorError::inconsistentState();
     const VolumeProvider& volumes = _volumes ? *_volumes : VolumeProvider::system();
@@ -414,19 +392,16 @@ CreatorPasses LuminarCatalogCreator::exportPasses(CreatorRun& run) {
     state->previews = confined(previewFolderURL());
     state->videos = confined(videoFolderURL());
     state->catalog = confined(pathURL());
-    const auto pass = [state](std::string name, void (*body)(ExportRun&)) {
-        return CreatorPass{std::move(name), [state, body](CreatorRun&) { body(*state); }};
-    };
-    return {
-        pass("collections", fileCollections),
-        pass("masters and versions", fileMastersAndVersions),
-        pass("reference folders", fileRefFolderSystem),
-        pass("videos", fileVideos),
-        pass("albums", fileAlbums),
-        pass("special collections", fileSpecialCollections),
-        pass("projects", fileProjects),
-        pass("run", runTasks),
-    };
+    return passesOver(state, {
+                                 {"collections", fileCollections},
+                                 {"masters and versions", fileMastersAndVersions},
+                                 {"reference folders", fileRefFolderSystem},
+                                 {"videos", fileVideos},
+                                 {"albums", fileAlbums},
+                                 {"special collections", fileSpecialCollections},
+                                 {"projects", fileProjects},
+                                 {"run", runTasks},
+                             });
 }
 
 void LuminarCatalogCreator::addClosingIssues(CreatorRun& run) {
@@ -462,8 +437,6 @@ void LuminarCatalogCreator::addClosingIssues(CreatorRun& run) {
                        "additional collections were added. Takes 2 %@ parameter that is the name "
                        "of the collections."),
              {APPROX_CONVERSION_COLLECTION, LOSSY_CONVERSION_COLLECTION}));
-    if (run.coordinator().source().supportsPreviews())
-        result.addPreviewsCountMessage(libraryName);
 }
 
 void LuminarCatalogCreator::addVersion(const VersionDefinition* version, const std::string& collectionName) {

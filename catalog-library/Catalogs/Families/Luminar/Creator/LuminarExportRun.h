@@ -3,9 +3,8 @@
 // What the passes of one Luminar export share (see LuminarExport.h). Made when the run starts; the
 // passes fill it in their order. Included by the writer's own sources only.
 
-#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/WriterExportRun.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExport.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarFolderHelper.h"
@@ -22,17 +21,11 @@ class VolumeProvider;
 
 namespace luminar_export {
 
-struct ExportRun {
+struct ExportRun : WriterExportRun<LuminarCatalogCreator> {
     ExportRun(LuminarCatalogCreator& creator, CreatorRun& run, const VolumeProvider& volumes);
 
-    LuminarCatalogCreator& creator;
-    CreatorRun& run;
-    ConversionCoordinator& coordinator;
-    CatalogCreatorResult& result;
     const std::shared_ptr<GenericEntityGenerator> generator;
-    const CatalogCreatorOptions& options;
     const LuminarCatalogCreatorOptions& luminar;
-    const CatalogType source;
     const VolumeProvider& volumes;
 
     // The confined destinations of the masters, previews and videos folders (one object per folder)
@@ -55,12 +48,10 @@ struct ExportRun {
     std::set<std::string> resourcesFiled;
     std::unique_ptr<LuminarTaskContext> context;
 
-    void file(CoordinatorTaskPtr task) { coordinator.add(std::move(task), CoordinatorTaskType::coreTask); }
     // Folder creations run before every copy of the file phase.
     void fileFolder(CoordinatorTaskPtr task) {
         coordinator.add(std::move(task), CoordinatorTaskType::preTask);
     }
-    void publish(const CatalogCreationState& state) const { run.publish(state); }
 };
 
 // The passes, in the run's order.

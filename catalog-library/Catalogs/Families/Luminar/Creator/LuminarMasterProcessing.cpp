@@ -153,10 +153,10 @@ private:
             return;
         const auto location = helper->location(*master);
         const auto entity = folderEntity(location);
-        if (!entity)
+        const auto placed = entity ? helper->folderOf(*location) : std::nullopt;
+        if (!placed)
             return;
-        const fs::path folder =
-            location->relativePath.empty() ? helper->rootURL() : helper->rootURL() / location->relativePath;
+        const fs::path& folder = placed->folder;
         const auto name = copyName(*master);
         if (!name)
             return;
@@ -293,7 +293,8 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
         {
             CatalogCreationState state;
             state.mainProgress = state.masterProgress =
-                0.35 * static_cast<double>(run.masterProcessed) / run.masterCount;
+                database_writer_phase::progress(DatabaseWriterPhase::mastersAndVersions,
+                                                static_cast<double>(run.masterProcessed) / run.masterCount);
             run.publish(state);
         }
         run.versionProcessed += 1.0;
@@ -303,7 +304,8 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
                 continue;
             run.versionProcessed += 1.0;
             CatalogCreationState state;
-            state.mainProgress = state.versionProgress = 0.35 * run.versionProcessed / run.versionCount;
+            state.mainProgress = state.versionProgress = database_writer_phase::progress(
+                DatabaseWriterPhase::mastersAndVersions, run.versionProcessed / run.versionCount);
             run.publish(state);
             filing.process(version, master, copied, false, false, std::nullopt);
         }
@@ -333,7 +335,7 @@ void fileMastersAndVersions(ExportRun& run) {
             const auto entity = run.generator->createEntity(root.string(), "location");
             if (!entity)
                 return;
-            helper.emplace(*entity, root, run.generator, run.options.folderLayout, destination);
+            helper.emplace(root, run.generator, run.options.folderLayout, destination);
             auto create = std::make_shared<FileManagerCreateFolderTask>(root.string(), root);
             create->destination = destination;
             run.fileFolder(std::move(create));

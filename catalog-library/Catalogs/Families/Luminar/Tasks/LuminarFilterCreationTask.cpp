@@ -114,7 +114,7 @@ TaskResultPtr LuminarFilterCreationTask::runTask(Database& db, LuminarTaskContex
     // A new identity is the task's once its row is written; nothing names one whose row was refused,
     // so a later task may write the album afresh.
     const auto writtenWith = [&](const GenericEntity& entity, bool made, const std::function<bool()>& write) {
-        return made ? luminar_rows::filedWhenWritten(generator, filings, entity, write) : write();
+        return made ? filings.filedWhenWritten(generator, entity, write) : write();
     };
     bool failedAlbum = false;
     bool incompleteContent = false;

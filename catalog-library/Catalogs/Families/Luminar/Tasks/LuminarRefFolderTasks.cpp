@@ -51,7 +51,7 @@ std::optional<GenericEntity> refFolderOf(Database& db, const GenericEntity& path
     if (auto known = generator.entity(reference, category))
         return known;
     const auto entity = *generator.createEntity(reference, category, data);
-    if (!luminar_rows::filedWhenWritten(generator, filings, entity, [&] {
+    if (!filings.filedWhenWritten(generator, entity, [&] {
             return database_task_frame::tolerated(
                 db, kRefFolderOperation,
                 "Failed to write refFolder info in LuminarRefFolderCreationTask because of error ", [&] {

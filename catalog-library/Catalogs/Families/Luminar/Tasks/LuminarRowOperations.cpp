@@ -154,13 +154,13 @@ bool inserted(Database& db, std::string_view operation, std::string_view message
     return database_task_frame::tolerated(db, operation, message, insert);
 }
 
-// A new entity of the category, whose row `write` writes (filedWhenWritten).
+// A new entity of the category, whose row `write` writes (TaskFilings::filedWhenWritten).
 std::optional<GenericEntity> createdWithRow(GenericEntityGenerator& generator, TaskFilings& filings,
                                             const std::string& reference, std::string_view category,
                                             const std::optional<std::string>& data,
                                             const std::function<bool(const GenericEntity&)>& write) {
     const auto entity = *generator.createEntity(reference, std::string(category), data);
-    if (!filedWhenWritten(generator, filings, entity, [&] { return write(entity); }))
+    if (!filings.filedWhenWritten(generator, entity, [&] { return write(entity); }))
         return std::nullopt;
     return entity;
 }
@@ -505,22 +505,6 @@ std::optional<GenericEntity> getAndInsertImage(Database& db, const MasterDefinit
     if (!exifEntity)
         return std::nullopt;
     return image;
-}
-
-bool filedWhenWritten(GenericEntityGenerator& generator, TaskFilings& filings, const GenericEntity& entity,
-                      const std::function<bool()>& write) {
-    bool written = false;
-    try {
-        written = write();
-    } catch (...) {
-        generator.remove(entity);
-        throw;
-    }
-    if (written)
-        filings.filed(generator, entity);
-    else
-        generator.remove(entity);
-    return written;
 }
 
 } // namespace quor::luminar_rows

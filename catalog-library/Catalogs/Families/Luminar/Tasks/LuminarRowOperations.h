@@ -35,14 +35,6 @@ class VolumeProvider;
 
 namespace luminar_rows {
 
-// Files `entity`, new in `generator`, with the running task when `write` answers that its rows are
-// written; takes it back at once when `write` answers false (nothing may find an identity whose row
-// is missing) or throws. Answers what `write` answered.
-// base: nothing here is Luminar's; TaskFilings could offer it to every writer whose tolerated steps
-// each make one identity.
-bool filedWhenWritten(GenericEntityGenerator& generator, TaskFilings& filings, const GenericEntity& entity,
-                      const std::function<bool()>& write);
-
 // The keys of a volume description ("Sensetive" as Luminar spells it).
 inline constexpr std::string_view kIsInternalKey = "kIsInternalSerializationKey";
 inline constexpr std::string_view kIsKeySensitiveKey = "kIsKeySensetiveSerializationKey";

@@ -167,10 +167,6 @@ std::shared_ptr<GenericEntityGenerator> NewApplePhotosCatalogCreator::seedGenera
 
 void NewApplePhotosCatalogCreator::prepareCopies(const DestinationLayout& layout) {
     const fs::path& database = layout.databases.front().path;
-    // base: the database of a layout lies inside a copied folder here, and a copy without it would be
-    // created empty by the queue; it is refused with the message of a template file not found. The
-    // base could check every layout database once its copies are made.
-    findTemplate(database, {}, kTemplateName);
     std::map<std::string, std::int64_t> pk;
     std::shared_ptr<GenericEntityGenerator> generator;
     DatabaseQueue queue(database);

@@ -120,8 +120,9 @@ protected:
     // options, the render folder inside the package, and its database with the write connection's
     // settings.
     DestinationLayout destinationLayout() override;
-    // Refuses a copy without its database, reads its entity numbers (refusing a template that lacks
-    // one the writer needs, or a column its records insert) and seeds the generator.
+    // Reads the copy's entity numbers (refusing a template that lacks one the writer needs, or a
+    // column its records insert) and seeds the generator. (The base refused a copy without its
+    // database.)
     void prepareCopies(const DestinationLayout& layout) override;
     // The generator, the entity numbers, the keyword rows and the copies planned by the export.
     void forgetPreparation() override;

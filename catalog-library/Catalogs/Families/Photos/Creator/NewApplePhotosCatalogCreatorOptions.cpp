@@ -13,14 +13,11 @@ CatalogCreatorOptions NewApplePhotosCatalogCreatorOptions::make(std::string outp
                                                                 std::optional<std::string> previewFolder) {
     const NewApplePhotosCatalogCreatorOptionsDefaults defaults;
     NewApplePhotosCatalogCreatorOptions part;
-    part.setFolders<NewApplePhotosCatalogCreatorOptionsDefaults>(
-        std::move(masterFolder), std::move(videoFolder), std::move(previewFolder));
     part.embedMediaInLibrary = defaults.embedMediaInLibrary;
     part._isPrepared = defaults._isPrepared;
-    CatalogCreatorOptions options(CatalogType::NewApplePhotos, std::move(outputName),
-                                  std::move(outputFolderPath), defaults, std::move(part));
-    options.outputUUID = std::move(outputUUID);
-    return options;
+    return folderWriterOptions(CatalogType::NewApplePhotos, std::move(outputName),
+                               std::move(outputFolderPath), std::move(outputUUID), defaults, std::move(part),
+                               std::move(masterFolder), std::move(videoFolder), std::move(previewFolder));
 }
 
 } // namespace quor

@@ -1,7 +1,5 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCreatorTypes.h"
 
-#include "catalog-library/Catalogs/Model/LocalizedText.h"
-
 #include <cctype>
 
 namespace quor {
@@ -31,45 +29,5 @@ std::string_view versionLabel(NewApplePhotosLibraryVersion version) {
 }
 
 } // namespace new_apple_photos_library_version
-
-namespace {
-
-constexpr LocalizedText kStartingExport{"ApplePhotos.StartingExport",
-                                        "Progress message when NewApplePhotos export starts."};
-constexpr LocalizedText kExportCompleted{"ApplePhotos.ExportCompleted",
-                                         "Progress message when NewApplePhotos export is finished."};
-constexpr LocalizedText kPreparingMastersAndVersions{
-    "ApplePhotos.PreparingMastersAndVersions",
-    "Progress message in NewApplePhotos conversion indicating that masters and versions are being prepared."};
-constexpr LocalizedText kConvertingMastersAndVersions{
-    "ApplePhotos.ConvertingMastersAndVersions", "Progress message in NewApplePhotos conversion indicating "
-                                                "that masters and versions are being converted."};
-constexpr LocalizedText kPreparingVideos{
-    "ApplePhotos.PreparingVideos",
-    "Progress message in NewApplePhotos conversion indicating that videos are being prepared."};
-constexpr LocalizedText kConvertingVideos{
-    "ApplePhotos.ConvertingVideos",
-    "Progress message in NewApplePhotos conversion indicating that videos are being converted."};
-
-} // namespace
-
-std::string NewApplePhotosCreatorMessages::startingExport() {
-    return kStartingExport.resolved();
-}
-std::string NewApplePhotosCreatorMessages::exportCompleted() {
-    return kExportCompleted.resolved();
-}
-std::string NewApplePhotosCreatorMessages::preparingMastersAndVersions() {
-    return kPreparingMastersAndVersions.resolved();
-}
-std::string NewApplePhotosCreatorMessages::convertingMastersAndVersions() {
-    return kConvertingMastersAndVersions.resolved();
-}
-std::string NewApplePhotosCreatorMessages::preparingVideos() {
-    return kPreparingVideos.resolved();
-}
-std::string NewApplePhotosCreatorMessages::convertingVideos() {
-    return kConvertingVideos.resolved();
-}
 
 } // namespace quor

@@ -5,6 +5,7 @@
 // DatabaseWriterPhase).
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Model/LocalizedText.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,14 +28,26 @@ NewApplePhotosLibraryVersion fromString(std::string_view text);
 std::string_view versionLabel(NewApplePhotosLibraryVersion version);
 } // namespace new_apple_photos_library_version
 
-// The progress texts of a Photos export, localized (the key itself when the table lacks it).
+// The progress texts of a Photos export, resolved as a run publishes them (the key itself when the
+// table lacks it).
 struct NewApplePhotosCreatorMessages {
-    static std::string startingExport();
-    static std::string exportCompleted();
-    static std::string preparingMastersAndVersions();
-    static std::string convertingMastersAndVersions();
-    static std::string preparingVideos();
-    static std::string convertingVideos();
+    static constexpr LocalizedText startingExport{"ApplePhotos.StartingExport",
+                                                  "Progress message when NewApplePhotos export starts."};
+    static constexpr LocalizedText exportCompleted{
+        "ApplePhotos.ExportCompleted", "Progress message when NewApplePhotos export is finished."};
+    static constexpr LocalizedText preparingMastersAndVersions{
+        "ApplePhotos.PreparingMastersAndVersions", "Progress message in NewApplePhotos conversion indicating "
+                                                   "that masters and versions are being prepared."};
+    static constexpr LocalizedText convertingMastersAndVersions{
+        "ApplePhotos.ConvertingMastersAndVersions",
+        "Progress message in NewApplePhotos conversion indicating "
+        "that masters and versions are being converted."};
+    static constexpr LocalizedText preparingVideos{
+        "ApplePhotos.PreparingVideos",
+        "Progress message in NewApplePhotos conversion indicating that videos are being prepared."};
+    static constexpr LocalizedText convertingVideos{
+        "ApplePhotos.ConvertingVideos",
+        "Progress message in NewApplePhotos conversion indicating that videos are being converted."};
 };
 
 } // namespace quor

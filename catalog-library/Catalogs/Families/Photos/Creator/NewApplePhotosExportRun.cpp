@@ -17,10 +17,10 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
+#include "catalog-library/Catalogs/Conversion/WriterExportRun.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFolderHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
@@ -49,36 +49,17 @@ using Action = NewApplePhotosDatabaseTask::DatabaseAction;
 constexpr std::string_view kDoExport = "doExport(withCoordinator:completionHandler:observable:)";
 constexpr const char* kWriterFolderUuid = "__BrontavelCollectionSet__";
 
-CatalogCreationState message(std::string text) {
-    CatalogCreationState state;
-    state.message = std::move(text);
-    return state;
-}
-
 // What the passes of one export share.
-struct PhotosExport {
-    NewApplePhotosCatalogCreator& creator;
-    CreatorRun& run;
-    ConversionCoordinator& coordinator;
-    CatalogCreatorResult& result;
+struct PhotosExport : WriterExportRun<NewApplePhotosCatalogCreator> {
     GenericEntityGenerator& generator;
-    const CatalogCreatorOptions& options;
-    const SignpostLog& log = QuorCatalogKitModule::signpostLog();
-    OpaqueSignpostID signpost;
     std::unique_ptr<NewApplePhotosTaskContext> context;
     // The source albums and projects filed so far, and their number.
     std::size_t collectionsFiled = 0;
     std::size_t collectionCount = 0;
 
     PhotosExport(NewApplePhotosCatalogCreator& creator, CreatorRun& run)
-        : creator(creator), run(run), coordinator(run.coordinator()), result(run.result()),
-          generator(*creator.entityGenerator()), options(creator.options()),
-          signpost(makeSignpostID(log, &creator)) {}
+        : WriterExportRun(creator, run), generator(*creator.entityGenerator()) {}
 
-    template <class Task>
-    void file(Task task) {
-        coordinator.add(std::move(task), CoordinatorTaskType::coreTask);
-    }
     void
     fileCollection(std::shared_ptr<const CatalogObject> object, bool isOriginalAlbum, bool isExtra,
                    NewApplePhotosCollectionTask::Role role = NewApplePhotosCollectionTask::Role::asItIs) {
@@ -89,22 +70,18 @@ struct PhotosExport {
         for (const auto& task : helper.tasks())
             coordinator.add(task, CoordinatorTaskType::preTask);
     }
-    void publish(const CatalogCreationState& state) const { run.publish(state); }
     void publishCompletion(CatalogCreationStateCompletion::RawValue members) const {
         publish(completionState(members));
     }
-    void begin(std::string_view name) const { signpostBegin(log, name, signpost); }
-    void end(std::string_view name) const { signpostEnd(log, name, signpost); }
 
-    // A helper rooted at a new "location" entity of the folder; nothing when none is handed out.
+    // A helper for the folder, which takes a new "location" entity of its own first; nothing when
+    // none is handed out.
     std::unique_ptr<NewApplePhotosFolderHelper> folderHelper(const std::filesystem::path& root) {
-        const auto location = generator.createEntity(root.string(), "location");
-        if (!location)
+        if (!generator.createEntity(root.string(), "location"))
             return nullptr;
         const auto layout =
             creator.photosOptions().embedMediaInLibrary ? FolderLayoutType::Flat : options.folderLayout;
-        auto helper =
-            std::make_unique<NewApplePhotosFolderHelper>(*location, root, creator.entityGenerator(), layout);
+        auto helper = std::make_unique<NewApplePhotosFolderHelper>(root, creator.entityGenerator(), layout);
         coordinator.add(FileManagerCreateFolderTask(root.string()), CoordinatorTaskType::preTask);
         return helper;
     }
@@ -121,8 +98,8 @@ struct PhotosExport {
 
 void fileStart(PhotosExport& run) {
     run.file(NewApplePhotosDatabaseTask(Action::remove));
-    signpostEvent(run.log, "Running NewApplePhotos Export", run.signpost);
-    run.begin("Create Brontavel collections");
+    run.intervals.event("Running NewApplePhotos Export");
+    run.intervals.begin("Create Brontavel collections");
     auto folder = std::make_shared<NewApplePhotosOrganizationFolder>();
     folder->modelId = -1;
     folder->_uuid = kWriterFolderUuid;
@@ -147,7 +124,7 @@ void fileStart(PhotosExport& run) {
           run.creator.APPROX_CONVERSION_COLLECTION, 10);
     album(AdjustmentConversionQuality::withLosses, "__With Losses Conversion__",
           run.creator.LOSSY_CONVERSION_COLLECTION, 20);
-    run.end("Create Brontavel collections");
+    run.intervals.end("Create Brontavel collections");
 }
 
 // A collection row finds its parent among the rows written before it, and readers list folders in an
@@ -181,18 +158,18 @@ void fileFoldersParentsFirst(PhotosExport& run, const SourceCatalog& source) {
 }
 
 void fileFoldersAndSessions(PhotosExport& run) {
-    run.begin("Create Folders and Structure");
+    run.intervals.begin("Create Folders and Structure");
     const SourceCatalog& source = run.coordinator.source();
     fileFoldersParentsFirst(run, source);
     if (const auto& sessions = source.importSessions())
         for (const auto& session : *sessions)
             if (session)
                 run.file(NewApplePhotosImportSessionTask(session));
-    run.end("Create Folders and Structure");
+    run.intervals.end("Create Folders and Structure");
 }
 
 void fileKeywords(PhotosExport& run) {
-    run.begin("Create Keywords");
+    run.intervals.begin("Create Keywords");
     const SourceCatalog& source = run.coordinator.source();
     if (source.hasKeywords()) {
         // The tree of the keywords the photos need, numbered from the root (parent -1), walked each
@@ -205,13 +182,13 @@ void fileKeywords(PhotosExport& run) {
             }
         }
     }
-    run.end("Create Keywords");
-    run.publish(message(NewApplePhotosCreatorMessages::preparingMastersAndVersions()));
-    run.publish(message(NewApplePhotosCreatorMessages::convertingMastersAndVersions()));
+    run.intervals.end("Create Keywords");
+    run.publish(messageState(NewApplePhotosCreatorMessages::preparingMastersAndVersions.resolved()));
+    run.publish(messageState(NewApplePhotosCreatorMessages::convertingMastersAndVersions.resolved()));
 }
 
 void fileMastersAndVersions(PhotosExport& run) {
-    run.begin("Processing Masters and Versions");
+    run.intervals.begin("Processing Masters and Versions");
     const SourceCatalog& source = run.coordinator.source();
     if (const auto& masters = source.masters()) {
         const auto helper = run.folderHelper(*run.creator.masterFolderURL());
@@ -252,40 +229,40 @@ void fileMastersAndVersions(PhotosExport& run) {
         if (helper)
             run.fileFolders(*helper);
     }
-    run.end("Processing Masters and Versions");
+    run.intervals.end("Processing Masters and Versions");
     run.publishCompletion(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions);
 }
 
 void fileVideos(PhotosExport& run) {
-    run.begin("Processing Videos");
+    run.intervals.begin("Processing Videos");
     const SourceCatalog& source = run.coordinator.source();
     const auto& videos = source.videos();
     const auto& videoFolder = run.creator.videoFolderURL();
     if (!run.options.ignoreVideos && videoFolder && videos && !videos->empty()) {
-        run.publish(message(NewApplePhotosCreatorMessages::preparingVideos()));
-        run.publish(message(NewApplePhotosCreatorMessages::convertingVideos()));
+        run.publish(messageState(NewApplePhotosCreatorMessages::preparingVideos.resolved()));
+        run.publish(messageState(NewApplePhotosCreatorMessages::convertingVideos.resolved()));
         if (const auto helper = run.folderHelper(*videoFolder)) {
-            run.publish(message(NewApplePhotosCreatorMessages::preparingVideos()));
+            run.publish(messageState(NewApplePhotosCreatorMessages::preparingVideos.resolved()));
             const std::size_t n = videos->size();
             for (std::size_t i = 0; i < n; ++i) {
                 run.run.checkCancelled();
-                auto state = message(NewApplePhotosCreatorMessages::convertingVideos());
+                auto state = messageState(NewApplePhotosCreatorMessages::convertingVideos.resolved());
                 state.mainProgress = database_writer_phase::progress(
                     DatabaseWriterPhase::videos, static_cast<double>(i) / static_cast<double>(n));
                 run.publish(state);
                 if ((*videos)[i])
                     run.creator.processVideo((*videos)[i], run.coordinator, run.result, helper.get());
-                run.publish(message(NewApplePhotosCreatorMessages::convertingVideos()));
+                run.publish(messageState(NewApplePhotosCreatorMessages::convertingVideos.resolved()));
             }
             run.fileFolders(*helper);
         }
     }
-    run.end("Processing Videos");
+    run.intervals.end("Processing Videos");
     run.publishCompletion(CatalogCreationStateCompletion::videos);
 }
 
 void fileFaces(PhotosExport& run) {
-    run.begin("Processing Faces");
+    run.intervals.begin("Processing Faces");
     // Persons and their faces are not written: the report says so, and counts them as not carried.
     const std::int64_t faces = run.result.facesCount().expected;
     if (faces > 0) {
@@ -297,12 +274,12 @@ void fileFaces(PhotosExport& run) {
             Proxy::named(Proxy::Kind::library, run.coordinator.source().typeName()));
         run.result.addLosses(CatalogObjectType::face, faces);
     }
-    run.end("Processing Faces");
+    run.intervals.end("Processing Faces");
     run.publishCompletion(CatalogCreationStateCompletion::faces);
 }
 
 void fileCollections(PhotosExport& run) {
-    run.begin("Processing Collections");
+    run.intervals.begin("Processing Collections");
     for (const auto& [quality, album] : run.creator.brontavelInternalAlbums)
         if (!album->_versionsUuids.empty())
             run.fileCollection(album, false, true);
@@ -318,12 +295,12 @@ void fileCollections(PhotosExport& run) {
             }
         }
     }
-    run.end("Processing Collections");
+    run.intervals.end("Processing Collections");
     run.publishCompletion(CatalogCreationStateCompletion::albums);
 }
 
 void fileProjects(PhotosExport& run) {
-    run.begin("Processing Projects");
+    run.intervals.begin("Processing Projects");
     const SourceCatalog& source = run.coordinator.source();
     if (const auto projectIds = source.projectIds()) {
         for (const auto& id : *projectIds) {
@@ -333,7 +310,7 @@ void fileProjects(PhotosExport& run) {
             }
         }
     }
-    run.end("Processing Projects");
+    run.intervals.end("Processing Projects");
     run.publishCompletion(CatalogCreationStateCompletion::albums);
 }
 
@@ -372,34 +349,29 @@ NewApplePhotosCatalogCreator::makeExportResult(ConversionCoordinator& coordinato
 }
 
 CreatorRunMessages NewApplePhotosCatalogCreator::exportMessages() const {
-    return {NewApplePhotosCreatorMessages::startingExport(),
-            NewApplePhotosCreatorMessages::exportCompleted()};
+    return {NewApplePhotosCreatorMessages::startingExport.resolved(),
+            NewApplePhotosCreatorMessages::exportCompleted.resolved()};
 }
 
 CreatorPasses NewApplePhotosCatalogCreator::exportPasses(CreatorRun& run) {
     if (!_entityGenerator)
-        throw CatalogCreatorError::invalidParameter(
-            localized("CatalogCreator.Error.InvalidEntityGenerator",
-                      "Error sent in the CatalogCreator when the entity generator is not set."));
+        throw noEntityGenerator();
     if (!masterFolderURL() || !databaseURL())
         throw CatalogCreatorError::inconsistentState();
     _copiedMasters.clear();
     _plannedCopies.clear();
-    const auto state = std::make_shared<PhotosExport>(*this, run);
-    const auto pass = [state](std::string name, void (*body)(PhotosExport&)) {
-        return CreatorPass{std::move(name), [state, body](CreatorRun&) { body(*state); }};
-    };
-    return {
-        pass("start", fileStart),
-        pass("folders and structure", fileFoldersAndSessions),
-        pass("keywords", fileKeywords),
-        pass("masters and versions", fileMastersAndVersions),
-        pass("videos", fileVideos),
-        pass("faces", fileFaces),
-        pass("collections", fileCollections),
-        pass("projects", fileProjects),
-        pass("run", runTasks),
-    };
+    return passesOver(std::make_shared<PhotosExport>(*this, run),
+                      {
+                          {"start", fileStart},
+                          {"folders and structure", fileFoldersAndSessions},
+                          {"keywords", fileKeywords},
+                          {"masters and versions", fileMastersAndVersions},
+                          {"videos", fileVideos},
+                          {"faces", fileFaces},
+                          {"collections", fileCollections},
+                          {"projects", fileProjects},
+                          {"run", runTasks},
+                      });
 }
 
 void NewApplePhotosCatalogCreator::addClosingIssues(CreatorRun& run) {
@@ -413,8 +385,6 @@ void NewApplePhotosCatalogCreator::addClosingIssues(CreatorRun& run) {
                       "A usage note displayed at the end of the conversion indicating that Apple Photos has "
                       "still some limitations and some data is not present in the destination.")),
         library);
-    if (source.supportsPreviews())
-        result.addPreviewsCountMessage(source.typeName());
 }
 
 } // namespace quor

@@ -4,14 +4,12 @@
 // that must exist before they are written. Two placements: a one-character sub-folder named by the
 // first character of a generic entity's UUID text (an upper-case hexadecimal digit, as Photos names
 // the folders of "originals"), and the folder the user's layout gives a master (flat, by project, by
-// capture date), through the shared location managers.
+// capture date), through the shared export folders.
 //
 // Every folder lies inside the root: the one-character folders accept nothing but a hexadecimal
 // digit, and the layout's folder names pass safeComponent one component at a time.
 
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
-#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
-#include "catalog-library/Catalogs/Conversion/Export/ExportLocation.h"
+#include "catalog-library/Catalogs/Conversion/Export/ExportFolders.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 
 #include <filesystem>
@@ -22,38 +20,24 @@
 
 namespace quor {
 
-class NewApplePhotosFolderHelper {
+class NewApplePhotosFolderHelper : public ExportFolders {
 public:
-    NewApplePhotosFolderHelper(GenericEntity rootFolderEntity, std::filesystem::path rootURL,
+    NewApplePhotosFolderHelper(std::filesystem::path rootURL,
                                std::shared_ptr<GenericEntityGenerator> entityGenerator,
                                FolderLayoutType structureType);
-    virtual ~NewApplePhotosFolderHelper() = default;
 
     // The one-character folder for `name` below `base` (the root without one), scheduled once per
     // path; nothing, and nothing scheduled, when the name does not begin with an upper-case
     // hexadecimal digit.
-    virtual std::optional<std::string>
-    subfolder(const std::string& name, const std::optional<std::filesystem::path>& base = std::nullopt);
+    std::optional<std::string> subfolder(const std::string& name,
+                                         const std::optional<std::filesystem::path>& base = std::nullopt);
     // The layout's location of a master; a location opened by this call schedules its folder.
     // Nothing for a master without a file name (and no manager is made then).
     std::shared_ptr<ExportLocation> masterLocation(const MasterCatalogObject& master, bool isNew);
-    // The manager of the layout, replacing the current one.
-    virtual void makeLocationManager();
-    // A new "location" entity for the folder path (every call makes one).
-    virtual std::shared_ptr<CatalogEntity> makeLocationEntity(const std::string& path);
 
-    const CoordinatorTaskList& tasks() const { return _tasks; }
-    const std::filesystem::path& rootURL() const { return _rootURL; }
     const std::set<std::string>& createdLocation() const { return _createdLocation; }
-    bool hasLocationManager() const { return _mgr != nullptr; }
 
 private:
-    CoordinatorTaskList _tasks;
-    std::shared_ptr<GenericEntityGenerator> _entityGenerator;
-    std::filesystem::path _rootURL;
-    GenericEntity _rootFolderEntity;
-    FolderLayoutType _structureType;
-    std::unique_ptr<ExportLocationManager> _mgr;
     std::set<std::string> _createdLocation;
 };
 

@@ -11,12 +11,6 @@ bool isLuminar(CatalogType type) {
     return type == CatalogType::Luminar4 || type == CatalogType::LuminarAI || type == CatalogType::LuminarNeo;
 }
 
-template <class T, class Make>
-std::shared_ptr<const T> once(std::once_flag& flag, std::shared_ptr<const T>& value, Make&& make) {
-    std::call_once(flag, [&] { value = make(); });
-    return value;
-}
-
 } // namespace
 
 NewApplePhotosTaskContext::NewApplePhotosTaskContext(
@@ -114,20 +108,19 @@ void NewApplePhotosKeywordRows::forget() {
 namespace quor {
 
 std::shared_ptr<const WhiteBalanceMLModel> NewApplePhotosTaskContext::whiteBalanceMLModel() const {
-    return once(_whiteBalance.once, _whiteBalance.value,
-                [this]() -> std::shared_ptr<const WhiteBalanceMLModel> {
-                    if (sourceCatalogType == CatalogType::Lightroom)
-                        return std::make_shared<LR_AP_WhiteBalanceMLModel>(_modelLocator);
-                    if (isLuminar(sourceCatalogType))
-                        return std::make_shared<LU_AP_WhiteBalanceMLModel>(_modelLocator);
-                    if (sourceCatalogType == CatalogType::Aperture)
-                        return std::make_shared<AA_AP_WhiteBalanceMLModel>(_modelLocator);
-                    return std::make_shared<EyeWhiteBalanceMLModel>();
-                });
+    return _whiteBalance.get([this]() -> std::shared_ptr<const WhiteBalanceMLModel> {
+        if (sourceCatalogType == CatalogType::Lightroom)
+            return std::make_shared<LR_AP_WhiteBalanceMLModel>(_modelLocator);
+        if (isLuminar(sourceCatalogType))
+            return std::make_shared<LU_AP_WhiteBalanceMLModel>(_modelLocator);
+        if (sourceCatalogType == CatalogType::Aperture)
+            return std::make_shared<AA_AP_WhiteBalanceMLModel>(_modelLocator);
+        return std::make_shared<EyeWhiteBalanceMLModel>();
+    });
 }
 
 std::shared_ptr<const ExposureMLModel> NewApplePhotosTaskContext::exposureMLModel() const {
-    return once(_exposure.once, _exposure.value, [this]() -> std::shared_ptr<const ExposureMLModel> {
+    return _exposure.get([this]() -> std::shared_ptr<const ExposureMLModel> {
         if (sourceCatalogType == CatalogType::Aperture)
             return std::make_shared<AA_AP_ExposureMLModel>(_modelLocator);
         return std::make_shared<EyeExposureMLModel>();
@@ -135,22 +128,21 @@ std::shared_ptr<const ExposureMLModel> NewApplePhotosTaskContext::exposureMLMode
 }
 
 std::shared_ptr<const DynamicRangeMLModel> NewApplePhotosTaskContext::dynamicRangeMLModel() const {
-    return once(_dynamicRange.once, _dynamicRange.value,
-                [this]() -> std::shared_ptr<const DynamicRangeMLModel> {
-                    if (sourceCatalogType == CatalogType::Aperture)
-                        return std::make_shared<AA_AP_DynamicRangeMLModel>(_modelLocator);
-                    return std::make_shared<EyeDynamicRangeMLModel>();
-                });
+    return _dynamicRange.get([this]() -> std::shared_ptr<const DynamicRangeMLModel> {
+        if (sourceCatalogType == CatalogType::Aperture)
+            return std::make_shared<AA_AP_DynamicRangeMLModel>(_modelLocator);
+        return std::make_shared<EyeDynamicRangeMLModel>();
+    });
 }
 
 std::shared_ptr<const ColorMixMLModel> NewApplePhotosTaskContext::grayMixMLModel() const {
-    return once(_grayMix.once, _grayMix.value, [this]() -> std::shared_ptr<const ColorMixMLModel> {
+    return _grayMix.get([this]() -> std::shared_ptr<const ColorMixMLModel> {
         return std::make_shared<EyeGreyMixMLModel>(sourceCatalogType);
     });
 }
 
 std::shared_ptr<const ExposureGreyMLModel> NewApplePhotosTaskContext::exposureGreyMLModel() const {
-    return once(_exposureGrey.once, _exposureGrey.value, []() -> std::shared_ptr<const ExposureGreyMLModel> {
+    return _exposureGrey.get([]() -> std::shared_ptr<const ExposureGreyMLModel> {
         return std::make_shared<EyeExposureGreyMLModel>();
     });
 }

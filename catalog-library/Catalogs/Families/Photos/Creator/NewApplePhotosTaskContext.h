@@ -7,6 +7,7 @@
 // (TypedDatabaseTask, TypedRunnableTask).
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/MadeOnce.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MLModelProtocols.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
@@ -102,17 +103,12 @@ public:
     void setModelLocator(std::shared_ptr<const ModelLocator> locator) { _modelLocator = std::move(locator); }
 
 private:
-    template <class T>
-    struct Lazy {
-        mutable std::once_flag once;
-        mutable std::shared_ptr<const T> value;
-    };
     std::shared_ptr<const ModelLocator> _modelLocator;
-    Lazy<WhiteBalanceMLModel> _whiteBalance;
-    Lazy<ExposureMLModel> _exposure;
-    Lazy<DynamicRangeMLModel> _dynamicRange;
-    Lazy<ColorMixMLModel> _grayMix;
-    Lazy<ExposureGreyMLModel> _exposureGrey;
+    MadeOnce<WhiteBalanceMLModel> _whiteBalance;
+    MadeOnce<ExposureMLModel> _exposure;
+    MadeOnce<DynamicRangeMLModel> _dynamicRange;
+    MadeOnce<ColorMixMLModel> _grayMix;
+    MadeOnce<ExposureGreyMLModel> _exposureGrey;
 
     // _pk again, looked up by a name's view: every row a task inserts asks for its entity's number.
     const std::map<std::string, std::int64_t, std::less<>> _numbers;

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosPlistFileTask.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/Export/ReplacingWrite.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -9,14 +10,9 @@
 #include "platform/PropertyList/PropertyList.h"
 
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <numbers>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace quor {
 namespace {
@@ -341,33 +337,16 @@ void addPredicted(std::vector<Container::Adjustments>& list, Type type, const Ve
     }
 }
 
-// Writes `bytes` to a new file beside `path` and renames it into place. No sync per file: a library
-// whose export stopped halfway is removed whole, so only the rename's all-or-nothing matters.
+// Writes `bytes` to a new file beside `path` and renames it into place; the system's reason when it
+// cannot. No sync per file: a library whose export stopped halfway is removed whole, so only the
+// rename's all-or-nothing matters.
 std::optional<std::string> writeReplacing(const std::string& path, const Bytes& bytes) {
-    const std::string temporary = path + "." + randomUUIDString() + ".partial";
-    const int descriptor =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return std::string(std::strerror(errno));
-    std::size_t done = 0;
-    int failure = 0;
-    while (done < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            failure = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    if (::close(descriptor) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
-        failure = errno;
-    if (failure != 0) {
-        ::unlink(temporary.c_str());
-        return std::string(std::strerror(failure));
+    try {
+        quor::writeReplacing(path, path + "." + randomUUIDString() + ".partial",
+                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                             0644);
+    } catch (const std::system_error& failure) {
+        return failure.code().message();
     }
     return std::nullopt;
 }

@@ -26,8 +26,13 @@ const Date march7 = Date::since1970(1615118400);
 
 struct Fixture {
     explicit Fixture(FolderLayoutType layout)
-        : generator(std::make_shared<GenericEntityGenerator>()),
-          helper(*generator->createEntity("/out/Masters", "location"), "/out/Masters", generator, layout) {}
+        : generator(withRoot()), helper("/out/Masters", generator, layout) {}
+    // The root takes the first "location" entity, as the writer's does.
+    static std::shared_ptr<GenericEntityGenerator> withRoot() {
+        auto made = std::make_shared<GenericEntityGenerator>();
+        made->createEntity("/out/Masters", "location");
+        return made;
+    }
     std::vector<std::string> taskPaths() const {
         std::vector<std::string> paths;
         for (const auto& task : helper.tasks())

@@ -1,0 +1,74 @@
+#include "catalog-library/Catalogs/Conversion/Export/ExportFolders.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+
+namespace quor {
+
+ExportFolders::ExportFolders(std::filesystem::path root, ExportFolderLayout layout,
+                             ExportLocationBuilding building,
+                             std::shared_ptr<ConfinedDestination> destination)
+    : _root(std::move(root)), _layout(layout), _building(std::move(building)),
+      _destination(std::move(destination)) {}
+
+void ExportFolders::makeLocationManager() {
+    _manager = makeExportLocationManager(_layout.type, _layout.project, _layout.numberedAs, _building);
+}
+
+ExportLocationAnswer ExportFolders::place(const MasterCatalogObject& master,
+                                          const std::shared_ptr<ExportLocation>& defaultLocation,
+                                          bool allowCollisions) {
+    if (!master.fileName())
+        return {};
+    if (!_manager)
+        makeLocationManager();
+    return _manager->location(master, defaultLocation, allowCollisions);
+}
+
+std::shared_ptr<ExportLocation> ExportFolders::location(const MasterCatalogObject& master) {
+    const auto answer = place(master, nullptr, false);
+    if (answer.location && answer.isNew && answer.location->entity) {
+        if (const auto path = folderOf(*answer.location))
+            makeFolder(path->folder);
+    }
+    return answer.location;
+}
+
+std::optional<ExportFolderPath> ExportFolders::folderOf(const ExportLocation& location) const {
+    ExportFolderPath path{_root, false};
+    for (const auto& part : pathComponents(location.relativePath)) {
+        if (part == "/" || part.empty())
+            continue;
+        const auto safe = safeComponent(part);
+        path.renamed = path.renamed || safe != part;
+        path.folder /= safe;
+    }
+    if (!isPathInside(path.folder, _root)) {
+        QUOR_CATALOG_LOG(LogLevel::error, "folderOf(location:)",
+                         "The folder {} would lie outside {}: not used", location.relativePath,
+                         _root.string());
+        return std::nullopt;
+    }
+    return path;
+}
+
+void ExportFolders::makeFolder(const std::filesystem::path& folder,
+                               const std::optional<std::filesystem::path>& confinedTo) {
+    auto task = std::make_shared<FileManagerCreateFolderTask>(folder.string(), confinedTo.value_or(_root));
+    if (!confinedTo)
+        task->destination = _destination;
+    _tasks.push_back(std::move(task));
+}
+
+ExportLocationBuilding export_folders::newEntities(std::shared_ptr<GenericEntityGenerator> generator,
+                                                   std::string category) {
+    return [generator = std::move(generator), category = std::move(category)](const std::string& path) {
+        const auto entity = generator ? generator->createEntity(path, category) : std::nullopt;
+        return BuiltFolder{entity ? std::make_shared<GenericEntity>(*entity) : nullptr, true};
+    };
+}
+
+} // namespace quor
