@@ -125,6 +125,35 @@ public:
     }
 };
 
+// A stored master of a catalog that keeps its masters as rows beside their files: the row's id, the
+// master's original version, whether the file is referenced, the stored path, the import that
+// brought it, the texts the catalog keeps beside the file and where the file lies. Its aspect ratio
+// is absent where it cannot be computed, and a raw file's colour temperature is read from the file.
+class StoredRowMaster : public StoredMasterWithFiles<std::optional> {
+public:
+    using StoredMasterWithFiles::StoredMasterWithFiles;
+
+    std::int64_t modelId = 0;
+    std::optional<std::string> originalVersionUuid;
+    bool _fileIsReference = false;
+    // The master's path as the catalog stores it.
+    std::optional<std::string> path;
+    std::optional<std::string> importUuid;
+    std::optional<std::string> caption;
+    std::optional<std::string> copyright;
+    std::optional<std::string> imageEnclosingFolderPath;
+    std::optional<std::string> imagePath;
+
+    std::optional<std::string> importSessionUuid() const override { return importUuid; }
+    bool fileIsReference() const override { return _fileIsReference; }
+    // The shown width over the shown height, absent where it cannot be computed.
+    std::optional<double> catalogAspectRatio() const override {
+        return entity_geometry::knownRatio(aspectRatio());
+    }
+    // Stores the colour temperature of the raw file (nothing for a file that is not raw or missing).
+    void readRAWProperties() override { _cct = computeCCT(); }
+};
+
 // A version whose identity, master, dates, sizes and flags are fields.
 class StoredVersion : public VersionDefinition, public HasFlags {
 public:

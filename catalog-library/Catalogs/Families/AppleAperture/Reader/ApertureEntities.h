@@ -90,51 +90,34 @@ public:
 
 // One image master (an RKMaster row of type IMGT). The master reader starts from the empty value
 // (uuid "Unset", file format Unknown, every optional absent) and sets what it reads.
-class ApertureMasterDefinition final : public StoredMasterWithFiles<std::optional>,
+class ApertureMasterDefinition final : public StoredRowMaster,
                                        public CanSynthesizeMasterForVersionPreview,
                                        public PhotoMetadataEntity {
 public:
-    ApertureMasterDefinition() : StoredMasterWithFiles("Unset") {}
+    ApertureMasterDefinition() : StoredRowMaster("Unset") {}
 
-    std::int64_t modelId = 0;
+    // `path` is the master's file, checked to stay where the library keeps it; masterPath() answers it.
     std::optional<std::string> _alternateMasterUuid;
-    std::optional<std::string> originalVersionUuid;
     std::optional<std::int64_t> originalVersionModelId;
-    bool _fileIsReference = false;
-    // The master's file, checked to stay where the library keeps it; masterPath() answers it.
-    std::optional<std::string> path;
     std::optional<std::string> type;
     std::optional<std::string> subtype;
-    std::optional<std::string> importUuid;
     std::optional<std::string> _projectName;
-    std::optional<std::string> caption;
-    std::optional<std::string> copyright;
     std::shared_ptr<const ApertureMetadataRecord> metadata;
-    std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<std::string> imagePath;
     std::optional<std::int64_t> _rotation;
 
     // --- CatalogObject, MasterCatalogObject, PhotoDefinition
     // The last component of the master's path; nothing without a path.
     std::optional<std::string> fileName() const override { return quor::fileName(path); }
-    std::optional<std::string> importSessionUuid() const override { return importUuid; }
     std::optional<std::string> projectName() const override { return _projectName; }
     std::optional<std::string> masterPath() const override { return path; }
     // MD5 of "ApertureMasterDigest" followed by the uuid.
     std::string digest() const;
 
     // --- MasterDefinition: the shown size is the file's, exchanged at 90 and 270 degrees.
-    bool fileIsReference() const override { return _fileIsReference; }
     std::optional<std::int64_t> rotation() const override { return _rotation; }
-    // The shown width over the shown height, absent where it cannot be computed.
-    std::optional<double> catalogAspectRatio() const override {
-        return entity_geometry::knownRatio(aspectRatio());
-    }
     std::optional<std::string> alternateMasterUuid() const { return _alternateMasterUuid; }
 
     // --- HasMasterFileProperties
-    // Stores the colour temperature of the raw file (nothing for a file that is not raw or missing).
-    void readRAWProperties() override { _cct = computeCCT(); }
     // Reads the file's properties once: the sizes where the library gave none (or 0) and the rotation
     // of its orientation. Without `deep`, a master whose sizes and rotation are known is not opened.
     // Only a regular file is opened (a referenced path at its volume's mount point here).

@@ -90,45 +90,29 @@ public:
 };
 
 // One image master (a ZIMAGE row that is not a movie). Starts empty: uuid "Unset", format Unknown.
-class CaptureOneMasterDefinition final : public StoredMasterWithFiles<std::optional>,
-                                         public PhotoMetadataEntity {
+class CaptureOneMasterDefinition final : public StoredRowMaster, public PhotoMetadataEntity {
 public:
-    CaptureOneMasterDefinition() : StoredMasterWithFiles("Unset") {}
+    CaptureOneMasterDefinition() : StoredRowMaster("Unset") {}
 
-    std::int64_t modelId = 0;
     std::optional<std::string> alternateMasterUuid;
-    std::optional<std::string> originalVersionUuid;
-    bool _fileIsReference = false;
-    std::optional<std::string> path;
     std::optional<std::string> format;
-    std::optional<std::string> importUuid;
-    std::optional<std::string> caption;
-    std::optional<std::string> copyright;
     std::shared_ptr<const CaptureOnePhotoMetadata> metadata;
     std::optional<std::string> pathLocation;
     std::optional<std::string> _masterPath;
-    std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<std::string> imagePath;
     std::optional<COImageOrientation> orientation;
 
     // --- CatalogObject, MasterCatalogObject, PhotoDefinition
     std::optional<std::string> fileName() const override;
-    std::optional<std::string> importSessionUuid() const override { return importUuid; }
     std::optional<std::string> masterPath() const override { return _masterPath; }
     std::string digest() const;
 
     // --- MasterDefinition: the shown size is the file's, exchanged by a quarter turn.
-    bool fileIsReference() const override { return _fileIsReference; }
     // The orientation in degrees.
     std::optional<std::int64_t> rotation() const override {
         return co_image_orientation::degrees(orientation);
     }
-    std::optional<double> catalogAspectRatio() const override {
-        return entity_geometry::knownRatio(aspectRatio());
-    }
 
     // --- HasMasterFileProperties
-    void readRAWProperties() override { _cct = computeCCT(); }
     // Reads the file's properties once; a shallow call reads nothing when the catalog gave the size
     // and orientation.
     void readIOProperties(bool deep) override;
