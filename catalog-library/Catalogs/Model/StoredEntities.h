@@ -209,6 +209,25 @@ public:
     std::optional<std::string> pyramidPreviewPath() const override { return _pyramidPreviewPath; }
 };
 
+// A stored version of a catalog that keeps its versions as rows beside their master's: its number
+// among the master's versions, the path of its own file, whether it holds (enabled) adjustments and
+// the stack built from them, and where its master's file lies.
+class StoredRowVersion : public StoredVersionWithFiles<std::optional> {
+public:
+    using StoredVersionWithFiles::StoredVersionWithFiles;
+
+    std::int64_t versionNumber = -1;
+    std::optional<std::string> versionPath;
+    bool hasAdjustments = false;
+    bool hasEnabledAdjustments = false;
+    std::optional<std::string> imageEnclosingFolderPath;
+    std::optional<std::string> _masterPath;
+    std::shared_ptr<const ImageAdjustmentStack> _adjustments;
+
+    std::optional<std::string> masterPath() const override { return _masterPath; }
+    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
+};
+
 // A video master whose every answer is a field. Its shown size is its frame turned by rotation().
 class StoredVideoMaster : public VideoMasterDefinition {
 public:

@@ -147,28 +147,20 @@ public:
 };
 
 // One version of an image (an RKVersion row of an image master).
-class AperturePhotoVersionDefinition final : public StoredVersionWithFiles<std::optional>,
-                                             public PhotoMetadataEntity {
+class AperturePhotoVersionDefinition final : public StoredRowVersion, public PhotoMetadataEntity {
 public:
-    AperturePhotoVersionDefinition() : StoredVersionWithFiles("Unset", "Unset") {}
+    AperturePhotoVersionDefinition() : StoredRowVersion("Unset", "Unset") {}
 
     std::int64_t modelId = 0;
     std::optional<std::string> caption;
     std::optional<std::string> copyright;
     std::optional<std::string> _versionName;
-    std::int64_t versionNumber = -1;
-    std::optional<std::string> versionPath;
     bool isOriginal = false;
-    bool hasAdjustments = false;
-    bool hasEnabledAdjustments = false;
     std::shared_ptr<const ApertureMetadataRecord> metadata;
     std::optional<std::int64_t> _rotation;
     std::optional<std::int64_t> _masterRotation;
-    std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<std::string> _masterPath;
     // The version's property-list file in the package.
     std::optional<std::filesystem::path> apversionUrl;
-    std::shared_ptr<const ImageAdjustmentStack> _adjustments;
     // The adjustments read from RKImageAdjustment when the version has no version file, in the order
     // they apply; kept only until the stack is built.
     std::shared_ptr<const std::vector<ApertureImageAdjustmentData>> _rawImageAdjustmentData;
@@ -193,7 +185,6 @@ public:
                     ApertureUneditedStacks* unedited = nullptr);
 
     // --- PhotoDefinition
-    std::optional<std::string> masterPath() const override { return _masterPath; }
     // MD5 of "ApertureVersionDigest" followed by the uuid.
     std::string digest() const;
 
@@ -201,7 +192,6 @@ public:
     // Version numbers 0 and 1 are the master's own version, whatever isOriginal says.
     bool isMasterVersion() const override { return versionNumber < 2; }
     std::optional<std::string> versionName() const override { return _versionName; }
-    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
     std::optional<std::int64_t> rotation() const override { return _rotation; }
     std::optional<std::int64_t> masterRotation() const override { return _masterRotation; }
     // The master file's size as shown under the master's rotation, and its ratio.

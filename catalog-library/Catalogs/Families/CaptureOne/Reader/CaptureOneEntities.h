@@ -130,26 +130,19 @@ public:
 };
 
 // One variant of an image (a ZVARIANT row).
-class CaptureOneVersionDefinition final : public StoredVersionWithFiles<std::optional>,
-                                          public PhotoMetadataEntity {
+class CaptureOneVersionDefinition final : public StoredRowVersion, public PhotoMetadataEntity {
 public:
-    CaptureOneVersionDefinition() : StoredVersionWithFiles("Unset", "Unset") {}
+    CaptureOneVersionDefinition() : StoredRowVersion("Unset", "Unset") {}
     CaptureOneVersionDefinition(std::string uuid, std::string masterUuid)
-        : StoredVersionWithFiles(std::move(uuid), std::move(masterUuid)) {}
+        : StoredRowVersion(std::move(uuid), std::move(masterUuid)) {}
 
-    std::int64_t versionNumber = -1;
-    std::optional<std::string> versionPath;
     bool _isMasterVersion = false;
-    bool hasAdjustments = false;
-    bool hasEnabledAdjustments = false;
     std::shared_ptr<const CaptureOnePhotoMetadata> metadata;
     std::optional<COImageOrientation> orientation;
     std::optional<COImageOrientation> intrisicOrientation;
     std::optional<double> masterPixelWidth;
     std::optional<double> masterPixelHeight;
     std::optional<COImageOrientation> masterOrientation;
-    std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<std::string> _masterPath;
     std::optional<std::string> masterPathLocation;
     // Never kept by the reader, which keeps the built stack instead: held by pointer, an absent pair
     // of 116-column records costs a version two pointers rather than 9 KB.
@@ -160,7 +153,6 @@ public:
     bool isAsShotWB = false;
     std::optional<std::string> lastWBString;
     std::optional<std::array<float, 3>> asShotXYZ;
-    std::shared_ptr<const ImageAdjustmentStack> _adjustments;
 
     // The adjustment stack of the combined layer against the default layer, stored in _adjustments
     // with the straighten, flip, crop, local and camera white-balance groups, and the output size of
@@ -170,7 +162,6 @@ public:
                           const std::optional<ZVARIANTLAYERINFO>& defaultLayer);
 
     // --- PhotoDefinition
-    std::optional<std::string> masterPath() const override { return _masterPath; }
     std::string digest() const;
 
     // --- VersionDefinition: caption, copyright and name are the metadata's.
@@ -178,7 +169,6 @@ public:
     std::optional<std::string> caption() const;
     std::optional<std::string> copyright() const;
     std::optional<std::string> versionName() const override;
-    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
     std::optional<std::int64_t> rotation() const override {
         return co_image_orientation::degrees(orientation);
     }
