@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
+#include "catalog-library/Metadata/EXIF.h"
 #include "core/Imaging/ColorModels.h"
 #include "core/Imaging/ImageSource.h"
 #include "core/Signposts/Signposts.h"
@@ -70,24 +71,6 @@ std::string_view yesNo(const std::optional<bool>& value) {
     return *value ? "yes" : "no";
 }
 
-// Whether the stored path names a regular file here (a device or a pipe is never opened: it could
-// block or change under the reader).
-std::optional<fs::path> localRegularFile(std::string_view storedPath) {
-    if (storedPath.empty())
-        return std::nullopt;
-    fs::path local = PathMapping().resolve(storedPath);
-    std::error_code error;
-    if (!fs::is_regular_file(local, error))
-        return std::nullopt;
-    return local;
-}
-
-// One identifier for the signposts of every master, made on first use.
-const OpaqueSignpostID& masterSignpostID() {
-    static const OpaqueSignpostID id = makeSignpostID(SignpostLog::disabled());
-    return id;
-}
-
 } // namespace
 
 // MARK: Rules
@@ -97,47 +80,17 @@ namespace luminar_rules {
 std::optional<std::int64_t> rotation(const std::optional<EXIFOrientation>& orientation) {
     if (!orientation)
         return std::nullopt;
-    switch (*orientation) {
-    case EXIFOrientation::TopLeft:
-    case EXIFOrientation::TopRight:
-        return 0;
-    case EXIFOrientation::BottomRight:
-    case EXIFOrientation::BottomLeft:
-        return 180;
-    case EXIFOrientation::LeftTop:
-    case EXIFOrientation::RightTop:
-        return 90;
-    case EXIFOrientation::RightBottom:
-    case EXIFOrientation::LeftBottom:
-        return 270;
-    }
-    return std::nullopt;
+    return rotationDegrees(*orientation);
 }
 
 bool swapsSides(const std::optional<EXIFOrientation>& orientation) {
-    if (!orientation)
-        return false;
-    switch (*orientation) {
-    case EXIFOrientation::LeftTop:
-    case EXIFOrientation::RightTop:
-    case EXIFOrientation::RightBottom:
-    case EXIFOrientation::LeftBottom:
-        return true;
-    default:
-        return false;
-    }
+    return orientation && swapsDimensions(*orientation);
 }
 
 std::optional<EXIFOrientation> orientationFromCode(std::int64_t code) {
     if (code < 1 || code > 8)
         return std::nullopt;
     return static_cast<EXIFOrientation>(code);
-}
-
-double aspectRatio(const std::optional<double>& width, const std::optional<double>& height) {
-    if (!width || !height || !(*height > 0))
-        return 0;
-    return *width / *height;
 }
 
 std::string volumeRootPath(std::string_view mountPoint) {
@@ -272,8 +225,10 @@ std::string LuminarAlbumDefinition::debugDescription() const {
 // MARK: Masters
 
 LuminarMasterDefinition::LuminarMasterDefinition()
-    : currentStateIsOriginal(LuminarMasterDefinitionDefaults{}.currentStateIsOriginal),
-      _uuid(LuminarMasterDefinitionDefaults{}.uuid) {}
+    : StoredMasterWithFiles(LuminarMasterDefinitionDefaults{}.uuid),
+      currentStateIsOriginal(LuminarMasterDefinitionDefaults{}.currentStateIsOriginal) {
+    _isTrulyRaw = true;
+}
 
 std::optional<std::string> LuminarMasterDefinition::fileName() const {
     if (!_masterPath)
@@ -283,18 +238,6 @@ std::optional<std::string> LuminarMasterDefinition::fileName() const {
 
 std::string LuminarMasterDefinition::digest() const {
     return md5Hex("LuminarMasterDigest" + _uuid);
-}
-
-std::optional<double> LuminarMasterDefinition::pixelWidth() const {
-    return luminar_rules::swapsSides(orientation) ? _fileHeight : _fileWidth;
-}
-
-std::optional<double> LuminarMasterDefinition::pixelHeight() const {
-    return luminar_rules::swapsSides(orientation) ? _fileWidth : _fileHeight;
-}
-
-double LuminarMasterDefinition::aspectRatio() const {
-    return luminar_rules::aspectRatio(pixelWidth(), pixelHeight());
 }
 
 std::optional<std::string> LuminarMasterDefinition::caption() const {
@@ -309,32 +252,26 @@ std::optional<std::string> LuminarMasterDefinition::copyright() const {
     return metadata->iptc(std::nullopt, std::nullopt).copyright.copyright;
 }
 
-std::optional<std::string> LuminarMasterDefinition::colorSpaceName() const {
-    if (!_masterIOProperties)
-        return std::nullopt;
-    return _masterIOProperties->profileName();
-}
-
 void LuminarMasterDefinition::readIOProperties(bool /*deep*/) {
     if (_masterIOProperties || (_fileWidth && _fileHeight && orientation) || !_masterPath)
         return;
     const std::string extension = pathExtension(*_masterPath);
-    signpostBegin(SignpostLog::disabled(), "readIOProperties inside Master", masterSignpostID(), "EXT: {}",
-                  extension);
+    signpostBegin(SignpostLog::disabled(), "readIOProperties inside Master",
+                  entity_files::masterReadSignpostID(), "EXT: {}", extension);
     std::shared_ptr<ImageSource> source;
-    if (const auto file = localRegularFile(*_masterPath))
+    if (const auto file = entity_files::regularFile(*_masterPath))
         source = ImageSource::make(*file);
     if (source) {
         _masterIOProperties = source->properties(0);
         if (_masterIOProperties)
             orientation = luminar_rules::orientationFromCode(_masterIOProperties->orientation());
     }
-    signpostEnd(SignpostLog::disabled(), "readIOProperties inside Master", masterSignpostID(), "EXT: {}",
-                extension);
+    signpostEnd(SignpostLog::disabled(), "readIOProperties inside Master",
+                entity_files::masterReadSignpostID(), "EXT: {}", extension);
 }
 
 void LuminarMasterDefinition::readRAWProperties() {
-    _cct = _masterPath && localRegularFile(*_masterPath) ? computeCCT() : std::nullopt;
+    _cct = _masterPath && entity_files::regularFile(*_masterPath) ? computeCCT() : std::nullopt;
     if (!_cct) {
         const auto file = fileName();
         QUOR_CATALOG_LOG(LogLevel::warning, "readRAWProperties()", "Not able to compute CCT for {}",
@@ -361,8 +298,11 @@ std::string LuminarMasterDefinition::debugDescription() const {
 // MARK: Versions
 
 LuminarVersionDefinition::LuminarVersionDefinition(std::string masterUuid)
-    : _masterUuid(std::move(masterUuid)), _flagStatus(LuminarVersionDefinitionDefaults{}.flagStatus),
-      _colorTag(LuminarVersionDefinitionDefaults{}.colorTag), _uuid(_masterUuid + "-MV") {}
+    : StoredVersionWithFiles(std::string(), std::move(masterUuid)) {
+    _uuid = _masterUuid + "-MV";
+    _flagStatus = LuminarVersionDefinitionDefaults{}.flagStatus;
+    _colorTag = LuminarVersionDefinitionDefaults{}.colorTag;
+}
 
 std::string LuminarVersionDefinition::digest() const {
     return md5Hex("LuminarVersionDigest" + _uuid);

@@ -15,6 +15,8 @@
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CompactFields.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/Model/StoredEntities.h"
+#include "catalog-library/Catalogs/Model/StoredLibraryObjects.h"
 #include "core/Base/Date.h"
 
 #include <cstddef>
@@ -39,8 +41,6 @@ std::optional<std::int64_t> rotation(const std::optional<EXIFOrientation>& orien
 bool swapsSides(const std::optional<EXIFOrientation>& orientation);
 // The orientation of an EXIF code 1 to 8; nothing for any other code.
 std::optional<EXIFOrientation> orientationFromCode(std::int64_t code);
-// width / height; 0 when either is absent or the height is not above 0.
-double aspectRatio(const std::optional<double>& width, const std::optional<double>& height);
 
 // The path of a volume's root: "/" joined with the mount point, standardised lexically, so "Photos",
 // "/Photos" and "/Photos/" give "/Photos", and "" gives "/".
@@ -126,17 +126,12 @@ struct LuminarFileVolumeBSDNameOrder {
 };
 
 // One import session; its uuid is "L4Import_<import date in Unix seconds>".
-class LuminarImportDefinition final : public ImportSessionDefinition {
+class LuminarImportDefinition final : public StoredImportSession {
 public:
     LuminarImportDefinition(std::string uuid, std::int64_t index_local, std::optional<Date> importDate)
-        : _uuid(std::move(uuid)), index_local(index_local), _importDate(importDate) {}
+        : StoredImportSession(std::move(uuid), importDate), index_local(index_local) {}
 
-    std::string _uuid;
     std::int64_t index_local;
-    std::optional<Date> _importDate;
-
-    std::string uuid() const override { return _uuid; }
-    std::optional<Date> importDate() const override { return _importDate; }
 
     // "Luminar Import Definition <index>: uuid=<uuid> date=<UTC yyyy-MM-ddTHH:mm:ss.SSSZ or nil>"
     std::string description() const;
@@ -144,21 +139,14 @@ public:
 
 // One album (a `filters` row). Luminar albums are never nested and never a root. Shared by reference:
 // the reader fills its members completely before handing it out.
-class LuminarAlbumDefinition : public AlbumDefinition {
+class LuminarAlbumDefinition : public AlbumDefinition, public StoredOrganizable {
 public:
     LuminarAlbumDefinition(std::int64_t id_int_64, std::string uuid, std::string name)
-        : _id_int_64(id_int_64), _uuid(std::move(uuid)), _name(std::move(name)) {}
+        : StoredOrganizable(std::move(uuid), std::move(name)), _id_int_64(id_int_64) {}
 
     std::int64_t _id_int_64;
-    std::string _uuid;
-    std::string _name;
     std::vector<std::string> _versionsUuids;
-    std::optional<std::int64_t> _orderNumber;
 
-    std::string uuid() const override { return _uuid; }
-    std::optional<std::string> parentUuid() const override { return std::nullopt; }
-    std::string name() const override { return _name; }
-    std::optional<std::int64_t> orderNumber() const override { return _orderNumber; }
     std::vector<std::string> versionUuids() const override { return _versionsUuids; }
 
     // "L4AlbumDefinition: name=<name> image_count=<members>"
@@ -175,74 +163,43 @@ public:
 // A scan holds one master and one version per image of the catalog: the fields the scan never or
 // rarely sets are kept off the record (compact::RarelySet), and the path and import session texts are shared
 // (compact::SharedText) by the master, its version and, for the session, every master of that import.
-class LuminarMasterDefinition final : public HasMasterFileProperties, public PhotoMetadataEntity {
+class LuminarMasterDefinition final : public StoredMasterWithFiles<compact::RarelySet>,
+                                      public PhotoMetadataEntity {
 public:
+    // Raw until the scan tells otherwise.
     LuminarMasterDefinition();
 
-    // The three small fields side by side, so that they share one word of the record.
-    bool _isTrulyRaw = true;
+    // Beside the stored base's small fields, in the word they leave.
     bool currentStateIsOriginal;
-    ImageType _fileFormat = ImageType::Unknown;
     std::int64_t id_int_64 = -1;
-    std::string _uuid;
     // A path text kept by master scanning; nothing answers it.
     compact::SharedText path;
     compact::SharedText importUuid;
-    std::optional<Date> _captureDate;
     compact::RarelySet<Date> importDate;
     compact::RarelySet<Date> modificationDate;
     std::optional<Date> lastEditedDate;
     std::shared_ptr<const LuminarPhotoMetadata> metadata;
-    // The display name (the file's name in its folder).
-    std::optional<std::string> name;
     compact::SharedText _masterPath;
-    compact::RarelySet<std::string> _thumbnailPath;
-    compact::RarelySet<std::string> _miniThumbnailPath;
-    compact::RarelySet<std::string> _previewPath;
     // Set for a master with an edit state only.
     compact::RarelySet<std::string> currentStateUuid;
-    // The file's size as stored, before its orientation.
-    std::optional<double> _fileWidth;
-    std::optional<double> _fileHeight;
     std::optional<EXIFOrientation> orientation;
-    std::optional<std::uint64_t> fileSize;
-    compact::RarelySet<ImageProperties> _masterIOProperties;
-    compact::RarelySet<CCT> _cct;
 
     // --- CatalogObject, PhotoDefinition, MasterCatalogObject
-    std::string uuid() const override { return _uuid; }
     std::optional<std::string> masterPath() const override { return _masterPath; }
     std::optional<std::string> fileName() const override;
-    std::optional<Date> captureDate() const override { return _captureDate; }
     std::optional<std::string> importSessionUuid() const override { return importUuid; }
     // MD5 of "LuminarMasterDigest" + uuid, lower-case hexadecimal.
     std::string digest() const;
 
-    // --- MasterDefinition
-    bool isTrulyRaw() const override { return _isTrulyRaw; }
+    // --- MasterDefinition: the shown size is the file's, the quarter turns swapping the sides.
     // Every Luminar master is a file the catalog refers to.
     bool fileIsReference() const override { return true; }
-    std::optional<std::string> previewPath() const override { return _previewPath; }
-    std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
-    std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
     std::optional<std::int64_t> rotation() const override { return luminar_rules::rotation(orientation); }
-    std::optional<double> fileWidth() const override { return _fileWidth; }
-    std::optional<double> fileHeight() const override { return _fileHeight; }
-    // The file's size turned by its orientation (the quarter turns swap the sides).
-    std::optional<double> pixelWidth() const override;
-    std::optional<double> pixelHeight() const override;
-    std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
-    std::optional<CCT> cct() const override { return _cct; }
-    // pixelWidth / pixelHeight; 0 when either is absent or the height is not above 0.
-    double aspectRatio() const;
     // The caption and copyright of the metadata; nothing without.
     std::optional<std::string> caption() const;
     std::optional<std::string> copyright() const;
-    // The ICC profile name of the file's properties, once read.
-    std::optional<std::string> colorSpaceName() const;
 
     // --- HasMasterFileProperties
-    std::optional<ImageProperties> masterIOProperties() const override { return _masterIOProperties; }
     // Reads the file's image properties once, when they are not read yet, the file's size or
     // orientation is not known and the master has a path; the file is opened only when it is a
     // regular file (as this machine reaches it). The properties' EXIF orientation (1 to 8, else
@@ -270,45 +227,29 @@ public:
 
 // The one version of a master; its uuid is the master's followed by "-MV". Kept small as the master
 // is: the fields the reader never or rarely sets are off the record, the master's path is shared.
-class LuminarVersionDefinition final : public VersionDefinition, public HasFlags, public PhotoMetadataEntity {
+class LuminarVersionDefinition final : public StoredVersionWithFiles<compact::RarelySet>,
+                                       public PhotoMetadataEntity {
 public:
     explicit LuminarVersionDefinition(std::string masterUuid);
 
-    std::string _masterUuid;
     compact::RarelySet<std::string> caption;
     compact::RarelySet<std::string> copyright;
-    std::optional<Date> _captureDate;
     std::optional<std::string> _versionName;
     // The file name of the image in the catalog it was migrated from, when the migration database
     // keeps one; nothing answers it.
     compact::RarelySet<std::string> originalFileName;
-    std::optional<double> _masterFileWidth;
-    std::optional<double> _masterFileHeight;
     std::optional<std::int64_t> _masterRotation;
     std::optional<double> masterPixelWidth;
     std::optional<double> masterPixelHeight;
     compact::RarelySet<double> masterAspectRatio;
-    bool _hasRawMaster = false;
-    // The size of the edited (cropped) image.
-    std::optional<double> _pixelWidth;
-    std::optional<double> _pixelHeight;
+    // `_pixelWidth` and `_pixelHeight` are the size of the edited (cropped) image.
     std::optional<EXIFOrientation> orientation;
     compact::SharedText _masterPath;
-    compact::RarelySet<std::string> _thumbnailPath;
-    compact::RarelySet<std::string> _miniThumbnailPath;
-    compact::RarelySet<std::string> _previewPath;
-    compact::RarelySet<std::string> _fullSizePreviewPath;
-    // Set only where the preview cache holds the version's preview.
-    compact::RarelySet<std::string> _pyramidPreviewPath;
-    PhotoStatusFlag _flagStatus;
-    PhotoColorTag _colorTag;
-    std::optional<Date> _lastEditedDate;
-    std::string _uuid;
+    // `_pyramidPreviewPath` is set only where the preview cache holds the version's preview.
     std::shared_ptr<const LuminarPhotoMetadata> metadata;
     std::shared_ptr<const ImageAdjustmentStack> _adjustments;
 
-    // --- CatalogObject, PhotoDefinition
-    std::string uuid() const override { return _uuid; }
+    // --- PhotoDefinition
     std::optional<std::string> masterPath() const override { return _masterPath; }
     // MD5 of "LuminarVersionDigest" + uuid, lower-case hexadecimal.
     std::string digest() const;
@@ -316,32 +257,13 @@ public:
     std::string stateId() const;
 
     // --- VersionDefinition
-    std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<std::string> versionName() const override { return _versionName; }
     // Every Luminar version is its master's own (there is one per master).
     bool isMasterVersion() const override { return true; }
     std::int64_t versionNumber() const { return 0; }
-    std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
-    std::optional<double> masterFileWidth() const override { return _masterFileWidth; }
-    std::optional<double> masterFileHeight() const override { return _masterFileHeight; }
     std::optional<std::int64_t> masterRotation() const override { return _masterRotation; }
-    bool hasRawMaster() const override { return _hasRawMaster; }
-    std::optional<double> pixelWidth() const override { return _pixelWidth; }
-    std::optional<double> pixelHeight() const override { return _pixelHeight; }
     std::optional<std::int64_t> rotation() const override { return luminar_rules::rotation(orientation); }
-    // pixelWidth / pixelHeight, without turning; 0 when either is absent or the height is not above 0.
-    double aspectRatio() const { return luminar_rules::aspectRatio(_pixelWidth, _pixelHeight); }
     std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
-    std::optional<std::string> previewPath() const override { return _previewPath; }
-    std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
-    std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
-    std::optional<std::string> fullSizePreviewPath() const override { return _fullSizePreviewPath; }
-    std::optional<std::string> pyramidPreviewPath() const override { return _pyramidPreviewPath; }
-
-    // --- HasFlags
-    PhotoStatusFlag flagStatus() const override { return _flagStatus; }
-    PhotoColorTag colorTag() const override { return _colorTag; }
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }

@@ -7,16 +7,12 @@
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/Catalogs/ReaderBase/EntityDigests.h"
 #include "catalog-library/Metadata/EXIF.h"
-#include "core/Utils/Extensions/SafeComponent.h"
 
 #include <fmt/format.h>
 
-#include <limits>
 #include <map>
 
 namespace quor {
-
-namespace fs = std::filesystem;
 
 namespace aperture_records {
 
@@ -30,53 +26,9 @@ OrganizableRootType rootType(const std::optional<std::string>& parentUuid) {
     return OrganizableRootType::unset;
 }
 
-namespace {
-
-bool isTurned(const std::optional<std::int64_t>& rotation) {
-    return rotation && (*rotation == 90 || *rotation == 270);
-}
-
-} // namespace
-
-std::optional<double> shownWidth(const std::optional<double>& width, const std::optional<double>& height,
-                                 const std::optional<std::int64_t>& rotation) {
-    return isTurned(rotation) ? height : width;
-}
-
-std::optional<double> shownHeight(const std::optional<double>& width, const std::optional<double>& height,
-                                  const std::optional<std::int64_t>& rotation) {
-    return isTurned(rotation) ? width : height;
-}
-
-double aspectRatio(const std::optional<double>& width, const std::optional<double>& height) {
-    if (!width || !height || !(*height > 0))
-        return 0;
-    return *width / *height;
-}
-
-std::string optionalText(const std::optional<std::string>& text) {
-    return text ? "Optional(\"" + *text + "\")" : std::string("nil");
-}
-
 } // namespace aperture_records
 
 namespace records = aperture_records;
-
-namespace {
-
-std::optional<double> nonZero(double ratio) {
-    if (ratio == 0)
-        return std::nullopt;
-    return ratio;
-}
-
-std::optional<std::string> fileNameOf(const std::optional<std::string>& path) {
-    if (!path)
-        return std::nullopt;
-    return fs::path(*path).filename().string();
-}
-
-} // namespace
 
 // MARK: ApertureImportDefinition
 
@@ -88,34 +40,8 @@ std::string ApertureImportDefinition::description() const {
 
 // MARK: ApertureMasterDefinition
 
-std::optional<std::string> ApertureMasterDefinition::fileName() const {
-    return fileNameOf(path);
-}
-
 std::string ApertureMasterDefinition::digest() const {
     return entity_digests::apertureMasterDigest(_uuid);
-}
-
-std::optional<double> ApertureMasterDefinition::pixelWidth() const {
-    return records::shownWidth(_fileWidth, _fileHeight, _rotation);
-}
-
-std::optional<double> ApertureMasterDefinition::pixelHeight() const {
-    return records::shownHeight(_fileWidth, _fileHeight, _rotation);
-}
-
-double ApertureMasterDefinition::aspectRatio() const {
-    return records::aspectRatio(pixelWidth(), pixelHeight());
-}
-
-std::optional<double> ApertureMasterDefinition::catalogAspectRatio() const {
-    return nonZero(aspectRatio());
-}
-
-std::optional<std::string> ApertureMasterDefinition::colorSpaceName() const {
-    if (!_masterIOProperties)
-        return std::nullopt;
-    return _masterIOProperties->profileName();
 }
 
 void ApertureMasterDefinition::readIOProperties(bool deep) {
@@ -239,19 +165,15 @@ std::string AperturePhotoVersionDefinition::digest() const {
 }
 
 std::optional<double> AperturePhotoVersionDefinition::masterPixelWidth() const {
-    return records::shownWidth(_masterFileWidth, _masterFileHeight, _masterRotation);
+    return entity_geometry::shownWidth(_masterFileWidth, _masterFileHeight, _masterRotation);
 }
 
 std::optional<double> AperturePhotoVersionDefinition::masterPixelHeight() const {
-    return records::shownHeight(_masterFileWidth, _masterFileHeight, _masterRotation);
+    return entity_geometry::shownHeight(_masterFileWidth, _masterFileHeight, _masterRotation);
 }
 
 double AperturePhotoVersionDefinition::masterAspectRatio() const {
-    return records::aspectRatio(masterPixelWidth(), masterPixelHeight());
-}
-
-double AperturePhotoVersionDefinition::versionAspectRatio() const {
-    return records::aspectRatio(_pixelWidth, _pixelHeight);
+    return entity_geometry::aspectRatio(masterPixelWidth(), masterPixelHeight());
 }
 
 std::string AperturePhotoVersionDefinition::description() const {
@@ -261,70 +183,26 @@ std::string AperturePhotoVersionDefinition::description() const {
 
 // MARK: ApertureVideoMasterDefinition
 
-std::optional<std::string> ApertureVideoMasterDefinition::fileName() const {
-    return fileNameOf(_videoPath);
-}
-
-std::optional<std::int64_t> ApertureVideoMasterDefinition::fileSize() const {
-    if (!_fileSize || *_fileSize > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return std::nullopt;
-    return static_cast<std::int64_t>(*_fileSize);
-}
-
-std::optional<double> ApertureVideoMasterDefinition::pixelWidth() const {
-    return records::shownWidth(_fileWidth, _fileHeight, _rotation);
-}
-
-std::optional<double> ApertureVideoMasterDefinition::pixelHeight() const {
-    return records::shownHeight(_fileWidth, _fileHeight, _rotation);
-}
-
-double ApertureVideoMasterDefinition::aspectRatio() const {
-    return records::aspectRatio(pixelWidth(), pixelHeight());
-}
-
 std::string ApertureVideoMasterDefinition::digest() const {
     return entity_digests::prefixedDigest(records::videoDigestPrefix, _uuid);
 }
 
-std::string ApertureVideoMasterDefinition::description() const {
-    return "Video '" + records::optionalText(_name) +
-           "' : format=" + std::string(video_type::rawValue(videoFormat)) + " uuid=" + _uuid;
-}
-
-std::string ApertureVideoMasterDefinition::debugDescription() const {
-    return "Aperture " + description();
-}
-
 // MARK: ApertureVideoVersionDefinition
 
-std::optional<double> ApertureVideoVersionDefinition::catalogAspectRatio() const {
-    return nonZero(versionAspectRatio());
-}
-
 std::optional<double> ApertureVideoVersionDefinition::masterPixelWidth() const {
-    return records::shownWidth(masterFileWidth, masterFileHeight, masterRotation);
+    return entity_geometry::shownWidth(masterFileWidth, masterFileHeight, masterRotation);
 }
 
 std::optional<double> ApertureVideoVersionDefinition::masterPixelHeight() const {
-    return records::shownHeight(masterFileWidth, masterFileHeight, masterRotation);
+    return entity_geometry::shownHeight(masterFileWidth, masterFileHeight, masterRotation);
 }
 
 double ApertureVideoVersionDefinition::masterAspectRatio() const {
-    return records::aspectRatio(masterPixelWidth(), masterPixelHeight());
-}
-
-double ApertureVideoVersionDefinition::versionAspectRatio() const {
-    return records::aspectRatio(pixelWidth, pixelHeight);
+    return entity_geometry::aspectRatio(masterPixelWidth(), masterPixelHeight());
 }
 
 std::string ApertureVideoVersionDefinition::digest() const {
     return entity_digests::prefixedDigest(records::versionDigestPrefix, _uuid);
-}
-
-std::string ApertureVideoVersionDefinition::description() const {
-    return fmt::format("ApertureVideoVersion-{} {} for master {}", versionNumber, _versionName.value_or("?"),
-                       _masterUuid);
 }
 
 // MARK: ApertureStackDefinition
@@ -363,14 +241,6 @@ std::string ApertureOrganizationFolder::description() const {
 }
 
 // MARK: ApertureFileVolume
-
-std::optional<std::string> ApertureFileVolume::fileUrl() const {
-    // A name the component rule would change ("a/b", "..", a control character) is kept as the
-    // library's data, but never becomes a path.
-    if (name.empty() || safeComponent(name) != name)
-        return std::nullopt;
-    return "/Volumes/" + name;
-}
 
 std::string ApertureFileVolume::description() const {
     return "Aperture File Volume '" + name + "'";

@@ -23,10 +23,13 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureMetadataRecord.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogEntityDefaults.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/Model/StoredEntities.h"
+#include "catalog-library/Catalogs/Model/StoredLibraryObjects.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
 #include "core/Base/Date.h"
 #include "core/Geometry/Rect.h"
@@ -65,35 +68,20 @@ inline constexpr std::string_view libraryRootUuid = "LibraryFolder";
 // Exact comparison.
 OrganizableRootType rootType(const std::optional<std::string>& parentUuid);
 
-// The size as shown: width and height exchanged when `rotation` is 90 or 270.
-std::optional<double> shownWidth(const std::optional<double>& width, const std::optional<double>& height,
-                                 const std::optional<std::int64_t>& rotation);
-std::optional<double> shownHeight(const std::optional<double>& width, const std::optional<double>& height,
-                                  const std::optional<std::int64_t>& rotation);
-// Width over height when both are present and the height is above 0; 0 otherwise.
-double aspectRatio(const std::optional<double>& width, const std::optional<double>& height);
-
 // The digest prefixes of versions (photo and video alike) and of video masters; the master prefix is
 // entity_digests::apertureMasterPrefix.
 inline constexpr std::string_view versionDigestPrefix = "ApertureVersionDigest";
 inline constexpr std::string_view videoDigestPrefix = "ApertureVideoDigest";
 
 // "Optional(\"<text>\")", or "nil" for nothing: how an optional text appears in the descriptions.
-std::string optionalText(const std::optional<std::string>& text);
+using entity_texts::optionalText;
 
 } // namespace aperture_records
 
 // One import group (an RKImportGroup row).
-class ApertureImportDefinition : public ImportSessionDefinition {
+class ApertureImportDefinition : public StoredImportSession {
 public:
-    ApertureImportDefinition(std::string uuid, std::optional<Date> importDate)
-        : _uuid(std::move(uuid)), _importDate(importDate) {}
-
-    std::string _uuid;
-    std::optional<Date> _importDate;
-
-    std::string uuid() const override { return _uuid; }
-    std::optional<Date> importDate() const override { return _importDate; }
+    using StoredImportSession::StoredImportSession;
 
     // "Aperture Import Definition: uuid=<uuid> date=Optional(\"<UTC stamp with milliseconds>Z\")", or
     // "date=nil" without a date.
@@ -102,81 +90,34 @@ public:
 
 // One image master (an RKMaster row of type IMGT). The master reader starts from the empty value
 // (uuid "Unset", file format Unknown, every optional absent) and sets what it reads.
-class ApertureMasterDefinition final : public HasMasterFileProperties,
+class ApertureMasterDefinition final : public StoredRowMaster,
                                        public CanSynthesizeMasterForVersionPreview,
                                        public PhotoMetadataEntity {
 public:
-    std::int64_t modelId = 0;
-    bool _isTrulyRaw = false;
-    std::string _uuid = "Unset";
+    ApertureMasterDefinition() : StoredRowMaster("Unset") {}
+
+    // `path` is the master's file, checked to stay where the library keeps it; masterPath() answers it.
     std::optional<std::string> _alternateMasterUuid;
-    std::optional<std::string> originalVersionUuid;
     std::optional<std::int64_t> originalVersionModelId;
-    bool _fileIsReference = false;
-    // The master's file, checked to stay where the library keeps it; masterPath() answers it.
-    std::optional<std::string> path;
     std::optional<std::string> type;
     std::optional<std::string> subtype;
-    std::optional<std::string> importUuid;
-    std::optional<Date> _captureDate;
     std::optional<std::string> _projectName;
-    std::optional<std::string> caption;
-    std::optional<std::string> copyright;
     std::shared_ptr<const ApertureMetadataRecord> metadata;
-    std::optional<std::string> name;
-    std::optional<std::string> _thumbnailPath;
-    std::optional<std::string> _miniThumbnailPath;
-    std::optional<std::string> _previewPath;
-    std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<std::string> imagePath;
-    std::optional<double> _fileWidth;
-    std::optional<double> _fileHeight;
     std::optional<std::int64_t> _rotation;
-    std::optional<std::uint64_t> fileSize;
-    ImageType _fileFormat = ImageType::Unknown;
-    std::optional<ImageProperties> _masterIOProperties;
-    std::optional<CCT> _cct;
 
     // --- CatalogObject, MasterCatalogObject, PhotoDefinition
-    std::string uuid() const override { return _uuid; }
     // The last component of the master's path; nothing without a path.
-    std::optional<std::string> fileName() const override;
-    std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<std::string> importSessionUuid() const override { return importUuid; }
+    std::optional<std::string> fileName() const override { return quor::fileName(path); }
     std::optional<std::string> projectName() const override { return _projectName; }
     std::optional<std::string> masterPath() const override { return path; }
     // MD5 of "ApertureMasterDigest" followed by the uuid.
     std::string digest() const;
 
-    // --- MasterDefinition
-    bool isTrulyRaw() const override { return _isTrulyRaw; }
-    bool fileIsReference() const override { return _fileIsReference; }
-    std::optional<std::string> previewPath() const override { return _previewPath; }
-    std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
-    std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
+    // --- MasterDefinition: the shown size is the file's, exchanged at 90 and 270 degrees.
     std::optional<std::int64_t> rotation() const override { return _rotation; }
-    // Aperture keeps no file name from before the import.
-    std::optional<std::string> originalFileName() const override { return std::nullopt; }
-    std::optional<double> fileWidth() const override { return _fileWidth; }
-    std::optional<double> fileHeight() const override { return _fileHeight; }
-    // The file's size as shown (exchanged at 90 and 270 degrees).
-    std::optional<double> pixelWidth() const override;
-    std::optional<double> pixelHeight() const override;
-    std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
-    ImageType imageType() const { return _fileFormat; }
-    std::optional<CCT> cct() const override { return _cct; }
-    // The shown width over the shown height, 0 when it cannot be computed.
-    double aspectRatio() const;
-    // The same, absent where it is 0.
-    std::optional<double> catalogAspectRatio() const override;
     std::optional<std::string> alternateMasterUuid() const { return _alternateMasterUuid; }
-    // The colour profile of the file's properties; nothing before they are read.
-    std::optional<std::string> colorSpaceName() const;
 
     // --- HasMasterFileProperties
-    // Stores the colour temperature of the raw file (nothing for a file that is not raw or missing).
-    void readRAWProperties() override { _cct = computeCCT(); }
-    std::optional<ImageProperties> masterIOProperties() const override { return _masterIOProperties; }
     // Reads the file's properties once: the sizes where the library gave none (or 0) and the rotation
     // of its orientation. Without `deep`, a master whose sizes and rotation are known is not opened.
     // Only a regular file is opened (a referenced path at its volume's mount point here).
@@ -206,43 +147,20 @@ public:
 };
 
 // One version of an image (an RKVersion row of an image master).
-class AperturePhotoVersionDefinition final : public VersionDefinition,
-                                             public HasFlags,
-                                             public PhotoMetadataEntity {
+class AperturePhotoVersionDefinition final : public StoredRowVersion, public PhotoMetadataEntity {
 public:
+    AperturePhotoVersionDefinition() : StoredRowVersion("Unset", "Unset") {}
+
     std::int64_t modelId = 0;
-    std::string _masterUuid = "Unset";
-    std::string _uuid = "Unset";
     std::optional<std::string> caption;
     std::optional<std::string> copyright;
-    std::optional<Date> _captureDate;
     std::optional<std::string> _versionName;
-    std::int64_t versionNumber = -1;
-    std::optional<std::string> versionPath;
     bool isOriginal = false;
-    bool hasAdjustments = false;
-    bool hasEnabledAdjustments = false;
     std::shared_ptr<const ApertureMetadataRecord> metadata;
-    std::optional<double> _pixelWidth;
-    std::optional<double> _pixelHeight;
     std::optional<std::int64_t> _rotation;
-    std::optional<double> _masterFileWidth;
-    std::optional<double> _masterFileHeight;
     std::optional<std::int64_t> _masterRotation;
-    bool _hasRawMaster = false;
-    std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<std::string> _masterPath;
-    std::optional<std::string> _thumbnailPath;
-    std::optional<std::string> _miniThumbnailPath;
-    std::optional<std::string> _previewPath;
-    std::optional<std::string> _fullSizePreviewPath;
-    std::optional<std::string> _pyramidPreviewPath;
-    PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag _colorTag = PhotoColorTag::clear;
-    std::optional<Date> _lastEditedDate;
     // The version's property-list file in the package.
     std::optional<std::filesystem::path> apversionUrl;
-    std::shared_ptr<const ImageAdjustmentStack> _adjustments;
     // The adjustments read from RKImageAdjustment when the version has no version file, in the order
     // they apply; kept only until the stack is built.
     std::shared_ptr<const std::vector<ApertureImageAdjustmentData>> _rawImageAdjustmentData;
@@ -266,42 +184,22 @@ public:
     makeAdjustments(const std::vector<ApertureImageAdjustmentData>& raw, bool skipMasterProperties,
                     ApertureUneditedStacks* unedited = nullptr);
 
-    // --- CatalogObject, PhotoDefinition
-    std::string uuid() const override { return _uuid; }
-    std::optional<std::string> masterPath() const override { return _masterPath; }
+    // --- PhotoDefinition
     // MD5 of "ApertureVersionDigest" followed by the uuid.
     std::string digest() const;
 
     // --- VersionDefinition
     // Version numbers 0 and 1 are the master's own version, whatever isOriginal says.
     bool isMasterVersion() const override { return versionNumber < 2; }
-    std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<std::string> versionName() const override { return _versionName; }
-    std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
-    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
-    std::optional<std::string> previewPath() const override { return _previewPath; }
-    std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
-    std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
-    std::optional<std::string> fullSizePreviewPath() const override { return _fullSizePreviewPath; }
-    std::optional<std::string> pyramidPreviewPath() const override { return _pyramidPreviewPath; }
     std::optional<std::int64_t> rotation() const override { return _rotation; }
     std::optional<std::int64_t> masterRotation() const override { return _masterRotation; }
-    std::optional<double> pixelWidth() const override { return _pixelWidth; }
-    std::optional<double> pixelHeight() const override { return _pixelHeight; }
-    std::optional<double> masterFileWidth() const override { return _masterFileWidth; }
-    std::optional<double> masterFileHeight() const override { return _masterFileHeight; }
-    bool hasRawMaster() const override { return _hasRawMaster; }
     // The master file's size as shown under the master's rotation, and its ratio.
     std::optional<double> masterPixelWidth() const;
     std::optional<double> masterPixelHeight() const;
     double masterAspectRatio() const;
     // pixelWidth over pixelHeight, the version's rotation not applied; 0 when it cannot be computed.
-    double versionAspectRatio() const;
-
-    // --- HasFlags
-    PhotoStatusFlag flagStatus() const override { return _flagStatus; }
-    PhotoColorTag colorTag() const override { return _colorTag; }
+    double versionAspectRatio() const { return aspectRatio(); }
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
@@ -316,54 +214,14 @@ public:
 };
 
 // One video master (an RKMaster row of type VIDT).
-class ApertureVideoMasterDefinition final : public VideoMasterDefinition, public PhotoMetadataEntity {
+class ApertureVideoMasterDefinition final : public StoredVideoMaster, public PhotoMetadataEntity {
 public:
-    std::int64_t modelId = 0;
-    std::string _uuid = "Unset";
+    ApertureVideoMasterDefinition() : StoredVideoMaster("Unset") {}
+
     std::shared_ptr<const ApertureMetadataRecord> metadata;
-    std::optional<std::string> importUuid;
-    std::optional<Date> _captureDate;
-    bool _fileIsReference = false;
-    std::optional<std::string> _name;
-    std::optional<std::string> caption;
-    std::optional<std::string> copyright;
-    std::optional<std::string> _videoPath;
-    VideoType videoFormat = VideoType::Unknown;
-    std::optional<bool> isSupportedFormat;
-    std::optional<double> _duration;
-    std::optional<std::uint64_t> _fileSize;
-    std::optional<std::string> _projectName;
-    std::optional<double> _fileWidth;
-    std::optional<double> _fileHeight;
-    std::optional<std::int64_t> _rotation;
-    std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<std::string> imagePath;
 
-    // --- CatalogObject, MasterCatalogObject
-    std::string uuid() const override { return _uuid; }
     // The last component of the video's path; nothing without a path.
-    std::optional<std::string> fileName() const override;
-    std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<std::string> importSessionUuid() const override { return importUuid; }
-    std::optional<std::string> projectName() const override { return _projectName; }
-
-    // --- VideoMasterDefinition
-    bool fileIsReference() const override { return _fileIsReference; }
-    // The stored size; nothing for a size beyond the signed 64-bit range.
-    std::optional<std::int64_t> fileSize() const override;
-    std::optional<std::string> name() const override { return _name; }
-    std::optional<std::string> videoPath() const override { return _videoPath; }
-    std::optional<std::string> originalFileName() const override { return std::nullopt; }
-    std::optional<std::int64_t> rotation() const override { return _rotation; }
-    std::optional<double> duration() const override { return _duration; }
-    std::optional<double> fileWidth() const override { return _fileWidth; }
-    std::optional<double> fileHeight() const override { return _fileHeight; }
-    std::optional<double> pixelWidth() const;
-    std::optional<double> pixelHeight() const;
-    double aspectRatio() const;
-
-    // --- PhotoDefinition-like answers: the path is the video's.
-    std::optional<std::string> masterPath() const { return _videoPath; }
+    std::optional<std::string> fileName() const override { return quor::fileName(_videoPath); }
     // MD5 of "ApertureVideoDigest" followed by the uuid.
     std::string digest() const;
 
@@ -372,69 +230,38 @@ public:
     MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
     std::optional<std::string> metadataFilePath() const override { return _videoPath; }
 
-    // "Video 'Optional(\"<name>\")' : format=<MOV…> uuid=<uuid>" ("nil" for no name); the debug text
-    // begins "Aperture Video '".
-    std::string description() const;
-    std::string debugDescription() const;
+    // The stored video's text; the debug text begins "Aperture Video '".
+    std::string debugDescription() const { return "Aperture " + description(); }
 
     bool operator==(const ApertureVideoMasterDefinition& other) const { return _uuid == other._uuid; }
 };
 
 // One version of a video.
-class ApertureVideoVersionDefinition final : public VideoVersionDefinition,
-                                             public HasFlags,
-                                             public PhotoMetadataEntity {
+class ApertureVideoVersionDefinition final : public StoredVideoVersion, public PhotoMetadataEntity {
 public:
-    ApertureVideoVersionDefinition() = default;
     // Model id 0, version number -1, not original, no flag, the clear label, every optional absent.
+    ApertureVideoVersionDefinition() : StoredVideoVersion("Unset", "Unset") {}
     ApertureVideoVersionDefinition(std::string uuid, std::string masterUuid)
-        : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}
+        : StoredVideoVersion(std::move(uuid), std::move(masterUuid)) {}
 
-    std::int64_t modelId = 0;
-    std::string _masterUuid = "Unset";
-    std::string _uuid = "Unset";
-    std::optional<std::string> caption;
-    std::optional<std::string> copyright;
-    std::optional<std::string> _versionName;
-    std::int64_t versionNumber = -1;
-    std::optional<std::string> versionPath;
-    bool isOriginal = false;
     std::shared_ptr<const ApertureMetadataRecord> metadata;
-    std::optional<double> pixelWidth;
-    std::optional<double> pixelHeight;
-    std::optional<std::int64_t> _rotation;
-    std::optional<double> masterFileWidth;
-    std::optional<double> masterFileHeight;
-    std::optional<std::int64_t> masterRotation;
-    std::optional<std::string> imageEnclosingFolderPath;
     std::optional<std::string> masterPath;
-    std::optional<std::string> thumbnailPath;
-    std::optional<std::string> miniThumbnailPath;
-    std::optional<std::string> previewPath;
-    PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag _colorTag = PhotoColorTag::clear;
-    std::optional<Date> lastEditedDate;
     std::optional<std::filesystem::path> apversionUrl;
     std::optional<ImageProperties> masterIOProperties;
 
-    // --- CatalogObject, VideoVersionDefinition
-    std::string uuid() const override { return _uuid; }
+    // --- VideoVersionDefinition
     bool isMasterVersion() const override { return versionNumber < 2; }
-    std::optional<std::string> versionName() const override { return _versionName; }
-    std::optional<std::int64_t> rotation() const override { return _rotation; }
     // pixelWidth over pixelHeight (no rotation applied), absent where it is 0.
-    std::optional<double> catalogAspectRatio() const override;
+    std::optional<double> catalogAspectRatio() const override {
+        return entity_geometry::knownRatio(aspectRatio());
+    }
     std::optional<std::string> masterUuid() const { return _masterUuid; }
     std::optional<double> masterPixelWidth() const;
     std::optional<double> masterPixelHeight() const;
     double masterAspectRatio() const;
-    double versionAspectRatio() const;
+    double versionAspectRatio() const { return aspectRatio(); }
     // The version digest: the same prefix as photo versions.
     std::string digest() const;
-
-    // --- HasFlags
-    PhotoStatusFlag flagStatus() const override { return _flagStatus; }
-    PhotoColorTag colorTag() const override { return _colorTag; }
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
@@ -443,7 +270,7 @@ public:
     std::optional<std::string> metadataFilePath() const override { return masterPath; }
 
     // "ApertureVideoVersion-<number> <name or ?> for master <master uuid>"; the same for both.
-    std::string description() const;
+    std::string description() const { return numberedDescription("ApertureVideoVersion"); }
     std::string debugDescription() const { return description(); }
 
     bool operator==(const ApertureVideoVersionDefinition& other) const { return _uuid == other._uuid; }
@@ -473,28 +300,18 @@ public:
 };
 
 // One album.
-class ApertureAlbumDefinition final : public AlbumDefinition {
+class ApertureAlbumDefinition final : public AlbumDefinition, public StoredOrganizable {
 public:
     ApertureAlbumDefinition(std::string uuid, std::optional<std::vector<std::string>> versionUuids,
                             std::string name, std::optional<std::string> parentUuid,
                             std::optional<std::int64_t> orderNumber, OrganizableRootType typeOfRoot)
-        : _uuid(std::move(uuid)), _versionUuids(std::move(versionUuids)), _name(std::move(name)),
-          _parentUuid(std::move(parentUuid)), _orderNumber(orderNumber), _typeOfRoot(typeOfRoot) {}
+        : StoredOrganizable(std::move(uuid), std::move(name), std::move(parentUuid), orderNumber, typeOfRoot),
+          _versionUuids(std::move(versionUuids)) {}
 
-    std::string _uuid;
     std::optional<std::vector<std::string>> _versionUuids;
-    std::string _name;
-    std::optional<std::string> _parentUuid;
-    std::optional<std::int64_t> _orderNumber;
-    OrganizableRootType _typeOfRoot = OrganizableRootType::unset;
 
-    std::string uuid() const override { return _uuid; }
     // The album's versions; empty when it lists none.
     std::vector<std::string> versionUuids() const override;
-    std::optional<std::string> parentUuid() const override { return _parentUuid; }
-    std::string name() const override { return _name; }
-    std::optional<std::int64_t> orderNumber() const override { return _orderNumber; }
-    OrganizableRootType typeOfRoot() const override { return _typeOfRoot; }
     // The number of listed versions (0 without a list).
     std::size_t size() const;
 
@@ -507,24 +324,13 @@ public:
 };
 
 // One project. Its root comes from its parent by the root rule.
-class ApertureProjectDefinition final : public ProjectDefinition {
+class ApertureProjectDefinition final : public ProjectDefinition, public StoredOrganizable {
 public:
     ApertureProjectDefinition(std::string name, std::string uuid, std::optional<std::string> parentUuid,
                               std::optional<std::int64_t> orderNumber)
-        : _uuid(std::move(uuid)), _name(std::move(name)), _parentUuid(std::move(parentUuid)),
-          _orderNumber(orderNumber), _typeOfRoot(aperture_records::rootType(_parentUuid)) {}
-
-    std::string _uuid;
-    std::string _name;
-    std::optional<std::string> _parentUuid;
-    std::optional<std::int64_t> _orderNumber;
-    OrganizableRootType _typeOfRoot = OrganizableRootType::unset;
-
-    std::string uuid() const override { return _uuid; }
-    std::optional<std::string> parentUuid() const override { return _parentUuid; }
-    std::string name() const override { return _name; }
-    std::optional<std::int64_t> orderNumber() const override { return _orderNumber; }
-    OrganizableRootType typeOfRoot() const override { return _typeOfRoot; }
+        : StoredOrganizable(std::move(uuid), std::move(name), std::move(parentUuid), orderNumber) {
+        _typeOfRoot = aperture_records::rootType(_parentUuid);
+    }
 
     // "Aperture Project '<name>' : uuid=<uuid>"; the same for both.
     std::string description() const;
@@ -534,62 +340,27 @@ public:
 };
 
 // One organisation folder (no equality of its own).
-class ApertureOrganizationFolder final : public OrganizationFolder {
+class ApertureOrganizationFolder final : public OrganizationFolder, public StoredOrganizable {
 public:
     ApertureOrganizationFolder(std::string uuid, std::string name, std::optional<std::string> parentUuid,
                                std::optional<std::int64_t> orderNumber, OrganizableRootType typeOfRoot)
-        : _uuid(std::move(uuid)), _name(std::move(name)), _parentUuid(std::move(parentUuid)),
-          _orderNumber(orderNumber), _typeOfRoot(typeOfRoot) {}
-
-    std::string _uuid;
-    std::string _name;
-    std::optional<std::string> _parentUuid;
-    std::optional<std::int64_t> _orderNumber;
-    OrganizableRootType _typeOfRoot = OrganizableRootType::unset;
-
-    std::string uuid() const override { return _uuid; }
-    std::optional<std::string> parentUuid() const override { return _parentUuid; }
-    std::string name() const override { return _name; }
-    std::optional<std::int64_t> orderNumber() const override { return _orderNumber; }
-    OrganizableRootType typeOfRoot() const override { return _typeOfRoot; }
+        : StoredOrganizable(std::move(uuid), std::move(name), std::move(parentUuid), orderNumber,
+                            typeOfRoot) {}
 
     // "Aperture Folder '<name>' : uuid=<uuid>"; the same for both.
     std::string description() const;
     std::string debugDescription() const { return description(); }
 };
 
-// One volume referenced masters lie on (an RKVolume row). Its name is data: the volume's location is
-// "/Volumes/<name>" only for a name that is one plain path component (not "", ".", "..", nor holding
-// "/", NUL or a control character), and none otherwise.
-class ApertureFileVolume final : public FileVolume {
+// One volume referenced masters lie on (an RKVolume row), known by its name.
+class ApertureFileVolume final : public StoredNamedVolume {
 public:
-    ApertureFileVolume(std::string uuid, std::optional<std::string> diskUuid, std::string name, bool isOnline)
-        : _uuid(std::move(uuid)), diskUuid(std::move(diskUuid)), name(std::move(name)), _isOnline(isOnline) {}
-
-    std::string _uuid;
-    std::optional<std::string> diskUuid;
-    std::string name;
-    bool _isOnline = false;
-
-    std::string uuid() const override { return _uuid; }
-    bool isOnline() const override { return _isOnline; }
-    void setOnline(bool online) { _isOnline = online; }
-    // "/Volumes/<name>", or nothing for a name that is not one plain component.
-    std::optional<std::string> fileUrl() const override;
-    std::optional<std::string> volumeName() const override { return name; }
+    using StoredNamedVolume::StoredNamedVolume;
 
     // "Aperture File Volume '<name>'"; the debug text adds " with url:<path>" (the path empty when the
     // name builds none).
     std::string description() const;
     std::string debugDescription() const;
-
-    // Equal by uuid, ordered by name: two volumes of one name and different uuids are neither equal
-    // nor ordered apart.
-    bool operator==(const ApertureFileVolume& other) const { return _uuid == other._uuid; }
-    bool operator<(const ApertureFileVolume& other) const { return name < other.name; }
-    bool operator<=(const ApertureFileVolume& other) const { return name <= other.name; }
-    bool operator>(const ApertureFileVolume& other) const { return name > other.name; }
-    bool operator>=(const ApertureFileVolume& other) const { return name >= other.name; }
 };
 
 // Sorts volumes (or pointers to them) by name.
@@ -614,25 +385,18 @@ struct PlaceInfo {
 };
 
 // One named person (an RKFaceName row).
-class ApertureFaceDefinition final : public FaceDefinition {
+class ApertureFaceDefinition final : public StoredFace {
 public:
     ApertureFaceDefinition(
         std::string uuid, std::string name, std::optional<std::string> fullName,
         std::optional<std::string> email, std::int64_t faceKey,
         std::optional<std::map<std::string, PropertyValue>> additionalMetadata = std::nullopt)
-        : _uuid(std::move(uuid)), _name(std::move(name)), fullName(std::move(fullName)),
-          email(std::move(email)), faceKey(faceKey), additionalMetadata(std::move(additionalMetadata)) {}
+        : StoredFace(std::move(uuid), std::move(name), std::move(fullName), std::move(email)),
+          faceKey(faceKey), additionalMetadata(std::move(additionalMetadata)) {}
 
-    std::string _uuid;
-    std::string _name;
-    std::optional<std::string> fullName;
-    std::optional<std::string> email;
     // The person's key in the faces database (the faces reader's, no interface's).
     std::int64_t faceKey = 0;
     std::optional<std::map<std::string, PropertyValue>> additionalMetadata;
-
-    std::string uuid() const override { return _uuid; }
-    std::optional<std::string> name() const override { return _name; }
 
     // "Aperture Face: uuid=<uuid> name=<name> full name=<or Unset> email=<or Unset>"; the debug text
     // leaves out the uuid part.
@@ -668,11 +432,6 @@ public:
 };
 
 // Hashes a record by its uuid, as its equality compares.
-struct ApertureRecordHash {
-    template <class Record>
-    std::size_t operator()(const Record& record) const {
-        return std::hash<std::string>()(record._uuid);
-    }
-};
+using ApertureRecordHash = StoredUuidHash;
 
 } // namespace quor

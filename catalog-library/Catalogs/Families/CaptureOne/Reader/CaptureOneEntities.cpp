@@ -5,19 +5,12 @@
 #include "core/Imaging/ImageSource.h"
 #include "core/Signposts/Signposts.h"
 #include "core/Utils/Extensions/PathText.h"
-#include "core/Utils/Extensions/SafeComponent.h"
-#include "platform/PathMapping/PathMapping.h"
 
 #include <fmt/format.h>
 
 #include <array>
-#include <filesystem>
-#include <limits>
-#include <system_error>
 
 namespace quor {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -27,22 +20,6 @@ std::optional<std::string> fileNameOf(const std::optional<std::string>& path) {
     if (!path)
         return std::nullopt;
     return lastPathComponent(*path);
-}
-
-// The stored path as a regular file here (a device or a pipe is never opened).
-std::optional<fs::path> localRegularFile(std::string_view storedPath) {
-    if (storedPath.empty())
-        return std::nullopt;
-    fs::path local = PathMapping().resolve(storedPath);
-    std::error_code error;
-    if (!fs::is_regular_file(local, error))
-        return std::nullopt;
-    return local;
-}
-
-const OpaqueSignpostID& masterSignpostID() {
-    static const OpaqueSignpostID id = makeSignpostID(SignpostLog::disabled());
-    return id;
 }
 
 std::string xmlEscaped(std::string_view text) {
@@ -167,12 +144,6 @@ std::string keywordQuery(std::string_view keyword) {
            xmlEscaped(keyword) + "</Criterion></Condition></MatchOperator></MatchOperator>";
 }
 
-double aspectRatio(const std::optional<double>& width, const std::optional<double>& height) {
-    if (!width || !height || !(*height > 0))
-        return 0;
-    return *width / *height;
-}
-
 } // namespace capture_one_records
 
 // MARK: - Import
@@ -193,38 +164,19 @@ std::string CaptureOneMasterDefinition::digest() const {
     return entity_digests::prefixedDigest(capture_one_records::masterDigestPrefix, _uuid);
 }
 
-std::optional<double> CaptureOneMasterDefinition::pixelWidth() const {
-    return co_image_orientation::isQuarterTurn(orientation) ? _fileHeight : _fileWidth;
-}
-
-std::optional<double> CaptureOneMasterDefinition::pixelHeight() const {
-    return co_image_orientation::isQuarterTurn(orientation) ? _fileWidth : _fileHeight;
-}
-
-std::optional<double> CaptureOneMasterDefinition::catalogAspectRatio() const {
-    const double ratio = aspectRatio();
-    return ratio == 0 ? std::nullopt : std::optional<double>(ratio);
-}
-
-std::optional<std::string> CaptureOneMasterDefinition::colorSpaceName() const {
-    if (!_masterIOProperties)
-        return std::nullopt;
-    return _masterIOProperties->profileName();
-}
-
 void CaptureOneMasterDefinition::readIOProperties(bool deep) {
     if (_masterIOProperties || (!deep && _fileWidth && _fileHeight && orientation) || !_masterPath)
         return;
     const std::string type = format.value_or("Unknown");
     const std::string extension = pathExtension(*_masterPath);
-    signpostBegin(SignpostLog::disabled(), "readIOProperties inside Master", masterSignpostID(),
-                  "Type: {} - EXT: {}", type, extension);
+    signpostBegin(SignpostLog::disabled(), "readIOProperties inside Master",
+                  entity_files::masterReadSignpostID(), "Type: {} - EXT: {}", type, extension);
     std::shared_ptr<ImageSource> source;
-    if (const auto file = localRegularFile(*_masterPath))
+    if (const auto file = entity_files::regularFile(*_masterPath))
         source = ImageSource::make(*file);
     _masterIOProperties = source ? source->properties(0) : std::nullopt;
-    signpostEnd(SignpostLog::disabled(), "readIOProperties inside Master", masterSignpostID(),
-                "Type: {} - EXT: {}", type, extension);
+    signpostEnd(SignpostLog::disabled(), "readIOProperties inside Master",
+                entity_files::masterReadSignpostID(), "Type: {} - EXT: {}", type, extension);
 }
 
 std::string CaptureOneMasterDefinition::description() const {
@@ -255,50 +207,12 @@ std::string CaptureOneVersionDefinition::description() const {
 
 // MARK: - Video master and version
 
-std::optional<std::string> CaptureOneVideoMasterDefinition::fileName() const {
-    return fileNameOf(_videoPath);
-}
-
-std::optional<std::int64_t> CaptureOneVideoMasterDefinition::fileSize() const {
-    if (!_fileSize || *_fileSize > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return std::nullopt;
-    return static_cast<std::int64_t>(*_fileSize);
-}
-
-std::optional<double> CaptureOneVideoMasterDefinition::pixelWidth() const {
-    return _rotation == 90 || _rotation == 270 ? _fileHeight : _fileWidth;
-}
-
-std::optional<double> CaptureOneVideoMasterDefinition::pixelHeight() const {
-    return _rotation == 90 || _rotation == 270 ? _fileWidth : _fileHeight;
-}
-
 std::string CaptureOneVideoMasterDefinition::digest() const {
     return entity_digests::prefixedDigest(capture_one_records::videoMasterDigestPrefix, _uuid);
 }
 
-std::string CaptureOneVideoMasterDefinition::description() const {
-    return fmt::format("Video '{}' : format={} uuid={}", capture_one_text::optionalText(_name),
-                       video_type::rawValue(videoFormat), _uuid);
-}
-
-std::string CaptureOneVideoMasterDefinition::debugDescription() const {
-    return fmt::format("C1 Video '{}' : format={} uuid={}", capture_one_text::optionalText(_name),
-                       video_type::rawValue(videoFormat), _uuid);
-}
-
-std::optional<double> CaptureOneVideoVersionDefinition::catalogAspectRatio() const {
-    const double ratio = aspectRatio();
-    return ratio == 0 ? std::nullopt : std::optional<double>(ratio);
-}
-
 std::string CaptureOneVideoVersionDefinition::digest() const {
     return entity_digests::prefixedDigest(capture_one_records::videoVersionDigestPrefix, _uuid);
-}
-
-std::string CaptureOneVideoVersionDefinition::description() const {
-    return fmt::format("C1VideoVersion-{} {} for master {}", versionNumber, _versionName.value_or("?"),
-                       _masterUuid);
 }
 
 // MARK: - Collections and volumes
@@ -349,14 +263,6 @@ std::string CaptureOneProjectDefinition::debugDescription() const {
 
 std::string CaptureOneOrganizationFolder::description() const {
     return fmt::format("Aperture Folder '{}' : uuid={}", _name, _uuid);
-}
-
-std::optional<std::string> CaptureOneFileVolume::fileUrl() const {
-    // A name the component rule would change ("a/b", "..", a control character) stays the catalog's
-    // data but never becomes a path.
-    if (name.empty() || safeComponent(name) != name)
-        return std::nullopt;
-    return "/Volumes/" + name;
 }
 
 std::string CaptureOneFileVolume::description() const {

@@ -21,6 +21,8 @@
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/Model/StoredEntities.h"
+#include "catalog-library/Catalogs/Model/StoredLibraryObjects.h"
 #include "core/Base/Date.h"
 #include "core/Imaging/ImageProperties.h"
 #include "raw-bridge/CCT.h"
@@ -76,94 +78,41 @@ inline constexpr std::string_view versionDigestPrefix = "LightroomVersionDigest"
 inline constexpr std::string_view videoMasterDigestPrefix = "C1VideoDigest";
 inline constexpr std::string_view videoVersionDigestPrefix = "CaptureOneVersionDigest";
 
-// Width over height when both are present and the height is above 0; 0 otherwise.
-double aspectRatio(const std::optional<double>& width, const std::optional<double>& height);
-
 } // namespace capture_one_records
 
 // One import session (an album under "Recent Imports").
-class CaptureOneImportDefinition final : public ImportSessionDefinition {
+class CaptureOneImportDefinition final : public StoredImportSession {
 public:
-    CaptureOneImportDefinition(std::string uuid, std::optional<Date> importDate)
-        : _uuid(std::move(uuid)), _importDate(importDate) {}
-
-    std::string _uuid;
-    std::optional<Date> _importDate;
-
-    std::string uuid() const override { return _uuid; }
-    std::optional<Date> importDate() const override { return _importDate; }
+    using StoredImportSession::StoredImportSession;
 
     // "Capture One Import Definition: uuid=<uuid> date=Optional(\"<UTC stamp>Z\")", or "date=nil".
     std::string description() const;
 };
 
 // One image master (a ZIMAGE row that is not a movie). Starts empty: uuid "Unset", format Unknown.
-class CaptureOneMasterDefinition final : public HasMasterFileProperties, public PhotoMetadataEntity {
+class CaptureOneMasterDefinition final : public StoredRowMaster, public PhotoMetadataEntity {
 public:
-    std::int64_t modelId = 0;
-    bool _isTrulyRaw = false;
-    std::string _uuid = "Unset";
+    CaptureOneMasterDefinition() : StoredRowMaster("Unset") {}
+
     std::optional<std::string> alternateMasterUuid;
-    std::optional<std::string> originalVersionUuid;
-    bool _fileIsReference = false;
-    std::optional<std::string> path;
     std::optional<std::string> format;
-    std::optional<std::string> importUuid;
-    std::optional<Date> _captureDate;
-    std::optional<std::string> caption;
-    std::optional<std::string> copyright;
     std::shared_ptr<const CaptureOnePhotoMetadata> metadata;
     std::optional<std::string> pathLocation;
-    std::optional<std::string> name;
     std::optional<std::string> _masterPath;
-    std::optional<std::string> _thumbnailPath;
-    std::optional<std::string> _miniThumbnailPath;
-    std::optional<std::string> _previewPath;
-    std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<std::string> imagePath;
-    std::optional<double> _fileWidth;
-    std::optional<double> _fileHeight;
     std::optional<COImageOrientation> orientation;
-    std::optional<std::uint64_t> fileSize;
-    ImageType _fileFormat = ImageType::Unknown;
-    std::optional<ImageProperties> _masterIOProperties;
-    std::optional<CCT> _cct;
 
     // --- CatalogObject, MasterCatalogObject, PhotoDefinition
-    std::string uuid() const override { return _uuid; }
     std::optional<std::string> fileName() const override;
-    std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<std::string> importSessionUuid() const override { return importUuid; }
-    std::optional<std::string> projectName() const override { return std::nullopt; }
     std::optional<std::string> masterPath() const override { return _masterPath; }
     std::string digest() const;
 
-    // --- MasterDefinition
-    bool isTrulyRaw() const override { return _isTrulyRaw; }
-    bool fileIsReference() const override { return _fileIsReference; }
-    std::optional<std::string> previewPath() const override { return _previewPath; }
-    std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
-    std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
+    // --- MasterDefinition: the shown size is the file's, exchanged by a quarter turn.
     // The orientation in degrees.
     std::optional<std::int64_t> rotation() const override {
         return co_image_orientation::degrees(orientation);
     }
-    std::optional<std::string> originalFileName() const override { return std::nullopt; }
-    std::optional<double> fileWidth() const override { return _fileWidth; }
-    std::optional<double> fileHeight() const override { return _fileHeight; }
-    std::optional<double> pixelWidth() const override;
-    std::optional<double> pixelHeight() const override;
-    std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
-    ImageType imageType() const { return _fileFormat; }
-    std::optional<CCT> cct() const override { return _cct; }
-    double aspectRatio() const { return capture_one_records::aspectRatio(pixelWidth(), pixelHeight()); }
-    std::optional<double> catalogAspectRatio() const override;
-    // The colour profile of the file's properties; nothing before they are read.
-    std::optional<std::string> colorSpaceName() const;
 
     // --- HasMasterFileProperties
-    void readRAWProperties() override { _cct = computeCCT(); }
-    std::optional<ImageProperties> masterIOProperties() const override { return _masterIOProperties; }
     // Reads the file's properties once; a shallow call reads nothing when the catalog gave the size
     // and orientation.
     void readIOProperties(bool deep) override;
@@ -181,44 +130,20 @@ public:
 };
 
 // One variant of an image (a ZVARIANT row).
-class CaptureOneVersionDefinition final : public VersionDefinition,
-                                          public HasFlags,
-                                          public PhotoMetadataEntity {
+class CaptureOneVersionDefinition final : public StoredRowVersion, public PhotoMetadataEntity {
 public:
-    CaptureOneVersionDefinition() = default;
+    CaptureOneVersionDefinition() : StoredRowVersion("Unset", "Unset") {}
     CaptureOneVersionDefinition(std::string uuid, std::string masterUuid)
-        : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}
+        : StoredRowVersion(std::move(uuid), std::move(masterUuid)) {}
 
-    std::string _masterUuid = "Unset";
-    std::string _uuid = "Unset";
-    std::optional<Date> _captureDate;
-    std::int64_t versionNumber = -1;
-    std::optional<std::string> versionPath;
     bool _isMasterVersion = false;
-    bool hasAdjustments = false;
-    bool hasEnabledAdjustments = false;
     std::shared_ptr<const CaptureOnePhotoMetadata> metadata;
-    std::optional<double> _pixelWidth;
-    std::optional<double> _pixelHeight;
     std::optional<COImageOrientation> orientation;
     std::optional<COImageOrientation> intrisicOrientation;
-    std::optional<double> _masterFileWidth;
-    std::optional<double> _masterFileHeight;
     std::optional<double> masterPixelWidth;
     std::optional<double> masterPixelHeight;
     std::optional<COImageOrientation> masterOrientation;
-    bool _hasRawMaster = false;
-    std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<std::string> _masterPath;
     std::optional<std::string> masterPathLocation;
-    std::optional<std::string> _thumbnailPath;
-    std::optional<std::string> _miniThumbnailPath;
-    std::optional<std::string> _previewPath;
-    std::optional<std::string> _fullSizePreviewPath;
-    std::optional<std::string> _pyramidPreviewPath;
-    PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag _colorTag = PhotoColorTag::clear;
-    std::optional<Date> _lastEditedDate;
     // Never kept by the reader, which keeps the built stack instead: held by pointer, an absent pair
     // of 116-column records costs a version two pointers rather than 9 KB.
     std::shared_ptr<const ZVARIANTLAYERINFO> variantCombinedLayer;
@@ -228,7 +153,6 @@ public:
     bool isAsShotWB = false;
     std::optional<std::string> lastWBString;
     std::optional<std::array<float, 3>> asShotXYZ;
-    std::shared_ptr<const ImageAdjustmentStack> _adjustments;
 
     // The adjustment stack of the combined layer against the default layer, stored in _adjustments
     // with the straighten, flip, crop, local and camera white-balance groups, and the output size of
@@ -237,44 +161,23 @@ public:
     void buildAdjustments(const std::optional<ZVARIANTLAYERINFO>& combined,
                           const std::optional<ZVARIANTLAYERINFO>& defaultLayer);
 
-    // --- CatalogObject, PhotoDefinition
-    std::string uuid() const override { return _uuid; }
-    std::optional<std::string> masterPath() const override { return _masterPath; }
+    // --- PhotoDefinition
     std::string digest() const;
 
     // --- VersionDefinition: caption, copyright and name are the metadata's.
     bool isMasterVersion() const override { return _isMasterVersion; }
-    std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<std::string> caption() const;
     std::optional<std::string> copyright() const;
     std::optional<std::string> versionName() const override;
-    std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
-    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
-    std::optional<std::string> previewPath() const override { return _previewPath; }
-    std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
-    std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
-    std::optional<std::string> fullSizePreviewPath() const override { return _fullSizePreviewPath; }
-    std::optional<std::string> pyramidPreviewPath() const override { return _pyramidPreviewPath; }
     std::optional<std::int64_t> rotation() const override {
         return co_image_orientation::degrees(orientation);
     }
     std::optional<std::int64_t> masterRotation() const override {
         return co_image_orientation::degrees(masterOrientation);
     }
-    std::optional<double> pixelWidth() const override { return _pixelWidth; }
-    std::optional<double> pixelHeight() const override { return _pixelHeight; }
-    std::optional<double> masterFileWidth() const override { return _masterFileWidth; }
-    std::optional<double> masterFileHeight() const override { return _masterFileHeight; }
-    bool hasRawMaster() const override { return _hasRawMaster; }
-    double aspectRatio() const { return capture_one_records::aspectRatio(_pixelWidth, _pixelHeight); }
     double masterAspectRatio() const {
-        return capture_one_records::aspectRatio(masterPixelWidth, masterPixelHeight);
+        return entity_geometry::aspectRatio(masterPixelWidth, masterPixelHeight);
     }
-
-    // --- HasFlags
-    PhotoStatusFlag flagStatus() const override { return _flagStatus; }
-    PhotoColorTag colorTag() const override { return _colorTag; }
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
@@ -288,53 +191,13 @@ public:
 };
 
 // One movie (a ZIMAGE row whose ZEXP_FORMAT is "MOVIE").
-class CaptureOneVideoMasterDefinition final : public VideoMasterDefinition, public PhotoMetadataEntity {
+class CaptureOneVideoMasterDefinition final : public StoredVideoMaster, public PhotoMetadataEntity {
 public:
-    std::int64_t modelId = 0;
-    std::string _uuid = "Unset";
+    CaptureOneVideoMasterDefinition() : StoredVideoMaster("Unset") {}
+
     std::shared_ptr<const CaptureOnePhotoMetadata> metadata;
-    std::optional<std::string> importUuid;
-    std::optional<Date> _captureDate;
-    bool _fileIsReference = false;
-    std::optional<std::string> _name;
-    std::optional<std::string> caption;
-    std::optional<std::string> copyright;
-    std::optional<std::string> _videoPath;
-    VideoType videoFormat = VideoType::Unknown;
-    std::optional<bool> isSupportedFormat;
-    std::optional<double> _duration;
-    std::optional<std::uint64_t> _fileSize;
     std::optional<std::string> pathLocation;
-    std::optional<double> _fileWidth;
-    std::optional<double> _fileHeight;
-    std::optional<std::int64_t> _rotation;
-    std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<std::string> imagePath;
 
-    // --- CatalogObject, MasterCatalogObject
-    std::string uuid() const override { return _uuid; }
-    std::optional<std::string> fileName() const override;
-    std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<std::string> importSessionUuid() const override { return importUuid; }
-    std::optional<std::string> projectName() const override { return std::nullopt; }
-
-    // --- VideoMasterDefinition
-    bool fileIsReference() const override { return _fileIsReference; }
-    // The stored size; nothing for a size beyond the signed 64-bit range.
-    std::optional<std::int64_t> fileSize() const override;
-    std::optional<std::string> name() const override { return _name; }
-    std::optional<std::string> videoPath() const override { return _videoPath; }
-    std::optional<std::string> originalFileName() const override { return std::nullopt; }
-    std::optional<std::int64_t> rotation() const override { return _rotation; }
-    std::optional<double> duration() const override { return _duration; }
-    std::optional<double> fileWidth() const override { return _fileWidth; }
-    std::optional<double> fileHeight() const override { return _fileHeight; }
-    std::optional<double> pixelWidth() const;
-    std::optional<double> pixelHeight() const;
-    double aspectRatio() const { return capture_one_records::aspectRatio(pixelWidth(), pixelHeight()); }
-
-    // --- PhotoDefinition-like answers: the path is the video's.
-    std::optional<std::string> masterPath() const { return _videoPath; }
     std::string digest() const;
 
     // --- PhotoMetadataEntity
@@ -342,66 +205,36 @@ public:
     MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
     std::optional<std::string> metadataFilePath() const override { return _videoPath; }
 
-    // "Video 'Optional(\"<name>\")' : format=<MOV…> uuid=<uuid>" ("nil" without a name); the debug
-    // text begins "C1 Video '".
-    std::string description() const;
-    std::string debugDescription() const;
+    // The stored video's text; the debug text begins "C1 Video '".
+    std::string debugDescription() const { return "C1 " + description(); }
 
     bool operator==(const CaptureOneVideoMasterDefinition& other) const { return _uuid == other._uuid; }
 };
 
 // One variant of a movie.
-class CaptureOneVideoVersionDefinition final : public VideoVersionDefinition,
-                                               public HasFlags,
-                                               public PhotoMetadataEntity {
+class CaptureOneVideoVersionDefinition final : public StoredVideoVersion, public PhotoMetadataEntity {
 public:
-    std::int64_t modelId = 0;
-    std::string _masterUuid = "Unset";
-    std::string _uuid = "Unset";
-    std::optional<std::string> caption;
-    std::optional<std::string> copyright;
-    std::optional<std::string> _versionName;
-    std::int64_t versionNumber = -1;
-    std::optional<std::string> versionPath;
-    bool isOriginal = false;
+    CaptureOneVideoVersionDefinition() : StoredVideoVersion("Unset", "Unset") {}
+
     bool _isMasterVersion = false;
     std::shared_ptr<const CaptureOnePhotoMetadata> metadata;
-    std::optional<double> pixelWidth;
-    std::optional<double> pixelHeight;
-    std::optional<std::int64_t> _rotation;
-    std::optional<double> masterFileWidth;
-    std::optional<double> masterFileHeight;
     std::optional<double> masterPixelWidth;
     std::optional<double> masterPixelHeight;
-    std::optional<std::int64_t> masterRotation;
-    std::optional<std::string> imageEnclosingFolderPath;
     std::optional<std::string> masterPath;
-    std::optional<std::string> thumbnailPath;
-    std::optional<std::string> miniThumbnailPath;
-    std::optional<std::string> previewPath;
-    PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag _colorTag = PhotoColorTag::clear;
-    std::optional<Date> lastEditedDate;
     std::optional<std::string> apversionUrl;
     std::map<CaptureOneEntity, ZVARIANTLAYERINFO> variantLayers;
     std::optional<ImageProperties> masterIOProperties;
 
-    // --- CatalogObject, VideoVersionDefinition
-    std::string uuid() const override { return _uuid; }
+    // --- VideoVersionDefinition
     bool isMasterVersion() const override { return _isMasterVersion; }
-    std::optional<std::string> versionName() const override { return _versionName; }
-    std::optional<std::int64_t> rotation() const override { return _rotation; }
-    std::optional<double> catalogAspectRatio() const override;
+    std::optional<double> catalogAspectRatio() const override {
+        return entity_geometry::knownRatio(aspectRatio());
+    }
     std::optional<std::string> masterUuid() const { return _masterUuid; }
-    double aspectRatio() const { return capture_one_records::aspectRatio(pixelWidth, pixelHeight); }
     double masterAspectRatio() const {
-        return capture_one_records::aspectRatio(masterPixelWidth, masterPixelHeight);
+        return entity_geometry::aspectRatio(masterPixelWidth, masterPixelHeight);
     }
     std::string digest() const;
-
-    // --- HasFlags
-    PhotoStatusFlag flagStatus() const override { return _flagStatus; }
-    PhotoColorTag colorTag() const override { return _colorTag; }
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
@@ -410,35 +243,27 @@ public:
     std::optional<std::string> metadataFilePath() const override { return masterPath; }
 
     // "C1VideoVersion-<number> <name or ?> for master <master uuid>"; the same for both.
-    std::string description() const;
+    std::string description() const { return numberedDescription("C1VideoVersion"); }
     std::string debugDescription() const { return description(); }
 
     bool operator==(const CaptureOneVideoVersionDefinition& other) const { return _uuid == other._uuid; }
 };
 
 // One album; shared, so that the reader can add members after storing it.
-class CaptureOneAlbumDefinition final : public AlbumDefinition {
+class CaptureOneAlbumDefinition final : public AlbumDefinition, public StoredOrganizable {
 public:
     CaptureOneAlbumDefinition(std::string uuid, std::optional<std::vector<std::string>> versionUuids,
                               std::string name, std::optional<std::string> parentUuid,
                               std::optional<std::int64_t> orderNumber)
-        : _uuid(std::move(uuid)), _versionUuids(std::move(versionUuids)), _name(std::move(name)),
-          _parentUuid(std::move(parentUuid)), _orderNumber(orderNumber) {}
+        : StoredOrganizable(std::move(uuid), std::move(name), std::move(parentUuid), orderNumber),
+          _versionUuids(std::move(versionUuids)) {}
 
-    std::string _uuid;
     std::optional<std::vector<std::string>> _versionUuids;
-    std::string _name;
-    std::optional<std::string> _parentUuid;
-    std::optional<std::int64_t> _orderNumber;
 
-    std::string uuid() const override { return _uuid; }
     // Empty when the album never got a member.
     std::vector<std::string> versionUuids() const override {
         return _versionUuids.value_or(std::vector<std::string>{});
     }
-    std::optional<std::string> parentUuid() const override { return _parentUuid; }
-    std::string name() const override { return _name; }
-    std::optional<std::int64_t> orderNumber() const override { return _orderNumber; }
     // Creates the list on the first member.
     void addVersionUuid(std::string uuid);
 
@@ -451,27 +276,19 @@ public:
 };
 
 // One smart album; its query is Capture One's match document.
-class CaptureOneSmartAlbumDefinition final : public Organizable {
+class CaptureOneSmartAlbumDefinition final : public StoredOrganizable {
 public:
     CaptureOneSmartAlbumDefinition(std::string uuid, std::string name, std::optional<std::string> parentUuid,
                                    std::string queryString, std::optional<std::int64_t> orderNumber)
-        : _uuid(std::move(uuid)), _name(std::move(name)), _parentUuid(std::move(parentUuid)),
-          _queryString(std::move(queryString)), _orderNumber(orderNumber) {}
+        : StoredOrganizable(std::move(uuid), std::move(name), std::move(parentUuid), orderNumber),
+          _queryString(std::move(queryString)) {}
     // The album of the versions carrying one keyword.
     static std::shared_ptr<CaptureOneSmartAlbumDefinition>
     keywordAlbum(std::string name, std::string uuid, std::string_view keyword,
                  std::optional<std::string> parentUuid, std::optional<std::int64_t> orderNumber);
 
-    std::string _uuid;
-    std::string _name;
-    std::optional<std::string> _parentUuid;
     std::string _queryString;
-    std::optional<std::int64_t> _orderNumber;
 
-    std::string uuid() const override { return _uuid; }
-    std::optional<std::string> parentUuid() const override { return _parentUuid; }
-    std::string name() const override { return _name; }
-    std::optional<std::int64_t> orderNumber() const override { return _orderNumber; }
     const std::string& queryString() const { return _queryString; }
 
     // "SmartAlbum '<name>' : uuid=<uuid>, parentUuid=<parent or unspecified>"; the debug text begins
@@ -482,22 +299,11 @@ public:
     bool operator==(const CaptureOneSmartAlbumDefinition& other) const { return _uuid == other._uuid; }
 };
 
-class CaptureOneProjectDefinition final : public ProjectDefinition {
+class CaptureOneProjectDefinition final : public ProjectDefinition, public StoredOrganizable {
 public:
     CaptureOneProjectDefinition(std::string uuid, std::optional<std::string> parentUuid, std::string name,
                                 std::optional<std::int64_t> orderNumber)
-        : _uuid(std::move(uuid)), _parentUuid(std::move(parentUuid)), _name(std::move(name)),
-          _orderNumber(orderNumber) {}
-
-    std::string _uuid;
-    std::optional<std::string> _parentUuid;
-    std::string _name;
-    std::optional<std::int64_t> _orderNumber;
-
-    std::string uuid() const override { return _uuid; }
-    std::optional<std::string> parentUuid() const override { return _parentUuid; }
-    std::string name() const override { return _name; }
-    std::optional<std::int64_t> orderNumber() const override { return _orderNumber; }
+        : StoredOrganizable(std::move(uuid), std::move(name), std::move(parentUuid), orderNumber) {}
 
     // "CaptureOne Project '<name>' : uuid=<uuid> || parent uuid=<Optional(…) or nil>"; the debug text
     // has "CaptureOne" after the uuid and after the parent.
@@ -508,63 +314,28 @@ public:
 };
 
 // One group of collections (no equality of its own).
-class CaptureOneOrganizationFolder final : public OrganizationFolder {
+class CaptureOneOrganizationFolder final : public OrganizationFolder, public StoredOrganizable {
 public:
     CaptureOneOrganizationFolder(std::string uuid, std::string name, std::optional<std::string> parentUuid,
                                  std::optional<std::int64_t> orderNumber)
-        : _uuid(std::move(uuid)), _name(std::move(name)), _parentUuid(std::move(parentUuid)),
-          _orderNumber(orderNumber) {}
-
-    std::string _uuid;
-    std::string _name;
-    std::optional<std::string> _parentUuid;
-    std::optional<std::int64_t> _orderNumber;
-
-    std::string uuid() const override { return _uuid; }
-    std::optional<std::string> parentUuid() const override { return _parentUuid; }
-    std::string name() const override { return _name; }
-    std::optional<std::int64_t> orderNumber() const override { return _orderNumber; }
+        : StoredOrganizable(std::move(uuid), std::move(name), std::move(parentUuid), orderNumber) {}
 
     // "Aperture Folder '<name>' : uuid=<uuid>" (Capture One's own text); the same for both.
     std::string description() const;
     std::string debugDescription() const { return description(); }
 };
 
-// One volume of referenced files. Its name is data: the volume's location is "/Volumes/<name>" only
-// for a name that is one plain path component.
-class CaptureOneFileVolume final : public FileVolume {
+// One volume of referenced files, known by its name.
+class CaptureOneFileVolume final : public StoredNamedVolume {
 public:
-    CaptureOneFileVolume(std::string uuid, std::optional<std::string> diskUuid, std::string name,
-                         bool isOnline)
-        : _uuid(std::move(uuid)), diskUuid(std::move(diskUuid)), name(std::move(name)), _isOnline(isOnline) {}
-
-    const std::string _uuid;
-    const std::optional<std::string> diskUuid;
-    const std::string name;
-    bool _isOnline = false;
-
-    std::string uuid() const override { return _uuid; }
-    bool isOnline() const override { return _isOnline; }
-    std::optional<std::string> fileUrl() const override;
-    std::optional<std::string> volumeName() const override { return name; }
+    using StoredNamedVolume::StoredNamedVolume;
 
     // "CaptureOne File Volume '<name>'"; the debug text adds " with url:<path>".
     std::string description() const;
     std::string debugDescription() const;
-
-    bool operator==(const CaptureOneFileVolume& other) const { return _uuid == other._uuid; }
-    bool operator<(const CaptureOneFileVolume& other) const { return name < other.name; }
-    bool operator<=(const CaptureOneFileVolume& other) const { return name <= other.name; }
-    bool operator>(const CaptureOneFileVolume& other) const { return name > other.name; }
-    bool operator>=(const CaptureOneFileVolume& other) const { return name >= other.name; }
 };
 
 // Hashes a record by its uuid, as its equality compares.
-struct CaptureOneRecordHash {
-    template <class Record>
-    std::size_t operator()(const Record& record) const {
-        return std::hash<std::string>()(record._uuid);
-    }
-};
+using CaptureOneRecordHash = StoredUuidHash;
 
 } // namespace quor

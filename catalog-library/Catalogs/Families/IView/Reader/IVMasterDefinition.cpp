@@ -82,7 +82,7 @@ std::int64_t ivFlipDegrees(int flipCode) {
 }
 
 IVMasterDefinition::IVMasterDefinition(std::string url, std::uint32_t id, std::string uuid)
-    : _uuid(std::move(uuid)), iviewID(id), _url(std::move(url)) {
+    : FSStoredMaster(std::move(url), ImageType::Unknown), _uuid(std::move(uuid)), iviewID(id) {
     const std::string extension = file_kind::lowercased(file_kind::pathExtension(_url));
     _isTrulyRaw = image_type::rawExtensions().count(extension) > 0;
     _fileFormat = image_type::fromFileExtension(extension);

@@ -7,7 +7,7 @@
 
 #include "catalog-library/Catalogs/Families/IView/Reader/IVFields.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
-#include "catalog-library/Catalogs/ReaderBase/FileSystem/FSEntities.h"
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/FSStoredEntities.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,18 +23,11 @@ int ivFlipCode(std::optional<std::uint32_t> orientation);
 // The clockwise degrees of an orientation index: 0 and 1 give 0, 2 and 3 180, 4 and 5 90, 6 and 7 270.
 std::int64_t ivFlipDegrees(int flipCode);
 
-class IVMasterDefinition : public FSMasterDefinition {
+class IVMasterDefinition : public FSStoredMaster {
 public:
     std::string _uuid;
     std::uint32_t iviewID = 0;
-    std::string _url;
-    std::optional<Date> _lastEditedDate;
     std::optional<std::string> _signature;
-    std::optional<std::uint64_t> _fileSize;
-    bool _isTrulyRaw = false;
-    ImageType _fileFormat = ImageType::Unknown;
-    std::optional<CCT> _cct;
-    FSPhotoMetadataRef _fsMetadata;
     std::optional<double> _fileWidth;
     std::optional<double> _fileHeight;
     std::optional<std::int64_t> _rotation;
@@ -52,27 +45,15 @@ public:
     void update(const IVFieldDictionary& fields, const std::vector<std::string>& userFieldNames);
 
     std::string uuid() const override { return _uuid; }
-    const std::string& filePath() const override { return _url; }
-    void setUrl(std::filesystem::path url) override { _url = url.string(); }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
-    void setLastEditedDate(std::optional<Date> date) override { _lastEditedDate = date; }
     std::optional<std::string> signature() const override { return _signature; }
     void setSignature(std::optional<std::string> signature) override { _signature = std::move(signature); }
-    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
-    void setFsMetadata(FSPhotoMetadataRef metadata) override { _fsMetadata = std::move(metadata); }
     std::shared_ptr<FSMasterDefinition> clone() const override;
 
-    std::optional<std::uint64_t> fileSize() const { return _fileSize; }
     std::optional<double> fileWidth() const override { return _fileWidth; }
     std::optional<double> fileHeight() const override { return _fileHeight; }
     std::optional<std::int64_t> rotation() const override { return _rotation; }
-    bool isTrulyRaw() const override { return _isTrulyRaw; }
-    std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
     std::optional<std::string> colorSpaceName() const override { return _colorSpaceName; }
-    std::optional<CCT> cct() const override { return _cct; }
 
-    // Stores the colour temperature of a raw file.
-    void readRAWProperties() override { _cct = computeCCT(); }
     // The file's size (when the catalog gave none), its modification date, its orientation (when the
     // file has one) and its MD5 digest; `deep` changes nothing. Only a regular file is read.
     void readIOProperties(bool deep) override;

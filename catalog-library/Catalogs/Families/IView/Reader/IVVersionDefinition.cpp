@@ -11,7 +11,7 @@ std::optional<Date> ivMasterCaptureDate(const FSMasterDefinition& master) {
 }
 
 IVVersionDefinition::IVVersionDefinition(const IVMasterDefinition& master)
-    : _uuid(md5Hex(master.uuid())), _url(master._url), _masterUuid(master.uuid()) {
+    : FSStoredVersion(master._url), _uuid(md5Hex(master.uuid())), _masterUuid(master.uuid()) {
     update(master);
 }
 

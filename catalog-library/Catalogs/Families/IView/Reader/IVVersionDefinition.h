@@ -5,7 +5,7 @@
 // which becomes its colour tag; it carries no adjustments and no flag.
 
 #include "catalog-library/Catalogs/Families/IView/Reader/IVMasterDefinition.h"
-#include "catalog-library/Catalogs/ReaderBase/FileSystem/FSEntities.h"
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/FSStoredEntities.h"
 
 #include <memory>
 #include <optional>
@@ -17,17 +17,12 @@ namespace quor {
 // one).
 std::optional<Date> ivMasterCaptureDate(const FSMasterDefinition& master);
 
-class IVVersionDefinition : public FSVersionDefinition, public HasFlags {
+class IVVersionDefinition : public FSStoredVersion, public HasFlags {
 public:
     std::string _uuid;
-    std::string _url;
     std::optional<std::string> _signature;
-    FSPhotoMetadataRef _fsMetadata;
     PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
     PhotoColorTag _colorTag = PhotoColorTag::unset;
-    std::optional<Date> _lastEditedDate;
-    bool _hasRawMaster = false;
-    std::shared_ptr<const ImageAdjustmentStack> imageAdjustments;
     std::optional<double> _masterFileWidth;
     std::optional<double> _masterFileHeight;
     std::optional<std::int64_t> _masterRotation;
@@ -42,12 +37,8 @@ public:
     void update(const FSMasterDefinition& master) override;
 
     std::string uuid() const override { return _uuid; }
-    const std::string& filePath() const override { return _url; }
     std::optional<std::string> signature() const override { return _signature; }
     void setSignature(std::optional<std::string> signature) override { _signature = std::move(signature); }
-    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
-    void setFsMetadata(FSPhotoMetadataRef metadata) override { _fsMetadata = std::move(metadata); }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     std::shared_ptr<FSVersionDefinition> clone() const override;
 
     std::optional<std::string> masterUuid() const override { return _masterUuid; }
@@ -55,9 +46,6 @@ public:
     std::optional<double> masterFileWidth() const override { return _masterFileWidth; }
     std::optional<double> masterFileHeight() const override { return _masterFileHeight; }
     std::optional<std::int64_t> masterRotation() const override { return _masterRotation; }
-    std::int64_t versionNumber() const { return 0; }
-    bool hasRawMaster() const override { return _hasRawMaster; }
-    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return imageAdjustments; }
 
     PhotoStatusFlag flagStatus() const override { return _flagStatus; }
     PhotoColorTag colorTag() const override { return _colorTag; }

@@ -8,7 +8,7 @@ namespace quor {
 // MARK: Video master
 
 IVVideoMasterDefinition::IVVideoMasterDefinition(std::string url, std::uint32_t id, std::string uuid)
-    : _uuid(std::move(uuid)), iviewID(id), _url(std::move(url)) {
+    : FSStoredVideoMaster(std::move(url), VideoType::Unknown), _uuid(std::move(uuid)), iviewID(id) {
     isSupportedFormat = file_kind::isVideoFile(_url);
     videoFormat = video_type::fromFileExtension(file_kind::pathExtension(_url));
 }
@@ -29,12 +29,6 @@ std::shared_ptr<FSVideoMasterDefinition> IVVideoMasterDefinition::clone() const 
     return std::make_shared<IVVideoMasterDefinition>(*this);
 }
 
-std::optional<std::int64_t> IVVideoMasterDefinition::fileSize() const {
-    if (!_fileSize)
-        return std::nullopt;
-    return static_cast<std::int64_t>(*_fileSize);
-}
-
 std::string IVVideoMasterDefinition::description() const {
     return "FSVideoDefinition " + fs_rules::lastComponent(_url);
 }
@@ -42,7 +36,7 @@ std::string IVVideoMasterDefinition::description() const {
 // MARK: Video version
 
 IVVideoVersionDefinition::IVVideoVersionDefinition(const IVVideoMasterDefinition& master)
-    : _uuid(master.uuid()), _url(master._url), _masterUuid(master.uuid()) {
+    : FSStoredVideoVersion(master._url), _uuid(master.uuid()), _masterUuid(master.uuid()) {
     update(master);
 }
 

@@ -7,7 +7,7 @@
 
 #include "catalog-library/Catalogs/Families/IView/Reader/IVFields.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
-#include "catalog-library/Catalogs/ReaderBase/FileSystem/FSEntities.h"
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/FSStoredEntities.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,17 +17,11 @@
 
 namespace quor {
 
-class IVVideoMasterDefinition : public FSVideoMasterDefinition {
+class IVVideoMasterDefinition : public FSStoredVideoMaster {
 public:
     std::string _uuid;
     std::uint32_t iviewID = 0;
-    std::string _url;
-    VideoType videoFormat = VideoType::Unknown;
-    std::optional<Date> _lastEditedDate;
-    std::optional<bool> isSupportedFormat;
     std::optional<std::string> _signature;
-    std::optional<std::uint64_t> _fileSize;
-    FSPhotoMetadataRef _fsMetadata;
     // No field gives it: absent unless the reader sets it.
     std::optional<Date> _captureDate;
     std::optional<double> _fileWidth;
@@ -45,19 +39,15 @@ public:
     void update(const IVFieldDictionary& fields, const std::vector<std::string>& userFieldNames);
 
     std::string uuid() const override { return _uuid; }
-    const std::string& filePath() const override { return _url; }
     void setUrl(std::filesystem::path url) { _url = url.string(); }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     void setLastEditedDate(std::optional<Date> date) { _lastEditedDate = date; }
     std::optional<std::string> signature() const override { return _signature; }
     void setSignature(std::optional<std::string> signature) { _signature = std::move(signature); }
-    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
     void setFsMetadata(FSPhotoMetadataRef metadata) { _fsMetadata = std::move(metadata); }
     // The catalog's fields are all there is: the file is not read.
     void readVideoProperties(bool /*geometryOnly*/) override {}
     std::shared_ptr<FSVideoMasterDefinition> clone() const override;
 
-    std::optional<std::int64_t> fileSize() const override;
     std::optional<double> duration() const override { return _duration; }
     std::optional<double> fileWidth() const override { return _fileWidth; }
     std::optional<double> fileHeight() const override { return _fileHeight; }
@@ -67,16 +57,13 @@ public:
     std::string description() const override;
 };
 
-class IVVideoVersionDefinition : public FSVideoVersionDefinition, public HasFlags {
+class IVVideoVersionDefinition : public FSStoredVideoVersion, public HasFlags {
 public:
     std::string _uuid;
-    std::string _url;
     PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
     PhotoColorTag _colorTag = PhotoColorTag::unset;
-    std::optional<Date> _lastEditedDate;
     bool _hasRawMaster = false;
     std::shared_ptr<const ImageAdjustmentStack> imageAdjustments;
-    FSPhotoMetadataRef _fsMetadata;
     std::optional<double> _masterFileWidth;
     std::optional<double> _masterFileHeight;
     std::optional<std::int64_t> _masterRotation;
@@ -92,8 +79,6 @@ public:
     void update(const FSVideoMasterDefinition& master) override;
 
     std::string uuid() const override { return _uuid; }
-    const std::string& filePath() const override { return _url; }
-    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
     std::shared_ptr<FSVideoVersionDefinition> clone() const override;
 
     std::optional<std::string> masterUuid() const { return _masterUuid; }
@@ -101,7 +86,6 @@ public:
     std::optional<double> masterFileWidth() const { return _masterFileWidth; }
     std::optional<double> masterFileHeight() const { return _masterFileHeight; }
     std::optional<std::int64_t> masterRotation() const { return _masterRotation; }
-    std::optional<Date> lastEditedDate() const { return _lastEditedDate; }
     std::optional<Date> captureDate() const { return _captureDate; }
     std::optional<std::string> signature() const { return _signature; }
     std::int64_t versionNumber() const { return 0; }

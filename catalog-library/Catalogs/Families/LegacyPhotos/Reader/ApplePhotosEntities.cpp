@@ -1,23 +1,15 @@
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosEntities.h"
 
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosMetadataValues.h"
+#include "catalog-library/Catalogs/Model/StoredEntities.h"
 #include "catalog-library/Catalogs/ReaderBase/EntityDigests.h"
+#include "catalog-library/Metadata/EXIF.h"
 
 #include <fmt/format.h>
 
 #include <filesystem>
 
 namespace quor {
-
-namespace {
-
-double ratio(std::optional<double> width, std::optional<double> height) {
-    if (!width || !height || *height <= 0)
-        return 0;
-    return *width / *height;
-}
-
-} // namespace
 
 std::optional<ApplePhotosMediaProperties> ApplePhotosMediaPropertiesBlob::decoded() const {
     std::call_once(_once, [this] {
@@ -90,26 +82,11 @@ std::string ApplePhotosImportDefinition::description() const {
 std::optional<std::int64_t> applePhotosRotation(const std::optional<EXIFOrientation>& orientation) {
     if (!orientation)
         return std::nullopt;
-    switch (*orientation) {
-    case EXIFOrientation::TopLeft:
-    case EXIFOrientation::TopRight:
-        return 0;
-    case EXIFOrientation::BottomRight:
-    case EXIFOrientation::BottomLeft:
-        return 180;
-    case EXIFOrientation::LeftTop:
-    case EXIFOrientation::RightTop:
-        return 90;
-    case EXIFOrientation::RightBottom:
-    case EXIFOrientation::LeftBottom:
-        return 270;
-    }
-    return std::nullopt;
+    return rotationDegrees(*orientation);
 }
 
 bool applePhotosIsQuarterTurn(const std::optional<EXIFOrientation>& orientation) {
-    return orientation == EXIFOrientation::LeftTop || orientation == EXIFOrientation::RightTop ||
-           orientation == EXIFOrientation::RightBottom || orientation == EXIFOrientation::LeftBottom;
+    return orientation && swapsDimensions(*orientation);
 }
 
 std::optional<EXIFOrientation> applePhotosOrientation(std::optional<std::int64_t> stored) {
@@ -139,7 +116,7 @@ std::optional<double> ApplePhotosMasterDefinition::pixelHeight() const {
 }
 
 std::optional<double> ApplePhotosMasterDefinition::catalogAspectRatio() const {
-    return ratio(pixelWidth(), pixelHeight());
+    return entity_geometry::aspectRatio(pixelWidth(), pixelHeight());
 }
 
 std::string ApplePhotosMasterDefinition::digest() const {
@@ -161,11 +138,11 @@ std::optional<double> ApplePhotosVersionDefinition::masterPixelHeight() const {
 }
 
 double ApplePhotosVersionDefinition::masterAspectRatio() const {
-    return ratio(masterPixelWidth(), masterPixelHeight());
+    return entity_geometry::aspectRatio(masterPixelWidth(), masterPixelHeight());
 }
 
 double ApplePhotosVersionDefinition::aspectRatio() const {
-    return ratio(_pixelWidth, _pixelHeight);
+    return entity_geometry::aspectRatio(_pixelWidth, _pixelHeight);
 }
 
 std::string ApplePhotosVersionDefinition::digest() const {

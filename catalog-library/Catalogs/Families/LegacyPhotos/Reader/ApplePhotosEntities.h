@@ -12,6 +12,7 @@
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/Model/StoredLibraryObjects.h"
 #include "core/Base/Bytes.h"
 #include "core/Base/Date.h"
 
@@ -76,20 +77,16 @@ public:
     std::string description() const;
 };
 
-class ApplePhotosImportDefinition : public ImportSessionDefinition {
+class ApplePhotosImportDefinition : public StoredImportSession {
 public:
     ApplePhotosImportDefinition(std::string uuid, std::optional<Date> importDate, std::string name)
-        : _uuid(std::move(uuid)), _importDate(importDate), _name(std::move(name)) {}
+        : StoredImportSession(std::move(uuid), importDate), _name(std::move(name)) {}
 
-    std::string uuid() const override { return _uuid; }
-    std::optional<Date> importDate() const override { return _importDate; }
     const std::string& name() const { return _name; }
     // "Apple Photos Import Definition: uuid=… date=Optional("…Z") name=…".
     std::string description() const;
 
 private:
-    std::string _uuid;
-    std::optional<Date> _importDate;
     std::string _name;
 };
 

@@ -12,6 +12,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/StoredLibraryObjects.h"
 
 #include <memory>
 #include <optional>
@@ -33,25 +34,20 @@ std::optional<LRCollectionType> fromRawValue(std::string_view text);
 } // namespace lr_collection_type
 
 // One collection. Shared by reference; equal by uuid.
-class LightroomAlbumDefinition : public AlbumDefinition {
+class LightroomAlbumDefinition : public AlbumDefinition, public StoredOrganizable {
 public:
     LightroomAlbumDefinition(std::shared_ptr<AdobeLREntity> entity, std::string uuid, std::string name,
                              std::optional<PhotoColorTag> colorTag)
-        : entity(std::move(entity)), _uuid(std::move(uuid)), _name(std::move(name)), colorTag(colorTag) {}
+        : StoredOrganizable(std::move(uuid), std::move(name)), entity(std::move(entity)), colorTag(colorTag) {
+    }
 
     std::shared_ptr<AdobeLREntity> entity;
-    std::string _uuid;
-    std::string _name;
     std::optional<PhotoColorTag> colorTag;
     // The id_global of each member image, in the order the membership query gives them.
     std::vector<std::string> _versionsUuids;
-    std::optional<std::string> _parentUuid;
 
     void appendVersionUuid(std::string uuid) { _versionsUuids.push_back(std::move(uuid)); }
 
-    std::string uuid() const override { return _uuid; }
-    std::optional<std::string> parentUuid() const override { return _parentUuid; }
-    std::string name() const override { return _name; }
     std::vector<std::string> versionUuids() const override { return _versionsUuids; }
 
     // "Lightroom Collection '<name>' : uuid=<uuid>, parentUuid=<parent or unspecified>"
@@ -78,23 +74,14 @@ public:
 };
 
 // One user collection set, as an organisation folder.
-class LightroomOrganizationFolder : public OrganizationFolder {
+class LightroomOrganizationFolder : public OrganizationFolder, public StoredOrganizable {
 public:
     LightroomOrganizationFolder(std::string uuid, std::string name, std::optional<std::string> parentUuid)
-        : _uuid(std::move(uuid)), _name(std::move(name)), _parentUuid(std::move(parentUuid)) {}
-
-    std::string uuid() const override { return _uuid; }
-    std::optional<std::string> parentUuid() const override { return _parentUuid; }
-    std::string name() const override { return _name; }
+        : StoredOrganizable(std::move(uuid), std::move(name), std::move(parentUuid)) {}
 
     // "Lightroom CollectionSet '<name>' : uuid=<uuid>" (the parent is not printed).
     std::string description() const;
     std::string debugDescription() const { return description(); }
-
-private:
-    std::string _uuid;
-    std::string _name;
-    std::optional<std::string> _parentUuid;
 };
 
 } // namespace quor

@@ -5,6 +5,7 @@
 
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/StoredLibraryObjects.h"
 #include "core/Base/Date.h"
 
 #include <cstdint>
@@ -75,20 +76,15 @@ public:
 };
 
 // One import session: the decimal text of its id_local is its uuid.
-class LightroomImportDefinition : public ImportSessionDefinition {
+class LightroomImportDefinition : public StoredImportSession {
 public:
     LightroomImportDefinition(std::int64_t id_local, std::optional<Date> importDate,
                               std::optional<std::string> name)
-        : _uuid(std::to_string(id_local)), id_local(id_local), _importDate(importDate),
+        : StoredImportSession(std::to_string(id_local), importDate), id_local(id_local),
           name(std::move(name)) {}
 
-    std::string _uuid;
     std::int64_t id_local;
-    std::optional<Date> _importDate;
     std::optional<std::string> name;
-
-    std::string uuid() const override { return _uuid; }
-    std::optional<Date> importDate() const override { return _importDate; }
 
     // "Adobe LR Import Session <id>: uuid=<uuid> date=<Optional("<UTC stamp>") or nil>
     // name=<Optional("<name>") or nil>"

@@ -49,12 +49,6 @@ bool writeNewFile(const fs::path& path, const Bytes& data) {
 
 } // namespace
 
-std::optional<std::string> LightroomMasterDefinition::fileName() const {
-    if (!_masterPath)
-        return std::nullopt;
-    return fs::path(*_masterPath).filename().string();
-}
-
 std::string LightroomMasterDefinition::digest() const {
     return lightroom_reader::md5Hex("LRMasterDigest" + _uuid);
 }
@@ -73,12 +67,6 @@ std::optional<std::string> LightroomMasterDefinition::copyright() const {
     return metadata ? metadata->rights() : std::nullopt;
 }
 
-double LightroomMasterDefinition::aspectRatio() const {
-    if (_pixelWidth && _pixelHeight && *_pixelHeight > 0)
-        return *_pixelWidth / *_pixelHeight;
-    return 0;
-}
-
 void LightroomMasterDefinition::readIOProperties(bool deep) {
     if (_masterIOProperties)
         return;
@@ -91,12 +79,7 @@ void LightroomMasterDefinition::readIOProperties(bool deep) {
         if (const auto source = ImageSource::make(*file))
             _masterIOProperties = source->properties(0);
     }
-    const auto width = _masterIOProperties ? _masterIOProperties->pixelWidth() : std::nullopt;
-    const auto height = _masterIOProperties ? _masterIOProperties->pixelHeight() : std::nullopt;
-    if (!_fileWidth || *_fileWidth == 0)
-        _fileWidth = width;
-    if (!_fileHeight || *_fileHeight == 0)
-        _fileHeight = height;
+    fillUnknownFileSize(_masterIOProperties ? &*_masterIOProperties : nullptr);
 }
 
 void LightroomMasterDefinition::computeMasterCCT() {

@@ -8,8 +8,10 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCompactFields.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomPhotoMetadata.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogEntityDefaults.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/Model/StoredEntities.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
 #include "core/Base/Date.h"
 
@@ -20,16 +22,13 @@
 
 namespace quor {
 
-class LightroomMasterDefinition final : public HasMasterFileProperties,
+class LightroomMasterDefinition final : public StoredMaster,
                                         public CanSynthesizeMasterForVersionPreview,
                                         public PhotoMetadataEntity {
 public:
-    // The small fields sit together, so that the record carries no padding between them.
-    bool _isTrulyRaw = true;
+    // Sits in the word the stored base's small fields leave, so that the record carries no padding.
     std::optional<bool> fileIsPreview;
-    ImageType _fileFormat = ImageType::Unknown;
     std::int64_t id_local = 0;
-    std::string _uuid = "Unset";
     // Fields few masters have (or that only a read of the file fills) are kept off the record until
     // they are set (see RarelySet).
     RarelySet<std::string> _alternateMasterUuid;
@@ -38,11 +37,9 @@ public:
     // apart. Each version of the master shares it too.
     SharedText path;
     std::optional<std::string> importUuid;
-    std::optional<Date> _captureDate;
     // The file's identifier (AgLibraryFile.id_global); each version with a pyramid preview shares it.
     SharedText fileUuid;
     std::shared_ptr<const LightroomPhotoMetadata> metadata;
-    std::optional<std::string> name;
     SharedText _masterPath;
     RarelySet<std::string> _thumbnailPath;
     RarelySet<std::string> _miniThumbnailPath;
@@ -55,10 +52,7 @@ public:
     RarelySet<std::string> imagePath;
     std::optional<double> _pixelWidth;
     std::optional<double> _pixelHeight;
-    std::optional<double> _fileWidth;
-    std::optional<double> _fileHeight;
     std::optional<LRImageOrientation> orientation;
-    std::optional<std::uint64_t> fileSize;
     RarelySet<CCT> _cct;
     RarelySet<ImageProperties> _masterIOProperties;
     std::optional<Date> lastEditedDate;
@@ -66,20 +60,18 @@ public:
     // stable from one run to the next.
     std::optional<std::int64_t> changeTag;
 
-    LightroomMasterDefinition() = default;
+    // Raw until the reader tells otherwise.
+    LightroomMasterDefinition() : StoredMaster("Unset") { _isTrulyRaw = true; }
     LightroomMasterDefinition(const LightroomMasterDefinition&) = default;
 
     // --- CatalogObject, PhotoDefinition, MasterCatalogObject
-    std::string uuid() const override { return _uuid; }
     std::optional<std::string> masterPath() const override { return _masterPath; }
-    std::optional<std::string> fileName() const override;
-    std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<std::string> fileName() const override { return quor::fileName(_masterPath); }
     std::optional<std::string> importSessionUuid() const override { return importUuid; }
     // MD5 of "LRMasterDigest" + uuid, lower-case hexadecimal.
     std::string digest() const;
 
-    // --- MasterDefinition
-    bool isTrulyRaw() const override { return _isTrulyRaw; }
+    // --- MasterDefinition: the catalog stores the shown size.
     // True unless the master was synthesized from a preview.
     bool fileIsReference() const override { return fileIsPreview != true; }
     // <smart previews>/<f>/<ffff>/<fileUuid>.dng.
@@ -88,17 +80,11 @@ public:
     std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
     // Degrees of the orientation; nothing without one.
     std::optional<std::int64_t> rotation() const override;
-    std::optional<double> fileWidth() const override { return _fileWidth; }
-    std::optional<double> fileHeight() const override { return _fileHeight; }
     std::optional<double> pixelWidth() const override { return _pixelWidth; }
     std::optional<double> pixelHeight() const override { return _pixelHeight; }
-    std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
     std::optional<CCT> cct() const override { return _cct; }
-    ImageType imageType() const { return _fileFormat; }
     std::optional<std::string> caption() const;
     std::optional<std::string> copyright() const;
-    // pixelWidth / pixelHeight, 0 without both or with a height of 0.
-    double aspectRatio() const;
 
     // --- HasMasterFileProperties
     void readRAWProperties() override { computeMasterCCT(); }

@@ -55,18 +55,6 @@ std::optional<std::int64_t> LightroomVersionDefinition::rating() const {
     return metadata ? metadata->rating() : std::nullopt;
 }
 
-double LightroomVersionDefinition::aspect() const {
-    if (_pixelWidth && _pixelHeight && *_pixelHeight > 0)
-        return *_pixelWidth / *_pixelHeight;
-    return 0;
-}
-
-double LightroomVersionDefinition::masterAspect() const {
-    if (masterPixelWidth && masterPixelHeight && *masterPixelHeight > 0)
-        return *masterPixelWidth / *masterPixelHeight;
-    return 0;
-}
-
 std::shared_ptr<const PhotoMetadataRecord> LightroomVersionDefinition::photoMetadata() const {
     if (!metadata)
         return nullptr;

@@ -16,6 +16,7 @@
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/Model/StoredEntities.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
 #include "core/Base/Date.h"
 
@@ -26,14 +27,9 @@
 
 namespace quor {
 
-class LightroomVersionDefinition final : public VersionDefinition,
-                                         public PhotoMetadataEntity,
-                                         public HasFlags {
+class LightroomVersionDefinition final : public StoredVersion, public PhotoMetadataEntity {
 public:
     std::int64_t modelId = 0;
-    std::string _masterUuid = "Unset";
-    std::string _uuid = "Unset";
-    std::optional<Date> _captureDate;
     // Most versions have no name, and the preview and folder paths below are rarely set: they are
     // kept off the record until they are (see RarelySet).
     RarelySet<std::string> _versionName;
@@ -45,15 +41,10 @@ public:
     bool hasAdjustments = false;
     bool hasEnabledAdjustments = false;
     bool _isMasterVersion = false;
-    bool _hasRawMaster = false;
     // Whether the develop-settings record was read (see adjustments()).
     mutable bool _developRead = false;
     std::shared_ptr<const LightroomPhotoMetadata> metadata;
-    std::optional<double> _pixelWidth;
-    std::optional<double> _pixelHeight;
     std::optional<LRImageOrientation> orientation;
-    std::optional<double> _masterFileWidth;
-    std::optional<double> _masterFileHeight;
     std::optional<double> masterPixelWidth;
     std::optional<double> masterPixelHeight;
     std::optional<LRImageOrientation> masterOrientation;
@@ -70,13 +61,7 @@ public:
     std::shared_ptr<const std::string> _previewsFolder;
     // The master's file identifier, shared with the master.
     SharedText pyramidLevelUuid;
-    PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag _colorTag = PhotoColorTag::clear;
-    // --- HasFlags: the pick and the colour label travel to the destination.
-    PhotoStatusFlag flagStatus() const override { return _flagStatus; }
-    PhotoColorTag colorTag() const override { return _colorTag; }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
-    std::optional<Date> _lastEditedDate;
+    // The pick and the colour label (`_flagStatus`, `_colorTag`) travel to the destination.
     std::optional<Date> lastMetadataSyncDate;
     std::optional<std::int64_t> changeTag;
     // The stack set or built; with a develop source, built on first ask (see adjustments()).
@@ -86,20 +71,17 @@ public:
     std::shared_ptr<const LightroomDevelopSource> _developSource;
 
     LightroomVersionDefinition(std::string uuid, std::string masterUuid)
-        : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}
+        : StoredVersion(std::move(uuid), std::move(masterUuid)) {}
     LightroomVersionDefinition(const LightroomVersionDefinition&) = default;
 
-    // --- CatalogObject, PhotoDefinition
-    std::string uuid() const override { return _uuid; }
+    // --- PhotoDefinition
     std::optional<std::string> masterPath() const override { return _masterPath; }
     // The stored digest, else the MD5 of "LightroomVersionDigest" + uuid (lower-case hexadecimal).
     std::string digest() const;
 
     // --- VersionDefinition
     bool isMasterVersion() const override { return _isMasterVersion; }
-    std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<std::string> versionName() const override { return _versionName; }
-    std::optional<Date> captureDate() const override { return _captureDate; }
     std::shared_ptr<const ImageAdjustmentStack> adjustments() const override;
     std::optional<std::string> previewPath() const override { return _previewPath; }
     std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
@@ -109,16 +91,11 @@ public:
     std::optional<std::string> pyramidPreviewPath() const override;
     std::optional<std::int64_t> rotation() const override;
     std::optional<std::int64_t> masterRotation() const override;
-    std::optional<double> pixelWidth() const override { return _pixelWidth; }
-    std::optional<double> pixelHeight() const override { return _pixelHeight; }
-    std::optional<double> masterFileWidth() const override { return _masterFileWidth; }
-    std::optional<double> masterFileHeight() const override { return _masterFileHeight; }
-    bool hasRawMaster() const override { return _hasRawMaster; }
     std::optional<std::string> caption() const;
     std::optional<std::string> copyright() const;
     // pixelWidth / pixelHeight (the master's for masterAspect), 0 without both or a height of 0.
-    double aspect() const;
-    double masterAspect() const;
+    double aspect() const { return aspectRatio(); }
+    double masterAspect() const { return entity_geometry::aspectRatio(masterPixelWidth, masterPixelHeight); }
     // The rating of the version's metadata.
     std::optional<std::int64_t> rating() const;
 

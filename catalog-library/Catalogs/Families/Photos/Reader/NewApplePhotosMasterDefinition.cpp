@@ -20,12 +20,6 @@ std::string prefixed(const fs::path& folder, const std::string& uuid, std::strin
     return (folder / first / (uuid + std::string(suffix) + "." + std::string(extension))).string();
 }
 
-double ratio(std::optional<double> width, std::optional<double> height) {
-    if (!width || !height || *height <= 0)
-        return 0;
-    return *width / *height;
-}
-
 } // namespace
 
 std::string NewApplePhotosLibraryFolders::derivative(const std::string& uuid, std::string_view suffix,
@@ -73,12 +67,6 @@ std::optional<EXIFOrientation> newApplePhotosOrientation(std::optional<std::int6
 
 // MARK: Master
 
-std::optional<std::string> NewApplePhotosMasterDefinition::fileName() const {
-    if (!_masterPath)
-        return std::nullopt;
-    return fs::path(*_masterPath).filename().string();
-}
-
 std::string NewApplePhotosMasterDefinition::digest() const {
     return md5Hex("ApplePhotosMasterDigest" + _uuid);
 }
@@ -101,18 +89,6 @@ std::optional<std::string> NewApplePhotosMasterDefinition::miniThumbnailPath() c
     return folders->miniThumbnail(_uuid, "_4_5005_c", "jpeg");
 }
 
-std::optional<double> NewApplePhotosMasterDefinition::pixelWidth() const {
-    return newApplePhotosIsQuarterTurn(orientation) ? _fileHeight : _fileWidth;
-}
-
-std::optional<double> NewApplePhotosMasterDefinition::pixelHeight() const {
-    return newApplePhotosIsQuarterTurn(orientation) ? _fileWidth : _fileHeight;
-}
-
-double NewApplePhotosMasterDefinition::aspectRatio() const {
-    return ratio(pixelWidth(), pixelHeight());
-}
-
 std::optional<fs::path> NewApplePhotosMasterDefinition::localFile() const {
     if (!_masterPath || !folders)
         return std::nullopt;
@@ -129,12 +105,7 @@ void NewApplePhotosMasterDefinition::readIOProperties(bool deep) {
         return;
     if (const auto source = ImageSource::make(*file))
         _masterIOProperties = source->properties(0);
-    const auto width = _masterIOProperties ? _masterIOProperties->pixelWidth() : std::nullopt;
-    const auto height = _masterIOProperties ? _masterIOProperties->pixelHeight() : std::nullopt;
-    if (!_fileWidth || *_fileWidth == 0)
-        _fileWidth = width;
-    if (!_fileHeight || *_fileHeight == 0)
-        _fileHeight = height;
+    fillUnknownFileSize(_masterIOProperties ? &*_masterIOProperties : nullptr);
 }
 
 void NewApplePhotosMasterDefinition::computeMasterCCT() {
@@ -160,32 +131,8 @@ std::string NewApplePhotosMasterDefinition::description() const {
 
 // MARK: Video master
 
-std::optional<std::string> NewApplePhotosVideoMasterDefinition::fileName() const {
-    if (!_videoPath)
-        return std::nullopt;
-    return fs::path(*_videoPath).filename().string();
-}
-
 std::string NewApplePhotosVideoMasterDefinition::digest() const {
     return md5Hex("ApplePhotosVideoMasterDigest" + _uuid);
-}
-
-std::optional<std::int64_t> NewApplePhotosVideoMasterDefinition::fileSize() const {
-    if (!_fileSize || *_fileSize > static_cast<std::uint64_t>(INT64_MAX))
-        return std::nullopt;
-    return static_cast<std::int64_t>(*_fileSize);
-}
-
-std::optional<double> NewApplePhotosVideoMasterDefinition::pixelWidth() const {
-    return newApplePhotosIsQuarterTurn(orientation) ? _fileHeight : _fileWidth;
-}
-
-std::optional<double> NewApplePhotosVideoMasterDefinition::pixelHeight() const {
-    return newApplePhotosIsQuarterTurn(orientation) ? _fileWidth : _fileHeight;
-}
-
-double NewApplePhotosVideoMasterDefinition::aspectRatio() const {
-    return ratio(pixelWidth(), pixelHeight());
 }
 
 std::optional<std::string> NewApplePhotosVideoMasterDefinition::previewPath() const {
@@ -201,11 +148,11 @@ std::string NewApplePhotosVideoMasterDefinition::description() const {
 // MARK: Video version
 
 double NewApplePhotosVideoVersionDefinition::aspectRatio() const {
-    return ratio(pixelWidth, pixelHeight);
+    return entity_geometry::aspectRatio(pixelWidth, pixelHeight);
 }
 
 double NewApplePhotosVideoVersionDefinition::masterAspectRatio() const {
-    return ratio(masterPixelWidth, masterPixelHeight);
+    return entity_geometry::aspectRatio(masterPixelWidth, masterPixelHeight);
 }
 
 std::string NewApplePhotosVideoVersionDefinition::digest() const {

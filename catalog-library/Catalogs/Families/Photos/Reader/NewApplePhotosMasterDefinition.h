@@ -15,7 +15,9 @@
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosAssetMetadata.h"
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogEntityDefaults.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/Model/StoredEntities.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
 #include "core/Base/Date.h"
 #include "core/Imaging/ImageProperties.h"
@@ -58,60 +60,43 @@ bool newApplePhotosIsQuarterTurn(std::optional<EXIFOrientation> orientation);
 // nothing for any other value.
 std::optional<EXIFOrientation> newApplePhotosOrientation(std::optional<std::int64_t> stored);
 
-class NewApplePhotosMasterDefinition final : public HasMasterFileProperties, public PhotoMetadataEntity {
+class NewApplePhotosMasterDefinition final : public StoredMaster, public PhotoMetadataEntity {
 public:
-    bool _isTrulyRaw = false;
-    ImageType _fileFormat = ImageType::Unknown;
-    std::string _uuid = "unset";
+    NewApplePhotosMasterDefinition() : StoredMaster("unset") {}
+
     std::int64_t modelId = 0;
     std::optional<std::string> importUuid;
-    std::optional<Date> _captureDate;
     std::optional<std::string> colorSpaceName;
     std::optional<std::string> caption;
     std::shared_ptr<const NewApplePhotosAssetMetadata> metadata;
-    std::optional<std::string> name;
     std::optional<std::string> _originalFileName;
     // The file's path as built from ZDIRECTORY and ZFILENAME, standardized.
     std::optional<std::string> _masterPath;
     bool _fileIsReference = false;
     // ZDIRECTORY as stored.
     std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<double> _fileWidth;
-    std::optional<double> _fileHeight;
     std::optional<EXIFOrientation> orientation;
-    std::optional<std::uint64_t> fileSize;
     std::optional<ImageProperties> _masterIOProperties;
     std::optional<CCT> _cct;
     std::shared_ptr<const NewApplePhotosLibraryFolders> folders;
 
     // --- CatalogObject, PhotoDefinition, MasterCatalogObject
-    std::string uuid() const override { return _uuid; }
     std::optional<std::string> masterPath() const override { return _masterPath; }
     std::optional<std::string> path() const { return _masterPath; }
-    std::optional<std::string> fileName() const override;
-    std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<std::string> fileName() const override { return quor::fileName(_masterPath); }
     std::optional<std::string> importSessionUuid() const override { return importUuid; }
     // MD5 of "ApplePhotosMasterDigest" + uuid, lower-case hexadecimal.
     std::string digest() const;
 
-    // --- MasterDefinition
-    bool isTrulyRaw() const override { return _isTrulyRaw; }
+    // --- MasterDefinition: the shown size is the file's, exchanged by a quarter turn.
     bool fileIsReference() const override { return _fileIsReference; }
     std::optional<std::string> previewPath() const override;
     std::optional<std::string> thumbnailPath() const override;
     std::optional<std::string> miniThumbnailPath() const override;
     std::optional<std::int64_t> rotation() const override { return newApplePhotosRotation(orientation); }
     std::optional<std::string> originalFileName() const override { return _originalFileName; }
-    std::optional<double> fileWidth() const override { return _fileWidth; }
-    std::optional<double> fileHeight() const override { return _fileHeight; }
-    std::optional<double> pixelWidth() const override;
-    std::optional<double> pixelHeight() const override;
-    std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
-    ImageType imageType() const { return _fileFormat; }
     std::optional<CCT> cct() const override { return _cct; }
     std::optional<std::string> copyright() const { return metadata ? metadata->rights() : std::nullopt; }
-    // pixelWidth / pixelHeight; 0 without both or with a height not above 0.
-    double aspectRatio() const;
 
     // --- HasMasterFileProperties
     void readRAWProperties() override { computeMasterCCT(); }
@@ -132,48 +117,23 @@ public:
     std::string description() const;
 };
 
-class NewApplePhotosVideoMasterDefinition final : public VideoMasterDefinition, public PhotoMetadataEntity {
+// A video asset. Its turn is the asset's EXIF orientation, which rotation() answers: `_rotation` stays
+// unset, as the fields Photos does not keep for a video (copyright, project, stored path).
+class NewApplePhotosVideoMasterDefinition final : public StoredVideoMaster, public PhotoMetadataEntity {
 public:
-    std::string _uuid;
-    std::int64_t modelId = 0;
     std::shared_ptr<const NewApplePhotosAssetMetadata> metadata;
-    std::optional<std::string> importUuid;
-    std::optional<Date> _captureDate;
-    std::optional<std::string> _name;
     std::optional<std::string> _originalFileName;
-    bool _fileIsReference = false;
-    std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<std::string> caption;
-    std::optional<std::string> _videoPath;
-    VideoType videoFormat = VideoType::Unknown;
-    std::optional<double> _duration;
-    std::optional<std::uint64_t> _fileSize;
-    std::optional<double> _fileWidth;
-    std::optional<double> _fileHeight;
     std::optional<EXIFOrientation> orientation;
     std::shared_ptr<const NewApplePhotosLibraryFolders> folders;
 
     // --- CatalogObject, MasterCatalogObject
-    std::string uuid() const override { return _uuid; }
-    std::optional<std::string> fileName() const override;
-    std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<std::string> importSessionUuid() const override { return importUuid; }
+    std::optional<std::string> fileName() const override { return quor::fileName(_videoPath); }
     // MD5 of "ApplePhotosVideoMasterDigest" + uuid, lower-case hexadecimal.
     std::string digest() const;
 
     // --- VideoMasterDefinition
-    bool fileIsReference() const override { return _fileIsReference; }
-    std::optional<std::int64_t> fileSize() const override;
-    std::optional<std::string> name() const override { return _name; }
-    std::optional<std::string> videoPath() const override { return _videoPath; }
     std::optional<std::string> originalFileName() const override { return _originalFileName; }
     std::optional<std::int64_t> rotation() const override { return newApplePhotosRotation(orientation); }
-    std::optional<double> duration() const override { return _duration; }
-    std::optional<double> fileWidth() const override { return _fileWidth; }
-    std::optional<double> fileHeight() const override { return _fileHeight; }
-    std::optional<double> pixelWidth() const;
-    std::optional<double> pixelHeight() const;
-    double aspectRatio() const;
     // The one derivative image of a video serves as preview and thumbnail.
     std::optional<std::string> previewPath() const;
     std::optional<std::string> thumbnailPath() const { return previewPath(); }

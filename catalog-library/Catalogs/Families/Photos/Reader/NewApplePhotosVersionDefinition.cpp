@@ -21,12 +21,6 @@ namespace {
 
 using Container = PHAdjustmentContainer;
 
-double ratio(std::optional<double> width, std::optional<double> height) {
-    if (!width || !height || *height <= 0)
-        return 0;
-    return *width / *height;
-}
-
 std::optional<std::int64_t> truncated(std::optional<double> value) {
     if (!value || !std::isfinite(*value) || std::abs(*value) > 9e18)
         return std::nullopt;
@@ -133,12 +127,8 @@ std::optional<std::int64_t> NewApplePhotosVersionDefinition::masterRotation() co
     return newApplePhotosRotation(masterOrientation);
 }
 
-double NewApplePhotosVersionDefinition::aspectRatio() const {
-    return ratio(_pixelWidth, _pixelHeight);
-}
-
 double NewApplePhotosVersionDefinition::masterAspectRatio() const {
-    return ratio(masterPixelWidth, masterPixelHeight);
+    return entity_geometry::aspectRatio(masterPixelWidth, masterPixelHeight);
 }
 
 std::string NewApplePhotosVersionDefinition::digest() const {

@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosMasterDefinition.h"
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/StoredEntities.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
 #include "core/Base/Date.h"
 
@@ -39,43 +40,30 @@ private:
     std::map<Geometry, std::shared_ptr<const NewApplePhotosImageAdjustmentStack>> _stacks;
 };
 
-class NewApplePhotosVersionDefinition final : public VersionDefinition,
-                                              public HasFlags,
-                                              public PhotoMetadataEntity {
+class NewApplePhotosVersionDefinition final : public StoredVersion, public PhotoMetadataEntity {
 public:
     NewApplePhotosVersionDefinition(std::string uuid, std::string masterUuid)
-        : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}
-    NewApplePhotosVersionDefinition() = default;
+        : StoredVersion(std::move(uuid), std::move(masterUuid)) {}
+    NewApplePhotosVersionDefinition() : StoredVersion("Unset", "Unset") {}
 
-    std::string _masterUuid = "Unset";
-    std::string _uuid = "Unset";
-    std::optional<Date> _captureDate;
     std::optional<std::string> _versionName;
     std::int64_t versionNumber = -1;
     std::optional<std::string> versionPath;
     bool isOriginal = false;
     bool hasAdjustments = false;
     std::shared_ptr<const NewApplePhotosAssetMetadata> metadata;
-    std::optional<double> _pixelWidth;
-    std::optional<double> _pixelHeight;
     std::optional<EXIFOrientation> orientation;
     // Degrees the render plist's orientation sets; wins over `orientation`.
     std::optional<std::int64_t> rotationFromAdjustment;
-    std::optional<double> _masterFileWidth;
-    std::optional<double> _masterFileHeight;
     std::optional<double> masterPixelWidth;
     std::optional<double> masterPixelHeight;
     std::optional<EXIFOrientation> masterOrientation;
-    bool _hasRawMaster = false;
     std::optional<std::string> imageEnclosingFolderPath;
     std::optional<std::string> _masterPath;
     std::optional<std::string> _miniThumbnailPath;
     // Whether the edited render was a HEIC file when the version was read (else it is a JPEG).
     bool _editedRenderIsHEIC = false;
     std::optional<std::string> adjustmentDataPath;
-    PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag _colorTag = PhotoColorTag::clear;
-    std::optional<Date> _lastEditedDate;
     std::optional<std::int64_t> changeTag;
     std::shared_ptr<const NewApplePhotosImageAdjustmentStack> _adjustments;
     // Where the master file is opened (a regular file only, referenced volumes mapped); the EXIF of
@@ -91,20 +79,16 @@ public:
     std::shared_ptr<const NewApplePhotosImageAdjustmentStack>
     buildAdjustmentsFromData(bool skipReadMetadataFromDisk, NewApplePhotosPlainStacks* plainStacks = nullptr);
 
-    // --- CatalogObject, PhotoDefinition
-    std::string uuid() const override { return _uuid; }
+    // --- PhotoDefinition
     std::optional<std::string> masterPath() const override { return _masterPath; }
     // MD5 of "NewApplePhotosVersionDigest" + uuid, lower-case hexadecimal.
     std::string digest() const;
 
     // --- VersionDefinition
     bool isMasterVersion() const override { return versionNumber < 2; }
-    std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<std::string> caption() const { return metadata ? metadata->caption() : std::nullopt; }
     std::optional<std::string> copyright() const { return metadata ? metadata->rights() : std::nullopt; }
     std::optional<std::string> versionName() const override { return _versionName; }
-    std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     std::shared_ptr<const ImageAdjustmentStack> adjustments() const override;
     // The derivatives and renders are named by the master's uuid in the library's folders, computed
     // on demand so that a version does not carry four long paths; none without the folders or
@@ -121,18 +105,8 @@ public:
     // `rotationFromAdjustment`, else the degrees of `orientation`.
     std::optional<std::int64_t> rotation() const override;
     std::optional<std::int64_t> masterRotation() const override;
-    std::optional<double> pixelWidth() const override { return _pixelWidth; }
-    std::optional<double> pixelHeight() const override { return _pixelHeight; }
-    std::optional<double> masterFileWidth() const override { return _masterFileWidth; }
-    std::optional<double> masterFileHeight() const override { return _masterFileHeight; }
-    bool hasRawMaster() const override { return _hasRawMaster; }
-    // Width over height; 0 without both or with a height not above 0.
-    double aspectRatio() const;
+    // The master's width over height; 0 without both or with a height not above 0.
     double masterAspectRatio() const;
-
-    // --- HasFlags
-    PhotoStatusFlag flagStatus() const override { return _flagStatus; }
-    PhotoColorTag colorTag() const override { return _colorTag; }
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }

@@ -35,7 +35,7 @@ FinderPhotoMetadata::FinderPhotoMetadata(const MetaContainer& container)
 // MARK: Master
 
 FinderMasterDefinition::FinderMasterDefinition(std::string path, ImageType type, std::string fileNumber)
-    : fileSystemFileNumber(std::move(fileNumber)), _url(std::move(path)), _fileFormat(type) {
+    : FSStoredMaster(std::move(path), type), fileSystemFileNumber(std::move(fileNumber)) {
     _isTrulyRaw = file_kind::isRawFile(_url);
 }
 
@@ -55,8 +55,11 @@ std::string FinderMasterDefinition::description() const {
 // MARK: Version
 
 FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& master)
-    : fileSystemFileNumber(master.fileSystemFileNumber), _url(master._url), _signature(master._signature),
-      _fsMetadata(master._fsMetadata), _lastEditedDate(master._lastEditedDate) {}
+    : FSStoredVersion(master._url), fileSystemFileNumber(master.fileSystemFileNumber),
+      _signature(master._signature) {
+    _fsMetadata = master._fsMetadata;
+    _lastEditedDate = master._lastEditedDate;
+}
 
 void FinderVersionDefinition::update(const FSMasterDefinition& master) {
     fileSystemFileNumber = master.uuid();
@@ -73,7 +76,7 @@ std::shared_ptr<FSVersionDefinition> FinderVersionDefinition::clone() const {
 
 FinderVideoMasterDefinition::FinderVideoMasterDefinition(std::string path, VideoType type,
                                                          std::string fileNumber)
-    : fileSystemFileNumber(std::move(fileNumber)), _url(std::move(path)), videoFormat(type) {
+    : FSStoredVideoMaster(std::move(path), type), fileSystemFileNumber(std::move(fileNumber)) {
     isSupportedFormat = file_kind::isVideoFile(_url);
 }
 
@@ -86,12 +89,6 @@ std::shared_ptr<FSVideoMasterDefinition> FinderVideoMasterDefinition::clone() co
     return std::make_shared<FinderVideoMasterDefinition>(*this);
 }
 
-std::optional<std::int64_t> FinderVideoMasterDefinition::fileSize() const {
-    if (!_fileSize)
-        return std::nullopt;
-    return static_cast<std::int64_t>(*_fileSize);
-}
-
 std::string FinderVideoMasterDefinition::description() const {
     return "FinderVideoMasterDefinition " + fs_rules::lastComponent(_url);
 }
@@ -99,8 +96,11 @@ std::string FinderVideoMasterDefinition::description() const {
 // MARK: Video version
 
 FinderVideoVersionDefinition::FinderVideoVersionDefinition(const FinderVideoMasterDefinition& master)
-    : fileSystemFileNumber(master.fileSystemFileNumber), _url(master._url), _signature(master._signature),
-      _fsMetadata(master._fsMetadata), _lastEditedDate(master._lastEditedDate) {}
+    : FSStoredVideoVersion(master._url), fileSystemFileNumber(master.fileSystemFileNumber),
+      _signature(master._signature) {
+    _fsMetadata = master._fsMetadata;
+    _lastEditedDate = master._lastEditedDate;
+}
 
 void FinderVideoVersionDefinition::update(const FSVideoMasterDefinition& master) {
     fileSystemFileNumber = master.uuid();

@@ -7,6 +7,7 @@
 
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Catalogs/ReaderBase/FileSystem/FSEntities.h"
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/FSStoredEntities.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -47,124 +48,75 @@ public:
     const std::optional<IPTC>& iptc() const override { return _iptc; }
 };
 
-class FinderMasterDefinition : public FSMasterDefinition {
+class FinderMasterDefinition : public FSStoredMaster {
 public:
     std::string fileSystemFileNumber;
-    std::string _url;
-    std::optional<Date> _lastEditedDate;
     std::optional<std::string> _signature;
-    std::optional<std::uint64_t> _fileSize;
-    bool _isTrulyRaw = false;
-    ImageType _fileFormat = ImageType::Unknown;
-    std::optional<CCT> _cct;
-    FSPhotoMetadataRef _fsMetadata;
 
     // isTrulyRaw from the extension (the raw table, "dng" among it).
     FinderMasterDefinition(std::string path, ImageType type, std::string fileNumber);
     // With isTrulyRaw as the caller told it from the extension.
     FinderMasterDefinition(std::string path, ImageType type, std::string fileNumber, bool isTrulyRaw)
-        : fileSystemFileNumber(std::move(fileNumber)), _url(std::move(path)), _isTrulyRaw(isTrulyRaw),
-          _fileFormat(type) {}
+        : FSStoredMaster(std::move(path), type, isTrulyRaw), fileSystemFileNumber(std::move(fileNumber)) {}
 
     std::string uuid() const override { return fileSystemFileNumber; }
-    const std::string& filePath() const override { return _url; }
-    void setUrl(std::filesystem::path url) override { _url = url.string(); }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
-    void setLastEditedDate(std::optional<Date> date) override { _lastEditedDate = date; }
     std::optional<std::string> signature() const override { return _signature; }
     void setSignature(std::optional<std::string> signature) override { _signature = std::move(signature); }
-    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
-    void setFsMetadata(FSPhotoMetadataRef metadata) override { _fsMetadata = std::move(metadata); }
     std::shared_ptr<FSMasterDefinition> clone() const override;
-
-    std::optional<std::uint64_t> fileSize() const { return _fileSize; }
     std::optional<std::uint64_t> knownFileSize() const override { return _fileSize; }
-    bool isTrulyRaw() const override { return _isTrulyRaw; }
-    std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
-    std::optional<CCT> cct() const override { return _cct; }
 
     // Reads the file's metadata (through a metadata container), its size and modification date;
     // `deep` changes nothing.
     void readIOProperties(bool deep) override;
-    // Stores the colour temperature of a raw file.
-    void readRAWProperties() override { _cct = computeCCT(); }
 
     std::string description() const override;
 };
 
-class FinderVersionDefinition : public FSVersionDefinition {
+class FinderVersionDefinition : public FSStoredVersion {
 public:
     std::string fileSystemFileNumber;
-    std::string _url;
     std::optional<std::string> _signature;
-    FSPhotoMetadataRef _fsMetadata;
-    std::optional<Date> _lastEditedDate;
-    bool _hasRawMaster = false;
-    std::shared_ptr<const ImageAdjustmentStack> imageAdjustments;
 
     explicit FinderVersionDefinition(const FinderMasterDefinition& master);
 
     std::string uuid() const override { return fileSystemFileNumber; }
-    const std::string& filePath() const override { return _url; }
     std::optional<std::string> signature() const override { return _signature; }
     void setSignature(std::optional<std::string> signature) override { _signature = std::move(signature); }
-    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
-    void setFsMetadata(FSPhotoMetadataRef metadata) override { _fsMetadata = std::move(metadata); }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     void update(const FSMasterDefinition& master) override;
     std::shared_ptr<FSVersionDefinition> clone() const override;
 
     std::optional<std::string> versionName() const override { return fs_rules::lastComponent(_url); }
-    std::int64_t versionNumber() const { return 0; }
-    bool hasRawMaster() const override { return _hasRawMaster; }
-    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return imageAdjustments; }
 };
 
-class FinderVideoMasterDefinition : public FSVideoMasterDefinition {
+class FinderVideoMasterDefinition : public FSStoredVideoMaster {
 public:
     std::string fileSystemFileNumber;
-    std::string _url;
-    VideoType videoFormat = VideoType::Unknown;
-    std::optional<Date> _lastEditedDate;
-    std::optional<bool> isSupportedFormat;
     std::optional<std::string> _signature;
-    std::optional<std::uint64_t> _fileSize;
-    FSPhotoMetadataRef _fsMetadata;
     std::optional<Date> _captureDate;
 
     FinderVideoMasterDefinition(std::string path, VideoType type, std::string fileNumber);
 
     std::string uuid() const override { return fileSystemFileNumber; }
-    const std::string& filePath() const override { return _url; }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     std::optional<std::string> signature() const override { return _signature; }
-    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
     void readVideoProperties(bool geometryOnly) override;
     std::shared_ptr<FSVideoMasterDefinition> clone() const override;
 
-    std::optional<std::int64_t> fileSize() const override;
     std::optional<Date> captureDate() const override { return _captureDate; }
     std::string description() const override;
 };
 
-class FinderVideoVersionDefinition : public FSVideoVersionDefinition {
+class FinderVideoVersionDefinition : public FSStoredVideoVersion {
 public:
     std::string fileSystemFileNumber;
-    std::string _url;
     std::optional<std::string> _signature;
-    FSPhotoMetadataRef _fsMetadata;
-    std::optional<Date> _lastEditedDate;
 
     explicit FinderVideoVersionDefinition(const FinderVideoMasterDefinition& master);
 
     std::string uuid() const override { return fileSystemFileNumber; }
-    const std::string& filePath() const override { return _url; }
-    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
     void update(const FSVideoMasterDefinition& master) override;
     std::shared_ptr<FSVideoVersionDefinition> clone() const override;
 
     std::optional<std::string> versionName() const override { return fs_rules::lastComponent(_url); }
-    std::optional<Date> lastEditedDate() const { return _lastEditedDate; }
 };
 
 class FinderOrganizationFolder : public FSOrganizationFolder {

@@ -93,9 +93,11 @@ FSPhotoMetadataRef readMerged(const std::string& path, const GoogleSideFileRef& 
 
 GooglePhotoMasterDefinition::GooglePhotoMasterDefinition(std::string uuid, std::string path, ImageType type,
                                                          const meta_utilities::FileAttributes& attributes)
-    : _uuid(std::move(uuid)), fileSystemFileNumber(std::to_string(attributes.fileNumber)),
-      _url(std::move(path)), _lastEditedDate(attributes.modificationDate), _fileSize(attributes.size),
-      _fileFormat(type) {}
+    : FSStoredMaster(std::move(path), type), _uuid(std::move(uuid)),
+      fileSystemFileNumber(std::to_string(attributes.fileNumber)) {
+    _lastEditedDate = attributes.modificationDate;
+    _fileSize = attributes.size;
+}
 
 void GooglePhotoMasterDefinition::setSignature(std::optional<std::string> signature) {
     if (signature)
@@ -117,7 +119,7 @@ std::string GooglePhotoMasterDefinition::description() const {
 // MARK: Version
 
 GooglePhotoVersionDefinition::GooglePhotoVersionDefinition(const GooglePhotoMasterDefinition& master)
-    : _uuid(master._uuid), _url(master._url), fileSystemFileNumber(master.fileSystemFileNumber) {
+    : FSStoredVersion(master._url), _uuid(master._uuid), fileSystemFileNumber(master.fileSystemFileNumber) {
     update(master);
 }
 
@@ -143,9 +145,10 @@ std::shared_ptr<FSVersionDefinition> GooglePhotoVersionDefinition::clone() const
 
 GooglePhotoVideoMasterDefinition::GooglePhotoVideoMasterDefinition(
     std::string uuid, std::string path, VideoType type, const meta_utilities::FileAttributes& attributes)
-    : _uuid(std::move(uuid)), fileSystemFileNumber(std::to_string(attributes.fileNumber)),
-      _url(std::move(path)), videoFormat(type), _lastEditedDate(attributes.modificationDate),
-      _fileSize(attributes.size) {
+    : FSStoredVideoMaster(std::move(path), type), _uuid(std::move(uuid)),
+      fileSystemFileNumber(std::to_string(attributes.fileNumber)) {
+    _lastEditedDate = attributes.modificationDate;
+    _fileSize = attributes.size;
     isSupportedFormat = file_kind::isVideoFile(_url);
 }
 
@@ -162,12 +165,6 @@ std::shared_ptr<FSVideoMasterDefinition> GooglePhotoVideoMasterDefinition::clone
     return std::make_shared<GooglePhotoVideoMasterDefinition>(*this);
 }
 
-std::optional<std::int64_t> GooglePhotoVideoMasterDefinition::fileSize() const {
-    if (!_fileSize)
-        return std::nullopt;
-    return static_cast<std::int64_t>(*_fileSize);
-}
-
 std::string GooglePhotoVideoMasterDefinition::description() const {
     return "GooglePhotoVideoMasterDefinition " + fs_rules::lastComponent(_url);
 }
@@ -176,7 +173,8 @@ std::string GooglePhotoVideoMasterDefinition::description() const {
 
 GooglePhotoVideoVersionDefinition::GooglePhotoVideoVersionDefinition(
     const GooglePhotoVideoMasterDefinition& master)
-    : _uuid(master._uuid), _url(master._url), fileSystemFileNumber(master.fileSystemFileNumber) {
+    : FSStoredVideoVersion(master._url), _uuid(master._uuid),
+      fileSystemFileNumber(master.fileSystemFileNumber) {
     update(master);
 }
 

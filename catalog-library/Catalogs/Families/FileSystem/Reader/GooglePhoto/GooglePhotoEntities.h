@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoModels.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Catalogs/ReaderBase/FileSystem/FSEntities.h"
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/FSStoredEntities.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 
 #include <cstdint>
@@ -46,68 +47,41 @@ FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& 
 FSPhotoMetadataRef readMerged(const std::string& path, const GoogleSideFileRef& sideFile);
 } // namespace google_entities
 
-class GooglePhotoMasterDefinition : public FSMasterDefinition {
+class GooglePhotoMasterDefinition : public FSStoredMaster {
 public:
     std::string _uuid;
     std::string fileSystemFileNumber;
-    std::string _url;
-    std::optional<Date> _lastEditedDate;
-    std::optional<std::uint64_t> _fileSize;
-    bool _isTrulyRaw = false;
-    ImageType _fileFormat = ImageType::Unknown;
-    std::optional<CCT> _cct;
-    FSPhotoMetadataRef _fsMetadata;
     GoogleSideFileRef gMetadata;
 
     GooglePhotoMasterDefinition(std::string uuid, std::string path, ImageType type,
                                 const meta_utilities::FileAttributes& attributes);
 
     std::string uuid() const override { return _uuid; }
-    const std::string& filePath() const override { return _url; }
-    void setUrl(std::filesystem::path url) override { _url = url.string(); }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
-    void setLastEditedDate(std::optional<Date> date) override { _lastEditedDate = date; }
     // The signature is the identifier; writing none keeps it.
     std::optional<std::string> signature() const override { return _uuid; }
     void setSignature(std::optional<std::string> signature) override;
-    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
-    void setFsMetadata(FSPhotoMetadataRef metadata) override { _fsMetadata = std::move(metadata); }
     std::shared_ptr<FSMasterDefinition> clone() const override;
 
-    std::optional<std::uint64_t> fileSize() const { return _fileSize; }
-    bool isTrulyRaw() const override { return _isTrulyRaw; }
-    std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
-    std::optional<CCT> cct() const override { return _cct; }
     std::optional<Date> captureDate() const override { return google_entities::photoTakenDate(gMetadata); }
 
     // Reads the file's metadata and merges the side file; `deep` changes nothing.
     void readIOProperties(bool deep) override;
-    void readRAWProperties() override { _cct = computeCCT(); }
 
     std::string description() const override;
 };
 
-class GooglePhotoVersionDefinition : public FSVersionDefinition {
+class GooglePhotoVersionDefinition : public FSStoredVersion {
 public:
     std::string _uuid;
-    std::string _url;
     std::string fileSystemFileNumber;
-    std::optional<Date> _lastEditedDate;
-    bool _hasRawMaster = false;
-    std::shared_ptr<const ImageAdjustmentStack> imageAdjustments;
-    FSPhotoMetadataRef _fsMetadata;
     GoogleSideFileRef gMetadata;
 
     // A version of the master, given the master's state with update().
     explicit GooglePhotoVersionDefinition(const GooglePhotoMasterDefinition& master);
 
     std::string uuid() const override { return _uuid; }
-    const std::string& filePath() const override { return _url; }
     std::optional<std::string> signature() const override { return _uuid; }
     void setSignature(std::optional<std::string> signature) override;
-    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
-    void setFsMetadata(FSPhotoMetadataRef metadata) override { _fsMetadata = std::move(metadata); }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     // Identifier (also as file number), metadata and modification date of the master; its side file
     // when it is a takeout master.
     void update(const FSMasterDefinition& master) override;
@@ -115,57 +89,38 @@ public:
 
     std::optional<Date> captureDate() const override { return google_entities::photoTakenDate(gMetadata); }
     std::optional<std::string> versionName() const override { return fs_rules::lastComponent(_url); }
-    std::int64_t versionNumber() const { return 0; }
-    bool hasRawMaster() const override { return _hasRawMaster; }
-    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return imageAdjustments; }
 };
 
-class GooglePhotoVideoMasterDefinition : public FSVideoMasterDefinition {
+class GooglePhotoVideoMasterDefinition : public FSStoredVideoMaster {
 public:
     std::string _uuid;
     std::string fileSystemFileNumber;
-    std::string _url;
-    VideoType videoFormat = VideoType::Unknown;
-    std::optional<Date> _lastEditedDate;
-    std::optional<bool> isSupportedFormat;
-    std::optional<std::uint64_t> _fileSize;
-    FSPhotoMetadataRef _fsMetadata;
     GoogleSideFileRef gMetadata;
 
     GooglePhotoVideoMasterDefinition(std::string uuid, std::string path, VideoType type,
                                      const meta_utilities::FileAttributes& attributes);
 
     std::string uuid() const override { return _uuid; }
-    const std::string& filePath() const override { return _url; }
-    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     std::optional<std::string> signature() const override { return _uuid; }
     void setSignature(std::optional<std::string> signature);
-    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
     // Reads the file's metadata and merges the side file.
     void readVideoProperties(bool geometryOnly) override;
     void getFileAttributes() { readVideoProperties(false); }
     std::shared_ptr<FSVideoMasterDefinition> clone() const override;
 
-    std::optional<std::int64_t> fileSize() const override;
     std::optional<Date> captureDate() const override { return google_entities::photoTakenDate(gMetadata); }
     std::string description() const override;
 };
 
-class GooglePhotoVideoVersionDefinition : public FSVideoVersionDefinition {
+class GooglePhotoVideoVersionDefinition : public FSStoredVideoVersion {
 public:
     std::string _uuid;
-    std::string _url;
     std::string fileSystemFileNumber;
-    std::optional<Date> _lastEditedDate;
-    FSPhotoMetadataRef _fsMetadata;
     GoogleSideFileRef gMetadata;
 
     explicit GooglePhotoVideoVersionDefinition(const GooglePhotoVideoMasterDefinition& master);
 
     std::string uuid() const override { return _uuid; }
-    const std::string& filePath() const override { return _url; }
-    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
-    std::optional<Date> lastEditedDate() const { return _lastEditedDate; }
     void update(const FSVideoMasterDefinition& master) override;
     std::shared_ptr<FSVideoVersionDefinition> clone() const override;
 };
