@@ -100,25 +100,9 @@ TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack
     auto& executor = mainQueue.executor;
 
     TestFolder folder;
-    const fs::path catalog = copyRealCatalog(folder.path(), "Catalog.lrcat");
-    const fs::path pictures = folder.path() / "Pictures" / "2013";
-    const fs::path exports = folder.path() / "fb_vaasa";
-    {
-        Database db(catalog);
-        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 17",
-                   {pictures.string() + "/"});
-        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 60",
-                   {exports.string() + "/"});
-        db.execute("UPDATE Adobe_images SET rating = 3 WHERE id_local = 63");
-        db.execute("UPDATE Adobe_images SET colorLabels = 'Red' WHERE id_local = 21");
-        db.execute("UPDATE Adobe_images SET pick = 1 WHERE id_local = 40");
-    }
-    for (const auto& file : {pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7667.NEF",
-                             pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7674.NEF",
-                             exports / "_MAX3047.jpg", exports / "_MAX3065.jpg"}) {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << "master";
-    }
+    // Two NEFs and two JPEGs present below the folder, the catalog's other images offline; a rating, a
+    // colour label and a pick.
+    const fs::path catalog = copyRealCatalogWithMasters(folder.path());
     const auto before = snapshotFolder(folder.path());
     const auto timesBefore = modificationTimes(folder.path());
     const ImageFacts source = imageFacts(catalog);
