@@ -274,3 +274,36 @@ TEST(LightroomRecords, LinksAndInternedValuesDecodeByName) {
     EXPECT_EQ(lenses[0].id_local, 36);
     EXPECT_EQ(lenses[0].getValue(), "50.0 mm f/1.4");
 }
+
+TEST(LightroomRecords, BindingFollowsTheTableOrderAndDecodingTheFieldOrder) {
+    // AgLibraryFile keeps originalFilename before folder, its table the other way round; the INSERT
+    // text follows the table.
+    const AgLibraryFile file{4, "F4", "IMG_0004", "dng", "IMG_0004.DNG", 9};
+    RecordValues values;
+    file.bind(values);
+    std::vector<std::string_view> bound;
+    for (const auto& [name, value] : values.values())
+        bound.push_back(name);
+    const std::vector<std::string_view> tableOrder(AgLibraryFile::Columns::all.begin(),
+                                                   AgLibraryFile::Columns::all.end());
+    EXPECT_EQ(bound, tableOrder);
+
+    Database db(Database::inMemoryPath);
+    db.executeScript("CREATE TABLE AgLibraryFile (id_local INTEGER PRIMARY KEY, id_global, baseName,"
+                     " extension, folder INTEGER, originalFilename);"
+                     "CREATE TABLE Narrow (id_local INTEGER PRIMARY KEY, id_global, baseName, extension);"
+                     "INSERT INTO Narrow VALUES (5, 'F5', 'IMG_0005', 'jpg');");
+    db.insert(file);
+    EXPECT_EQ(db.fetchOne<AgLibraryFile>(lr::selectStarSQL<AgLibraryFile>()), file);
+
+    // A row lacking two required columns is refused naming the first field that reads one.
+    onRow(db, "SELECT * FROM Narrow", [](const Row& row) {
+        try {
+            AgLibraryFile::fromRow(row);
+            ADD_FAILURE() << "decoded a row without folder and originalFilename";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.resultCode(), SQLITE_RANGE);
+            EXPECT_NE(error.message().find("originalFilename"), std::string::npos) << error.message();
+        }
+    });
+}

@@ -191,24 +191,6 @@ std::optional<double> apexShutterSpeed(const std::optional<double>& seconds) {
     return -std::log2(*seconds);
 }
 
-std::optional<double> signedLatitude(const EXIF::ExifGPS& gps) {
-    if (!gps._latitude)
-        return std::nullopt;
-    if (!gps._latitudeRef)
-        return gps._latitude;
-    const double magnitude = std::fabs(*gps._latitude);
-    return *gps._latitudeRef == ExifLatitudeRef::S ? -magnitude : magnitude;
-}
-
-std::optional<double> signedLongitude(const EXIF::ExifGPS& gps) {
-    if (!gps._longitude)
-        return std::nullopt;
-    if (!gps._longitudeRef)
-        return gps._longitude;
-    const double magnitude = std::fabs(*gps._longitude);
-    return *gps._longitudeRef == ExifLongitudeRef::W ? -magnitude : magnitude;
-}
-
 std::string otherSearchIndexText(std::string_view sourceCatalogTypeName) {
     std::string text = "/tConversion/t";
     text += sourceCatalogTypeName;
@@ -344,8 +326,8 @@ void insertHarvestedRows(Database& db, AdobeLREntityGenerator& generator, Conver
         db.execute(kHarvestedEXIFSQL,
                    {generator.nextId(), image, apexAperture(exif->exposure.aperture),
                     reference(refs, Table::ExifCameraModel), reference(refs, Table::ExifCameraSN), day, month,
-                    year, flag(exif->flash.exifFired), exif->photo.focalLength, signedLatitude(gps),
-                    signedLongitude(gps), std::int64_t{-1}, flag(hasGPS), exif->exposure.ISO,
+                    year, flag(exif->flash.exifFired), exif->photo.focalLength, gps.signedLatitude(),
+                    gps.signedLongitude(), std::int64_t{-1}, flag(hasGPS), exif->exposure.ISO,
                     reference(refs, Table::ExifLens), apexShutterSpeed(exif->exposure.exposureTime)});
     }
 }

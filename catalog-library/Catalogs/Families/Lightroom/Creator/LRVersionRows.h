@@ -81,11 +81,6 @@ Bytes xmpBlob(const std::optional<std::string>& text);
 std::optional<double> apexAperture(const std::optional<double>& fNumber);
 std::optional<double> apexShutterSpeed(const std::optional<double>& seconds);
 
-// A coordinate signed by its reference: the absolute value, negated for S or W; as stored without
-// reference.
-std::optional<double> signedLatitude(const EXIF::ExifGPS& gps);
-std::optional<double> signedLongitude(const EXIF::ExifGPS& gps);
-
 // "/tConversion/t<source kind name>/t".
 std::string otherSearchIndexText(std::string_view sourceCatalogTypeName);
 

@@ -24,6 +24,18 @@ bool allFinite(std::initializer_list<double> values) {
     return true;
 }
 
+// The numbers both crop forms work from: the original frame's size (oW, oH), the crop's size
+// (nW, nH) and its origin (ox, oy).
+struct CropFrame {
+    double oW, oH, nW, nH, ox, oy;
+};
+
+CropFrame cropFrame(const CropAdjustment& crop) {
+    return {crop.originalSize.width, crop.originalSize.height,
+            crop.newSize.width,      crop.newSize.height,
+            crop.origin.x,           crop.origin.y};
+}
+
 CropConversion uncropped() {
     return CropConversion{};
 }
@@ -93,12 +105,7 @@ CropConversion straightenOnly(double angle, const std::optional<Size>& masterPix
 }
 
 CropConversion cropOnly(const CropAdjustment& crop) {
-    const double oW = crop.originalSize.width;
-    const double oH = crop.originalSize.height;
-    const double nW = crop.newSize.width;
-    const double nH = crop.newSize.height;
-    const double ox = crop.origin.x;
-    const double oy = crop.origin.y;
+    const auto [oW, oH, nW, nH, ox, oy] = cropFrame(crop);
     const double top = 1.0 - (nH + oy) / oH;
     const double bottom = 1.0 - oy / oH;
     const double right = (nW + ox) / oW;
@@ -114,12 +121,7 @@ CropConversion cropOnly(const CropAdjustment& crop) {
 }
 
 CropConversion cropAndStraighten(const CropAdjustment& crop, double angle) {
-    const double oW = crop.originalSize.width;
-    const double oH = crop.originalSize.height;
-    const double nW = crop.newSize.width;
-    const double nH = crop.newSize.height;
-    const double ox = crop.origin.x;
-    const double oy = crop.origin.y;
+    const auto [oW, oH, nW, nH, ox, oy] = cropFrame(crop);
     const double r = angle * std::numbers::pi / 180.0;
     const double s = std::sin(r);
     const double c = std::cos(r);

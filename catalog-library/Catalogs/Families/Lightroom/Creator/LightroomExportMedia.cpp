@@ -96,6 +96,20 @@ void noteOffline(ExportRun& run, const Proxy& object, const std::string& path) {
                         Proxy::fileOnDisk(object, path));
 }
 
+// Where a master or video file is copied from: nothing for a reference the options keep where it
+// lies, nor for a file that cannot be read here, which is noted offline (the photo or video keeps its
+// place in the catalog as a reference to where the source keeps it, offline until that disk comes
+// back).
+std::optional<std::string> copySourceOf(ExportRun& run, bool isReference, const Proxy& object,
+                                        const std::string& path) {
+    if (isReference && !run.options.copyReferencedMasterFiles)
+        return std::nullopt;
+    auto source = reachableFile(path);
+    if (!source)
+        noteOffline(run, object, path);
+    return source;
+}
+
 // Whether a folder the export makes lies on the catalog's volume: the volume is that of its nearest
 // folder that already exists, which the new folder will be made in.
 bool onCatalogVolume(const ExportRun& run, const fs::path& folder) {
@@ -281,7 +295,6 @@ private:
     void fileMaster(const MasterDefinition& master, const std::shared_ptr<MasterDefinition>& shared,
                     std::size_t index, std::size_t masterCount) {
         ExportRun& run = _run;
-        const CatalogCreatorOptions& options = run.options;
         const Proxy masterObject = Proxy::named(Proxy::Kind::master, master.defaultDescription());
         std::optional<std::string> name = master.originalFileName();
         if (!name)
@@ -306,17 +319,9 @@ private:
                 sliceProgress(index, masterCount, DatabaseWriterPhase::mastersAndVersions);
             run.publish(state);
         }
-        bool copied = !(master.fileIsReference() && !options.copyReferencedMasterFiles);
-        // A file that cannot be read here is not copied: the photo keeps its place in the catalog as a
-        // reference to where the source keeps it, offline until that disk comes back.
-        std::optional<std::string> copySource;
-        if (copied) {
-            copySource = reachableFile(*path);
-            if (!copySource) {
-                copied = false;
-                noteOffline(run, masterObject, *path);
-            }
-        }
+        const std::optional<std::string> copySource =
+            copySourceOf(run, master.fileIsReference(), masterObject, *path);
+        const bool copied = copySource.has_value();
         const CopyNamed named(master, *name);
         auto [location, folderEntity] =
             fileFolder(run, copied ? &masterFolders() : nullptr, named, path, false);
@@ -556,16 +561,10 @@ void fileVideo(ExportRun& run, VideoFolders& videoFolders, const VideoMasterDefi
                             Proxy::named(Proxy::Kind::videoMaster, video.uuid()));
         return;
     }
-    bool copied = !(video.fileIsReference() && !run.options.copyReferencedMasterFiles);
     const Proxy videoObject = Proxy::named(Proxy::Kind::videoMaster, *name);
-    std::optional<std::string> copySource;
-    if (copied) {
-        copySource = reachableFile(*path);
-        if (!copySource) {
-            copied = false;
-            noteOffline(run, videoObject, *path);
-        }
-    }
+    const std::optional<std::string> copySource =
+        copySourceOf(run, video.fileIsReference(), videoObject, *path);
+    const bool copied = copySource.has_value();
     RootFolder* folders = copied ? &videoFolders.get() : nullptr;
     const CopyNamed named(video, *name);
     auto [location, folderEntity] = fileFolder(run, folders, named, path, true);

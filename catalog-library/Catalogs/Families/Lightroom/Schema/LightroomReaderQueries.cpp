@@ -8,6 +8,8 @@
 #include "core/Utils/Extensions/PathText.h"
 #include "platform/PathMapping/PathMapping.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -250,13 +252,7 @@ std::string_view changeQuerySQL(ChangeQuery query) {
 }
 
 std::string digestOfTexts(const std::vector<std::string>& texts) {
-    std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0)
-            joined += '/';
-        joined += texts[i];
-    }
-    return CatalogSignature::sha1Hex(joined);
+    return CatalogSignature::sha1Hex(fmt::format("{}", fmt::join(texts, "/")));
 }
 
 std::string changeDigest(Database& db, ChangeQuery query) {

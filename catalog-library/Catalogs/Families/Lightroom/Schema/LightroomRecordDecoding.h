@@ -25,11 +25,14 @@
 #include "database/Record.h"
 #include "database/Row.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 namespace quor::lightroom_decoding {
@@ -96,6 +99,60 @@ T required(const Row& row, std::string_view column) {
             detail::throwMismatch(row, column, detail::typeName<T>(), detail::storageClassName(storage));
         return *value;
     }
+}
+
+// One field of a record and the column it reads and binds: a std::optional field reads as
+// optional<T>, any other as required<T>. A record lists its fields once, as `fields`, and both its
+// decoder and its binder follow that list, so the two cannot disagree on a column.
+template <class R, class T>
+struct Field {
+    Column column;
+    T R::*member;
+};
+
+template <class R, class T>
+constexpr Field<R, T> field(const Column& column, T R::*member) {
+    return {column, member};
+}
+
+namespace detail {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class R, class T>
+void decodeField(const Row& row, R& record, const Field<R, T>& field) {
+    if constexpr (IsOptional<T>::value)
+        record.*field.member = optional<typename T::value_type>(row, field.column);
+    else
+        record.*field.member = required<T>(row, field.column);
+}
+
+} // namespace detail
+
+// The record of a row, its fields decoded in the order listed (so that a row lacking several
+// required columns is refused naming the first listed).
+template <class R, class... T>
+R decodeFields(const Row& row, const std::tuple<Field<R, T>...>& fields) {
+    R record;
+    std::apply([&](const auto&... each) { (detail::decodeField(row, record, each), ...); }, fields);
+    return record;
+}
+
+// Binds the record's values in the order of `columns` (the table's order, which its INSERT text
+// follows), each from the field listed for that column, whatever the fields' own order.
+template <class R, std::size_t N, class... T>
+void bindFields(const R& record, const std::array<Column, N>& columns,
+                const std::tuple<Field<R, T>...>& fields, RecordValues& values) {
+    for (const Column& column : columns)
+        std::apply(
+            [&](const auto&... each) {
+                ((each.column.name == column.name ? values.set(each.column, record.*each.member) : void()),
+                 ...);
+            },
+            fields);
 }
 
 // One row a load left out because it could not be decoded, in a sentence for the conversion report:

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace quor {
 
@@ -48,10 +49,22 @@ struct AgLibraryRootFolder {
     std::string name;
     std::optional<std::string> relativePathFromCatalog;
 
-    static AgLibraryRootFolder fromRow(const Row& row);
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgLibraryRootFolder::id_local),
+        lightroom_decoding::field(Columns::id_global, &AgLibraryRootFolder::id_global),
+        lightroom_decoding::field(Columns::absolutePath, &AgLibraryRootFolder::absolutePath),
+        lightroom_decoding::field(Columns::name, &AgLibraryRootFolder::name),
+        lightroom_decoding::field(Columns::relativePathFromCatalog,
+                                  &AgLibraryRootFolder::relativePathFromCatalog)};
+
+    static AgLibraryRootFolder fromRow(const Row& row) {
+        return lightroom_decoding::decodeFields(row, fields);
+    }
     // All five columns, an absent relative path as NULL. Inserted with a plain INSERT: a clash with
     // an existing row (the same id_local or absolutePath) fails with SQLite's constraint error.
-    void bind(RecordValues& values) const;
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgLibraryRootFolder&) const = default;
 };
 
@@ -71,8 +84,16 @@ struct AgLibraryFolder {
     std::string pathFromRoot;
     std::int64_t rootFolder = 0;
 
-    static AgLibraryFolder fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgLibraryFolder::id_local),
+        lightroom_decoding::field(Columns::id_global, &AgLibraryFolder::id_global),
+        lightroom_decoding::field(Columns::pathFromRoot, &AgLibraryFolder::pathFromRoot),
+        lightroom_decoding::field(Columns::rootFolder, &AgLibraryFolder::rootFolder)};
+
+    static AgLibraryFolder fromRow(const Row& row) { return lightroom_decoding::decodeFields(row, fields); }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgLibraryFolder&) const = default;
 };
 
@@ -95,8 +116,18 @@ struct AgLibraryFile {
     std::string originalFilename;
     std::int64_t folder = 0;
 
-    static AgLibraryFile fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgLibraryFile::id_local),
+        lightroom_decoding::field(Columns::id_global, &AgLibraryFile::id_global),
+        lightroom_decoding::field(Columns::baseName, &AgLibraryFile::baseName),
+        lightroom_decoding::field(Columns::extension, &AgLibraryFile::fileExtension),
+        lightroom_decoding::field(Columns::originalFilename, &AgLibraryFile::originalFilename),
+        lightroom_decoding::field(Columns::folder, &AgLibraryFile::folder)};
+
+    static AgLibraryFile fromRow(const Row& row) { return lightroom_decoding::decodeFields(row, fields); }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgLibraryFile&) const = default;
 };
 
@@ -117,8 +148,16 @@ struct AgLibraryIPTC {
     std::optional<std::string> copyright;
     std::int64_t image = 0;
 
-    static AgLibraryIPTC fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgLibraryIPTC::id_local),
+        lightroom_decoding::field(Columns::caption, &AgLibraryIPTC::caption),
+        lightroom_decoding::field(Columns::copyright, &AgLibraryIPTC::copyright),
+        lightroom_decoding::field(Columns::image, &AgLibraryIPTC::image)};
+
+    static AgLibraryIPTC fromRow(const Row& row) { return lightroom_decoding::decodeFields(row, fields); }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgLibraryIPTC&) const = default;
 };
 
@@ -165,8 +204,28 @@ struct AgHarvestedIptcMetadata {
     std::optional<std::int64_t> locationRef;
     std::optional<std::int64_t> stateRef;
 
-    static AgHarvestedIptcMetadata fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgHarvestedIptcMetadata::id_local),
+        lightroom_decoding::field(Columns::image, &AgHarvestedIptcMetadata::image),
+        lightroom_decoding::field(Columns::cityRef, &AgHarvestedIptcMetadata::cityRef),
+        lightroom_decoding::field(Columns::copyrightState, &AgHarvestedIptcMetadata::copyrightState),
+        lightroom_decoding::field(Columns::countryRef, &AgHarvestedIptcMetadata::countryRef),
+        lightroom_decoding::field(Columns::creatorRef, &AgHarvestedIptcMetadata::creatorRef),
+        lightroom_decoding::field(Columns::isoCountryCodeRef, &AgHarvestedIptcMetadata::isoCountryCodeRef),
+        lightroom_decoding::field(Columns::jobIdentifierRef, &AgHarvestedIptcMetadata::jobIdentifierRef),
+        lightroom_decoding::field(Columns::locationDataOrigination,
+                                  &AgHarvestedIptcMetadata::locationDataOrigination),
+        lightroom_decoding::field(Columns::locationGPSSequence,
+                                  &AgHarvestedIptcMetadata::locationGPSSequence),
+        lightroom_decoding::field(Columns::locationRef, &AgHarvestedIptcMetadata::locationRef),
+        lightroom_decoding::field(Columns::stateRef, &AgHarvestedIptcMetadata::stateRef)};
+
+    static AgHarvestedIptcMetadata fromRow(const Row& row) {
+        return lightroom_decoding::decodeFields(row, fields);
+    }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgHarvestedIptcMetadata&) const = default;
     // Every field by name, for logs.
     std::string debugDescription() const;
@@ -218,8 +277,31 @@ struct AgHarvestedExifMetadata {
     // The APEX time value Tv (exposure time = 2^-Tv seconds).
     std::optional<double> shutterSpeed;
 
-    static AgHarvestedExifMetadata fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgHarvestedExifMetadata::id_local),
+        lightroom_decoding::field(Columns::image, &AgHarvestedExifMetadata::image),
+        lightroom_decoding::field(Columns::aperture, &AgHarvestedExifMetadata::aperture),
+        lightroom_decoding::field(Columns::cameraModelRef, &AgHarvestedExifMetadata::cameraModelRef),
+        lightroom_decoding::field(Columns::cameraSNRef, &AgHarvestedExifMetadata::cameraSNRef),
+        lightroom_decoding::field(Columns::dateDay, &AgHarvestedExifMetadata::dateDay),
+        lightroom_decoding::field(Columns::dateMonth, &AgHarvestedExifMetadata::dateMonth),
+        lightroom_decoding::field(Columns::dateYear, &AgHarvestedExifMetadata::dateYear),
+        lightroom_decoding::field(Columns::flashFired, &AgHarvestedExifMetadata::flashFired),
+        lightroom_decoding::field(Columns::focalLength, &AgHarvestedExifMetadata::focalLength),
+        lightroom_decoding::field(Columns::gpsLatitude, &AgHarvestedExifMetadata::gpsLatitude),
+        lightroom_decoding::field(Columns::gpsLongitude, &AgHarvestedExifMetadata::gpsLongitude),
+        lightroom_decoding::field(Columns::gpsSequence, &AgHarvestedExifMetadata::gpsSequence),
+        lightroom_decoding::field(Columns::hasGPS, &AgHarvestedExifMetadata::hasGPS),
+        lightroom_decoding::field(Columns::isoSpeedRating, &AgHarvestedExifMetadata::isoSpeedRating),
+        lightroom_decoding::field(Columns::lensRef, &AgHarvestedExifMetadata::lensRef),
+        lightroom_decoding::field(Columns::shutterSpeed, &AgHarvestedExifMetadata::shutterSpeed)};
+
+    static AgHarvestedExifMetadata fromRow(const Row& row) {
+        return lightroom_decoding::decodeFields(row, fields);
+    }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgHarvestedExifMetadata&) const = default;
     std::string debugDescription() const;
 };
@@ -254,8 +336,25 @@ struct Adobe_imageDevelopSettings {
     // The develop-settings text ("s = { … }").
     std::optional<std::string> text;
 
-    static Adobe_imageDevelopSettings fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &Adobe_imageDevelopSettings::id_local),
+        lightroom_decoding::field(Columns::image, &Adobe_imageDevelopSettings::image),
+        lightroom_decoding::field(Columns::croppedHeight, &Adobe_imageDevelopSettings::croppedHeight),
+        lightroom_decoding::field(Columns::croppedWidth, &Adobe_imageDevelopSettings::croppedWidth),
+        lightroom_decoding::field(Columns::digest, &Adobe_imageDevelopSettings::digest),
+        lightroom_decoding::field(Columns::fileHeight, &Adobe_imageDevelopSettings::fileHeight),
+        lightroom_decoding::field(Columns::fileWidth, &Adobe_imageDevelopSettings::fileWidth),
+        lightroom_decoding::field(Columns::grayscale, &Adobe_imageDevelopSettings::grayscale),
+        lightroom_decoding::field(Columns::hasDevelopAdjustments,
+                                  &Adobe_imageDevelopSettings::hasDevelopAdjustments),
+        lightroom_decoding::field(Columns::text, &Adobe_imageDevelopSettings::text)};
+
+    static Adobe_imageDevelopSettings fromRow(const Row& row) {
+        return lightroom_decoding::decodeFields(row, fields);
+    }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const Adobe_imageDevelopSettings&) const = default;
 };
 
@@ -275,8 +374,18 @@ struct Adobe_AdditionalMetadata {
     // The stored bytes as they are: plain XMP text, or the packed blob (see meta_utilities::xmpData).
     Bytes xmp;
 
-    static Adobe_AdditionalMetadata fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &Adobe_AdditionalMetadata::id_local),
+        lightroom_decoding::field(Columns::image, &Adobe_AdditionalMetadata::image),
+        lightroom_decoding::field(Columns::isRawFile, &Adobe_AdditionalMetadata::isRawFile),
+        lightroom_decoding::field(Columns::xmp, &Adobe_AdditionalMetadata::xmp)};
+
+    static Adobe_AdditionalMetadata fromRow(const Row& row) {
+        return lightroom_decoding::decodeFields(row, fields);
+    }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const Adobe_AdditionalMetadata&) const = default;
 };
 
@@ -295,8 +404,17 @@ struct AgLibraryKeywordImage {
     std::int64_t image = 0;
     std::int64_t tag = 0;
 
-    static AgLibraryKeywordImage fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgLibraryKeywordImage::id_local),
+        lightroom_decoding::field(Columns::image, &AgLibraryKeywordImage::image),
+        lightroom_decoding::field(Columns::tag, &AgLibraryKeywordImage::tag)};
+
+    static AgLibraryKeywordImage fromRow(const Row& row) {
+        return lightroom_decoding::decodeFields(row, fields);
+    }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgLibraryKeywordImage&) const = default;
 };
 
@@ -314,8 +432,17 @@ struct AdobeLibraryImportImage {
     // The AgLibraryImport.id_local of the session.
     std::int64_t import = 0;
 
-    static AdobeLibraryImportImage fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AdobeLibraryImportImage::id_local),
+        lightroom_decoding::field(Columns::image, &AdobeLibraryImportImage::image),
+        lightroom_decoding::field(Columns::import, &AdobeLibraryImportImage::import)};
+
+    static AdobeLibraryImportImage fromRow(const Row& row) {
+        return lightroom_decoding::decodeFields(row, fields);
+    }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AdobeLibraryImportImage&) const = default;
 };
 
@@ -336,8 +463,19 @@ struct AgLibraryFolderStackImage {
     bool collapsed = false;
     std::int64_t stack = 0;
 
-    static AgLibraryFolderStackImage fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgLibraryFolderStackImage::id_local),
+        lightroom_decoding::field(Columns::image, &AgLibraryFolderStackImage::image),
+        lightroom_decoding::field(Columns::position, &AgLibraryFolderStackImage::position),
+        lightroom_decoding::field(Columns::collapsed, &AgLibraryFolderStackImage::collapsed),
+        lightroom_decoding::field(Columns::stack, &AgLibraryFolderStackImage::stack)};
+
+    static AgLibraryFolderStackImage fromRow(const Row& row) {
+        return lightroom_decoding::decodeFields(row, fields);
+    }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgLibraryFolderStackImage&) const = default;
 };
 
@@ -360,8 +498,20 @@ struct AgLibraryCollectionStackImage {
     std::int64_t stack = 0;
     std::int64_t collection = 0;
 
-    static AgLibraryCollectionStackImage fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgLibraryCollectionStackImage::id_local),
+        lightroom_decoding::field(Columns::image, &AgLibraryCollectionStackImage::image),
+        lightroom_decoding::field(Columns::position, &AgLibraryCollectionStackImage::position),
+        lightroom_decoding::field(Columns::collapsed, &AgLibraryCollectionStackImage::collapsed),
+        lightroom_decoding::field(Columns::stack, &AgLibraryCollectionStackImage::stack),
+        lightroom_decoding::field(Columns::collection, &AgLibraryCollectionStackImage::collection)};
+
+    static AgLibraryCollectionStackImage fromRow(const Row& row) {
+        return lightroom_decoding::decodeFields(row, fields);
+    }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgLibraryCollectionStackImage&) const = default;
 };
 

@@ -150,13 +150,7 @@ std::string_view sql(LightroomChangeQuery query) {
 std::string lightroomListDigest(std::vector<std::string> texts) {
     // std::string compares bytes, which for UTF-8 is code-point order.
     std::sort(texts.begin(), texts.end());
-    std::string joined;
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0)
-            joined += '|';
-        joined += texts[i];
-    }
-    return meta_utilities::md5Hex(joined);
+    return meta_utilities::md5Hex(fmt::format("{}", fmt::join(texts, "|")));
 }
 
 std::string LightroomChangeDetector::collectionEventCountKey(std::string_view collection) {

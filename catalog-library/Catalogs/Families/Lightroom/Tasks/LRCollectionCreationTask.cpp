@@ -14,19 +14,22 @@ std::optional<AdobeLREntity> copied(const std::shared_ptr<AdobeLREntity>& entity
 
 } // namespace
 
+template <class Definition>
+LRCollectionCreationTask::LRCollectionCreationTask(const Definition& definition,
+                                                   const LightroomAlbumSetDefinition* parent, bool isExtra,
+                                                   LRCollectionType collectionType)
+    : uuid(definition.uuid()), entity(copied(definition.entity)), collectionName(definition.name()),
+      parentCollectionId(parent ? std::optional<std::string>(parent->uuid()) : std::nullopt),
+      parentEntity(parent ? copied(parent->entity) : std::nullopt), collectionType(collectionType),
+      colorTag(definition.colorTag), isExtra(isExtra) {}
+
 LRCollectionCreationTask::LRCollectionCreationTask(const LightroomAlbumSetDefinition& set,
                                                    const LightroomAlbumSetDefinition* parent, bool isExtra)
-    : uuid(set.uuid()), entity(copied(set.entity)), collectionName(set.name()),
-      parentCollectionId(parent ? std::optional<std::string>(parent->uuid()) : std::nullopt),
-      parentEntity(parent ? copied(parent->entity) : std::nullopt),
-      collectionType(LRCollectionType::CollectionSet), colorTag(set.colorTag), isExtra(isExtra) {}
+    : LRCollectionCreationTask(set, parent, isExtra, LRCollectionType::CollectionSet) {}
 
 LRCollectionCreationTask::LRCollectionCreationTask(const LightroomAlbumDefinition& album,
                                                    const LightroomAlbumSetDefinition* parent, bool isExtra)
-    : uuid(album.uuid()), entity(copied(album.entity)), collectionName(album.name()),
-      parentCollectionId(parent ? std::optional<std::string>(parent->uuid()) : std::nullopt),
-      parentEntity(parent ? copied(parent->entity) : std::nullopt),
-      collectionType(LRCollectionType::Collection), colorTag(album.colorTag), isExtra(isExtra) {}
+    : LRCollectionCreationTask(album, parent, isExtra, LRCollectionType::Collection) {}
 
 std::optional<std::string> LRCollectionCreationTask::labelText(PhotoColorTag tag) {
     switch (tag) {

@@ -58,6 +58,12 @@ public:
 
     TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
+
+private:
+    // A set and an album give the same parts; only the kind of collection differs.
+    template <class Definition>
+    LRCollectionCreationTask(const Definition& definition, const LightroomAlbumSetDefinition* parent,
+                             bool isExtra, LRCollectionType collectionType);
 };
 
 } // namespace quor
