@@ -6,7 +6,7 @@
 // layer and, as the develop settings ask, the colour, landscape and black-and-white layers. Every
 // call draws new identifiers; nothing is kept between calls.
 
-#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarLayerStateFactoryNames.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarLayerStateFactoryBase.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateBuilding.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStates.h"
 
@@ -21,7 +21,7 @@ class MLModelContext;
 class VersionDefinition;
 struct CCT;
 
-class Luminar4LayerStateFactory : public LuminarLayerStateFactoryNames<Luminar4LayerStateFactory> {
+class Luminar4LayerStateFactory : public LuminarLayerStateFactoryBase<Luminar4LayerStateFactory> {
 public:
     static LuminarWritableStateFlags historyStateFlags(const VersionDefinition& version);
 

@@ -7,7 +7,7 @@
 // with the develop tree, the colour, landscape and black-and-white layers the develop settings ask
 // for, and the native tool layers its restriction allows.
 
-#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarLayerStateFactoryNames.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarLayerStateFactoryBase.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateBuilding.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStates.h"
 
@@ -24,7 +24,7 @@ class MLModelContext;
 class VersionDefinition;
 struct CCT;
 
-class LuminarAILayerStateFactory : public LuminarLayerStateFactoryNames<LuminarAILayerStateFactory> {
+class LuminarAILayerStateFactory : public LuminarLayerStateFactoryBase<LuminarAILayerStateFactory> {
 public:
     using Restriction = std::optional<std::vector<LayerStateIdentifier>>;
 
