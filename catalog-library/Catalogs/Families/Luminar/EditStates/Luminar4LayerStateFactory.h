@@ -16,11 +16,6 @@
 
 namespace quor {
 
-class ImageAdjustmentStack;
-class MLModelContext;
-class VersionDefinition;
-struct CCT;
-
 class Luminar4LayerStateFactory : public LuminarLayerStateFactoryBase<Luminar4LayerStateFactory> {
 public:
     static LuminarWritableStateFlags historyStateFlags(const VersionDefinition& version);

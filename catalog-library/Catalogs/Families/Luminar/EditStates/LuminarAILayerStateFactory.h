@@ -17,12 +17,8 @@
 
 namespace quor {
 
-class ImageAdjustmentStack;
 class LuminarRenderedState;
 class LuminarStateTextCache;
-class MLModelContext;
-class VersionDefinition;
-struct CCT;
 
 class LuminarAILayerStateFactory : public LuminarLayerStateFactoryBase<LuminarAILayerStateFactory> {
 public:
