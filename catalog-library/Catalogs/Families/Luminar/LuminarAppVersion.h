@@ -20,8 +20,8 @@ namespace luminar_app_version {
 // 0, 1, 2 give luminar4, luminarAI, luminarNeo; any other value nothing.
 std::optional<LuminarAppVersion> fromRawValue(std::int64_t rawValue);
 std::int64_t rawValue(LuminarAppVersion version);
-// The one of three values that belongs to `version`; a value outside the three takes Luminar 4's, as
-// the oldest catalog is the one every reader and writer falls back to.
+// The one of three values that belongs to `version`; a value outside the three (a cast from an
+// unchecked number) takes Luminar 4's.
 template <class Value>
 constexpr Value perVersion(LuminarAppVersion version, Value luminar4, Value luminarAI, Value luminarNeo) {
     switch (version) {
