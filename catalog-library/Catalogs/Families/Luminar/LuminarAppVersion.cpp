@@ -20,27 +20,12 @@ std::int64_t rawValue(LuminarAppVersion version) {
 }
 
 std::string_view catalogExtension(LuminarAppVersion version) {
-    switch (version) {
-    case LuminarAppVersion::luminar4:
-        return "luminar";
-    case LuminarAppVersion::luminarAI:
-        return "luminarai";
-    case LuminarAppVersion::luminarNeo:
-        return "luminarneo";
-    }
-    return "luminar";
+    return perVersion<std::string_view>(version, "luminar", "luminarai", "luminarneo");
 }
 
 std::string_view templateBaseName(LuminarAppVersion version) {
-    switch (version) {
-    case LuminarAppVersion::luminar4:
-        return "L4CatalogBase_v121";
-    case LuminarAppVersion::luminarAI:
-        return "LAICatalogBase_v122";
-    case LuminarAppVersion::luminarNeo:
-        return "LNeoCatalogBase_v122";
-    }
-    return "L4CatalogBase_v121";
+    return perVersion<std::string_view>(version, "L4CatalogBase_v121", "LAICatalogBase_v122",
+                                        "LNeoCatalogBase_v122");
 }
 
 std::string templateCatalogFileName(LuminarAppVersion version) {

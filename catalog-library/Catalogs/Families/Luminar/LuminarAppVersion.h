@@ -20,6 +20,20 @@ namespace luminar_app_version {
 // 0, 1, 2 give luminar4, luminarAI, luminarNeo; any other value nothing.
 std::optional<LuminarAppVersion> fromRawValue(std::int64_t rawValue);
 std::int64_t rawValue(LuminarAppVersion version);
+// The one of three values that belongs to `version`; a value outside the three (a cast from an
+// unchecked number) takes Luminar 4's.
+template <class Value>
+constexpr Value perVersion(LuminarAppVersion version, Value luminar4, Value luminarAI, Value luminarNeo) {
+    switch (version) {
+    case LuminarAppVersion::luminarAI:
+        return luminarAI;
+    case LuminarAppVersion::luminarNeo:
+        return luminarNeo;
+    case LuminarAppVersion::luminar4:
+        break;
+    }
+    return luminar4;
+}
 // The catalog file's extension: "luminar", "luminarai", "luminarneo".
 std::string_view catalogExtension(LuminarAppVersion version);
 // The name of the version's empty catalog, with its schema generation: "L4CatalogBase_v121",

@@ -287,3 +287,15 @@ TEST(LuminarAppVersion, NamesOfTheTemplates) {
     }
     EXPECT_FALSE(luminar_app_version::fromRawValue(3));
 }
+
+// Each version picks its own value; a value outside the three answers as Luminar 4.
+TEST(LuminarAppVersion, PerVersionFallsBackToLuminar4) {
+    const auto pick = [](LuminarAppVersion version) {
+        return luminar_app_version::perVersion(version, 4, 5, 6);
+    };
+    EXPECT_EQ(pick(LuminarAppVersion::luminar4), 4);
+    EXPECT_EQ(pick(LuminarAppVersion::luminarAI), 5);
+    EXPECT_EQ(pick(LuminarAppVersion::luminarNeo), 6);
+    EXPECT_EQ(pick(static_cast<LuminarAppVersion>(7)), 4);
+    EXPECT_EQ(luminar_app_version::catalogExtension(static_cast<LuminarAppVersion>(7)), "luminar");
+}

@@ -81,12 +81,7 @@ Luminar4State Luminar4LayerStateFactory::makeState(std::string stateId, const st
                                                    const ImageAdjustmentStack& stack,
                                                    const MLModelContext* mlContext,
                                                    const std::optional<CCT>& cct) {
-    Luminar4State state;
-    state.stateId = std::move(stateId);
-    state.activeLayerIndex = 0;
-    state.creationInfo = creationInfo();
-    state.cropDescription = LuminarStateCropInfo::from(stack);
-    state.kMPHistoryDictionaryOrientationKey = orientation(stack);
+    Luminar4State state = stateHead<LuminarLayerState>(std::move(stateId), stack);
     state.layers = std::vector<LuminarLayerState>{imageLayer(imagePath, stack, mlContext, cct)};
     return state;
 }

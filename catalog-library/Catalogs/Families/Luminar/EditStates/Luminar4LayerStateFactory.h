@@ -6,6 +6,7 @@
 // layer and, as the develop settings ask, the colour, landscape and black-and-white layers. Every
 // call draws new identifiers; nothing is kept between calls.
 
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarLayerStateFactoryBase.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateBuilding.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStates.h"
 
@@ -15,32 +16,15 @@
 
 namespace quor {
 
-class ImageAdjustmentStack;
-class MLModelContext;
-class VersionDefinition;
-struct CCT;
-
-class Luminar4LayerStateFactory {
+class Luminar4LayerStateFactory : public LuminarLayerStateFactoryBase<Luminar4LayerStateFactory> {
 public:
     static LuminarWritableStateFlags historyStateFlags(const VersionDefinition& version);
-    static LuminarWritableStateFlags writableStateFlags(const VersionDefinition& version) {
-        return historyStateFlags(version);
-    }
-    static bool canWriteState(const VersionDefinition& version) {
-        return historyStateFlags(version).needsHistory;
-    }
 
     // The states in the order they are written; empty when the version needs no history.
     static std::vector<Luminar4WritableState> writableStates(const std::string& imagePath,
                                                              const VersionDefinition& version,
                                                              const MLModelContext* mlContext,
                                                              const std::optional<CCT>& cct);
-    static std::vector<Luminar4WritableState> historyStates(const std::string& imagePath,
-                                                            const VersionDefinition& version,
-                                                            const MLModelContext* mlContext,
-                                                            const std::optional<CCT>& cct) {
-        return writableStates(imagePath, version, mlContext, cct);
-    }
 
     static Luminar4State makeState(std::string stateId, const std::string& imagePath,
                                    const ImageAdjustmentStack& stack, const MLModelContext* mlContext,

@@ -213,12 +213,7 @@ LuminarAIState LuminarAILayerStateFactory::makeState(std::string stateId, const 
                                                      const MLModelContext* mlContext,
                                                      const std::optional<CCT>& cct,
                                                      const Restriction& restrictToNativeLayers) {
-    LuminarAIState state;
-    state.stateId = std::move(stateId);
-    state.activeLayerIndex = 0;
-    state.creationInfo = creationInfo();
-    state.cropDescription = LuminarStateCropInfo::from(stack);
-    state.kMPHistoryDictionaryOrientationKey = orientation(stack);
+    LuminarAIState state = stateHead<LuminarAILayerState>(std::move(stateId), stack);
     state.layers = std::vector<LuminarAILayerState>{
         mainLayer(imagePath, stack, natives, mlContext, cct, restrictToNativeLayers)};
     return state;

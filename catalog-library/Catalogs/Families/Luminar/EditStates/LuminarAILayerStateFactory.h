@@ -7,6 +7,7 @@
 // with the develop tree, the colour, landscape and black-and-white layers the develop settings ask
 // for, and the native tool layers its restriction allows.
 
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarLayerStateFactoryBase.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateBuilding.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStates.h"
 
@@ -16,36 +17,20 @@
 
 namespace quor {
 
-class ImageAdjustmentStack;
 class LuminarRenderedState;
 class LuminarStateTextCache;
-class MLModelContext;
-class VersionDefinition;
-struct CCT;
 
-class LuminarAILayerStateFactory {
+class LuminarAILayerStateFactory : public LuminarLayerStateFactoryBase<LuminarAILayerStateFactory> {
 public:
     using Restriction = std::optional<std::vector<LayerStateIdentifier>>;
 
     static LuminarHistoryStateFlags historyStateFlags(const VersionDefinition& version);
-    static LuminarHistoryStateFlags writableStateFlags(const VersionDefinition& version) {
-        return historyStateFlags(version);
-    }
-    static bool canWriteState(const VersionDefinition& version) {
-        return historyStateFlags(version).needsHistory;
-    }
 
     // The states in the order they are written; empty when the version needs no history.
     static std::vector<LuminarAIWritableState> writableStates(const std::string& imagePath,
                                                               const VersionDefinition& version,
                                                               const MLModelContext* mlContext,
                                                               const std::optional<CCT>& cct);
-    static std::vector<LuminarAIWritableState> historyStates(const std::string& imagePath,
-                                                             const VersionDefinition& version,
-                                                             const MLModelContext* mlContext,
-                                                             const std::optional<CCT>& cct) {
-        return writableStates(imagePath, version, mlContext, cct);
-    }
     // The same from a stack and its native records (the records of a Luminar source's stack).
     static std::vector<LuminarAIWritableState>
     writableStates(const std::string& imagePath, const VersionDefinition& version,

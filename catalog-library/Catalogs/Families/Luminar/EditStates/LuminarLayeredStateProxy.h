@@ -11,8 +11,8 @@
 // All of that is found once, when the proxy is made, into an index of pointers into the state the
 // proxy owns; an answer is one index look-up, one scan of a layer's effects and one key look-up.
 
-#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateProxy.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStates.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarToolLayerQuestions.h"
 #include "core/Base/Date.h"
 
 #include <array>
@@ -98,7 +98,7 @@ std::optional<LuminarEffectParameter> readLuminarToolParameter(const LuminarLaye
                                                                std::size_t ordinal);
 
 template <class State>
-class LuminarLayeredStateProxy : public LuminarStateProxy {
+class LuminarLayeredStateProxy : public LuminarToolLayerQuestions {
 public:
     const State& state() const { return _state; }
     Date editDate() const { return _editDate; }
@@ -116,41 +116,9 @@ public:
     bool hasExtendedColorLayer() const override {
         return has(LayerStateIdentifier::ExtendedColorAdjustmentLayer);
     }
-    bool hasLandscapeEnhancerLayer() const override {
-        return has(LayerStateIdentifier::LandscapeEnhancerAdjustmentLayer);
-    }
     bool hasBWChannelsLayer() const override { return has(LayerStateIdentifier::BWChannelsAdjustmentLayer); }
     bool hasDevelopLayer() const override { return _index.developSubLayer != nullptr; }
     bool hasCurveLayer() const override { return _index.curveLayer != nullptr; }
-    bool hasEnhanceAiLayer() const override { return has(LayerStateIdentifier::EnhanceAiAdjustmentLayer); }
-    bool hasStructureAiLayer() const override {
-        return has(LayerStateIdentifier::StructureAiAdjustmentLayer);
-    }
-    bool hasSkyReplacementAiLayer() const override {
-        return has(LayerStateIdentifier::SkyReplacementAiAdjustmentLayer);
-    }
-    bool hasSkinAiLayer() const override { return has(LayerStateIdentifier::SkinAiAdjustmentLayer); }
-    bool hasFaceAiLayer() const override { return has(LayerStateIdentifier::FaceAiAdjustmentLayer); }
-    bool hasAugmentedSkyAiLayer() const override {
-        return has(LayerStateIdentifier::AugmentedSkyAiAdjustmentLayer);
-    }
-    bool hasSunRaysLayer() const override { return has(LayerStateIdentifier::SunLightRaysAdjustmentLayer); }
-    bool hasFilmGrainLayer() const override { return has(LayerStateIdentifier::FilmGrainAdjustmentLayer); }
-    bool hasDetailsEnhancerLayer() const override {
-        return has(LayerStateIdentifier::DetailsEnhancerAdjustmentLayer);
-    }
-    bool hasDenoiseLayer() const override { return has(LayerStateIdentifier::DenoiseLaplacianEffect); }
-    bool hasMatteLookLayer() const override { return has(LayerStateIdentifier::MateLookAdjustmentLayer); }
-    bool hasMysticalLayer() const override {
-        return has(LayerStateIdentifier::MysticalEffectAdjustmentLayer);
-    }
-    bool hasDramaticLayer() const override {
-        return has(LayerStateIdentifier::DramaticEffectAdjustmentLayer);
-    }
-    bool hasHighKeyLayer() const override { return has(LayerStateIdentifier::HighKeyAdjustmentLayer); }
-    bool hasAdvancedContrastLayer() const override {
-        return has(LayerStateIdentifier::AdvancedContrastAdjustmentLayer);
-    }
     bool isBWChannelsLayerEnabled() const override;
     bool isCurveLayerEnabled() const override;
 
@@ -227,6 +195,8 @@ protected:
     bool has(LayerStateIdentifier identifier) const { return _index.toolLayer(identifier) != nullptr; }
 
 private:
+    bool carriesTool(LayerStateIdentifier identifier) const override { return has(identifier); }
+
     template <class Case>
     ParameterAnswer read(LuminarToolReader reader, Case parameter) const {
         const LuminarToolReading& reading = (*_readings)[static_cast<std::size_t>(reader)];

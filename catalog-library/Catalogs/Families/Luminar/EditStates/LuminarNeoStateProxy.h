@@ -9,7 +9,7 @@
 // Immutable once made: the first layer's tools are indexed by tool name at construction.
 
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarNeoState.h"
-#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateProxy.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarToolLayerQuestions.h"
 #include "core/Base/Date.h"
 
 #include <array>
@@ -19,7 +19,7 @@
 
 namespace quor {
 
-class LuminarNeoStateProxy final : public LuminarStateProxy {
+class LuminarNeoStateProxy final : public LuminarToolLayerQuestions {
 public:
     // The proxy of the document at `path`, its `stateId` the file's name without its extension and
     // its `imagePath` `masterPath`. Null when no file is there (silently), when the file cannot be
@@ -50,46 +50,14 @@ public:
     LuminarLayerStatus isLayerEnabled(LayerStateIdentifier identifier) const override;
 
     bool hasExtendedColorLayer() const override { return false; }
-    bool hasLandscapeEnhancerLayer() const override {
-        return flag(LayerStateIdentifier::LandscapeEnhancerAdjustmentLayer);
-    }
     bool hasBWChannelsLayer() const override { return false; }
     // The raw defaults tool holds the effect, whether or not it is switched on.
     bool hasDevelopLayer() const override;
     bool hasCurveLayer() const override;
-    bool hasEnhanceAiLayer() const override { return flag(LayerStateIdentifier::EnhanceAiAdjustmentLayer); }
-    bool hasStructureAiLayer() const override {
-        return flag(LayerStateIdentifier::StructureAiAdjustmentLayer);
-    }
-    bool hasSkyReplacementAiLayer() const override {
-        return flag(LayerStateIdentifier::SkyReplacementAiAdjustmentLayer);
-    }
-    bool hasSkinAiLayer() const override { return flag(LayerStateIdentifier::SkinAiAdjustmentLayer); }
-    bool hasFaceAiLayer() const override { return flag(LayerStateIdentifier::FaceAiAdjustmentLayer); }
-    bool hasAugmentedSkyAiLayer() const override {
-        return flag(LayerStateIdentifier::AugmentedSkyAiAdjustmentLayer);
-    }
-    bool hasSunRaysLayer() const override { return flag(LayerStateIdentifier::SunLightRaysAdjustmentLayer); }
-    bool hasFilmGrainLayer() const override { return flag(LayerStateIdentifier::FilmGrainAdjustmentLayer); }
     bool hasOrtonEffectLayer() const override {
         return flag(LayerStateIdentifier::OrtonEffectAdjustmentLayer);
     }
-    bool hasDetailsEnhancerLayer() const override {
-        return flag(LayerStateIdentifier::DetailsEnhancerAdjustmentLayer);
-    }
-    bool hasDenoiseLayer() const override { return flag(LayerStateIdentifier::DenoiseLaplacianEffect); }
-    bool hasMatteLookLayer() const override { return flag(LayerStateIdentifier::MateLookAdjustmentLayer); }
     bool hasGlowEffectLayer() const override { return flag(LayerStateIdentifier::GlowEffectAdjustmentLayer); }
-    bool hasMysticalLayer() const override {
-        return flag(LayerStateIdentifier::MysticalEffectAdjustmentLayer);
-    }
-    bool hasDramaticLayer() const override {
-        return flag(LayerStateIdentifier::DramaticEffectAdjustmentLayer);
-    }
-    bool hasHighKeyLayer() const override { return flag(LayerStateIdentifier::HighKeyAdjustmentLayer); }
-    bool hasAdvancedContrastLayer() const override {
-        return flag(LayerStateIdentifier::AdvancedContrastAdjustmentLayer);
-    }
     bool isBWChannelsLayerEnabled() const override { return false; }
     bool isCurveLayerEnabled() const override { return false; }
 
@@ -145,6 +113,7 @@ private:
         const LuminarNeoToolEffectList* found = tool(identifier);
         return found != nullptr && found->enabled;
     }
+    bool carriesTool(LayerStateIdentifier identifier) const override { return flag(identifier); }
     bool hasRawEffect(std::string_view effect) const;
     ParameterAnswer rawParameter(std::string_view effect, std::string_view name) const;
 

@@ -70,15 +70,13 @@ std::optional<std::string> stateIdOf(const LuminarVersionDefinition& version) {
     return stack->stateId;
 }
 
+// The later generations' fixed identifiers; Luminar 4's is the installed application's, looked up
+// only when asked for.
 std::string_view bundleIdentifier(LuminarAppVersion appVersion) {
-    switch (appVersion) {
-    case LuminarAppVersion::luminarAI:
-        return "com.zividi.luminarAI";
-    case LuminarAppVersion::luminarNeo:
-        return "com.zividi.luminarneo";
-    case LuminarAppVersion::luminar4:
-        break;
-    }
+    if (appVersion == LuminarAppVersion::luminarAI)
+        return LuminarAIApp::bundleID;
+    if (appVersion == LuminarAppVersion::luminarNeo)
+        return LuminarNeoApp::bundleID;
     return LuminarApp::bundleID();
 }
 

@@ -29,47 +29,46 @@ struct ToolRow {
     ID key;
 };
 
+// A row whose tool is carried when the proxy answers yes to one question.
+template <bool (LuminarStateProxy::*question)() const>
+bool asks(const LuminarStateProxy& proxy) {
+    return (proxy.*question)();
+}
+
 template <class Tool>
 std::shared_ptr<const LuminarNativeAdjustment> readTool(const LuminarStateProxy& proxy) {
     return shared(Tool::make(proxy));
 }
 
 const ToolRow kToolRows[] = {
-    {[](const LuminarStateProxy& p) { return p.hasDevelopLayer(); }, readTool<LuminarWBTemperature>,
+    {asks<&LuminarStateProxy::hasDevelopLayer>, readTool<LuminarWBTemperature>,
      ID::DevelopAdjustmentSubLayer},
-    {[](const LuminarStateProxy& p) { return p.hasEnhancementAiLayer(); }, readTool<LuminarEnhancementAi>,
+    {asks<&LuminarStateProxy::hasEnhancementAiLayer>, readTool<LuminarEnhancementAi>,
      ID::EnhanceAiAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasStructureAiLayer(); }, readTool<LuminarStructureAi>,
+    {asks<&LuminarStateProxy::hasStructureAiLayer>, readTool<LuminarStructureAi>,
      ID::StructureAiAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasSkyReplacementAiLayer(); },
-     readTool<LuminarSkyReplacementAi>, ID::SkyReplacementAiAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasSkinAiLayer(); }, readTool<LuminarSkinAi>,
-     ID::SkinAiAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasFaceAiLayer(); }, readTool<LuminarFaceAi>,
-     ID::FaceAiAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasSunRaysLayer(); }, readTool<LuminarSunRays>,
-     ID::SunLightRaysAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasMatteLookLayer(); }, readTool<LuminarMatteLook>,
-     ID::MateLookAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasFilmGrainLayer(); }, readTool<LuminarFilmGrain>,
-     ID::FilmGrainAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasMysticalLayer(); }, readTool<LuminarMystical>,
+    {asks<&LuminarStateProxy::hasSkyReplacementAiLayer>, readTool<LuminarSkyReplacementAi>,
+     ID::SkyReplacementAiAdjustmentLayer},
+    {asks<&LuminarStateProxy::hasSkinAiLayer>, readTool<LuminarSkinAi>, ID::SkinAiAdjustmentLayer},
+    {asks<&LuminarStateProxy::hasFaceAiLayer>, readTool<LuminarFaceAi>, ID::FaceAiAdjustmentLayer},
+    {asks<&LuminarStateProxy::hasSunRaysLayer>, readTool<LuminarSunRays>, ID::SunLightRaysAdjustmentLayer},
+    {asks<&LuminarStateProxy::hasMatteLookLayer>, readTool<LuminarMatteLook>, ID::MateLookAdjustmentLayer},
+    {asks<&LuminarStateProxy::hasFilmGrainLayer>, readTool<LuminarFilmGrain>, ID::FilmGrainAdjustmentLayer},
+    {asks<&LuminarStateProxy::hasMysticalLayer>, readTool<LuminarMystical>,
      ID::MysticalEffectAdjustmentLayer},
     {[](const LuminarStateProxy& p) { return p.hasGlowLayer() || p.hasOrtonLayer(); },
      readTool<LuminarGlowEffect>, ID::GlowEffectAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasLandscapeEnhancerLayer(); }, readTool<LuminarLandscape>,
+    {asks<&LuminarStateProxy::hasLandscapeEnhancerLayer>, readTool<LuminarLandscape>,
      ID::LandscapeEnhancerAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasDenoiseLayer(); }, readTool<LuminarDenoise>,
-     ID::DenoiseLaplacianEffect},
-    {[](const LuminarStateProxy& p) { return p.hasDramaticLayer(); }, readTool<LuminarDramaticEffect>,
+    {asks<&LuminarStateProxy::hasDenoiseLayer>, readTool<LuminarDenoise>, ID::DenoiseLaplacianEffect},
+    {asks<&LuminarStateProxy::hasDramaticLayer>, readTool<LuminarDramaticEffect>,
      ID::DramaticEffectAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasDetailsEnhancerLayer(); }, readTool<LuminarDetailsEnhancer>,
+    {asks<&LuminarStateProxy::hasDetailsEnhancerLayer>, readTool<LuminarDetailsEnhancer>,
      ID::DetailsEnhancerAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasHighKeyLayer(); }, readTool<LuminarHighKey>,
-     ID::HighKeyAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasAdvancedContrastLayer(); },
-     readTool<LuminarAdvancedContrast>, ID::AdvancedContrastAdjustmentLayer},
-    {[](const LuminarStateProxy& p) { return p.hasAugmentedSkyAiLayer(); }, readTool<LuminarAugmentedSkyAi>,
+    {asks<&LuminarStateProxy::hasHighKeyLayer>, readTool<LuminarHighKey>, ID::HighKeyAdjustmentLayer},
+    {asks<&LuminarStateProxy::hasAdvancedContrastLayer>, readTool<LuminarAdvancedContrast>,
+     ID::AdvancedContrastAdjustmentLayer},
+    {asks<&LuminarStateProxy::hasAugmentedSkyAiLayer>, readTool<LuminarAugmentedSkyAi>,
      ID::AugmentedSkyAiAdjustmentLayer},
 };
 

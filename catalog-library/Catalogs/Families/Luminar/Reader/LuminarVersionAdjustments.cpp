@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarAIStateProxy.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarDevelopAdjustmentReader.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarNeoStateProxy.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarApp.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCropConversion.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
@@ -24,16 +25,10 @@ namespace {
 constexpr std::string_view kStateProxy = "stateProxy(from:masterPath:orientation:isRaw:)";
 constexpr std::string_view kBuildAdjustments = "buildAdjustmentsFromState(_:)";
 
+// The application's display name: "Luminar 4", "LuminarAI", "Luminar Neo".
 std::string_view generationName(LuminarAppVersion version) {
-    switch (version) {
-    case LuminarAppVersion::luminar4:
-        return "Luminar 4";
-    case LuminarAppVersion::luminarAI:
-        return "LuminarAI";
-    case LuminarAppVersion::luminarNeo:
-        return "Luminar Neo";
-    }
-    return "Luminar 4";
+    return luminar_app_version::perVersion(version, LuminarApp::displayName, LuminarAIApp::displayName,
+                                           LuminarNeoApp::displayName);
 }
 
 std::optional<std::int64_t> exifInteger(const PropertyValue::Dictionary& exif, std::string_view key) {

@@ -6,18 +6,6 @@
 
 namespace quor {
 
-std::optional<Luminar4CatalogOpener> Luminar4CatalogOpener::make(const std::string& path) {
-    return somethingAt(path) ? std::optional(Luminar4CatalogOpener(path)) : std::nullopt;
-}
-
-std::optional<LuminarAICatalogOpener> LuminarAICatalogOpener::make(const std::string& path) {
-    return somethingAt(path) ? std::optional(LuminarAICatalogOpener(path)) : std::nullopt;
-}
-
-std::optional<LuminarNeoCatalogOpener> LuminarNeoCatalogOpener::make(const std::string& path) {
-    return somethingAt(path) ? std::optional(LuminarNeoCatalogOpener(path)) : std::nullopt;
-}
-
 namespace {
 
 // The Luminar applications show a converted catalog's image once their gallery preferences name it;
@@ -59,30 +47,37 @@ bool luminarCatalogIsOpen(CatalogType type, const std::string& path) {
     return true;
 }
 
+// The name each generation is logged under.
+constexpr std::string_view openerName(CatalogType type) {
+    switch (type) {
+    case CatalogType::LuminarAI:
+        return "Luminar AI";
+    case CatalogType::LuminarNeo:
+        return "Luminar Neo";
+    default:
+        return "Luminar 4";
+    }
+}
+
 } // namespace
 
-void Luminar4CatalogOpener::openVersion(const std::string& versionId, const Completion& completion) {
-    openLuminarVersion(CatalogType::Luminar4, "Luminar 4", versionId, completion);
+template <CatalogType Type>
+std::optional<LuminarCatalogOpener<Type>> LuminarCatalogOpener<Type>::make(const std::string& path) {
+    return LuminarCatalogOpener::somethingAt(path) ? std::optional(LuminarCatalogOpener(path)) : std::nullopt;
 }
 
-bool Luminar4CatalogOpener::isCatalogOpen() const {
-    return luminarCatalogIsOpen(CatalogType::Luminar4, _path);
+template <CatalogType Type>
+void LuminarCatalogOpener<Type>::openVersion(const std::string& versionId, const Completion& completion) {
+    openLuminarVersion(Type, openerName(Type), versionId, completion);
 }
 
-void LuminarAICatalogOpener::openVersion(const std::string& versionId, const Completion& completion) {
-    openLuminarVersion(CatalogType::LuminarAI, "Luminar AI", versionId, completion);
+template <CatalogType Type>
+bool LuminarCatalogOpener<Type>::isCatalogOpen() const {
+    return luminarCatalogIsOpen(Type, this->_path);
 }
 
-bool LuminarAICatalogOpener::isCatalogOpen() const {
-    return luminarCatalogIsOpen(CatalogType::LuminarAI, _path);
-}
-
-void LuminarNeoCatalogOpener::openVersion(const std::string& versionId, const Completion& completion) {
-    openLuminarVersion(CatalogType::LuminarNeo, "Luminar Neo", versionId, completion);
-}
-
-bool LuminarNeoCatalogOpener::isCatalogOpen() const {
-    return luminarCatalogIsOpen(CatalogType::LuminarNeo, _path);
-}
+template class LuminarCatalogOpener<CatalogType::Luminar4>;
+template class LuminarCatalogOpener<CatalogType::LuminarAI>;
+template class LuminarCatalogOpener<CatalogType::LuminarNeo>;
 
 } // namespace quor

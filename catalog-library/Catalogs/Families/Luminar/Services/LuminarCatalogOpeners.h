@@ -15,38 +15,29 @@
 
 namespace quor {
 
-class Luminar4CatalogOpener final : public UninstalledApplicationCatalogOpener<CatalogType::Luminar4> {
+// The three generations' openers differ only by the catalog type, which picks the application asked
+// and the name logged.
+template <CatalogType Type>
+class LuminarCatalogOpener final : public UninstalledApplicationCatalogOpener<Type> {
 public:
-    // Nothing when nothing exists at the path (the same for the other two).
-    static std::optional<Luminar4CatalogOpener> make(const std::string& path);
+    using Completion = CatalogOpener::Completion;
+
+    // Nothing when nothing exists at the path.
+    static std::optional<LuminarCatalogOpener> make(const std::string& path);
 
     void openVersion(const std::string& versionId, const Completion& completion) override;
     bool isCatalogOpen() const override;
 
 private:
-    using UninstalledApplicationCatalogOpener::UninstalledApplicationCatalogOpener;
+    using UninstalledApplicationCatalogOpener<Type>::UninstalledApplicationCatalogOpener;
 };
 
-class LuminarAICatalogOpener final : public UninstalledApplicationCatalogOpener<CatalogType::LuminarAI> {
-public:
-    static std::optional<LuminarAICatalogOpener> make(const std::string& path);
+extern template class LuminarCatalogOpener<CatalogType::Luminar4>;
+extern template class LuminarCatalogOpener<CatalogType::LuminarAI>;
+extern template class LuminarCatalogOpener<CatalogType::LuminarNeo>;
 
-    void openVersion(const std::string& versionId, const Completion& completion) override;
-    bool isCatalogOpen() const override;
-
-private:
-    using UninstalledApplicationCatalogOpener::UninstalledApplicationCatalogOpener;
-};
-
-class LuminarNeoCatalogOpener final : public UninstalledApplicationCatalogOpener<CatalogType::LuminarNeo> {
-public:
-    static std::optional<LuminarNeoCatalogOpener> make(const std::string& path);
-
-    void openVersion(const std::string& versionId, const Completion& completion) override;
-    bool isCatalogOpen() const override;
-
-private:
-    using UninstalledApplicationCatalogOpener::UninstalledApplicationCatalogOpener;
-};
+using Luminar4CatalogOpener = LuminarCatalogOpener<CatalogType::Luminar4>;
+using LuminarAICatalogOpener = LuminarCatalogOpener<CatalogType::LuminarAI>;
+using LuminarNeoCatalogOpener = LuminarCatalogOpener<CatalogType::LuminarNeo>;
 
 } // namespace quor

@@ -15,13 +15,11 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& AdvancedContrastAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "AdvancedContrastAdjustmentLayer",
         .identifier = LayerStateIdentifier::AdvancedContrastAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<AdvancedContrastEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
-    };
+    });
     return table;
 }
 

@@ -52,17 +52,15 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& AugmentedSkyAiAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "AugmentedSkyAiAdjustmentLayer",
         .identifier = LayerStateIdentifier::AugmentedSkyAiAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<AugmentedSkyAiEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
         .missingRecord = ToolMissingRecord::emptySet,
         .missingRecordMessage =
             "Could not access the LuminarAugmentedSkyAi object from the stack. It should have been present",
         .luminar4Texture = ToolLuminar4Texture::skySFXScreen,
-    };
+    });
     return table;
 }
 

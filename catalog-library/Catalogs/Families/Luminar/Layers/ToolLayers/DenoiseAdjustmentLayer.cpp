@@ -20,13 +20,11 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& DenoiseAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "DenoiseAdjustmentLayer",
         .identifier = LayerStateIdentifier::DenoiseLaplacianEffect,
-        .effects = LuminarVocabularyTexts<DenoiseEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
-    };
+    });
     return table;
 }
 

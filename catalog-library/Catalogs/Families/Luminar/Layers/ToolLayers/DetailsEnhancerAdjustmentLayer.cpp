@@ -44,13 +44,11 @@ static_assert(std::size(rows) == static_cast<std::size_t>(DetailsEnhancerParamet
 } // namespace
 
 const ToolLayerTable& DetailsEnhancerAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "DetailsEnhancerAdjustmentLayer",
         .identifier = LayerStateIdentifier::DetailsEnhancerAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<DetailsEnhancerEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
-    };
+    });
     return table;
 }
 

@@ -17,13 +17,11 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& DramaticEffectAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "DramaticEffectAdjustmentLayer",
         .identifier = LayerStateIdentifier::DramaticEffectAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<DramaticEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
-    };
+    });
     return table;
 }
 

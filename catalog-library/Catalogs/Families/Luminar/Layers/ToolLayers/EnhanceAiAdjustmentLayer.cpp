@@ -23,13 +23,11 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& EnhanceAiAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "EnhanceAiAdjustmentLayer",
         .identifier = LayerStateIdentifier::EnhanceAiAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<EnhanceAiEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
-    };
+    });
     return table;
 }
 

@@ -36,13 +36,11 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& FaceAiAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "FaceAiAdjustmentLayer",
         .identifier = LayerStateIdentifier::FaceAiAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<FaceAiEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
-    };
+    });
     return table;
 }
 

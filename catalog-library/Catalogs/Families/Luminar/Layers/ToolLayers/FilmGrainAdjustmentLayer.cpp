@@ -25,13 +25,11 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& FilmGrainAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "FilmGrainAdjustmentLayer",
         .identifier = LayerStateIdentifier::FilmGrainAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<FilmGrainEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
-    };
+    });
     return table;
 }
 

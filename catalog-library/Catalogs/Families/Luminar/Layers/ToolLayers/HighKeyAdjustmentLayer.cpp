@@ -23,13 +23,11 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& HighKeyAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "HighKeyAdjustmentLayer",
         .identifier = LayerStateIdentifier::HighKeyAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<HighKeyEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
-    };
+    });
     return table;
 }
 

@@ -56,14 +56,12 @@ constexpr ToolParameterRow defaultRows[] = {
 } // namespace
 
 const ToolLayerTable& LandscapeEnhancerAdjustmentSubLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "LandscapeEnhancerAdjustmentSubLayer",
         .identifier = LayerStateIdentifier::LandscapeEnhancerAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<LandscapeEnhancerEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = recordRows,
         .defaultRows = defaultRows,
-    };
+    });
     return table;
 }
 

@@ -36,13 +36,11 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& MateLookAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "MateLookAdjustmentLayer",
         .identifier = LayerStateIdentifier::MateLookAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<MateLookEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
-    };
+    });
     return table;
 }
 

@@ -33,13 +33,11 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& MysticalEffectAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "MysticalEffectAdjustmentLayer",
         .identifier = LayerStateIdentifier::MysticalEffectAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<MysticalEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
-    };
+    });
     return table;
 }
 

@@ -65,13 +65,11 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& SkinAiAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "SkinAiAdjustmentLayer",
         .identifier = LayerStateIdentifier::SkinAiAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<SkinAiEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
-    };
+    });
     return table;
 }
 

@@ -53,17 +53,15 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& SkyReplacementAiAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "SkyReplacementAiAdjustmentLayer",
         .identifier = LayerStateIdentifier::SkyReplacementAiAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<SkyReplacementAiEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
         .missingRecord = ToolMissingRecord::emptySet,
         .missingRecordMessage =
             "Could not access the LuminarSkyReplacementAi object from the stack. It should have been present",
         .luminar4Texture = ToolLuminar4Texture::skyTextures,
-    };
+    });
     return table;
 }
 

@@ -26,13 +26,11 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& StructureAiAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "StructureAiAdjustmentLayer",
         .identifier = LayerStateIdentifier::StructureAiAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<StructureAiEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
-    };
+    });
     return table;
 }
 

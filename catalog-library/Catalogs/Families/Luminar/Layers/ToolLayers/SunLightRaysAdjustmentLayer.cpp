@@ -45,13 +45,11 @@ constexpr ToolParameterRow rows[] = {
 } // namespace
 
 const ToolLayerTable& SunLightRaysAdjustmentLayer::table() {
-    static constexpr ToolLayerTable table{
+    static constexpr ToolLayerTable table = layerTable<L>({
         .tool = "SunLightRaysAdjustmentLayer",
         .identifier = LayerStateIdentifier::SunLightRaysAdjustmentLayer,
-        .effects = LuminarVocabularyTexts<SunLightRaysEffect>::rawValues,
-        .fieldCount = L::fieldCount,
         .rows = rows,
-    };
+    });
     return table;
 }
 

@@ -139,6 +139,16 @@ struct ToolLayerOperations {
     }
 };
 
+// A layer's table from the part that is the layer's own (its tool name, identifier, rows and
+// fallbacks): the effect texts and the field count follow from the layer's enumerations, so they
+// cannot name another tool's.
+template <class Layer>
+constexpr ToolLayerTable layerTable(ToolLayerTable own) {
+    own.effects = LuminarVocabularyTexts<typename Layer::Effect>::rawValues;
+    own.fieldCount = Layer::fieldCount;
+    return own;
+}
+
 // A layer whose neutral set is an operation of its own.
 template <class Layer, class EffectCase>
 struct ToolLayerOperationsWithDefaults : ToolLayerOperations<Layer, EffectCase> {
