@@ -87,6 +87,12 @@ public:
     virtual EXIF exif() const { return EXIF{}; }
 };
 
+// Writes into an IPTC value the names of the keywords given (a keyword without a name left out) and
+// the face names, each list sorted; a list not given leaves its field as it is. The records that
+// build their own IPTC value hand the entity's keywords and faces over this way.
+void putSortedKeywordsAndFaces(IPTC& iptc, const std::optional<Keywords>& keywords,
+                               const std::optional<FaceNames>& faces);
+
 // A record that keeps its IPTC texts in a dictionary keyed by the image-property key texts, with a
 // star rating: the container takes title, caption, rights, usage terms, creator and rating from the
 // dictionary, the IPTC and EXIF values from the builders, then completes from the file.
