@@ -41,6 +41,18 @@ std::optional<std::string> DictionaryMetadataRecord::iptcStringValue(std::string
     return found->second;
 }
 
+std::shared_ptr<MetaContainer>
+DictionaryMetadataRecord::containerWithFile(const MetaContainerRequest& request,
+                                            MetaContainerSource source) const {
+    return std::make_shared<MetaContainer>(
+        shared_from_this(),
+        MetaContainer::RecordParts{.source = source,
+                                   .imagePath = request.masterPath,
+                                   .imageProperties = request.entity.metadataMasterIOProperties(),
+                                   .keywords = request.keywords,
+                                   .faces = request.faces});
+}
+
 void DictionaryMetadataRecord::loadDictionaryInto(MetaContainer& container,
                                                   MetaContainerSource source) const {
     container.source = source;

@@ -107,6 +107,10 @@ public:
 protected:
     // The load of such a record, naming the container's source.
     void loadDictionaryInto(MetaContainer& container, MetaContainerSource source) const;
+    // A container holding this record that reads the file handed over (when it is), with the
+    // properties the reader read and the entity's keywords and faces.
+    std::shared_ptr<MetaContainer> containerWithFile(const MetaContainerRequest& request,
+                                                     MetaContainerSource source) const;
 };
 
 // The plain-folder and takeout records: a file-system master's or version's container reads the
