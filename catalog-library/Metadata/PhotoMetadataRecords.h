@@ -6,9 +6,10 @@
 // and how the container's fields are filled from it once loaded (loadInto), and each family defines
 // its record types beside its reader.
 //
-// Records are shared (always held by a shared_ptr) and only read by the container. The two record
-// types below are shared by several readers: a record whose IPTC texts are a dictionary keyed by the
-// image-property key texts, and the plain-folder record, which reads the entity's file itself.
+// Records are shared (always held by a shared_ptr) and only read by the container. The record types
+// below are shared by several readers: the base of the records that build their own IPTC and EXIF
+// values, a record whose IPTC texts are a dictionary keyed by the image-property key texts, and the
+// plain-folder record, which reads the entity's file itself.
 
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
 #include "catalog-library/Catalogs/Model/CatalogKeyword.h"
@@ -73,14 +74,10 @@ public:
     virtual void applyTo(MetaContainer& /*container*/) const {}
 };
 
-// A record that keeps its IPTC texts in a dictionary keyed by the image-property key texts, with a
-// star rating: the container takes title, caption, rights, usage terms, creator and rating from the
-// dictionary, the IPTC and EXIF values from the builders below, then completes from the file.
-class DictionaryMetadataRecord : public PhotoMetadataRecord {
+// A record whose container takes the neutral IPTC and EXIF values from the record's own builders
+// rather than from the file; each reader's record type overrides the builders it can fill.
+class NeutralValuesMetadataRecord : public PhotoMetadataRecord {
 public:
-    std::optional<IPTCStringData> iptcStringData;
-    std::optional<std::int64_t> starRating;
-
     // The record's complete IPTC value with the keywords and face names given; the empty value until
     // the reader says more.
     virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/,
@@ -88,6 +85,21 @@ public:
         return IPTC{};
     }
     virtual EXIF exif() const { return EXIF{}; }
+};
+
+// Writes into an IPTC value the names of the keywords given (a keyword without a name left out) and
+// the face names, each list sorted; a list not given leaves its field as it is. The records that
+// build their own IPTC value hand the entity's keywords and faces over this way.
+void putSortedKeywordsAndFaces(IPTC& iptc, const std::optional<Keywords>& keywords,
+                               const std::optional<FaceNames>& faces);
+
+// A record that keeps its IPTC texts in a dictionary keyed by the image-property key texts, with a
+// star rating: the container takes title, caption, rights, usage terms, creator and rating from the
+// dictionary, the IPTC and EXIF values from the builders, then completes from the file.
+class DictionaryMetadataRecord : public NeutralValuesMetadataRecord {
+public:
+    std::optional<IPTCStringData> iptcStringData;
+    std::optional<std::int64_t> starRating;
 
     // The dictionary's text under a key; nothing without the dictionary or the key.
     std::optional<std::string> iptcStringValue(std::string_view key) const;
@@ -95,6 +107,10 @@ public:
 protected:
     // The load of such a record, naming the container's source.
     void loadDictionaryInto(MetaContainer& container, MetaContainerSource source) const;
+    // A container holding this record that reads the file handed over (when it is), with the
+    // properties the reader read and the entity's keywords and faces.
+    std::shared_ptr<MetaContainer> containerWithFile(const MetaContainerRequest& request,
+                                                     MetaContainerSource source) const;
 };
 
 // The plain-folder and takeout records: a file-system master's or version's container reads the

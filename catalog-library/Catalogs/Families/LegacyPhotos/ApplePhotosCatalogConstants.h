@@ -4,6 +4,7 @@
 // database/photos.db inside the library package): its progress queue and the SQL it runs.
 // Everything else the reader and its metadata records hold starts absent, empty, 0 or false.
 
+#include "catalog-library/Catalogs/Model/JoinedText.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <string_view>
@@ -28,29 +29,24 @@ struct ApplePhotosCatalogHelperConstants {
     static constexpr std::string_view _import_importQuery = "SELECT ig.name, ig.uuid, ig.importDate\n"
                                                             "FROM RKImportGroup ig\n"
                                                             "WHERE isSynthesized = 0";
-    // per file type, the number of masters not in the trash whose cloud resource is not on disk
-    static constexpr std::string_view _masters_inCloudOnly_CountQueryUTI =
+    // number of masters not in the trash whose cloud resource is not on disk
+    static constexpr std::string_view _masters_inCloudOnly_CountQuery =
         "SELECT count(*) from (\n"
         "    SELECT distinct rk.uuid,rk.fingerprint,rk.uti\n"
-        "    FROM RKMaster rk\n"
-        "    INNER JOIN RKCloudResource rc\n"
-        "    ON rk.fingerprint = rc.fingerprint\n"
-        "    WHERE rk.isInTrash == 0 AND rc.isOnDisk = 0\n"
-        ")\n"
-        "GROUP BY uti";
-    // total file size of those cloud-only masters
-    static constexpr std::string_view _masters_inCloudOnly_fileSize =
-        "SELECT SUM(fileSize) from (\n"
-        "    SELECT distinct rk.uuid,rk.fingerprint,rk.fileSize,rk.uti\n"
         "    FROM RKMaster rk\n"
         "    INNER JOIN RKCloudResource rc\n"
         "    ON rk.fingerprint = rc.fingerprint\n"
         "    WHERE rk.isInTrash == 0 AND rc.isOnDisk = 0\n"
         ")";
-    // number of cloud-only masters
-    static constexpr std::string_view _masters_inCloudOnly_CountQuery =
-        "SELECT count(*) from (\n"
-        "    SELECT distinct rk.uuid,rk.fingerprint,rk.uti\n"
+    // the clause that counts per file type
+    static constexpr std::string_view groupedByFileType = "\nGROUP BY uti";
+    // the same number per file type
+    static constexpr std::string_view _masters_inCloudOnly_CountQueryUTI =
+        joinedText<_masters_inCloudOnly_CountQuery, groupedByFileType>;
+    // total file size of those cloud-only masters
+    static constexpr std::string_view _masters_inCloudOnly_fileSize =
+        "SELECT SUM(fileSize) from (\n"
+        "    SELECT distinct rk.uuid,rk.fingerprint,rk.fileSize,rk.uti\n"
         "    FROM RKMaster rk\n"
         "    INNER JOIN RKCloudResource rc\n"
         "    ON rk.fingerprint = rc.fingerprint\n"

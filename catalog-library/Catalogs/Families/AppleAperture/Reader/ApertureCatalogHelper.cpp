@@ -196,6 +196,15 @@ bool ApertureCatalogHelper::isCurrentlyOpenInApp() {
 
 // MARK: The library's databases
 
+std::shared_ptr<DatabasePool> ApertureCatalogHelper::metadataDatabaseFor(std::string_view operation,
+                                                                         std::string_view what) const {
+    auto database = _metadataDatabase.load();
+    if (!database)
+        QUOR_CATALOG_LOG(LogLevel::severe, operation,
+                         "Failed to open the Properties.apdb database. Returning an empty list of {}.", what);
+    return database;
+}
+
 std::shared_ptr<DatabasePool> ApertureCatalogHelper::openLibraryDatabase(std::string_view fileName) {
     const fs::path location = libraryDatabaseUrl(fileName);
     const fs::path real = files::resolvedPath(location);

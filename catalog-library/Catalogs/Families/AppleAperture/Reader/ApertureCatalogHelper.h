@@ -173,6 +173,10 @@ public:
     // opening the side databases that open (the others stay absent, with a debug line).
     virtual void prepareDatabases();
     std::shared_ptr<DatabasePool> metadataDatabase() const { return _metadataDatabase.load(); }
+    // The metadata database for a read of masters, versions or videos (`what`): without it the read
+    // answers an empty list, which is logged as `operation`'s failure here.
+    std::shared_ptr<DatabasePool> metadataDatabaseFor(std::string_view operation,
+                                                      std::string_view what) const;
     std::shared_ptr<DatabasePool> imageFileDatabase() const { return _imageFileDatabase.load(); }
     std::shared_ptr<DatabasePool> facesDatabase() const { return _facesDatabase.load(); }
     // Closes the side databases too.

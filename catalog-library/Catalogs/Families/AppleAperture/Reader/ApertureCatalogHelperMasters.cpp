@@ -121,12 +121,9 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
     const bool monitoring = progressQueue.has_value();
 
     const auto proxies = _imageFileDatabase.load();
-    const auto metadataDatabase = _metadataDatabase.load();
-    if (!metadataDatabase) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "masters(with:filter:)",
-                         "Failed to open the Properties.apdb database. Returning an empty list of masters.");
+    const auto metadataDatabase = metadataDatabaseFor("masters(with:filter:)", "masters");
+    if (!metadataDatabase)
         return {};
-    }
     if (!proxies) {
         // Masters are read all the same: they only lack preview paths.
         bool first = false;

@@ -355,12 +355,9 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
     const bool inPairs = options.contains(CatalogHelperConfigurationOption::processAllPhotosInPairs);
     const bool monitoring = progressQueue.has_value();
 
-    const auto metadataDatabase = _metadataDatabase.load();
-    if (!metadataDatabase) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "_versionsToMasterMap(with:restrictTo:)",
-                         "Failed to open the Properties.apdb database. Returning an empty list of versions.");
+    const auto metadataDatabase = metadataDatabaseFor("_versionsToMasterMap(with:restrictTo:)", "versions");
+    if (!metadataDatabase)
         return {};
-    }
     // Without ImageProxies.apdb the versions are read all the same, only without preview paths (the
     // masters' read reports it once).
     const auto proxies = _imageFileDatabase.load();

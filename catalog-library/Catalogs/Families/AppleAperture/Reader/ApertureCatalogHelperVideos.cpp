@@ -63,12 +63,9 @@ std::set<std::string> ApertureCatalogHelper::videoIds() {
 HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellation) {
     if (auto kept = kept_reads::keptValuesOf<Videos>(_stateMutex, _videoMap))
         return std::move(*kept);
-    const auto metadataDatabase = _metadataDatabase.load();
-    if (!metadataDatabase) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "videos(with:)",
-                         "Failed to open the Properties.apdb database. Returning an empty list of videos.");
+    const auto metadataDatabase = metadataDatabaseFor("videos(with:)", "videos");
+    if (!metadataDatabase)
         return {};
-    }
     // ImageProxies.apdb holds nothing a video master needs: without it the videos are read all the
     // same (the masters' read reports the missing database).
     const auto pool = dbQueue.load();
@@ -244,12 +241,9 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
             return *_videoVersionsForMasterMap;
     }
     const std::set<std::string> valid = videoIds();
-    const auto metadataDatabase = _metadataDatabase.load();
-    if (!metadataDatabase) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "_videoVersionsMap(with:)",
-                         "Failed to open the Properties.apdb database. Returning an empty list of versions.");
+    const auto metadataDatabase = metadataDatabaseFor("_videoVersionsMap(with:)", "versions");
+    if (!metadataDatabase)
         return {};
-    }
     // Without ImageProxies.apdb the versions are read all the same, only without preview paths.
     const auto proxies = _imageFileDatabase.load();
     const auto pool = dbQueue.load();

@@ -300,19 +300,7 @@ IPTC makeIPTC(const ApertureMetadataRecord& record, const std::optional<Keywords
     iptc.content.category = text(keys::category);
     iptc.content.otherCategories = list(keys::supplementalCategory);
     iptc.content.subjectCode = list(keys::subjectReference);
-    if (keywords) {
-        std::vector<std::string> names;
-        for (const auto& keyword : *keywords)
-            if (keyword.name())
-                names.push_back(*keyword.name());
-        std::sort(names.begin(), names.end());
-        iptc.content.keywords = std::move(names);
-    }
-    if (faces) {
-        auto names = *faces;
-        std::sort(names.begin(), names.end());
-        iptc.content.faces = std::move(names);
-    }
+    putSortedKeywordsAndFaces(iptc, keywords, faces);
     // The IPTC keywords text stands for a category where the record has none.
     if (const auto words = text(keys::keywords)) {
         if (!iptc.content.category)

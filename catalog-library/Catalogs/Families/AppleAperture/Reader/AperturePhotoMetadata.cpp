@@ -9,13 +9,7 @@ AperturePhotoMetadata::makeContainer(const MetaContainerRequest& request) const 
     if (request.entityKind != MetadataEntityKind::master && request.entityKind != MetadataEntityKind::version)
         return std::make_shared<MetaContainer>(
             shared_from_this(), MetaContainer::RecordParts{.source = MetaContainerSource::Aperture});
-    return std::make_shared<MetaContainer>(
-        shared_from_this(),
-        MetaContainer::RecordParts{.source = MetaContainerSource::Aperture,
-                                   .imagePath = request.masterPath,
-                                   .imageProperties = request.entity.metadataMasterIOProperties(),
-                                   .keywords = request.keywords,
-                                   .faces = request.faces});
+    return containerWithFile(request, MetaContainerSource::Aperture);
 }
 
 void AperturePhotoMetadata::loadInto(MetaContainer& container) const {

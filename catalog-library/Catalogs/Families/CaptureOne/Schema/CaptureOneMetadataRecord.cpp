@@ -7,13 +7,7 @@ namespace quor {
 std::shared_ptr<MetaContainer>
 CaptureOneMetadataRecord::makeContainer(const MetaContainerRequest& request) const {
     if (request.entityKind == MetadataEntityKind::master)
-        return std::make_shared<MetaContainer>(
-            shared_from_this(),
-            MetaContainer::RecordParts{.source = MetaContainerSource::CaptureOne,
-                                       .imagePath = request.masterPath,
-                                       .imageProperties = request.entity.metadataMasterIOProperties(),
-                                       .keywords = request.keywords,
-                                       .faces = request.faces});
+        return containerWithFile(request, MetaContainerSource::CaptureOne);
     if (request.entityKind == MetadataEntityKind::version)
         return std::make_shared<MetaContainer>(
             shared_from_this(), MetaContainer::RecordParts{.source = MetaContainerSource::CaptureOne});

@@ -253,19 +253,7 @@ IPTC CaptureOnePhotoMetadata::iptc(const std::optional<Keywords>& keywords,
         else if (!content.otherCategories)
             content.otherCategories = listOf(keywordText);
     }
-    if (keywords) {
-        std::vector<std::string> names;
-        for (const auto& keyword : *keywords)
-            if (keyword.name())
-                names.push_back(*keyword.name());
-        std::sort(names.begin(), names.end());
-        content.keywords = std::move(names);
-    }
-    if (faces) {
-        auto names = *faces;
-        std::sort(names.begin(), names.end());
-        content.faces = std::move(names);
-    }
+    putSortedKeywordsAndFaces(iptc, keywords, faces);
 
     auto& contact = iptc.contact;
     contact.creator = listOf(at(kCGImagePropertyIPTCByline));

@@ -53,19 +53,34 @@ std::optional<std::string> captionOf(const CatalogObject& object) {
 
 } // namespace
 
+CaptureOneVariantTask::CaptureOneVariantTask(std::shared_ptr<const MasterDefinition> master,
+                                             std::shared_ptr<const VersionDefinition> version,
+                                             AdjustmentConversionQuality conversionQuality,
+                                             bool useIPTCStatusForVersionName, bool isPreview)
+    : master(std::move(master)), version(std::move(version)), conversionQuality(conversionQuality),
+      useIPTCStatusForVersionName(useIPTCStatusForVersionName), isPreview(isPreview) {}
+
+std::string CaptureOneVariantTask::debugDescription() const {
+    return describedEntity("CaptureOneMasterCreationTask", master->uuid(), captionOf(*master));
+}
+
+bool CaptureOneVariantTask::writeVariant(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                                         ConversionCoordinator& coordinator) const {
+    return capture_one_rows::getAndInsertVariant(db, context, coordinator, *version, *master,
+                                                 conversionQuality, *context.entityGenerator, filings,
+                                                 useIPTCStatusForVersionName, isPreview)
+        .has_value();
+}
+
 CaptureOneMasterCreationTask::CaptureOneMasterCreationTask(
     std::shared_ptr<const MasterDefinition> master, std::shared_ptr<const VersionDefinition> version,
     AdjustmentConversionQuality conversionQuality,
     std::shared_ptr<const ImportSessionDefinition> importSession, std::string fullFolderPath,
     bool useIPTCStatusForVersionName, bool isPreview)
-    : master(std::move(master)), version(std::move(version)), conversionQuality(conversionQuality),
+    : CaptureOneVariantTask(std::move(master), std::move(version), conversionQuality,
+                            useIPTCStatusForVersionName, isPreview),
       importSession(std::move(importSession)), fullFolderPath(std::move(fullFolderPath)),
-      useIPTCStatusForVersionName(useIPTCStatusForVersionName), isPreview(isPreview),
       volumes(&VolumeProvider::system()) {}
-
-std::string CaptureOneMasterCreationTask::debugDescription() const {
-    return describedEntity("CaptureOneMasterCreationTask", master->uuid(), captionOf(*master));
-}
 
 TaskResultPtr CaptureOneMasterCreationTask::runTask(Database& db, CaptureOneTaskContext& context,
                                                     TaskFilings& filings,
@@ -73,30 +88,15 @@ TaskResultPtr CaptureOneMasterCreationTask::runTask(Database& db, CaptureOneTask
     bool membership = false;
     if (!writeImage(db, context, coordinator, filings, *master, fullFolderPath, importSession.get(), *volumes,
                     membership) ||
-        !capture_one_rows::getAndInsertVariant(db, context, coordinator, *version, *master, conversionQuality,
-                                               *context.entityGenerator, filings, useIPTCStatusForVersionName,
-                                               isPreview))
+        !writeVariant(db, context, filings, coordinator))
         return capture_one_task::rolledBack(description());
     return isPreview ? BasicTaskResult::make(true, 0, 0, 1) : BasicTaskResult::make(true, 1, 1, 0);
-}
-
-CaptureOneVersionCreationTask::CaptureOneVersionCreationTask(std::shared_ptr<const MasterDefinition> master,
-                                                             std::shared_ptr<const VersionDefinition> version,
-                                                             AdjustmentConversionQuality conversionQuality,
-                                                             bool useIPTCStatusForVersionName, bool isPreview)
-    : master(std::move(master)), version(std::move(version)), conversionQuality(conversionQuality),
-      useIPTCStatusForVersionName(useIPTCStatusForVersionName), isPreview(isPreview) {}
-
-std::string CaptureOneVersionCreationTask::debugDescription() const {
-    return describedEntity("CaptureOneMasterCreationTask", master->uuid(), captionOf(*master));
 }
 
 TaskResultPtr CaptureOneVersionCreationTask::runTask(Database& db, CaptureOneTaskContext& context,
                                                      TaskFilings& filings,
                                                      ConversionCoordinator& coordinator) {
-    if (!capture_one_rows::getAndInsertVariant(db, context, coordinator, *version, *master, conversionQuality,
-                                               *context.entityGenerator, filings, useIPTCStatusForVersionName,
-                                               isPreview))
+    if (!writeVariant(db, context, filings, coordinator))
         return capture_one_task::rolledBack(description());
     return BasicTaskResult::make(true, 0, 1, 0);
 }

@@ -23,7 +23,32 @@ class VideoMasterDefinition;
 class VideoVersionDefinition;
 class VolumeProvider;
 
-class CaptureOneMasterCreationTask final : public TypedDatabaseTask<CaptureOneTaskContext> {
+// What a master task and a version task share: the pair whose variant they write and how it is
+// written. Both report under the master task's name, so that a version's failure is reported as
+// its master's.
+class CaptureOneVariantTask : public TypedDatabaseTask<CaptureOneTaskContext> {
+public:
+    CaptureOneVariantTask(std::shared_ptr<const MasterDefinition> master,
+                          std::shared_ptr<const VersionDefinition> version,
+                          AdjustmentConversionQuality conversionQuality, bool useIPTCStatusForVersionName,
+                          bool isPreview);
+    std::string description() const override { return "CaptureOneMasterCreationTask"; }
+    // "CaptureOneMasterCreationTask for entity <uuid>, Optional(\"<caption>\")" (or nil).
+    std::string debugDescription() const override;
+
+    const std::shared_ptr<const MasterDefinition> master;
+    const std::shared_ptr<const VersionDefinition> version;
+    const AdjustmentConversionQuality conversionQuality;
+    const bool useIPTCStatusForVersionName;
+    const bool isPreview;
+
+protected:
+    // The variant of the version on the master's image; false when it could not be written.
+    bool writeVariant(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                      ConversionCoordinator& coordinator) const;
+};
+
+class CaptureOneMasterCreationTask final : public CaptureOneVariantTask {
 public:
     CaptureOneMasterCreationTask(std::shared_ptr<const MasterDefinition> master,
                                  std::shared_ptr<const VersionDefinition> version,
@@ -31,40 +56,20 @@ public:
                                  std::shared_ptr<const ImportSessionDefinition> importSession,
                                  std::string fullFolderPath, bool useIPTCStatusForVersionName,
                                  bool isPreview);
-    std::string description() const override { return "CaptureOneMasterCreationTask"; }
-    // "CaptureOneMasterCreationTask for entity <uuid>, Optional(\"<caption>\")" (or nil).
-    std::string debugDescription() const override;
     TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
 
-    const std::shared_ptr<const MasterDefinition> master;
-    const std::shared_ptr<const VersionDefinition> version;
-    const AdjustmentConversionQuality conversionQuality;
     const std::shared_ptr<const ImportSessionDefinition> importSession;
     const std::string fullFolderPath;
-    const bool useIPTCStatusForVersionName;
-    const bool isPreview;
     // Where folders lie; the system's mounts unless a test says otherwise.
     const VolumeProvider* volumes;
 };
 
-class CaptureOneVersionCreationTask final : public TypedDatabaseTask<CaptureOneTaskContext> {
+class CaptureOneVersionCreationTask final : public CaptureOneVariantTask {
 public:
-    CaptureOneVersionCreationTask(std::shared_ptr<const MasterDefinition> master,
-                                  std::shared_ptr<const VersionDefinition> version,
-                                  AdjustmentConversionQuality conversionQuality,
-                                  bool useIPTCStatusForVersionName, bool isPreview);
-    // The master task's name: a version's failure is reported as its master's.
-    std::string description() const override { return "CaptureOneMasterCreationTask"; }
-    std::string debugDescription() const override;
+    using CaptureOneVariantTask::CaptureOneVariantTask;
     TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
-
-    const std::shared_ptr<const MasterDefinition> master;
-    const std::shared_ptr<const VersionDefinition> version;
-    const AdjustmentConversionQuality conversionQuality;
-    const bool useIPTCStatusForVersionName;
-    const bool isPreview;
 };
 
 class CaptureOneVideoCreationTask final : public TypedDatabaseTask<CaptureOneTaskContext> {

@@ -2,7 +2,6 @@
 
 #include "core/Utils/Extensions/Graphemes.h"
 
-#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -193,19 +192,7 @@ IPTC newApplePhotosIPTC(const NewApplePhotosAssetMetadata* metadata, const std::
     iptc.copyright.copyright = row.ZCOPYRIGHTNOTICE;
     iptc.copyright.usageTerms = row.ZUSAGETERMS;
     iptc.image.location = row.ZCONTENTLOCATIONNAME;
-    if (keywords) {
-        std::vector<std::string> names;
-        for (const auto& keyword : *keywords)
-            if (const auto name = keyword.name())
-                names.push_back(*name);
-        std::sort(names.begin(), names.end());
-        iptc.content.keywords = std::move(names);
-    }
-    if (faces) {
-        auto sorted = *faces;
-        std::sort(sorted.begin(), sorted.end());
-        iptc.content.faces = std::move(sorted);
-    }
+    putSortedKeywordsAndFaces(iptc, keywords, faces);
     return iptc;
 }
 

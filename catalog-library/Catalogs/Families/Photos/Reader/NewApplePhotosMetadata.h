@@ -13,7 +13,7 @@ namespace quor {
 // A current Photos record: the record alone, whatever the entity. The asset's own title and caption
 // win over the ones edited as IPTC; the reader's record (NewApplePhotosAssetMetadata) builds the IPTC
 // and EXIF values.
-class NewApplePhotosMetadata : public PhotoMetadataRecord {
+class NewApplePhotosMetadata : public NeutralValuesMetadataRecord {
 public:
     struct EditedIPTCAttributes {
         std::optional<std::string> ZOBJECTNAME;
@@ -26,11 +26,6 @@ public:
 
     std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
     void loadInto(MetaContainer& container) const override;
-    virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/,
-                      const std::optional<FaceNames>& /*faces*/) const {
-        return IPTC{};
-    }
-    virtual EXIF exif() const { return EXIF{}; }
 };
 
 } // namespace quor
