@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
 
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Model/CompactFields.h"
 
 #include "catalog-library/Metadata/MetaContainer.h"
@@ -19,6 +20,12 @@ namespace quor {
 namespace K = luminar_metadata_keys;
 
 namespace {
+
+// The EXIF row's date: ticks or seconds; 0, the column's default, is an image without an EXIF date.
+std::optional<Date> storedDate(std::int64_t value) {
+    const auto seconds = luminar_dates::unixSecondsOfStored(value);
+    return seconds ? std::optional<Date>(Date::since1970(static_cast<double>(*seconds))) : std::nullopt;
+}
 
 // Every empty dictionary is one shared instance: the IPTC one is empty for each image.
 template <class Map>
@@ -268,7 +275,7 @@ LuminarCatalogPhotoMetadata::LuminarCatalogPhotoMetadata(LuminarExifMetadata fil
                                                          std::optional<bool> favorite,
                                                          const std::optional<std::string>& migratedJSON)
     : iptcStringData(shared(std::optional<IPTCStringData>(IPTCStringData{}))),
-      captureDate(Date::since1970(static_cast<double>(filledRow.date_time_int_64))), filledByCatalog(true),
+      captureDate(storedDate(filledRow.date_time_int_64)), filledByCatalog(true),
       _dictionaries(std::make_shared<Dictionaries>()) {
     _dictionaries->packedRow = packFilledRow(filledRow);
     this->starRating = starRating;
@@ -482,7 +489,7 @@ buildPhotoMetadata(LuminarExifMetadata exif, const std::optional<std::string>& m
     if (exif.is_full_filled_bool)
         return std::make_shared<LuminarCatalogPhotoMetadata>(std::move(exif), starRating, favorite,
                                                              migratedJSON);
-    const auto captureDate = Date::since1970(static_cast<double>(exif.date_time_int_64));
+    const auto captureDate = storedDate(exif.date_time_int_64);
     GatheredExif<std::string> texts;
     GatheredExif<double> numbers;
     std::optional<EXIFOrientation> orientation;
