@@ -11,6 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
+// The test program's sample-file folder (what QUOR_TEST_DATA_DIR names in the programs' own sources).
+extern "C" const char* quorTestDataDir();
+
 namespace quor::luminar_real_schema {
 
 namespace {
@@ -111,7 +114,7 @@ Table parsedTable(const std::string& line) {
 }
 
 std::map<Generation, std::vector<Table>> readFacts() {
-    const auto path = fs::path(QUOR_TEST_DATA_DIR) / "luminar-real-schema" / "real-catalog-facts.md";
+    const auto path = fs::path(quorTestDataDir()) / "luminar-real-schema" / "real-catalog-facts.md";
     std::ifstream in(path);
     if (!in)
         throw std::runtime_error("Luminar facts: cannot open " + path.string());

@@ -190,7 +190,7 @@ TEST_P(LuminarPreparation, laysOutTheDestinationAndContinuesTheTemplatesIdentifi
     EXPECT_EQ(again.secondary, databases.secondary);
     databases.main->inDatabase([](Database& db) {
         EXPECT_EQ(db.fetchValue<std::string>("PRAGMA journal_mode"), "wal");
-        db.execute("INSERT INTO images (_id_int_64, guid_wide_ch) VALUES (1, 'G')");
+        db.execute("INSERT INTO images (_id_int_64, guid_wide_ch, path_wide_ch) VALUES (1, 'G', 'g.jpg')");
     });
     databases.secondary->inDatabase([](Database& db) {
         db.execute("INSERT INTO migrated_images (_id_int_64, guid_wide_ch, id_image_wide_ch, "

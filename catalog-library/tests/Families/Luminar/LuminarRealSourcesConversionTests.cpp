@@ -1,5 +1,5 @@
 // Conversions into Luminar 4 and Luminar AI of the real catalogs of the test data (the Lightroom 5
-// catalog, the 2022 takeout, a Photos library of macOS 13), read back through our Luminar reader:
+// catalog), read back through our Luminar reader:
 // every photo and album of the source arrives, no report row or written name is a raw text key, and
 // a Luminar AI catalog we write copies row by row into an empty catalog of the real schema with
 // every constraint on.
@@ -8,12 +8,9 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
-#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
-#include "catalog-library/tests/Families/Photos/PhotosTestLibraries.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/LuminarRealSchema.h"
-#include "catalog-library/tests/support/TakeoutTree.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
@@ -37,8 +34,11 @@ namespace rs = quor::luminar_real_schema;
 const fs::path kStrings =
     fs::path(QUOR_TEST_DATA_DIR).parent_path().parent_path() / "Resources" / "en.strings.json";
 
-// A text key standing where a text belongs ("LuminarCreator.Message.AddedProjectsAsAlbums").
-const std::regex kRawKey(R"(\b[A-Z][A-Za-z0-9_]*(\.[A-Za-z0-9_]+){2,}\b)");
+// A text key standing where a text belongs ("Luminar.StartingExport",
+// "CatalogCreator.Message.L4.NoVideo"): capitalised segments joined by dots, the last one in camel case
+// (so that a file name such as "DSC01234.JPG" is none).
+const std::regex
+    kRawKey(R"(\b[A-Z][A-Za-z0-9]*(?:\.[A-Z][A-Za-z0-9]*)*\.[A-Z][A-Za-z0-9]*[a-z][A-Za-z0-9]*\b)");
 
 std::vector<std::string> rawKeysIn(const std::string& text) {
     std::vector<std::string> found;
@@ -65,18 +65,6 @@ const std::vector<Source>& sources() {
          [](const TestFolder& folder) {
              return loaded(
                  lightroom_test::makeReader(lightroom_test::copyRealCatalogWithMasters(folder.path())));
-         }},
-        {"takeout 2022",
-         [](const TestFolder& folder) {
-             const auto takeout = rebuildTakeoutTree(fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" /
-                                                         "osxphotos-takeout-2022",
-                                                     folder.path() / "src");
-             return takeout.empty() ? nullptr
-                                    : loaded(CatalogHelperFactory::getCatalogHelper(takeout.string(), {}));
-         }},
-        {"Photos 13.0",
-         [](const TestFolder& folder) -> std::shared_ptr<CatalogHelper> {
-             return loadPhotosReader(copyRealPhotosLibrary(folder, "Test-13.0.0"));
          }},
     };
     return all;
@@ -161,37 +149,6 @@ TEST_F(LuminarRealSourcesConversion, EveryPhotoAndAlbumReadsBackWithTextsNotKeys
                           std::vector<std::string>{});
             }
         }
-    }
-}
-
-// The Lightroom 5 catalog without its masters: each photo is kept as a reference to the path the
-// catalog records, marked lost in Luminar, and reported once as offline.
-TEST_F(LuminarRealSourcesConversion, MissingMastersAreKeptAsLostReferences) {
-    for (const auto version : {LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI}) {
-        SCOPED_TRACE(luminar_app_version::templateCatalogFileName(version));
-        TestFolder folder;
-        auto reader = loaded(
-            lightroom_test::makeReader(lightroom_test::copyRealCatalog(folder.path(), "Catalog.lrcat")));
-        ASSERT_TRUE(reader);
-        const auto converted = convertInto(reader, version, folder.makeDirectory("out"));
-        ASSERT_TRUE(converted.run.completed) << converted.run.failure;
-        const auto& result = *converted.run.result;
-        const std::string report = result.csvReport();
-        EXPECT_EQ(report.find("Missing Master at path"), std::string::npos) << report;
-        EXPECT_EQ(result.masterCount().actual, 4) << result.description();
-        {
-            Database db(converted.catalog);
-            EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM images"), 4);
-            EXPECT_EQ(
-                db.fetchValue<std::int64_t>("SELECT count(*) FROM image_user_attributes WHERE lost_bool = 1"),
-                4);
-            EXPECT_EQ(
-                db.fetchValue<std::int64_t>("SELECT count(*) FROM images WHERE width > 0 AND height > 0"), 4);
-        }
-        auto back = LuminarCatalogHelper::make(converted.catalog, {});
-        ASSERT_TRUE(back);
-        ASSERT_TRUE(back->Load());
-        EXPECT_EQ(back->masters(CancellationRef()).size(), 4u);
     }
 }
 

@@ -118,11 +118,14 @@ void expectRecordStatementsPrepare(Database& db) {
     RecordValues values;
     R{}.bind(values);
     EXPECT_NO_THROW(db.makeStatement(detail::recordInsertSQL(R::databaseTableName, values)));
-    // The table begins with the record's columns, in its order.
+    // The table holds the record's columns, in its order (the real schema puts others between).
     const auto names = db.columnNames(R::databaseTableName);
     ASSERT_GE(names.size(), R::Columns::all.size());
-    for (std::size_t i = 0; i < R::Columns::all.size(); ++i)
-        EXPECT_EQ(names[i], R::Columns::all[i].name);
+    std::size_t next = 0;
+    for (const auto& name : names)
+        if (next < R::Columns::all.size() && name == R::Columns::all[next].name)
+            ++next;
+    EXPECT_EQ(next, R::Columns::all.size());
 }
 
 } // namespace

@@ -63,7 +63,7 @@ public:
 
     void process(const std::shared_ptr<VersionDefinition>& version,
                  const std::shared_ptr<MasterDefinition>& master, bool masterNeedsToBeCopied, bool isMaster,
-                 bool isPreview, const std::optional<std::string>& sourcePath, bool masterIsLost = false) {
+                 bool isPreview, const std::optional<std::string>& sourcePath) {
         ExportRun& run = _run;
         LuminarCatalogCreator& creator = run.creator;
         const auto& root = isPreview ? creator.previewFolderURL() : creator.masterFolderURL();
@@ -72,9 +72,8 @@ public:
         const auto masterPath = master->masterPath();
         if (!root || !masterPath)
             return;
-        // A lost master has no file to copy: each of its versions refers to the recorded path.
-        if (masterIsLost || (!masterNeedsToBeCopied && version->isMasterVersion()))
-            fileReferenced(*version, version, master, helper, isMaster, isPreview, masterIsLost);
+        if (!masterNeedsToBeCopied && version->isMasterVersion())
+            fileReferenced(*version, version, master, helper, isMaster, isPreview);
         else
             fileCopied(*version, version, master, helper, *root, isMaster, isPreview, sourcePath);
 
@@ -117,13 +116,11 @@ private:
 
     void fileReferenced(const VersionDefinition& version, const std::shared_ptr<VersionDefinition>& shared,
                         const std::shared_ptr<MasterDefinition>& master,
-                        std::optional<LuminarFolderHelper>& helper, bool isMaster, bool isPreview,
-                        bool masterIsLost) {
+                        std::optional<LuminarFolderHelper>& helper, bool isMaster, bool isPreview) {
         ExportRun& run = _run;
         const std::string masterPath = *master->masterPath();
         auto task =
             std::make_shared<LuminarMasterCreationTask>(master, shared, _session, run.generator, isMaster);
-        task->setMasterIsLost(masterIsLost);
         if (const auto* volumes = run.creator.volumeProvider())
             task->setVolumeProvider(*volumes);
         run.file(std::move(task));
@@ -245,20 +242,27 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
                                 masterObject(*master));
             continue;
         }
+        const bool copied = !master->fileIsReference() || run.options.copyReferencedMasterFiles;
         std::error_code error;
         const bool exists = fs::exists(localFile(run, *path), error);
-        // A master whose file is missing is not lost: the photo is kept, as a reference to the path
-        // the source records (Luminar shows it as missing until the file is back), and reported once.
-        const bool copied = exists && (!master->fileIsReference() || run.options.copyReferencedMasterFiles);
+        if (!exists && master->fileIsReference() && run.options.copyReferencedMasterFiles) {
+            const auto volume = CatalogVolume::make(*path, true, run.volumes);
+            if (volume && volume->isOnline()) {
+                run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                    Issue::missingDataInDestination(
+                                        localized("CatalogCreator.Error.MasterIsMissingInSourceLocation",
+                                                  "An error that occurs when a master file is missing "
+                                                  "on an online volume.")),
+                                    Proxy::fileOnDisk(masterObject(*master), *path));
+                continue;
+            }
+        }
         if (!exists) {
-            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                                Issue::info(localized("LuminarCreator.Message.OfflineMaster",
-                                                      "A note that a master file was not found at the "
-                                                      "conversion: the photo is kept as a reference to its "
-                                                      "recorded path, shown as missing in Luminar.")),
+            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
                                 Proxy::fileOnDisk(masterObject(*master), *path));
-            QUOR_CATALOG_LOG(LogLevel::warning, kDoExport,
-                             "Master at path {} is offline: kept as a reference marked lost", *path);
+            QUOR_CATALOG_LOG(LogLevel::warning, kDoExport, "Skip master at path {} because it is offline",
+                             *path);
+            continue;
         }
         const auto versions = source.versionsOf(*master);
         std::shared_ptr<VersionDefinition> masterVersion;
@@ -294,7 +298,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
             run.publish(state);
         }
         run.versionProcessed += 1.0;
-        filing.process(masterVersion, master, copied, true, false, std::nullopt, !exists);
+        filing.process(masterVersion, master, copied, true, false, std::nullopt);
         for (const auto& version : *versions) {
             if (!version || version->uuid() == masterVersion->uuid())
                 continue;
@@ -303,7 +307,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
             state.mainProgress = state.versionProgress = database_writer_phase::progress(
                 DatabaseWriterPhase::mastersAndVersions, run.versionProcessed / run.versionCount);
             run.publish(state);
-            filing.process(version, master, copied, false, false, std::nullopt, !exists);
+            filing.process(version, master, copied, false, false, std::nullopt);
         }
     }
 }

@@ -139,7 +139,9 @@ std::pair<LuminarExifStringData, LuminarExifNumberData> fileFilledRow(const Lumi
     number(exif.ev, K::kCGImagePropertyCIFFMeasuredEV);
     number(static_cast<double>(exif.bits_per_sample), kCGImagePropertyExifCompressedBitsPerPixel);
     number(static_cast<double>(exif.light_source), kCGImagePropertyExifLightSource);
-    number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
+    // 0 is the column's default: the image has no EXIF date.
+    if (exif.date_time_int_64 != 0)
+        number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
     return {texts.filed(), numbers.filed()};
 }
 
@@ -539,7 +541,8 @@ buildPhotoMetadata(LuminarExifMetadata exif, const std::optional<std::string>& m
                        K::kCGImagePropertyCIFFMeasuredEV);
             number(codeOf(exposure.lightSource), kCGImagePropertyExifLightSource);
         }
-        number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
+        if (exif.date_time_int_64 != 0)
+            number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
     }
     return std::make_shared<LuminarCatalogPhotoMetadata>(texts.filed(), numbers.filed(), IPTCStringData{},
                                                          migratedJSON, captureDate, starRating, favorite,
