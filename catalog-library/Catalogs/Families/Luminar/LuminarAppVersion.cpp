@@ -24,8 +24,8 @@ std::string_view catalogExtension(LuminarAppVersion version) {
 }
 
 std::string_view templateBaseName(LuminarAppVersion version) {
-    return perVersion<std::string_view>(version, "L4CatalogBase_v121", "LAICatalogBase_v122",
-                                        "LNeoCatalogBase_v122");
+    return perVersion<std::string_view>(version, "L4CatalogBase_v121", "LAICatalogBase_v124",
+                                        "LNeoCatalogBase_v124");
 }
 
 std::string templateCatalogFileName(LuminarAppVersion version) {

@@ -37,9 +37,9 @@ constexpr Value perVersion(LuminarAppVersion version, Value luminar4, Value lumi
 // The catalog file's extension: "luminar", "luminarai", "luminarneo".
 std::string_view catalogExtension(LuminarAppVersion version);
 // The name of the version's empty catalog, with its schema generation: "L4CatalogBase_v121",
-// "LAICatalogBase_v122", "LNeoCatalogBase_v122". Fixed texts, whatever application is installed.
+// "LAICatalogBase_v124", "LNeoCatalogBase_v124". Fixed texts, whatever application is installed.
 std::string_view templateBaseName(LuminarAppVersion version);
-// The template base name, a dot and the catalog extension ("LNeoCatalogBase_v122.luminarneo").
+// The template base name, a dot and the catalog extension ("LNeoCatalogBase_v124.luminarneo").
 std::string templateCatalogFileName(LuminarAppVersion version);
 
 } // namespace luminar_app_version

@@ -11,11 +11,37 @@
 #include "platform/Dispatch/Dispatch.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quor {
+
+// The creation and EXIF dates of a Luminar catalog. Luminar AI and Neo store images.creation_date_int_64
+// as .NET ticks (100 ns since 0001-01-01); catalogs we wrote before, and the other date columns, hold
+// Unix seconds. A value of 10^15 or more is ticks (seconds never reach it); 0, the default, is no date.
+namespace luminar_dates {
+inline constexpr std::int64_t kTicksPerSecond = 10'000'000;
+inline constexpr std::int64_t kTicksAtUnixEpoch = 621'355'968'000'000'000;
+inline constexpr std::int64_t kFirstTicks = 1'000'000'000'000'000;
+
+constexpr std::optional<std::int64_t> unixSecondsOfStored(std::int64_t stored) {
+    if (stored == 0)
+        return std::nullopt;
+    if (stored >= kFirstTicks)
+        return (stored - kTicksAtUnixEpoch) / kTicksPerSecond;
+    return stored;
+}
+
+// The ticks of a time in Unix seconds; 0 (no date) stays 0, and a time past what ticks can hold too.
+constexpr std::int64_t ticksOfUnixSeconds(std::int64_t seconds) {
+    constexpr std::int64_t limit = (INT64_MAX - kTicksAtUnixEpoch) / kTicksPerSecond;
+    if (seconds == 0 || seconds > limit || seconds < -kTicksAtUnixEpoch / kTicksPerSecond)
+        return 0;
+    return seconds * kTicksPerSecond + kTicksAtUnixEpoch;
+}
+} // namespace luminar_dates
 
 inline constexpr CreatorFolderNames luminarWriterFolderNames{
     {"LuminarCatalogCreatorOptions.FolderName.Masters", "The name of folder for masters in a Luminar export"},
@@ -57,12 +83,17 @@ struct LuminarCatalogHelperConstants {
     // A concurrent queue labelled incSyncQueueLabel.
     static DispatchQueue makeIncSyncQueue();
 
-    // number of live images per creation day (Julian day number of the Unix-seconds creation date)
+    // number of live images per creation day (Julian day number of the creation date). Luminar AI and
+    // Neo store .NET ticks there, catalogs we wrote before Unix seconds: a value of 10^15 or more is
+    // ticks (seconds never reach it). 0, the column's default, is no date.
     static constexpr std::string_view _timeline_query =
         "    select julian, count(_id_int_64) as count from\n"
-        "    (select JULIANDAY(DATE(DATETIME(creation_date_int_64,'unixepoch'))) as julian, _id_int_64\n"
+        "    (select JULIANDAY(DATE(DATETIME(CASE WHEN creation_date_int_64 >= 1000000000000000\n"
+        "        THEN (creation_date_int_64 - 621355968000000000) / 10000000 ELSE creation_date_int_64 END,\n"
+        "        'unixepoch'))) as julian, _id_int_64\n"
         "    FROM images\n"
-        "    WHERE marked_to_delete_bool = 0 AND creation_date_int_64 IS NOT NULL)\n"
+        "    WHERE marked_to_delete_bool = 0 AND creation_date_int_64 IS NOT NULL AND creation_date_int_64 "
+        "<> 0)\n"
         "    GROUP by julian";
     // total file size of live images
     static constexpr std::string_view _masters_filesize_query =

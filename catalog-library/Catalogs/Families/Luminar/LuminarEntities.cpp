@@ -99,6 +99,12 @@ std::string volumeRootPath(std::string_view mountPoint) {
     return standardizingAbsolutePath(joined);
 }
 
+bool isWindowsMountPoint(std::string_view mountPoint) {
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return (mountPoint.size() >= 2 && isLetter(mountPoint[0]) && mountPoint[1] == ':') ||
+           mountPoint.find('\\') != std::string_view::npos;
+}
+
 std::string folderPath(std::string_view mountPoint, std::string_view folder) {
     std::string joined = "/";
     joined += mountPoint;
@@ -182,6 +188,11 @@ std::optional<LuminarFileVolume> LuminarFileVolume::make(const LuminarVolume& ro
     volume.internalDrive = info.internalDrive;
     volume.ejectableDrive = info.ejectableDrive;
     volume._id_int_64 = row._id_int_64;
+    if (luminar_rules::isWindowsMountPoint(volume.mountPoint)) {
+        volume.windowsDrive = true;
+        volume._isOnline = false;
+        return volume;
+    }
     std::error_code error;
     volume._isOnline = fs::exists(PathMapping().resolve(volume.urlPath()), error);
     return volume;

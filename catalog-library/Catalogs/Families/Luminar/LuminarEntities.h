@@ -45,6 +45,8 @@ std::optional<EXIFOrientation> orientationFromCode(std::int64_t code);
 // The path of a volume's root: "/" joined with the mount point, standardised lexically, so "Photos",
 // "/Photos" and "/Photos/" give "/Photos", and "" gives "/".
 std::string volumeRootPath(std::string_view mountPoint);
+// A mount point of a Windows volume: a drive letter and a colon, or any backslash.
+bool isWindowsMountPoint(std::string_view mountPoint);
 // The full path of a `paths` row: the volume root of its mount point joined with `path_wide_ch`,
 // standardised lexically. A mount point stored without its leading separator still gives an absolute
 // path.
@@ -98,6 +100,9 @@ public:
     std::optional<bool> internalDrive;
     std::optional<bool> ejectableDrive;
     bool _isOnline;
+    // A Windows drive ("C:\\", "D:/"): a catalog made on Windows names it, and no path here reaches it,
+    // so the volume is offline and never looked up under "/".
+    bool windowsDrive = false;
     std::int64_t _id_int_64;
 
     // The volume's root (luminar_rules::volumeRootPath of the mount point).

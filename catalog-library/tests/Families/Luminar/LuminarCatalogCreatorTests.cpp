@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/Model/Adjustments/Models/LuminarMLModels.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "catalog-library/tests/support/LuminarRealSchema.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
@@ -189,7 +190,7 @@ TEST_P(LuminarPreparation, laysOutTheDestinationAndContinuesTheTemplatesIdentifi
     EXPECT_EQ(again.secondary, databases.secondary);
     databases.main->inDatabase([](Database& db) {
         EXPECT_EQ(db.fetchValue<std::string>("PRAGMA journal_mode"), "wal");
-        db.execute("INSERT INTO images (_id_int_64, guid_wide_ch) VALUES (1, 'G')");
+        db.execute("INSERT INTO images (_id_int_64, guid_wide_ch, path_wide_ch) VALUES (1, 'G', 'g.jpg')");
     });
     databases.secondary->inDatabase([](Database& db) {
         db.execute("INSERT INTO migrated_images (_id_int_64, guid_wide_ch, id_image_wide_ch, "
@@ -349,7 +350,7 @@ TEST_F(LuminarCatalogCreatorTest, optionsShapeTheDestination) {
     fs::create_directories(out() / lu(op).VIDEO_FOLDER_NAME);
     const auto mine = folder.path() / "mine";
     fs::create_directories(mine);
-    fs::copy_file(bundled(Version::luminarAI, "LAICatalogBase_v122.luminarai.template"),
+    fs::copy_file(bundled(Version::luminarAI, "LAICatalogBase_v124.luminarai.template"),
                   mine / "base.luminarai");
     fs::copy_file(bundled(Version::luminarAI, "migration_db.db"), mine / "my_migration.db");
     lu(op).databaseTemplateUrl = mine / "base.luminarai";
@@ -388,6 +389,71 @@ TEST_F(LuminarCatalogCreatorTest, aCatalogTheGeneratorCannotReadFailsThePreparat
     }
     EXPECT_FALSE(creator.isPrepared());
     EXPECT_TRUE(tree(out()).empty());
+}
+
+// A template the user chooses, an empty catalog made by their own Luminar, is used in place of ours
+// when it is empty and of a database version known for the destination, and refused otherwise with
+// the reason; a refused one leaves nothing behind.
+TEST_F(LuminarCatalogCreatorTest, aChosenTemplateMustBeAnEmptyCatalogOfAKnownVersion) {
+    namespace rs = quor::luminar_real_schema;
+    struct Case {
+        std::string name;
+        Version version;
+        std::function<void(Database&)> make;
+        std::string refusal; // empty: accepted
+    };
+    const auto realAI = [](Database& db) { rs::create(db, rs::Generation::luminarAI124); };
+    const std::vector<Case> cases{
+        {"an empty real Luminar AI catalog", Version::luminarAI, realAI, ""},
+        {"one holding a photo", Version::luminarAI,
+         [&](Database& db) {
+             realAI(db);
+             db.execute(
+                 "INSERT INTO images (_id_int_64, guid_wide_ch, path_wide_ch) VALUES (1, 'g', 'a.jpg')");
+         },
+         "it holds 1 photos"},
+        {"a Luminar Neo catalog for Luminar AI", Version::luminarAI,
+         [](Database& db) { rs::create(db, rs::Generation::luminarNeo150); }, "(150)"},
+        {"a Luminar AI catalog for Luminar 4", Version::luminar4, realAI, "(124)"},
+        {"one without settings", Version::luminarAI,
+         [&](Database& db) {
+             realAI(db);
+             db.execute("DELETE FROM settings");
+         },
+         "(?)"},
+    };
+    setLocalizationTable(fs::path(QUOR_TEST_DATA_DIR).parent_path().parent_path() / "Resources" /
+                         "en.strings.json");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mine = folder.path() / ("mine" + std::to_string(n++) + ".luminarai");
+        {
+            Database db(mine);
+            c.make(db);
+        }
+        auto op = options(c.version);
+        op.outputFolderPath = (folder.path() / ("Out" + std::to_string(n))).string();
+        lu(op).databaseTemplateUrl = mine;
+        LuminarCatalogCreator creator(op);
+        if (c.refusal.empty()) {
+            ASSERT_NO_THROW(creator.prepare());
+            Database written(*creator.databaseURL());
+            EXPECT_EQ(written.fetchValue<std::int64_t>("PRAGMA user_version"), 124);
+            EXPECT_EQ(written.fetchValue<std::int64_t>("SELECT db_version FROM settings"), 124);
+            continue;
+        }
+        try {
+            creator.prepare();
+            ADD_FAILURE() << "prepared";
+        } catch (const CatalogCreatorError& error) {
+            EXPECT_EQ(error.code(), CatalogCreatorError::Code::cannotInitialize);
+            EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+        }
+        EXPECT_FALSE(creator.isPrepared());
+        EXPECT_TRUE(tree(op.outputFolderPath).empty());
+    }
+    setLocalizationTable({});
 }
 
 TEST_F(LuminarCatalogCreatorTest, templateRowsAreCountedOnFrom) {

@@ -36,10 +36,9 @@ TEST(LuminarError, CasesKeysAndEnglishTexts) {
         {LuminarError::inconsistentDatabaseContent("100%@ wrong %1$@"), 2,
          "LuminarError.inconsistentDatabaseContent.localizedDescription",
          "The following database inconsistency was encountered and caused an error: 100%@ wrong %1$@"},
-        // This case has no English text of its own: its key is its text.
         {LuminarError::unsupportedDatabaseVersion(), 3,
          "LuminarError.unsupportedDatabaseVersion.localizedDescription",
-         "LuminarError.unsupportedDatabaseVersion.localizedDescription"},
+         "The version of the Luminar catalog is not supported"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);

@@ -142,7 +142,8 @@ TEST_F(LuminarFilterTest, membersThatCannotBeFoundAreLeftOutAndReported) {
         EXPECT_EQ(result->success(), c.complete);
         EXPECT_EQ(result->albumIncrement(), 1);
         if (!c.complete) {
-            EXPECT_EQ(result->failureReason(), "LuminarCreator.Warning.FailedToRetrieveAllAlbumContent");
+            EXPECT_EQ(result->failureReason(),
+                      "Some photos of the album could not be found, the album was written without them");
         }
         EXPECT_EQ(members(name), c.written);
     }
@@ -182,7 +183,7 @@ TEST_F(LuminarFilterTest, rowsThatCannotBeWrittenFailTheirAlbumByName) {
     EXPECT_FALSE(result->success());
     // The parent was written; the failed child names itself.
     EXPECT_EQ(result->albumIncrement(), 1);
-    EXPECT_EQ(result->failureReason(), "LuminarCreator.Error.FailedToCreateAlbums");
+    EXPECT_EQ(result->failureReason(), "Some albums could not be created: Bad");
     EXPECT_EQ(filterRows(), std::vector<std::string>{"Good:1:1"});
     // The failed album's entity was taken back: once the rows can be written, it is written.
     execute("DROP TRIGGER temp.refuse");

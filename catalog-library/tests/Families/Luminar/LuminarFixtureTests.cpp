@@ -25,8 +25,8 @@ TEST(LuminarFixture, CatalogsOfEachGeneration) {
     };
     for (const Case& c :
          std::vector<Case>{{LuminarAppVersion::luminar4, "Catalog.luminar", "S1.state", 121},
-                           {LuminarAppVersion::luminarAI, "Catalog.luminarai", "S1.state", 122},
-                           {LuminarAppVersion::luminarNeo, "Catalog.luminarneo", "S1", 122}}) {
+                           {LuminarAppVersion::luminarAI, "Catalog.luminarai", "S1.state", 124},
+                           {LuminarAppVersion::luminarNeo, "Catalog.luminarneo", "S1", 124}}) {
         SCOPED_TRACE(c.file);
         quor::testing::TestFolder folder;
         lf::LuminarTestCatalog catalog(folder.path(), c.version);
@@ -94,10 +94,13 @@ TEST(LuminarFixture, RowsGoInThroughTheRecords) {
 TEST(LuminarFixture, AlbumTriggerNeedsTheKitsFunction) {
     quor::testing::TestFolder folder;
     lf::LuminarTestCatalog catalog(folder.path(), LuminarAppVersion::luminarAI);
-    EXPECT_NO_THROW(catalog.db().insert(LuminarFiltersImages{1, 1, 1}));
+    // Members name images that exist: the Luminar AI catalog's references hold.
+    const auto first = catalog.addImage(lf::image("I1", "a.jpg"));
+    const auto second = catalog.addImage(lf::image("I2", "b.jpg"));
+    EXPECT_NO_THROW(catalog.db().insert(LuminarFiltersImages{1, 1, first}));
     catalog.close();
     Database plain(catalog.catalogPath());
-    EXPECT_THROW(plain.insert(LuminarFiltersImages{2, 1, 1}), DatabaseError);
+    EXPECT_THROW(plain.insert(LuminarFiltersImages{2, 1, second}), DatabaseError);
     EXPECT_EQ(plain.fetchValue<std::int64_t>("SELECT count(*) FROM filters_images"), 1);
 }
 

@@ -116,7 +116,7 @@ TEST(LuminarImportSessions, TimelineCountsLiveImagesPerCreationDay) {
          std::vector<std::pair<std::string, std::int64_t>>{{"A", 1'619'990'000},
                                                            {"B", 1'619'990'500},
                                                            {"C", 1'620'100'000},
-                                                           {"HUGE", 4'000'000'000'000'000}}) {
+                                                           {"HUGE", 4'000'000'000'000'000'000}}) {
         auto image = lf::image(guid, guid + ".jpg", kit.pathId);
         image.image.creation_date_int_64 = created;
         kit.catalog.addImage(image);

@@ -81,16 +81,25 @@ TEST(LuminarPhotoMetadata, FilledRowDictionariesAreFiledOnceForEveryCopy) {
 TEST(LuminarPhotoMetadata, AnIncompleteRowWithoutFileKeepsOnlyTheDate) {
     auto row = fullRow();
     row.is_full_filled_bool = false;
-    row.date_time_int_64 = 0;
+    row.date_time_int_64 = 1'600'000'000;
     const auto metadata = buildPhotoMetadata(row, std::nullopt, 3, std::nullopt, std::nullopt);
     EXPECT_TRUE(metadata->exifStringData()->empty());
     EXPECT_TRUE(metadata->exifNumberData()->empty());
-    EXPECT_EQ(metadata->captureDate, Date::since1970(0));
+    EXPECT_EQ(metadata->captureDate, Date::since1970(1'600'000'000));
     EXPECT_EQ(metadata->rating(), 3);
     // A path that names no regular file gives only the date.
     const auto missing = buildPhotoMetadata(row, std::string("/dev/null"), 3, std::nullopt, std::nullopt);
     EXPECT_EQ(missing->exifNumberData()->size(), 1u);
     EXPECT_TRUE(missing->exifNumberData()->count(std::string(kCGImagePropertyExifDateTimeOriginal)));
+
+    // 0, the column's default, is an image without an EXIF date, not 1970-01-01.
+    row.date_time_int_64 = 0;
+    EXPECT_FALSE(buildPhotoMetadata(row, std::nullopt, 3, std::nullopt, std::nullopt)->captureDate);
+    const auto undated = buildPhotoMetadata(row, std::string("/dev/null"), 3, std::nullopt, std::nullopt);
+    EXPECT_FALSE(undated->captureDate);
+    EXPECT_TRUE(undated->exifNumberData()->empty());
+    row.is_full_filled_bool = true;
+    EXPECT_FALSE(buildPhotoMetadata(row, std::nullopt, 3, std::nullopt, std::nullopt)->captureDate);
 }
 
 TEST(LuminarPhotoMetadata, NumbersThatBecomeIntegersOrTimes) {

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarStructure.h"
 #include "catalog-library/tests/support/LuminarFixture.h"
+#include "catalog-library/tests/support/LuminarRealSchema.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "database/Database.h"
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,7 @@ const std::vector<std::string>& readerStatements() {
         std::string(LuminarCatalogHelperConstants::_masters_photoQuery),
         "SELECT count(*) as numalbums\nFROM filters\nWHERE marked_to_delete_bool = 0 AND library_order != 0",
         "SELECT MIN(date_time_int_64) as mindate, MAX(date_time_int_64) as maxdate\nFROM "
-        "image_exiv_attributes",
+        "image_exiv_attributes WHERE date_time_int_64 <> 0",
         "select MAX(import_date_int_64) as lastimport\nFROM images",
         "select MAX(MAX(modification_date_int_64),MAX(edit_date_int_64)) as lasttouch\nFROM images left join "
         "image_user_attributes on images._id_int_64 = image_user_attributes._id_int_64;",
@@ -116,11 +118,14 @@ void expectRecordStatementsPrepare(Database& db) {
     RecordValues values;
     R{}.bind(values);
     EXPECT_NO_THROW(db.makeStatement(detail::recordInsertSQL(R::databaseTableName, values)));
-    // The table begins with the record's columns, in its order.
+    // The table holds the record's columns, in its order (the real schema puts others between).
     const auto names = db.columnNames(R::databaseTableName);
     ASSERT_GE(names.size(), R::Columns::all.size());
-    for (std::size_t i = 0; i < R::Columns::all.size(); ++i)
-        EXPECT_EQ(names[i], R::Columns::all[i].name);
+    std::size_t next = 0;
+    for (const auto& name : names)
+        if (next < R::Columns::all.size() && name == R::Columns::all[next].name)
+            ++next;
+    EXPECT_EQ(next, R::Columns::all.size());
 }
 
 } // namespace
@@ -208,8 +213,8 @@ TEST(LuminarTemplates, HoldTheirFixedRowsAndNothingElse) {
         LuminarSettings settings;
     };
     for (const Case& c : std::vector<Case>{{LuminarAppVersion::luminar4, {4, 121}},
-                                           {LuminarAppVersion::luminarAI, {1, 122}},
-                                           {LuminarAppVersion::luminarNeo, {1, 122}}}) {
+                                           {LuminarAppVersion::luminarAI, {5, 124}},
+                                           {LuminarAppVersion::luminarNeo, {5, 124}}}) {
         SCOPED_TRACE(luminar_app_version::templateCatalogFileName(c.version));
         auto db = readOnly(lf::templateCatalogPath(c.version));
         EXPECT_EQ(luminar_records::fetch<LuminarSettings>(*db).records,
@@ -262,6 +267,65 @@ TEST(LuminarTemplates, TriggerIsTheOneTheWriterRecreates) {
     }
 }
 
+// Held against what real Luminar AI catalogs hold: every table, every column with its type, NOT
+// NULL, default and key, every reference and unique set, the database version and both triggers.
+TEST(LuminarTemplates, AIHoldsTheRealSchema) {
+    namespace rs = quor::luminar_real_schema;
+    auto db = readOnly(lf::templateCatalogPath(LuminarAppVersion::luminarAI));
+    std::vector<std::string> missing;
+    for (const auto& table : rs::tables(rs::Generation::luminarAI124)) {
+        SCOPED_TRACE(table.name);
+        if (!db->tableExists(table.name)) {
+            missing.push_back(table.name);
+            continue;
+        }
+        for (const auto& column : table.columns) {
+            SCOPED_TRACE(column.name);
+            bool found = false;
+            db->forEachRow(
+                "SELECT type, \"notnull\", dflt_value, pk FROM pragma_table_info(?) WHERE name = ?",
+                {table.name, column.name}, [&](const Row& row) {
+                    found = true;
+                    EXPECT_EQ(row.get<std::string>(0), column.type);
+                    EXPECT_EQ(row.get<bool>(1), column.notNull);
+                    EXPECT_EQ(row.get<std::optional<std::string>>(2), column.defaultValue);
+                    EXPECT_EQ(row.get<int>(3), column.key);
+                });
+            if (!found)
+                missing.push_back(table.name + "." + column.name);
+        }
+        std::set<std::string> references;
+        db->forEachRow("SELECT \"from\", \"table\", \"to\" FROM pragma_foreign_key_list(?)", {table.name},
+                       [&](const Row& row) {
+                           references.insert(row.get<std::string>(0) + ">" + row.get<std::string>(1) + "." +
+                                             row.get<std::string>(2));
+                       });
+        std::set<std::string> expected;
+        for (const auto& reference : table.references)
+            expected.insert(reference.column + ">" + reference.table + "." + reference.targetColumn);
+        EXPECT_EQ(references, expected);
+        std::set<std::vector<std::string>> uniques;
+        db->forEachRow("SELECT name FROM pragma_index_list(?) WHERE \"unique\" = 1", {table.name},
+                       [&](const Row& index) {
+                           std::vector<std::string> columns;
+                           db->forEachRow("SELECT name FROM pragma_index_info(?) ORDER BY seqno",
+                                          {index.get<std::string>(0)}, [&](const Row& row) {
+                                              columns.push_back(row.get<std::string>(0));
+                                          });
+                           uniques.insert(columns);
+                       });
+        EXPECT_EQ(uniques, (std::set<std::vector<std::string>>(table.uniques.begin(), table.uniques.end())));
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
+    EXPECT_EQ(db->fetchValue<std::int64_t>("PRAGMA user_version"), 124);
+    for (const char* trigger : {"filter_image_insert_trigger", "filter_image_delete_trigger"})
+        EXPECT_TRUE(db->fetchValue<std::string>(
+            "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?", {std::string(trigger)}))
+            << trigger;
+    EXPECT_TRUE(
+        db->fetchValue<std::string>("SELECT name FROM sqlite_master WHERE name = 'fitler_image_idx'"));
+}
+
 TEST(LuminarTemplates, NeoIsTheAICatalogUnderItsOwnName) {
     EXPECT_EQ(bytesOf(lf::templateCatalogPath(LuminarAppVersion::luminarNeo)),
               bytesOf(lf::templateCatalogPath(LuminarAppVersion::luminarAI)));
@@ -279,8 +343,8 @@ TEST(LuminarAppVersion, NamesOfTheTemplates) {
     };
     for (const Case& c :
          std::vector<Case>{{LuminarAppVersion::luminar4, 0, "L4CatalogBase_v121.luminar"},
-                           {LuminarAppVersion::luminarAI, 1, "LAICatalogBase_v122.luminarai"},
-                           {LuminarAppVersion::luminarNeo, 2, "LNeoCatalogBase_v122.luminarneo"}}) {
+                           {LuminarAppVersion::luminarAI, 1, "LAICatalogBase_v124.luminarai"},
+                           {LuminarAppVersion::luminarNeo, 2, "LNeoCatalogBase_v124.luminarneo"}}) {
         EXPECT_EQ(luminar_app_version::templateCatalogFileName(c.version), c.fileName);
         EXPECT_EQ(luminar_app_version::rawValue(c.version), c.raw);
         EXPECT_EQ(luminar_app_version::fromRawValue(c.raw), c.version);

@@ -1,11 +1,13 @@
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarConversionQuality.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarStructure.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "core/Localization/Localized.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
 
@@ -45,6 +47,35 @@ private:
     GenericEntityTable _table;
     std::optional<fs::path> _database;
 };
+
+// The database versions the writer knows for each destination: Luminar 4's from the reader's minimum
+// (119) to our own template's (121); Luminar AI's from our earlier template's (122) to the real
+// application's (124).
+bool isKnownDatabaseVersion(LuminarAppVersion version, std::int64_t databaseVersion) {
+    if (version == LuminarAppVersion::luminar4)
+        return databaseVersion >= 119 && databaseVersion <= 121;
+    return databaseVersion >= 122 && databaseVersion <= 124;
+}
+
+// A template the user chose (an empty catalog made by their own Luminar) must be an empty catalog of
+// a database version known for the destination: a catalog with photos would have them mixed with the
+// converted ones, one of an unknown version could be misread by Luminar.
+void checkChosenTemplate(Database& db, LuminarAppVersion version) {
+    const auto images = db.fetchValue<std::int64_t>("SELECT count(*) FROM images").value_or(0);
+    if (images > 0)
+        throw CatalogCreatorError::cannotInitialize(
+            fillLocalizedFormat(localized("LuminarCreator.Error.TemplateNotEmpty",
+                                          "An error when the Luminar catalog chosen as the template holds "
+                                          "photos. Takes 1 %@ parameter that is their number."),
+                                {std::to_string(images)}));
+    const auto databaseVersion = db.fetchValue<std::int64_t>("SELECT db_version FROM settings LIMIT 1");
+    if (!databaseVersion || !isKnownDatabaseVersion(version, *databaseVersion))
+        throw CatalogCreatorError::cannotInitialize(fillLocalizedFormat(
+            localized("LuminarCreator.Error.TemplateUnknownVersion",
+                      "An error when the Luminar catalog chosen as the template is of a database version "
+                      "the writer does not know. Takes 1 %@ parameter that is the version found."),
+            {databaseVersion ? std::to_string(*databaseVersion) : std::string("?")}));
+}
 
 } // namespace
 
@@ -130,6 +161,8 @@ void LuminarCatalogCreator::prepareCopies(const DestinationLayout& layout) {
     // A temporary connection: the write connections are the coordinator's to open.
     DatabaseQueue queue(catalog, Configuration{});
     queue.inDatabase([&](Database& db) {
+        if (_luminar->databaseTemplateUrl)
+            checkChosenTemplate(db, _luminar->appVersion);
         setJournalMode(SQLJournalMode::DELETE, db);
         std::vector<const GenericEntityGeneratorProtocol*> tables = luminar_structure::generatorTables();
         const LuminarSeededCategory states(W::historyStateCategory, "img_history_states");

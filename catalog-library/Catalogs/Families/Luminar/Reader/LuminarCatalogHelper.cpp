@@ -11,7 +11,9 @@
 #include "database/Database.h"
 
 #include <cmath>
+#include <string>
 #include <system_error>
+#include <vector>
 
 // Construction, the catalog's files, the copy and open decisions, and the load.
 
@@ -125,6 +127,11 @@ std::optional<Date> LuminarCatalogHelper::dateOfUnixSeconds(std::int64_t seconds
     if (value < kEarliestUnixSeconds || value >= kLatestUnixSeconds)
         return std::nullopt;
     return Date::since1970(value);
+}
+
+std::optional<Date> LuminarCatalogHelper::dateOfStoredDate(std::int64_t value) {
+    const auto seconds = luminar_dates::unixSecondsOfStored(value);
+    return seconds ? dateOfUnixSeconds(*seconds) : std::nullopt;
 }
 
 bool LuminarCatalogHelper::isSingleComponent(std::string_view name) {
@@ -268,6 +275,30 @@ bool LuminarCatalogHelper::performLoad(CatalogLoadingHint hint) {
     }
     if (!supported)
         throw LuminarError::unsupportedDatabaseVersion();
+
+    // Without its images or their folders a catalog would read as empty, as if it held no photo:
+    // that is a damaged catalog, and the load says so.
+    std::vector<std::string> missingTables;
+    try {
+        pool->read([&](Database& db) {
+            for (const std::string_view table : {"images", "paths"}) {
+                bool found = false;
+                db.forEachRow("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                              {std::string(table)}, [&](const Row&) { found = true; });
+                if (!found)
+                    missingTables.emplace_back(table);
+            }
+        });
+    } catch (const std::exception& error) {
+        throw LuminarError::inconsistentDatabaseContent(
+            std::string("the catalog's tables cannot be listed: ") + error.what());
+    }
+    if (!missingTables.empty()) {
+        std::string names;
+        for (const auto& table : missingTables)
+            names += (names.empty() ? "\"" : ", \"") + table + "\"";
+        throw LuminarError::inconsistentDatabaseContent("the catalog has no table " + names + ".");
+    }
 
     _metadataHelper.load(*pool);
 

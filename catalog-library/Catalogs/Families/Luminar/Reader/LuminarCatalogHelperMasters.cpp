@@ -314,6 +314,11 @@ HasMasters::Masters LuminarCatalogHelper::masters(const CancellationRef& cancell
         _importMasterMap.emplace();
         scan->fileVolumes = _fileVolumes;
     }
+    for (const auto& [guid, volume] : scan->fileVolumes)
+        if (volume->windowsDrive)
+            scan->issues.push_back({"The volume \"" + volume->mountPoint +
+                                    "\" of the Luminar catalog is a Windows drive, which this computer "
+                                    "cannot reach: its photos are read as offline."});
     importSessions();
 
     bool succeeded = readMasterRows(scan, filter);
@@ -430,7 +435,7 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
     if (const auto edit = columns.get<std::optional<std::int64_t>>(row, C::editDate); edit && *edit >= 1)
         master->lastEditedDate = dateOfUnixSeconds(*edit);
     if (const auto creation = columns.get<std::optional<std::int64_t>>(row, C::creation))
-        master->_captureDate = dateOfUnixSeconds(*creation);
+        master->_captureDate = dateOfStoredDate(*creation);
     if (const auto size = columns.get<std::optional<std::int64_t>>(row, C::fileSize); size && *size >= 0)
         master->fileSize = static_cast<std::uint64_t>(*size);
     const std::int64_t rating = columns.get<std::optional<std::int64_t>>(row, C::rating).value_or(0);
@@ -481,7 +486,8 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
         return skip({"its EXIF attributes cannot be read"});
     if (*exif) {
         auto& attributes = **exif;
-        master->_captureDate = dateOfUnixSeconds(attributes.date_time_int_64);
+        if (const auto exifDate = dateOfStoredDate(attributes.date_time_int_64))
+            master->_captureDate = exifDate;
         if (_appVersion == LuminarAppVersion::luminarNeo)
             master->_isTrulyRaw = attributes.is_raw_bool;
         else

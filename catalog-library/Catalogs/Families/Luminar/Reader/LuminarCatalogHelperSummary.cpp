@@ -28,7 +28,7 @@ constexpr std::string_view kAlbumCount = "SELECT count(*) as numalbums\n"
                                          "WHERE marked_to_delete_bool = 0 AND library_order != 0";
 constexpr std::string_view kDateRange =
     "SELECT MIN(date_time_int_64) as mindate, MAX(date_time_int_64) as maxdate\n"
-    "FROM image_exiv_attributes";
+    "FROM image_exiv_attributes WHERE date_time_int_64 <> 0";
 constexpr std::string_view kLastImport = "select MAX(import_date_int_64) as lastimport\nFROM images";
 // The attributes row of an image is the one it owns (_out_id_int_64); each maximum is taken on its
 // own, so a catalog whose edit dates are all NULL still has its latest modification.

@@ -22,10 +22,10 @@
 // never holds its states.
 //
 // A version whose state cannot be read (missing, unreadable, or named so that it would not lie
-// directly inside History) is left out with a log line. A version whose user attribute row does not
-// decode is left out and reported as a read issue; the walk goes on (an image whose EXIF row does
-// not decode has no master, so no version). A cancelled build, or one that fails on a statement,
-// keeps nothing, so the next request builds again.
+// directly inside History) is read unedited, with a read issue naming the photo and the state. A version
+// whose user attribute row does not decode is left out and reported as a read issue; the walk goes on (an
+// image whose EXIF row does not decode has no master, so no version). A cancelled build, or one that fails on
+// a statement, keeps nothing, so the next request builds again.
 
 namespace quor {
 
@@ -207,21 +207,27 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
     const auto fileName = [&] {
         return m._masterPath ? lastPathComponent(*m._masterPath) : std::string("nil");
     };
+    std::unique_ptr<LuminarStateProxy> proxy;
     if (!m.currentStateIsOriginal && m.currentStateUuid) {
-        std::unique_ptr<LuminarStateProxy> proxy;
         // The guid is catalog text: it names a file directly inside History or nothing.
+        std::string name = *m.currentStateUuid;
         if (isSafeStateName(*m.currentStateUuid)) {
-            std::string name = *m.currentStateUuid;
             if (_appVersion != LuminarAppVersion::luminarNeo)
                 name += ".state";
             proxy = makeLuminarStateProxy(_appVersion, (build.historyFolder / name).string(), m._masterPath,
                                           std::nullopt, v->_hasRawMaster);
         }
         if (!proxy) {
+            // The photo and its version stay; only the edits the state held are lost.
             QUOR_CATALOG_LOG(LogLevel::error, kBuildVersions,
-                             "Skipping master {} because the state object failed to load", fileName());
-            return nullptr;
+                             "The state of master {} failed to load: its version is read unedited",
+                             fileName());
+            build.issues.push_back({"The edits of " + fileName() +
+                                    " could not be read: its edit state \"History/" + name +
+                                    "\" is missing or unreadable. The photo is read without its edits."});
         }
+    }
+    if (proxy) {
         v->orientation = versionOrientation(m.orientation, proxy->orientation());
         if (const auto crop = proxy->cropDescription()) {
             v->_pixelWidth = crop->cropRectWidht;

@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
 
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Model/CompactFields.h"
 
 #include "catalog-library/Metadata/MetaContainer.h"
@@ -19,6 +20,12 @@ namespace quor {
 namespace K = luminar_metadata_keys;
 
 namespace {
+
+// The EXIF row's date: ticks or seconds; 0, the column's default, is an image without an EXIF date.
+std::optional<Date> storedDate(std::int64_t value) {
+    const auto seconds = luminar_dates::unixSecondsOfStored(value);
+    return seconds ? std::optional<Date>(Date::since1970(static_cast<double>(*seconds))) : std::nullopt;
+}
 
 // Every empty dictionary is one shared instance: the IPTC one is empty for each image.
 template <class Map>
@@ -132,7 +139,9 @@ std::pair<LuminarExifStringData, LuminarExifNumberData> fileFilledRow(const Lumi
     number(exif.ev, K::kCGImagePropertyCIFFMeasuredEV);
     number(static_cast<double>(exif.bits_per_sample), kCGImagePropertyExifCompressedBitsPerPixel);
     number(static_cast<double>(exif.light_source), kCGImagePropertyExifLightSource);
-    number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
+    // 0 is the column's default: the image has no EXIF date.
+    if (exif.date_time_int_64 != 0)
+        number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
     return {texts.filed(), numbers.filed()};
 }
 
@@ -268,7 +277,7 @@ LuminarCatalogPhotoMetadata::LuminarCatalogPhotoMetadata(LuminarExifMetadata fil
                                                          std::optional<bool> favorite,
                                                          const std::optional<std::string>& migratedJSON)
     : iptcStringData(shared(std::optional<IPTCStringData>(IPTCStringData{}))),
-      captureDate(Date::since1970(static_cast<double>(filledRow.date_time_int_64))), filledByCatalog(true),
+      captureDate(storedDate(filledRow.date_time_int_64)), filledByCatalog(true),
       _dictionaries(std::make_shared<Dictionaries>()) {
     _dictionaries->packedRow = packFilledRow(filledRow);
     this->starRating = starRating;
@@ -482,7 +491,7 @@ buildPhotoMetadata(LuminarExifMetadata exif, const std::optional<std::string>& m
     if (exif.is_full_filled_bool)
         return std::make_shared<LuminarCatalogPhotoMetadata>(std::move(exif), starRating, favorite,
                                                              migratedJSON);
-    const auto captureDate = Date::since1970(static_cast<double>(exif.date_time_int_64));
+    const auto captureDate = storedDate(exif.date_time_int_64);
     GatheredExif<std::string> texts;
     GatheredExif<double> numbers;
     std::optional<EXIFOrientation> orientation;
@@ -532,7 +541,8 @@ buildPhotoMetadata(LuminarExifMetadata exif, const std::optional<std::string>& m
                        K::kCGImagePropertyCIFFMeasuredEV);
             number(codeOf(exposure.lightSource), kCGImagePropertyExifLightSource);
         }
-        number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
+        if (exif.date_time_int_64 != 0)
+            number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
     }
     return std::make_shared<LuminarCatalogPhotoMetadata>(texts.filed(), numbers.filed(), IPTCStringData{},
                                                          migratedJSON, captureDate, starRating, favorite,

@@ -161,6 +161,9 @@ struct LuminarRefFolder {
 #include "catalog-library/Catalogs/Families/Luminar/Schema/RefFoldersColumns.def"
 #undef LUMINAR_COLUMN
 
+    // The root folder of a Luminar AI catalog names no folder (NULL): it reads as 0, no folders row.
+    static constexpr std::int64_t defaultOf_id_path_int_64 = 0;
+
     struct Columns {
 #define LUMINAR_COLUMN LUMINAR_RECORD_COLUMN
 #include "catalog-library/Catalogs/Families/Luminar/Schema/RefFoldersColumns.def"
@@ -488,6 +491,9 @@ struct LuminarImageUserAttributes {
 #define LUMINAR_COLUMN LUMINAR_RECORD_FIELD
 #include "catalog-library/Catalogs/Families/Luminar/Schema/ImageUserAttributesColumns.def"
 #undef LUMINAR_COLUMN
+
+    // Luminar marks an image whose file it cannot find; older catalogs may lack the column.
+    static constexpr std::int64_t defaultOf_lost_bool = 0;
 
     struct Columns {
 #define LUMINAR_COLUMN LUMINAR_RECORD_COLUMN

@@ -53,8 +53,8 @@ std::string LuminarMasterCreationTask::debugDescription() const {
     return "LuminarMasterCreationTask for entity " + master->uuid() + ", " + printed(master->fileName());
 }
 
-TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContext&, TaskFilings& filings,
-                                                 ConversionCoordinator&) {
+TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContext& context,
+                                                 TaskFilings& filings, ConversionCoordinator&) {
     const std::string name = description();
     const auto masterPath = master->masterPath();
     const auto fileName = master->fileName();
@@ -90,8 +90,9 @@ TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContex
     const std::string folder = deletingLastPathComponent(*masterPath);
     const auto rows = luminar_rows::getAndInsertFolder(db, name, folder.empty() ? "/" : folder, folder,
                                                        generator, filings, *_volumes);
-    const auto image = luminar_rows::getAndInsertImage(db, *master, *version, storedName, rows.folder,
-                                                       generator, filings, importSession.get());
+    const auto image =
+        luminar_rows::getAndInsertImage(db, *master, *version, storedName, rows.folder, generator, filings,
+                                        importSession.get(), context.appVersion, _masterIsLost);
     if (!image)
         throw CatalogCreatorError::failedToRunTask(
             name, "Database error [Failed to write the image data for '" + fileName.value_or("???") + "']");

@@ -48,6 +48,9 @@ public:
 
     // The volumes are described from; this machine's unless a test says otherwise.
     void setVolumeProvider(const VolumeProvider& provider) { _volumes = &provider; }
+    // The master's file was missing when the conversion looked: the image is written as a reference
+    // to its recorded path with the sizes the source records, marked lost (lost_bool).
+    void setMasterIsLost(bool lost) { _masterIsLost = lost; }
 
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;
@@ -57,6 +60,7 @@ public:
 
 private:
     const VolumeProvider* _volumes;
+    bool _masterIsLost = false;
 };
 
 // Writes the migrated_images row of a version into the migration database, once per version (the

@@ -157,7 +157,7 @@ std::string LuminarVersionInRefFolderCreationTask::debugDescription() const {
            libraryFolderEntity.key() + ", " + printed(libraryFolderEntity.category);
 }
 
-TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, LuminarTaskContext&,
+TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, LuminarTaskContext& context,
                                                              TaskFilings& filings, ConversionCoordinator&) {
     const std::string name = description();
     if (!entityGenerator)
@@ -180,8 +180,9 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, Lumin
                                              *rows.volumeDescription, relativeFolderPath, generator,
                                              masterFolderName, filings))
         throw fail("Database error [Failed to create the reference folder]");
-    const auto image = luminar_rows::getAndInsertImage(db, *master, *version, storedFileName, rows.folder,
-                                                       generator, filings, importSession.get());
+    const auto image =
+        luminar_rows::getAndInsertImage(db, *master, *version, storedFileName, rows.folder, generator,
+                                        filings, importSession.get(), context.appVersion, false);
     if (!image)
         throw fail("Database error [Failed to write the image data for '" +
                    master->fileName().value_or("???") + "']");

@@ -402,7 +402,8 @@ std::optional<GenericEntity> getAndInsertImage(Database& db, const MasterDefinit
                                                const std::string& storedFileName,
                                                const GenericEntity& masterPathEntity,
                                                GenericEntityGenerator& generator, TaskFilings& filings,
-                                               const ImportSessionDefinition* importSession) {
+                                               const ImportSessionDefinition* importSession,
+                                               LuminarAppVersion destination, bool masterIsLost) {
     const auto fileName = master.preferredFileName();
     const auto sizeFailure = [&] {
         QUOR_CATALOG_LOG(
@@ -435,8 +436,12 @@ std::optional<GenericEntity> getAndInsertImage(Database& db, const MasterDefinit
     const std::string imagesCategory(luminar_columns::images.name);
     if (auto known = generator.entity(key, imagesCategory))
         return known;
+    // A lost master has no file to measure: its size reads 0, as Luminar has it for a missing file.
     const std::int64_t fileSize = fileSizeOf(master.masterPath());
     const std::int64_t creationDate = unixSeconds(master.captureDate());
+    const std::int64_t storedCreationDate = destination == LuminarAppVersion::luminar4
+                                                ? creationDate
+                                                : luminar_dates::ticksOfUnixSeconds(creationDate);
 
     const std::string sessionReference = importSessionReference(importSession);
     const std::string sessionCategory(W::importSessionCategory);
@@ -452,8 +457,8 @@ std::optional<GenericEntity> getAndInsertImage(Database& db, const MasterDefinit
     const auto image =
         createdWithRow(generator, filings, key, imagesCategory, std::nullopt, [&](const GenericEntity& made) {
             LuminarImages imageRow{
-                made.id_local,    0,          version.uuid(),    storedFileName, width, height, fileSize,
-                modificationDate, importDate, session->id_local, creationDate};
+                made.id_local,    0,          version.uuid(),    storedFileName,    width, height, fileSize,
+                modificationDate, importDate, session->id_local, storedCreationDate};
             return inserted(db, kImageOperation,
                             "Failed to write paths info in LuminarMasterCreationTask because of error ",
                             [&] { db.insert(imageRow); }) &&
@@ -474,8 +479,8 @@ std::optional<GenericEntity> getAndInsertImage(Database& db, const MasterDefinit
         const auto user = createdWithRow(
             generator, filings, key, userCategory, std::nullopt, [&](const GenericEntity& made) {
                 LuminarImageUserAttributes row{
-                    made.id_local,    0, image->id_local, 0, marker(version), color(version), rating,
-                    modificationDate, 0, std::string(),   0};
+                    made.id_local,    0, image->id_local, 0, marker(version),     color(version), rating,
+                    modificationDate, 0, std::string(),   0, masterIsLost ? 1 : 0};
                 return inserted(db, kImageOperation,
                                 "Failed to write Image User Attributes info in LuminarMasterCreationTask "
                                 "because of error ",

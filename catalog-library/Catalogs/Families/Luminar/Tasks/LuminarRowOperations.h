@@ -14,6 +14,7 @@
 // Folder keys: the folder's path relative to its volume's mount point (on this machine), without
 // outer slashes; a folder row is found by its volume and its key together.
 
+#include "catalog-library/Catalogs/Families/Luminar/LuminarAppVersion.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -101,13 +102,17 @@ bool isOneComponent(std::string_view name);
 
 // The rows of one image (images, paths_images, image_user_attributes, image_exiv_attributes), or
 // the entity already registered under the image key, in which case nothing is written.
-// `storedFileName` is the name the file has where the catalog finds it (images.path_wide_ch).
+// `storedFileName` is the name the file has where the catalog finds it (images.path_wide_ch). The
+// creation date is written as the destination's application stores it: .NET ticks for Luminar AI,
+// Unix seconds for Luminar 4. A lost master (its file missing at the conversion) is written with the
+// file size the source records and marked lost in image_user_attributes.
 std::optional<GenericEntity> getAndInsertImage(Database& db, const MasterDefinition& master,
                                                const VersionDefinition& version,
                                                const std::string& storedFileName,
                                                const GenericEntity& masterPathEntity,
                                                GenericEntityGenerator& generator, TaskFilings& filings,
-                                               const ImportSessionDefinition* importSession);
+                                               const ImportSessionDefinition* importSession,
+                                               LuminarAppVersion destination, bool masterIsLost);
 
 } // namespace luminar_rows
 

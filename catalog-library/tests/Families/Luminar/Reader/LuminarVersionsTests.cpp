@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -109,13 +110,14 @@ TEST(LuminarVersions, EachGenerationReadsItsOwnStateFiles) {
         ASSERT_TRUE(reader);
         EXPECT_FALSE(reader->hasVersion("EDITED-MV")); // nothing built yet
         const auto versions = reader->versions(CancellationRef());
-        EXPECT_EQ(versions.size(), 3u);
+        EXPECT_EQ(versions.size(), 4u);
         EXPECT_TRUE(reader->hasVersion("EDITED-MV"));
-        // The version whose state is missing is still named, but never built.
+        // The version whose state is missing is kept, unedited, with a read issue.
         EXPECT_EQ(reader->versionIds(),
                   (std::set<std::string>{"EDITED-MV", "MISSING-MV", "ORIGINAL-MV", "UNEDITED-MV"}));
-        EXPECT_EQ(reader->version("MISSING-MV"), nullptr);
-        EXPECT_FALSE(reader->hasVersion("MISSING-MV"));
+        ASSERT_TRUE(reader->version("MISSING-MV"));
+        EXPECT_TRUE(reader->hasVersion("MISSING-MV"));
+        EXPECT_EQ(reader->readIssues().size(), 1u);
 
         const auto v = luminarVersion(reader->version("EDITED-MV"));
         ASSERT_TRUE(v);
@@ -171,10 +173,20 @@ TEST(LuminarVersions, AStateNameThatLeavesHistoryReadsNothing) {
     kit.catalog.writeFile("History/ok.v2_1-A.state", text);
     const auto reader = loadedReader(kit.catalog, kNoFiles);
     ASSERT_TRUE(reader);
+    // Only the state inside History is read; the others' photos are kept unedited, each with a read
+    // issue naming it.
     const auto versions = reader->versions(CancellationRef());
-    ASSERT_EQ(versions.size(), 1u);
-    EXPECT_EQ(versions.front()->uuid(), "G4-MV");
-    EXPECT_EQ(luminarVersion(versions.front())->stateId(), "ok.v2_1-A");
+    ASSERT_EQ(versions.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto version = luminarVersion(reader->version("G" + std::to_string(i) + "-MV"));
+        ASSERT_TRUE(version) << i;
+        EXPECT_EQ(version->stateId(), i == 4 ? "ok.v2_1-A" : "__NO_STATE_ID__") << i;
+    }
+    const auto issues = reader->readIssues();
+    ASSERT_EQ(issues.size(), 4u);
+    EXPECT_TRUE(std::any_of(issues.begin(), issues.end(), [](const CatalogReadIssue& issue) {
+        return issue.description.find("IMG_0.jpg") != std::string::npos;
+    }));
     for (const std::string_view bad : {"../x", "/abs", "a/b", ".hidden", "", "a\\b", "caf\xC3\xA9"})
         EXPECT_FALSE(LuminarCatalogHelper::isSafeStateName(bad)) << bad;
 }
