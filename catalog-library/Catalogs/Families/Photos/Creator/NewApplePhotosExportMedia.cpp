@@ -235,7 +235,9 @@ void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionD
                 coordinator.add(NewApplePhotosPlistFileTask(version, (folder / (U + ".plist")).string(),
                                                             master.exifOrientation()),
                                 CoordinatorTaskType::coreTask);
-                createPreview((folder / (U + "_1_201_a.jpeg")).string(), version, coordinator, creatorResult);
+                // The derivative's task reports a placeholder; the render gets the same picture.
+                createPreview((folder / (U + "_1_201_a.jpeg")).string(), version, coordinator, creatorResult,
+                              !derivatives || !prefix);
             }
             const auto quality = conversionQuality(coordinator.source().type(), *stack);
             if (const auto album = brontavelInternalAlbums.find(quality);
@@ -291,8 +293,10 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
 
 void NewApplePhotosCatalogCreator::createPreview(const std::string& destPreviewPath,
                                                  const std::shared_ptr<VersionDefinition>& version,
-                                                 ConversionCoordinator& coordinator, CatalogCreatorResult&) {
-    coordinator.add(NewApplePhotosCopyPreviewTask(version, destPreviewPath), CoordinatorTaskType::coreTask);
+                                                 ConversionCoordinator& coordinator, CatalogCreatorResult&,
+                                                 bool reportsPlaceholder) {
+    coordinator.add(NewApplePhotosCopyPreviewTask(version, destPreviewPath, reportsPlaceholder),
+                    CoordinatorTaskType::coreTask);
     QUOR_CATALOG_LOG(LogLevel::debug, kCreatePreview, "RegisterPreview  '{}'",
                      fs::path(destPreviewPath).filename().string());
 }
