@@ -1,6 +1,7 @@
 // The real iPhoto/Aperture library of the test data converted into a new Photos library: Photos has
 // no projects, so each project is a folder holding an album of its photos.
 
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
