@@ -448,6 +448,66 @@ TEST(PreflightChecksTest, TheVolumeAndFolderQuestionsCarryTheirFigures) {
               (std::vector<std::string>{"Missing Master Root Folders\n/Users/a\n/Users/b"}));
 }
 
+// What the alerts say of masters that cannot be read follows what the destination and its mode do
+// with them: a destination that holds only the files it copies says they will be missing; the
+// others that they keep their link.
+TEST(PreflightChecksTest, TheAlertsSayWhatTheDestinationAndModeDoWithMastersThatCannotBeRead) {
+    using O = OfflineMastersOutcome;
+    const struct {
+        CatalogType destination;
+        bool copy, embed;
+        O outcome;
+    } outcomes[] = {
+        {CatalogType::FileSystem, false, false, O::notCopied},
+        {CatalogType::FileSystem, true, false, O::notCopied},
+        {CatalogType::NewApplePhotos, false, true, O::notCopied},
+        {CatalogType::NewApplePhotos, true, false, O::notCopied},
+        {CatalogType::NewApplePhotos, false, false, O::keptAsReferences},
+        {CatalogType::Lightroom, true, false, O::keptAsReferences},
+        {CatalogType::CaptureOne, false, false, O::keptAsReferences},
+        {CatalogType::LuminarAI, false, false, O::keptAsReferences},
+    };
+    for (const auto& c : outcomes) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.destination)) + (c.copy ? " copy" : "") +
+                     (c.embed ? " embed" : ""));
+        EXPECT_EQ(offlineMastersOutcome(c.destination, c.copy, c.embed), c.outcome);
+    }
+
+    const struct {
+        bool copy;
+        O outcome;
+        std::vector<std::string> says;
+    } alertsCases[] = {
+        {false,
+         O::notCopied,
+         {"will not be in the new catalog. The report lists each of them as not copied",
+          "cannot be copied and will not be in the new catalog; the report lists each of them as not "
+          "copied"}},
+        {false, O::keptAsReferences, {"will maintain the link to those referenced files"}},
+        {true,
+         O::keptAsReferences,
+         {"will treat them as referenced files", "Their masters will not be copied."}},
+    };
+    for (const auto& c : alertsCases) {
+        SCOPED_TRACE(std::string(c.copy ? "copy " : "") +
+                     (c.outcome == O::notCopied ? "not copied" : "kept"));
+        PreflightInput in;
+        in.sourceCatalogType = CatalogType::Lightroom;
+        in.catalogTypeDestination = CatalogType::NewApplePhotos;
+        in.copyReferencedMasterFiles = c.copy;
+        in.offlineMasters = c.outcome;
+        in.facts.readerCatalogType = CatalogType::Lightroom;
+        in.facts.volumes = std::vector<PreflightVolume>{{"Archive", false, 12}};
+        in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/a"};
+        ScriptedAlerts alerts;
+        EXPECT_EQ(runPreflightChecks(in, alerts, {}), PreliminaryChecksStatus::OK);
+        ASSERT_EQ(alerts.asked.size(), c.says.size());
+        for (std::size_t i = 0; i < c.says.size(); ++i)
+            EXPECT_NE(alerts.asked[i].informativeText.find(c.says[i]), std::string::npos)
+                << alerts.asked[i].informativeText;
+    }
+}
+
 TEST(PreflightChecksTest, AlertsNameTenFoldersAtMostThenCountTheOthers) {
     const auto folders = [](int count) {
         std::vector<std::string> names;

@@ -7,6 +7,7 @@
 #include "app/src/UI/Conversion/DestinationFolder.h"
 #include "app/src/UI/Conversion/RunReport.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
@@ -169,6 +170,10 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
         if (auto creatorOptions = options->makeCatalogCreatorOptions()) {
             input.copyReferencedMasterFiles = creatorOptions->copyReferencedMasterFiles;
             input.previewImportType = creatorOptions->previewImportType;
+            const auto* photos = creatorOptions->familyOptions<NewApplePhotosCatalogCreatorOptions>();
+            input.offlineMasters =
+                offlineMastersOutcome(run->destination, creatorOptions->copyReferencedMasterFiles,
+                                      photos && photos->embedMediaInLibrary);
         }
     }
     if (auto constraints = CatalogCreatorConstraintsHelper::shared().constraints(run->destination))
@@ -190,7 +195,10 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
                            reader->getCatalogName());
         }
         if (loaded) {
-            input.facts = gatherPreflightFacts(*reader, input.copyReferencedMasterFiles.value_or(false));
+            // The folders that cannot be reached matter wherever their masters would be copied.
+            input.facts =
+                gatherPreflightFacts(*reader, input.copyReferencedMasterFiles.value_or(false) ||
+                                                  input.offlineMasters == OfflineMastersOutcome::notCopied);
             input.facts.destinationDataLoadingError =
                 destinationDataLoadingError(input.catalogTypeDestination);
         }

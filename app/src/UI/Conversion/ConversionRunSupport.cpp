@@ -184,6 +184,19 @@ PreliminaryChecksStatus checkCloudSynchronization(const PreflightInput& input, A
     return verdict;
 }
 
+} // namespace
+
+OfflineMastersOutcome offlineMastersOutcome(CatalogType destination, bool copyReferencedMasterFiles,
+                                            bool embedMediaInLibrary) {
+    if (destination == CatalogType::FileSystem)
+        return OfflineMastersOutcome::notCopied;
+    if (destination == CatalogType::NewApplePhotos && (embedMediaInLibrary || copyReferencedMasterFiles))
+        return OfflineMastersOutcome::notCopied;
+    return OfflineMastersOutcome::keptAsReferences;
+}
+
+namespace {
+
 PreliminaryChecksStatus checkVolumes(const PreflightInput& input, AlertPresenter& alerts) {
     if (!input.facts.volumes)
         return PreliminaryChecksStatus::OK;
@@ -221,7 +234,23 @@ PreliminaryChecksStatus checkVolumes(const PreflightInput& input, AlertPresenter
     const bool copying = input.copyReferencedMasterFiles.value_or(false);
     const std::string title = localized("Alert.Conversion.MissingVolumes.Title", "Missing Volumes");
     ModalResponse response;
-    if (!copying) {
+    if (input.offlineMasters == OfflineMastersOutcome::notCopied) {
+        // The destination holds only the files it copies: the alert says the masters will be missing.
+        response = ask(
+            alerts, title,
+            fillLocalizedFormat(
+                localized("Alert.Conversion.MissingVolumes.NotCopied.Message",
+                          "Error message shown when some volumes are offline and the destination holds "
+                          "only the master files it copies.",
+                          "Some volumes cannot be accessed:\n%@\n\nThis destination keeps only the master "
+                          "files it copies: the masters on those volumes cannot be copied and will not be "
+                          "in the new catalog. The report lists each of them as not copied.\nIf you wish "
+                          "to include them, please Cancel the current conversion and mount those volumes "
+                          "before retrying."),
+                {list}),
+            AlertStyle::critical,
+            {localized("Action.Standard.ConvertAnyway", "Standard Convert Anyway Button"), cancelTitle()});
+    } else if (!copying) {
         response =
             ask(alerts, title,
                 fillLocalizedFormat(
@@ -258,8 +287,9 @@ PreliminaryChecksStatus checkVolumes(const PreflightInput& input, AlertPresenter
 
 std::optional<PreliminaryChecksStatus> checkMasterRootFolders(const PreflightInput& input,
                                                               AlertPresenter& alerts, Logger* logger) {
-    if (!input.copyReferencedMasterFiles.value_or(false) || !input.facts.offlineMasterRootFolders ||
-        input.facts.offlineMasterRootFolders->empty())
+    const bool notCopied = input.offlineMasters == OfflineMastersOutcome::notCopied;
+    if ((!input.copyReferencedMasterFiles.value_or(false) && !notCopied) ||
+        !input.facts.offlineMasterRootFolders || input.facts.offlineMasterRootFolders->empty())
         return std::nullopt;
     const auto& folders = *input.facts.offlineMasterRootFolders;
     std::string content;
@@ -274,13 +304,22 @@ std::optional<PreliminaryChecksStatus> checkMasterRootFolders(const PreflightInp
         alerts,
         localized("Alert.Conversion.OfflineMasterRootFolders.Warning.Title",
                   "This is the title of the message displayed when some master root folders are offline"),
-        fillLocalizedFormat(localized("Alert.Conversion.OfflineMasterRootFolders.Named.Message",
-                                      "The body of the message displayed when some master root folders are "
-                                      "offline. Takes 3 %@ parameters: the count of folders (\"2 master "
-                                      "folders\"), the name of the source app and the folders, one a line",
-                                      "%@ of this %@ catalog cannot be found on this computer. Their masters "
-                                      "will not be copied.\n%@"),
-                            {count, appName ? *appName : std::string("?"), folderLines(folders)}),
+        fillLocalizedFormat(
+            notCopied ? localized("Alert.Conversion.OfflineMasterRootFolders.NotCopied.Message",
+                                  "The body of the message displayed when some master root folders are "
+                                  "offline and the destination holds only the master files it copies. Takes "
+                                  "3 %@ parameters: the count of folders (\"2 master folders\"), the name of "
+                                  "the source app and the folders, one a line",
+                                  "%@ of this %@ catalog cannot be found on this computer. Their masters "
+                                  "cannot be copied and will not be in the new catalog; the report lists "
+                                  "each of them as not copied.\n%@")
+                      : localized("Alert.Conversion.OfflineMasterRootFolders.Named.Message",
+                                  "The body of the message displayed when some master root folders are "
+                                  "offline. Takes 3 %@ parameters: the count of folders (\"2 master "
+                                  "folders\"), the name of the source app and the folders, one a line",
+                                  "%@ of this %@ catalog cannot be found on this computer. Their masters "
+                                  "will not be copied.\n%@"),
+            {count, appName ? *appName : std::string("?"), folderLines(folders)}),
         AlertStyle::warning, {continueTitle(), cancelTitle()}));
 }
 

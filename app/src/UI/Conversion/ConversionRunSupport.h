@@ -130,11 +130,23 @@ struct PreflightFacts {
     std::optional<std::string> destinationDataLoadingError;
 };
 
+// What the chosen destination and mode do with a master whose file cannot be read (its volume
+// offline): keep it as a reference to where the source records it, or leave it out because the
+// destination holds only files it copied (a folder tree, a Photos library holding its media, a copy
+// beside a Photos library).
+enum class OfflineMastersOutcome { keptAsReferences, notCopied };
+
+// The outcome for a destination, its copying of referenced masters and, for Photos, its keeping of
+// the media inside the library.
+OfflineMastersOutcome offlineMastersOutcome(CatalogType destination, bool copyReferencedMasterFiles,
+                                            bool embedMediaInLibrary);
+
 struct PreflightInput {
     CatalogType sourceCatalogType = CatalogType::Unknown;
     CatalogType catalogTypeDestination = CatalogType::Unknown;
     // None when the destination has no option set or the set gives no creator options.
     std::optional<bool> copyReferencedMasterFiles;
+    OfflineMastersOutcome offlineMasters = OfflineMastersOutcome::keptAsReferences;
     std::optional<PreviewImportType> previewImportType;
     std::uint16_t constraints = 0;
     PreflightFacts facts;

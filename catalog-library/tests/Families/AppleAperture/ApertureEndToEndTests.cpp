@@ -265,7 +265,14 @@ TEST_F(ApertureEndToEnd, ConvertsIntoAPhotosLibraryThatReadsBack) {
         ASSERT_TRUE(membersBack.count(name));
         EXPECT_EQ(membersBack.at(name), count);
     }
-    EXPECT_EQ(membersBack.size(), members.size() + 2);
+    // Beside them the album of each project's photos, in the project's folder.
+    std::set<std::string> names;
+    for (const auto& [name, count] : members)
+        names.insert(name);
+    for (const auto& project : reader->projects())
+        if (const auto album = reader->projectAlbum(project->uuid()); album && !album->versionUuids().empty())
+            names.insert(project->name());
+    EXPECT_EQ(membersBack.size(), names.size() + 2);
     EXPECT_EQ(members.at("Pumpkin Farm"), 3u);
     EXPECT_EQ(albumInFolderParent, "SubFolder2");
     // Photos has no projects: the two projects are top-level folders, beside the library's folders.

@@ -301,18 +301,14 @@ TEST_F(IViewConversion, AWrittenCatalogConvertsIntoAPhotosLibraryThatReadsBack) 
     std::optional<CatalogCreatorResult> result;
     const fs::path library = convertIntoPhotos(source, folder.path() / "photos", result);
     ASSERT_TRUE(result);
-    // The catalog stores no previews: the writer draws each photo's from its file and says so, once a
-    // photo; nothing else fails.
+    // The catalog stores no previews: the writer draws each photo's from its file, which is no
+    // failure; nothing fails.
     const std::string report = result->csvReport();
-    std::size_t errors = 0, previews = 0;
+    std::size_t errors = 0;
     std::istringstream rows(report);
     for (std::string line; std::getline(rows, line);)
-        if (line.starts_with("Errors")) {
-            ++errors;
-            previews += line.find("New Apple photo Preview creation") != std::string::npos;
-        }
-    EXPECT_EQ(errors, 4u) << report;
-    EXPECT_EQ(previews, 4u) << report;
+        errors += line.starts_with("Errors");
+    EXPECT_EQ(errors, 0u) << report;
     EXPECT_EQ(result->masterCount().actual, 4);
     EXPECT_EQ(result->versionCount().actual, 4);
     EXPECT_EQ(result->videoCount().actual, 1);

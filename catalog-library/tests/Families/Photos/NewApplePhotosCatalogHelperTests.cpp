@@ -209,6 +209,26 @@ TEST_F(NewApplePhotosReader, AStoreWithoutMetadataValueCannotBeLoaded) {
     EXPECT_FALSE(reader->Load());
 }
 
+// Every asset scan joins the additional attributes: a library without them fails its load with the
+// cause, rather than loading as a library of no photos.
+TEST_F(NewApplePhotosReader, ALibraryWithoutAdditionalAttributesFailsItsLoadWithTheCause) {
+    build().db().execute("DROP TABLE ZADDITIONALASSETATTRIBUTES");
+    _builder->close();
+    auto reader = GRDBDatabaseCatalogHelper::make<NewApplePhotosCatalogHelper>(_builder->library(),
+                                                                               CatalogHelperConfiguration{});
+    ASSERT_TRUE(reader);
+    try {
+        reader->Load();
+        ADD_FAILURE() << "loaded";
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
+        EXPECT_EQ(error.payload(),
+                  "The Apple Photos library 'Family' cannot be read: it has no table "
+                  "ZADDITIONALASSETATTRIBUTES, which holds its photos' file names and sizes.");
+    }
+    EXPECT_FALSE(reader->Load());
+}
+
 TEST_F(NewApplePhotosReader, EntityNumbersComeFromTheLibrary) {
     Database db(Database::inMemoryPath);
     db.executeScript("CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER);"

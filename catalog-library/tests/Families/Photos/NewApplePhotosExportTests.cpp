@@ -504,8 +504,8 @@ protected:
         const auto image = ImageUtilities::cgImage(path);
         return image ? image->width() : -1;
     }
-    TaskResultPtr run(const fs::path& destination) {
-        NewApplePhotosCopyPreviewTask task(version, destination.string());
+    TaskResultPtr run(const fs::path& destination, bool reportsPlaceholder = true) {
+        NewApplePhotosCopyPreviewTask task(version, destination.string(), reportsPlaceholder);
         BareContext context;
         return task.run(context, *coordinator);
     }
@@ -544,31 +544,50 @@ TEST_F(NewApplePhotosPreviewTask, ChoosesTheSmallestPreviewAboveSmallElseTheLarg
 }
 
 TEST_F(NewApplePhotosPreviewTask, FallbacksAndRefusals) {
-    // No stored preview: the version's thumbnail (here its master file), dimmed, and a failure.
+    // No stored preview: a picture made from the master file, whatever its size, is a success that
+    // counts no stored preview; it is the master's picture, not the placeholder.
     struct FiledVersion : FakeVersion {
         using FakeVersion::FakeVersion;
         std::optional<std::string> path;
         std::optional<std::string> masterPath() const override { return path; }
     };
-    auto filed = std::make_shared<FiledVersion>("v", "m", true);
-    filed->path = (folder.path() / "master.jpg").string();
-    CGImage::blank(400, 300)->writeJPEG(*filed->path, false, false, 0.8);
-    version = filed;
-    const fs::path dimmed = folder.path() / "dimmed.jpeg";
-    auto result = run(dimmed);
-    EXPECT_FALSE(result->success());
-    EXPECT_EQ(result->failedTaskName(), "New Apple photo Preview creation");
-    EXPECT_EQ(result->failureReason(), "Can't create preview for master.jpg");
-    EXPECT_EQ(widthOf(dimmed), 400);
+    const struct { int width, height; } masters[] = {{400, 300}, {64, 48}, {1, 1}};
+    for (const auto& master : masters) {
+        SCOPED_TRACE(std::to_string(master.width) + "x" + std::to_string(master.height));
+        auto filed = std::make_shared<FiledVersion>("v", "m", true);
+        filed->path = (folder.path() / ("master" + std::to_string(master.width) + ".jpg")).string();
+        ASSERT_TRUE(CGImage::blank(master.width, master.height)->writeJPEG(*filed->path, false, false, 0.8));
+        version = filed;
+        const fs::path made = folder.path() / ("made" + std::to_string(master.width) + ".jpeg");
+        const auto result = run(made);
+        EXPECT_TRUE(result->success()) << result->failureReason().value_or("");
+        EXPECT_EQ(result->previewIncrement().value_or(0), 0);
+        EXPECT_EQ(widthOf(made), master.width);
+    }
 
-    // No thumbnail either: the placeholder picture.
+    // Nothing to decode (no master file, or one that is no picture): the placeholder picture,
+    // reported by the task asked to report it and by no other.
+    auto unreadable = std::make_shared<FiledVersion>("v", "m", true);
+    unreadable->path = (folder.path() / "broken.jpg").string();
+    std::ofstream(*unreadable->path) << "not a picture";
+    for (const std::shared_ptr<FakeVersion>& without :
+         {std::make_shared<FakeVersion>("v", "m", true), std::shared_ptr<FakeVersion>(unreadable)}) {
+        version = without;
+        const fs::path placeholder = folder.path() / "placeholder.jpeg";
+        fs::remove(placeholder);
+        auto result = run(placeholder);
+        EXPECT_EQ(result->failedTaskName(), "Preview Creation");
+        EXPECT_EQ(result->failureReason(),
+                  "No preview can be generated, use a placeholder file instead for placeholder.jpeg");
+        EXPECT_TRUE(fs::is_regular_file(placeholder));
+        const fs::path render = folder.path() / "render.jpeg";
+        fs::remove(render);
+        result = run(render, false);
+        EXPECT_TRUE(result->success());
+        EXPECT_TRUE(fs::is_regular_file(render));
+    }
     version = std::make_shared<FakeVersion>("v", "m", true);
-    const fs::path placeholder = folder.path() / "placeholder.jpeg";
-    result = run(placeholder);
-    EXPECT_EQ(result->failedTaskName(), "Preview Creation");
-    EXPECT_EQ(result->failureReason(),
-              "No preview can be generated, use a placeholder file instead for placeholder.jpeg");
-    EXPECT_TRUE(fs::is_regular_file(placeholder));
+    TaskResultPtr result;
 
     // An existing file is left as it is.
     const fs::path existing = folder.path() / "existing.jpeg";

@@ -1,7 +1,8 @@
 // The real Lightroom 5 catalog of the test data converted into a new Photos library as the conversion
 // screen runs it, its masters embedded and referenced: every library passes the writer's invariants,
 // our Photos reader reads back its four photos and the edits of their adjustment plists and conforms
-// on it, the source keeps its bytes, and nothing is written beside the destination.
+// on it, the source keeps its bytes, and nothing is written beside the destination; and the same
+// catalog with its masters absent (its disk not connected) kept whole as references.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -180,6 +181,100 @@ TEST(NewApplePhotosWriterEndToEnd, TheRealLightroom5CatalogBecomesALibraryThatRe
     }
     EXPECT_EQ(lightroom_test::snapshotFolder(source), before);
     EXPECT_EQ(lightroom_test::modificationTimes(source), timesBefore);
+}
+
+// The catalog as opened on a machine without the Mac's disk: none of its four masters is there. With
+// the media kept where they are, every photo is written as a reference to the path the catalog
+// records, its master resource not available (Photos' missing file), reported once as offline and not
+// as lost; each photo's placeholder picture is reported once.
+TEST(NewApplePhotosWriterEndToEnd, MastersWhoseDiskIsNotConnectedAreKeptAsOfflineReferences) {
+    imaging::initializeImagingLibraries();
+    TestFolder folder;
+    const fs::path catalog = lightroom_test::copyRealCatalog(folder.path(), "Catalog.lrcat");
+    std::set<std::string> recorded;
+    {
+        auto reader = lightroom_test::makeReader(catalog);
+        ASSERT_TRUE(reader && reader->Load());
+        for (const auto& master : reader->masters(nullptr)) {
+            ASSERT_TRUE(master->masterPath());
+            EXPECT_FALSE(fs::exists(*master->masterPath())) << *master->masterPath();
+            recorded.insert(*master->masterPath());
+        }
+    }
+    ASSERT_EQ(recorded.size(), 4u);
+
+    const auto written = convert(catalog, folder.path() / "out", false);
+    ASSERT_TRUE(written.completed) << written.failure;
+    ASSERT_TRUE(written.result);
+    const auto& result = *written.result;
+    EXPECT_EQ(result.masterCount().expected, 4);
+    EXPECT_EQ(result.masterCount().actual, 4);
+    EXPECT_EQ(result.versionCount().actual, 4);
+    EXPECT_EQ(result.issueCount(CatalogCreatorIssueCategory::catalogContent,
+                                CatalogCreatorIssueSubCategory::missingFile()),
+              0u);
+    std::size_t offline = 0;
+    for (const auto& [description, count] :
+         result.issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent))
+        if (description.find("Offline: the file is not at") != std::string::npos)
+            offline += count;
+    EXPECT_EQ(offline, 4u);
+    // No master and no stored preview: one placeholder per photo, not one per picture file.
+    std::size_t placeholders = 0;
+    for (const auto& [description, count] :
+         result.issueCountsByDescription(CatalogCreatorIssueCategory::taskError))
+        placeholders += count;
+    EXPECT_EQ(placeholders, 4u);
+
+    {
+        Database db(written.library / "database" / "Photos.sqlite");
+        EXPECT_EQ(photosLibraryInvariantViolations(db, photosTriggerNames(db)), std::vector<std::string>{});
+        EXPECT_EQ(
+            db.fetchValue<std::int64_t>(
+                  "SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 0 AND ZLOCALAVAILABILITY = -1")
+                .value_or(-1),
+            4);
+        EXPECT_EQ(
+            db.fetchValue<std::int64_t>(
+                  "SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID <> 0 AND ZLOCALAVAILABILITY <> 1")
+                .value_or(-1),
+            0);
+        EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZFILESYSTEMBOOKMARK").value_or(-1), 4);
+    }
+
+    const auto photos = loadPhotosReader(written.library);
+    ASSERT_TRUE(photos);
+    std::set<std::string> readBack;
+    for (const auto& master : photos->masters(nullptr)) {
+        EXPECT_TRUE(master->fileIsReference());
+        // The sizes the catalog records, with no file to read them from.
+        EXPECT_TRUE(master->fileWidth() && *master->fileWidth() > 0);
+        EXPECT_TRUE(master->captureDate());
+        readBack.insert(master->masterPath().value_or(""));
+    }
+    EXPECT_EQ(readBack, recorded);
+    EXPECT_EQ(photos->versions(nullptr).size(), 4u);
+    ReaderConformance kit;
+    kit.loadReader = [&] {
+        return std::static_pointer_cast<CatalogHelper>(loadPhotosReader(written.library));
+    };
+    EXPECT_EQ(checkReaderConformance(kit), std::vector<std::string>{});
+
+    // Into a library that holds its media the files must be copied: each photo is one row saying its
+    // file is missing, counted as not carried over with its version, and no count mismatch besides.
+    const auto embedded = convert(catalog, folder.path() / "embedded", true);
+    ASSERT_TRUE(embedded.completed) << embedded.failure;
+    ASSERT_TRUE(embedded.result);
+    EXPECT_EQ(embedded.result->masterCount().actual, 0);
+    EXPECT_EQ(embedded.result->masterCount().lost, 4);
+    EXPECT_TRUE(embedded.result->masterCount().reconciles());
+    EXPECT_TRUE(embedded.result->versionCount().reconciles());
+    EXPECT_EQ(embedded.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
+                                          CatalogCreatorIssueSubCategory::missingFile()),
+              4u);
+    for (const auto& [description, count] :
+         embedded.result->issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent))
+        EXPECT_EQ(description.find("Mismatch"), std::string::npos) << description;
 }
 
 } // namespace quor

@@ -106,9 +106,11 @@ public:
     void processVersion(const std::shared_ptr<VersionDefinition>& version, const MasterDefinition& master,
                         ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult,
                         bool masterNeedsToBeCopied, NewApplePhotosFolderHelper* masterFolderHelper);
-    // Files the task that writes the version's preview picture at the path.
+    // Files the task that writes the version's preview picture at the path; a placeholder written
+    // there is reported only when asked (once per photo).
     void createPreview(const std::string& destPreviewPath, const std::shared_ptr<VersionDefinition>& version,
-                       ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult);
+                       ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult,
+                       bool reportsPlaceholder = true);
 
     // The generator for a destination database: each of the library's tables seeds its category
     // with its largest Z_PK; an empty or missing table seeds nothing. Throws DatabaseError when an

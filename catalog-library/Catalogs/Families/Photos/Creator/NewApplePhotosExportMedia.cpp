@@ -84,21 +84,43 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
         return;
     }
     const bool copied = !master->fileIsReference() || _options.copyReferencedMasterFiles;
-    if (!fileExists(*path)) {
+    const bool keptWhereItLies = !copied && !_photos->embedMediaInLibrary;
+    if (!fileExists(*path) && keptWhereItLies) {
+        // Its disk is not connected (or the file moved): nothing is copied, so the photo keeps its
+        // place as a reference to the path the source records, missing until the file is back.
+        QUOR_CATALOG_LOG(LogLevel::warning, kProcessMaster,
+                         "The master at path {} is offline: it is referenced where the source records it",
+                         *path);
+        creatorResult.addIssue(
+            CatalogCreatorIssueCategory::catalogContent,
+            Issue::info(fillLocalizedFormat(
+                localized("CatalogCreator.Message.ApplePhotos.MasterOffline",
+                          "A master whose file is missing, kept as a reference to its path. Takes 1 %@ "
+                          "argument: the path."),
+                {*path})),
+            masterObject);
+    } else if (!fileExists(*path)) {
+        // The file must be copied and cannot be: the photo is not in the library. Its row is the
+        // report's one line for it, and it and its versions count as not carried over (no mismatch
+        // line besides).
         const auto volume = CatalogVolume::make(*path, true);
         if (master->fileIsReference() && _options.copyReferencedMasterFiles && volume && volume->isOnline()) {
-            creatorResult.addIssue(
-                CatalogCreatorIssueCategory::catalogContent,
+            creatorResult.addLoss(
+                CatalogObjectType::master, CatalogCreatorIssueCategory::catalogContent,
                 Issue::missingDataInDestination(
                     localized("CatalogCreator.Error.MasterIsMissingInSourceLocation",
                               "An error that occurs when a master file is missing on an online volume.")),
                 Proxy::fileOnDisk(masterObject, *path));
         } else {
-            creatorResult.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
-                                   Proxy::fileOnDisk(masterObject, *path));
+            creatorResult.addLoss(CatalogObjectType::master, CatalogCreatorIssueCategory::catalogContent,
+                                  Issue::missingFile(), Proxy::fileOnDisk(masterObject, *path));
             QUOR_CATALOG_LOG(LogLevel::warning, kProcessMaster,
                              "Skip master at path {} because it is offline", *path);
         }
+        const auto versions = coordinator.source().versionsOf(*master);
+        creatorResult.addLosses(CatalogObjectType::version, versions && !versions->empty()
+                                                                ? static_cast<std::int64_t>(versions->size())
+                                                                : 1);
         return;
     }
     const SourceCatalog& source = coordinator.source();
@@ -213,7 +235,9 @@ void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionD
                 coordinator.add(NewApplePhotosPlistFileTask(version, (folder / (U + ".plist")).string(),
                                                             master.exifOrientation()),
                                 CoordinatorTaskType::coreTask);
-                createPreview((folder / (U + "_1_201_a.jpeg")).string(), version, coordinator, creatorResult);
+                // The derivative's task reports a placeholder; the render gets the same picture.
+                createPreview((folder / (U + "_1_201_a.jpeg")).string(), version, coordinator, creatorResult,
+                              !derivatives || !prefix);
             }
             const auto quality = conversionQuality(coordinator.source().type(), *stack);
             if (const auto album = brontavelInternalAlbums.find(quality);
@@ -269,8 +293,10 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
 
 void NewApplePhotosCatalogCreator::createPreview(const std::string& destPreviewPath,
                                                  const std::shared_ptr<VersionDefinition>& version,
-                                                 ConversionCoordinator& coordinator, CatalogCreatorResult&) {
-    coordinator.add(NewApplePhotosCopyPreviewTask(version, destPreviewPath), CoordinatorTaskType::coreTask);
+                                                 ConversionCoordinator& coordinator, CatalogCreatorResult&,
+                                                 bool reportsPlaceholder) {
+    coordinator.add(NewApplePhotosCopyPreviewTask(version, destPreviewPath, reportsPlaceholder),
+                    CoordinatorTaskType::coreTask);
     QUOR_CATALOG_LOG(LogLevel::debug, kCreatePreview, "RegisterPreview  '{}'",
                      fs::path(destPreviewPath).filename().string());
 }

@@ -9,9 +9,9 @@
 //                         folder helper's folders go first
 //   videos                the videos phase
 //   faces                 not written
-//   collections           the quality albums that hold a version, the source's albums (the albums
-//                         phase)
-//   projects              the source's projects, counting on
+//   projects              the source's projects, each a folder holding an album of its photos
+//                         (the albums phase); before the albums, which may lie in a project
+//   collections           the quality albums that hold a version, the source's albums, counting on
 //   run                   the counters and triggers (the last task), the tasks, the library closed
 
 #include "catalog-library/CatalogLog.h"
@@ -278,6 +278,14 @@ void fileFaces(PhotosExport& run) {
     run.publishCompletion(CatalogCreationStateCompletion::faces);
 }
 
+// The albums and projects the album phase of the progress goes through.
+void countCollections(PhotosExport& run) {
+    const SourceCatalog& source = run.coordinator.source();
+    const auto& albumIds = source.albumIds();
+    const auto projectIds = source.projectIds();
+    run.collectionCount = (albumIds ? albumIds->size() : 0) + (projectIds ? projectIds->size() : 0);
+}
+
 void fileCollections(PhotosExport& run) {
     run.intervals.begin("Processing Collections");
     for (const auto& [quality, album] : run.creator.brontavelInternalAlbums)
@@ -285,8 +293,7 @@ void fileCollections(PhotosExport& run) {
             run.fileCollection(album, false, true);
     const SourceCatalog& source = run.coordinator.source();
     const auto& albumIds = source.albumIds();
-    const auto projectIds = source.projectIds();
-    run.collectionCount = (albumIds ? albumIds->size() : 0) + (projectIds ? projectIds->size() : 0);
+    countCollections(run);
     if (albumIds) {
         for (const auto& id : *albumIds) {
             if (auto album = source.album(id)) {
@@ -299,13 +306,34 @@ void fileCollections(PhotosExport& run) {
     run.publishCompletion(CatalogCreationStateCompletion::albums);
 }
 
+// A project is a folder of the library, and a folder holds no photos: its photos go into an album of
+// the project's name inside that folder, so that which photos belonged to which project is kept. A
+// project without photos is its folder alone.
+void fileProjectAlbum(PhotosExport& run, const ProjectDefinition& project,
+                      const std::shared_ptr<AlbumDefinition>& members) {
+    if (!members)
+        return;
+    auto album = std::make_shared<NewApplePhotoAlbumDefinition>();
+    album->_versionsUuids = members->versionUuids();
+    if (album->_versionsUuids.empty())
+        return;
+    album->modelId = -1;
+    album->_uuid = NewApplePhotosCollectionTask::albumReference(project.uuid());
+    album->_name = project.name();
+    album->_orderNumber = 1;
+    album->_parentUuid = project.uuid();
+    run.fileCollection(album, false, false);
+}
+
 void fileProjects(PhotosExport& run) {
     run.intervals.begin("Processing Projects");
     const SourceCatalog& source = run.coordinator.source();
+    countCollections(run);
     if (const auto projectIds = source.projectIds()) {
         for (const auto& id : *projectIds) {
             if (auto project = source.project(id)) {
                 run.fileCollection(project, false, false);
+                fileProjectAlbum(run, *project, source.projectAlbum(id));
                 run.albumProgress();
             }
         }
@@ -368,8 +396,8 @@ CreatorPasses NewApplePhotosCatalogCreator::exportPasses(CreatorRun& run) {
                           {"masters and versions", fileMastersAndVersions},
                           {"videos", fileVideos},
                           {"faces", fileFaces},
-                          {"collections", fileCollections},
                           {"projects", fileProjects},
+                          {"collections", fileCollections},
                           {"run", runTasks},
                       });
 }

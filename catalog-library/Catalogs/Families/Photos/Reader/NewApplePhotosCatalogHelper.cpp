@@ -371,6 +371,16 @@ bool NewApplePhotosCatalogHelper::performLoad(CatalogLoadingHint hint) {
             QUOR_CATALOG_LOG(LogLevel::severe, kPerformLoad, "{}", text);
             throw CatalogError::cannotLoad(text);
         }
+        // Every asset scan joins the additional attributes (the original file name and size, the
+        // edited IPTC): without the table no photo can be read, which is no library of zero photos.
+        if (!pool->read([](Database& db) { return db.tableExists("ZADDITIONALASSETATTRIBUTES"); })) {
+            const std::string text =
+                fmt::format("The Apple Photos library '{}' cannot be read: it has no table "
+                            "ZADDITIONALASSETATTRIBUTES, which holds its photos' file names and sizes.",
+                            name);
+            QUOR_CATALOG_LOG(LogLevel::severe, kPerformLoad, "{}", text);
+            throw CatalogError::cannotLoad(text);
+        }
         {
             std::lock_guard lock(_cacheMutex);
             _schema = schema;

@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
+#include "catalog-library/Catalogs/ReaderBase/ThumbnailHelper.h"
 #include "core/Imaging/CGColor.h"
 #include "core/Localization/Localized.h"
 #include "platform/Bundle/Bundle.h"
@@ -17,10 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kRun = "run(with:coordinator:)";
 constexpr double kJpegQuality = 0.8;
-
-std::string lastComponent(const std::optional<std::string>& path) {
-    return path ? fs::path(*path).filename().string() : std::string();
-}
+// The longest edge of a picture made from a master file, as for the source's thumbnails.
+constexpr double kLargestEdge = 2048;
 
 bool existsAnything(const fs::path& path) {
     std::error_code error;
@@ -33,6 +32,21 @@ const VersionPreview* chosenPreview(const VersionPreviews& previews) {
         if (quality > PreviewQuality::smallSize)
             return &preview;
     return previews.empty() ? nullptr : &previews.rbegin()->second;
+}
+
+// The master file decoded at any size up to the largest thumbnail; nothing for a file that is not
+// here or does not decode.
+std::optional<VersionThumbnail> masterPicture(const VersionDefinition& version) {
+    const auto path = version.masterPath();
+    if (!path)
+        return std::nullopt;
+    try {
+        return ThumbnailHelper().thumbnailFromFile(*path, 1, kLargestEdge, Rotation90::noRotation);
+    } catch (const std::exception& error) {
+        QUOR_CATALOG_LOG(LogLevel::warning, "masterPicture", "The master {} gives no picture: {}", *path,
+                         error.what());
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -62,16 +76,21 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::run(CoordinatorTaskContext&,
     } else {
         QUOR_CATALOG_LOG(LogLevel::error, kRun, "No preview avalaible for pict {} - {}",
                          version->masterPath().value_or(""), version->versionName().value_or(""));
-        if (const auto thumbnail = queries.thumbnail(*version)) {
+        // The thumbnail the source gives, else any picture the master file decodes to: a master
+        // smaller than the thumbnail's edge still shows itself rather than the placeholder.
+        auto thumbnail = queries.thumbnail(*version);
+        if (!thumbnail)
+            thumbnail = masterPicture(*version);
+        if (thumbnail) {
             const auto dimmed = thumbnail->image().maskingAndPlaceHolder(
                 CGColor::gray(0, 0.8),
                 localized("ApplePhotos.PlaceHolderTextWhenNoPreview",
                           "This text is draw over an image that can not be previewed"));
             written = dimmed && dimmed->writeJPEG(destination, false, false, kJpegQuality);
             if (written)
-                return TaskResult::failure("New Apple photo Preview creation",
-                                           "Can't create preview for " + lastComponent(version->masterPath()),
-                                           std::nullopt);
+                return TaskResult::make(true);
+            QUOR_CATALOG_LOG(LogLevel::error, kRun, "The preview made for {} could not be written",
+                             destinationPath);
         }
     }
 
@@ -86,6 +105,8 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::run(CoordinatorTaskContext&,
     } else {
         QUOR_CATALOG_LOG(LogLevel::error, kRun, "The resource NoPreview.jpg is missing");
     }
+    if (!reportsPlaceholder)
+        return TaskResult::make(true);
     return TaskResult::failure("Preview Creation",
                                "No preview can be generated, use a placeholder file instead for " + fileName,
                                std::nullopt);

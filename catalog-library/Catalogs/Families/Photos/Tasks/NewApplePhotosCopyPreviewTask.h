@@ -1,9 +1,10 @@
 #pragma once
 
 // One preview picture of a version inside the library being written (a derivative or an edit's
-// render): the best stored preview of the source, else the version's thumbnail dimmed under a short
-// text, else the catalog library's placeholder picture. A file already at the path is never
-// replaced, and a JPEG that cannot be written falls back to the placeholder.
+// render): the best stored preview of the source, else a picture made from the version's thumbnail
+// or from its master file, whatever the master's size, dimmed under a short text, else the catalog
+// library's placeholder picture. A file already at the path is never replaced, and a JPEG that
+// cannot be written falls back to the placeholder.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 
@@ -17,19 +18,24 @@ class VersionDefinition;
 class NewApplePhotosCopyPreviewTask final : public FileBasedCoordinatorTask {
 public:
     NewApplePhotosCopyPreviewTask(std::shared_ptr<const VersionDefinition> version,
-                                  std::string destinationPath)
-        : version(std::move(version)), destinationPath(std::move(destinationPath)) {}
+                                  std::string destinationPath, bool reportsPlaceholder = true)
+        : version(std::move(version)), destinationPath(std::move(destinationPath)),
+          reportsPlaceholder(reportsPlaceholder) {}
 
     const std::shared_ptr<const VersionDefinition> version;
     const std::string destinationPath;
+    // Whether a placeholder written here is reported: a version's second picture (its render) gets
+    // the same picture as its derivative, whose task reports it, so that a photo is reported once.
+    const bool reportsPlaceholder;
 
     std::string description() const override { return "New Apple photo Preview creation"; }
     std::string debugDescription() const override {
         return "New Apple photo preview creation at " + destinationPath;
     }
 
-    // A stored preview written counts one preview; the dimmed thumbnail and the placeholder are
-    // failures that name the file. Nothing is done without a version.
+    // A stored preview written counts one preview; a picture made from the thumbnail or the master
+    // is a success that counts none; the placeholder is a failure that names the file (a success
+    // when it is not reported). Nothing is done without a version.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
 

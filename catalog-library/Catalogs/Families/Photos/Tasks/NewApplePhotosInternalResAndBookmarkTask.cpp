@@ -102,11 +102,18 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
     if (const auto* version = dynamic_cast<const VersionDefinition*>(catalogObject.get())) {
         const auto masterUuid = version->masterUuid();
         if (const auto master = masterUuid ? coordinator.source().master(*masterUuid) : nullptr) {
-            const auto size = fileSizeOnDisk(master->masterPath());
-            if (!size)
+            const auto path = master->masterPath();
+            const auto size = fileSizeOnDisk(path);
+            // A file kept where it lies may be on a disk that is not connected: it is written from
+            // what the source records. A file the library holds must be there.
+            const auto destination = generator.entity(version->uuid(), "destinations");
+            const bool missingReference =
+                !size && shouldCreateBookMark && path && destination && destination->data == *path;
+            if (!size && !missingReference)
                 return std::nullopt;
             inputs.uuid = version->uuid();
-            inputs.fileSize = *size;
+            inputs.fileSize = size;
+            inputs.fileIsMissing = missingReference;
             inputs.fileWidth = wholeNumber(master->fileWidth());
             inputs.fileHeight = wholeNumber(master->fileHeight());
             inputs.isRawPhoto = master->isTrulyRaw();
@@ -125,7 +132,7 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
         if (!size)
             return std::nullopt;
         inputs.uuid = video->uuid();
-        inputs.fileSize = *size;
+        inputs.fileSize = size;
         inputs.fileWidth = wholeNumber(video->fileWidth());
         inputs.fileHeight = wholeNumber(video->fileHeight());
         const auto turn = video->rotation90();
@@ -181,7 +188,8 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
         row.ZDATALENGTH = recipe == kPreview.id ? std::optional<std::int64_t>(0) : dataLength;
         row.ZDATASTORESUBTYPE = subtype;
         row.ZFILEID = -1;
-        row.ZLOCALAVAILABILITY = 1;
+        // The master of a missing file is not available here; Photos shows it as missing.
+        row.ZLOCALAVAILABILITY = recipe == 0 && inputs.fileIsMissing ? -1 : 1;
         row.ZORIENTATION = orientation;
         row.ZRECIPEID = recipe;
         row.ZRESOURCETYPE = recipe == 0 ? (data ? data->zRESOURCETYPE : (inputs.isVideo ? 1 : 0)) : 0;

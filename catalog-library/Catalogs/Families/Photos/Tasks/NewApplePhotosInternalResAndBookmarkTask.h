@@ -60,7 +60,11 @@ public:
 
     struct Inputs {
         std::string uuid;
-        std::int64_t fileSize = 0;
+        // Absent only for a referenced file that is not here: its size is not known.
+        std::optional<std::int64_t> fileSize;
+        // A referenced file that is not here (its disk not connected): it keeps its place by its
+        // bookmark and path, and its master resource says it is not available.
+        bool fileIsMissing = false;
         // Where the writer placed (or found) the master file.
         std::string masterDestinationPath;
         bool isRawPhoto = false;
