@@ -27,6 +27,7 @@
 namespace quor {
 
 class CatalogCreatorResult;
+class VolumeProvider;
 struct FoldersCopyLedger;
 
 // The localized names of the kind roots and of an untitled project (looked up once).
@@ -87,6 +88,10 @@ public:
     // The sum of the two sizes when referenced masters are copied, else 1.
     static std::int64_t size(const CatalogCreatorOptions& options, std::int64_t first, std::int64_t second);
 
+    // Where Mac volume paths ("/Volumes/<name>/…") of the source are mounted here; the machine's own
+    // mount table unless set (tests). The provider must outlive the writer's runs.
+    void setVolumeProvider(const VolumeProvider* volumes) { _volumes = volumes; }
+
     const std::string START_MESSAGE;
     const std::string END_MESSAGE;
 
@@ -111,6 +116,7 @@ private:
     static void settleCounts(CreatorRun& run, const FoldersCopyLedger& ledger);
 
     CatalogCreatorOptions _options;
+    const VolumeProvider* _volumes = nullptr;
 };
 
 } // namespace quor

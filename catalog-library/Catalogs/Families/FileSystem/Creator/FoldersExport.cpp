@@ -14,6 +14,7 @@
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "platform/Dispatch/Dispatch.h"
 
+#include "platform/PathMapping/PathMapping.h"
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -149,6 +150,22 @@ std::string videosLeftOutText() {
 void noteLoss(CatalogCreatorResult& result, CatalogObjectType type, const std::string& reason, Proxy object) {
     result.addLoss(type, CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInDestination(reason),
                    std::move(object));
+// A file that must be copied but is not there (an unplugged disk, a file moved away since the catalog
+// recorded it): the object's one row says that it was not copied, and where the file was looked for.
+std::string missingFileNotCopiedText(const fs::path& where) {
+    return fillLocalizedFormat(
+        localized("CatalogCreator.Message.Folders.MissingFileNotCopied",
+                  "Error: the file of an object was not found, so it was not copied into the folder tree. "
+                  "Takes 1 parameter: %@ the path where the file was looked for"),
+        {where.string()});
+}
+
+// Whether anything is at the path (a link is followed: a link to nothing is a missing file).
+bool fileIsPresent(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
 }
 
 std::int64_t counted(std::size_t count) {
@@ -325,21 +342,21 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         if (layout != FolderLayoutType::Flat)
             folderSet.insert(folder);
 
-        FileKitCopyItemTask copy(*masterPath, folder, false, CatalogObjectType::master,
+        FileKitCopyItemTask copy(localPath, folder, false, CatalogObjectType::master,
                                  master->originalFileName());
         copy.freeNames = freeNames;
         copy.confinedTo = root;
         copy.destination = destination;
         coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
         FoldersCopyLedger::Copy& ledgerCopy = ledger.copies.emplace_back(
-            FoldersCopyLedger::Copy{CatalogObjectType::master, standardizedPath(*masterPath), 0});
+            FoldersCopyLedger::Copy{CatalogObjectType::master, standardizedPath(localPath.string()), 0});
         if (sidecars) {
             const SidecarNaming naming = sidecarPlan.naming(master->uuid());
             if (naming == SidecarNaming::fullFileName)
                 noteSecondSidecarName(*result,
                                       Proxy::named(Proxy::Kind::master, master->defaultDescription()),
                                       plannedCopyName(master->originalFileName(), *masterPath));
-            FoldersMasterXMPCreationTask sidecar(*masterPath, master->uuid(), folder, naming);
+            FoldersMasterXMPCreationTask sidecar(localPath, master->uuid(), folder, naming);
             sidecar.confinedTo = root;
             sidecar.destination = destination;
             coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);
@@ -352,6 +369,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         for (const auto& version : *versions) {
             if (!version) {
                 result->addLosses(CatalogObjectType::version, 1);
+    const VolumeProvider& volumes = _volumes ? *_volumes : VolumeProvider::system();
                 continue;
             }
             auto notExported = [&] {
@@ -437,6 +455,16 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                 result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
                 continue;
             }
+        // The catalog's path as this machine opens it: a Mac volume path is looked for on the volume's
+        // mount point here, as every writer does.
+        const fs::path localPath = PathMapping(volumes).resolve(*masterPath);
+        if (!fileIsPresent(localPath)) {
+            noteLoss(*result, CatalogObjectType::master, missingFileNotCopiedText(localPath),
+                     Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+            result->addLosses(CatalogObjectType::version, versionCount);
+            continue;
+        }
+
             const auto videoPath = video->videoPath();
             if (!videoPath) {
                 QUOR_CATALOG_LOG(LogLevel::error, "doExport(withCoordinator:completionHandler:observable:)",
@@ -461,13 +489,13 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                                                   : video->uuid()));
                 }
             }
-            ledger.copies.push_back(FoldersCopyLedger::Copy{CatalogObjectType::videoMaster,
-                                                            standardizedPath(*videoPath), ownVideoVersions});
+            ledger.copies.push_back(FoldersCopyLedger::Copy{
+                CatalogObjectType::videoMaster, standardizedPath(localVideoPath.string()), ownVideoVersions});
             const fs::path folder = videoFolder(*video);
             FileManagerCreateFolderTask create(standardizedPath(folder.string()), root);
             create.destination = destination;
             coordinator.add(std::move(create), CoordinatorTaskType::coreTask);
-            FileKitCopyItemTask copy(*videoPath, folder, false, CatalogObjectType::videoMaster,
+            FileKitCopyItemTask copy(localVideoPath, folder, false, CatalogObjectType::videoMaster,
                                      video->originalFileName());
             copy.freeNames = freeNames;
             copy.confinedTo = root;
@@ -479,7 +507,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                     noteSecondSidecarName(
                         *result, Proxy::named(Proxy::Kind::videoMaster, lastPathComponent(*videoPath)),
                         plannedCopyName(video->originalFileName(), *videoPath));
-                FoldersVideoXMPCreationTask sidecar(*videoPath, video->uuid(), folder, naming);
+                FoldersVideoXMPCreationTask sidecar(localVideoPath, video->uuid(), folder, naming);
                 sidecar.confinedTo = root;
                 sidecar.destination = destination;
                 coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);
@@ -530,3 +558,10 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
 }
 
 } // namespace quor
+            const fs::path localVideoPath = PathMapping(volumes).resolve(*videoPath);
+            if (!fileIsPresent(localVideoPath)) {
+                noteLoss(*result, CatalogObjectType::videoMaster, missingFileNotCopiedText(localVideoPath),
+                         Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())));
+                result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
+                continue;
+            }
