@@ -35,6 +35,9 @@ const std::string& foldersMastersFolderName();
 const std::string& foldersVideosFolderName();
 const std::string& foldersPreviewsFolderName();
 const std::string& untitledProjectName();
+// The file that marks a folder tree as unfinished while its export runs, and after a run that was
+// killed or whose tree could not be removed: ".export-unfinished" at the tree's top.
+const std::string& foldersUnfinishedMarkerName();
 
 // The sub-folder components below a kind's root for an object taken on `captureDate` in project
 // `projectName` (calendar of the current time zone). Flat: none. Date layouts: year, month[, day]
@@ -111,12 +114,26 @@ protected:
     CreatorRunMessages exportMessages() const override;
     CreatorPasses exportPasses(CreatorRun& run) override;
 
+    // A failed or cancelled run removes what it made: the whole tree when the run created it, else
+    // only the copies it made in the existing folder.
+    void discardOutput() override;
+
 private:
+    // Before anything is written: removes an unfinished tree a killed or failed run of ours left
+    // (recognised by its marker file), and creates the tree with its marker when it does not exist.
+    // An existing tree without marker is added to. Throws RunEndingFailure naming the folder and the
+    // system's reason.
+    void claimDestination();
+    // Removes the marker of a tree the run created, once everything is written.
+    void markFinished();
     void fileCopyTasks(CreatorRun& run, FoldersCopyLedger& ledger);
     static void settleCounts(CreatorRun& run, const FoldersCopyLedger& ledger);
 
     CatalogCreatorOptions _options;
     const VolumeProvider* _volumes = nullptr;
+    // Whether this run created the tree (and its marker); what the run filed, for a discard.
+    bool _createdRoot = false;
+    std::shared_ptr<FoldersCopyLedger> _ledger;
 };
 
 } // namespace quor
