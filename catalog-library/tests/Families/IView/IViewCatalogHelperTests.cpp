@@ -515,6 +515,11 @@ TEST(IVCatalogHelperDamage, APathClimbingOutOfItsVolumeReadsNothingOutsideIt) {
     const auto* master = dynamic_cast<const IVMasterDefinition*>(masters[0].get());
     EXPECT_FALSE(master->_signature);
     EXPECT_FALSE(master->_lastEditedDate);
+    // The item is not placed there silently: a read issue names its stored path.
+    const auto issues = reader->readIssues();
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_NE(issues[0].description.find("TestDisk/../../secret.jpg"), std::string::npos)
+        << issues[0].description;
 }
 
 // Files that are no catalog, or too damaged for a single item to be read, are refused at load with the
