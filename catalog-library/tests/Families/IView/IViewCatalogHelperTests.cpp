@@ -446,7 +446,6 @@ TEST(IVCatalogHelperDamage, ACatalogReadInPartLoadsWhatWasReadWithAWarning) {
         return catalog;
     };
     const std::vector<Case> cases{
-        {"trailer mismatch", [](ivc::Catalog& c) { c.faults.trailerMismatch = true; }, 0, "0 items read"},
         {"500th block damaged", [](ivc::Catalog& c) { c.items[499].infoPosition = 0xFFFFFF00u; }, 1000,
          "499 of 1000 items read"},
     };
@@ -466,6 +465,14 @@ TEST(IVCatalogHelperDamage, ACatalogReadInPartLoadsWhatWasReadWithAWarning) {
         ASSERT_EQ(reader->readIssues().size(), 1u);
         EXPECT_EQ(reader->readIssues()[0].description, *warning);
     }
+    // A trailer that differs from the header stops the parse before any item: nothing was read, and the
+    // load is refused with the cause rather than answering an empty catalog.
+    ivc::Catalog mismatched = thousand();
+    mismatched.faults.trailerMismatch = true;
+    const CatalogOnDisk disk(mismatched);
+    const auto reader = disk.reader();
+    ASSERT_TRUE(reader);
+    EXPECT_THROW(reader->Load(), CatalogError);
 }
 
 TEST(IVCatalogHelperDamage, AFileThatCannotBeOpenedIsCannotLoadNamingIt) {

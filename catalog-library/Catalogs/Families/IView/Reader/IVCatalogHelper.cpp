@@ -258,21 +258,6 @@ bool IVCatalogHelper::Load(CatalogLoadingHint /*hint*/, const IVParserFactory& p
     // A table that reached its limit read the catalog only in part, as a parse that ended early.
     if (table->full() && result.readStatus == IVStatus::ok)
         result.readStatus = IVStatus::limitExceeded;
-    // A parse that failed before a single item was placed in the folder tree (an empty file, one that
-    // is not a catalog, one cut short in its header) read nothing to convert: the load fails with the
-    // cause instead of answering an empty catalog. Not remembered as loaded.
-    if (!result.succeeded()) {
-        bool anyItem = false;
-        for (std::size_t item = 0; item < table->itemCount() && !anyItem; ++item)
-            anyItem = table->text(item, iv_field::fileTree).has_value();
-        if (!anyItem) {
-            const IVStatus status = result.openStatus != IVStatus::ok ? result.openStatus : result.readStatus;
-            throw CatalogError::cannotLoad(
-                fmt::format("The iView catalog {} cannot be read ({}): no item of it "
-                            "could be read",
-                            _url.string(), describe(status)));
-        }
-    }
     table->shrink();
     {
         std::lock_guard wholeLock(_wholeTableMutex);
@@ -287,6 +272,22 @@ bool IVCatalogHelper::Load(CatalogLoadingHint /*hint*/, const IVParserFactory& p
         _mounts = std::make_shared<MountSnapshot>(*_volumeProvider);
     }
     processEntities();
+    // A parse that failed before a single item was placed in the folder tree (an empty file, one that
+    // is not a catalog, one cut short in its header) read nothing to convert: the load fails with the
+    // cause instead of answering an empty catalog, and is not remembered as loaded.
+    if (!result.succeeded() &&
+        _rawMasterCount + _jpegMasterCount + _otherMasterCount + _supportedVideoCount + _otherAssetCount ==
+            0) {
+        {
+            std::lock_guard wholeLock(_wholeTableMutex);
+            _parsedEntities.reset();
+            _wholeSource.reset();
+        }
+        const IVStatus status = result.openStatus != IVStatus::ok ? result.openStatus : result.readStatus;
+        throw CatalogError::cannotLoad(
+            fmt::format("The iView catalog {} cannot be read ({}): no item of it could be read",
+                        _url.string(), describe(status)));
+    }
     buildSummary(result);
     return true;
 }
