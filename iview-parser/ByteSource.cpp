@@ -11,7 +11,9 @@
 namespace quor {
 
 Expected<std::shared_ptr<FileByteSource>, int> FileByteSource::open(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking, so that a FIFO or a device never makes the open wait; only a regular
+    // file is read, and it is read in blocking mode.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.isOpen())
         return Unexpected(errno);
     struct stat status {};
@@ -19,6 +21,11 @@ Expected<std::shared_ptr<FileByteSource>, int> FileByteSource::open(const std::f
         return Unexpected(errno);
     if (S_ISDIR(status.st_mode))
         return Unexpected(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return Unexpected(EINVAL);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return Unexpected(errno);
     const auto size = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     return std::make_shared<FileByteSource>(std::move(fd), size);
 }

@@ -32,7 +32,8 @@ public:
 // A file opened read-only; the descriptor is closed with the source.
 class FileByteSource final : public ByteSource {
 public:
-    // The errno of a failed open or fstat; a folder is EISDIR.
+    // The errno of a failed open or fstat; a folder is EISDIR, any other file that is not a regular
+    // file (a FIFO, a socket, a device) EINVAL, found without waiting on it.
     static Expected<std::shared_ptr<FileByteSource>, int> open(const std::filesystem::path& path);
 
     std::uint64_t size() const override { return _size; }

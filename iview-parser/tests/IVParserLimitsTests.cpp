@@ -10,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <new>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace quor {
 namespace {
@@ -513,6 +518,18 @@ TEST(IVParserFiles, AParseOfAFileLogsItsOpenReadAndClose) {
     const IVParseResult ofFolder = IVParser(folder.path()).parseWithDelegate(recorder);
     EXPECT_EQ(ofFolder.openStatus, IVStatus::cannotOpen);
     EXPECT_EQ(ofFolder.readStatus, IVStatus::notOpen);
+    // Nor is a FIFO, and its open does not wait for a writer: parsed on a thread of its own, so that an
+    // open that waits fails the test within 30 s instead of hanging it.
+    const auto fifo = folder.path() / "Pipe.mpcatalog";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    auto opened = std::make_shared<std::promise<IVStatus>>();
+    auto status = opened->get_future();
+    std::thread([fifo, opened] {
+        ivc::Recorder reports;
+        opened->set_value(IVParser(fifo).parseWithDelegate(reports).openStatus);
+    }).detach();
+    ASSERT_EQ(status.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(status.get(), IVStatus::cannotOpen);
 }
 
 TEST(IVParserFiles, TwoThreadsParsingOneFileGetTheSameReports) {

@@ -5,6 +5,7 @@
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,7 @@ protected:
 
     Outcome exportWith(const CatalogCreatorOptions& o) {
         auto creator = FoldersCatalogCreator::make(o);
+        creator->setVolumeProvider(volumes);
         coordinator = ConversionCoordinator::make(reader, creator);
         bool prepared = false;
         coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
@@ -181,6 +183,7 @@ protected:
     std::shared_ptr<ManualExecutor> executor;
     std::shared_ptr<FakeMetaContainerFactory> factory;
     std::function<void()> onPrepared;
+    const VolumeProvider* volumes = nullptr;
 };
 
 TEST_F(FolderExport, exportsTheCatalogInEveryLayout) {
@@ -444,6 +447,7 @@ TEST_F(FolderExport, longNamesKeepTheirSidecars) {
 // A master whose copy failed gets no sidecar: there is nothing beside it to describe.
 TEST_F(FolderExport, aFailedCopyGetsNoSidecar) {
     fs::remove(folder.path() / "src/IMG_0001.JPG");
+    ASSERT_EQ(::mkfifo((folder.path() / "src/IMG_0001.JPG").c_str(), 0644), 0);
     const Outcome outcome = exportWith(options(FolderLayoutType::Flat));
     ASSERT_TRUE(outcome.completed);
     const auto files = filesBelow(masters());
@@ -463,6 +467,7 @@ TEST_F(FolderExport, aFailedCopyGetsNoSidecar) {
 // the failed copy; a version whose preview cannot be exported is lost too.
 TEST_F(FolderExport, aFailedCopyTakesTheVersionsInItsFileWithIt) {
     fs::remove(folder.path() / "src/IMG_0001.CR2");
+    ASSERT_EQ(::mkfifo((folder.path() / "src/IMG_0001.CR2").c_str(), 0644), 0);
     fs::remove(folder.path() / "previews/lossy.jpg");
     const Outcome outcome = exportWith(options(FolderLayoutType::Flat));
     ASSERT_TRUE(outcome.completed);
@@ -484,6 +489,56 @@ TEST_F(FolderExport, aMasterThatCannotBeCopiedIsReportedByName) {
     const std::string report = outcome.result->csvReport();
     EXPECT_NE(report.find("pipe.jpg"), std::string::npos) << report;
     EXPECT_FALSE(fs::exists(masters() / "pipe.jpg"));
+}
+
+// Masters and videos whose files are gone (a disk not connected): each is one row saying it was not
+// copied, with the place looked at, and counts as lost with the versions in its file; no copy is tried,
+// so no failed task stands beside it and nothing is written for it.
+TEST_F(FolderExport, aMissingFileIsOneNotCopiedRowPerObject) {
+    fs::remove(folder.path() / "src/IMG_0001.JPG");
+    fs::remove(folder.path() / "src/IMG_0001.CR2");
+    fs::remove(folder.path() / "src/clip.mov");
+    const Outcome outcome = exportWith(options(FolderLayoutType::Flat));
+    ASSERT_TRUE(outcome.completed);
+    const auto& result = *outcome.result;
+    EXPECT_EQ(result.issueCounts(Category::taskError).second, 0u) << result.csvReport();
+    EXPECT_EQ(result.masterCount(), (CatalogCreatorResult::Count{6, 2, 4}));
+    EXPECT_EQ(result.videoCount().actual, 0);
+    const std::string report = result.csvReport();
+    for (const char* file : {"src/IMG_0001.JPG", "src/IMG_0001.CR2", "src/clip.mov"}) {
+        const std::string where = (folder.path() / file).string();
+        const auto first = report.find(where);
+        EXPECT_NE(first, std::string::npos) << file << "\n" << report;
+        EXPECT_EQ(report.find(where, first + 1), std::string::npos) << file << "\n" << report;
+    }
+    const auto files = filesBelow(root());
+    for (const char* name : {"IMG_0001.JPG", "IMG_0001.CR2", "IMG_0001.xmp", "IMG_0001.JPG.xmp", "clip.mov"})
+        EXPECT_FALSE(files.count(std::string(foldersMastersFolderName()) + "/" + name)) << name;
+    EXPECT_TRUE(files.count(std::string(foldersMastersFolderName()) + "/DSC.jpg"));
+}
+
+// A referenced master recorded on a Mac volume ("/Volumes/<name>/…") is copied from where that volume
+// is mounted here, and its sidecar is written beside the copy.
+TEST_F(FolderExport, macVolumePathsAreCopiedFromTheMountedVolume) {
+    reader->_masters.clear();
+    reader->_versions.clear();
+    reader->_videos.clear();
+    const fs::path mount = folder.makeDirectory("mnt/Shoot 0000");
+    folder.makeFile("mnt/Shoot 0000/Day 1/A001.jpg", "on the shoot disk");
+    auto master = std::make_shared<FolderMaster>("a001", "/Volumes/Shoot 0000/Day 1/A001.jpg");
+    master->_fileIsReference = true;
+    reader->_masters.push_back(master);
+    FakeVolumeProvider provider;
+    provider.volumes = {FakeVolumeProvider::volume("/", "System"),
+                        FakeVolumeProvider::volume(mount.string(), "Shoot 0000")};
+    volumes = &provider;
+    auto o = options(FolderLayoutType::Flat);
+    o.copyReferencedMasterFiles = true;
+    const Outcome outcome = exportWith(o);
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_EQ(outcome.result->masterCount().actual, 1) << outcome.result->csvReport();
+    EXPECT_EQ(contents(masters() / "A001.jpg"), "on the shoot disk");
+    EXPECT_EQ(contents(masters() / "A001.xmp"), "<xmp entity='a001'/>");
 }
 
 TEST_F(FolderExport, emptyCatalogAndMissingSummary) {

@@ -1,7 +1,9 @@
 // A folder-tree export that meets a full or read-only destination stops at the first such copy and
 // fails with the disk's own error first in its report, instead of going on through every later copy
-// and ending as completed; with room again, a second run into the same folder succeeds. Each test runs
-// in a mount namespace of its own with a small tmpfs destination.
+// and ending as completed. What a failed or killed run leaves never looks finished (it is gone, or
+// carries the unfinished marker), and a second run into the same folder, the fault removed, succeeds
+// without anyone clearing the folder. The disk tests run in a mount namespace of their own with a
+// small tmpfs destination.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -15,8 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
+
+#include <csignal>
+#include <sys/wait.h>
 
 namespace quor {
 namespace {
@@ -70,6 +76,27 @@ void expectFailedWith(const FolderRun& run, const std::string& diskError, int co
     EXPECT_LT(run.copiesTried, copies);
 }
 
+// Nothing of a failed run that could be taken for a finished tree: no tree, or one with the marker.
+void expectNothingLooksFinished(const fs::path& out) {
+    const fs::path tree = out / "Export";
+    if (fs::exists(tree)) {
+        EXPECT_TRUE(fs::exists(tree / foldersUnfinishedMarkerName())) << tree;
+    }
+}
+
+// A retry into the same folder: it completes with every master, once, and no marker is left.
+void expectRetrySucceeds(const fs::path& source, const fs::path& out, int masters) {
+    const auto again = exportFolders(source, out);
+    ASSERT_TRUE(again.completed) << again.failure;
+    EXPECT_EQ(again.result->masterCount().actual, masters);
+    EXPECT_FALSE(fs::exists(out / "Export" / foldersUnfinishedMarkerName()));
+    std::size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out / "Export"))
+        if (entry.is_regular_file())
+            ++files;
+    EXPECT_EQ(files, static_cast<std::size_t>(masters)); // no numbered copies beside leftovers
+}
+
 class FoldersWriterFailure : public ::testing::Test {
 protected:
     void SetUp() override { setLocalizationTable({}); }
@@ -86,11 +113,30 @@ TEST_F(FoldersWriterFailure, RunningOutOfSpaceStopsTheRunAtOnce) {
     expectFailedWith(run, "No space left on device", 40);
     EXPECT_LT(run.result->masterCount().actual, 40);
 
+    expectNothingLooksFinished(out);
+
     ASSERT_TRUE(remountTmpfs(out, "size=64m"));
-    fs::remove_all(out / "Export");
-    const auto again = exportFolders(source.catalog, out);
-    ASSERT_TRUE(again.completed) << again.failure;
-    EXPECT_EQ(again.result->masterCount().actual, 40);
+    expectRetrySucceeds(source.catalog, out, 40);
+}
+
+TEST_F(FoldersWriterFailure, AReadOnlyDestinationFailsBeforeAnyCopyNamingTheFolder) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder folder{"folders-read-only-start"};
+    const auto source = makePhotoCatalog(folder.path(), 10, 1024);
+    const fs::path out = folder.makeDirectory("out");
+    ASSERT_TRUE(mountTmpfs(out, "size=16m"));
+    ASSERT_TRUE(remountTmpfs(out, "size=16m", MS_RDONLY));
+
+    const auto run = exportFolders(source.catalog, out);
+    expectFailedWith(run, "Read-only file system", 10);
+    EXPECT_EQ(run.copiesTried, 0);
+    EXPECT_NE(run.result->failure()->find((out / "Export").string()), std::string::npos)
+        << *run.result->failure();
+    EXPECT_EQ(run.result->masterCount().actual, 0);
+    EXPECT_FALSE(fs::exists(out / "Export"));
+
+    ASSERT_TRUE(remountTmpfs(out, "size=16m"));
+    expectRetrySucceeds(source.catalog, out, 10);
 }
 
 TEST_F(FoldersWriterFailure, ADestinationTurningReadOnlyStopsTheRunWithItsError) {
@@ -109,6 +155,66 @@ TEST_F(FoldersWriterFailure, ADestinationTurningReadOnlyStopsTheRunWithItsError)
     expectFailedWith(run, "Read-only file system", 30);
     EXPECT_GT(run.result->masterCount().actual, 0);
     EXPECT_LT(run.result->masterCount().actual, 5);
+    // The tree could not be removed from the read-only disk: its marker says it is unfinished.
+    EXPECT_TRUE(fs::exists(out / "Export" / foldersUnfinishedMarkerName()));
+    expectNothingLooksFinished(out);
+
+    ASSERT_TRUE(remountTmpfs(out, "size=16m"));
+    expectRetrySucceeds(source.catalog, out, 30);
+}
+
+// The real Lightroom 5 catalog opened here, its masters on disks that are not connected: a copy is
+// required, so each photo is one row saying it was not copied, none counts as converted and the tree
+// holds no master.
+TEST_F(FoldersWriterFailure, TheRealCatalogWithItsMastersAbsentGivesOneNotCopiedRowPerPhoto) {
+    TemporaryFolder folder{"folders-offline"};
+    const auto catalog = lightroom_test::copyRealCatalog(folder.path(), "Catalog.lrcat");
+    const fs::path out = folder.makeDirectory("out");
+    const auto run = exportFolders(catalog, out);
+    ASSERT_TRUE(run.completed) << run.failure;
+    const auto& result = *run.result;
+    ASSERT_GT(result.masterCount().expected, 0);
+    EXPECT_EQ(result.masterCount().actual, 0);
+    EXPECT_EQ(result.masterCount().lost, result.masterCount().expected);
+    const std::string report = result.csvReport(CatalogCreatorResult::reportCategories());
+    const std::string notCopied = "Not copied into the folder tree";
+    std::int64_t rows = 0;
+    for (auto at = report.find(notCopied); at != std::string::npos; at = report.find(notCopied, at + 1))
+        ++rows;
+    EXPECT_EQ(rows, result.masterCount().expected + result.videoCount().expected) << report;
+    EXPECT_EQ(result.issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u) << report;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+}
+
+// A run killed a few copies in leaves its tree with the marker; the next run into the same folder
+// removes that tree and writes a whole one. The killed run is this test again, in a process of its own
+// that kills itself at the fifth copy.
+constexpr const char* killedRunVariable = "QUOR_TEST_FOLDERS_KILLED_RUN";
+
+TEST_F(FoldersWriterFailure, AKilledRunLeavesAnUnfinishedTreeThatTheRetryReplaces) {
+    if (const char* paths = std::getenv(killedRunVariable)) {
+        const std::string both(paths);
+        const auto tab = both.find('\t');
+        exportFolders(both.substr(0, tab), both.substr(tab + 1), [](const CatalogCreationState& state) {
+            if (state.message && state.message->rfind("Copying files 5/", 0) == 0)
+                std::raise(SIGKILL);
+        });
+        std::_Exit(3); // not killed: the parent sees it
+    }
+    TemporaryFolder folder{"folders-killed"};
+    const auto source = makePhotoCatalog(folder.path(), 30, 1024);
+    const fs::path out = folder.makeDirectory("out");
+    const pid_t child =
+        spawnThisTest({std::string(killedRunVariable) + "=" + source.catalog.string() + "\t" + out.string()});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_TRUE(fs::exists(out / "Export"));
+    expectNothingLooksFinished(out);
+
+    expectRetrySucceeds(source.catalog, out, 30);
 }
 
 } // namespace

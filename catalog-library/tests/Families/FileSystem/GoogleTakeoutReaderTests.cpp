@@ -482,6 +482,35 @@ TEST(GoogleTakeoutReader, Generated2024TakeoutFindsEveryMediaFilesSideFile) {
     }
 }
 
+// The two files of a RAW+JPEG pair, uploaded together, each with its own side file (the real ones of
+// the 2022 takeout): each file is titled with its own name, in what the reader answers and in the
+// metadata the writers take from it.
+TEST(GoogleTakeoutReader, EachFileOfARawJpegPairKeepsItsOwnTitle) {
+    TemporaryFolder folder;
+    const fs::path source = fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022" /
+                            "Takeout" / "Google Photos" / "Photos from 2020";
+    const fs::path year = folder.path() / "Google Photos" / "Photos from 2020";
+    fs::create_directories(year);
+    for (const char* name : {"IMG_1994.JPG", "IMG_1994.cr2"}) {
+        writeFile(year / name, std::string("bytes of ") + name);
+        fs::copy_file(source / (std::string(name) + ".json"), year / (std::string(name) + ".json"));
+    }
+    auto reader = GooglePhotoCatalogHelper::make((folder.path() / "Google Photos").string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+    std::map<std::string, std::string> titles;
+    for (const auto& id : reader->masterIds()) {
+        auto master = std::dynamic_pointer_cast<GooglePhotoMasterDefinition>(reader->master(id));
+        ASSERT_TRUE(master && master->gMetadata);
+        master->readIOProperties(false);
+        const auto metadata = master->fsMetadata();
+        ASSERT_TRUE(metadata);
+        EXPECT_EQ(metadata->title(), master->gMetadata->title);
+        titles[*master->fileName()] = metadata->title().value_or("");
+    }
+    EXPECT_EQ(titles, (std::map<std::string, std::string>{{"IMG_1994.JPG", "IMG_1994.JPG"},
+                                                          {"IMG_1994.cr2", "IMG_1994.cr2"}}));
+}
+
 TEST(GoogleTakeoutReader, CopiesMergeOnlyWhenTheirBytesAreEqual) {
     TemporaryFolder folder;
     const fs::path root = folder.path() / "Google Photos";

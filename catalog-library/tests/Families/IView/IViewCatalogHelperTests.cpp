@@ -13,16 +13,21 @@
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Base/Logger.h"
 #include "core/Utils/Extensions/TextOperations.h"
+#include "iview-parser/ByteSource.h"
 #include "iview-parser/tests/support/IvcWriter.h"
 #include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <latch>
 #include <set>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace quor {
 namespace {
@@ -441,7 +446,6 @@ TEST(IVCatalogHelperDamage, ACatalogReadInPartLoadsWhatWasReadWithAWarning) {
         return catalog;
     };
     const std::vector<Case> cases{
-        {"trailer mismatch", [](ivc::Catalog& c) { c.faults.trailerMismatch = true; }, 0, "0 items read"},
         {"500th block damaged", [](ivc::Catalog& c) { c.items[499].infoPosition = 0xFFFFFF00u; }, 1000,
          "499 of 1000 items read"},
     };
@@ -461,6 +465,14 @@ TEST(IVCatalogHelperDamage, ACatalogReadInPartLoadsWhatWasReadWithAWarning) {
         ASSERT_EQ(reader->readIssues().size(), 1u);
         EXPECT_EQ(reader->readIssues()[0].description, *warning);
     }
+    // A trailer that differs from the header stops the parse before any item: nothing was read, and the
+    // load is refused with the cause rather than answering an empty catalog.
+    ivc::Catalog mismatched = thousand();
+    mismatched.faults.trailerMismatch = true;
+    const CatalogOnDisk disk(mismatched);
+    const auto reader = disk.reader();
+    ASSERT_TRUE(reader);
+    EXPECT_THROW(reader->Load(), CatalogError);
 }
 
 TEST(IVCatalogHelperDamage, AFileThatCannotBeOpenedIsCannotLoadNamingIt) {
@@ -510,6 +522,91 @@ TEST(IVCatalogHelperDamage, APathClimbingOutOfItsVolumeReadsNothingOutsideIt) {
     const auto* master = dynamic_cast<const IVMasterDefinition*>(masters[0].get());
     EXPECT_FALSE(master->_signature);
     EXPECT_FALSE(master->_lastEditedDate);
+    // The item is not placed there silently: a read issue names its stored path.
+    const auto issues = reader->readIssues();
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_NE(issues[0].description.find("TestDisk/../../secret.jpg"), std::string::npos)
+        << issues[0].description;
+}
+
+// Files that are no catalog, or too damaged for a single item to be read, are refused at load with the
+// cause and the path; a catalog cut at its very end either still lists its items with a read issue, or
+// is refused the same way. None loads as an empty catalog.
+TEST(IVCatalogHelperDamage, ACatalogOfWhichNothingCanBeReadIsRefusedWithItsCause) {
+    const Bytes whole = ivc::write(tenItems()).bytes;
+    ASSERT_GT(whole.size(), 64u);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool mayReadInPart;
+    };
+    Bytes garbage(4096);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>((i * 131 + 7) % 251);
+    const std::vector<Case> cases = {
+        {"empty", Bytes{}, false},
+        {"garbage", garbage, false},
+        {"header only", Bytes(whole.begin(), whole.begin() + 16), false},
+        {"cut by one byte", Bytes(whole.begin(), whole.end() - 1), true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        TestFolder folder;
+        const fs::path path = folder.path() / "Damaged.ivc";
+        writeFile(path, test.bytes);
+        const auto made =
+            IVCatalogHelper::make(path, {CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
+        ASSERT_TRUE(made);
+        try {
+            ASSERT_TRUE((*made)->Load());
+            EXPECT_TRUE(test.mayReadInPart) << "loaded";
+            EXPECT_FALSE((*made)->readIssues().empty());
+            EXPECT_GT((*made)->masterIds().size(), 0u);
+        } catch (const CatalogError& error) {
+            EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
+            EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("cannot be read"), std::string::npos) << error.what();
+        }
+    }
+}
+
+// A FIFO in the catalog's place is refused at once, when the reader is made and when the file is
+// swapped for one after it was made; nothing waits for a writer on the other end.
+TEST(IVCatalogHelperDamage, AFifoInPlaceOfTheCatalogIsRefusedAtOnce) {
+    TestFolder folder;
+    const fs::path fifo = folder.path() / "Pipe.ivc";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const auto refused = IVCatalogHelper::make(fifo, {});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(std::string(refused.error().what()).find("not a regular file"), std::string::npos)
+        << refused.error().what();
+    const auto source = FileByteSource::open(fifo);
+    ASSERT_FALSE(source);
+    EXPECT_EQ(source.error(), EINVAL);
+
+    const fs::path swapped = folder.path() / "Swapped.ivc";
+    writeFile(swapped, ivc::write(tenItems()).bytes);
+    const auto reader = IVCatalogHelper::make(swapped, {});
+    ASSERT_TRUE(reader);
+    fs::remove(swapped);
+    ASSERT_EQ(::mkfifo(swapped.c_str(), 0644), 0);
+    // Loaded on a thread of its own, so that a load that waits fails the test instead of hanging it.
+    auto refusedLoad = std::make_shared<std::promise<bool>>();
+    auto answer = refusedLoad->get_future();
+    std::thread([reader = *reader, refusedLoad] {
+        try {
+            reader->Load();
+            refusedLoad->set_value(false);
+        } catch (const CatalogError&) {
+            refusedLoad->set_value(true);
+        } catch (...) {
+            refusedLoad->set_value(false);
+        }
+    }).detach();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(answer.get());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 // MARK: The parsed-field table

@@ -27,6 +27,7 @@
 namespace quor {
 
 class CatalogCreatorResult;
+class VolumeProvider;
 struct FoldersCopyLedger;
 
 // The localized names of the kind roots and of an untitled project (looked up once).
@@ -34,6 +35,9 @@ const std::string& foldersMastersFolderName();
 const std::string& foldersVideosFolderName();
 const std::string& foldersPreviewsFolderName();
 const std::string& untitledProjectName();
+// The file that marks a folder tree as unfinished while its export runs, and after a run that was
+// killed or whose tree could not be removed: ".export-unfinished" at the tree's top.
+const std::string& foldersUnfinishedMarkerName();
 
 // The sub-folder components below a kind's root for an object taken on `captureDate` in project
 // `projectName` (calendar of the current time zone). Flat: none. Date layouts: year, month[, day]
@@ -87,6 +91,10 @@ public:
     // The sum of the two sizes when referenced masters are copied, else 1.
     static std::int64_t size(const CatalogCreatorOptions& options, std::int64_t first, std::int64_t second);
 
+    // Where Mac volume paths ("/Volumes/<name>/…") of the source are mounted here; the machine's own
+    // mount table unless set (tests). The provider must outlive the writer's runs.
+    void setVolumeProvider(const VolumeProvider* volumes) { _volumes = volumes; }
+
     const std::string START_MESSAGE;
     const std::string END_MESSAGE;
 
@@ -106,11 +114,26 @@ protected:
     CreatorRunMessages exportMessages() const override;
     CreatorPasses exportPasses(CreatorRun& run) override;
 
+    // A failed or cancelled run removes what it made: the whole tree when the run created it, else
+    // only the copies it made in the existing folder.
+    void discardOutput() override;
+
 private:
+    // Before anything is written: removes an unfinished tree a killed or failed run of ours left
+    // (recognised by its marker file), and creates the tree with its marker when it does not exist.
+    // An existing tree without marker is added to. Throws RunEndingFailure naming the folder and the
+    // system's reason.
+    void claimDestination();
+    // Removes the marker of a tree the run created, once everything is written.
+    void markFinished();
     void fileCopyTasks(CreatorRun& run, FoldersCopyLedger& ledger);
     static void settleCounts(CreatorRun& run, const FoldersCopyLedger& ledger);
 
     CatalogCreatorOptions _options;
+    const VolumeProvider* _volumes = nullptr;
+    // Whether this run created the tree (and its marker); what the run filed, for a discard.
+    bool _createdRoot = false;
+    std::shared_ptr<FoldersCopyLedger> _ledger;
 };
 
 } // namespace quor

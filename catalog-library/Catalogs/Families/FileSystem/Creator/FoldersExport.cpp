@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/QuorCatalogKit.h"
@@ -13,9 +14,12 @@
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <map>
 #include <tuple>
 #include <unordered_set>
@@ -146,6 +150,22 @@ std::string videosLeftOutText() {
                      "is on");
 }
 
+// A file that must be copied but is not there (an unplugged disk, a file moved away since the catalog
+// recorded it): the object's one row says that it was not copied, and where the file was looked for.
+std::string missingFileNotCopiedText(const fs::path& where) {
+    return fillLocalizedFormat(
+        localized("CatalogCreator.Message.Folders.MissingFileNotCopied",
+                  "Error: the file of an object was not found, so it was not copied into the folder tree. "
+                  "Takes 1 parameter: %@ the path where the file was looked for"),
+        {where.string()});
+}
+
+// Whether anything is at the path (a link is followed: a link to nothing is a missing file).
+bool fileIsPresent(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
 void noteLoss(CatalogCreatorResult& result, CatalogObjectType type, const std::string& reason, Proxy object) {
     result.addLoss(type, CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInDestination(reason),
                    std::move(object));
@@ -171,8 +191,118 @@ struct FoldersCopyLedger {
     };
     std::vector<Copy> copies;
     std::int64_t previews = 0; // preview copies filed; each stands for its version
+    // The standardized source paths of the preview copies filed.
+    std::vector<std::string> previewSources;
     std::shared_ptr<ConfinedDestination> destination;
 };
+
+const std::string& foldersUnfinishedMarkerName() {
+    static const std::string name = ".export-unfinished";
+    return name;
+}
+
+void FoldersCatalogCreator::claimDestination() {
+    const fs::path root = rootFolderPath();
+    const fs::path marker = root / foldersUnfinishedMarkerName();
+    _createdRoot = false;
+    std::error_code error;
+    // What a killed or failed run of ours left: the marker is only ever written into a folder tree the
+    // export created itself, so the whole folder is that run's and goes.
+    if (fs::is_regular_file(fs::symlink_status(marker, error))) {
+        QUOR_CATALOG_LOG(LogLevel::info, "doExport(withCoordinator:completionHandler:observable:)",
+                         "Removing the unfinished folder tree {} of an earlier run", root.string());
+        fs::remove_all(root, error);
+        if (error)
+            throw RunEndingFailure(fillLocalizedFormat(
+                localized("FolderExport.Error.UnfinishedNotRemoved",
+                          "Error: an unfinished folder tree of an earlier run could not be removed. Takes 2 "
+                          "parameters: %@ the folder, %@ the system's reason"),
+                {root.string(), error.message()}));
+    }
+    error.clear();
+    if (fs::exists(fs::symlink_status(root, error)))
+        return; // an export finished earlier, or the user's own folder: added to, never cleared
+    const auto failed = [&](const std::error_code& why) {
+        return RunEndingFailure(fillLocalizedFormat(
+            localized("FolderExport.Error.CannotCreateRoot",
+                      "Error: the folder of the folder tree cannot be created. Takes 2 parameters: %@ the "
+                      "folder, %@ the system's reason"),
+            {root.string(), why.message()}));
+    };
+    fs::create_directories(root, error);
+    if (error)
+        throw failed(error);
+    _createdRoot = true;
+    std::FILE* file = std::fopen(marker.c_str(), "wx");
+    const std::string note = "This folder tree is being written, or its export did not finish. A new export "
+                             "into the same folder removes it.\n";
+    const bool written = file && std::fwrite(note.data(), 1, note.size(), file) == note.size();
+    const int writeError = errno;
+    const bool closed = file && std::fclose(file) == 0;
+    if (!written || !closed)
+        throw failed(std::error_code(written ? errno : writeError, std::generic_category()));
+}
+
+void FoldersCatalogCreator::markFinished() {
+    if (!_createdRoot)
+        return;
+    std::error_code error;
+    fs::remove(rootFolderPath() / foldersUnfinishedMarkerName(), error);
+    if (error)
+        throw RunEndingFailure(fillLocalizedFormat(
+            localized("FolderExport.Error.CannotFinish",
+                      "Error: the folder tree could not be marked as finished. Takes 2 parameters: %@ the "
+                      "folder, %@ the system's reason"),
+            {rootFolderPath().string(), error.message()}));
+    _createdRoot = false;
+}
+
+void FoldersCatalogCreator::discardOutput() {
+    std::error_code error;
+    if (_createdRoot) {
+        // The whole tree is this run's. Its marker goes last: where the rest cannot be removed (a disk
+        // turned read-only), the marker stays and tells the tree apart; the next run removes it.
+        const fs::path root = rootFolderPath();
+        const fs::path marker = root / foldersUnfinishedMarkerName();
+        bool cleared = true;
+        for (fs::directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
+            if (entry->path() == marker)
+                continue;
+            std::error_code removal;
+            fs::remove_all(entry->path(), removal);
+            cleared = cleared && !removal;
+        }
+        cleared = cleared && !error;
+        if (cleared) {
+            fs::remove(marker, error);
+            if (!error)
+                fs::remove(root, error);
+        }
+        if (!cleared || error)
+            QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed{}", root.string(),
+                             error ? ": " + error.message() : std::string());
+        _createdRoot = false;
+        _ledger.reset();
+        return;
+    }
+    // Into an existing folder: only the files this run created (each made exclusively under its name)
+    // are removed; what was there before stays as it was.
+    if (!_ledger || !_ledger->destination)
+        return;
+    const auto removeCopyOf = [&](const std::string& source) {
+        if (const auto copy = _ledger->destination->copyOf(source)) {
+            fs::remove(*copy, error);
+            if (error)
+                QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed: {}",
+                                 copy->string(), error.message());
+        }
+    };
+    for (const auto& copy : _ledger->copies)
+        removeCopyOf(copy.source);
+    for (const auto& source : _ledger->previewSources)
+        removeCopyOf(source);
+    _ledger.reset();
+}
 
 CreatorRunMessages FoldersCatalogCreator::exportMessages() const {
     return {START_MESSAGE, END_MESSAGE};
@@ -180,7 +310,10 @@ CreatorRunMessages FoldersCatalogCreator::exportMessages() const {
 
 CreatorPasses FoldersCatalogCreator::exportPasses(CreatorRun&) {
     auto ledger = std::make_shared<FoldersCopyLedger>();
+    _ledger = ledger;
+    _createdRoot = false;
     return {
+        {"claim the destination", [this](CreatorRun&) { claimDestination(); }},
         {"file the copies", [this, ledger](CreatorRun& run) { fileCopyTasks(run, *ledger); }},
         {"run the tasks",
          [this](CreatorRun& run) {
@@ -188,6 +321,7 @@ CreatorPasses FoldersCatalogCreator::exportPasses(CreatorRun&) {
              run.runTasks(static_cast<FileBasedCatalogCreator&>(*this), context);
          }},
         {"settle the counts", [ledger](CreatorRun& run) { settleCounts(run, *ledger); }},
+        {"mark the tree finished", [this](CreatorRun&) { markFinished(); }},
     };
 }
 
@@ -235,6 +369,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
     const bool sidecars = _options.exportSidecarXMP;
     const bool withVideos = !_options.ignoreVideos;
     const auto freeNames = std::make_shared<FreeNameRegistry>();
+    const VolumeProvider& volumes = _volumes ? *_volumes : VolumeProvider::system();
     // The root is resolved and every folder opened once for the whole run; the sidecars pass the same
     // confinement as the copies and are written only beside copies that were made.
     const auto destination = std::make_shared<ConfinedDestination>(root);
@@ -320,26 +455,36 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             continue;
         }
 
+        // The catalog's path as this machine opens it: a Mac volume path is looked for on the volume's
+        // mount point here, as every writer does.
+        const fs::path localPath = PathMapping(volumes).resolve(*masterPath);
+        if (!fileIsPresent(localPath)) {
+            noteLoss(*result, CatalogObjectType::master, missingFileNotCopiedText(localPath),
+                     Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+            result->addLosses(CatalogObjectType::version, versionCount);
+            continue;
+        }
+
         const auto components = folderLayoutComponents(layout, master->captureDate(), master->projectName());
         const fs::path folder = joined(mastersFolder, components);
         if (layout != FolderLayoutType::Flat)
             folderSet.insert(folder);
 
-        FileKitCopyItemTask copy(*masterPath, folder, false, CatalogObjectType::master,
+        FileKitCopyItemTask copy(localPath, folder, false, CatalogObjectType::master,
                                  master->originalFileName());
         copy.freeNames = freeNames;
         copy.confinedTo = root;
         copy.destination = destination;
         coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
         FoldersCopyLedger::Copy& ledgerCopy = ledger.copies.emplace_back(
-            FoldersCopyLedger::Copy{CatalogObjectType::master, standardizedPath(*masterPath), 0});
+            FoldersCopyLedger::Copy{CatalogObjectType::master, standardizedPath(localPath.string()), 0});
         if (sidecars) {
             const SidecarNaming naming = sidecarPlan.naming(master->uuid());
             if (naming == SidecarNaming::fullFileName)
                 noteSecondSidecarName(*result,
                                       Proxy::named(Proxy::Kind::master, master->defaultDescription()),
                                       plannedCopyName(master->originalFileName(), *masterPath));
-            FoldersMasterXMPCreationTask sidecar(*masterPath, master->uuid(), folder, naming);
+            FoldersMasterXMPCreationTask sidecar(localPath, master->uuid(), folder, naming);
             sidecar.confinedTo = root;
             sidecar.destination = destination;
             coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);
@@ -395,6 +540,8 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                 continue;
             }
             ++ledger.previews;
+            ledger.previewSources.push_back(
+                standardizedPath(preview.path ? *preview.path : std::string(*preview.master->masterPath())));
             const fs::path previewDestination = joined(previewsFolder, components);
             folderSet.insert(previewDestination);
             FileKitCopyItemTask previewCopy(
@@ -447,6 +594,13 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                 result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
                 continue;
             }
+            const fs::path localVideoPath = PathMapping(volumes).resolve(*videoPath);
+            if (!fileIsPresent(localVideoPath)) {
+                noteLoss(*result, CatalogObjectType::videoMaster, missingFileNotCopiedText(localVideoPath),
+                         Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())));
+                result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
+                continue;
+            }
             // The video's own versions are its file; the others are listed.
             std::int64_t ownVideoVersions = 0;
             if (videoVersions) {
@@ -461,13 +615,13 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                                                   : video->uuid()));
                 }
             }
-            ledger.copies.push_back(FoldersCopyLedger::Copy{CatalogObjectType::videoMaster,
-                                                            standardizedPath(*videoPath), ownVideoVersions});
+            ledger.copies.push_back(FoldersCopyLedger::Copy{
+                CatalogObjectType::videoMaster, standardizedPath(localVideoPath.string()), ownVideoVersions});
             const fs::path folder = videoFolder(*video);
             FileManagerCreateFolderTask create(standardizedPath(folder.string()), root);
             create.destination = destination;
             coordinator.add(std::move(create), CoordinatorTaskType::coreTask);
-            FileKitCopyItemTask copy(*videoPath, folder, false, CatalogObjectType::videoMaster,
+            FileKitCopyItemTask copy(localVideoPath, folder, false, CatalogObjectType::videoMaster,
                                      video->originalFileName());
             copy.freeNames = freeNames;
             copy.confinedTo = root;
@@ -479,7 +633,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                     noteSecondSidecarName(
                         *result, Proxy::named(Proxy::Kind::videoMaster, lastPathComponent(*videoPath)),
                         plannedCopyName(video->originalFileName(), *videoPath));
-                FoldersVideoXMPCreationTask sidecar(*videoPath, video->uuid(), folder, naming);
+                FoldersVideoXMPCreationTask sidecar(localVideoPath, video->uuid(), folder, naming);
                 sidecar.confinedTo = root;
                 sidecar.destination = destination;
                 coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);

@@ -28,8 +28,13 @@ namespace {
 class ParserSource final : public IVFieldSource, private IVParserDelegate {
 public:
     explicit ParserSource(const fs::path& path) : _path(path) {
-        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd.isOpen() || ::fstat(fd.get(), &_opened) != 0 || S_ISDIR(_opened.st_mode))
+        // Opened without blocking: a FIFO or a device in the catalog's place must not hang the load
+        // waiting for a writer. Only a regular file is read.
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        if (!fd.isOpen() || ::fstat(fd.get(), &_opened) != 0 || !S_ISREG(_opened.st_mode))
+            return;
+        const int flags = ::fcntl(fd.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
             return;
         const auto size = _opened.st_size > 0 ? static_cast<std::uint64_t>(_opened.st_size) : 0;
         _watched = FileDescriptor(::dup(fd.get()));
@@ -120,6 +125,10 @@ Expected<std::shared_ptr<Reader>, CatalogError> makeReader(const fs::path& path,
     const auto status = fs::status(path, error);
     if (error || !fs::exists(status) || fs::is_directory(status))
         return Unexpected(CatalogError::cannotLoad("No catalog file at " + path.string()));
+    // A FIFO, socket or device is refused at once: opening it could wait for ever.
+    if (!fs::is_regular_file(status))
+        return Unexpected(
+            CatalogError::cannotLoad("The iView catalog " + path.string() + " is not a regular file"));
     const fs::path url = fs::absolute(path, error).lexically_normal();
     auto volume = CatalogVolume::make(url, false);
     if (!volume)
@@ -263,6 +272,22 @@ bool IVCatalogHelper::Load(CatalogLoadingHint /*hint*/, const IVParserFactory& p
         _mounts = std::make_shared<MountSnapshot>(*_volumeProvider);
     }
     processEntities();
+    // A parse that failed before a single item was placed in the folder tree (an empty file, one that
+    // is not a catalog, one cut short in its header) read nothing to convert: the load fails with the
+    // cause instead of answering an empty catalog, and is not remembered as loaded.
+    if (!result.succeeded() &&
+        _rawMasterCount + _jpegMasterCount + _otherMasterCount + _supportedVideoCount + _otherAssetCount ==
+            0) {
+        {
+            std::lock_guard wholeLock(_wholeTableMutex);
+            _parsedEntities.reset();
+            _wholeSource.reset();
+        }
+        const IVStatus status = result.openStatus != IVStatus::ok ? result.openStatus : result.readStatus;
+        throw CatalogError::cannotLoad(
+            fmt::format("The iView catalog {} cannot be read ({}): no item of it could be read",
+                        _url.string(), describe(status)));
+    }
     buildSummary(result);
     return true;
 }

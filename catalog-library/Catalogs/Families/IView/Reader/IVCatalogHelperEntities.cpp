@@ -10,6 +10,8 @@
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/TextOperations.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -221,6 +223,9 @@ struct IVCatalogHelper::EntityPass {
     // The timeline's entry counted last.
     std::map<Date, std::int64_t>::iterator lastDate;
     bool hasLastDate = false;
+    // The items whose stored path climbs (a ".." component): how many, and the first few paths.
+    std::size_t climbingCount = 0;
+    std::vector<std::string> climbing;
     // The whole seconds of the range's ends, once they are set.
     double startSecond = 0;
     double endSecond = 0;
@@ -231,6 +236,22 @@ namespace {
 bool isPlainName(std::string_view name) {
     return !name.empty() && name != "." && name != "..";
 }
+
+// Whether a stored catalog path has a ".." component.
+bool climbs(std::string_view path) {
+    if (path.find("..") == std::string_view::npos)
+        return false;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        if (path.substr(0, slash) == "..")
+            return true;
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    return false;
+}
+
+// The climbing paths named one by one in the read issues; the others are counted in one more.
+constexpr std::size_t kNamedClimbingPaths = 10;
 
 // Whether a catalog path's components before its last one name the volume (as filePath() reads them:
 // empty, "." and ".." components dropped, a leading "Volumes" skipped).
@@ -307,6 +328,18 @@ void IVCatalogHelper::processEntities() {
     if (!_customFieldKeys.empty())
         addKeyword(rootKeyword(kUserDefined));
 
+    // A path that climbs is read inside the volume it names (its ".." dropped), never outside it; the
+    // user is told which items were placed so, since their files are likely not where the catalog
+    // meant them.
+    for (const std::string& stored : pass.climbing)
+        _readIssues.push_back({fmt::format("The item \"{}\" of the catalog names a folder path that climbs "
+                                           "(\"..\"): it is read inside its volume, without the \"..\"",
+                                           stored)});
+    if (pass.climbingCount > pass.climbing.size())
+        _readIssues.push_back({fmt::format("{} more items of the catalog name a folder path that climbs "
+                                           "(\"..\"): they are read inside their volume",
+                                           pass.climbingCount - pass.climbing.size())});
+
     _exifDates = IVExifDateCache();
     _masterRootFolders = clusterRoots(_masterFolders);
     _videoRootFolders = clusterRoots(_videoFolders);
@@ -320,6 +353,8 @@ void IVCatalogHelper::processEntity(std::size_t item, EntityPass& pass) {
     const auto list = [&](IVKnownField field) { return known.list(field); };
     const auto uint32 = [&](IVKnownField field) { return known.uint32(field); };
     if (const auto stored = text(iv_field::fileTree)) {
+        if (climbs(*stored) && pass.climbingCount++ < kNamedClimbingPaths)
+            pass.climbing.emplace_back(*stored);
         const std::size_t slash = stored->rfind('/');
         const std::string_view name = slash == std::string_view::npos ? *stored : stored->substr(slash + 1);
         const std::string_view prefix =
