@@ -13,9 +13,9 @@ DispatchQueue ApertureCatalogHelperConstants::makeProgressQueue() {
 }
 
 const std::vector<std::string_view>& ApertureCatalogHelperTexts::localizedKeys() {
-    static const std::vector<std::string_view> keys{MissingMainDatabase.key, NotAnApertureDatabase.key,
-                                                    MissingPropertiesDatabase.key, ProjectEmptyName.key,
-                                                    ProjectNamedByDate.key};
+    static const std::vector<std::string_view> keys{
+        MissingMainDatabase.key,          NotAnApertureDatabase.key, MissingPropertiesDatabase.key,
+        UnreadablePropertiesDatabase.key, ProjectEmptyName.key,      ProjectNamedByDate.key};
     return keys;
 }
 

@@ -350,6 +350,10 @@ struct ApertureCatalogHelperTexts {
         "Aperture.Error.Reason.MissingPropertiesDatabase",
         "This message is displayed in an error dialog. It says that the reason for the database not to load "
         "is because it is missing the Properties Database."};
+    static constexpr LocalizedText UnreadablePropertiesDatabase{
+        "Aperture.ReadIssue.UnreadablePropertiesDatabase",
+        "A conversion report row: Properties.apdb of the Aperture library cannot be read, so the photos are "
+        "carried without the metadata it holds. Takes 1 %@ parameter that is the cause."};
     static constexpr LocalizedText ProjectEmptyName{
         "Aperture.Project.EmptyName",
         "The name to use when a project name is empty. Something like 'Project ?\?\?'"};

@@ -104,6 +104,24 @@ struct ApplePhotosCatalogHelperConstants {
         "ve.exifLongitude\n"
         "FROM RKVersion ve, RKMaster ma\n"
         "WHERE ve.masterId = ma.modelId AND ve.isInTrash=0 and ve.showInLibrary=1";
+    // the lowest version number of each master's visible versions
+    static constexpr std::string_view _versions_firstVisibleQuery =
+        "SELECT ve.masterId, MIN(ve.versionNumber) AS firstVersion\n"
+        "FROM RKVersion ve\n"
+        "WHERE ve.isInTrash=0 and ve.showInLibrary=1\n"
+        "GROUP BY ve.masterId";
+    // number of user albums (the summary's figure)
+    static constexpr std::string_view _albums_countQuery = "SELECT count(*) as numAlbums\n"
+                                                           "FROM RKAlbum al\n"
+                                                           "WHERE al.albumType = 1 AND al.albumSubclass=3 "
+                                                           "and al.isMagic=0";
+    // number of people with a name
+    static constexpr std::string_view _people_countQuery =
+        "SELECT count(*) FROM RKPerson pe\n"
+        "WHERE coalesce(nullif(pe.displayName, ''), nullif(pe.name, '')) IS NOT NULL";
+    // number of faces not in the trash
+    static constexpr std::string_view _faces_countQuery = "SELECT count(*) FROM RKFace fa\n"
+                                                          "WHERE coalesce(fa.isInTrash, 0) = 0";
     // integer notes of one master with their key names
     static constexpr std::string_view _masters_propertyIntegerQuery =
         "SELECT rk.attachedToId, rk.value, atom.string\n"

@@ -7,6 +7,7 @@
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Imaging/ImageSource.h"
+#include "core/Localization/Localized.h"
 #include "raw-bridge/RawWhiteBalance.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,25 @@ TEST(ApertureMasters, HostileRowsAreRefusedWithAnIssue) {
     }
     // The hostile folder never reaches the root folders either.
     EXPECT_EQ(reader->masterFolders(), std::vector<std::string>{});
+}
+
+TEST(ApertureMasters, AnUnreadablePropertiesDatabaseLeavesThePhotosWithoutTheirMetadataAndSaysSo) {
+    setLocalizationTable({});
+    Library library;
+    library.library(masterSql({1, "a/IMG_1.JPG"}) + masterSql({2, "a/IMG_2.JPG"}));
+    // Cut short within its header, as an interrupted copy leaves it.
+    fs::resize_file(apdbFolder(library.package) / "Properties.apdb", 10);
+    const auto reader = library.load();
+    EXPECT_FALSE(reader->metadataDatabase());
+    EXPECT_EQ(byUuid(reader->masters(nullptr)).size(), 2u);
+    EXPECT_EQ(reader->versions(nullptr).size(), 2u);
+    const auto issues = reader->readIssues();
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].description.rfind("The properties database Properties.apdb cannot be read, so the "
+                                          "photos are carried over without the metadata it holds",
+                                          0),
+              0u)
+        << issues[0].description;
 }
 
 TEST(ApertureMasters, RowsFillTheRecord) {

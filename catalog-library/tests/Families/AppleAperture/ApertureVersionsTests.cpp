@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 namespace quor {
@@ -501,6 +502,35 @@ TEST(ApertureRealVersions, TheFactoryMakesTheReaderAndProjectsBecomeAlbums) {
         EXPECT_EQ(reader->isTopLevelProject("no such project"), std::nullopt);
         fs::remove_all(package);
     }
+}
+
+TEST(ApertureRealVersions, EveryPhotoIsInTheAlbumOfItsOneProject) {
+    TestFolder folder;
+    const fs::path package = copyRealLibrary(folder.path());
+    const auto reader = std::dynamic_pointer_cast<ApertureCatalogHelper>(
+        CatalogHelperFactory::getCatalogHelper(package.string(), CatalogHelperConfiguration{}));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->Load());
+    std::map<std::string, std::vector<std::string>> projectsOf; // version uuid → project names
+    for (const auto& project : reader->projects()) {
+        const auto album = reader->projectAlbum(project->uuid());
+        ASSERT_TRUE(album) << project->name();
+        EXPECT_EQ(album->name(), project->name());
+        for (const auto& uuid : album->versionUuids())
+            projectsOf[uuid].push_back(project->name());
+    }
+    std::set<std::string> listed;
+    for (const auto& version : reader->versions(nullptr))
+        listed.insert(version->uuid());
+    for (const auto& version : reader->videoVersions(nullptr))
+        listed.insert(version->uuid());
+    EXPECT_GE(listed.size(), 13u);
+    for (const auto& uuid : listed) {
+        ASSERT_TRUE(projectsOf.count(uuid)) << uuid << " is in no project";
+        EXPECT_EQ(projectsOf.at(uuid).size(), 1u) << uuid;
+    }
+    for (const auto& [uuid, names] : projectsOf)
+        EXPECT_TRUE(listed.count(uuid)) << uuid << " of " << names.front() << " is not listed";
 }
 
 TEST(ApertureVersionRows, PreviewsAreThoseWhoseFilesExist) {

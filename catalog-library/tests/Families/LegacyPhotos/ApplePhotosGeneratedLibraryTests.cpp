@@ -34,12 +34,13 @@ std::shared_ptr<T> as(const auto& entity) {
     return std::dynamic_pointer_cast<T>(entity);
 }
 
-// A library with the rows the real one lacks.
+// A library with the rows the real one lacks. M1 and M2 name each other as a raw + JPEG pair unless
+// told otherwise (a pair is listed as one master).
 struct OddLibrary {
     TestFolder folder;
     LegacyPhotosLibraryBuilder builder{folder};
 
-    OddLibrary() {
+    explicit OddLibrary(bool paired = true) {
         auto& db = builder.db();
         builder.addImportGroup(1, "IG1", 600000000.5, "Jan 1, 2020 at 1:00:00 AM");
         builder.addImportGroup(2, "IGS", 600000100.0, "zzz synthesized", true);
@@ -58,6 +59,8 @@ struct OddLibrary {
         db.execute("UPDATE RKMaster SET orientation = 9, isTrulyRaw = 1, alternateMasterUuid = 'M1' WHERE "
                    "modelId = 2");
         builder.addVersion(2, "V2", 2, "M2");
+        if (!paired)
+            db.execute("UPDATE RKMaster SET alternateMasterUuid = NULL WHERE modelId IN (1, 2)");
         db.execute(
             "UPDATE RKVersion SET orientation = 6, masterWidth = 4000, masterHeight = 3000, isFavorite = 1, "
             "latitude = 12 WHERE modelId = 2");
@@ -79,7 +82,8 @@ struct OddLibrary {
 };
 
 TEST(LegacyGeneratedLibrary, ReadsTheRowsTheRealLibraryLacks) {
-    OddLibrary odd;
+    // Both masters of the pair, each read on its own.
+    OddLibrary odd(false);
     auto reader = loadLegacyReader(odd.builder.library());
     ASSERT_TRUE(reader);
     EXPECT_TRUE(reader->usesiCloud());
@@ -238,6 +242,12 @@ TEST(LegacyGeneratedLibrary, SummarisesCloudVideosAndPairs) {
     EXPECT_EQ(info->lastImportDate, Date::sinceReferenceDate(600000100.0))
         << "the synthesized session's date";
     EXPECT_EQ(reader->getInfo().photoCount, info->photoCount) << "kept";
+    // The pair is one listed master: the raw file, both versions being first versions.
+    EXPECT_EQ(static_cast<std::int64_t>(reader->masters(nullptr).size()),
+              info->photoCount->totalMasterCount() + 2)
+        << "the two videos are listed as masters too";
+    EXPECT_EQ(reader->master("M1"), nullptr);
+    EXPECT_EQ(reader->version("V1")->masterUuid(), "M2");
 
     const auto signature = reader->signature();
     ASSERT_TRUE(signature);

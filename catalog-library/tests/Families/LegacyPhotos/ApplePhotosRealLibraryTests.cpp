@@ -9,6 +9,7 @@
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/ReaderConformance.h"
+#include "core/Localization/Localized.h"
 #include "database/Database.h"
 #include "platform/tests/FakeVolumeProvider.h"
 
@@ -208,6 +209,25 @@ TEST_F(RealLegacyLibrary, ListsTheImportSessions) {
     EXPECT_EQ(reader->importSessions(Date::sinceReferenceDate(585970435), false).size(), 1u);
 }
 
+TEST_F(RealLegacyLibrary, NamesTheAlbumsPeopleAndFacesItDoesNotCarry) {
+    setLocalizationTable({});
+    std::vector<std::string> texts;
+    for (const auto& issue : reader->readIssues())
+        texts.push_back(issue.description);
+    // The library's own figures: 3 user albums, 6 people with a name (of 12 rows), 7 faces.
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{
+                  "The library's 3 albums are not carried over: albums are not read from a legacy "
+                  "Photos library.",
+                  "The library's 6 named people are not carried over: people are not read from a "
+                  "legacy Photos library.",
+                  "The library's 7 faces are not carried over: faces are not read from a legacy Photos "
+                  "library."}));
+    EXPECT_EQ(countOn(sqlDatabase, "SELECT count(*) FROM RKAlbum WHERE albumType = 1 AND albumSubclass = 3 "
+                                   "AND isMagic = 0"),
+              3);
+}
+
 TEST_F(RealLegacyLibrary, SummarisesTheLibrary) {
     const auto info = reader->summary();
     ASSERT_TRUE(info);
@@ -217,7 +237,8 @@ TEST_F(RealLegacyLibrary, SummarisesTheLibrary) {
     EXPECT_EQ(info->photoCount->rawMasterCount + info->photoCount->otherMasterCount, 0);
     EXPECT_EQ(info->photoCount->versionCount, 7);
     EXPECT_EQ(info->photoCount->dualFormatMasterCount, 0);
-    EXPECT_EQ(info->albumCount, 3);
+    // The 3 albums are not read: a conversion expects none, and the read issues name them.
+    EXPECT_EQ(info->albumCount, 0);
     EXPECT_EQ(info->videoCount, CatalogVideoCount{});
     EXPECT_FALSE(info->cloudUsage);
     EXPECT_EQ(info->startDate, Date::sinceReferenceDate(559856149.063));
@@ -234,7 +255,7 @@ TEST_F(RealLegacyLibrary, SignsTheLibraryWithFiveDigestsOfItsRows) {
     EXPECT_EQ(reader->signature(), signature) << "made once";
     EXPECT_EQ(signature->masterCount(), 7);
     EXPECT_EQ(signature->versionCount(), 7);
-    EXPECT_EQ(signature->albumCount(), 3);
+    EXPECT_EQ(signature->albumCount(), 0);
 
     Configuration configuration;
     configuration.readonly = true;
@@ -291,10 +312,8 @@ TEST_F(RealLegacyLibrary, ConformsAndLeavesTheSourceAsItWas) {
     kit.loadReader = [&]() -> std::shared_ptr<CatalogHelper> { return loadLegacyReader(library, &provider); };
     // The referenced master's volume is not mounted here.
     kit.expectedOffline = {"%uHM+VY7QDew1AY2yEPrng"};
-    auto problems = checkReaderConformance(kit);
-    // The summary counts the library's albums, which this reader does not list.
-    std::erase(problems, std::string("[summary] albums: counts 3, the reader lists 0"));
-    EXPECT_EQ(problems, std::vector<std::string>{});
+    // The summary's album count is what the reader lists (none): the kit finds no difference.
+    EXPECT_EQ(checkReaderConformance(kit), std::vector<std::string>{});
     reader->unLoad();
     EXPECT_EQ(snapshotOf(library / "database"), before);
 }

@@ -64,10 +64,11 @@ public:
                         [&](const Row& row) { triggers.push_back(row.get<std::string>(0)); });
         for (const auto& trigger : triggers)
             _db->execute("DROP TRIGGER \"" + trigger + "\"");
-        for (const char* table : {"RKMaster", "RKVersion", "RKImportGroup", "RKAlbum", "RKCloudResource",
-                                  "RKVolume", "RKAdjustmentData", "RKImageMask", "RKMaster_integerNote",
-                                  "RKMaster_stringNote", "RKMaster_dataNote", "RKVersion_integerNote",
-                                  "RKVersion_stringNote", "RKVersion_dateNote", "RKVersion_decimalNote"})
+        for (const char* table :
+             {"RKMaster", "RKVersion", "RKImportGroup", "RKAlbum", "RKCloudResource", "RKVolume",
+              "RKAdjustmentData", "RKImageMask", "RKMaster_integerNote", "RKMaster_stringNote",
+              "RKMaster_dataNote", "RKVersion_integerNote", "RKVersion_stringNote", "RKVersion_dateNote",
+              "RKVersion_decimalNote", "RKPerson", "RKFace"})
             _db->execute(std::string("DELETE FROM ") + table);
     }
 

@@ -201,7 +201,8 @@ std::shared_ptr<DatabasePool> ApertureCatalogHelper::metadataDatabaseFor(std::st
     auto database = _metadataDatabase.load();
     if (!database)
         QUOR_CATALOG_LOG(LogLevel::severe, operation,
-                         "Failed to open the Properties.apdb database. Returning an empty list of {}.", what);
+                         "Failed to open the Properties.apdb database. The {} are read without its metadata.",
+                         what);
     return database;
 }
 
@@ -287,6 +288,8 @@ void ApertureCatalogHelper::prepareDatabases() {
             *field = openLibraryDatabase(name);
         } catch (const std::exception& failure) {
             field->reset();
+            if (field == &_metadataDatabase)
+                _propertiesFailure = failure.what();
             QUOR_CATALOG_LOG(LogLevel::debug, "prepareDatabases()",
                              "{} of the Aperture catalog '{}' is not open: {}", name, getCatalogName(),
                              failure.what());

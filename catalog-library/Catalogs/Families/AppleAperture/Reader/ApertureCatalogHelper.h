@@ -174,7 +174,8 @@ public:
     virtual void prepareDatabases();
     std::shared_ptr<DatabasePool> metadataDatabase() const { return _metadataDatabase.load(); }
     // The metadata database for a read of masters, versions or videos (`what`): without it the read
-    // answers an empty list, which is logged as `operation`'s failure here.
+    // goes on without the metadata it holds (the load named the cause as a read issue), which is
+    // logged as `operation`'s failure here.
     std::shared_ptr<DatabasePool> metadataDatabaseFor(std::string_view operation,
                                                       std::string_view what) const;
     std::shared_ptr<DatabasePool> imageFileDatabase() const { return _imageFileDatabase.load(); }
@@ -527,6 +528,8 @@ protected:
     // `_stateMutex`.
     std::vector<CatalogReadIssue> _readIssues;
     bool _reportedMissingProxies = false;
+    // Why Properties.apdb, present, could not be opened; empty when it opened or is missing.
+    std::string _propertiesFailure;
     void addReadIssue(std::string description);
     std::vector<std::int64_t> _sizeLimits;
     std::atomic<int> _peakCompletions{0};

@@ -61,6 +61,10 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
     if (!loaded || !pool)
         return loaded;
     requireApertureTables();
+    // A Properties.apdb that is there but cannot be read (damaged, cut short) leaves the photos without
+    // their metadata: they are read all the same, and the report says why their metadata is missing.
+    if (!_metadataDatabase.load() && !_propertiesFailure.empty())
+        addReadIssue(formatLocalized(Texts::UnreadablePropertiesDatabase.resolved(), _propertiesFailure));
 
     const std::string name = getCatalogName();
     auto step = [&](const std::shared_ptr<DatabasePool>& database, std::string_view prefix, auto&& body) {

@@ -122,8 +122,6 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
 
     const auto proxies = _imageFileDatabase.load();
     const auto metadataDatabase = metadataDatabaseFor("masters(with:filter:)", "masters");
-    if (!metadataDatabase)
-        return {};
     if (!proxies) {
         // Masters are read all the same: they only lack preview paths.
         bool first = false;

@@ -356,8 +356,6 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
     const bool monitoring = progressQueue.has_value();
 
     const auto metadataDatabase = metadataDatabaseFor("_versionsToMasterMap(with:restrictTo:)", "versions");
-    if (!metadataDatabase)
-        return {};
     // Without ImageProxies.apdb the versions are read all the same, only without preview paths (the
     // masters' read reports it once).
     const auto proxies = _imageFileDatabase.load();

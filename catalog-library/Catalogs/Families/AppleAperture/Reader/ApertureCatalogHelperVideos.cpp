@@ -64,8 +64,6 @@ HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellat
     if (auto kept = kept_reads::keptValuesOf<Videos>(_stateMutex, _videoMap))
         return std::move(*kept);
     const auto metadataDatabase = metadataDatabaseFor("videos(with:)", "videos");
-    if (!metadataDatabase)
-        return {};
     // ImageProxies.apdb holds nothing a video master needs: without it the videos are read all the
     // same (the masters' read reports the missing database).
     const auto pool = dbQueue.load();
@@ -242,8 +240,6 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
     }
     const std::set<std::string> valid = videoIds();
     const auto metadataDatabase = metadataDatabaseFor("_videoVersionsMap(with:)", "versions");
-    if (!metadataDatabase)
-        return {};
     // Without ImageProxies.apdb the versions are read all the same, only without preview paths.
     const auto proxies = _imageFileDatabase.load();
     const auto pool = dbQueue.load();

@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "core/Imaging/ImagePropertyKeys.h"
+#include "core/Localization/Localized.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 #include "platform/PathMapping/PathMapping.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 #include <span>
 
 namespace quor {
@@ -295,6 +297,24 @@ void keepLastOfEachUuid(std::vector<Entry>& list, const auto& uuidOf) {
     list.erase(kept, list.end());
 }
 
+// In each master's run of versions (sorted by master), when none is a first version (number below 2),
+// the lowest-numbered one stands for the master: the first of that number in row order.
+void markStandInVersions(const std::vector<std::shared_ptr<ApplePhotosVersionDefinition>>& byMaster) {
+    for (auto run = byMaster.begin(); run != byMaster.end();) {
+        auto next = run;
+        auto lowest = run;
+        bool hasFirst = false;
+        for (; next != byMaster.end() && (*next)->_masterUuid == (*run)->_masterUuid; ++next) {
+            hasFirst = hasFirst || (*next)->_versionNumber < 2;
+            if ((*next)->_versionNumber < (*lowest)->_versionNumber)
+                lowest = next;
+        }
+        if (!hasFirst)
+            (*lowest)->_standsForMaster = true;
+        run = next;
+    }
+}
+
 // The media properties of a master, read from the library through `pool` when they are first
 // decoded; nothing then once the reader's databases are closed.
 std::shared_ptr<const ApplePhotosMediaPropertiesBlob>
@@ -386,6 +406,30 @@ bool ApplePhotosCatalogHelper::performLoad(CatalogLoadingHint hint) {
     const auto pool = dbQueue.load();
     if (!loaded || !pool)
         return loaded;
+    // Without its masters or versions table the library has no photo to convert: a conversion that
+    // went on would end "completed" with none of them.
+    std::vector<std::string> missing;
+    try {
+        pool->read([&](Database& db) {
+            for (const char* table : {"RKMaster", "RKVersion"})
+                if (!db.fetchValue<std::int64_t>(
+                        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                        {std::string(table)}))
+                    missing.emplace_back(table);
+        });
+    } catch (const std::exception& failure) {
+        throw CatalogError::cannotLoad(formatLocalized(
+            localized("ApplePhotos.Legacy.Error.UnreadableDatabase",
+                      "The legacy Photos database cannot be read; the argument is the cause."),
+            failureText(failure)));
+    }
+    if (!missing.empty())
+        throw CatalogError::cannotLoad(formatLocalized(
+            localized("ApplePhotos.Legacy.Error.MissingTable",
+                      "The legacy Photos database lacks a table the photos are read from; the argument "
+                      "names it."),
+            missing.front()));
+    noteWhatIsNotCarried(*pool);
     try {
         pool->read([&](Database& db) {
             if (auto atom = fetchIntValue(
@@ -408,6 +452,41 @@ bool ApplePhotosCatalogHelper::performLoad(CatalogLoadingHint hint) {
                          failureText(failure));
     }
     return loaded;
+}
+
+void ApplePhotosCatalogHelper::noteWhatIsNotCarried(DatabasePool& pool) {
+    struct Kind {
+        const char* key;
+        const char* comment;
+        std::string_view sql;
+    };
+    static const Kind kinds[] = {
+        {"ApplePhotos.Legacy.NotCarried.Albums",
+         "A conversion report row: the legacy Photos library's albums are not carried over; the argument "
+         "is their number.",
+         Q::_albums_countQuery},
+        {"ApplePhotos.Legacy.NotCarried.People",
+         "A conversion report row: the people named in the legacy Photos library are not carried over; "
+         "the argument is their number.",
+         Q::_people_countQuery},
+        {"ApplePhotos.Legacy.NotCarried.Faces",
+         "A conversion report row: the faces of the legacy Photos library are not carried over; the "
+         "argument is their number.",
+         Q::_faces_countQuery},
+    };
+    for (const auto& kind : kinds) {
+        std::optional<std::int64_t> count;
+        try {
+            pool.read([&](Database& db) { count = fetchIntValue(db, kind.sql); });
+        } catch (const std::exception& failure) {
+            // A library without the table holds none of that kind.
+            QUOR_CATALOG_LOG(LogLevel::info, "performLoad(withHint:)", "{} of {} cannot be counted: {}",
+                             kind.key, getCatalogName(), failureText(failure));
+        }
+        if (count && *count > 0)
+            addReadIssue(
+                formatLocalized(localizedPlural(kind.key, *count, kind.comment), std::to_string(*count)));
+    }
 }
 
 // MARK: Masters
@@ -444,7 +523,54 @@ struct ApplePhotosCatalogHelper::MasterBuild {
     std::map<std::string, std::vector<std::string>> importMasters;
     std::set<std::string> refused;
     std::vector<std::string> issues;
+    // The lowest visible version number of each master that has a visible version, by modelId.
+    std::map<std::int64_t, std::int64_t> firstVisibleVersion;
+    // The pair members that are not listed, each with its listed partner's uuid.
+    std::map<std::string, std::string, std::less<>> paired;
 };
+
+namespace {
+
+// Joins each raw + JPEG pair of the listed masters (sorted by uuid) into one master; answers the
+// members left out, each with its listed partner. Only two listed masters that name each other are a
+// pair. The member kept is the one whose visible versions the photo shows: the one with the
+// lower-numbered visible version, else (both or neither having one) the raw file.
+std::map<std::string, std::string, std::less<>>
+joinPairs(std::vector<std::shared_ptr<ApplePhotosMasterDefinition>>& masters,
+          const std::map<std::int64_t, std::int64_t>& firstVisibleVersion) {
+    const auto find = [&](std::string_view uuid) -> ApplePhotosMasterDefinition* {
+        const auto found =
+            std::lower_bound(masters.begin(), masters.end(), uuid,
+                             [](const auto& master, std::string_view key) { return master->_uuid < key; });
+        return found != masters.end() && (*found)->_uuid == uuid ? found->get() : nullptr;
+    };
+    const auto rank = [&](const ApplePhotosMasterDefinition& master) {
+        const auto found = firstVisibleVersion.find(master._modelId);
+        return found == firstVisibleVersion.end() ? std::numeric_limits<std::int64_t>::max() : found->second;
+    };
+    std::map<std::string, std::string, std::less<>> paired;
+    for (const auto& master : masters) {
+        const auto& alternate = master->_alternateMasterUuid;
+        if (!alternate || *alternate == master->_uuid || paired.count(master->_uuid) > 0 ||
+            paired.count(*alternate) > 0)
+            continue;
+        ApplePhotosMasterDefinition* other = find(*alternate);
+        if (!other || other->_alternateMasterUuid != master->_uuid)
+            continue;
+        ApplePhotosMasterDefinition* kept = master.get();
+        const auto mine = rank(*kept);
+        const auto theirs = rank(*other);
+        if (theirs < mine || (theirs == mine && other->_isTrulyRaw && !kept->_isTrulyRaw))
+            std::swap(kept, other);
+        kept->_alternateMasterPath = other->_masterPath;
+        paired.emplace(other->_uuid, kept->_uuid);
+    }
+    if (!paired.empty())
+        std::erase_if(masters, [&](const auto& master) { return paired.count(master->_uuid) > 0; });
+    return paired;
+}
+
+} // namespace
 
 void ApplePhotosCatalogHelper::noteBuildFailure(std::string_view list, std::string_view operation,
                                                 const std::exception& failure) {
@@ -562,6 +688,23 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                 reportBuildProgress(ProgressScope::masterScanning, total, built, false);
                 return true;
             });
+            if (wasCancelled)
+                return;
+            // Which member of a pair holds the visible versions. Without the figures (a failed read)
+            // a pair keeps its raw file.
+            try {
+                db.forEachRow(Q::_versions_firstVisibleQuery, {}, [&](const Row& row) {
+                    const auto masterId = row.get<std::optional<std::int64_t>>("masterId");
+                    const auto first = row.get<std::optional<std::int64_t>>("firstVersion");
+                    if (masterId && first)
+                        result.firstVisibleVersion[*masterId] = *first;
+                });
+            } catch (const std::exception& failure) {
+                result.firstVisibleVersion.clear();
+                QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)",
+                                 "The versions of the raw + JPEG pairs of {} cannot be read: {}",
+                                 getCatalogName(), failureText(failure));
+            }
         });
     } catch (const std::exception& failure) {
         noteBuildFailure("masters", "masters(with:filter:)", failure);
@@ -573,11 +716,16 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
         addReadIssue(std::move(issue));
     keepLastOfEachUuid(result.masters,
                        [](const auto& master) -> const std::string& { return master->_uuid; });
+    result.paired = joinPairs(result.masters, result.firstVisibleVersion);
+    if (!result.paired.empty())
+        for (auto& [session, uuids] : result.importMasters)
+            std::erase_if(uuids, [&](const std::string& uuid) { return result.paired.count(uuid) > 0; });
     result.masters.shrink_to_fit();
     std::lock_guard lock(_stateMutex);
     _masters = std::move(result.masters);
     _importMasterMap = std::move(result.importMasters);
     _refusedMasters = std::move(result.refused);
+    _pairedMasters = std::move(result.paired);
     return true;
 }
 
@@ -637,6 +785,40 @@ FilesSize ApplePhotosCatalogHelper::masterFilesSize() {
         (master->_fileIsReference ? sizes.referencedBytes : sizes.managedBytes) += size;
     }
     return sizes;
+}
+
+std::optional<std::vector<std::string>> ApplePhotosCatalogHelper::masterRootFolderPaths() {
+    std::vector<std::string> roots;
+    if (!ensureMasters(nullptr))
+        return roots;
+    std::set<std::string> folders;
+    bool managed = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        for (const auto& master : *_masters) {
+            if (!master->_fileIsReference) {
+                managed = true;
+                continue;
+            }
+            if (!master->_masterPath)
+                continue;
+            const auto folder = fs::path(*master->_masterPath).parent_path().string();
+            if (!folder.empty())
+                folders.insert(folder);
+        }
+    }
+    if (managed)
+        folders.insert(mastersFolderUrl().string());
+    // Sorted, a folder inside another follows it (with "/" after the shared part): it joins that root.
+    for (const auto& folder : folders) {
+        const bool inside = std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
+            return root == "/" || (folder.size() > root.size() && folder.compare(0, root.size(), root) == 0 &&
+                                   folder[root.size()] == '/');
+        });
+        if (!inside)
+            roots.push_back(folder);
+    }
+    return roots;
 }
 
 // MARK: Versions
@@ -701,6 +883,12 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
                 const auto masterId = row.get<std::optional<std::int64_t>>(at->masterId);
                 if (!uuid || !masterUuid || !modelId || !masterId)
                     return true;
+                // A version of a pair's unlisted member is a version of the listed one.
+                bool ofPartner = false;
+                if (const auto partner = _pairedMasters.find(*masterUuid); partner != _pairedMasters.end()) {
+                    *masterUuid = partner->second;
+                    ofPartner = true;
+                }
                 auto version =
                     std::make_shared<ApplePhotosVersionDefinition>(std::move(*uuid), std::move(*masterUuid));
                 version->_hasRawMaster = isRawMaster(*masterId);
@@ -733,6 +921,8 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
                 if (lastMaster) {
                     metadata->_mediaPropertiesAsBinary = (*lastMaster)->_metadata->_mediaPropertiesAsBinary;
                     version->_masterPath = (*lastMaster)->_masterPath;
+                    if (ofPartner)
+                        version->_hasRawMaster = (*lastMaster)->_isTrulyRaw;
                 } else {
                     // A master in the trash (or refused): its versions are kept for versionsMap() only.
                     metadata->_mediaPropertiesAsBinary = mediaBlob(pool, *masterId, atom);
@@ -787,6 +977,7 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
                 byUuid.push_back(static_cast<std::uint32_t>(i));
         }
     }
+    markStandInVersions(result);
     keepLastOfEachUuid(byUuid, [&](std::uint32_t i) -> const std::string& { return result[i]->_uuid; });
     byUuid.shrink_to_fit();
     std::lock_guard lock(_stateMutex);

@@ -15,6 +15,16 @@
 // ("..", an absolute managed path, a volume name that is no single name) are refused with a read
 // issue, and so are their versions.
 //
+// A raw + JPEG pair (two masters naming each other as alternate) is one listed master, as the summary
+// counts it: the member that holds the visible versions (the lower-numbered one when both do, else the
+// raw file), naming the other file as its alternate. The other member's visible versions are versions
+// of the listed one. A master whose visible versions all have a number above 1 (its first version is
+// hidden) is converted with its lowest-numbered visible version as its master version.
+//
+// The library's albums, people and faces are not read; each kind the library holds is named, with its
+// count, as a read issue, so that the conversion report says what was not carried over. The summary's
+// album count is what the reader lists (none).
+//
 // Where a master lies: a managed master under the package's "Masters" folder at its relative
 // imagePath; a referenced one on its volume (RKVolume.name through the master's volumeId) at the
 // volume-relative imagePath, as "/Volumes/<name>/<imagePath>" mapped to where this machine mounts
@@ -51,6 +61,7 @@
 namespace quor {
 
 class Database;
+class DatabasePool;
 
 // An object that wants to hear that a catalog changed. The legacy reader keeps it without keeping it
 // alive.
@@ -117,9 +128,12 @@ public:
     Masters masters(const CancellationRef& cancellation,
                     const std::optional<std::set<std::string>>& restrictedTo) override;
     std::shared_ptr<MasterDefinition> master(const std::string& uuid) override;
-    // The stored file sizes: referenced, then managed (exact figures). The folder questions keep their
-    // defaults (no root folders known): the library keeps no folders of its own.
+    // The stored file sizes: referenced, then managed (exact figures).
     FilesSize masterFilesSize() override;
+    // The folders the listed masters lie in: the package's "Masters" folder when a managed master is
+    // listed, and the folder of each referenced master that lies in no other root folder, sorted. A
+    // writer places a referenced file relative to its root folder: without one it could not.
+    std::optional<std::vector<std::string>> masterRootFolderPaths() override;
 
     // --- HasVersions: visible versions (not in the trash, shown in the library) of listed masters.
     std::set<std::string> versionIds();
@@ -183,6 +197,8 @@ private:
                                               const std::string& imagePath, bool isReference,
                                               std::string& refusal) const;
     void addReadIssue(std::string description);
+    // Names, as read issues with their counts, the albums, people and faces the reader does not read.
+    void noteWhatIsNotCarried(DatabasePool& pool);
     void activateMonitoring();
     // Logs a failed build of the masters or versions list and lists it as a read issue.
     void noteBuildFailure(std::string_view list, std::string_view operation, const std::exception& failure);
@@ -212,6 +228,8 @@ private:
     std::optional<std::map<std::string, std::shared_ptr<ApplePhotosImportDefinition>>> _importMap;
     std::vector<std::shared_ptr<ApplePhotosImportDefinition>> _importSessions;
     std::set<std::string> _refusedMasters;
+    // The pair members that are not listed, each with the uuid of its listed partner.
+    std::map<std::string, std::string, std::less<>> _pairedMasters;
     std::vector<CatalogReadIssue> _readIssues;
     std::weak_ptr<CatalogChangeObserver> _changeObserver;
     struct Monitor;

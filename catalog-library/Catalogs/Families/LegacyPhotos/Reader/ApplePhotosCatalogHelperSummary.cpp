@@ -184,12 +184,9 @@ std::optional<CatalogInfo> ApplePhotosCatalogHelper::summary() {
                           return false;
                       });
     });
-    step([&](Database& db) {
-        if (auto count =
-                fetchIntValue(db, "SELECT count(*) as numAlbums\nFROM RKAlbum al\nWHERE al.albumType = 1 AND "
-                                  "al.albumSubclass=3 and al.isMagic=0"))
-            summary.albumCount = *count;
-    });
+    // The albums are not read (the read issues name them): a conversion expects the albums listed,
+    // none.
+    summary.albumCount = 0;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
     QUOR_CATALOG_LOG(LogLevel::info, "getInfo()", "getInfo() computed in {}s", elapsed.count());
     // A summary a failed read cut short is answered, not kept: a later call reads again.

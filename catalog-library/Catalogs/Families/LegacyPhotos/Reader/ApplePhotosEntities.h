@@ -110,7 +110,10 @@ public:
     ImageType _fileFormat = ImageType::Unknown;
     std::string _uuid = "Unset";
     std::int64_t _modelId = 0;
+    // A raw + JPEG pair is listed as one master: the pair's other file is named here (its uuid, and
+    // its path once the pair was joined), and is listed on its own nowhere.
     std::optional<std::string> _alternateMasterUuid;
+    std::shared_ptr<const std::string> _alternateMasterPath;
     std::optional<std::string> _originalVersionUuid;
     std::optional<std::int64_t> _type;
     std::optional<std::int64_t> _subtype;
@@ -148,6 +151,9 @@ public:
     std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
     // --- The record's own answers
     std::optional<std::uint64_t> masterFileSize() const { return _fileSize; }
+    std::optional<std::string> alternateMasterUuid() const { return _alternateMasterUuid; }
+    // The path of the other file of the master's raw + JPEG pair; none for a master without a pair.
+    std::optional<std::string> alternateMasterPath() const { return applePhotosText(_alternateMasterPath); }
     std::optional<std::string> copyright() const { return _metadata ? _metadata->rights() : std::nullopt; }
     std::optional<std::string> caption() const { return _metadata ? _metadata->caption() : std::nullopt; }
     // Lowercase hexadecimal MD5 of "ApertureMasterDigest" and the uuid, as Aperture's masters.
@@ -190,6 +196,9 @@ public:
     bool _hasAdjustments = false;
     bool _hasEnabledAdjustments = false;
     bool _hasRawMaster = false;
+    // The master has no visible first version, and this is its lowest-numbered visible one: it stands
+    // for the master (a photo whose version 1 is hidden is still converted, with the version shown).
+    bool _standsForMaster = false;
 
     std::optional<EXIFOrientation> orientation() const { return applePhotosOrientation(_orientationCode); }
     std::optional<EXIFOrientation> masterOrientation() const {
@@ -203,8 +212,9 @@ public:
     // --- CatalogObject, PhotoDefinition, VersionDefinition
     std::string uuid() const override { return _uuid; }
     std::optional<std::string> masterPath() const override { return applePhotosText(_masterPath); }
-    // The first version: a version number below 2.
-    bool isMasterVersion() const override { return _versionNumber < 2; }
+    // The first version: a version number below 2, or the visible version that stands for a master
+    // without a visible first version.
+    bool isMasterVersion() const override { return _versionNumber < 2 || _standsForMaster; }
     std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<std::string> versionName() const override { return _versionName; }
     std::optional<Date> captureDate() const override { return _captureDate; }

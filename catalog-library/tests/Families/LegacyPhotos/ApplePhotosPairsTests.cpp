@@ -1,0 +1,357 @@
+// A legacy library of our own making with the cases real 10.14 libraries hold: raw + JPEG pairs (one
+// whose version is the JPEG's, one whose version is the raw file's, one whose only visible version is
+// number 2), a plain master with two versions, a referenced master on a volume, and albums, people
+// and faces the reader does not read. Read by the reader, and converted into a folder tree, a
+// Lightroom catalog that references the masters where they are, and a Photos library.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
+#include "catalog-library/tests/support/ExportRun.h"
+#include "catalog-library/tests/support/LightroomTestCatalog.h"
+#include "catalog-library/tests/support/ReaderConformance.h"
+#include "core/Imaging/ImagingLibraries.h"
+#include "core/Localization/Localized.h"
+#include "platform/tests/FakeVolumeProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+using namespace quor;
+using namespace quor::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRaw = "com.canon.cr2-raw-image";
+
+// The library: 8 master rows (3 pairs), 6 visible versions; as converted, 5 masters.
+fs::path pairedLibrary(const TestFolder& folder) {
+    LegacyPhotosLibraryBuilder builder(folder, "Paired");
+    auto& db = builder.db();
+    builder.addImportGroup(1, "IG1", 580000000.0, "Import");
+    builder.addMaster(1, "pair-raw", "2019/07/26/IMG_2000.CR2", kRaw);
+    builder.addMaster(2, "pair-jpg", "2019/07/26/IMG_2000.JPG");
+    builder.addVersion(1, "v-pair", 2, "pair-jpg");
+    // IMG_1994: version 1 hidden, version 2 the one shown.
+    builder.addMaster(3, "1994-raw", "2019/07/26/IMG_1994.CR2", kRaw);
+    builder.addMaster(4, "1994-jpg", "2019/07/26/IMG_1994.JPG");
+    builder.addVersion(2, "v-1994-1", 4, "1994-jpg");
+    builder.addVersion(3, "v-1994-2", 4, "1994-jpg");
+    db.execute("UPDATE RKVersion SET showInLibrary = 0 WHERE modelId = 2");
+    db.execute("UPDATE RKVersion SET versionNumber = 2 WHERE modelId = 3");
+    builder.addMaster(5, "rawfirst-raw", "2019/07/27/IMG_3000.CR2", kRaw);
+    builder.addMaster(6, "rawfirst-jpg", "2019/07/27/IMG_3000.JPG");
+    builder.addVersion(4, "v-rawfirst", 5, "rawfirst-raw");
+    const std::pair<std::string, std::string> pairs[] = {
+        {"pair-raw", "pair-jpg"}, {"1994-raw", "1994-jpg"}, {"rawfirst-raw", "rawfirst-jpg"}};
+    for (const auto& [a, b] : pairs) {
+        db.execute("UPDATE RKMaster SET alternateMasterUuid = ? WHERE uuid = ?", {b, a});
+        db.execute("UPDATE RKMaster SET alternateMasterUuid = ? WHERE uuid = ?", {a, b});
+    }
+    db.execute("UPDATE RKMaster SET isTrulyRaw = 1 WHERE UTI = ?", {std::string(kRaw)});
+    builder.addMaster(7, "plain", "2019/07/28/Tulips.jpg");
+    builder.addVersion(5, "v-plain", 7, "plain");
+    builder.addVersion(6, "v-plain-2", 7, "plain");
+    db.execute("UPDATE RKVersion SET versionNumber = 2 WHERE modelId = 6");
+    // Pumpkins4, referenced on an external disk.
+    builder.addMaster(8, "pumpkins4", "Users/Shared/Pumpkins4.jpg");
+    builder.addVersion(7, "v-pumpkins4", 8, "pumpkins4");
+    db.execute("INSERT INTO RKVolume (modelId, uuid, name) VALUES (1, 'VOL', 'Photo Disk')");
+    db.execute("UPDATE RKMaster SET fileIsReference = 1, volumeId = 1 WHERE modelId = 8");
+    // 2 user albums (and a smart one), 3 people with a name, 4 faces not in the trash.
+    db.execute("INSERT INTO RKAlbum (modelId, uuid, name, albumType, albumSubclass, isMagic) VALUES "
+               "(1, 'A1', 'Holidays', 1, 3, 0), (2, 'A2', 'Family', 1, 3, 0), (3, 'A3', 'Smart', 1, 3, 1)");
+    db.execute("INSERT INTO RKPerson (modelId, uuid, name, displayName) VALUES (1, 'P1', 'Maria', 'Maria'), "
+               "(2, 'P2', 'Katie', NULL), (3, 'P3', '', 'Suzy'), (4, 'P4', NULL, ''), (5, 'P5', NULL, NULL)");
+    db.execute("INSERT INTO RKFace (modelId, uuid, isInTrash, personId) VALUES (1, 'F1', 0, 1), "
+               "(2, 'F2', 0, 2), (3, 'F3', 0, 3), (4, 'F4', 1, 3), (5, 'F5', NULL, 4)");
+    const auto library = builder.library();
+    builder.close();
+    return library;
+}
+
+std::set<std::string> idsOf(const auto& list) {
+    std::set<std::string> ids;
+    for (const auto& entry : list)
+        ids.insert(entry->uuid());
+    return ids;
+}
+
+class LegacyPairedLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setLocalizationTable({});
+        library = pairedLibrary(folder);
+        volume = folder.path() / "Photo Disk";
+        provider.volumes = {FakeVolumeProvider::volume("/", "System", "ROOT-UUID"),
+                            FakeVolumeProvider::volume(volume.string(), "Photo Disk", "V")};
+        reader = loadLegacyReader(library, &provider);
+        ASSERT_TRUE(reader);
+        for (const auto& master : reader->masters(nullptr)) {
+            auto listed = std::dynamic_pointer_cast<ApplePhotosMasterDefinition>(master);
+            for (const auto& file : {listed->masterPath(), listed->alternateMasterPath()}) {
+                if (!file)
+                    continue;
+                fs::create_directories(fs::path(*file).parent_path());
+                std::ofstream(*file) << "placeholder of " << *file;
+            }
+        }
+    }
+
+    std::shared_ptr<ApplePhotosMasterDefinition> masterOf(const std::string& uuid) {
+        return std::dynamic_pointer_cast<ApplePhotosMasterDefinition>(reader->master(uuid));
+    }
+
+    TestFolder folder;
+    fs::path library;
+    fs::path volume;
+    FakeVolumeProvider provider;
+    std::shared_ptr<ApplePhotosCatalogHelper> reader;
+};
+
+TEST_F(LegacyPairedLibrary, APairIsOneMasterWithItsPairInEveryListAndCount) {
+    const std::set<std::string> expected{"1994-jpg", "pair-jpg", "plain", "pumpkins4", "rawfirst-raw"};
+    EXPECT_EQ(reader->masterIds(), expected);
+    EXPECT_EQ(idsOf(reader->masters(nullptr)), expected);
+    EXPECT_EQ(idsOf(reader->masters(nullptr, std::set<std::string>{"pair-raw", "pair-jpg"})),
+              std::set<std::string>{"pair-jpg"});
+    EXPECT_EQ(reader->master("pair-raw"), nullptr);
+    const auto session = reader->importSession("IG1");
+    ASSERT_TRUE(session);
+    EXPECT_EQ(idsOf(reader->mastersInImportSession(session.get())), expected);
+    EXPECT_EQ(reader->masterFilesSize().managedBytes, 4000);
+    EXPECT_EQ(reader->masterFilesSize().referencedBytes, 1000);
+
+    // The summary counts what the lists hold.
+    const auto info = reader->summary();
+    ASSERT_TRUE(info && info->photoCount);
+    EXPECT_EQ(info->photoCount->dualFormatMasterCount, 3);
+    EXPECT_EQ(info->photoCount->totalMasterCount(), 5);
+    EXPECT_EQ(info->photoCount->versionCount, 6);
+    EXPECT_EQ(reader->versions(nullptr).size(), 6u);
+
+    // The member kept is the one the photo's version shows; it names the other file.
+    struct Pair {
+        const char* kept;
+        const char* otherFile;
+        const char* version;
+        bool raw;
+    };
+    for (const auto& pair : {Pair{"pair-jpg", "Masters/2019/07/26/IMG_2000.CR2", "v-pair", false},
+                             Pair{"1994-jpg", "Masters/2019/07/26/IMG_1994.CR2", "v-1994-2", false},
+                             Pair{"rawfirst-raw", "Masters/2019/07/27/IMG_3000.JPG", "v-rawfirst", true}}) {
+        SCOPED_TRACE(pair.kept);
+        const auto master = masterOf(pair.kept);
+        ASSERT_TRUE(master);
+        ASSERT_TRUE(master->alternateMasterPath());
+        EXPECT_EQ(*master->alternateMasterPath(), (library / pair.otherFile).string());
+        EXPECT_EQ(master->isTrulyRaw(), pair.raw);
+        const auto versions = reader->versions(*master);
+        ASSERT_TRUE(versions);
+        EXPECT_EQ(idsOf(*versions), std::set<std::string>{pair.version});
+        EXPECT_EQ(versions->front()->masterPath(), master->masterPath());
+        EXPECT_EQ(versions->front()->hasRawMaster(), pair.raw);
+    }
+    EXPECT_FALSE(masterOf("plain")->alternateMasterPath());
+}
+
+TEST_F(LegacyPairedLibrary, AVersionOfThePairsOtherMemberIsAVersionOfTheListedOne) {
+    // Versions on both members of a pair: all of them are versions of the listed member.
+    TestFolder other;
+    LegacyPhotosLibraryBuilder builder(other, "Split");
+    builder.addMaster(1, "raw", "2019/IMG_1.CR2", kRaw);
+    builder.addMaster(2, "jpg", "2019/IMG_1.JPG");
+    builder.db().execute("UPDATE RKMaster SET isTrulyRaw = 1, alternateMasterUuid = 'jpg' WHERE modelId = 1");
+    builder.db().execute("UPDATE RKMaster SET alternateMasterUuid = 'raw' WHERE modelId = 2");
+    builder.addVersion(1, "v-jpg", 2, "jpg");
+    builder.addVersion(2, "v-raw", 1, "raw");
+    builder.db().execute("UPDATE RKVersion SET versionNumber = 2 WHERE modelId = 2");
+    const auto path = builder.library();
+    builder.close();
+    const auto split = loadLegacyReader(path);
+    EXPECT_EQ(split->masterIds(), std::set<std::string>{"jpg"});
+    const auto version = split->version("v-raw");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->masterUuid(), "jpg");
+    EXPECT_EQ(version->masterPath(), split->master("jpg")->masterPath());
+    EXPECT_EQ(split->versions(nullptr).size(), 2u);
+}
+
+TEST_F(LegacyPairedLibrary, AMasterWhoseFirstVersionIsHiddenConvertsWithItsShownOne) {
+    struct Case {
+        const char* version;
+        bool isMaster;
+    };
+    for (const auto& c : {Case{"v-1994-2", true}, Case{"v-plain", true}, Case{"v-plain-2", false},
+                          Case{"v-pumpkins4", true}}) {
+        SCOPED_TRACE(c.version);
+        const auto version = reader->version(c.version);
+        ASSERT_TRUE(version);
+        EXPECT_EQ(version->isMasterVersion(), c.isMaster);
+    }
+    EXPECT_EQ(reader->version("v-1994-1"), nullptr) << "hidden";
+}
+
+TEST_F(LegacyPairedLibrary, AnswersTheRootFoldersOfItsMasters) {
+    const auto roots = reader->masterRootFolderPaths();
+    ASSERT_TRUE(roots);
+    EXPECT_EQ(
+        std::set<std::string>(roots->begin(), roots->end()),
+        (std::set<std::string>{(library / "Masters").string(), (volume / "Users" / "Shared").string()}));
+    EXPECT_EQ(*masterOf("pumpkins4")->masterPath(), (volume / "Users/Shared/Pumpkins4.jpg").string());
+}
+
+TEST_F(LegacyPairedLibrary, NamesTheAlbumsPeopleAndFacesItDoesNotCarry) {
+    std::vector<std::string> texts;
+    for (const auto& issue : reader->readIssues())
+        texts.push_back(issue.description);
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{
+                  "The library's 2 albums are not carried over: albums are not read from a legacy "
+                  "Photos library.",
+                  "The library's 3 named people are not carried over: people are not read from a "
+                  "legacy Photos library.",
+                  "The library's 4 faces are not carried over: faces are not read from a legacy Photos "
+                  "library."}));
+    EXPECT_EQ(reader->summary()->albumCount, 0) << "the albums a conversion can expect: those listed";
+}
+
+TEST_F(LegacyPairedLibrary, Conforms) {
+    ReaderConformance kit;
+    kit.loadReader = [&]() -> std::shared_ptr<CatalogHelper> { return loadLegacyReader(library, &provider); };
+    EXPECT_EQ(checkReaderConformance(kit), std::vector<std::string>{});
+}
+
+TEST(LegacyGeneratedLibrary, ALibraryWithoutItsMastersOrVersionsFailsToLoadWithTheCause) {
+    for (const std::string table : {"RKVersion", "RKMaster"}) {
+        SCOPED_TRACE(table);
+        setLocalizationTable({});
+        TestFolder folder;
+        LegacyPhotosLibraryBuilder builder(folder);
+        builder.addMaster(1, "M", "2020/a.jpg");
+        builder.db().execute("DROP TABLE " + table);
+        const auto path = builder.library();
+        builder.close();
+        auto reader =
+            GRDBDatabaseCatalogHelper::make<ApplePhotosCatalogHelper>(path, CatalogHelperConfiguration{});
+        ASSERT_TRUE(reader);
+        try {
+            reader->Load(CatalogLoadingHint::standard);
+            ADD_FAILURE() << "loaded";
+        } catch (const CatalogError& failure) {
+            EXPECT_NE(std::string(failure.what()).find("The library's database has no " + table + " table"),
+                      std::string::npos)
+                << failure.what();
+        }
+    }
+}
+
+// --- Conversions
+
+class LegacyPairedConversion : public LegacyPairedLibrary {
+protected:
+    void SetUp() override {
+        LegacyPairedLibrary::SetUp();
+        if (HasFatalFailure())
+            return;
+        imaging::initializeImagingLibraries();
+    }
+
+    // `versionsWritten`: a folder tree holds a file for each master, not the plain master's second version.
+    static void expectCounts(const ExportRun& run, std::int64_t versionsWritten = 6) {
+        ASSERT_TRUE(run.result);
+        EXPECT_EQ(run.result->masterCount().expected, 5);
+        EXPECT_EQ(run.result->masterCount().actual, 5);
+        EXPECT_EQ(run.result->versionCount().expected, 6);
+        EXPECT_EQ(run.result->versionCount().actual, versionsWritten);
+        const auto report = run.result->csvReport();
+        for (const char* named : {"2 albums are not carried over", "3 named people are not carried over",
+                                  "4 faces are not carried over"})
+            EXPECT_NE(report.find(named), std::string::npos) << named << " in\n" << report;
+    }
+};
+
+TEST_F(LegacyPairedConversion, IntoAFolderTree) {
+    ScopedMainQueue mainQueue;
+    const auto out = folder.path() / "tree";
+    fs::create_directories(out);
+    auto options = FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::YearMonth);
+    options.copyReferencedMasterFiles = true;
+    auto creator = FoldersCatalogCreator::make(options);
+    auto coordinator = ConversionCoordinator::make(reader, creator);
+    const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
+    ASSERT_TRUE(run.completed) << run.failure;
+    expectCounts(run, 5);
+    std::set<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        if (entry.is_regular_file())
+            written.insert(entry.path().filename().string());
+    for (const char* file : {"IMG_2000.JPG", "IMG_1994.JPG", "IMG_3000.CR2", "Tulips.jpg", "Pumpkins4.jpg"})
+        EXPECT_TRUE(written.count(file)) << file;
+}
+
+TEST_F(LegacyPairedConversion, IntoALightroomCatalogReferencingTheMasters) {
+    ScopedMainQueue mainQueue;
+    const auto out = folder.path() / "lightroom";
+    fs::create_directories(out);
+    auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
+    options.adjustDevelopSettingsUsingML = false;
+    options.copyReferencedMasterFiles = false;
+    auto creator = LightroomCatalogCreator::create(&options);
+    ASSERT_TRUE(creator);
+    auto coordinator = ConversionCoordinator::make(reader, creator);
+    const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
+    ASSERT_TRUE(run.completed) << run.failure;
+    expectCounts(run);
+    const fs::path converted = *creator->databaseURL();
+    coordinator.reset();
+    creator.reset();
+
+    auto back = lightroom_test::makeReader(converted);
+    ASSERT_TRUE(back && back->Load());
+    EXPECT_EQ(back->masters(nullptr).size(), 5u);
+    EXPECT_EQ(back->versions(nullptr).size(), 6u);
+    std::set<std::string> paths;
+    for (const auto& master : back->masters(nullptr))
+        paths.insert(master->masterPath().value_or(""));
+    EXPECT_TRUE(paths.count((volume / "Users/Shared/Pumpkins4.jpg").string()))
+        << "Pumpkins4 kept in its place";
+}
+
+TEST_F(LegacyPairedConversion, IntoAPhotosLibrary) {
+    ScopedMainQueue mainQueue;
+    const auto out = folder.path() / "photos";
+    auto options = NewApplePhotosCatalogCreatorOptions::make("Converted", out.string());
+    const_cast<NewApplePhotosCatalogCreatorOptions*>(
+        options.familyOptions<NewApplePhotosCatalogCreatorOptions>())
+        ->embedMediaInLibrary = true;
+    auto creator = NewApplePhotosCatalogCreator::create(&options);
+    ASSERT_TRUE(creator);
+    auto coordinator = ConversionCoordinator::make(reader, creator);
+    const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
+    ASSERT_TRUE(run.completed) << run.failure;
+    expectCounts(run);
+    const fs::path written = *creator->bundleURL();
+    coordinator.reset();
+    creator.reset();
+
+    auto back =
+        GRDBDatabaseCatalogHelper::make<NewApplePhotosCatalogHelper>(written, CatalogHelperConfiguration{});
+    ASSERT_TRUE(back && back->Load());
+    std::set<std::string> names;
+    for (const auto& master : back->masters(nullptr))
+        names.insert(master->originalFileName().value_or(""));
+    EXPECT_EQ(names, (std::set<std::string>{"IMG_2000.JPG", "IMG_1994.JPG", "IMG_3000.CR2", "Tulips.jpg",
+                                            "Pumpkins4.jpg"}));
+}
+
+} // namespace
