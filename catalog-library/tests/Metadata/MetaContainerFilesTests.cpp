@@ -176,9 +176,9 @@ TEST_F(MetaContainerFiles, HEICCaptureDatesAgreeWithExiftool) {
     for (const Case& c : cases) {
         const fs::path file = folder / c.name;
         if (!c.original.empty()) {
-            ASSERT_EQ(
-                testing::runQuietly("heif-enc -q 50 -o " + file.string() + " " + jpeg("src.jpg").string()),
-                0);
+            ASSERT_EQ(testing::runQuietly("heif-enc -q 50 -o " + file.string() + " " +
+                                          jpeg(c.name + ".jpg").string()),
+                      0);
             std::string tags =
                 "-EXIF:DateTimeOriginal='" + c.original + "' -EXIF:OffsetTimeOriginal='" + c.offset + "'";
             if (!c.subSeconds.empty())
