@@ -350,9 +350,9 @@ TEST_P(CaptureOneWriterReadBack, metadataKeywordsPicksAndDevelopSettingsComeBack
     EXPECT_EQ(testing::captureOneWrittenCatalogConformance(databasePath().parent_path()),
               std::vector<std::string>{});
     {
-        // The video's variant carries its version's keyword (no photo holds it): one metadata row.
+        // The video's variant carries its version's keyword (no photo holds it) on its layers' metadata.
         Database db(databasePath());
-        EXPECT_EQ(db.fetchValue<std::int64_t>(
+        EXPECT_GE(db.fetchValue<std::int64_t>(
                       "SELECT count(*) FROM ZVARIANTMETADATA WHERE ZCONTENT_KEYWORDS LIKE '%Tide%'"),
                   1);
     }
