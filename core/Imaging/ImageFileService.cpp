@@ -386,7 +386,21 @@ Metadata readMetadata(const Input& input, Kind kind) {
         if (!image)
             return metadata;
         readMetadataOf(*image, input, kind);
-        if (kind == Kind::gif && image->xmpData().empty()) {
+        if (kind == Kind::heif && (image->exifData().empty() || image->xmpData().empty())) {
+            // Exiv2 finds a HEIF file's items only when they sit where it expects; libheif follows
+            // the item locations as written, so what Exiv2 missed is taken from there.
+            const HeifMetadata items = heifMetadata(input);
+            Exiv2::ExifData exif = image->exifData();
+            Exiv2::XmpData xmp = image->xmpData();
+            if (exif.empty() && items.exifTIFF)
+                Exiv2::ExifParser::decode(exif, items.exifTIFF->data(),
+                                          static_cast<std::uint32_t>(items.exifTIFF->size()));
+            if (xmp.empty() && items.xmpPacket) {
+                std::lock_guard lock(xmpToolkitLock());
+                Exiv2::XmpParser::decode(xmp, *items.xmpPacket);
+            }
+            metadata.dictionaries = metadataDictionaries(exif, image->iptcData(), xmp);
+        } else if (kind == Kind::gif && image->xmpData().empty()) {
             Exiv2::XmpData xmp;
             if (auto packet = gifXMPPacket(input)) {
                 std::lock_guard lock(xmpToolkitLock());

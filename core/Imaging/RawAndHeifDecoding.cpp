@@ -7,6 +7,8 @@
 #include <libraw/libraw.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace quor::imaging {
@@ -178,6 +180,65 @@ std::optional<CGImage> heifThumbnail(const Input& input, bool applyTransformatio
         heif_image_handle_release(handle);
     }
     return best;
+}
+
+namespace {
+
+std::optional<Bytes> heifMetadataBlock(heif_image_handle* handle, heif_item_id id) {
+    const std::size_t size = heif_image_handle_get_metadata_size(handle, id);
+    if (size == 0 || size > 64 * 1024 * 1024)
+        return std::nullopt;
+    Bytes block(size);
+    if (heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok)
+        return std::nullopt;
+    return block;
+}
+
+// An EXIF item starts with the big-endian offset of its TIFF header from the end of that number;
+// writers put "Exif\0\0" there, and some leave the offset zero before the marker.
+std::optional<Bytes> exifTIFFOfItem(const Bytes& item) {
+    if (item.size() < 4)
+        return std::nullopt;
+    const std::uint32_t offset = (std::uint32_t(item[0]) << 24) | (std::uint32_t(item[1]) << 16) |
+                                 (std::uint32_t(item[2]) << 8) | std::uint32_t(item[3]);
+    std::size_t start = 4 + std::size_t(offset);
+    static constexpr std::uint8_t marker[] = {'E', 'x', 'i', 'f', 0, 0};
+    if (start + sizeof marker <= item.size() && std::memcmp(item.data() + start, marker, sizeof marker) == 0)
+        start += sizeof marker;
+    if (start + 8 > item.size())
+        return std::nullopt;
+    const bool tiff =
+        (item[start] == 'I' && item[start + 1] == 'I') || (item[start] == 'M' && item[start + 1] == 'M');
+    if (!tiff)
+        return std::nullopt;
+    return Bytes(item.begin() + static_cast<std::ptrdiff_t>(start), item.end());
+}
+
+} // namespace
+
+HeifMetadata heifMetadata(const Input& input) {
+    HeifMetadata found;
+    auto heif = openHeif(input);
+    if (!heif)
+        return found;
+    const int count = heif_image_handle_get_number_of_metadata_blocks(heif->primary, nullptr);
+    if (count <= 0)
+        return found;
+    std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
+    heif_image_handle_get_list_of_metadata_block_IDs(heif->primary, nullptr, ids.data(), count);
+    for (heif_item_id id : ids) {
+        const std::string type = heif_image_handle_get_metadata_type(heif->primary, id);
+        const char* contentType = heif_image_handle_get_metadata_content_type(heif->primary, id);
+        if (type == "Exif" && !found.exifTIFF) {
+            if (auto block = heifMetadataBlock(heif->primary, id))
+                found.exifTIFF = exifTIFFOfItem(*block);
+        } else if (type == "mime" && contentType && std::string_view(contentType) == "application/rdf+xml" &&
+                   !found.xmpPacket) {
+            if (auto block = heifMetadataBlock(heif->primary, id))
+                found.xmpPacket = std::string(block->begin(), block->end());
+        }
+    }
+    return found;
 }
 
 std::optional<std::pair<int, int>> heifCodedSize(const Input& input) {

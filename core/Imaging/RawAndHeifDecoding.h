@@ -4,10 +4,12 @@
 // developed or coded pixels, and the thumbnails stored in the files. Every failure is an absent
 // result. Only the image service includes this.
 
+#include "core/Base/Bytes.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Imaging/ImageInput.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace quor::imaging {
@@ -32,5 +34,14 @@ std::optional<std::pair<int, int>> heifCodedSize(const Input& input);
 std::optional<CGImage> heifPrimary(const Input& input, bool applyTransformations);
 // The largest thumbnail stored for the primary picture.
 std::optional<CGImage> heifThumbnail(const Input& input, bool applyTransformations);
+
+// The metadata items of a HEIF file's primary picture, as libheif finds them through the item
+// locations (whatever base offsets or construction the writer chose): the EXIF item as a TIFF stream
+// (its leading header offset and any "Exif" marker skipped) and the XMP packet.
+struct HeifMetadata {
+    std::optional<Bytes> exifTIFF;
+    std::optional<std::string> xmpPacket;
+};
+HeifMetadata heifMetadata(const Input& input);
 
 } // namespace quor::imaging

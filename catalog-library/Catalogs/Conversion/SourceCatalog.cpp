@@ -275,6 +275,17 @@ void SourceCatalog::readRest(CatalogHelper& reader, const CancellationRef& cance
             if (version)
                 _versionKeywords[version->uuid()] = r->keywords(*version);
         }
+        if (auto v = as<HasVideoKeywords>(reader)) {
+            const auto ask = [&](const std::shared_ptr<VideoVersionDefinition>& video) {
+                if (video && !_videoVersionKeywords.count(video->uuid()))
+                    _videoVersionKeywords[video->uuid()] = v->videoKeywords(*video);
+            };
+            for (const auto& video : _videoVersions.value_or(VideoVersions{}))
+                ask(video);
+            for (const auto& [uuid, versions] : _videoVersionsByVideo)
+                for (const auto& video : versions.value_or(VideoVersions{}))
+                    ask(video);
+        }
     }
     if (auto r = as<HasFaces>(reader)) {
         _supportsFaces = true;
@@ -439,6 +450,31 @@ std::optional<std::vector<CatalogKeyword>> SourceCatalog::keywords(const PhotoDe
     if (found == byUuid.end())
         return std::nullopt;
     return found->second;
+}
+
+std::optional<std::vector<CatalogKeyword>>
+SourceCatalog::videoKeywords(const VideoVersionDefinition& video) const {
+    const auto found = _videoVersionKeywords.find(video.uuid());
+    if (found == _videoVersionKeywords.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::vector<CatalogKeyword>>
+SourceCatalog::videoKeywords(const VideoMasterDefinition& video) const {
+    const auto versions = videoVersionsOf(video);
+    if (!versions)
+        return std::nullopt;
+    std::shared_ptr<VideoVersionDefinition> own;
+    for (const auto& version : *versions) {
+        if (version && version->isMasterVersion()) {
+            own = version;
+            break;
+        }
+        if (version && !own)
+            own = version;
+    }
+    return own ? videoKeywords(*own) : std::nullopt;
 }
 
 std::optional<CatalogKeyword> SourceCatalog::keyword(const std::string& uuid) const {

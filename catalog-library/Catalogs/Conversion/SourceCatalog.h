@@ -201,6 +201,12 @@ public:
     // The keywords of a master or version, as the reader answered for it; nothing when it could not
     // tell or does not know the photo.
     std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) const;
+    // The keywords of a video version, as the reader answered for it; nothing when it could not tell,
+    // does not know the video or keeps no keywords on videos.
+    std::optional<std::vector<CatalogKeyword>> videoKeywords(const VideoVersionDefinition& video) const;
+    // The keywords of a video as one object (a destination that keeps no video versions): those of
+    // its own version, else of its first version; nothing when no version has an answer.
+    std::optional<std::vector<CatalogKeyword>> videoKeywords(const VideoMasterDefinition& video) const;
     std::optional<CatalogKeyword> keyword(const std::string& uuid) const;
 
     // ----- Faces and previews
@@ -273,6 +279,7 @@ private:
     std::shared_ptr<KeywordManager> _keywordManager;
     std::unordered_map<std::string, std::optional<std::vector<CatalogKeyword>>> _masterKeywords;
     std::unordered_map<std::string, std::optional<std::vector<CatalogKeyword>>> _versionKeywords;
+    std::unordered_map<std::string, std::optional<std::vector<CatalogKeyword>>> _videoVersionKeywords;
 
     bool _supportsFaces = false;
     std::optional<Faces> _faces;

@@ -297,4 +297,12 @@ public:
     virtual std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) = 0;
 };
 
+// A reader whose catalog tags videos as well: the keywords of one video version, from the same
+// keyword manager as the photos' (a keyword only a video holds is in its tree too).
+class HasVideoKeywords : public virtual CatalogHelper {
+public:
+    // The keywords of a video version; nothing when the reader cannot tell.
+    virtual std::optional<std::vector<CatalogKeyword>> videoKeywords(const VideoVersionDefinition& video) = 0;
+};
+
 } // namespace quor

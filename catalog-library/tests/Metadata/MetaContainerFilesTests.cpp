@@ -14,9 +14,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace quor {
 namespace {
@@ -127,6 +131,84 @@ TEST_F(MetaContainerFiles, JPEGHEICAndDNGAgreeWithExiftool) {
     EXPECT_EQ(fromDNG.source, MetaContainerSource::RawFile);
     expectStillFields(fromDNG, dng);
     EXPECT_EQ(fromDNG.orientation(), EXIFOrientation::RightTop);
+}
+
+// The instant exiftool gives for a file's composite original date ("2022:07:04 18:30:15.123-05:00"),
+// in seconds since 1970, and its offset in seconds.
+std::pair<double, std::int32_t> exiftoolInstant(const std::string& text) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, zoneHours = 0, zoneMinutes = 0;
+    char sign = '+';
+    double fraction = 0;
+    const std::size_t dot = text.find('.');
+    EXPECT_EQ(std::sscanf(text.c_str(), "%d:%d:%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second), 6)
+        << text;
+    const std::size_t zone = text.find_first_of("+-", 19);
+    if (dot != std::string::npos)
+        fraction = std::stod("0" + text.substr(dot, zone - dot));
+    EXPECT_NE(zone, std::string::npos) << text;
+    std::sscanf(text.c_str() + zone, "%c%d:%d", &sign, &zoneHours, &zoneMinutes);
+    const std::int32_t offset = (sign == '-' ? -1 : 1) * (zoneHours * 3600 + zoneMinutes * 60);
+    std::tm wall{};
+    wall.tm_year = year - 1900;
+    wall.tm_mon = month - 1;
+    wall.tm_mday = day;
+    wall.tm_hour = hour;
+    wall.tm_min = minute;
+    wall.tm_sec = second;
+    return {static_cast<double>(::timegm(&wall)) - offset + fraction, offset};
+}
+
+// A phone's HEIC keeps its capture date as a JPEG does: the wall clock, its fraction and its offset
+// give the instant exiftool reads, in the properties, in the container and in the sidecar packet.
+TEST_F(MetaContainerFiles, HEICCaptureDatesAgreeWithExiftool) {
+    const fs::path stored = fs::path(QUOR_TEST_DATA_DIR) / "phone-dates.heic";
+    const fs::path phone = folder / "IMG_5195.HEIC";
+    fs::copy_file(stored, phone);
+    struct Case {
+        std::string name, original, subSeconds, offset, packetDate;
+    };
+    const std::vector<Case> cases = {
+        {"IMG_5195.HEIC", "", "", "", "2022-07-04T18:30:15.123-05:00"},
+        {"ahead.heic", "2023:01:02 08:00:00", "5", "+05:45", "2023-01-02T08:00:00.500+05:45"},
+        {"east.heic", "2021:10:31 01:59:59", "07", "+01:00", "2021-10-31T01:59:59.070+01:00"},
+        {"utc.heic", "2020:02:29 23:00:00", "", "+00:00", "2020-02-29T23:00:00+00:00"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = folder / c.name;
+        if (!c.original.empty()) {
+            ASSERT_EQ(testing::runQuietly("heif-enc -q 50 -o " + file.string() + " " +
+                                          jpeg(c.name + ".jpg").string()),
+                      0);
+            std::string tags =
+                "-EXIF:DateTimeOriginal='" + c.original + "' -EXIF:OffsetTimeOriginal='" + c.offset + "'";
+            if (!c.subSeconds.empty())
+                tags += " -EXIF:SubSecTimeOriginal=" + c.subSeconds;
+            ASSERT_EQ(testing::runQuietly("exiftool -q -overwrite_original " + tags + " " + file.string()),
+                      0);
+        }
+        const json oracle = json::parse(testing::commandOutput(
+            "exiftool -j -SubSecDateTimeOriginal -DateTimeOriginal -OffsetTimeOriginal '" + file.string() +
+            "'"))[0];
+        const std::string text = oracle.contains("SubSecDateTimeOriginal")
+                                     ? oracle["SubSecDateTimeOriginal"].get<std::string>()
+                                     : oracle["DateTimeOriginal"].get<std::string>() +
+                                           oracle["OffsetTimeOriginal"].get<std::string>();
+        const auto [instant, offset] = exiftoolInstant(text);
+
+        MetaContainer container(file.string());
+        container._load();
+        ASSERT_TRUE(container.exif) << c.name;
+        const EXIF& exif = *container.exif;
+        ASSERT_TRUE(exif.originalDate()) << c.name;
+        EXPECT_NEAR(exif.originalDate()->timeIntervalSince1970(), instant, 1e-4) << c.name;
+        EXPECT_EQ(exif.originalOffset(), offset) << c.name;
+        ASSERT_TRUE(exif.captureDate()) << c.name;
+        EXPECT_NEAR(exif.captureDate()->timeIntervalSince1970(), instant, 1e-4) << c.name;
+        EXPECT_EQ(exif.captureOffset(), offset) << c.name;
+
+        const std::string packet = container.xmpPacket(false);
+        EXPECT_NE(packet.find(c.packetDate), std::string::npos) << c.name << "\n" << packet;
+    }
 }
 
 TEST_F(MetaContainerFiles, AMovieGivesItsVideoFields) {

@@ -326,6 +326,23 @@ TEST(ApertureVideoVersions, TheVersionsOfTheVideos) {
     EXPECT_EQ(reader->videoVersion("nope"), nullptr);
 }
 
+// A keyword only a video version holds is answered for that version, as a writer asks for it.
+TEST(ApertureVideoVersions, AVideoVersionsKeywords) {
+    Library library;
+    fillVideoVersions(library);
+    library.library("INSERT INTO RKKeyword (modelId, uuid, name) VALUES (1, 'K-TRAVEL', 'Travel');"
+                    "INSERT INTO RKKeywordForVersion (modelId, versionId, keywordId) VALUES (1, 2001, 1);");
+    const auto reader = library.load();
+    const auto versions = versionsByUuid(reader->videoVersions(nullptr));
+    ASSERT_TRUE(versions.count("WV1") && versions.count("WV2"));
+    const auto tagged = reader->videoKeywords(*versions.at("WV1"));
+    ASSERT_TRUE(tagged);
+    ASSERT_EQ(tagged->size(), 1u);
+    EXPECT_EQ(tagged->front().name(), "Travel");
+    const auto untagged = reader->videoKeywords(*versions.at("WV2"));
+    EXPECT_TRUE(!untagged || untagged->empty());
+}
+
 TEST(ApertureVideoVersions, CacheCancellationAndAFailedRead) {
     struct Cancelled : HasCancellation {
         bool isCancelled() const override { return true; }

@@ -33,9 +33,9 @@ inline std::shared_ptr<const PhotoMetadataRecord> metadataRecord(std::function<v
     return std::make_shared<FillingMetadataRecord>(std::move(fill));
 }
 
-// What a source reader answers of its keywords: the manager, and each photo's own by uuid (none for a
-// photo not listed).
-class AnswersKeywords : public virtual HasKeywords {
+// What a source reader answers of its keywords: the manager, and each photo's or video version's own
+// by uuid (none for one not listed).
+class AnswersKeywords : public virtual HasKeywords, public virtual HasVideoKeywords {
 public:
     std::shared_ptr<KeywordManager> keywordManager() override { return manager; }
     std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override {
@@ -44,8 +44,15 @@ public:
             return std::nullopt;
         return found->second;
     }
+    std::optional<std::vector<CatalogKeyword>> videoKeywords(const VideoVersionDefinition& video) override {
+        const auto found = videoVersionKeywords.find(video.uuid());
+        if (found == videoVersionKeywords.end())
+            return std::nullopt;
+        return found->second;
+    }
     std::shared_ptr<KeywordManager> manager = std::make_shared<KeywordManager>();
     std::map<std::string, std::vector<CatalogKeyword>> photoKeywords;
+    std::map<std::string, std::vector<CatalogKeyword>> videoVersionKeywords;
 };
 
 struct SourceMaster : FakeMaster, PhotoMetadataEntity {

@@ -313,6 +313,11 @@ TEST_P(CaptureOneWriterReadBack, metadataKeywordsPicksAndDevelopSettingsComeBack
     reader->_masters = {raw, jpeg};
     reader->_versions = {picked, curved, cropped};
     reader->_videos = {video};
+    // The video's own version holds a keyword of its own, which no photo holds.
+    const auto tide = keyword("K-TIDE", "Tide");
+    auto videoVersion = std::make_shared<testing::FakeVideoVersion>("VV", "VID", true);
+    reader->_videoVersions = {videoVersion};
+    reader->videoVersionKeywords["VV"] = {tide};
     reader->photoKeywords["R1"] = {dogs, travel};
     reader->photoKeywords["J1"] = {travel};
     auto source = ConversionCoordinator::make(reader, nullptr);
@@ -324,6 +329,7 @@ TEST_P(CaptureOneWriterReadBack, metadataKeywordsPicksAndDevelopSettingsComeBack
     root->addChild(animalsNode);
     animalsNode->addChild(std::make_shared<CatalogKeywordTreeNode>(dogs));
     root->addChild(std::make_shared<CatalogKeywordTreeNode>(travel));
+    root->addChild(std::make_shared<CatalogKeywordTreeNode>(tide));
     const auto pickedKeyword = creator->makePickedKeyword(*source);
     const auto rejectedKeyword = creator->makeRejectedKeyword(*source);
     root->addChild(std::make_shared<CatalogKeywordTreeNode>(pickedKeyword));
@@ -335,7 +341,7 @@ TEST_P(CaptureOneWriterReadBack, metadataKeywordsPicksAndDevelopSettingsComeBack
     CaptureOneMasterCreationTask rawTask(raw, picked, quality, nullptr, pictures, false, false);
     CaptureOneVersionCreationTask curvedTask(raw, curved, quality, false, false);
     CaptureOneMasterCreationTask jpegTask(jpeg, cropped, quality, nullptr, pictures, false, false);
-    CaptureOneVideoCreationTask videoTask(video, nullptr, nullptr, pictures, false);
+    CaptureOneVideoCreationTask videoTask(video, videoVersion, nullptr, pictures, false);
     for (GRDBDatabaseCoordinatorTask* task :
          std::initializer_list<GRDBDatabaseCoordinatorTask*>{&rawTask, &curvedTask, &jpegTask, &videoTask})
         ASSERT_TRUE(run(*task, *context, *source)->success()) << task->description();
@@ -343,6 +349,13 @@ TEST_P(CaptureOneWriterReadBack, metadataKeywordsPicksAndDevelopSettingsComeBack
     EXPECT_EQ(testing::captureOneCatalogInvariantViolations(databasePath()), std::vector<std::string>{});
     EXPECT_EQ(testing::captureOneWrittenCatalogConformance(databasePath().parent_path()),
               std::vector<std::string>{});
+    {
+        // The video's variant carries its version's keyword (no photo holds it) on its layers' metadata.
+        Database db(databasePath());
+        EXPECT_GE(db.fetchValue<std::int64_t>(
+                      "SELECT count(*) FROM ZVARIANTMETADATA WHERE ZCONTENT_KEYWORDS LIKE '%Tide%'"),
+                  1);
+    }
 
     auto read = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
         CatalogHelperFactory::getCatalogHelper(databasePath().parent_path().string(), {}));

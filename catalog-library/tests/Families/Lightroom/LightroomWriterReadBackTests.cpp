@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
+#include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/tests/Families/Lightroom/LightroomConformance.h"
 #include "catalog-library/tests/support/ExportRun.h"
@@ -90,10 +91,27 @@ struct SourceVideoVersion : FakeVideoVersion, HasFlags {
 
 // The generated reader: its masters, versions and video, and one version whose preview stands in
 // for a master of its own.
-class GeneratedSource : public FakeFullReader, public virtual HasPreviews {
+class GeneratedSource : public FakeFullReader,
+                        public virtual HasPreviews,
+                        public virtual HasKeywords,
+                        public virtual HasVideoKeywords {
 public:
     using FakeFullReader::versions;
     std::map<std::string, VersionPreviewMaster> previewMasters;
+    std::shared_ptr<KeywordManager> keywordTable = std::make_shared<KeywordManager>();
+    std::map<std::string, std::vector<CatalogKeyword>> keywordsByVersion;
+
+    std::shared_ptr<KeywordManager> keywordManager() override { return keywordTable; }
+    std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override {
+        return keywordsOf(photo.uuid());
+    }
+    std::optional<std::vector<CatalogKeyword>> videoKeywords(const VideoVersionDefinition& video) override {
+        return keywordsOf(video.uuid());
+    }
+    std::optional<std::vector<CatalogKeyword>> keywordsOf(const std::string& uuid) const {
+        const auto found = keywordsByVersion.find(uuid);
+        return found == keywordsByVersion.end() ? std::vector<CatalogKeyword>{} : found->second;
+    }
 
     CatalogInfo getInfo() override {
         CatalogInfo info(type, url);
@@ -429,6 +447,48 @@ TEST_F(LightroomWriterReadBack, aGeneratedSourceReadsBackWithTheSameValues) {
     ASSERT_TRUE(videoFlags);
     EXPECT_EQ(videoFlags->flagStatus(), PhotoStatusFlag::picked);
     EXPECT_EQ(videoFlags->colorTag(), PhotoColorTag::blue);
+}
+
+// A keyword that only a video holds is written into the catalog and linked to the video's image,
+// and our reader answers it for the video version.
+TEST_F(LightroomWriterReadBack, aKeywordOnlyAVideoHoldsIsKept) {
+    addPhoto(kMaster2, "IMG_0002.jpg", kPlain, true);
+    auto video = std::make_shared<SourceVideo>(kVideo);
+    video->_name = "CLIP.mov";
+    video->_videoPath = touch(folder.path() / "source" / "CLIP.mov").string();
+    source->_videos.push_back(video);
+    source->_videoVersions.push_back(std::make_shared<SourceVideoVersion>(kVideoVersion, kVideo, true));
+    const CatalogKeyword travel(7, "C3000000-0000-4000-8000-000000000001", "Travel", std::nullopt, "travel",
+                                true, std::nullopt);
+    source->keywordTable->add(travel);
+    source->keywordsByVersion[kVideoVersion] = {travel};
+
+    const fs::path converted = convert(PreviewImportType::Never);
+    ASSERT_TRUE(result);
+    {
+        Database db(converted);
+        EXPECT_EQ(lightroomCatalogInvariantViolations(db), std::vector<std::string>{});
+        EXPECT_EQ(db.fetchValue<std::int64_t>(
+                      "SELECT count(*) FROM AgLibraryKeywordImage ki JOIN AgLibraryKeyword k ON k.id_local = "
+                      "ki.tag JOIN Adobe_images i ON i.id_local = ki.image WHERE k.name = 'Travel' AND "
+                      "i.fileFormat = 'VIDEO'"),
+                  1);
+    }
+
+    auto back = makeReader(converted);
+    ASSERT_TRUE(back && back->Load());
+    auto* videoReader = dynamic_cast<HasVideoVersions*>(back.get());
+    auto* keywordReader = dynamic_cast<HasVideoKeywords*>(back.get());
+    ASSERT_TRUE(videoReader && keywordReader);
+    const auto videoVersions = videoReader->videoVersions(CancellationRef());
+    ASSERT_EQ(videoVersions.size(), 1u);
+    const auto keywords = keywordReader->videoKeywords(*videoVersions[0]);
+    ASSERT_TRUE(keywords);
+    ASSERT_EQ(keywords->size(), 1u);
+    EXPECT_EQ(keywords->front().name(), "Travel");
+    // The photo holds none.
+    for (const auto& version : back->versions(CancellationRef()))
+        EXPECT_EQ(back->keywords(*version).value_or(std::vector<CatalogKeyword>{}).size(), 0u);
 }
 
 } // namespace

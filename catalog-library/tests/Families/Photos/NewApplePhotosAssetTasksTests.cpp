@@ -135,6 +135,32 @@ TEST_F(NewApplePhotosAssetTasks, APhotoAndAVideoGetTheirRows) {
     EXPECT_EQ(integer("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'Asset'"), videoAsset->id_local);
 }
 
+// A video is one asset: it is linked to the keywords of its own version (not of another version),
+// here a keyword no photo holds.
+TEST_F(NewApplePhotosAssetTasks, AVideoTakesItsOwnVersionsKeywords) {
+    auto video = std::make_shared<FakeVideo>("VID");
+    video->_videoPath = writeFile(folder.path() / "source" / "clip.mov", 77);
+    reader->_videos.push_back(video);
+    reader->_videoVersions.push_back(std::make_shared<FakeVideoVersion>("VV-COPY", "VID", false));
+    reader->_videoVersions.push_back(std::make_shared<FakeVideoVersion>("VV", "VID", true));
+    reader->videoVersionKeywords["VV-COPY"] = {keyword("K2", "Copy only")};
+    reader->videoVersionKeywords["VV"] = {keyword("K1", "Travel")};
+    file<NewApplePhotosKeywordTask>(keyword("K1", "Travel"));
+    file<NewApplePhotosKeywordTask>(keyword("K2", "Copy only"));
+    generator().createEntity("VID", "destinations", "/Volumes/Disk/Clips/clip.mov");
+    auto videoTask = asset(video, false);
+    run();
+
+    ASSERT_TRUE(videoTask->result && videoTask->result->success());
+    const auto attributes = generator().entity("VID", "ZEXTENDEDATTRIBUTES");
+    const auto travel = generator().entity("K1", "ZKEYWORD");
+    ASSERT_TRUE(attributes && travel);
+    EXPECT_EQ(describe(rows("SELECT Z_1ASSETATTRIBUTES, Z_40KEYWORDS FROM Z_1KEYWORDS")),
+              describe(std::vector<Values>{{value(attributes->id_local), value(travel->id_local)}}));
+    // The keyword badge of the asset.
+    EXPECT_EQ(integer("SELECT ZPACKEDBADGEATTRIBUTES & 1 FROM ZASSET"), 1);
+}
+
 TEST_F(NewApplePhotosAssetTasks, DerivedValuesFollowTheirSource) {
     struct Case {
         std::string name;

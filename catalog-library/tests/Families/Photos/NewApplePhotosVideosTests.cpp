@@ -179,4 +179,14 @@ TEST_F(NewApplePhotosGeneratedVideos, TheVersionTakesTheRowsTitleAndKeywords) {
     EXPECT_DOUBLE_EQ(titled->aspectRatio(), 640.0 / 360.0);
     EXPECT_EQ(reader->versionKeywordIds(photosTestUuid(1) + "-MV"), std::vector<std::int64_t>{keyword});
     EXPECT_EQ(reader->versionKeywordIds(photosTestUuid(2) + "-MV"), std::vector<std::int64_t>{});
+    // Asked as a writer asks: the video version's keywords by name, none for the untagged one.
+    const auto tagged = reader->videoKeywords(*titled);
+    ASSERT_TRUE(tagged);
+    ASSERT_EQ(tagged->size(), 1u);
+    EXPECT_EQ(tagged->front().name(), "beach");
+    const auto untagged = reader->videoVersion(photosTestUuid(2) + "-MV");
+    ASSERT_TRUE(untagged);
+    const auto none = reader->videoKeywords(*untagged);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
 }

@@ -146,7 +146,8 @@ inline std::string writeFile(const std::filesystem::path& path, std::size_t size
 
 class SessionsReader final : public FakeFullReader,
                              public virtual HasImportSessions,
-                             public virtual HasKeywords {
+                             public virtual HasKeywords,
+                             public virtual HasVideoKeywords {
 public:
     using HasMasters::masters;
     std::shared_ptr<KeywordManager> keywordManager() override { return _keywordManager; }
@@ -156,8 +157,15 @@ public:
             return std::nullopt;
         return found->second;
     }
+    std::optional<std::vector<CatalogKeyword>> videoKeywords(const VideoVersionDefinition& video) override {
+        const auto found = videoVersionKeywords.find(video.uuid());
+        if (found == videoVersionKeywords.end())
+            return std::nullopt;
+        return found->second;
+    }
     std::shared_ptr<KeywordManager> _keywordManager = std::make_shared<KeywordManager>();
     std::map<std::string, std::vector<CatalogKeyword>> photoKeywords;
+    std::map<std::string, std::vector<CatalogKeyword>> videoVersionKeywords;
     ImportSessions importSessions() override { return sessions; }
     Masters mastersInImportSession(const ImportSessionDefinition* session) override {
         if (!session)

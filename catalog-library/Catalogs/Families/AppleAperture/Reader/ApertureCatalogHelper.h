@@ -104,6 +104,7 @@ class ApertureCatalogHelper : public GRDBDatabaseCatalogHelper,
                               public virtual HasAlbums,
                               public virtual HasStacks,
                               public virtual HasKeywords,
+                              public virtual HasVideoKeywords,
                               public virtual HasReadIssues,
                               public virtual CatalogHelperChangeComparable {
 public:
@@ -425,6 +426,9 @@ public:
     std::shared_ptr<StackDefinition> stack(const std::string& uuid);
     std::shared_ptr<KeywordManager> keywordManager() override;
     std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override;
+    // A video version's keywords, read with the video versions as a photo version's are.
+    std::optional<std::vector<CatalogKeyword>> videoKeywords(const VideoVersionDefinition& video) override;
+    std::optional<std::vector<CatalogKeyword>> keywordsOfVersion(const std::string& uuid);
     std::optional<bool> isRootFolder(const std::string& folderId);
     std::vector<std::shared_ptr<ApertureOrganizationFolder>> folderChain(const std::string& folderId);
     // Records the keyword ids of a version; the photo and video version readers read them first.

@@ -260,10 +260,19 @@ std::shared_ptr<KeywordManager> ApertureCatalogHelper::keywordManager() {
 }
 
 std::optional<std::vector<CatalogKeyword>> ApertureCatalogHelper::keywords(const PhotoDefinition& photo) {
+    return keywordsOfVersion(photo.uuid());
+}
+
+std::optional<std::vector<CatalogKeyword>>
+ApertureCatalogHelper::videoKeywords(const VideoVersionDefinition& video) {
+    return keywordsOfVersion(video.uuid());
+}
+
+std::optional<std::vector<CatalogKeyword>> ApertureCatalogHelper::keywordsOfVersion(const std::string& uuid) {
     std::vector<std::int64_t> ids;
     {
         std::shared_lock lock(_keywordsMutex);
-        const auto found = _kwvMap.find(photo.uuid());
+        const auto found = _kwvMap.find(uuid);
         if (found == _kwvMap.end())
             return std::nullopt;
         ids = found->second;

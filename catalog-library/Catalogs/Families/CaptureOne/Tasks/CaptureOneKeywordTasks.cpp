@@ -138,6 +138,19 @@ std::optional<std::string> buildKeywordString(const PhotoDefinition* photo, Gene
         }
     }
 
+    return keywordStringOf(keywords, generator);
+}
+
+std::optional<std::string> buildVideoKeywordString(const VideoVersionDefinition* video,
+                                                   GenericEntityGenerator& generator,
+                                                   ConversionCoordinator& coordinator) {
+    const auto keywords = video ? coordinator.source().videoKeywords(*video) : std::nullopt;
+    if (!keywords || keywords->empty())
+        return std::nullopt;
+    return keywordStringOf(*keywords, generator);
+}
+
+std::string keywordStringOf(const std::vector<CatalogKeyword>& keywords, GenericEntityGenerator& generator) {
     std::set<std::string> emitted;
     std::string text;
     std::int64_t nextIndex = 0;

@@ -63,6 +63,13 @@ std::vector<NestedNode> buildNestedNodes(const CatalogKeywordTreeNode& root);
 std::optional<std::string> buildKeywordString(const PhotoDefinition* photo, GenericEntityGenerator& generator,
                                               ConversionCoordinator& coordinator,
                                               std::optional<AdjustmentConversionQuality> conversionQuality);
+// The same text for a video version's own keywords (a video has no flag, quality or faces to add);
+// nothing without video or keywords, as a video was written before it carried any.
+std::optional<std::string> buildVideoKeywordString(const VideoVersionDefinition* video,
+                                                   GenericEntityGenerator& generator,
+                                                   ConversionCoordinator& coordinator);
+// The text of a list of keywords: each keyword's path from the top, every ancestor once.
+std::string keywordStringOf(const std::vector<CatalogKeyword>& keywords, GenericEntityGenerator& generator);
 } // namespace capture_one_keywords
 
 // Writes the whole keyword tree in one run: a row that fails is left out with its subtree (its

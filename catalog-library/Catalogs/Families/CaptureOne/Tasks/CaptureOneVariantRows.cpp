@@ -852,10 +852,7 @@ std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition&
             "masterEntity doesn't exist for this variant");
         return std::nullopt;
     }
-    const auto* photo = dynamic_cast<const PhotoDefinition*>(version);
-    const auto keywords =
-        photo ? capture_one_keywords::buildKeywordString(photo, generator, coordinator, std::nullopt)
-              : std::nullopt;
+    const auto keywords = capture_one_keywords::buildVideoKeywordString(version, generator, coordinator);
     if (const auto existing = generator.entity(uuid, std::string("ZVARIANT")))
         return existing;
     const auto variant = generator.createEntity(uuid, "ZVARIANT");

@@ -601,6 +601,9 @@ void fileVideo(ExportRun& run, VideoFolders& videoFolders, const VideoMasterDefi
                          video.uuid());
         run.file(LRVideoVirtualCopyCreationTask(imageId, video.uuid(), version->uuid(),
                                                 version->uuid() == ownVersion, fileEntity));
+        // Filed after the version's row, whose id the links name.
+        if (auto keywords = run.coordinator.source().videoKeywords(*version))
+            run.file(LRVirtualCopyKeywordsCreationTask(std::move(*keywords), version->uuid()));
         run.synthetic.videos->appendVersionUuid(version->uuid());
     }
 }

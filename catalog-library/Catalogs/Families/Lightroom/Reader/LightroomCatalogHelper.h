@@ -79,6 +79,7 @@ class LightroomCatalogHelper : public GRDBDatabaseCatalogHelper,
                                public virtual HasAlbums,
                                public virtual HasOrganizationFolders,
                                public virtual HasKeywords,
+                               public virtual HasVideoKeywords,
                                public virtual HasStacks,
                                public virtual HasFacesInVersions,
                                public virtual HasVideos,
@@ -143,6 +144,9 @@ public:
     std::shared_ptr<KeywordManager> keywordManager() override { return _kwm; }
     // The keywords of a version read so far; nothing before the versions are read.
     std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override;
+    // The keywords of a video version read so far (videos are images to Lightroom, tagged the
+    // same way); nothing before the video versions are read.
+    std::optional<std::vector<CatalogKeyword>> videoKeywords(const VideoVersionDefinition& video) override;
 
     // --- HasMasters (LightroomCatalogHelperMasters.cpp)
     std::set<std::string> masterIds() override;
@@ -287,6 +291,8 @@ protected:
     void loadFileVolumes();          // LightroomCatalogHelperVolumes.cpp
     void loadOrganizationFolders();  // LightroomCatalogHelperCollections.cpp
     void loadKeywords(Database& db); // LightroomCatalogHelperKeywords.cpp
+    // The keywords of one version, photo or video, from the map the version reads fill.
+    std::optional<std::vector<CatalogKeyword>> keywordsOf(const std::string& uuid);
     // Fills _facesForVersions; throws what the read throws (LightroomCatalogHelperFaces.cpp).
     void loadDetectedFaces(Database& db);
     void loadChangeTags(Database& db);

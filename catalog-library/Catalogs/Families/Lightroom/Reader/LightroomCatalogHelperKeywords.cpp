@@ -63,8 +63,17 @@ void LightroomCatalogHelper::loadKeywords(Database& db) {
 }
 
 std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(const PhotoDefinition& photo) {
+    return keywordsOf(photo.uuid());
+}
+
+std::optional<std::vector<CatalogKeyword>>
+LightroomCatalogHelper::videoKeywords(const VideoVersionDefinition& video) {
+    return keywordsOf(video.uuid());
+}
+
+std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywordsOf(const std::string& uuid) {
     std::lock_guard lock(_stateMutex);
-    const auto found = _kwvMap.find(photo.uuid());
+    const auto found = _kwvMap.find(uuid);
     if (!found)
         return std::nullopt;
     std::vector<CatalogKeyword> result;

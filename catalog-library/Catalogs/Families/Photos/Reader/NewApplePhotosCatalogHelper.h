@@ -167,6 +167,7 @@ class NewApplePhotosCatalogHelper : public GRDBDatabaseCatalogHelper,
                                     public virtual HasMasters,
                                     public virtual HasVersions,
                                     public virtual HasKeywords,
+                                    public virtual HasVideoKeywords,
                                     public virtual HasTimeline,
                                     public virtual HasPreviews,
                                     public virtual HasAlbums,
@@ -337,6 +338,8 @@ public:
     // The keywords registered for the photo's uuid (a version's or a video version's), in row order;
     // identifiers the keyword manager does not know are left out.
     std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override;
+    // The same for a video version: a video is an asset tagged like a photo.
+    std::optional<std::vector<CatalogKeyword>> videoKeywords(const VideoVersionDefinition& video) override;
 
     // --- Change tracking from the library's persistent history, ACHANGE and ATRANSACTION
     // (NewApplePhotosCatalogHelperChanges.cpp): changes in transactions strictly later than `since`;
@@ -397,6 +400,8 @@ public:
     std::shared_ptr<VideoVersionDefinition> videoVersion(const std::string& uuid);
     // The keyword keys of a version read so far (the video versions register theirs).
     std::optional<std::vector<std::int64_t>> versionKeywordIds(const std::string& uuid) const;
+    // The keywords of the registered identifiers of a version or video version.
+    std::optional<std::vector<CatalogKeyword>> keywordsRegisteredFor(const std::string& uuid);
 
     // --- HasAlbums, HasOrganizationFolders (NewApplePhotosCatalogHelperAlbums.cpp). An album's contents
     // are its assets' version uuids in album order. albums() reads each album on its own: one that

@@ -226,7 +226,17 @@ std::shared_ptr<KeywordManager> NewApplePhotosCatalogHelper::keywordManager() {
 
 std::optional<std::vector<CatalogKeyword>>
 NewApplePhotosCatalogHelper::keywords(const PhotoDefinition& photo) {
-    const auto ids = versionKeywordIds(photo.uuid());
+    return keywordsRegisteredFor(photo.uuid());
+}
+
+std::optional<std::vector<CatalogKeyword>>
+NewApplePhotosCatalogHelper::videoKeywords(const VideoVersionDefinition& video) {
+    return keywordsRegisteredFor(video.uuid());
+}
+
+std::optional<std::vector<CatalogKeyword>>
+NewApplePhotosCatalogHelper::keywordsRegisteredFor(const std::string& uuid) {
+    const auto ids = versionKeywordIds(uuid);
     if (!ids)
         return std::nullopt;
     const auto manager = keywordManager();

@@ -176,6 +176,8 @@ TaskResultPtr NewApplePhotosMasterAndVersionTask::runTask(Database& db, NewApple
         asset.metaContainer = makeMetaContainer(*video, true);
         asset.importSessionEntity =
             generator.entity(video->importSessionUuid().value_or(""), "ZGENERICALBUM");
+        // A video is one asset here: it takes the keywords of its own version.
+        asset.keywords = coordinator.source().videoKeywords(*video);
         if (!createAssetAndRelatedEntity(asset, filer, db))
             return failed();
         return TaskResult::videos(true, 1, 1);
