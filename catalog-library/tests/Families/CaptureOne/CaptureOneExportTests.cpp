@@ -653,7 +653,8 @@ TEST_P(CaptureOneExport, ASummaryWhoseCountsOverflowStopsTheRunBeforeItStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneExport,
-                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20),
+                         ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
+                                           CaptureOneLibraryVersion::v20),
                          [](const auto& info) {
                              return std::string(capture_one_library_version::name(info.param));
                          });
