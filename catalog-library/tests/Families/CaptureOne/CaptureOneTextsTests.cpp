@@ -20,11 +20,13 @@ namespace fs = std::filesystem;
 
 TEST(CaptureOneTexts, everyKeyOfTheFamilyHasAnEnglishText) {
     setLocalizationTable({});
-    const fs::path family = fs::path(QUOR_TEST_DATA_DIR) / ".." / ".." / "Catalogs" / "Families" / "CaptureOne";
+    const fs::path family =
+        fs::path(QUOR_TEST_DATA_DIR) / ".." / ".." / "Catalogs" / "Families" / "CaptureOne";
     ASSERT_TRUE(fs::is_directory(family)) << family;
     // A key is a quoted dotted name of the family's or the writers' tables; a prefix ending in "."
     // (the data-store keys built at run time) is none.
-    static const std::regex key(R"re("((?:CaptureOne|CaptureOneCreator|CatalogCreator)(?:\.[A-Za-z0-9]+)+)")re");
+    static const std::regex key(
+        R"re("((?:CaptureOne|CaptureOneCreator|CatalogCreator)(?:\.[A-Za-z0-9]+)+)")re");
     std::set<std::string> keys;
     for (const auto& entry : fs::recursive_directory_iterator(family)) {
         const auto extension = entry.path().extension();
