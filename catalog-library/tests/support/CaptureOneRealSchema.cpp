@@ -17,15 +17,6 @@ namespace quor::testing {
 
 namespace fs = std::filesystem;
 
-std::string captureOneRealSchemaText() {
-    std::ifstream file(fs::path(QUOR_TEST_DATA_DIR) / "capture-one" / "capture-one-16.8-catalog-schema.sql");
-    if (!file)
-        throw std::runtime_error("the real Capture One schema is missing from tests/data");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 namespace {
 
 void runScript(Database& db, const std::string& sql) {
@@ -48,13 +39,14 @@ std::vector<std::string> columnsOf(Database& db, const std::string& table) {
 
 } // namespace
 
-void makeCaptureOneRealSchemaDatabase(const fs::path& path) {
+void makeCaptureOneRealSchemaDatabase(const fs::path& path, const std::string& schema) {
     Database db(path);
-    runScript(db, captureOneRealSchemaText());
+    runScript(db, schema);
 }
 
-std::vector<std::string> copyIntoCaptureOneRealSchema(const fs::path& written, const fs::path& scratch) {
-    makeCaptureOneRealSchemaDatabase(scratch);
+std::vector<std::string> copyIntoCaptureOneRealSchema(const fs::path& written, const fs::path& scratch,
+                                                      const std::string& schema) {
+    makeCaptureOneRealSchemaDatabase(scratch, schema);
     std::vector<std::string> problems;
     Database real(scratch);
     real.execute("PRAGMA foreign_keys = ON");
