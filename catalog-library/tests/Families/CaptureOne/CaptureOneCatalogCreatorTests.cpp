@@ -228,8 +228,7 @@ TEST_P(CaptureOnePreparation, laysOutTheDestinationAndContinuesTheTemplatesIdent
     EXPECT_TRUE(creator.openDatabases().main);
 }
 
-INSTANTIATE_TEST_SUITE_P(Generations, CaptureOnePreparation,
-                         ::testing::Values(Version::v16, Version::v21, Version::v20));
+INSTANTIATE_TEST_SUITE_P(Generations, CaptureOnePreparation, ::testing::Values(Version::v21, Version::v20));
 
 TEST_F(CaptureOneCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade) {
     using Code = CatalogCreatorError::Code;

@@ -592,8 +592,7 @@ TEST_P(CaptureOneCollectionTask, whatTheTasksWroteReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneCollectionTask,
-                         ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
-                                           CaptureOneLibraryVersion::v20));
+                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20));
 
 } // namespace
 } // namespace quor

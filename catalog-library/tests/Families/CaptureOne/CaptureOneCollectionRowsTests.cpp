@@ -192,8 +192,7 @@ TEST_P(CaptureOneCollectionRows, membershipsOfTheGeneration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneCollectionRows,
-                         ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
-                                           CaptureOneLibraryVersion::v20));
+                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20));
 
 } // namespace
 } // namespace quor

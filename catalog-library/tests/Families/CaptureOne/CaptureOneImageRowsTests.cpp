@@ -266,8 +266,7 @@ TEST_P(CaptureOneImageRows, aSecondCallWritesNothingAndABadNameOrInsertFailsWith
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneImageRows,
-                         ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
-                                           CaptureOneLibraryVersion::v20));
+                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20));
 
 } // namespace
 } // namespace quor

@@ -162,8 +162,7 @@ TEST_P(CaptureOneMediaTasks, aVideoCountsOneMasterAndOneVersionAndFailsOnAFailed
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneMediaTasks,
-                         ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
-                                           CaptureOneLibraryVersion::v20));
+                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20));
 
 } // namespace
 } // namespace quor

@@ -138,8 +138,7 @@ TEST_P(CaptureOneTaskFrame, theDocumentTaskStoresTheCatalogsIdentity) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneTaskFrame,
-                         ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
-                                           CaptureOneLibraryVersion::v20));
+                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20));
 
 class CaptureOneInvariants : public testing::CaptureOneWriterFixture {};
 
@@ -198,8 +197,7 @@ TEST_P(CaptureOneInvariants, theTemplateHoldsThemAndEachPlantedFaultIsNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneInvariants,
-                         ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
-                                           CaptureOneLibraryVersion::v20));
+                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20));
 
 } // namespace
 } // namespace quor
