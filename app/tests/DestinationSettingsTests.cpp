@@ -38,7 +38,8 @@ TEST(SettingsChoicesTests, PopUpItemsFallBackOnFixedValues) {
         {0, "v10"}, {1, "v9"}, {2, "v8"}, {3, "v10"}, {std::nullopt, "v10"}};
     for (const auto& [position, version] : lightroom)
         EXPECT_EQ(choices::lightroomLibraryVersion(position), version) << position.value_or(-1);
-    const std::pair<std::optional<int>, std::string> captureOne[] = {{0, "v21"}, {1, "v20"}, {2, "v21"}};
+    const std::pair<std::optional<int>, std::string> captureOne[] = {
+        {0, "v16"}, {1, "v21"}, {2, "v20"}, {3, "v16"}, {std::nullopt, "v16"}};
     for (const auto& [position, version] : captureOne)
         EXPECT_EQ(choices::captureOneLibraryVersion(position), version) << position.value_or(-1);
     EXPECT_EQ(choices::photosLibraryVersionLabel(0), "v9");
@@ -220,14 +221,14 @@ TEST(LightroomConversionOptionsTests, TheRelaysReachTheWriterOptions) {
 
 TEST(CaptureOneConversionOptionsTests, AFreshSetAndTheVersionText) {
     CaptureOneConversionOptions set(CatalogType::CaptureOne);
-    EXPECT_EQ(set.targetLibraryVersion.value(), "v21");
+    EXPECT_EQ(set.targetLibraryVersion.value(), "v16");
     set.exportSideCarXMP.accept(ControlState::on);
     auto fresh = set.catalogCreatorOptions();
     ASSERT_TRUE(fresh);
     const auto* part = fresh->familyOptions<CaptureOneCatalogCreatorOptions>();
     ASSERT_TRUE(part);
     EXPECT_EQ(fresh->catalogType, CatalogType::CaptureOne);
-    EXPECT_EQ(part->_targetLibraryVersion, CaptureOneLibraryVersion::v21);
+    EXPECT_EQ(part->_targetLibraryVersion, CaptureOneLibraryVersion::v16);
     EXPECT_EQ(fresh->folderLayout, FolderLayoutType::YearMonth);
     EXPECT_TRUE(fresh->copyReferencedMasterFiles);
     EXPECT_FALSE(fresh->ignoreVideos);
@@ -243,9 +244,10 @@ TEST(CaptureOneConversionOptionsTests, AFreshSetAndTheVersionText) {
     EXPECT_NE(set.catalogCreatorOptions()->outputUUID, fresh->outputUUID);
 
     const std::pair<std::string, CaptureOneLibraryVersion> versions[] = {
-        {"V20", CaptureOneLibraryVersion::v20},         {"", CaptureOneLibraryVersion::v21},
-        {"v19", CaptureOneLibraryVersion::v21},         {"v20 v21", CaptureOneLibraryVersion::v21},
-        {"Capture v20", CaptureOneLibraryVersion::v20},
+        {"V20", CaptureOneLibraryVersion::v20},         {"", CaptureOneLibraryVersion::v16},
+        {"v19", CaptureOneLibraryVersion::v16},         {"v20 v21", CaptureOneLibraryVersion::v21},
+        {"Capture v20", CaptureOneLibraryVersion::v20}, {"v16", CaptureOneLibraryVersion::v16},
+        {"v21", CaptureOneLibraryVersion::v21},
     };
     for (const auto& [text, version] : versions) {
         set.targetLibraryVersion.accept(text);

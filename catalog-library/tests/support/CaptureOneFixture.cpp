@@ -95,6 +95,16 @@ CaptureOneRows::CaptureOneRows(const fs::path& path, const CaptureOneSchemaChang
         _db->execute("PRAGMA journal_mode = WAL");
         _db->execute("PRAGMA wal_autocheckpoint = 0");
     }
+    if (changes.schemaText) {
+        char* message = nullptr;
+        if (sqlite3_exec(_db->handle(), changes.schemaText->c_str(), nullptr, nullptr, &message) !=
+            SQLITE_OK) {
+            const std::string text = message ? message : "unknown error";
+            sqlite3_free(message);
+            throw std::runtime_error("the schema text does not load: " + text);
+        }
+        return;
+    }
     for (const auto& statement : captureOneSchemaSQL(changes))
         _db->execute(statement);
 }
@@ -141,6 +151,7 @@ void CaptureOneRows::addStandardRows(std::int64_t databaseVersion, std::optional
     root.Z_ENT = entity(E::ProjectCollection);
     root.Z_PK = nextPK("ZCOLLECTION");
     root.ZNAME = "root";
+    root.ZUUID = "00000000-0000-0000-0000-000000000001";
     insert(root);
     for (const auto& [kind, name, index] : fixed) {
         ZCOLLECTION collection;
@@ -149,6 +160,7 @@ void CaptureOneRows::addStandardRows(std::int64_t databaseVersion, std::optional
         collection.ZNAME = name;
         collection.ZPARENT = root.Z_PK;
         collection.ZCOLLECTIONINDEX = index;
+        collection.ZUUID = "00000000-0000-0000-0000-00000000000" + std::to_string(*collection.Z_PK);
         insert(collection);
     }
 }
@@ -298,7 +310,7 @@ std::int64_t CaptureOneRows::addCollection(CaptureOneEntity kind, std::optional<
 
 void CaptureOneRows::addMembership(std::int64_t collection, std::int64_t image,
                                    CaptureOneLibraryVersion generation) {
-    if (generation == CaptureOneLibraryVersion::v21) {
+    if (generation != CaptureOneLibraryVersion::v20) {
         insert(ZIMAGEINCOLLECTION{.Z_ENT = entity(E::ImageInCollection),
                                   .Z_PK = nextPK("ZIMAGEINCOLLECTION"),
                                   .ZCOLLECTION = collection,

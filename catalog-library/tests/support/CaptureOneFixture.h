@@ -50,6 +50,9 @@ struct CaptureOneSchemaChanges {
     std::vector<ExtraColumn> extraColumns;
     // Our indexes of the empty catalogs; without them the reads scan.
     bool indexes = true;
+    // The whole schema as this SQL text (a real catalog's, ZENTITIES rows included) in place of the
+    // records' tables; the changes above do not apply then.
+    std::optional<std::string> schemaText;
 };
 
 // The CREATE statements of the schema with the changes, tables in CaptureOneStructure order.

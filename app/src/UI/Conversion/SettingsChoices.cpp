@@ -43,7 +43,12 @@ std::string lightroomLibraryVersion(std::optional<int> position) {
 }
 
 std::string captureOneLibraryVersion(std::optional<int> position) {
-    return position == 1 ? "v20" : "v21";
+    // The pane lists the newest generation first: "v16", "v21", "v20".
+    if (position == 1)
+        return "v21";
+    if (position == 2)
+        return "v20";
+    return "v16";
 }
 
 std::string photosLibraryVersionLabel(std::optional<int> tag) {

@@ -26,7 +26,7 @@ inline constexpr CreatorFolderNames captureOneWriterFolderNames{
 
 // What a Capture One option set starts with before the caller sets it up. The caller always gives
 // the output name and folder; the output UUID, the three resolved folders and the template URL and
-// name start absent. The generation written starts at the newest one, CaptureOneLibraryVersion v21.
+// name start absent. The generation written starts at the newest one, CaptureOneLibraryVersion v16.
 struct CaptureOneCatalogCreatorOptionsDefaults : CreatorFolderDefaults<captureOneWriterFolderNames> {
     CaptureOneCatalogCreatorOptionsDefaults() { ignoreVideos = false; }
 

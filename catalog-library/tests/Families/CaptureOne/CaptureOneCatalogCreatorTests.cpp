@@ -56,22 +56,26 @@ TEST(CaptureOneLibraryVersion, namesAndRawValues) {
     };
     const Case cases[] = {
         {"V20", Version::v20},     {"Capture One v20", Version::v20},
-        {"v20beta", Version::v20}, {"20", Version::v21},
-        {"v2", Version::v21},      {"v19", Version::v21},
-        {"", Version::v21},        {"v20 then v21", Version::v21},
-        {"V21", Version::v21},
+        {"v20beta", Version::v20}, {"20", Version::v16},
+        {"v2", Version::v16},      {"v19", Version::v16},
+        {"", Version::v16},        {"v20 then v21", Version::v21},
+        {"V21", Version::v21},     {"V16", Version::v16},
+        {"v16 v20", Version::v20},
     };
     for (const auto& c : cases)
         EXPECT_EQ(capture_one_library_version::fromVersionString(c.text), c.version) << c.text;
 
     EXPECT_EQ(capture_one_library_version::fromRawValue(0), Version::v21);
     EXPECT_EQ(capture_one_library_version::fromRawValue(1), Version::v20);
-    EXPECT_FALSE(capture_one_library_version::fromRawValue(2));
+    EXPECT_EQ(capture_one_library_version::fromRawValue(2), Version::v16);
+    EXPECT_FALSE(capture_one_library_version::fromRawValue(3));
     EXPECT_FALSE(capture_one_library_version::fromRawValue(-1));
     EXPECT_EQ(capture_one_library_version::name(Version::v20), "v20");
     EXPECT_EQ(capture_one_library_version::shortName(Version::v20), "20");
     EXPECT_EQ(capture_one_library_version::shortName(Version::v21), "21");
-    EXPECT_EQ(capture_one_library_version::defaultVersion, Version::v21);
+    EXPECT_EQ(capture_one_library_version::name(Version::v16), "v16");
+    EXPECT_EQ(capture_one_library_version::shortName(Version::v16), "16");
+    EXPECT_EQ(capture_one_library_version::defaultVersion, Version::v16);
 }
 
 TEST(CaptureOneCreatorProgressSteps, slicesTouchAndAreNotClamped) {
@@ -217,7 +221,9 @@ TEST_P(CaptureOnePreparation, laysOutTheDestinationAndContinuesTheTemplatesIdent
     EXPECT_EQ(db.fetchValue<std::string>("PRAGMA journal_mode"), "delete");
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD"), 1);
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT ZVERSION FROM ZVERSIONINFO"),
-              GetParam() == Version::v21 ? 1410 : 1310);
+              GetParam() == Version::v16   ? 160800
+              : GetParam() == Version::v21 ? 1410
+                                           : 1310);
     // A fresh connection after the closing.
     EXPECT_TRUE(creator.openDatabases().main);
 }
@@ -401,6 +407,44 @@ TEST_F(CaptureOneCatalogCreatorTest, aTableTheGeneratorCannotReadFailsThePrepara
         EXPECT_EQ(error.code(), CatalogCreatorError::Code::cannotInitialize);
     }
     EXPECT_TRUE(tree(out()).empty());
+}
+
+TEST_F(CaptureOneCatalogCreatorTest, aChosenTemplateMustBeAnEmptyCatalogOfTheGenerationsLayout) {
+    struct Case {
+        const char* name;
+        std::string_view base;
+        Version generation;
+        bool withImage;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"real16", "16", Version::v16, false, true},       {"ours21for16", "21", Version::v16, false, true},
+        {"stacksFor16", "20", Version::v16, false, false}, {"newFor20", "21", Version::v20, false, false},
+        {"withAnImage", "16", Version::v16, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mine = folder.path() / c.name / "Mine.cocatalog";
+        fs::create_directories(mine);
+        const std::string base = "COCatalogBase" + std::string(c.base);
+        fs::copy_file(bundledPackage(c.base) / (base + ".cocatalogdb"), mine / "Mine.cocatalogdb");
+        if (c.withImage) {
+            Database db(mine / "Mine.cocatalogdb");
+            db.execute("INSERT INTO ZIMAGE (Z_ENT, Z_PK, ZIMAGEFILENAME) VALUES (12, 1, 'a.jpg')");
+        }
+        auto op = CaptureOneCatalogCreatorOptions::make(c.name, c.generation, (out() / c.name).string());
+        co(op).databaseTemplateUrl = mine;
+        co(op).databaseTemplateName = "Mine";
+        CaptureOneCatalogCreator creator(op);
+        try {
+            creator.prepare();
+            EXPECT_TRUE(c.accepted);
+        } catch (const CatalogCreatorError& error) {
+            EXPECT_FALSE(c.accepted) << error.what();
+            EXPECT_EQ(error.code(), CatalogCreatorError::Code::cannotInitialize);
+            EXPECT_FALSE(fs::exists(out() / c.name / c.name));
+        }
+    }
 }
 
 } // namespace

@@ -263,12 +263,18 @@ TEST(CaptureOneAuthorVersion, Texts) {
     };
     for (const auto& c : std::vector<Case>{{std::nullopt, "0.0.0"},
                                            {"15", "15.0.0"},
-                                           {"14.1.2.7 beta 33 more", "14.1.2-beta+33"},
+                                           {"14.1.2.7 beta 33 more", "14.1.2-beta+7.33.more"},
                                            {"14..1.x", "14.1.0"},
-                                           {"14.1.2.7", "14.1.2"}}) {
+                                           {"14.1.2.7", "14.1.2+7"},
+                                           // As Capture One 16 writes itself: build, edition, platform.
+                                           {"16.8.6.25 Pro Mac", "16.8.6+25.Pro.Mac"},
+                                           {"16.4.5.29  Express Win", "16.4.5+29.Express.Win"}}) {
         SCOPED_TRACE(c.author.value_or("NULL"));
         EXPECT_EQ(capture_one_reader::appVersionOfAuthor(c.author).description(), c.text);
     }
+    // A release is no pre-release of itself.
+    EXPECT_EQ(capture_one_reader::appVersionOfAuthor("16.8.6.25 Pro Mac").compare(SemanticVersion(16, 8, 6)),
+              0);
 }
 
 TEST_F(CaptureOneReaderTest, SummarySignatureAndTimeline) {
@@ -303,7 +309,7 @@ TEST_F(CaptureOneReaderTest, SummarySignatureAndTimeline) {
     EXPECT_EQ(info.type, CatalogType::CaptureOne);
     EXPECT_EQ(info.catalogUUID, kDocument);
     ASSERT_TRUE(info.appVersion);
-    EXPECT_EQ(info.appVersion->description(), "15.3.2-x+rc1");
+    EXPECT_EQ(info.appVersion->description(), "15.3.2-rc1+11.x.b9");
     ASSERT_TRUE(info.photoCount);
     // Trashed images are left out, as the reads leave them out.
     EXPECT_EQ(info.photoCount->rawMasterCount, 4);

@@ -171,7 +171,7 @@ protected:
         execute("INSERT INTO ZIMAGE (Z_ENT, Z_PK) VALUES (12, " + std::to_string(entity.id_local) + ")");
     }
     std::int64_t memberships() {
-        return count(GetParam() == CaptureOneLibraryVersion::v21 ? "ZIMAGEINCOLLECTION" : "ZSTACK");
+        return count(GetParam() != CaptureOneLibraryVersion::v20 ? "ZIMAGEINCOLLECTION" : "ZSTACK");
     }
 
     std::shared_ptr<CollectionsReader> reader;
@@ -451,7 +451,7 @@ TEST_P(CaptureOneCollectionTask, albumsAreFilledOnlyWhenTheirRowIsNew) {
 }
 
 TEST_P(CaptureOneCollectionTask, albumContentResolvesEachMemberToItsImageOnce) {
-    const bool v21 = GetParam() == CaptureOneLibraryVersion::v21;
+    const bool v21 = GetParam() != CaptureOneLibraryVersion::v20;
     reader->_versions = {std::make_shared<FakeVersion>("V1", "M1", true),
                          std::make_shared<FakeVersion>("V1b", "M1", false),
                          std::make_shared<FakeVersion>("V3", "M3", true)};

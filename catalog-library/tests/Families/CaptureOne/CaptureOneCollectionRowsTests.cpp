@@ -119,7 +119,7 @@ TEST_P(CaptureOneCollectionRows, aFailedFolderTakesBackEveryRowAndIdentityItMade
 }
 
 TEST_P(CaptureOneCollectionRows, membershipsOfTheGeneration) {
-    const bool v21 = GetParam() == CaptureOneLibraryVersion::v21;
+    const bool v21 = GetParam() != CaptureOneLibraryVersion::v20;
     const auto image = *generator().createEntity("M1", "ZIMAGE");
     execute("INSERT INTO ZIMAGE (Z_ENT, Z_PK) VALUES (12, " + std::to_string(image.id_local) + ")");
     const auto collection = *generator().createEntity("C", "ZCOLLECTION");

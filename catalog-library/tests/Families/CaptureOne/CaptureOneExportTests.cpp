@@ -453,10 +453,12 @@ TEST_P(CaptureOneExport, PeopleBecomeKeywordsBelowTheFacesKeywordAndTheReportSay
                       std::make_shared<Person>("p3", std::nullopt)};
     const auto run = exportCatalog();
     ASSERT_TRUE(run.completed) << run.error;
-    // Two people of one name keep a keyword each; a person without a name gets none.
+    // Two people of one name keep a keyword each, but in generation 16, whose keywords are unique by
+    // name below a parent, they share one; a person without a name gets none.
+    const bool shared = GetParam() == CaptureOneLibraryVersion::v16;
     EXPECT_EQ(
         count("SELECT count(*) FROM ZKEYWORD k JOIN ZKEYWORD f ON k.ZPARENT = f.Z_PK WHERE k.ZNAME = 'Ann'"),
-        2);
+        shared ? 1 : 2);
     const auto ann = coordinator->value(capture_one_keyword_keys::faceKeywordDataKey("p2"));
     ASSERT_TRUE(ann);
     EXPECT_EQ(ann->searchName(), "ann");
@@ -653,7 +655,8 @@ TEST_P(CaptureOneExport, ASummaryWhoseCountsOverflowStopsTheRunBeforeItStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneExport,
-                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20),
+                         ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
+                                           CaptureOneLibraryVersion::v20),
                          [](const auto& info) {
                              return std::string(capture_one_library_version::name(info.param));
                          });

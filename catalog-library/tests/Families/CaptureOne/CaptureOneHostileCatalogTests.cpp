@@ -233,3 +233,30 @@ TEST_F(CaptureOneHostileTest, TheReaderConforms) {
     conformance.expectedOffline = offline;
     EXPECT_EQ(quor::testing::checkReaderConformance(conformance), std::vector<std::string>{});
 }
+
+namespace quor {
+
+// A catalog without one of the tables the list of masters is built from fails to load, naming the
+// table, rather than loading with nothing to list (a conversion would complete with 0 of N images).
+TEST(CaptureOneMissingImageTables, failTheLoadWithTheCause) {
+    for (const char* table : {"ZPATHLOCATION", "ZIMAGE", "ZVARIANT"}) {
+        SCOPED_TRACE(table);
+        quor::testing::TestFolder folder;
+        quor::testing::CaptureOneSchemaChanges changes;
+        changes.missingTables = {table};
+        auto catalog = quor::testing::CaptureOneFixture::catalog(folder.path(), "Trip", changes);
+        catalog.rows().addStandardRows();
+        catalog.close();
+        const auto c1 = CatalogHelperFactory::getCatalogHelper(catalog.document().string(), {});
+        ASSERT_TRUE(c1);
+        try {
+            c1->Load();
+            FAIL() << "loaded";
+        } catch (const CatalogError& error) {
+            EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
+            EXPECT_NE(std::string(error.what()).find(table), std::string::npos) << error.what();
+        }
+    }
+}
+
+} // namespace quor

@@ -83,7 +83,7 @@ TEST_P(CaptureOneImportSessions, datedSessionsBecomeConsecutiveAlbumsUnderRecent
                 ".0"}));
     EXPECT_EQ(column("SELECT ZNAME FROM ZCOLLECTION WHERE Z_PK = 7"),
               std::vector<std::string>{importSessionName(local(2021, 3, 9, 16, 7))});
-    const std::string members = GetParam() == CaptureOneLibraryVersion::v21 ? "ZIMAGEINCOLLECTION" : "ZSTACK";
+    const std::string members = GetParam() != CaptureOneLibraryVersion::v20 ? "ZIMAGEINCOLLECTION" : "ZSTACK";
     EXPECT_EQ(rows("SELECT ZCOLLECTION, count(*) FROM " + members + " GROUP BY ZCOLLECTION"),
               (std::vector<std::string>{"7|2", "8|1"}));
     EXPECT_EQ(violations(), std::vector<std::string>{});
@@ -117,7 +117,8 @@ TEST_P(CaptureOneImportSessions, withoutTheGroupNoAlbumIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneImportSessions,
-                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20));
+                         ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
+                                           CaptureOneLibraryVersion::v20));
 
 } // namespace
 } // namespace quor

@@ -228,7 +228,8 @@ TEST_P(CaptureOneKeywordTree, theWritersKeywordsAndTheKeywordText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneKeywordTree,
-                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20));
+                         ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
+                                           CaptureOneLibraryVersion::v20));
 
 } // namespace
 } // namespace quor

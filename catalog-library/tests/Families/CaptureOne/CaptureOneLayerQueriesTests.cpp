@@ -303,14 +303,20 @@ TEST(CaptureOneLayerQueriesSplit, extraAndMissingColumnsStillSplitWhereTheTables
          {{},
           {},
           {{"ZVARIANTLAYER", "ZNEWSETTING", "REAL", false}, {"ZVARIANT", "ZNEWFLAG", "INTEGER", false}},
-          true}},
+          true,
+          std::nullopt}},
         {"extra columns before",
          {{},
           {},
           {{"ZVARIANTLAYER", "Z_OPT", "INTEGER", true}, {"ZVARIANTMETADATA", "Z_OPT", "INTEGER", true}},
-          true}},
+          true,
+          std::nullopt}},
         {"missing columns",
-         {{}, {{"ZVARIANT", {"ZANNOTATION", "ZPRODUCTID"}}, {"ZVARIANTLAYER", {"ZOPACITY"}}}, {}, true}},
+         {{},
+          {{"ZVARIANT", {"ZANNOTATION", "ZPRODUCTID"}}, {"ZVARIANTLAYER", {"ZOPACITY"}}},
+          {},
+          true,
+          std::nullopt}},
     };
     for (const auto& c : cases) {
         testing::TestFolder folder;

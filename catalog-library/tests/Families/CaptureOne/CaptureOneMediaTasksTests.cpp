@@ -106,7 +106,7 @@ TEST_P(CaptureOneMediaTasks, aFailureAtEachStepLeavesNoRowAndNoIdentity) {
     };
     // The folder membership is kept by its master task as it goes on, and goes with the task.
     const std::string memberships =
-        GetParam() == CaptureOneLibraryVersion::v21 ? "ZIMAGEINCOLLECTION" : "ZSTACK";
+        GetParam() != CaptureOneLibraryVersion::v20 ? "ZIMAGEINCOLLECTION" : "ZSTACK";
     const auto membershipsBefore = generator().entityCount(memberships);
     for (const auto& c : cases) {
         const auto result = c.run();
@@ -145,7 +145,7 @@ TEST_P(CaptureOneMediaTasks, aVideoCountsOneMasterAndOneVersionAndFailsOnAFailed
 
     // A second video whose membership row finds its key taken: the whole video goes back.
     const auto before = snapshot();
-    const bool v21 = GetParam() == CaptureOneLibraryVersion::v21;
+    const bool v21 = GetParam() != CaptureOneLibraryVersion::v20;
     const std::string table = v21 ? "ZIMAGEINCOLLECTION" : "ZSTACK";
     execute("INSERT INTO " + table + " (Z_ENT, Z_PK) VALUES (" + (v21 ? "47" : "14") + ", " +
             std::to_string(generator().lastId(table).value_or(0) + 1) + ")");

@@ -1,5 +1,6 @@
-// The two empty Capture One catalogs the build makes for the writer: sound, in rollback-journal
-// mode, with every column the records name, our indexes and exactly the fixed rows.
+// The two empty Capture One catalogs of our older generations the build makes for the writer: sound,
+// in rollback-journal mode, with every column the records name, our indexes and exactly the fixed
+// rows. Generation 16, on the real schema, is CaptureOneRealSchemaTests.cpp's.
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordEntities.h"
@@ -167,6 +168,8 @@ TEST_P(CaptureOneTemplate, holdsTheFixedRowsAndNothingElse) {
         row.ZNAME = expected[i].name;
         row.ZPARENT = expected[i].parent;
         row.ZCOLLECTIONINDEX = expected[i].index;
+        // A placeholder identity the writer replaces in every catalog it writes.
+        row.ZUUID = "00000000-0000-0000-0000-00000000000" + std::to_string(i + 1);
         EXPECT_EQ(collections[i], row) << i;
     }
 

@@ -247,7 +247,8 @@ TEST_P(CaptureOneVariantRows, theAsShotWhiteOfARawMasterIsReadOnceForAllItsVaria
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneVariantRows,
-                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20));
+                         ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
+                                           CaptureOneLibraryVersion::v20));
 
 } // namespace
 } // namespace quor

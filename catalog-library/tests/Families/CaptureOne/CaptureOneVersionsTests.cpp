@@ -94,13 +94,15 @@ TEST_F(CaptureOneVersionsTest, NumbersOrientationsAndColourTags) {
         COImageOrientation orientation;
         PhotoColorTag tag;
     } cases[] = {
-        {127, 91.5, 6, 0, true, COImageOrientation::BC, PhotoColorTag::pink},
-        {254, 135, 7, 1, false, COImageOrientation::CD, PhotoColorTag::purple},
-        {128, 225, 9, 1, false, COImageOrientation::CD, PhotoColorTag::unset},
-        {127, -90, std::nullopt, 0, true, COImageOrientation::DA, PhotoColorTag::clear},
-        {127, 360, 0, 0, true, COImageOrientation::AB, PhotoColorTag::clear},
-        {127, 450, 0, 0, true, COImageOrientation::AB, PhotoColorTag::clear},
-        {127, std::nullopt, 0, 0, true, COImageOrientation::AB, PhotoColorTag::clear},
+        {127, 91.5, 6, 1, true, COImageOrientation::BC, PhotoColorTag::pink},
+        {254, 135, 7, 2, false, COImageOrientation::CD, PhotoColorTag::purple},
+        {128, 225, 9, 2, false, COImageOrientation::CD, PhotoColorTag::unset},
+        {127, -90, std::nullopt, 1, true, COImageOrientation::DA, PhotoColorTag::clear},
+        {127, 360, 0, 1, true, COImageOrientation::AB, PhotoColorTag::clear},
+        {127, 450, 0, 1, true, COImageOrientation::AB, PhotoColorTag::clear},
+        {127, std::nullopt, 0, 1, true, COImageOrientation::AB, PhotoColorTag::clear},
+        {255, 0, 0, 2, false, COImageOrientation::AB, PhotoColorTag::clear},
+        {383, 0, 0, 3, false, COImageOrientation::AB, PhotoColorTag::clear},
     };
     std::vector<std::string> uuids;
     for (const auto& c : cases)
@@ -338,10 +340,10 @@ TEST_F(CaptureOneVersionsTest, MovieVariantsAreNamedAfterTheirMovie) {
         byName[own->versionName().value_or("?")] = own;
     }
     ASSERT_TRUE(byName.count("Beach 1") && byName.count("Beach 2"));
-    EXPECT_EQ(byName["Beach 1"]->versionNumber, 0);
+    EXPECT_EQ(byName["Beach 1"]->versionNumber, 1);
     EXPECT_TRUE(byName["Beach 1"]->isMasterVersion());
     EXPECT_EQ(byName["Beach 1"]->colorTag(), PhotoColorTag::pink);
-    EXPECT_EQ(byName["Beach 2"]->versionNumber, 1);
+    EXPECT_EQ(byName["Beach 2"]->versionNumber, 2);
     EXPECT_FALSE(byName["Beach 2"]->isMasterVersion());
     EXPECT_EQ(byName["Beach 2"]->uuid(), second);
     EXPECT_EQ(byName["Beach 1"]->masterFileWidth, 1920);

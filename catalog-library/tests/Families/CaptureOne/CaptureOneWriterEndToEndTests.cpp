@@ -13,6 +13,7 @@
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/support/CaptureOneCatalogInvariants.h"
+#include "catalog-library/tests/support/CaptureOneRealSchema.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/TakeoutTree.h"
@@ -26,6 +27,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 
 namespace quor {
@@ -135,6 +137,34 @@ std::map<std::string, Develop> developByFile(CatalogHelper& reader) {
     return found;
 }
 
+// Texts that are string-table keys ("CaptureOneCreator.Message.Flags") rather than texts.
+std::vector<std::string> rawKeysIn(const std::string& text) {
+    static const std::regex key(R"(\b[A-Z][A-Za-z0-9]*(\.[A-Z][A-Za-z0-9]*){2,}\b)");
+    std::vector<std::string> keys;
+    for (std::sregex_iterator it(text.begin(), text.end(), key), end; it != end; ++it)
+        keys.push_back(it->str());
+    return keys;
+}
+
+// What a written catalog must be whatever the source: no key where a name belongs, and for the
+// generation on the real schema, every row accepted by that schema with every constraint on.
+void expectSoundCatalog(const fs::path& database, const CatalogCreatorResult& result,
+                        CaptureOneLibraryVersion version, const fs::path& scratch) {
+    EXPECT_EQ(rawKeysIn(result.description()), std::vector<std::string>{}) << result.description();
+    Database db(database);
+    std::string names;
+    db.forEachRow("SELECT ZNAME FROM ZCOLLECTION WHERE ZNAME IS NOT NULL UNION ALL "
+                  "SELECT ZNAME FROM ZKEYWORD WHERE ZNAME IS NOT NULL",
+                  {}, [&](const Row& row) { names += row.get<std::string>(0) + "\n"; });
+    EXPECT_EQ(rawKeysIn(names), std::vector<std::string>{});
+    // The writer's collection set carries a name.
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION WHERE ZNAME = 'Brontavel'"), 1);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION WHERE ZUUID IS NULL"), 0);
+    if (version == CaptureOneLibraryVersion::v16) {
+        EXPECT_EQ(copyIntoCaptureOneRealSchema(database, scratch), std::vector<std::string>{});
+    }
+}
+
 class CaptureOneWriterEndToEnd : public ::testing::TestWithParam<CaptureOneLibraryVersion> {
 protected:
     void SetUp() override {
@@ -183,6 +213,7 @@ TEST_P(CaptureOneWriterEndToEnd, TheRealLightroom5CatalogConvertsAndConvertsOnIn
     const fs::path database = databaseOf(*written.package);
     EXPECT_EQ(captureOneCatalogInvariantViolations(database), std::vector<std::string>{});
     EXPECT_EQ(captureOneWrittenCatalogConformance(*written.package), std::vector<std::string>{});
+    expectSoundCatalog(database, *written.result, GetParam(), folder.path() / "real.db");
     {
         Database db(database);
         // No ratings, labels or picks in the source: none may appear.
@@ -278,6 +309,14 @@ TEST_P(CaptureOneWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAn
     const fs::path database = databaseOf(*written.package);
     EXPECT_EQ(captureOneCatalogInvariantViolations(database), std::vector<std::string>{});
     EXPECT_EQ(captureOneWrittenCatalogConformance(*written.package), std::vector<std::string>{});
+    expectSoundCatalog(database, *written.result, GetParam(), folder.path() / "real.db");
+    // Every album written, the writer's own ones among them, and none reported lost.
+    const auto albumsWritten = written.result->count(CatalogObjectType::album);
+    ASSERT_TRUE(albumsWritten);
+    EXPECT_TRUE(albumsWritten->reconciles()) << written.result->description();
+    EXPECT_EQ(albumsWritten->lost, 0) << written.result->description();
+    EXPECT_EQ(written.result->description().find("UNIQUE constraint"), std::string::npos)
+        << written.result->description();
     {
         Database db(database);
         // The people named in the side files are keywords; those the reader lists as people are
@@ -312,7 +351,8 @@ TEST_P(CaptureOneWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAn
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneWriterEndToEnd,
-                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20),
+                         ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
+                                           CaptureOneLibraryVersion::v20),
                          [](const auto& info) {
                              return std::string(capture_one_library_version::name(info.param));
                          });

@@ -372,10 +372,10 @@ TEST_P(CaptureOneWriterReadBack, metadataKeywordsPicksAndDevelopSettingsComeBack
         return version ? std::pair{version->isMasterVersion(), version->versionNumber}
                        : std::pair{false, std::int64_t{-1}};
     };
-    EXPECT_EQ(numberOf("R1"), std::pair(true, std::int64_t{0}));
-    EXPECT_EQ(numberOf("J1"), std::pair(true, std::int64_t{0}));
+    EXPECT_EQ(numberOf("R1"), std::pair(true, std::int64_t{1}));
+    EXPECT_EQ(numberOf("J1"), std::pair(true, std::int64_t{1}));
     EXPECT_FALSE(numberOf("R2").first);
-    EXPECT_GT(numberOf("R2").second, 0);
+    EXPECT_EQ(numberOf("R2").second, 2);
 
     // Keywords by name, the writer's flag keywords among them.
     const auto keywordsOf = [&](const std::string& uuid) {
@@ -458,7 +458,8 @@ TEST_P(CaptureOneWriterReadBack, metadataKeywordsPicksAndDevelopSettingsComeBack
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneWriterReadBack,
-                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20));
+                         ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
+                                           CaptureOneLibraryVersion::v20));
 
 } // namespace
 } // namespace quor

@@ -408,7 +408,7 @@ CaptureOneSettingsViewController::CaptureOneSettingsViewController(QWidget* pare
                                      .fullHeight = 519 + settings_choices::paneExtraHeight,
                                      .exportXMP = true,
                                      .libraryStructure = true,
-                                     .libraryVersions = {"v21", "v20"},
+                                     .libraryVersions = {"v16", "v21", "v20"},
                                      .exifBurn = true,
                                      .iptcStatus = true},
                               parent) {

@@ -85,11 +85,42 @@ DestinationLayout CaptureOneCatalogCreator::destinationLayout() {
     return layout;
 }
 
+namespace {
+
+// A template the user chose (an empty catalog made by their own Capture One) stands in for ours only
+// when it is empty and of a version whose album layout the generation writes: ZIMAGEINCOLLECTION from
+// database version 1410 on, stacks before.
+void checkChosenTemplate(Database& db, CaptureOneLibraryVersion generation) {
+    const auto hasTable = [&](const std::string& table) {
+        return db
+            .fetchValue<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                      {table})
+            .has_value();
+    };
+    if (!hasTable("ZIMAGE") || !hasTable("ZVERSIONINFO") || !hasTable("ZCOLLECTION"))
+        throw CatalogCreatorError::cannotInitialize("the chosen template is not a Capture One catalog");
+    if (db.fetchValue<std::int64_t>("SELECT count(*) FROM ZIMAGE").value_or(0) != 0)
+        throw CatalogCreatorError::cannotInitialize("the chosen template is not empty: it holds images");
+    const auto version =
+        db.fetchValue<std::int64_t>("SELECT ZVERSION FROM ZVERSIONINFO ORDER BY Z_PK DESC LIMIT 1");
+    const bool stacks = generation == CaptureOneLibraryVersion::v20;
+    if (!version || (stacks ? *version >= 1410 || *version < 1310 : *version < 1410) ||
+        !hasTable(stacks ? "ZSTACK" : "ZIMAGEINCOLLECTION"))
+        throw CatalogCreatorError::cannotInitialize(
+            "the chosen template's version (" + (version ? std::to_string(*version) : std::string("none")) +
+            ") is not one the Capture One generation " +
+            std::string(capture_one_library_version::name(generation)) + " writes");
+}
+
+} // namespace
+
 void CaptureOneCatalogCreator::prepareCopies(const DestinationLayout& layout) {
     Configuration readOnly;
     readOnly.readonly = true;
     try {
         Database db(layout.databases.front().path, readOnly);
+        if (_captureOne->databaseTemplateUrl)
+            checkChosenTemplate(db, _captureOne->_targetLibraryVersion);
         _entityGenerator =
             std::make_shared<GenericEntityGenerator>(db, capture_one_structure::generatorTables());
     } catch (const DatabaseError& failure) {

@@ -13,7 +13,15 @@
 namespace quor {
 
 std::string_view capture_one_library_version::rawValue(CaptureOneLibraryVersion version) {
-    return version == CaptureOneLibraryVersion::v20 ? "v20" : "v21";
+    switch (version) {
+    case CaptureOneLibraryVersion::v20:
+        return "v20";
+    case CaptureOneLibraryVersion::v16:
+        return "v16";
+    case CaptureOneLibraryVersion::v21:
+        break;
+    }
+    return "v21";
 }
 
 std::string_view capture_one_library_version::name(CaptureOneLibraryVersion version) {
@@ -21,7 +29,7 @@ std::string_view capture_one_library_version::name(CaptureOneLibraryVersion vers
 }
 
 std::string_view capture_one_library_version::shortName(CaptureOneLibraryVersion version) {
-    return version == CaptureOneLibraryVersion::v20 ? "20" : "21";
+    return rawValue(version).substr(1);
 }
 
 std::optional<CaptureOneLibraryVersion> capture_one_library_version::fromRawValue(std::int64_t rawValue) {
@@ -29,6 +37,8 @@ std::optional<CaptureOneLibraryVersion> capture_one_library_version::fromRawValu
         return CaptureOneLibraryVersion::v21;
     if (rawValue == 1)
         return CaptureOneLibraryVersion::v20;
+    if (rawValue == 2)
+        return CaptureOneLibraryVersion::v16;
     return std::nullopt;
 }
 
@@ -40,6 +50,8 @@ CaptureOneLibraryVersion capture_one_library_version::fromVersionString(std::str
         return CaptureOneLibraryVersion::v21;
     if (lower.find("v20") != std::string::npos)
         return CaptureOneLibraryVersion::v20;
+    if (lower.find("v16") != std::string::npos)
+        return CaptureOneLibraryVersion::v16;
     return defaultVersion;
 }
 

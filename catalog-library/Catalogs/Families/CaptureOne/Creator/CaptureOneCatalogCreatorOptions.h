@@ -16,20 +16,22 @@ namespace quor {
 
 struct CatalogCreatorOptions;
 
-// The Capture One catalog generation written: raw values 0 and 1, names "v21" and "v20", short
-// names "21" and "20" (the template catalog "COCatalogBase<short name>").
-enum class CaptureOneLibraryVersion { v21 = 0, v20 = 1 };
+// The Capture One catalog generation written: raw values 0, 1 and 2, names "v21", "v20" and "v16",
+// short names "21", "20" and "16" (the template catalog "COCatalogBase<short name>"). v16 is the
+// catalog of Capture One 16 (the applications of 2023 and later), on the schema of a real catalog;
+// v21 and v20 are our older generations.
+enum class CaptureOneLibraryVersion { v21 = 0, v20 = 1, v16 = 2 };
 
 namespace capture_one_library_version {
-inline constexpr CaptureOneLibraryVersion defaultVersion = CaptureOneLibraryVersion::v21;
-// The name, "v21" or "v20": the form the application's settings keep.
+inline constexpr CaptureOneLibraryVersion defaultVersion = CaptureOneLibraryVersion::v16;
+// The name, "v21", "v20" or "v16": the form the application's settings keep.
 std::string_view rawValue(CaptureOneLibraryVersion version);
 std::string_view name(CaptureOneLibraryVersion version);
 std::string_view shortName(CaptureOneLibraryVersion version);
-// 0 and 1; nothing for any other number.
+// 0, 1 and 2; nothing for any other number.
 std::optional<CaptureOneLibraryVersion> fromRawValue(std::int64_t rawValue);
-// Never none: the lower-cased text names v21 when it holds "v21", else v20 when it holds "v20",
-// else the default.
+// Never none: the lower-cased text names v21 when it holds "v21", else v20 when it holds "v20", else
+// v16 when it holds "v16", else the default.
 CaptureOneLibraryVersion fromVersionString(std::string_view text);
 } // namespace capture_one_library_version
 

@@ -9,8 +9,10 @@
 #include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
+#include "database/DatabaseError.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -132,14 +134,82 @@ SemanticVersion appVersionOfAuthor(const std::optional<std::string>& author) {
     version.major = number(0);
     version.minor = number(1);
     version.patch = number(2);
+    // Capture One writes "16.8.6.25 Pro Mac": the build number, the edition and the platform follow
+    // the version. They are the release's build, not a pre-release (which would order 16.8.6.25 before
+    // 16.8.6); only a word that names a test release ("beta", "alpha", "rc…") is one.
     if (parts.size() > 3) {
-        const auto words = pieces(parts[3], ' ');
-        if (words.size() > 1)
-            version.prereleaseIdentifiers = {std::string(words[1])};
-        if (words.size() > 2)
-            version.buildMetadataIdentifiers = {std::string(words[2])};
+        const auto isTestRelease = [](std::string_view word) {
+            std::string lower(word);
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            return lower.starts_with("beta") || lower.starts_with("alpha") || lower.starts_with("rc");
+        };
+        for (const auto word : pieces(parts[3], ' ')) {
+            if (word.empty())
+                continue;
+            // Identifiers are letters, digits and hyphens only.
+            std::string identifier;
+            for (const char c : word)
+                if (std::isalnum(static_cast<unsigned char>(c)) || c == '-')
+                    identifier.push_back(c);
+            if (identifier.empty())
+                continue;
+            if (isTestRelease(identifier) && version.prereleaseIdentifiers.empty())
+                version.prereleaseIdentifiers.push_back(std::move(identifier));
+            else
+                version.buildMetadataIdentifiers.push_back(std::move(identifier));
+        }
     }
     return version;
+}
+
+FixedCollectionKeys fixedCollectionKeys(Database& db) {
+    FixedCollectionKeys keys;
+    std::optional<std::int64_t> imports, captures;
+    try {
+        db.forEachRow("SELECT r.Z_PK, r.ZLASTIMPORTSCOLLECTION, r.ZLASTCAPTURESCOLLECTION\n"
+                      "FROM ZDOCUMENTCONTENT d INNER JOIN ZCOLLECTION r ON r.Z_PK = d.ZROOTCOLLECTION\n"
+                      "ORDER BY d.Z_PK DESC LIMIT 1",
+                      {}, [&](const Row& row) {
+                          keys.root = row.get<std::int64_t>(0);
+                          imports = row.get<std::optional<std::int64_t>>(1);
+                          captures = row.get<std::optional<std::int64_t>>(2);
+                          return false;
+                      });
+    } catch (const DatabaseError&) {
+        // A generation without the pointer columns: the names below.
+    }
+    // A pointer counts only when it names a collection that exists.
+    const auto existing = [&](const std::optional<std::int64_t>& key) -> std::int64_t {
+        if (!key || *key == 0)
+            return 0;
+        return db.fetchValue<std::int64_t>("SELECT Z_PK FROM ZCOLLECTION WHERE Z_PK = ?", {*key}).value_or(0);
+    };
+    keys.imports = existing(imports);
+    keys.captures = existing(captures);
+    if (keys.root == 0)
+        keys.root =
+            db.fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::FindPKOfRoot), {7}).value_or(0);
+    if (keys.imports == 0)
+        keys.imports =
+            db.fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::FindPKOfImportSessionRoot), {8})
+                .value_or(0);
+    if (keys.captures == 0)
+        keys.captures =
+            db.fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::FindPKOfCaptureSessionRoot), {8})
+                .value_or(0);
+    return keys;
+}
+
+std::pair<std::string, std::string> fixedRootNames(Database& db) {
+    const FixedCollectionKeys keys = fixedCollectionKeys(db);
+    const auto nameOf = [&](std::int64_t key, std::string fallback) {
+        if (key == 0)
+            return fallback;
+        return db.fetchValue<std::string>("SELECT ZNAME FROM ZCOLLECTION WHERE Z_PK = ?", {key})
+            .value_or(std::move(fallback));
+    };
+    return {nameOf(keys.imports, "Recent Imports"), nameOf(keys.captures, "Recent Captures")};
 }
 
 std::optional<Date> dateOfUnixSeconds(std::optional<double> seconds) {
@@ -343,6 +413,16 @@ bool CaptureOneCatalogHelper::performLoad(CatalogLoadingHint hint) {
         std::lock_guard lock(_stateMutex);
         _dbVersion = *version;
     }
+    // The list of masters is built from these tables: a catalog without one of them has nothing to
+    // list, and reading on would let a conversion complete with none of its images.
+    pool->read([&](Database& db) {
+        for (const char* table : {"ZIMAGE", "ZVARIANT", "ZPATHLOCATION"}) {
+            if (!db.fetchValue<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                             {std::string(table)}))
+                throw CatalogError::cannotLoad(std::string("the Capture One catalog has no ") + table +
+                                               " table, so its images cannot be listed");
+        }
+    });
     pool->read([&](Database& db) { initEntities(db); });
     pool->read([&](Database& db) { initDocumentInfo(db); });
     pool->read([&](Database& db) { initCollections(db); });
@@ -426,24 +506,11 @@ void CaptureOneCatalogHelper::initDocumentInfo(Database& db) {
 
 void CaptureOneCatalogHelper::initCollections(Database& db) {
     try {
-        const auto root =
-            db.fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::FindPKOfRoot), {7}).value_or(0);
-        {
-            std::lock_guard lock(_stateMutex);
-            _pkOfRoot = root;
-        }
-        const auto imports =
-            db.fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::FindPKOfImportSessionRoot), {8})
-                .value_or(0);
-        {
-            std::lock_guard lock(_stateMutex);
-            _pkOfImportSessionRoot = imports;
-        }
-        const auto captures =
-            db.fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::FindPKOfCaptureSessionRoot), {8})
-                .value_or(0);
+        const auto keys = capture_one_reader::fixedCollectionKeys(db);
         std::lock_guard lock(_stateMutex);
-        _pkOfCaptureSessionRoot = captures;
+        _pkOfRoot = keys.root;
+        _pkOfImportSessionRoot = keys.imports;
+        _pkOfCaptureSessionRoot = keys.captures;
     } catch (const std::exception&) {
         logFailure("initCollections()", capture_one_log::importSessions);
         throw CaptureOneError::failedToInitialize();
@@ -518,9 +585,19 @@ void CaptureOneCatalogHelper::initPathLocations(Database& db) {
 
 void CaptureOneCatalogHelper::initKeywords(Database& db) {
     try {
-        for (const auto& keyword : db.fetchAll<ZKEYWORD>()) {
+        const std::int64_t synonymEntity = capture_one_entity::rawValue(CaptureOneEntity::Synonym);
+        std::vector<ZKEYWORD> synonyms;
+        std::map<std::int64_t, std::string> names;
+        for (auto& keyword : db.fetchAll<ZKEYWORD>()) {
             if (!keyword.Z_ENT || !keyword.Z_PK || !keyword.ZNAME)
                 continue;
+            // A synonym is another word for its parent keyword, not a keyword of its own: the model
+            // has no place for it, so it stays out of the tree and is named as not carried.
+            if (*keyword.Z_ENT == synonymEntity) {
+                synonyms.push_back(std::move(keyword));
+                continue;
+            }
+            names[*keyword.Z_PK] = *keyword.ZNAME;
             std::string searchName = *keyword.ZNAME;
             std::transform(searchName.begin(), searchName.end(), searchName.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -530,6 +607,13 @@ void CaptureOneCatalogHelper::initKeywords(Database& db) {
             _kwStringToInstantId[*keyword.ZNAME] = *keyword.Z_PK;
             if (!_kwm->keyword(*keyword.Z_PK))
                 _kwm->add(made);
+        }
+        for (const auto& synonym : synonyms) {
+            const auto parent = synonym.ZPARENT ? names.find(*synonym.ZPARENT) : names.end();
+            addReadIssue("keyword synonym \"" + *synonym.ZNAME + "\"",
+                         parent == names.end() ? std::string("a keyword synonym is not carried over")
+                                               : "a synonym of the keyword \"" + parent->second +
+                                                     "\"; synonyms are not carried over");
         }
     } catch (const std::exception&) {
         logFailure("initKeywords()", capture_one_log::keywords);

@@ -97,6 +97,21 @@ std::optional<std::filesystem::path> insideDocument(const std::filesystem::path&
 // first three "." pieces, pre-release and build from the second and third words of the fourth);
 // 0.0.0 without a text.
 SemanticVersion appVersionOfAuthor(const std::optional<std::string>& author);
+
+// The identifiers of a catalog's root and of its import and capture roots, 0 for one not found.
+// Capture One points at them from the document row (ZROOTCOLLECTION) and the root's
+// ZLASTIMPORTSCOLLECTION and ZLASTCAPTURESCOLLECTION, and names them in the user's language; a
+// catalog without those columns, or with a pointer left empty, is searched by the English names.
+struct FixedCollectionKeys {
+    std::int64_t root = 0;
+    std::int64_t imports = 0;
+    std::int64_t captures = 0;
+};
+// Throws the database's error when even the search by name cannot be read.
+FixedCollectionKeys fixedCollectionKeys(Database& db);
+// The names the album count leaves out: those of the import and capture roots, the English ones for
+// a root that is not found.
+std::pair<std::string, std::string> fixedRootNames(Database& db);
 // The instant of a capture date stored as local wall-clock seconds: v minus the system zone's offset
 // at that instant (localtime_r's tm_gmtoff); nothing for a value that is not finite or beyond the
 // years 1 to 9999.

@@ -121,9 +121,10 @@ CatalogInfo CaptureOneCatalogHelper::readInfo() {
 
     try {
         info.albumCount = pool->read([&](Database& db) {
+            // The import and capture roots by the names this catalog gives them.
+            const auto [imports, captures] = capture_one_reader::fixedRootNames(db);
             return db
-                .fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::AlbumCount),
-                                          q::albumCountArguments())
+                .fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::AlbumCount), {imports, captures})
                 .value_or(0);
         });
     } catch (const std::exception&) {

@@ -31,10 +31,14 @@ namespace {
 constexpr std::int64_t imageEntity = 12; // CaptureOneEntity::Image
 constexpr std::int64_t masterVariantIndex = 127;
 
+// Capture One numbers an image's variants 128·n − 1 (127, 255, 383 …): variant n. An index between
+// two of those counts as the next one, so every stored index gives a number of 1 or more.
 std::optional<std::int64_t> versionNumberOfIndex(const std::optional<std::int64_t>& index) {
     if (!index)
         return std::nullopt;
-    return (*index - 1) / masterVariantIndex;
+    if (*index < 0)
+        return 1;
+    return *index / (masterVariantIndex + 1) + 1;
 }
 
 // A whole angle in degrees; nothing for one that is not finite or beyond any orientation.

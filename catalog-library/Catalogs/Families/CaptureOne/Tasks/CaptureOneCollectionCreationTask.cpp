@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionRows.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 
 #include <chrono>
@@ -55,10 +56,11 @@ bool insertCollection(Database& db, const CollectionRow& row) {
     const double date = now();
     return database_task_frame::tolerated(db, kOperation, kWriteFailure, [&] {
         db.execute(
-            "INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZDATECREATED, ZDATEMODIFIED, ZCOLLECTIONINDEX, ZNAME, "
-            "ZSORTORDER, ZPARENT, ZPROJECT, ZSMARTCRITERIA) VALUES (?, ?, ?, ?, ?, ?, 'filename', ?, ?, ?)",
-            {entityNumber(row.kind), row.key, date, date, row.index, row.name, row.parent, row.project,
-             row.smartCriteria});
+            "INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZUUID, ZDATECREATED, ZDATEMODIFIED, ZCOLLECTIONINDEX, "
+            "ZNAME, ZSORTORDER, ZPARENT, ZPROJECT, ZSMARTCRITERIA) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, 'filename', ?, ?, ?)",
+            {entityNumber(row.kind), row.key, randomUUIDString(), date, date, row.index, row.name, row.parent,
+             row.project, row.smartCriteria});
     });
 }
 

@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 #include "platform/Volumes/VolumeProvider.h"
 
@@ -144,11 +145,12 @@ getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntit
                        "ZWINATTRIBUTE) VALUES (?, ?, NULL, ?, ?, 0, ?, NULL)",
                        {entityNumber(CaptureOneEntity::PathLocation), location->id_local, place->macRoot,
                         place->relativePath, place->volume});
-            db.execute("INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZDATECREATED, ZDATEMODIFIED, ZSORTORDER, "
-                       "ZPARENT, ZPROJECT, "
-                       "ZFOLDERLOCATION) VALUES (?, ?, ?, ?, 'filename', ?, 1, ?)",
-                       {entityNumber(CaptureOneEntity::CatalogFolderCollection), collection->id_local, date,
-                        date, parentKey, location->id_local});
+            db.execute(
+                "INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZUUID, ZDATECREATED, ZDATEMODIFIED, ZSORTORDER, "
+                "ZPARENT, ZPROJECT, "
+                "ZFOLDERLOCATION) VALUES (?, ?, ?, ?, ?, 'filename', ?, 1, ?)",
+                {entityNumber(CaptureOneEntity::CatalogFolderCollection), collection->id_local,
+                 randomUUIDString(), date, date, parentKey, location->id_local});
         });
     if (!written)
         return {};
@@ -173,7 +175,8 @@ bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
         return false;
     }
     const auto key = CaptureOneEntityKey::imageInCollection(catalogObjectUUID, masterUUID);
-    const bool v21 = version == CaptureOneLibraryVersion::v21;
+    // Generation 20 keeps album members in stacks; the later ones in ZIMAGEINCOLLECTION.
+    const bool v21 = version != CaptureOneLibraryVersion::v20;
     const std::string first = v21 ? "ZIMAGEINCOLLECTION" : "ZSTACK";
     if (generator.entity(key, first))
         return true;

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "core/Dates/DateFormatter.h"
 #include "core/Dates/DateRegion.h"
+#include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 
 #include <unicode/timezone.h>
@@ -84,12 +85,12 @@ std::optional<GenericEntity> appendMasterToSession(Database& db, const ImportSes
             "Failed to write collection info in CaptureOne->doExport->CaptureOneCollectionCreationTask "
             "because of error ",
             [&] {
-                db.execute("INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZDATECREATED, ZDATEMODIFIED, "
+                db.execute("INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZUUID, ZDATECREATED, ZDATEMODIFIED, "
                            "ZCOLLECTIONINDEX, ZNAME, "
-                           "ZSORTORDER, ZPARENT, ZPROJECT) VALUES (?, ?, ?, ?, ?, ?, 'filename', ?, 1)",
+                           "ZSORTORDER, ZPARENT, ZPROJECT) VALUES (?, ?, ?, ?, ?, ?, ?, 'filename', ?, 1)",
                            {capture_one_entity::rawValue(CaptureOneEntity::AlbumCollection), album->id_local,
-                            importDate->timeIntervalSince1970(), modified, *context.nextIndexOfImportSession,
-                            name, *context.pkOfRecentImportCollection});
+                            randomUUIDString(), importDate->timeIntervalSince1970(), modified,
+                            *context.nextIndexOfImportSession, name, *context.pkOfRecentImportCollection});
             });
         if (!written)
             return std::nullopt;

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogKeywordTreeNode.h"
@@ -8,6 +9,8 @@
 #include "core/Utils/Extensions/Graphemes.h"
 #include "database/Database.h"
 
+#include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -201,7 +204,16 @@ TaskResultPtr CaptureOneKeywordCreationTask::runTask(Database& db, CaptureOneTas
 
     std::vector<std::string> paths(nodes.size());
     std::vector<bool> written(nodes.size(), false);
+    std::vector<std::optional<GenericEntity>> entities(nodes.size());
     std::int64_t writtenCount = 0;
+    // Capture One 16 keeps one keyword per name below a parent (its ZKEYWORD is unique on ZNAME and
+    // ZPARENT): there a keyword without children whose name a sibling already has is that sibling
+    // (two people of one name share their keyword). The older generations keep a row each.
+    const bool uniqueSiblings = context.targetLibraryVersion == CaptureOneLibraryVersion::v16;
+    std::set<std::int64_t> parents;
+    for (const auto& node : nodes)
+        parents.insert(node.parentLocalId);
+    std::map<std::pair<std::int64_t, std::string>, std::size_t> siblings;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const auto& node = nodes[i];
         const std::size_t parent = static_cast<std::size_t>(node.parentLocalId);
@@ -209,6 +221,16 @@ TaskResultPtr CaptureOneKeywordCreationTask::runTask(Database& db, CaptureOneTas
         if (parent != 0 && !written[parent - 1])
             continue;
         const std::string name = storedKeywordName(node.value);
+        if (uniqueSiblings) {
+            const auto same = siblings.find({node.parentLocalId, name});
+            if (same != siblings.end() && !parents.count(node.localId) && entities[same->second]) {
+                filings.filed(generator, generator.fileUnder(*entities[same->second], node.uuid));
+                written[i] = true;
+                ++writtenCount;
+                paths[i] = paths[same->second];
+                continue;
+            }
+        }
         const bool ok = database_task_frame::tolerated(
             db, kOperation,
             "Failed to write keyword info in CaptureOne->doExport->CaptureOneKeywordCreationTask because of "
@@ -227,7 +249,9 @@ TaskResultPtr CaptureOneKeywordCreationTask::runTask(Database& db, CaptureOneTas
         written[i] = true;
         ++writtenCount;
         paths[i] = parent == 0 ? name : name + "|" + paths[parent - 1];
-        filings.filed(generator, *generator.createEntity(node.uuid, "ZKEYWORD", paths[i]));
+        entities[i] = generator.createEntity(node.uuid, "ZKEYWORD", paths[i]);
+        filings.filed(generator, *entities[i]);
+        siblings.emplace(std::pair{node.parentLocalId, name}, i);
     }
     return BasicTaskResult::keywords(writtenCount == static_cast<std::int64_t>(nodes.size()), writtenCount,
                                      description(), std::nullopt);

@@ -57,11 +57,11 @@ INSERT INTO ZDOCUMENTCONTENT (Z_ENT, Z_PK, ZDOCUMENTTYPE, ZDOCUMENTUUID) VALUES
 
 -- The fixed collections: the root (a project collection without parent) and, under it, the
 -- all-images collection, the import and capture roots (groups), the trash and the internal-images
--- collection, in this order.
-INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZNAME, ZPARENT, ZCOLLECTIONINDEX) VALUES
-    (7, 1, 'root', NULL, NULL),
-    (40, 2, 'All Images', 1, 0),
-    (8, 3, 'Recent Imports', 1, 1),
-    (8, 4, 'Recent Captures', 1, 2),
-    (11, 5, NULL, 1, 3),
-    (39, 6, NULL, 1, 4);
+-- collection, in this order. The UUIDs are placeholders the writer replaces.
+INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZUUID, ZNAME, ZPARENT, ZCOLLECTIONINDEX) VALUES
+    (7, 1, '00000000-0000-0000-0000-000000000001', 'root', NULL, NULL),
+    (40, 2, '00000000-0000-0000-0000-000000000002', 'All Images', 1, 0),
+    (8, 3, '00000000-0000-0000-0000-000000000003', 'Recent Imports', 1, 1),
+    (8, 4, '00000000-0000-0000-0000-000000000004', 'Recent Captures', 1, 2),
+    (11, 5, '00000000-0000-0000-0000-000000000005', NULL, 1, 3),
+    (39, 6, '00000000-0000-0000-0000-000000000006', NULL, 1, 4);
