@@ -17,7 +17,8 @@ bool isTaken(const fs::path& path) {
 }
 
 void copyToNewFile(const fs::path& from, const fs::path& to, std::error_code& error) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a pipe at `from` would wait for a writer before it can be refused.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) {
         error.assign(errno, std::generic_category());
         return;
