@@ -183,7 +183,7 @@ TEST_F(PaneFixture, ControlsAndRelaysStayEqualWithoutEcho) {
     EXPECT_EQ(options->exifGPSBurnOption.value(), ExifBurnOption::OnlyInPreviews);
 
     // Library pop-ups write by position.
-    pane->libraryVersionPopUpButton->setCurrentIndex(1);
+    pane->libraryVersionPopUpButton->setCurrentIndex(2);
     emit pane->libraryVersionPopUpButton->choiceMade();
     EXPECT_EQ(options->targetLibraryVersion.value(), "v20");
     pane->libraryStructureExportTypePopUpButton->setCurrentIndex(1);
@@ -308,7 +308,8 @@ TEST_F(PaneFixture, EachLoadStartsAFreshOptionSet) {
     EXPECT_EQ(stored, second->conversionOptions);
     EXPECT_EQ(stored->exifGPSBurnOption.value(), ExifBurnOption::Never);
     EXPECT_EQ(stored->useIPTCStatusForVersionName.value(), ControlState::off);
-    EXPECT_EQ(stored->targetLibraryVersion.value(), "v21");
+    // The newest generation is the default.
+    EXPECT_EQ(stored->targetLibraryVersion.value(), "v16");
 }
 
 TEST_F(PaneFixture, ForeignOptionSetsAreNotBoundAndWithoutSourceNobodyIsTold) {
