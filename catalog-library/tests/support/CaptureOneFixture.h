@@ -34,6 +34,19 @@
 
 namespace quor::testing {
 
+// Each row of `sql` as one line, its values joined by "|" ("NULL" for none): what a test compares
+// between our catalogs and the real schema's.
+inline std::vector<std::string> rowLines(Database& db, const std::string& sql) {
+    std::vector<std::string> lines;
+    db.forEachRow(sql, {}, [&](const Row& row) {
+        std::string line;
+        for (int i = 0; i < row.count(); ++i)
+            line += (row.isNull(row.columnName(i)) ? std::string("NULL") : row.get<std::string>(i)) + "|";
+        lines.push_back(line);
+    });
+    return lines;
+}
+
 // How a fixture's schema departs from the records': for catalogs of other generations and damaged
 // ones.
 struct CaptureOneSchemaChanges {

@@ -26,17 +26,6 @@ std::vector<std::string> tablesOf(Database& db) {
     return tables;
 }
 
-std::vector<std::string> dump(Database& db, const std::string& sql) {
-    std::vector<std::string> lines;
-    db.forEachRow(sql, {}, [&](const Row& row) {
-        std::string line;
-        for (int i = 0; i < row.count(); ++i)
-            line += (row.isNull(row.columnName(i)) ? std::string("NULL") : row.get<std::string>(i)) + "|";
-        lines.push_back(line);
-    });
-    return lines;
-}
-
 TEST(CaptureOneFixture, catalogsAndSessionsHoldEveryTable) {
     testing::TestFolder folder;
     auto catalog = CaptureOneFixture::catalog(folder.path(), "Trip");
@@ -72,7 +61,7 @@ TEST(CaptureOneFixture, theStandardRowsAreThoseOfTheEmptyCatalog) {
     Database empty(*path, readOnly);
     for (const auto* table : {"ZCOLLECTION", "ZENTITIES", "ZVERSIONINFO", "ZDOCUMENTCONTENT"}) {
         const std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY 1, 2";
-        EXPECT_EQ(dump(catalog.rows().db(), sql), dump(empty, sql)) << table;
+        EXPECT_EQ(testing::rowLines(catalog.rows().db(), sql), testing::rowLines(empty, sql)) << table;
     }
 }
 

@@ -61,17 +61,6 @@ std::set<std::string> namesOf(Database& db, std::string_view type) {
     return names;
 }
 
-std::vector<std::string> dump(Database& db, const std::string& sql) {
-    std::vector<std::string> lines;
-    db.forEachRow(sql, {}, [&](const Row& row) {
-        std::string line;
-        for (int i = 0; i < row.count(); ++i)
-            line += (row.isNull(row.columnName(i)) ? std::string("NULL") : row.get<std::string>(i)) + "|";
-        lines.push_back(line);
-    });
-    return lines;
-}
-
 TEST(CaptureOneRealSchema, theNewestEmptyCatalogIsTheRealSchemaWithItsFixedRows) {
     testing::TestFolder folder;
     const fs::path realPath = folder.path() / "real.db";
@@ -87,23 +76,24 @@ TEST(CaptureOneRealSchema, theNewestEmptyCatalogIsTheRealSchemaWithItsFixedRows)
     // nothing less (no ZSTACK, no key tables).
     EXPECT_EQ(schemaOf(ours), schemaOf(real));
     EXPECT_EQ(namesOf(ours, "index"), namesOf(real, "index"));
-    EXPECT_EQ(dump(ours, "SELECT * FROM ZENTITIES ORDER BY Z_ENT"),
-              dump(real, "SELECT * FROM ZENTITIES ORDER BY Z_ENT"));
+    EXPECT_EQ(testing::rowLines(ours, "SELECT * FROM ZENTITIES ORDER BY Z_ENT"),
+              testing::rowLines(real, "SELECT * FROM ZENTITIES ORDER BY Z_ENT"));
     EXPECT_EQ(ours.fetchValue<std::string>("PRAGMA integrity_check"), "ok");
-    EXPECT_TRUE(dump(ours, "PRAGMA foreign_key_check").empty());
+    EXPECT_TRUE(testing::rowLines(ours, "PRAGMA foreign_key_check").empty());
 
     // A whole version row, as Capture One records itself.
     EXPECT_EQ(
-        dump(ours, "SELECT ZAUTHOR, ZFORMAT, ZCOMPATIBILITY, ZCOMPATIBLEVERSION, ZVERSION FROM ZVERSIONINFO"),
+        testing::rowLines(
+            ours, "SELECT ZAUTHOR, ZFORMAT, ZCOMPATIBILITY, ZCOMPATIBLEVERSION, ZVERSION FROM ZVERSIONINFO"),
         (std::vector<std::string>{"16.8.6.25 Pro Mac|16.8.6.25 Pro Mac|16.8|160800|160800|"}));
     // The document names its root, whose pointers name the fixed collections of their kinds.
-    EXPECT_EQ(dump(ours, "SELECT d.ZDOCUMENTTYPE, r.Z_ENT, a.Z_ENT, i.Z_ENT, c.Z_ENT, t.Z_ENT, "
-                         "d.ZDATECREATED IS NOT NULL FROM ZDOCUMENTCONTENT d "
-                         "JOIN ZCOLLECTION r ON r.Z_PK = d.ZROOTCOLLECTION "
-                         "JOIN ZCOLLECTION a ON a.Z_PK = r.ZALLIMAGESCOLLECTION "
-                         "JOIN ZCOLLECTION i ON i.Z_PK = r.ZLASTIMPORTSCOLLECTION "
-                         "JOIN ZCOLLECTION c ON c.Z_PK = r.ZLASTCAPTURESCOLLECTION "
-                         "JOIN ZCOLLECTION t ON t.Z_PK = r.ZTRASHCOLLECTION"),
+    EXPECT_EQ(testing::rowLines(ours, "SELECT d.ZDOCUMENTTYPE, r.Z_ENT, a.Z_ENT, i.Z_ENT, c.Z_ENT, t.Z_ENT, "
+                                      "d.ZDATECREATED IS NOT NULL FROM ZDOCUMENTCONTENT d "
+                                      "JOIN ZCOLLECTION r ON r.Z_PK = d.ZROOTCOLLECTION "
+                                      "JOIN ZCOLLECTION a ON a.Z_PK = r.ZALLIMAGESCOLLECTION "
+                                      "JOIN ZCOLLECTION i ON i.Z_PK = r.ZLASTIMPORTSCOLLECTION "
+                                      "JOIN ZCOLLECTION c ON c.Z_PK = r.ZLASTCAPTURESCOLLECTION "
+                                      "JOIN ZCOLLECTION t ON t.Z_PK = r.ZTRASHCOLLECTION"),
               (std::vector<std::string>{"1|7|40|8|8|11|1|"}));
     EXPECT_EQ(ours.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION WHERE ZUUID IS NULL"), 0);
     EXPECT_EQ(ours.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION"), 6);
