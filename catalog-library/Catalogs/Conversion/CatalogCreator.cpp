@@ -109,13 +109,21 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
     }
     CatalogCreatorResult& result = run->result();
     // What the reader could not read belongs in the report of every run, whatever its end.
-    for (const auto& issue : coordinator.source().readIssues())
-        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                        CatalogCreatorIssueSubCategory::info(issue.description),
-                        CatalogObjectProxy::named(CatalogObjectProxy::Kind::library,
-                                                  coordinator.source().info()
-                                                      ? coordinator.source().info()->name()
-                                                      : coordinator.source().typeName()));
+    const auto addReadIssues = [&] {
+        for (const auto& issue : coordinator.source().readIssues())
+            result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                            CatalogCreatorIssueSubCategory::info(issue.description),
+                            CatalogObjectProxy::named(CatalogObjectProxy::Kind::library,
+                                                      coordinator.source().info()
+                                                          ? coordinator.source().info()->name()
+                                                          : coordinator.source().typeName()));
+    };
+    addReadIssues();
+    // Nothing of a discarded output survives: no object counted converted, no issue about one.
+    const auto outputDiscarded = [&] {
+        result.outputDiscarded();
+        addReadIssues();
+    };
     // Once started, every end publishes the end state; an observer that throws on it still gets the
     // terminal event.
     const auto publishEnd = [&] {
@@ -141,9 +149,11 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
         // Every writer says how many previews it carried over from a source that has them.
         if (coordinator.source().supportsPreviews())
             result.addPreviewsCountMessage(libraryName);
+        finishOutput();
     } catch (const CreatorRunCancelled&) {
         coordinator.clearCancellation();
         discardOutputSafely();
+        outputDiscarded();
         result.isCancelled = true;
         handOver(completionHandler, run->sharedResult());
         publishEnd();
@@ -155,6 +165,7 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
         QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "The export stopped because of error {}",
                          describe(failure));
         discardOutputSafely();
+        outputDiscarded();
         // The report of a failed run says first what ended it, in the failure's own words (a full
         // disk's, not a later check's), and reaches the screen like any other.
         result.setFailure(run_ending::failureText(thrown).value_or(describe(failure)));

@@ -22,8 +22,9 @@
 //      The run checks for a cancellation before each pass and after the last; a pass checks inside
 //      its loops with CreatorRun::checkCancelled().
 //   4. Finished: the timing summary, the count mismatches, the writer's closing issues
-//      (addClosingIssues()) and the number of previews exported go into the result; the end state (the end
-//      message, main progress 1), onCompleted, and the result to the completion handler.
+//      (addClosingIssues()) and the number of previews exported go into the result, the output is
+//      marked finished (finishOutput()); the end state (the end message, main progress 1),
+//      onCompleted, and the result to the completion handler.
 //
 // Every other exit ends the stream in the same one place:
 //   - cancelled (before, inside or after any pass): coordinator.clearCancellation(), discardOutput(), the
@@ -34,6 +35,9 @@
 //     CatalogCreatorError thrown, or with cannotRunCreationSequence and the description of any
 //     other exception. A failure before the start state only ends the stream (after
 //     discardOutput()).
+// A cancelled or failed run's result holds what survives of it: no converted objects and, besides the
+// source's read issues, only the failure (outputDiscarded()), not the issues of objects whose output
+// went, nor those its clean-up met.
 // The completion handler always runs on the main queue, asynchronously. When the coordinator is
 // released it calls close().
 
@@ -147,6 +151,9 @@ protected:
     // when something could not be removed (the run logs it).
     virtual void discardOutput() {}
     void discardOutputSafely() noexcept;
+    // Marks the output of a run that ended well as finished (the last step of a finished run, after the
+    // closing issues); nothing by default. Throws when it cannot: the run then fails.
+    virtual void finishOutput() {}
 
     // The expected masters, versions (as the reader's configuration counts them), videos, video
     // versions, albums and faces of the source's information as the preparation read it

@@ -667,6 +667,20 @@ void CatalogCreatorResult::clearIssues() {
     _errorCategories.clear();
 }
 
+void CatalogCreatorResult::outputDiscarded() {
+    for (Count* count :
+         {&_masterCount, &_versionCount, &_videoCount, &_videoVersionCount, &_facesCount, &_albumsCount}) {
+        count->actual = 0;
+        count->lost = 0;
+    }
+    _extraAlbumsCount = 0;
+    _keywordCount = 0;
+    _stackCount = 0;
+    _previewsCount = 0;
+    _errorCategories.clear();
+    _issuesCount = 0;
+}
+
 void CatalogCreatorResult::setActualCount(std::int64_t count, CatalogObjectType type) {
     if (Count* counted = mutableCount(type))
         counted->actual = count;

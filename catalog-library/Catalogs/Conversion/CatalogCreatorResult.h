@@ -199,6 +199,9 @@ public:
     const SubCategoryMap* issues(CatalogCreatorIssueCategory category) const;
     std::vector<std::string> summaryLines(CatalogCreatorIssueCategory category, bool sorted) const;
     void clearIssues();
+    // The run's output was discarded: nothing it counted converted or lost survives, nor any issue it
+    // filed (the expected counts stay).
+    void outputDiscarded();
     void setActualCount(std::int64_t count, CatalogObjectType type);
 
     // The issue report as UTF-8 text: the translated header line, the failure that ended the run

@@ -5,12 +5,15 @@
 #include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/LocalizedText.h"
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "core/Base/Error.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "database/DatabaseQueue.h"
 
 #include <algorithm>
+#include <fstream>
+#include <set>
 #include <system_error>
 
 namespace quor {
@@ -49,24 +52,46 @@ std::string reason(std::string_view key, std::string_view argument = {}) {
     return argument.empty() ? text : formatLocalized(text, argument);
 }
 
-// The message and log line of an output folder found taken.
-CatalogCreatorError takenFolder(OutputFolderKind kind) {
-    switch (kind) {
-    case OutputFolderKind::previews:
-        QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The preview destination should be empty");
-        return CatalogCreatorError::cannotCreateDestination(
-            reason("CatalogCreator.Error.InconsistentDestinationPreviewPath"));
-    case OutputFolderKind::videos:
-        QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The video destination should be empty");
-        return CatalogCreatorError::cannotCreateDestination(
-            reason("CatalogCreator.Error.InconsistentDestinationVideoPath"));
-    case OutputFolderKind::masters:
-    case OutputFolderKind::own:
-        break;
+// What is at a place that had to be free, in the user's words: "an empty folder", "a folder holding
+// 3 items", "a file".
+std::string whatIsAt(const fs::path& path) {
+    std::error_code error;
+    const auto status = fs::symlink_status(path, error);
+    if (fs::is_directory(status)) {
+        std::size_t count = 0;
+        for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+            ++count;
+        if (count == 0)
+            return localized("CatalogCreator.Error.TakenPlace.EmptyFolder",
+                             "What is at a place that had to be free", "an empty folder is already there");
+        return formatLocalized(localized("CatalogCreator.Error.TakenPlace.Folder",
+                                         "What is at a place that had to be free",
+                                         "a folder holding %@ item(s) is already there"),
+                               std::to_string(count));
     }
-    QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The master destination should be empty");
-    return CatalogCreatorError::cannotCreateDestination(
-        reason("CatalogCreator.Error.InconsistentDestinationMasterPath"));
+    return localized("CatalogCreator.Error.TakenPlace.File", "What is at a place that had to be free",
+                     "a file is already there");
+}
+
+// The message and log line of an output folder found taken: which folder, where, and what is there.
+CatalogCreatorError takenFolder(const OutputFolder& folder, bool isCatalogFolder) {
+    std::string_view key = "CatalogCreator.Error.InconsistentDestinationMasterPath";
+    std::string_view what = "master";
+    if (folder.kind == OutputFolderKind::previews) {
+        key = "CatalogCreator.Error.InconsistentDestinationPreviewPath";
+        what = "preview";
+    } else if (folder.kind == OutputFolderKind::videos) {
+        key = "CatalogCreator.Error.InconsistentDestinationVideoPath";
+        what = "video";
+    }
+    const std::string state = isCatalogFolder
+                                  ? localized("CatalogCreator.Error.TakenPlace.CatalogFolder",
+                                              "Why an output folder cannot be the folder holding the catalog",
+                                              "it is the folder that holds the catalog")
+                                  : whatIsAt(folder.path);
+    QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The {} destination {} must be free: {}", what,
+                     folder.path.string(), state);
+    return CatalogCreatorError::cannotCreateDestination(reason(key, folder.path.string()) + ": " + state);
 }
 
 std::string_view cannotMakeKey(const OutputFolder& folder) {
@@ -87,7 +112,7 @@ std::optional<std::string> putInPlace(const TemplateCopy& copy) {
         return describe(std::current_exception());
     }
     if (error)
-        return error.message();
+        return copy.to.string() + ": " + error.message();
     return std::nullopt;
 }
 
@@ -117,10 +142,39 @@ void logUnremovable(const fs::path& path, const std::error_code& error) {
                          error.message());
 }
 
-void removeAll(const fs::path& path) {
+// False when something stayed.
+bool removeAll(const fs::path& path) {
     std::error_code error;
     fs::remove_all(path, error);
     logUnremovable(path, error);
+    return !error || error == std::errc::no_such_file_or_directory;
+}
+
+// Clears what an unfinished run into `catalogFolder` left at the places this run makes (`places`):
+// only what its marker lists and this run would make, which a run must find free; then the marker.
+// Throws CatalogCreatorError when something stays.
+void clearUnfinishedOutput(const fs::path& catalogFolder, const std::set<fs::path>& places) {
+    const fs::path marker = unfinished_output::markerIn(catalogFolder);
+    if (!isTaken(marker))
+        return;
+    QUOR_CATALOG_LOG(LogLevel::info, kPrepare, "Clearing what an unfinished conversion left in {}",
+                     catalogFolder.string());
+    const auto listed = unfinished_output::listedPaths(catalogFolder);
+    bool cleared = true;
+    // The latest first: what was made inside another goes before it.
+    for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
+        if (places.count(*it) && !removeAll(*it))
+            cleared = false;
+    }
+    std::error_code error;
+    if (cleared)
+        fs::remove(marker, error);
+    if (!cleared || error)
+        throw CatalogCreatorError::cannotCreateDestination(
+            formatLocalized(localized("CatalogCreator.Error.CannotClearUnfinishedOutput",
+                                      "Error when what an unfinished conversion left cannot be removed",
+                                      "What an unfinished conversion left in %@ could not be removed"),
+                            catalogFolder.string()));
 }
 
 // Removes the files and links of `folder` whose names are not in `before` (sorted): what a run put
@@ -248,10 +302,19 @@ void DatabaseDestinationCreator::prepare() {
         // The output folders are checked before anything is made or copied, so that a refused folder
         // leaves nothing behind and a retry after the user cleared it succeeds. A kind's folder that is
         // the catalog folder itself (an output name equal to its folder's name) is taken as well.
+        // The places this run makes: a run that was stopped before its end may have left them taken.
+        std::set<fs::path> places;
+        for (const auto& copy : layout.copies)
+            places.insert(copy.to.lexically_normal());
         for (const auto& folder : layout.folders) {
-            if (folder.refusedWhenTaken &&
-                (isTaken(folder.path) || folder.path.lexically_normal() == catalogFolder))
-                throw takenFolder(folder.kind);
+            if (folder.refusedWhenTaken)
+                places.insert(folder.path.lexically_normal());
+        }
+        clearUnfinishedOutput(catalogFolder, places);
+        for (const auto& folder : layout.folders) {
+            const bool isCatalogFolder = folder.path.lexically_normal() == catalogFolder;
+            if (folder.refusedWhenTaken && (isTaken(folder.path) || isCatalogFolder))
+                throw takenFolder(folder, isCatalogFolder);
         }
 
         std::error_code error;
@@ -259,9 +322,12 @@ void DatabaseDestinationCreator::prepare() {
         if (error) {
             QUOR_CATALOG_LOG(LogLevel::error, kPrepare,
                              "Unexpected error: {}. The directory should not exist", error.message());
-            throw CatalogCreatorError::cannotInitialize(reason(kCannotMakeCatalogFolder, error.message()));
+            throw CatalogCreatorError::cannotInitialize(
+                reason(kCannotMakeCatalogFolder, catalogFolder.string() + ": " + error.message()));
         }
         _pathURL = catalogFolder;
+        // Before anything is made: whatever the run leaves when it does not end well is marked.
+        writeMarker(catalogFolder, layout);
 
         for (const auto& copy : layout.copies) {
             makeFolders(copy.to.parent_path(), _madeFolders, error);
@@ -396,13 +462,18 @@ void DatabaseDestinationCreator::takeBackPreparation() noexcept {
             }
         }
     }
+    bool removed = true;
     for (auto it = _madeCopies.rbegin(); it != _madeCopies.rend(); ++it)
-        removeAll(*it);
+        removed = removeAll(*it) && removed;
     for (const auto& [folder, names] : _foldersBefore)
         removeFilesAdded(folder, names);
     // Each of these was refused when there, or made by this run: all that is in one is the run's.
     for (auto it = _ownOutputFolders.rbegin(); it != _ownOutputFolders.rend(); ++it)
-        removeAll(*it);
+        removed = removeAll(*it) && removed;
+    // What stayed (a disk turned read-only) stays marked as unfinished, for the next run to clear.
+    if (_marker && removed)
+        removeAll(*_marker);
+    _marker.reset();
     // The other folders it made only when empty: whatever else is in one is not the run's.
     for (auto it = _madeFolders.rbegin(); it != _madeFolders.rend(); ++it) {
         std::error_code error;
@@ -419,6 +490,53 @@ void DatabaseDestinationCreator::takeBackPreparation() noexcept {
     _masterFolderURL.reset();
     _videoFolderURL.reset();
     _previewFolderURL.reset();
+}
+
+void DatabaseDestinationCreator::writeMarker(const fs::path& catalogFolder, const DestinationLayout& layout) {
+    const fs::path marker = unfinished_output::markerIn(catalogFolder);
+    std::string text;
+    const auto list = [&](const fs::path& path) {
+        if (!isTaken(path))
+            text += path.lexically_normal().string() + "\n";
+    };
+    for (const auto& copy : layout.copies)
+        list(copy.to);
+    for (const auto& folder : layout.folders) {
+        if (folder.refusedWhenTaken)
+            list(folder.path);
+    }
+    std::error_code error;
+    destination_files::putWhole(
+        marker,
+        [&](const fs::path& at, std::error_code& failure) {
+            std::ofstream out(at, std::ios::binary | std::ios::trunc);
+            out << text;
+            out.flush();
+            if (!out)
+                failure = std::error_code(errno ? errno : EIO, std::generic_category());
+        },
+        error);
+    if (error) {
+        QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The destination {} cannot be written: {}",
+                         catalogFolder.string(), error.message());
+        throw CatalogCreatorError::cannotCreateDestination(
+            reason(kCannotMakeCatalogFolder, catalogFolder.string() + ": " + error.message()));
+    }
+    _marker = marker;
+}
+
+void DatabaseDestinationCreator::finishOutput() {
+    if (!_marker)
+        return;
+    std::error_code error;
+    fs::remove(*_marker, error);
+    if (error && error != std::errc::no_such_file_or_directory) {
+        QUOR_CATALOG_LOG(LogLevel::error, "finishOutput()", "{} could not be removed: {}", _marker->string(),
+                         error.message());
+        throw CatalogCreatorError::cannotCreateDestination(
+            reason(kCannotMakeCatalogFolder, _marker->parent_path().string() + ": " + error.message()));
+    }
+    _marker.reset();
 }
 
 void DatabaseDestinationCreator::discardOutput() {

@@ -200,13 +200,20 @@ protected:
     // What a writer whose export starts without its identifier generator throws (invalidParameter).
     static CatalogCreatorError noEntityGenerator();
 
-    // Removes what a failed or cancelled run made; nothing of what was there before.
+    // Removes what a failed or cancelled run made; nothing of what was there before. The marker of the
+    // unfinished output goes last, and only when all of the rest went.
     void discardOutput() final;
+    // Removes the marker of the unfinished output: the run ended well. Throws CatalogCreatorError
+    // when it stays.
+    void finishOutput() final;
 
     CatalogCreatorOptions _options;
 
 private:
     void takeBackPreparation() noexcept;
+    // Writes the marker of the unfinished output into the catalog folder, listing the places of the
+    // layout that are free (what the run is about to make). Throws CatalogCreatorError.
+    void writeMarker(const std::filesystem::path& catalogFolder, const DestinationLayout& layout);
     void dropConnections() noexcept;
 
     Bundle _resources;
@@ -218,6 +225,8 @@ private:
     std::optional<std::filesystem::path> _videoFolderURL;
     std::optional<std::filesystem::path> _previewFolderURL;
     std::vector<std::shared_ptr<DatabaseQueue>> _connections;
+    // The marker of the unfinished output while this run's output is unfinished.
+    std::optional<std::filesystem::path> _marker;
     std::optional<std::string> _closingFailure;
     // What this preparation made, in the order it made it: folders (every missing parent counted),
     // the copies, and the output folders among them, whose whole content is then the run's.

@@ -1,4 +1,5 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
@@ -62,8 +63,24 @@ PathFacts examine(const std::string& path) {
         throw CatalogError::cannotLoad(localized("CatalogHelperFactory.NoCatalogAtPath",
                                                  "Error when no catalog exists at the given path",
                                                  "No file at specified path."));
+    // A pipe or a device would block the reader's first open (a pipe waits for a writer) or read
+    // endlessly: only regular files and folders are catalogs.
+    if (!fs::is_directory(status) && !fs::is_regular_file(status))
+        throw CatalogError::cannotLoad(
+            formatLocalized(localized("CatalogHelperFactory.NotARegularFile",
+                                      "Error when the path names neither a file nor a folder",
+                                      "%@ is neither a regular file nor a folder and cannot be read."),
+                            path));
     if (::access(path.c_str(), R_OK) != 0)
         throw CatalogError::insufficientFilePrivileges();
+    // What a conversion that did not end well left: it may look whole and be empty or half written.
+    if (const auto marked = unfinished_output::markedFolderOf(path))
+        throw CatalogError::cannotLoad(formatLocalized(
+            localized("CatalogHelperFactory.UnfinishedOutput",
+                      "Error when the catalog lies in the output of a conversion that did not end well",
+                      "%@ holds the unfinished output of a conversion that did not end well. Convert into "
+                      "this folder again to replace it."),
+            marked->string()));
     PathFacts facts;
     facts.isDirectory = fs::is_directory(status);
     facts.isPackage = isFilePackage(path);

@@ -3,6 +3,8 @@
 // and a folder of the family's own kind.
 
 #include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
@@ -10,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
+
+#include <sys/stat.h>
 
 namespace quor {
 namespace {
@@ -49,6 +54,7 @@ public:
     int forgotten = 0;
 
     void discard() { discardOutput(); }
+    void finish() { finishOutput(); }
 
     AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
         return AdjustmentConversionQuality::unknown;
@@ -208,6 +214,123 @@ TEST_F(DatabaseDestination, aTemplateThatIsMissingOrUnreadableFailsThePreparatio
     }
     EXPECT_EQ(listing(out.path()), std::set<std::string>{});
     EXPECT_FALSE(creator->isPrepared());
+}
+
+// A run stopped without its discard (killed, or its disk gone) leaves its output marked as unfinished:
+// the catalog there is refused by the readers' factory, and the next run into the same folder clears
+// what the marked run made at its own places (nothing else) and succeeds. A run that ends well leaves
+// no marker.
+TEST_F(DatabaseDestination, aKilledRunsOutputIsMarkedUnfinishedAndTheNextRunClearsItAndProceeds) {
+    write(out.path() / "Converted" / "notes.txt", "mine");
+    const fs::path catalogFolder = out.path() / "Converted";
+    const fs::path marker = unfinished_output::markerIn(catalogFolder);
+    creator->prepare();
+    ASSERT_TRUE(fs::is_regular_file(marker));
+    {
+        const auto databases = creator->openDatabases();
+        databases.main->inDatabase([](Database& db) { db.execute("INSERT INTO item(value) VALUES ('x')"); });
+    }
+    write(out.path() / "Masters" / "a.jpg", "jpg");
+    creator->close();
+    creator.reset(); // what a kill leaves: no discard
+
+    ASSERT_TRUE(fs::is_regular_file(marker));
+    const auto listed = unfinished_output::listedPaths(catalogFolder);
+    EXPECT_EQ(
+        std::set<fs::path>(listed.begin(), listed.end()),
+        (std::set<fs::path>{catalogFolder / "Converted.small" / "Converted.db", catalogFolder / "Extras",
+                            out.path() / "Masters", out.path() / "Videos", out.path() / "Previews"}));
+    try {
+        CatalogHelperFactory::getCatalogHelper((catalogFolder / "Converted.small").string(), {});
+        ADD_FAILURE() << "the unfinished catalog was taken for one";
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
+    }
+
+    // The marker may name a place the new run does not make (it was edited, or the options changed):
+    // that is not the new run's to take.
+    write(out.path() / "Elsewhere" / "keep.txt", "keep");
+    std::ofstream(marker, std::ios::app) << (out.path() / "Elsewhere").string() << "\n../climbing\n";
+
+    auto retry = std::make_shared<SmallFamily>(templates.path(), out.path());
+    retry->setResourceBundle(Bundle(templates.path()));
+    retry->prepare();
+    {
+        Database fresh(catalogFolder / "Converted.small" / "Converted.db");
+        EXPECT_EQ(fresh.fetchValue<std::int64_t>("SELECT count(*) FROM item"), 0);
+    }
+    EXPECT_TRUE(fs::is_empty(out.path() / "Masters"));
+    EXPECT_TRUE(fs::exists(out.path() / "Elsewhere" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(catalogFolder / "notes.txt"));
+    EXPECT_TRUE(fs::is_regular_file(marker)) << "the new run is unfinished until it ends well";
+    retry->finish();
+    EXPECT_FALSE(fs::exists(marker));
+    retry->close();
+    // The discard of a later failed run takes its marker with the rest.
+    TestFolder other;
+    SmallFamily failed(templates.path(), other.path());
+    failed.setResourceBundle(Bundle(templates.path()));
+    failed.prepare();
+    failed.discard();
+    EXPECT_EQ(listing(other.path()), std::set<std::string>{});
+}
+
+// A folder that must be free names where it is and what is there: an empty folder is not called
+// "not empty", and a file is no folder.
+TEST_F(DatabaseDestination, aTakenOutputFolderIsNamedWithWhatIsThere) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> arrange;
+        const char* what;
+    };
+    const std::vector<Case> cases{
+        {"empty", [](const fs::path& masters) { fs::create_directories(masters); },
+         "an empty folder is already there"},
+        {"two items",
+         [](const fs::path& masters) {
+             write(masters / "a.jpg", "a");
+             write(masters / "b.jpg", "b");
+         },
+         "a folder holding 2 item(s) is already there"},
+        {"a file", [](const fs::path& masters) { write(masters, "x"); }, "a file is already there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder caseOut;
+        c.arrange(caseOut.path() / "Masters");
+        SmallFamily family(templates.path(), caseOut.path());
+        family.setResourceBundle(Bundle(templates.path()));
+        try {
+            family.prepare();
+            ADD_FAILURE() << "prepared over a taken folder";
+        } catch (const CatalogCreatorError& error) {
+            const std::string text = error.what();
+            EXPECT_NE(text.find((caseOut.path() / "Masters").string()), std::string::npos) << text;
+            EXPECT_NE(text.find(c.what), std::string::npos) << text;
+        }
+    }
+    // A copy's place taken by someone else's file: the message says which file.
+    write(out.path() / "Converted" / "Converted.small" / "Converted.db", "someone else's");
+    try {
+        creator->prepare();
+        ADD_FAILURE() << "prepared over a file";
+    } catch (const CatalogCreatorError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find((out.path() / "Converted" / "Converted.small" / "Converted.db").string() + ": "),
+                  std::string::npos)
+            << text;
+    }
+}
+
+// A template the options name that is a pipe is refused at once (not waited on), and leaves nothing.
+TEST_F(DatabaseDestination, aTemplateThatIsAPipeIsRefusedAtOnce) {
+    const fs::path pipe = templates.path() / "pipe.db";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    creator->chosenTemplate = pipe;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(creator->prepare(), CatalogCreatorError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(listing(out.path()), std::set<std::string>{});
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/PrivateMount.h"
@@ -37,6 +39,14 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quor {
 namespace {
@@ -236,6 +246,22 @@ protected:
         return run;
     }
 
+public:
+    Run convertForTest(const std::shared_ptr<DatabaseDestinationCreator>& creator) {
+        return convert(creator, nullptr, [](ConversionCoordinator&, const CatalogCreationState&) {});
+    }
+
+    // A failed run's result: nothing counted converted, and no issue but the failure (the source read
+    // whole), not one row per object its clean-up met.
+    static void expectNothingSurvives(const CatalogCreatorResult& result) {
+        for (const auto* count :
+             {&result.masterCount(), &result.versionCount(), &result.videoCount(), &result.albumsCount()})
+            EXPECT_EQ(count->actual, 0);
+        EXPECT_EQ(result.issuesCount(), 0) << result.csvReport();
+        EXPECT_TRUE(result.failure());
+    }
+
+protected:
     static std::vector<std::string> listing(const fs::path& root) {
         std::vector<std::string> paths;
         for (const auto& entry : fs::recursive_directory_iterator(root))
@@ -336,6 +362,146 @@ TEST_F(DatabaseWriterFaults, AFullDiskEndsEveryWritersRunAndDiscardsItsOutput) {
         ASSERT_TRUE(result.run.result);
         EXPECT_EQ(listing(out), std::vector<std::string>{});
         EXPECT_FALSE(creator->openableURL());
+        expectNothingSurvives(*result.run.result);
+    }
+}
+
+// The marked folders below `root`: what runs that did not end well left.
+std::vector<fs::path> markedFolders(const fs::path& root) {
+    std::vector<fs::path> marked;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().filename() == unfinished_output::markerName)
+            marked.push_back(it->path().parent_path());
+    }
+    return marked;
+}
+
+// Nothing that a reader would take for a catalog is in `folder` (the output of a run that did not end
+// well): every entry there is refused by the readers' factory.
+void expectNoCatalogIn(const fs::path& folder) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        SCOPED_TRACE(it->path().string());
+        try {
+            CatalogHelperFactory::getCatalogHelper(it->path().string(), {});
+            ADD_FAILURE() << "taken for a catalog";
+        } catch (const CatalogError&) {
+        }
+    }
+}
+
+// The retry into the folder of a run that did not end well: it completes, leaves no marker, and what it
+// wrote is read back as a catalog with the source's masters.
+void expectRetrySucceeds(DatabaseWriterFaults& test, const Writer& writer, const fs::path& out) {
+    auto creator = writer.make(out);
+    ASSERT_TRUE(creator);
+    const auto retry = test.convertForTest(creator);
+    ASSERT_TRUE(retry.run.completed) << retry.run.failure;
+    EXPECT_EQ(markedFolders(out), std::vector<fs::path>{});
+    ASSERT_TRUE(creator->openableURL());
+    auto reader = CatalogHelperFactory::getCatalogHelper(creator->openableURL()->string(), {});
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->Load());
+    EXPECT_GT(retry.run.result->masterCount().actual, 0);
+}
+
+constexpr const char* kKilledWriter = "QUOR_TEST_KILLED_WRITER";
+constexpr const char* kKilledOut = "QUOR_TEST_KILLED_OUT";
+constexpr const char* kKilledSource = "QUOR_TEST_KILLED_SOURCE";
+
+// Each writer's run is killed (SIGKILL, in a process of its own) while it writes its rows: what it
+// leaves is marked unfinished and refused by the readers' factory, and a new run into the same folder
+// clears it and completes.
+TEST_F(DatabaseWriterFaults, AKilledRunLeavesNothingThatLoadsAndTheRetryIntoTheSameFolderSucceeds) {
+    if (const char* name = std::getenv(kKilledWriter)) {
+        // The process to kill: converts and kills itself once the rows are being written.
+        catalog = std::getenv(kKilledSource);
+        for (auto& writer : writers()) {
+            if (writer.name != name)
+                continue;
+            convert(writer.make(std::getenv(kKilledOut)), nullptr,
+                    [](ConversionCoordinator&, const CatalogCreationState& state) {
+                        if (state.mainProgress &&
+                            *state.mainProgress >
+                                database_writer_phase::step(DatabaseWriterPhase::databaseOperations).start)
+                            ::kill(::getpid(), SIGKILL);
+                    });
+        }
+        std::_Exit(3); // never killed
+    }
+    makeSource();
+    for (auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        const fs::path out = folder->makeDirectory("killed-" + writer.name);
+        const pid_t child = spawnThisTest({std::string(kKilledWriter) + "=" + writer.name,
+                                           std::string(kKilledOut) + "=" + out.string(),
+                                           std::string(kKilledSource) + "=" + catalog.string()});
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run was not killed";
+
+        const auto marked = markedFolders(out);
+        ASSERT_EQ(marked.size(), 1u);
+        expectNoCatalogIn(marked.front());
+        expectRetrySucceeds(*this, writer, out);
+    }
+}
+
+// The ext4 file system of the output stops writing in the middle of each writer's run (it is shut
+// down, as when its disk fails and it turns read-only): the run fails with the disk's error, holds
+// nothing but that failure, and leaves what it could not remove marked unfinished; once the disk is
+// back, a retry into the same folder succeeds.
+TEST_F(DatabaseWriterFaults, ADiskFailingMidRunEndsTheRunAndTheRetryAfterItSucceeds) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    makeSource();
+    for (auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        const fs::path image = folder->path() / ("disk-" + writer.name + ".img");
+        const fs::path disk = folder->makeDirectory("disk-" + writer.name);
+        const auto mount = [&] {
+            return std::system(("mount -o loop,errors=remount-ro '" + image.string() + "' '" + disk.string() +
+                                "' 2>/dev/null")
+                                   .c_str()) == 0;
+        };
+        if (std::system(("mkfs.ext4 -q -F '" + image.string() + "' 64M >/dev/null 2>&1").c_str()) != 0 ||
+            !mount())
+            GTEST_SKIP() << "no ext4 file system on a loop device here";
+        const fs::path out = disk / "out";
+        fs::create_directory(out);
+        bool shutDown = false;
+        {
+            auto creator = writer.make(out);
+            ASSERT_TRUE(creator);
+            auto result =
+                convert(creator, nullptr, [&](ConversionCoordinator&, const CatalogCreationState& state) {
+                    if (shutDown || !state.mainProgress ||
+                        *state.mainProgress <=
+                            database_writer_phase::step(DatabaseWriterPhase::databaseOperations).start)
+                        return;
+                    // EXT4_IOC_SHUTDOWN without flushing its journal: every later write fails.
+                    const int fd = ::open(disk.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                    std::uint32_t flags = 2;
+                    shutDown = fd >= 0 && ::ioctl(fd, _IOR('X', 125, std::uint32_t), &flags) == 0;
+                    if (fd >= 0)
+                        ::close(fd);
+                });
+            ASSERT_TRUE(shutDown);
+            EXPECT_TRUE(result.run.prepared);
+            EXPECT_FALSE(result.run.completed);
+            ASSERT_TRUE(result.run.result);
+            ASSERT_TRUE(result.run.result->failure());
+            EXPECT_FALSE(result.run.result->failure()->empty());
+            expectNothingSurvives(*result.run.result);
+            result.coordinator.reset();
+        }
+        ASSERT_EQ(::umount(disk.c_str()), 0) << std::strerror(errno);
+        ASSERT_TRUE(mount());
+        for (const auto& marked : markedFolders(out))
+            expectNoCatalogIn(marked);
+        expectRetrySucceeds(*this, writer, out);
+        ::umount2(disk.c_str(), MNT_DETACH);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
@@ -6,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace quor {
 namespace {
@@ -225,6 +229,49 @@ TEST_F(CatalogHelperFactoryTest, failuresBeforeAndAfterRecognition) {
                   CatalogError::Code::insufficientFilePrivileges);
         fs::permissions(locked, fs::perms::owner_all);
     }
+}
+
+// A pipe or a device at a catalog's place is refused at once, without a blocking open (a pipe waits
+// for a writer that never comes), under a catalog's name and in a package alike.
+TEST_F(CatalogHelperFactoryTest, aPipeOrADeviceAtACatalogsPlaceIsRefusedAtOnce) {
+    const auto pipe = folder.path() / "pipe.lrcat";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto start = std::chrono::steady_clock::now();
+    for (const fs::path& path : {pipe, fs::path("/dev/null")}) {
+        SCOPED_TRACE(path.string());
+        std::string message;
+        EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(path.string(), {}); }, &message),
+                  CatalogError::Code::cannotLoad);
+        EXPECT_NE(message.find(path.string() + " is neither a regular file nor a folder"), std::string::npos)
+            << message;
+        EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogType(path.string()); }),
+                  CatalogError::Code::cannotLoad);
+    }
+    EXPECT_TRUE(made.empty()) << "no reader is made for them";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// What a conversion that did not end well left (its marker in the catalog folder) is no catalog:
+// the catalog file beside the marker and one inside a package there are refused, naming the folder;
+// once the marker is gone they are read as any other.
+TEST_F(CatalogHelperFactoryTest, theOutputOfAConversionThatDidNotEndWellIsRefused) {
+    const auto out = folder.makeDirectory("Converted");
+    const auto catalog = folder.makeFile("Converted/Converted.lrcat");
+    folder.makeDirectory("Converted/Converted.cocatalog");
+    const auto inPackage = folder.makeFile("Converted/Converted.cocatalog/Converted.cocatalogdb");
+    std::ofstream(unfinished_output::markerIn(out)) << catalog.string() << "\n";
+    for (const auto& path : {catalog, inPackage}) {
+        SCOPED_TRACE(path.string());
+        std::string message;
+        EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(path.string(), {}); }, &message),
+                  CatalogError::Code::cannotLoad);
+        EXPECT_NE(message.find(out.string() + " holds the unfinished output of a conversion"),
+                  std::string::npos)
+            << message;
+    }
+    EXPECT_TRUE(made.empty());
+    fs::remove(unfinished_output::markerIn(out));
+    EXPECT_EQ(create(catalog).first, CatalogType::Lightroom);
 }
 
 } // namespace
