@@ -150,6 +150,17 @@ std::optional<std::pair<const CatalogFamily*, fs::path>> folderKind(const fs::pa
     return std::nullopt;
 }
 
+// Libraries whose layout no reader reads, refused with the reason instead of being read as a plain
+// folder of their files (trashed ones and thumbnails included).
+void refuseUnreadableLibraries(const fs::path& path, const PathFacts& facts) {
+    if (facts.isDirectory && facts.extension == "photolibrary")
+        throw CatalogError::cannotLoad(formatLocalized(
+            localized("CatalogHelperFactory.IPhotoLibrary", "Error when the path is an iPhoto library",
+                      "%@ is an iPhoto library, which cannot be read. Open it in Photos first to turn it "
+                      "into a Photos library, then convert that one."),
+            path.string()));
+}
+
 const CatalogFamily* rowWithFactoryExtension(CatalogForm form, std::string_view extension) {
     for (const auto& row : catalog_families::all()) {
         if (row.form == form && contains(row.factoryExtensions, extension))
@@ -166,6 +177,7 @@ CatalogHelperFactory::getCatalogHelper(const std::string& path,
     const auto facts = examine(path);
     const fs::path location(path);
     const auto& ext = facts.extension;
+    refuseUnreadableLibraries(location, facts);
 
     if (facts.isPackage) {
         const auto* row = rowWithFactoryExtension(CatalogForm::package, ext);
@@ -195,6 +207,7 @@ CatalogHelperFactory::getCatalogHelper(const std::string& path,
 CatalogType CatalogHelperFactory::getCatalogType(const std::string& path) {
     const auto facts = examine(path);
     const auto& ext = facts.extension;
+    refuseUnreadableLibraries(path, facts);
 
     // These extensions decide for files, folders and packages alike.
     for (const auto& row : catalog_families::all()) {

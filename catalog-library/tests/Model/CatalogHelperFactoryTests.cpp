@@ -274,5 +274,18 @@ TEST_F(CatalogHelperFactoryTest, theOutputOfAConversionThatDidNotEndWellIsRefuse
     EXPECT_EQ(create(catalog).first, CatalogType::Lightroom);
 }
 
+// An iPhoto library is refused with its reason, not read as a plain folder of its files.
+TEST_F(CatalogHelperFactoryTest, anIPhotoLibraryIsRefusedWithItsReason) {
+    const auto library = folder.makeDirectory("Old.photolibrary");
+    folder.makeFile("Old.photolibrary/Masters/2009/a.jpg");
+    std::string message;
+    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(library.string(), {}); }, &message),
+              CatalogError::Code::cannotLoad);
+    EXPECT_NE(message.find(library.string() + " is an iPhoto library"), std::string::npos) << message;
+    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogType(library.string()); }),
+              CatalogError::Code::cannotLoad);
+    EXPECT_TRUE(made.empty());
+}
+
 } // namespace
 } // namespace quor
