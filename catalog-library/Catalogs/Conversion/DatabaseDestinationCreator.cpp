@@ -150,6 +150,13 @@ bool removeAll(const fs::path& path) {
     return !error || error == std::errc::no_such_file_or_directory;
 }
 
+// A place as the marker names it: absolute and normal.
+fs::path placeName(const fs::path& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return (error ? path : absolute).lexically_normal();
+}
+
 // Clears what an unfinished run into `catalogFolder` left at the places this run makes (`places`):
 // only what its marker lists and this run would make, which a run must find free; then the marker.
 // Throws CatalogCreatorError when something stays.
@@ -305,10 +312,10 @@ void DatabaseDestinationCreator::prepare() {
         // The places this run makes: a run that was stopped before its end may have left them taken.
         std::set<fs::path> places;
         for (const auto& copy : layout.copies)
-            places.insert(copy.to.lexically_normal());
+            places.insert(placeName(copy.to));
         for (const auto& folder : layout.folders) {
             if (folder.refusedWhenTaken)
-                places.insert(folder.path.lexically_normal());
+                places.insert(placeName(folder.path));
         }
         clearUnfinishedOutput(catalogFolder, places);
         for (const auto& folder : layout.folders) {
@@ -497,7 +504,7 @@ void DatabaseDestinationCreator::writeMarker(const fs::path& catalogFolder, cons
     std::string text;
     const auto list = [&](const fs::path& path) {
         if (!isTaken(path))
-            text += path.lexically_normal().string() + "\n";
+            text += placeName(path).string() + "\n";
     };
     for (const auto& copy : layout.copies)
         list(copy.to);

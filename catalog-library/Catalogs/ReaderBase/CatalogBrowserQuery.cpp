@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "core/Localization/Localized.h"
 #include "core/Reactive/Subjects.h"
 #include "core/Utils/Extensions/FileSystemOperations.h"
@@ -87,6 +88,9 @@ public:
                 }
             }
             if (!kind)
+                continue;
+            // What a conversion that did not end well left is no catalog to offer.
+            if (unfinished_output::markedFolderOf(item.path))
                 continue;
             // The extension is shared by both Photos layouts: the library's own version file tells
             // them apart, as it does for the factory. A library whose version cannot be read keeps

@@ -251,13 +251,17 @@ public:
         return convert(creator, nullptr, [](ConversionCoordinator&, const CatalogCreationState&) {});
     }
 
-    // A failed run's result: nothing counted converted, and no issue but the failure (the source read
-    // whole), not one row per object its clean-up met.
-    static void expectNothingSurvives(const CatalogCreatorResult& result) {
+    // A failed run's result: nothing counted converted, and no issue but the failure and what the
+    // source could not read, not one row per object its clean-up met.
+    static void expectNothingSurvives(const Run& run) {
+        ASSERT_TRUE(run.run.result);
+        const CatalogCreatorResult& result = *run.run.result;
         for (const auto* count :
              {&result.masterCount(), &result.versionCount(), &result.videoCount(), &result.albumsCount()})
             EXPECT_EQ(count->actual, 0);
-        EXPECT_EQ(result.issuesCount(), 0) << result.csvReport();
+        EXPECT_EQ(result.issuesCount(),
+                  static_cast<std::int64_t>(run.coordinator->source().readIssues().size()))
+            << result.csvReport();
         EXPECT_TRUE(result.failure());
     }
 
@@ -362,7 +366,7 @@ TEST_F(DatabaseWriterFaults, AFullDiskEndsEveryWritersRunAndDiscardsItsOutput) {
         ASSERT_TRUE(result.run.result);
         EXPECT_EQ(listing(out), std::vector<std::string>{});
         EXPECT_FALSE(creator->openableURL());
-        expectNothingSurvives(*result.run.result);
+        expectNothingSurvives(result);
     }
 }
 
@@ -493,7 +497,7 @@ TEST_F(DatabaseWriterFaults, ADiskFailingMidRunEndsTheRunAndTheRetryAfterItSucce
             ASSERT_TRUE(result.run.result);
             ASSERT_TRUE(result.run.result->failure());
             EXPECT_FALSE(result.run.result->failure()->empty());
-            expectNothingSurvives(*result.run.result);
+            expectNothingSurvives(result);
             result.coordinator.reset();
         }
         ASSERT_EQ(::umount(disk.c_str()), 0) << std::strerror(errno);
