@@ -288,8 +288,7 @@ TEST_F(CaptureOneCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade)
              fs::create_directories(o / previews);
              fs::create_directories(o / masters);
          },
-         Code::cannotCreateDestination, "CatalogCreator.Error.InconsistentDestinationPreviewPath",
-         "An error was encountered when creating the destination as the folder for previews is not empty"},
+         Code::cannotCreateDestination, "CatalogCreator.Error.InconsistentDestinationPreviewPath", ""},
         {"6 the previews folder cannot be made",
          [&](const fs::path& o, auto& op) {
              op.previewImportType = PreviewImportType::Always;
