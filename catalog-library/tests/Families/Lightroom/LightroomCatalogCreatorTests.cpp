@@ -174,7 +174,9 @@ TEST_F(LightroomCatalogCreatorTest, prepareLaysOutTheDestinationAndRenewsTheIden
 
     // The masters and videos folders wait for the first file copied into them.
     EXPECT_EQ(entries(out()), (std::set<std::string>{"Trip"}));
-    EXPECT_EQ(entries(out() / "Trip"), (std::set<std::string>{"Trip.lrcat", "Trip Previews.lrdata"}));
+    // The marker of an unfinished output stays until the run ends well.
+    EXPECT_EQ(entries(out() / "Trip"),
+              (std::set<std::string>{"Trip.lrcat", "Trip Previews.lrdata", ".brontavel-unfinished"}));
     EXPECT_TRUE(fs::is_directory(out() / "Trip" / "Trip Previews.lrdata"));
     EXPECT_EQ(creator.databaseURL(), out() / "Trip" / "Trip.lrcat");
     EXPECT_EQ(creator.outputLocation(), creator.databaseURL());
@@ -456,7 +458,9 @@ TEST_F(LightroomCatalogCreatorTest, theWriteConnectionLeavesOnlyTheCatalogBehind
                    "originalFilename) VALUES (2000, 'F', 'a', 0, 'a.jpg', 'a.jpg')");
     });
     creator.closeDatabases();
-    EXPECT_EQ(entries(out() / "Trip"), (std::set<std::string>{"Trip.lrcat", "Trip Previews.lrdata"}));
+    // The marker of an unfinished output stays until the run ends well.
+    EXPECT_EQ(entries(out() / "Trip"),
+              (std::set<std::string>{"Trip.lrcat", "Trip Previews.lrdata", ".brontavel-unfinished"}));
     Database db(*creator.databaseURL(), readOnly());
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryImport"), 50);
 
