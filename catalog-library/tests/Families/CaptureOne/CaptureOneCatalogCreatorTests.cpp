@@ -211,6 +211,7 @@ TEST_P(CaptureOnePreparation, laysOutTheDestinationAndContinuesTheTemplatesIdent
         [](Database& db) { db.execute("INSERT INTO ZKEYWORD (Z_PK, Z_ENT) VALUES (1, 27)"); });
     creator.closeDatabases();
     const std::set<std::string> expected{"Trip",
+                                         "Trip/.brontavel-unfinished",
                                          "Trip/Trip.cocatalog",
                                          "Trip/Trip.cocatalog/Trip.cocatalogdb",
                                          part.MASTER_FOLDER_NAME,

@@ -199,6 +199,7 @@ TEST_P(LuminarPreparation, laysOutTheDestinationAndContinuesTheTemplatesIdentifi
     creator.closeDatabases();
     creator.closeDatabases();
     const std::set<std::string> expected{"Trip",
+                                         "Trip/.brontavel-unfinished",
                                          "Trip/Trip." + extension,
                                          "Trip/migration_db.db",
                                          "Trip/History",
