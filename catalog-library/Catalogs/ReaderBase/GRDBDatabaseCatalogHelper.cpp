@@ -98,9 +98,9 @@ bool GRDBDatabaseCatalogHelper::performLoad(CatalogLoadingHint hint) {
     if (_databaseUrl)
         return false;
 
-    const fs::path folder = temporaryFolder();
-    fs::create_directories(folder);
-    _databaseUrl = folder / (randomUUIDString() + ".db");
+    // The folder is made only when a copy is made into it (makeCopy()): a catalog read in place
+    // leaves nothing in the temporary folder.
+    _databaseUrl = temporaryFolder() / (randomUUIDString() + ".db");
 
     configureWatcherWhileLoading();
     _reload(hint);
@@ -204,6 +204,8 @@ void GRDBDatabaseCatalogHelper::_reload(CatalogLoadingHint hint) {
 void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
     const fs::path main = *realDatabaseUrl();
     const auto wal = realWalDatabaseUrl();
+    const fs::path folder = copyLocation.parent_path();
+    fs::create_directories(folder);
 
     std::optional<std::int64_t> capacity;
     try {
@@ -244,7 +246,19 @@ void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
     std::vector<fs::path> written;
     files::CopyResult result;
     try {
-        result = files::copyDatabase(main, wal, copyLocation, written, databaseCopyOptions());
+        try {
+            result = files::copyDatabase(main, wal, copyLocation, written, databaseCopyOptions());
+        } catch (...) {
+            // Another reader of the kind, unloading, removed the folder as it was empty: once more.
+            std::error_code missing;
+            if (fs::exists(folder, missing) || missing)
+                throw;
+            for (const auto& file : written)
+                _pathsOfTemporaryFiles.insert(file.string());
+            written.clear();
+            fs::create_directories(folder);
+            result = files::copyDatabase(main, wal, copyLocation, written, databaseCopyOptions());
+        }
     } catch (const files::SourceKeptChangingError& failure) {
         for (const auto& file : written)
             _pathsOfTemporaryFiles.insert(file.string());
@@ -328,6 +342,18 @@ void GRDBDatabaseCatalogHelper::unLoad() {
             QUOR_CATALOG_LOG(LogLevel::error, "unLoad()",
                              "Could not delete file at path {} because of an error: {}", path,
                              error.message());
+        }
+    }
+    // The kind's folder of the temporary folder goes with the last copy in it (another reader's copy
+    // keeps it: removing a folder that is not empty fails, and is meant to).
+    if (_databaseUrl) {
+        try {
+            if (_databaseUrl->parent_path() == temporaryFolder()) {
+                std::error_code error;
+                fs::remove(_databaseUrl->parent_path(), error);
+            }
+        } catch (const std::exception&) {
+            // No temporary folder: nothing of ours is there.
         }
     }
     clearProgressObservers();
