@@ -12,9 +12,10 @@
 #include "database/DatabaseQueue.h"
 
 #include <algorithm>
-#include <fstream>
+#include <fcntl.h>
 #include <set>
 #include <system_error>
+#include <unistd.h>
 
 namespace quor {
 namespace {
@@ -157,6 +158,19 @@ fs::path placeName(const fs::path& path) {
     return (error ? path : absolute).lexically_normal();
 }
 
+// removeAll() of a place and of the side files SQLite keeps beside a database there: the journal of a
+// run stopped in the middle of a transaction would otherwise be played back into the next run's fresh
+// copy at that place (or refuse it).
+bool removeAllWithSideFiles(const fs::path& path) {
+    bool removed = removeAll(path);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        fs::path side = path;
+        side += suffix;
+        removed = removeAll(side) && removed;
+    }
+    return removed;
+}
+
 // Clears what an unfinished run into `catalogFolder` left at the places this run makes (`places`):
 // only what its marker lists and this run would make, which a run must find free; then the marker.
 // Throws CatalogCreatorError when something stays.
@@ -170,7 +184,7 @@ void clearUnfinishedOutput(const fs::path& catalogFolder, const std::set<fs::pat
     bool cleared = true;
     // The latest first: what was made inside another goes before it.
     for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
-        if (places.count(*it) && !removeAll(*it))
+        if (places.count(*it) && !removeAllWithSideFiles(*it))
             cleared = false;
     }
     std::error_code error;
@@ -471,7 +485,7 @@ void DatabaseDestinationCreator::takeBackPreparation() noexcept {
     }
     bool removed = true;
     for (auto it = _madeCopies.rbegin(); it != _madeCopies.rend(); ++it)
-        removed = removeAll(*it) && removed;
+        removed = removeAllWithSideFiles(*it) && removed;
     for (const auto& [folder, names] : _foldersBefore)
         removeFilesAdded(folder, names);
     // Each of these was refused when there, or made by this run: all that is in one is the run's.
@@ -513,16 +527,35 @@ void DatabaseDestinationCreator::writeMarker(const fs::path& catalogFolder, cons
             list(folder.path);
     }
     std::error_code error;
+    // On the disk before anything it lists is made: a disk that fails or loses power during the run
+    // must not keep the run's output and lose its marker (or the marker's list).
     destination_files::putWhole(
         marker,
         [&](const fs::path& at, std::error_code& failure) {
-            std::ofstream out(at, std::ios::binary | std::ios::trunc);
-            out << text;
-            out.flush();
-            if (!out)
-                failure = std::error_code(errno ? errno : EIO, std::generic_category());
+            const int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                failure = std::error_code(errno, std::generic_category());
+                return;
+            }
+            for (std::size_t written = 0; written < text.size() && !failure;) {
+                const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+                if (n < 0 && errno != EINTR)
+                    failure = std::error_code(errno, std::generic_category());
+                else if (n > 0)
+                    written += static_cast<std::size_t>(n);
+            }
+            if (!failure && ::fsync(fd) != 0)
+                failure = std::error_code(errno, std::generic_category());
+            ::close(fd);
         },
         error);
+    if (!error) {
+        const int folder = ::open(catalogFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0 || ::fsync(folder) != 0)
+            error = std::error_code(errno, std::generic_category());
+        if (folder >= 0)
+            ::close(folder);
+    }
     if (error) {
         QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The destination {} cannot be written: {}",
                          catalogFolder.string(), error.message());

@@ -16,7 +16,9 @@ std::optional<fs::path> markedFolderOf(const fs::path& path) {
     fs::path folder = fs::absolute(path).lexically_normal();
     if (!folder.has_filename())
         folder = folder.parent_path();
-    for (int level = 0; level < 3 && !folder.empty(); ++level) {
+    // Every folder up to the root: a reader may be pointed at any folder inside the output (a plain
+    // folder of it reads as a catalog of its own). A few checks, once per load.
+    while (!folder.empty()) {
         std::error_code error;
         if (fs::is_regular_file(fs::symlink_status(markerIn(folder), error)))
             return folder;

@@ -23,8 +23,8 @@ inline constexpr std::string_view markerName = ".brontavel-unfinished";
 // The marker of `folder` (whether or not it is there).
 std::filesystem::path markerIn(const std::filesystem::path& folder);
 
-// The marked folder that `path` lies in or is (itself, its parent or the parent's parent: a catalog is
-// at most a file inside a package inside the catalog folder); nothing when none is marked.
+// The marked folder that `path` lies in or is (itself or any folder above it); nothing when none is
+// marked.
 std::optional<std::filesystem::path> markedFolderOf(const std::filesystem::path& path);
 
 // The paths the marker of `folder` lists; a line that is no absolute, normal path is left out.

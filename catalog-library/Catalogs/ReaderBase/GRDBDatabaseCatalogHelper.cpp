@@ -206,6 +206,7 @@ void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
     const auto wal = realWalDatabaseUrl();
     const fs::path folder = copyLocation.parent_path();
     fs::create_directories(folder);
+    _copyFolder = folder;
 
     std::optional<std::int64_t> capacity;
     try {
@@ -346,15 +347,11 @@ void GRDBDatabaseCatalogHelper::unLoad() {
     }
     // The kind's folder of the temporary folder goes with the last copy in it (another reader's copy
     // keeps it: removing a folder that is not empty fails, and is meant to).
-    if (_databaseUrl) {
-        try {
-            if (_databaseUrl->parent_path() == temporaryFolder()) {
-                std::error_code error;
-                fs::remove(_databaseUrl->parent_path(), error);
-            }
-        } catch (const std::exception&) {
-            // No temporary folder: nothing of ours is there.
-        }
+    // (Remembered at the copy: unload also runs from the destructor, where the kind is not known.)
+    if (_copyFolder) {
+        std::error_code error;
+        fs::remove(*_copyFolder, error);
+        _copyFolder.reset();
     }
     clearProgressObservers();
     _organizableHelper.reset();

@@ -205,6 +205,8 @@ protected:
     std::optional<std::filesystem::path> _databaseUrl;
     std::unique_ptr<PathEventWatcher> _watcher;
     std::set<std::string> _pathsOfTemporaryFiles;
+    // The folder the private copy was made in, removed at unload once empty.
+    std::optional<std::filesystem::path> _copyFolder;
     // Released by unLoad() while path resolution may still ask from another thread.
     GuardedShared<OrganizableHelper> _organizableHelper;
 

@@ -32,7 +32,9 @@ std::set<std::string> tableKeys() {
     std::ifstream stream(libraryFolder() / "Resources" / "en.strings.json");
     EXPECT_TRUE(stream);
     std::set<std::string> keys;
-    for (const auto& [key, text] : nlohmann::json::parse(stream).items())
+    // Held by name: items() of a temporary would outlive the table it walks.
+    const auto table = nlohmann::json::parse(stream);
+    for (const auto& [key, text] : table.items())
         keys.insert(key);
     return keys;
 }
@@ -86,6 +88,11 @@ std::vector<std::string> keysUsedIn(const std::string& text) {
             keys.push_back(text.substr(i + 1, end - i - 1));
         }
     }
+    // Named texts: LocalizedText kName{"Area.Key", …} (a text that is its own key is no raw key).
+    static const std::regex namedText(
+        R"re(LocalizedText\s+\w+\s*\{\s*"([A-Z][A-Za-z0-9_]*(?:\.[A-Za-z0-9_]+)+)")re");
+    for (std::sregex_iterator it(text.begin(), text.end(), namedText), end; it != end; ++it)
+        keys.push_back((*it)[1]);
     // Key constants, looked up where they are used.
     static const std::regex constant(
         R"re(constexpr\s+(?:std::string_view|const\s+char\s*\*)\s*k\w*\s*(?:=|\{)\s*"([A-Z][A-Za-z0-9_]*(?:\.[A-Za-z0-9_]+)+)")re");

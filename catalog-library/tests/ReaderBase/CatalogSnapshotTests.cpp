@@ -96,10 +96,10 @@ TEST_F(SnapshotTest, WithoutAMilestoneOrALocationNothingLoadsAndNothingIsSaved) 
 
     DefaultCatalogSnapshot nowhere(location(std::nullopt), 1.0, signature(1));
     EXPECT_EQ(reasonOf([&] { nowhere.save(true); }),
-              "snapshotSaveFailed: CatalogSnapshot.Error.UnspecifiedLocation");
+              "snapshotSaveFailed: The catalog's location is not known.");
     EXPECT_EQ(nowhere.status(), SnapshotStatus::Unset);
     EXPECT_EQ(reasonOf([&] { DefaultCatalogSnapshot::loadMilestone(location(std::nullopt)); }),
-              "snapshotLoadFailed: CatalogSnapshot.Error.CannotBuildLocation");
+              "snapshotLoadFailed: The place of the catalog's snapshot cannot be made.");
 }
 
 TEST_F(SnapshotTest, ABrokenMilestoneFailsToLoadWithTheReason) {

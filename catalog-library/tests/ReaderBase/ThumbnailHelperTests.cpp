@@ -539,8 +539,8 @@ TEST(VersionThumbnail, OriginCodesRoundTrip) {
     EXPECT_EQ(Origin::dngMasterPreview().quality(), PreviewQuality::largeSize);
     EXPECT_EQ(Origin::file().quality(), PreviewQuality::fullSize);
     EXPECT_EQ(Origin::preview(PreviewQuality::smallSize).quality(), PreviewQuality::smallSize);
-    // An origin's default text is its key; a fidelity's is readable.
-    EXPECT_EQ(Origin::dngMasterPreview().localizedDescription(), "Origin.DNGMaster");
+    // Origins and fidelities are shown in words, never as their keys.
+    EXPECT_EQ(Origin::dngMasterPreview().localizedDescription(), "DNG preview");
     EXPECT_EQ(fidelity::localizedDescription(Fidelity::highButSmaller), "High but scaled down");
     EXPECT_EQ(fidelity::localizedDescription(Fidelity::uneditedOriginal), "Unedited original");
 
