@@ -121,6 +121,8 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
     addReadIssues();
     // Nothing of a discarded output survives: no object counted converted, no issue about one.
     const auto outputDiscarded = [&] {
+        if (outputSurvivedDiscard())
+            return;
         result.outputDiscarded();
         addReadIssues();
     };

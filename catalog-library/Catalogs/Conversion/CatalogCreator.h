@@ -154,6 +154,10 @@ protected:
     // Marks the output of a run that ended well as finished (the last step of a finished run, after the
     // closing issues); nothing by default. Throws when it cannot: the run then fails.
     virtual void finishOutput() {}
+    // Whether part of the output stayed after discardOutput() and can still be used (a folder tree
+    // whose disk turned read-only keeps the copies it made): its counts and issues then stay as they
+    // were. A writer whose leftovers are unusable (a database writer's, marked unfinished) says no.
+    virtual bool outputSurvivedDiscard() const { return false; }
 
     // The expected masters, versions (as the reader's configuration counts them), videos, video
     // versions, albums and faces of the source's information as the preparation read it

@@ -42,6 +42,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -160,40 +161,48 @@ protected:
              [this] {
                  return lightroomGenerator && lightroomGenerator->lookupEntity(kPlantedReference).has_value();
              }});
-        list.push_back(
-            {"Capture One",
-             [](const fs::path& out) -> std::shared_ptr<DatabaseDestinationCreator> {
-                 auto options = CaptureOneCatalogCreatorOptions::make(
-                     "Converted", CaptureOneLibraryVersion::v21, out.string());
-                 options.adjustDevelopSettingsUsingML = false;
-                 options.copyReferencedMasterFiles = true;
-                 return CaptureOneCatalogCreator::create(&options);
-             },
-             [this, genericIdentity](const fs::path& file) -> CoordinatorTaskPtr {
-                 return std::make_shared<PlantedTask<CaptureOneTaskContext>>(
-                     file,
-                     genericIdentity([](CaptureOneTaskContext& c) { return c.entityGenerator; }, "ZIMAGE"),
-                     plantedRuns);
-             },
-             genericFound});
-        list.push_back(
-            {"Luminar",
-             [this](const fs::path& out) -> std::shared_ptr<DatabaseDestinationCreator> {
-                 auto options = LuminarCatalogCreatorOptions::make("Converted", out.string());
-                 LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
-                 options.adjustDevelopSettingsUsingML = false;
-                 options.copyReferencedMasterFiles = true;
-                 auto creator = LuminarCatalogCreator::create(&options);
-                 if (creator)
-                     creator->setVolumeProvider(volumes);
-                 return creator;
-             },
-             [this, genericIdentity](const fs::path& file) -> CoordinatorTaskPtr {
-                 return std::make_shared<PlantedTask<LuminarTaskContext>>(
-                     file, genericIdentity([](LuminarTaskContext& c) { return c.entityGenerator; }, "images"),
-                     plantedRuns);
-             },
-             genericFound});
+        // Every generation the panes offer by default: Capture One 16 and the older 21, Luminar 4 and AI.
+        for (const auto& [name, version] : {std::pair{"Capture One 16", CaptureOneLibraryVersion::v16},
+                                            std::pair{"Capture One 21", CaptureOneLibraryVersion::v21}}) {
+            list.push_back({name,
+                            [version](const fs::path& out) -> std::shared_ptr<DatabaseDestinationCreator> {
+                                auto options =
+                                    CaptureOneCatalogCreatorOptions::make("Converted", version, out.string());
+                                options.adjustDevelopSettingsUsingML = false;
+                                options.copyReferencedMasterFiles = true;
+                                return CaptureOneCatalogCreator::create(&options);
+                            },
+                            [this, genericIdentity](const fs::path& file) -> CoordinatorTaskPtr {
+                                return std::make_shared<PlantedTask<CaptureOneTaskContext>>(
+                                    file,
+                                    genericIdentity(
+                                        [](CaptureOneTaskContext& c) { return c.entityGenerator; }, "ZIMAGE"),
+                                    plantedRuns);
+                            },
+                            genericFound});
+        }
+        for (const auto& [name, version] : {std::pair{"Luminar 4", LuminarAppVersion::luminar4},
+                                            std::pair{"Luminar AI", LuminarAppVersion::luminarAI}}) {
+            list.push_back(
+                {name,
+                 [this, version](const fs::path& out) -> std::shared_ptr<DatabaseDestinationCreator> {
+                     auto options = LuminarCatalogCreatorOptions::make("Converted", out.string());
+                     LuminarCatalogCreatorOptions::setAppVersion(options, version);
+                     options.adjustDevelopSettingsUsingML = false;
+                     options.copyReferencedMasterFiles = true;
+                     auto creator = LuminarCatalogCreator::create(&options);
+                     if (creator)
+                         creator->setVolumeProvider(volumes);
+                     return creator;
+                 },
+                 [this, genericIdentity](const fs::path& file) -> CoordinatorTaskPtr {
+                     return std::make_shared<PlantedTask<LuminarTaskContext>>(
+                         file,
+                         genericIdentity([](LuminarTaskContext& c) { return c.entityGenerator; }, "images"),
+                         plantedRuns);
+                 },
+                 genericFound});
+        }
         list.push_back(
             {"Photos",
              [](const fs::path& out) -> std::shared_ptr<DatabaseDestinationCreator> {
@@ -367,6 +376,29 @@ TEST_F(DatabaseWriterFaults, AFullDiskEndsEveryWritersRunAndDiscardsItsOutput) {
         EXPECT_EQ(listing(out), std::vector<std::string>{});
         EXPECT_FALSE(creator->openableURL());
         expectNothingSurvives(result);
+    }
+}
+
+// A disk too small for the empty catalog itself: the preparation fails with the disk's own error (not
+// a later one of the copy), and nothing of the run stays on it.
+TEST_F(DatabaseWriterFaults, ATemplateThatDoesNotFitTheDiskFailsWithTheDisksError) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    makeSource();
+    for (auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        const fs::path disk = folder->makeDirectory("small-" + writer.name);
+        // Smaller than the smallest template.
+        ASSERT_TRUE(mountTmpfs(disk, "size=64k"));
+        const fs::path out = disk / "out";
+        fs::create_directory(out);
+        auto creator = writer.make(out);
+        ASSERT_TRUE(creator);
+        const auto result =
+            convert(creator, nullptr, [](ConversionCoordinator&, const CatalogCreationState&) {});
+        EXPECT_FALSE(result.run.prepared);
+        EXPECT_FALSE(result.run.completed);
+        EXPECT_NE(result.run.failure.find(std::strerror(ENOSPC)), std::string::npos) << result.run.failure;
+        EXPECT_EQ(listing(out), std::vector<std::string>{});
     }
 }
 

@@ -247,7 +247,7 @@ TEST_F(CaptureOneCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade)
         const auto text = localized(c.key);
         if (text == c.key && !c.more.empty())
             return c.more;
-        return text.substr(0, text.find("%@")) + (text.find("%@") == std::string::npos ? "" : c.more);
+        return text.substr(0, text.find("%@"));
     };
     const auto opts = options();
     const auto& names = co(opts);
@@ -334,6 +334,8 @@ TEST_F(CaptureOneCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade)
             const auto expected = start(c);
             EXPECT_GT(expected.size(), 20u);
             EXPECT_EQ(error.reason().substr(0, expected.size()), expected) << error.reason();
+            // The place named, then what is wrong with it.
+            EXPECT_NE(error.reason().find(c.more), std::string::npos) << error.reason();
         }
         EXPECT_FALSE(configured.isPrepared());
         EXPECT_FALSE(configured.databaseURL());

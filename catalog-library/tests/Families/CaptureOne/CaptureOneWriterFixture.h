@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/tests/support/CaptureOneCatalogInvariants.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -56,6 +57,9 @@ protected:
             CaptureOneCatalogCreatorOptions::make("Trip", GetParam(), (folder.path() / "Out").string());
         creator = std::make_unique<CaptureOneCatalogCreator>(options);
         creator->prepare();
+        // These tests run tasks, not a whole run: the catalog is read back as a run that ended well
+        // leaves it, without the marker of an unfinished output.
+        fs::remove(unfinished_output::markerIn(*creator->pathURL()));
         queue = creator->openDatabases().main;
         context = std::make_unique<CaptureOneTaskContext>(creator->entityGenerator(), GetParam());
     }

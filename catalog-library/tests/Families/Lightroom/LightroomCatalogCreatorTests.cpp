@@ -288,7 +288,8 @@ TEST_F(LightroomCatalogCreatorTest, failuresOfThePreparation) {
     // The reason's text, up to where the system's message of the failure follows.
     const auto text = [](std::string_view key, std::optional<std::string_view> argument = std::nullopt) {
         const auto format = localized(key);
-        return argument ? formatLocalized(format, *argument) : format;
+        // Without an argument, the text up to where the message names the place.
+        return argument ? formatLocalized(format, *argument) : format.substr(0, format.find("%@"));
     };
     struct Case {
         const char* name;

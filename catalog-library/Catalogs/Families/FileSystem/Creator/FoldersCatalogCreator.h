@@ -117,6 +117,7 @@ protected:
     // A failed or cancelled run removes what it made: the whole tree when the run created it, else
     // only the copies it made in the existing folder.
     void discardOutput() override;
+    bool outputSurvivedDiscard() const override { return _outputSurvivedDiscard; }
 
 private:
     // Before anything is written: removes an unfinished tree a killed or failed run of ours left
@@ -133,6 +134,8 @@ private:
     const VolumeProvider* _volumes = nullptr;
     // Whether this run created the tree (and its marker); what the run filed, for a discard.
     bool _createdRoot = false;
+    // Part of the output stayed after the discard (a disk turned read-only): it is counted as it was.
+    bool _outputSurvivedDiscard = false;
     std::shared_ptr<FoldersCopyLedger> _ledger;
 };
 

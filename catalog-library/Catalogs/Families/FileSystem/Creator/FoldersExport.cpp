@@ -258,6 +258,7 @@ void FoldersCatalogCreator::markFinished() {
 }
 
 void FoldersCatalogCreator::discardOutput() {
+    _outputSurvivedDiscard = false;
     std::error_code error;
     if (_createdRoot) {
         // The whole tree is this run's. Its marker goes last: where the rest cannot be removed (a disk
@@ -278,7 +279,8 @@ void FoldersCatalogCreator::discardOutput() {
             if (!error)
                 fs::remove(root, error);
         }
-        if (!cleared || error)
+        _outputSurvivedDiscard = !cleared || error;
+        if (_outputSurvivedDiscard)
             QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed{}", root.string(),
                              error ? ": " + error.message() : std::string());
         _createdRoot = false;
@@ -292,6 +294,7 @@ void FoldersCatalogCreator::discardOutput() {
     const auto removeCopyOf = [&](const std::string& source) {
         if (const auto copy = _ledger->destination->copyOf(source)) {
             fs::remove(*copy, error);
+            _outputSurvivedDiscard = _outputSurvivedDiscard || error;
             if (error)
                 QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed: {}",
                                  copy->string(), error.message());
