@@ -446,6 +446,71 @@ constexpr const char* kKilledWriter = "QUOR_TEST_KILLED_WRITER";
 constexpr const char* kKilledOut = "QUOR_TEST_KILLED_OUT";
 constexpr const char* kKilledSource = "QUOR_TEST_KILLED_SOURCE";
 
+// The disk fills up while the files are copied, after the rows: the run ends failed with the disk's
+// error and holds nothing; once there is room again, a retry into the same folder succeeds.
+TEST_F(DatabaseWriterFaults, AFullDiskDuringTheCopiesEndsTheRunAndTheRetryAfterItSucceeds) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    makeSource();
+    for (auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        const fs::path disk = folder->makeDirectory("copies-" + writer.name);
+        ASSERT_TRUE(mountTmpfs(disk, "size=64m"));
+        const fs::path out = disk / "out";
+        fs::create_directory(out);
+        bool filled = false;
+        {
+            auto creator = writer.make(out);
+            ASSERT_TRUE(creator);
+            const auto result =
+                convert(creator, nullptr, [&](ConversionCoordinator&, const CatalogCreationState& state) {
+                    if (!filled && state.mainProgress &&
+                        *state.mainProgress >=
+                            database_writer_phase::step(DatabaseWriterPhase::fileOperations).start) {
+                        fillTheDisk(disk / "filler");
+                        filled = true;
+                    }
+                });
+            ASSERT_TRUE(filled);
+            EXPECT_FALSE(result.run.completed);
+            // In the system's words or in SQLite's, whichever met the full disk first.
+            EXPECT_TRUE(result.run.failure.find(std::strerror(ENOSPC)) != std::string::npos ||
+                        result.run.failure.find("disk is full") != std::string::npos)
+                << result.run.failure;
+            ASSERT_TRUE(result.run.result);
+            expectNothingSurvives(result);
+        }
+        fs::remove(disk / "filler");
+        expectRetrySucceeds(*this, writer, out);
+    }
+}
+
+// A disk that is read-only from the start: the preparation fails with the disk's error and makes
+// nothing; once it is writable, a retry into the same folder succeeds.
+TEST_F(DatabaseWriterFaults, AReadOnlyDiskIsRefusedWithItsErrorAndTheRetryAfterItSucceeds) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    makeSource();
+    for (auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        const fs::path disk = folder->makeDirectory("read-only-" + writer.name);
+        ASSERT_TRUE(mountTmpfs(disk, "size=64m"));
+        const fs::path out = disk / "out";
+        fs::create_directory(out);
+        ASSERT_TRUE(remountTmpfs(disk, "size=64m", MS_RDONLY));
+        {
+            auto creator = writer.make(out);
+            ASSERT_TRUE(creator);
+            const auto result =
+                convert(creator, nullptr, [](ConversionCoordinator&, const CatalogCreationState&) {});
+            EXPECT_FALSE(result.run.prepared);
+            EXPECT_FALSE(result.run.completed);
+            EXPECT_NE(result.run.failure.find(std::strerror(EROFS)), std::string::npos) << result.run.failure;
+            EXPECT_EQ(listing(out), std::vector<std::string>{});
+        }
+        ASSERT_TRUE(remountTmpfs(disk, "size=64m"));
+        expectRetrySucceeds(*this, writer, out);
+    }
+}
+
 // Each writer's run is killed (SIGKILL, in a process of its own) while it writes its rows: what it
 // leaves is marked unfinished and refused by the readers' factory, and a new run into the same folder
 // clears it and completes.
