@@ -1,6 +1,6 @@
-// Every key the catalog library hands to the string table without a text of its own (a fallback) must
-// have its English text: otherwise the raw key reaches a page, a report or a written catalog. The test
-// reads the library's sources for the forms that name a key: localized("Key") and
+// Every key the catalog library and the application hand to the string table without a text of their
+// own (a fallback) must have its English text: otherwise the raw key reaches a page, a report or a
+// written catalog. The test reads the sources for the forms that name a key: localized("Key") and
 // localized("Key", "note") (a third argument is the fallback text), LocalizedText{"Key", …}, and the
 // key constants (constexpr k… = "Area.Name…") that are looked up later.
 
@@ -85,7 +85,10 @@ std::vector<std::string> keysUsedIn(const std::string& text) {
             const std::size_t end = literalEnd(text, i);
             if (opener == "localized(" && argumentCount(text, end + 1) > 2)
                 continue; // the text comes with it
-            keys.push_back(text.substr(i + 1, end - i - 1));
+            const std::string key = text.substr(i + 1, end - i - 1);
+            // A sentence handed over as its own key is shown as it is: no raw key.
+            if (key.find(' ') == std::string::npos)
+                keys.push_back(key);
         }
     }
     // Named texts: LocalizedText kName{"Area.Key", …} (a text that is its own key is no raw key).
@@ -139,6 +142,7 @@ TEST(LocalizedKeys, theScanFindsEveryFormOfUse) {
         localized("A.Plain");
         localized("A.WithNote", "a note");
         localized("A.WithText", "a note", "the text");
+        localized("A sentence that is its own key");
         localized(
             "A.Wrapped",
             "a note " "in two parts");
@@ -164,6 +168,13 @@ TEST(LocalizedKeys, everyKeyOfTheSharedLayersHasItsEnglishText) {
         EXPECT_TRUE(missing.empty()) << missing.size()
                                      << " key(s) without an English text:" << listed(missing);
     }
+}
+
+// The application's pages and menus look their texts up in the same table.
+TEST(LocalizedKeys, everyKeyOfTheApplicationHasItsEnglishText) {
+    const auto table = tableKeys();
+    const auto missing = missingTexts(libraryFolder().parent_path() / "app" / "src", table);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " key(s) without an English text:" << listed(missing);
 }
 
 // Each family on its own, so that the report names whose texts are missing.
