@@ -397,47 +397,42 @@ bool isOneComponent(std::string_view name) {
     return true;
 }
 
-std::optional<GenericEntity> getAndInsertImage(Database& db, const MasterDefinition& master,
-                                               const VersionDefinition& version,
-                                               const std::string& storedFileName,
-                                               const GenericEntity& masterPathEntity,
-                                               GenericEntityGenerator& generator, TaskFilings& filings,
-                                               const ImportSessionDefinition* importSession,
-                                               LuminarAppVersion destination, bool masterIsLost) {
+std::optional<GenericEntity>
+getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDefinition& version,
+                  const std::string& storedFileName, const GenericEntity& masterPathEntity,
+                  GenericEntityGenerator& generator, TaskFilings& filings,
+                  const ImportSessionDefinition* importSession, LuminarAppVersion destination,
+                  bool masterIsLost, bool* withoutSize) {
     const auto fileName = master.preferredFileName();
-    const auto sizeFailure = [&] {
+    if (!fileName) {
         QUOR_CATALOG_LOG(
             LogLevel::error, kImageOperation,
             "Failed to write master because of error fileName: {}, masterPath: {}, Size : {}, {}",
             printed(fileName), printed(master.masterPath()), printed(master.pixelWidth()),
             printed(master.pixelHeight()));
-    };
-    if (!fileName) {
-        sizeFailure();
         return std::nullopt;
     }
+    // A size that is absent, not finite or does not fit is no size. A photo is never left out for
+    // want of one: it is written with the columns' default, 0, which Luminar reads as not measured.
     const auto widthValue = master.resolvedPixelWidth();
     const auto heightValue = master.resolvedPixelHeight();
-    if (!widthValue || !heightValue) {
-        sizeFailure();
-        return std::nullopt;
-    }
-    // A size that is not finite or does not fit is no size.
-    const std::int64_t width = truncated(*widthValue).value_or(0);
-    const std::int64_t height = truncated(*heightValue).value_or(0);
-    if (width == 0 || height == 0) {
-        QUOR_CATALOG_LOG(
-            LogLevel::error, kImageOperation,
-            "Failed to write master because of zero image {}: {}, masterPath: {}, Size : [{}, {}]",
-            width == 0 ? "width" : "height", printed(fileName), printed(master.masterPath()), width, height);
-        return std::nullopt;
+    std::int64_t width = widthValue ? truncated(*widthValue).value_or(0) : 0;
+    std::int64_t height = heightValue ? truncated(*heightValue).value_or(0) : 0;
+    const bool sized = width > 0 && height > 0;
+    if (!sized) {
+        QUOR_CATALOG_LOG(LogLevel::warning, kImageOperation,
+                         "Master written without its size: fileName: {}, masterPath: {}, Size : {}, {}",
+                         printed(fileName), printed(master.masterPath()), printed(widthValue),
+                         printed(heightValue));
+        width = 0;
+        height = 0;
     }
     const std::string key = imageKey(master, version);
     const std::string imagesCategory(luminar_columns::images.name);
     if (auto known = generator.entity(key, imagesCategory))
         return known;
-    // A lost master has no file to measure: its size reads 0, as Luminar has it for a missing file.
-    const std::int64_t fileSize = fileSizeOf(master.masterPath());
+    // A lost master has no file to measure, and the sources record no file size of a master: 0.
+    const std::int64_t fileSize = masterIsLost ? 0 : fileSizeOf(master.masterPath());
     const std::int64_t creationDate = unixSeconds(master.captureDate());
     const std::int64_t storedCreationDate = destination == LuminarAppVersion::luminar4
                                                 ? creationDate
@@ -509,6 +504,8 @@ std::optional<GenericEntity> getAndInsertImage(Database& db, const MasterDefinit
         });
     if (!exifEntity)
         return std::nullopt;
+    if (withoutSize && !sized)
+        *withoutSize = true;
     return image;
 }
 
