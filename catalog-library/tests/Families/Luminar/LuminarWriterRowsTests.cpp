@@ -508,9 +508,11 @@ TEST_F(LuminarWriterTest, importSessionsShareOneIndexPerInstant) {
         std::int64_t index;
         std::int64_t date;
     };
-    // The first image without a dated session takes index 1, and every later one too.
+    // The first image without a dated session takes index 1, and every later one too. The instant is
+    // the stored one, whole seconds: a session half a second after another is the same import (the
+    // catalog could not tell two imports of one date apart).
     const std::vector<Case> cases{
-        {nullptr, 1, 0}, {a, 2, 1614834367}, {again, 2, 1614834367}, {b, 3, 1614834367}, {undated, 1, 0}};
+        {nullptr, 1, 0}, {a, 2, 1614834367}, {again, 2, 1614834367}, {b, 2, 1614834367}, {undated, 1, 0}};
     int n = 0;
     for (const auto& c : cases) {
         const std::string uuid = "M" + std::to_string(n++);

@@ -85,7 +85,9 @@ std::int64_t unixSeconds(const std::optional<Date>& date) {
     return date ? truncated(date->timeIntervalSince1970()).value_or(0) : 0;
 }
 
-// "yyyy-MM-dd'T'HH:mm:ss.SSS" in UTC followed by "Z"; "0" without a dated session.
+// "yyyy-MM-dd'T'HH:mm:ss.000Z" in UTC; "0" without a dated session. The instant is the one the image
+// rows store, whole seconds: a catalog tells its imports apart by that date, so sessions of one
+// second (their fractions apart) share one import index rather than two imports of one date.
 std::string importSessionReference(const ImportSessionDefinition* session) {
     const auto date = session ? session->importDate() : std::nullopt;
     if (!date)
@@ -93,14 +95,12 @@ std::string importSessionReference(const ImportSessionDefinition* session) {
     const double seconds = date->timeIntervalSince1970();
     if (!std::isfinite(seconds) || std::abs(seconds) > 1e15)
         return "0";
-    const double whole = std::floor(seconds);
-    auto millis = static_cast<int>(std::floor((seconds - whole) * 1000.0));
-    const auto time = static_cast<std::time_t>(whole);
+    const auto time = static_cast<std::time_t>(unixSeconds(date));
     std::tm utc{};
     if (!::gmtime_r(&time, &utc))
         return "0";
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", utc.tm_year + 1900, utc.tm_mon + 1,
-                       utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, std::min(millis, 999));
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.000Z", utc.tm_year + 1900, utc.tm_mon + 1,
+                       utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
 }
 
 std::int64_t marker(const VersionDefinition& version) {
