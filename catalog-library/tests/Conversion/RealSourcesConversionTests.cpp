@@ -1,8 +1,9 @@
-// The real catalogs of the test data (the Lightroom 5 catalog, the 2022 takeout, the Photos libraries
-// of macOS 13 and 10.15) converted into every Capture One generation the destination pane offers and
-// into Luminar 4 and Luminar AI, each written catalog read back by our own reader: every master,
-// version and album the source reader lists is there, and no text key stands where a text belongs,
-// neither in the report nor in any text cell of the written databases.
+// The real catalogs of the test data (the Lightroom 5 catalog, the 2022 takeout and the takeout side
+// files of other namings, the Photos libraries of macOS 13 and 10.15) converted into every Capture
+// One generation the destination pane offers and into Luminar 4 and Luminar AI, each written catalog
+// read back by our own reader: every master, version and album the source reader lists is there,
+// and no text key stands where a text belongs, neither in the report nor in any text cell of the
+// written databases.
 //
 // Each source is copied and read once for the whole suite; the conversions read it again through
 // the same reader, never writing it.
@@ -167,6 +168,27 @@ std::shared_ptr<CatalogHelper> photosWithOriginals(const TestFolder& folder, con
     return loadPhotosReader(copy);
 }
 
+// A takeout of the newer and the older side-file namings of the test data (the supplemental one of
+// 2024, three of another tool's inputs): the side files as they are, beside small pictures of their
+// names, for the test data keeps no media of them.
+std::shared_ptr<CatalogHelper> takeoutOfSideFiles(const TestFolder& folder) {
+    const fs::path data = fs::path(QUOR_TEST_DATA_DIR) / "google-takeout";
+    const fs::path root = folder.path() / "side-files" / "Takeout" / "Google Photos";
+    const auto add = [&](const fs::path& sideFile, const fs::path& album, const std::string& media) {
+        if (!writePlaceholderImage(root / album / media))
+            return false;
+        fs::copy_file(sideFile, root / album / sideFile.filename());
+        return true;
+    };
+    if (!add(data / "supplemental-metadata-2024" / "IMG_4547.jpg.supplemental-metadata.json",
+             "Photos from 2017", "IMG_4547.jpg"))
+        return nullptr;
+    for (const auto& entry : fs::directory_iterator(data / "gpth-integration-input"))
+        if (!add(entry.path(), "Photos from 2016", entry.path().stem().string()))
+            return nullptr;
+    return loaded(CatalogHelperFactory::getCatalogHelper(root.string(), {}));
+}
+
 struct Source {
     std::string name;
     std::function<std::shared_ptr<CatalogHelper>(const TestFolder&)> read;
@@ -188,6 +210,7 @@ const std::vector<Source>& sources() {
                  return nullptr;
              return loaded(CatalogHelperFactory::getCatalogHelper(takeout.string(), {}));
          }},
+        {"TakeoutSideFiles", takeoutOfSideFiles},
         {"Photos13", [](const TestFolder& folder) { return photosWithOriginals(folder, "Test-13.0.0"); }},
         {"Photos10_15", [](const TestFolder& folder) { return photosWithOriginals(folder, "Test-10.15.7"); }},
     };
