@@ -295,16 +295,47 @@ TEST_F(LuminarWriterTest, preconditionsAndFileNamesFailTheTaskBeforeAnyRow) {
     }
     auto dots = master("M4", "/Users/a/..");
     EXPECT_FALSE(run(*task(dots, version("V4", "M4")))->success());
-    auto zero = master("M5", "/Users/a/z.jpg");
-    zero->_width = 0;
-    result = run(*task(zero, version("V5", "M5")));
-    EXPECT_EQ(result->failureReason(), "Database error [Failed to write the image data for 'z.jpg']");
-    auto infinite = master("M6", "/Users/a/i.jpg");
-    infinite->_height = std::numeric_limits<double>::infinity();
-    EXPECT_FALSE(run(*task(infinite, version("V6", "M6")))->success());
     EXPECT_EQ(count("images") + count("paths") + count("paths_images"), 0);
     EXPECT_EQ(count("volumes"), 1);
-    EXPECT_FALSE(generator()->entity("M5|V5", "images"));
+}
+
+// A photo is never left out for its size: one whose size is unknown, zero or not finite is written
+// with size 0, the columns' default. A master whose file is missing keeps the pixel size the source
+// records and is marked lost; the others are not.
+TEST_F(LuminarWriterTest, aMasterWithoutASizeOrAFileIsWrittenAllTheSame) {
+    struct Case {
+        std::string uuid;
+        std::optional<double> width;
+        std::optional<double> height;
+        bool lost;
+        std::int64_t writtenWidth;
+        std::int64_t writtenHeight;
+    };
+    const std::vector<Case> cases{
+        {"zero", 0, 3000, false, 0, 0},
+        {"unknown", std::nullopt, std::nullopt, false, 0, 0},
+        {"infinite", 4000, std::numeric_limits<double>::infinity(), false, 0, 0},
+        {"lost", 4000, 3000, true, 4000, 3000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uuid);
+        auto m = master(c.uuid, "/Users/a/" + c.uuid + ".jpg");
+        m->_width = c.width;
+        m->_height = c.height;
+        auto t = task(m, version("V" + c.uuid, c.uuid));
+        t->setMasterIsLost(c.lost);
+        ASSERT_TRUE(run(*t)->success());
+        const std::string image = "(SELECT _id_int_64 FROM images WHERE guid_wide_ch = 'V" + c.uuid + "')";
+        EXPECT_EQ(value<std::int64_t>("SELECT width FROM images WHERE _id_int_64 = " + image),
+                  c.writtenWidth);
+        EXPECT_EQ(value<std::int64_t>("SELECT height FROM images WHERE _id_int_64 = " + image),
+                  c.writtenHeight);
+        EXPECT_EQ(value<std::int64_t>("SELECT lost_bool FROM image_user_attributes WHERE _out_id_int_64 = " +
+                                      image),
+                  c.lost ? 1 : 0);
+    }
+    EXPECT_EQ(count("images"), 4);
+    EXPECT_TRUE(checkLuminarCatalogInvariants(*creator).empty());
 }
 
 TEST_F(LuminarWriterTest, theMigrationRowNamesTheImageAndCarriesTheIPTC) {
@@ -477,9 +508,11 @@ TEST_F(LuminarWriterTest, importSessionsShareOneIndexPerInstant) {
         std::int64_t index;
         std::int64_t date;
     };
-    // The first image without a dated session takes index 1, and every later one too.
+    // The first image without a dated session takes index 1, and every later one too. The instant is
+    // the stored one, whole seconds: a session half a second after another is the same import (the
+    // catalog could not tell two imports of one date apart).
     const std::vector<Case> cases{
-        {nullptr, 1, 0}, {a, 2, 1614834367}, {again, 2, 1614834367}, {b, 3, 1614834367}, {undated, 1, 0}};
+        {nullptr, 1, 0}, {a, 2, 1614834367}, {again, 2, 1614834367}, {b, 2, 1614834367}, {undated, 1, 0}};
     int n = 0;
     for (const auto& c : cases) {
         const std::string uuid = "M" + std::to_string(n++);

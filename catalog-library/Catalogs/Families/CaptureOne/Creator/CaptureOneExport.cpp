@@ -224,9 +224,13 @@ public:
             const bool copied = !master->fileIsReference() || _run.options.copyReferencedMasterFiles;
             const FileDecision decision = decideCopy(copied, *path, copySource);
             if (decision == FileDecision::missing) {
-                _run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                                     Issue::missingDataInDestination(missingOnOnlineVolumeText()),
-                                     Proxy::fileOnDisk(object, *path));
+                // The photo is not in the catalog: its row is the report's one line for it, and it
+                // and its versions count as not carried over (no count mismatch besides).
+                _run.result.addLoss(CatalogObjectType::master, CatalogCreatorIssueCategory::catalogContent,
+                                    Issue::missingDataInDestination(missingOnOnlineVolumeText()),
+                                    Proxy::fileOnDisk(object, *path));
+                _run.result.addLosses(CatalogObjectType::version,
+                                      versions ? static_cast<std::int64_t>(versions->size()) : 1);
                 continue;
             }
             if (!fileMaster(master, masterVersion, session, copySource, false))

@@ -21,6 +21,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/WriterExportRun.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneFolderHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 
 #include <cstddef>
@@ -34,7 +35,6 @@
 namespace quor {
 
 class CaptureOneCatalogCreator;
-class CaptureOneFolderHelper;
 class ConfinedDestination;
 class GenericEntityGenerator;
 struct CaptureOneCatalogCreatorOptions;

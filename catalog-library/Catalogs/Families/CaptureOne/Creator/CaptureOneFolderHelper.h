@@ -6,20 +6,10 @@
 // the next "location" number of the writer's generator and a task that creates it on disk, confined
 // to the root folder.
 
-#include "catalog-library/Catalogs/Conversion/Export/ExportFolders.h"
-#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
-
-#include <filesystem>
-#include <memory>
+#include "catalog-library/Catalogs/Conversion/Export/LocationFolders.h"
 
 namespace quor {
 
-class CaptureOneFolderHelper : public ExportFolders {
-public:
-    CaptureOneFolderHelper(std::filesystem::path rootURL,
-                           std::shared_ptr<GenericEntityGenerator> entityGenerator,
-                           FolderLayoutType structureType,
-                           std::shared_ptr<ConfinedDestination> destination = nullptr);
-};
+using CaptureOneFolderHelper = LocationFolders<ProjectLayoutManager::captureDate, CatalogType::CaptureOne>;
 
 } // namespace quor

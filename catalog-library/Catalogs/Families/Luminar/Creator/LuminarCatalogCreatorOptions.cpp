@@ -27,15 +27,8 @@ CatalogCreatorOptions LuminarCatalogCreatorOptions::make(std::string outputName,
 }
 
 CatalogType LuminarCatalogCreatorOptions::catalogType(LuminarAppVersion version) {
-    switch (version) {
-    case LuminarAppVersion::luminar4:
-        return CatalogType::Luminar4;
-    case LuminarAppVersion::luminarAI:
-        return CatalogType::LuminarAI;
-    case LuminarAppVersion::luminarNeo:
-        return CatalogType::LuminarNeo;
-    }
-    return CatalogType::Luminar4;
+    return luminar_app_version::perVersion(version, CatalogType::Luminar4, CatalogType::LuminarAI,
+                                           CatalogType::LuminarNeo);
 }
 
 void LuminarCatalogCreatorOptions::setAppVersion(CatalogCreatorOptions& options, LuminarAppVersion version) {

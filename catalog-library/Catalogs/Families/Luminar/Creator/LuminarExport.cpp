@@ -335,6 +335,17 @@ void runTasks(ExportRun& run) {
         run.source, run.luminar.appVersion, run.generator, database.parent_path().string(),
         run.result.stateOfML() == CatalogCreatorMLUsageState::On);
     run.run.runTasks(run.creator, *run.context);
+    // One row per photo written without its size: it is in the catalog, but what could not be read
+    // is said.
+    for (const auto& [master, path] : run.context->writtenWithoutSize())
+        run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                            Issue::info(fillLocalizedFormat(
+                                localized("LuminarCreator.Message.SizeUnknown",
+                                          "A note that the pixel size of a photo could be read neither "
+                                          "from the source catalog nor from its file: the photo is "
+                                          "written without it. Takes 1 %@ argument: the path."),
+                                {path})),
+                            Proxy::named(Proxy::Kind::master, master));
     run.creator.closeDatabases();
     // A catalog whose last changes stayed in its -wal is no finished catalog on its own.
     if (const auto& failure = run.creator.closingFailure())

@@ -22,6 +22,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarFolderHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "core/Base/Date.h"
 
@@ -42,7 +43,6 @@ class ConversionCoordinator;
 class CreatorRun;
 class ImportSessionDefinition;
 class LuminarCatalogCreator;
-class LuminarFolderHelper;
 class LuminarTaskContext;
 class MasterDefinition;
 class VersionDefinition;

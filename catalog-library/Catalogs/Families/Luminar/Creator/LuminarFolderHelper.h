@@ -7,21 +7,10 @@
 // The manager always plans as for Luminar 4, whichever Luminar version is written: the layouts are
 // the same for all of them.
 
-#include "catalog-library/Catalogs/Conversion/Export/ExportFolders.h"
-#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
-
-#include <filesystem>
-#include <memory>
+#include "catalog-library/Catalogs/Conversion/Export/LocationFolders.h"
 
 namespace quor {
 
-class LuminarFolderHelper : public ExportFolders {
-public:
-    // `destination` (optional) is the root's confined destination, shared with the copies into it.
-    LuminarFolderHelper(std::filesystem::path rootURL,
-                        std::shared_ptr<GenericEntityGenerator> entityGenerator,
-                        FolderLayoutType structureType,
-                        std::shared_ptr<ConfinedDestination> destination = nullptr);
-};
+using LuminarFolderHelper = LocationFolders<ProjectLayoutManager::flat, CatalogType::Luminar4>;
 
 } // namespace quor

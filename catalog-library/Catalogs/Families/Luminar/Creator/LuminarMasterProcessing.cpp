@@ -63,7 +63,7 @@ public:
 
     void process(const std::shared_ptr<VersionDefinition>& version,
                  const std::shared_ptr<MasterDefinition>& master, bool masterNeedsToBeCopied, bool isMaster,
-                 bool isPreview, const std::optional<std::string>& sourcePath) {
+                 bool isPreview, const std::optional<std::string>& sourcePath, bool masterIsLost = false) {
         ExportRun& run = _run;
         LuminarCatalogCreator& creator = run.creator;
         const auto& root = isPreview ? creator.previewFolderURL() : creator.masterFolderURL();
@@ -72,8 +72,9 @@ public:
         const auto masterPath = master->masterPath();
         if (!root || !masterPath)
             return;
-        if (!masterNeedsToBeCopied && version->isMasterVersion())
-            fileReferenced(*version, version, master, helper, isMaster, isPreview);
+        // A lost master has no file to copy: each of its versions refers to the recorded path.
+        if (masterIsLost || (!masterNeedsToBeCopied && version->isMasterVersion()))
+            fileReferenced(*version, version, master, helper, isMaster, isPreview, masterIsLost);
         else
             fileCopied(*version, version, master, helper, *root, isMaster, isPreview, sourcePath);
 
@@ -116,11 +117,13 @@ private:
 
     void fileReferenced(const VersionDefinition& version, const std::shared_ptr<VersionDefinition>& shared,
                         const std::shared_ptr<MasterDefinition>& master,
-                        std::optional<LuminarFolderHelper>& helper, bool isMaster, bool isPreview) {
+                        std::optional<LuminarFolderHelper>& helper, bool isMaster, bool isPreview,
+                        bool masterIsLost) {
         ExportRun& run = _run;
         const std::string masterPath = *master->masterPath();
         auto task =
             std::make_shared<LuminarMasterCreationTask>(master, shared, _session, run.generator, isMaster);
+        task->setMasterIsLost(masterIsLost);
         if (const auto* volumes = run.creator.volumeProvider())
             task->setVolumeProvider(*volumes);
         run.file(std::move(task));
@@ -242,27 +245,25 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
                                 masterObject(*master));
             continue;
         }
-        const bool copied = !master->fileIsReference() || run.options.copyReferencedMasterFiles;
         std::error_code error;
-        const bool exists = fs::exists(localFile(run, *path), error);
-        if (!exists && master->fileIsReference() && run.options.copyReferencedMasterFiles) {
-            const auto volume = CatalogVolume::make(*path, true, run.volumes);
-            if (volume && volume->isOnline()) {
-                run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                                    Issue::missingDataInDestination(
-                                        localized("CatalogCreator.Error.MasterIsMissingInSourceLocation",
-                                                  "An error that occurs when a master file is missing "
-                                                  "on an online volume.")),
-                                    Proxy::fileOnDisk(masterObject(*master), *path));
-                continue;
-            }
-        }
-        if (!exists) {
-            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
-                                Proxy::fileOnDisk(masterObject(*master), *path));
-            QUOR_CATALOG_LOG(LogLevel::warning, kDoExport, "Skip master at path {} because it is offline",
-                             *path);
-            continue;
+        const bool lost = !fs::exists(localFile(run, *path), error);
+        // A master whose file is missing (its disk not connected, the file moved or deleted) is not
+        // lost: nothing is copied, and the photo is kept as a reference to the path the source
+        // records, with the source's sizes, dates and metadata, marked lost so that Luminar shows it
+        // missing until the file is back. The report says so once per photo.
+        const bool copied = !lost && (!master->fileIsReference() || run.options.copyReferencedMasterFiles);
+        if (lost) {
+            run.result.addIssue(
+                CatalogCreatorIssueCategory::catalogContent,
+                Issue::info(fillLocalizedFormat(
+                    localized("LuminarCreator.Message.OfflineMaster",
+                              "A note that a master file was not found at the conversion: nothing was "
+                              "copied, the photo is kept as a reference to its recorded path, shown as "
+                              "missing in Luminar. Takes 1 %@ argument: the path."),
+                    {*path})),
+                masterObject(*master));
+            QUOR_CATALOG_LOG(LogLevel::warning, kDoExport,
+                             "Master at path {} is offline: kept as a reference marked lost", *path);
         }
         const auto versions = source.versionsOf(*master);
         std::shared_ptr<VersionDefinition> masterVersion;
@@ -298,7 +299,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
             run.publish(state);
         }
         run.versionProcessed += 1.0;
-        filing.process(masterVersion, master, copied, true, false, std::nullopt);
+        filing.process(masterVersion, master, copied, true, false, std::nullopt, lost);
         for (const auto& version : *versions) {
             if (!version || version->uuid() == masterVersion->uuid())
                 continue;
@@ -307,7 +308,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
             state.mainProgress = state.versionProgress = database_writer_phase::progress(
                 DatabaseWriterPhase::mastersAndVersions, run.versionProcessed / run.versionCount);
             run.publish(state);
-            filing.process(version, master, copied, false, false, std::nullopt);
+            filing.process(version, master, copied, false, false, std::nullopt, lost);
         }
     }
 }

@@ -20,6 +20,17 @@ std::string LuminarTaskContext::description() const {
            appendingPathComponent(catalogRootPath, LuminarCatalogWriterConstants::HISTORY_FOLDER_NAME) + "'";
 }
 
+void LuminarTaskContext::noteWrittenWithoutSize(std::string master, std::string path) {
+    const std::lock_guard lock(_notesLock);
+    if (_withoutSizeNoted.emplace(master, path).second)
+        _withoutSize.emplace_back(std::move(master), std::move(path));
+}
+
+std::vector<std::pair<std::string, std::string>> LuminarTaskContext::writtenWithoutSize() const {
+    const std::lock_guard lock(_notesLock);
+    return _withoutSize;
+}
+
 namespace {
 
 // The Lightroom wrappers for a Lightroom source, the Aperture ones for an Aperture source, the

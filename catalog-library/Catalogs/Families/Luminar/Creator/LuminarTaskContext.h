@@ -13,7 +13,11 @@
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quor {
 
@@ -58,7 +62,16 @@ public:
     // The run's templates of state texts, shared by its history tasks.
     std::shared_ptr<LuminarStateTextCache> stateTexts;
 
+    // The photos whose image was written without its pixel size (neither the source nor the file
+    // gave one): the master's description and path, each once, for the report after the run.
+    void noteWrittenWithoutSize(std::string master, std::string path);
+    std::vector<std::pair<std::string, std::string>> writtenWithoutSize() const;
+
 private:
+    mutable std::mutex _notesLock;
+    std::vector<std::pair<std::string, std::string>> _withoutSize;
+    std::set<std::pair<std::string, std::string>> _withoutSizeNoted;
+
     mutable std::shared_ptr<const WhiteBalanceMLModel> _whiteBalance;
     mutable std::shared_ptr<const ExposureMLModel> _exposure;
     mutable std::shared_ptr<const DynamicRangeMLModel> _dynamicRange;

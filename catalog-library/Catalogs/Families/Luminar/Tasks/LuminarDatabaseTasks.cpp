@@ -90,9 +90,13 @@ TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContex
     const std::string folder = deletingLastPathComponent(*masterPath);
     const auto rows = luminar_rows::getAndInsertFolder(db, name, folder.empty() ? "/" : folder, folder,
                                                        generator, filings, *_volumes);
+    bool withoutSize = false;
     const auto image =
         luminar_rows::getAndInsertImage(db, *master, *version, storedName, rows.folder, generator, filings,
-                                        importSession.get(), context.appVersion, _masterIsLost);
+                                        importSession.get(), context.appVersion, _masterIsLost, &withoutSize);
+    // A lost master is reported as offline, which says why its file could not be measured.
+    if (image && withoutSize && !_masterIsLost)
+        context.noteWrittenWithoutSize(master->defaultDescription(), *masterPath);
     if (!image)
         throw CatalogCreatorError::failedToRunTask(
             name, "Database error [Failed to write the image data for '" + fileName.value_or("???") + "']");

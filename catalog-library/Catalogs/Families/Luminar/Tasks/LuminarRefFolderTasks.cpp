@@ -180,9 +180,13 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, Lumin
                                              *rows.volumeDescription, relativeFolderPath, generator,
                                              masterFolderName, filings))
         throw fail("Database error [Failed to create the reference folder]");
-    const auto image =
-        luminar_rows::getAndInsertImage(db, *master, *version, storedFileName, rows.folder, generator,
-                                        filings, importSession.get(), context.appVersion, false);
+    bool withoutSize = false;
+    const auto image = luminar_rows::getAndInsertImage(db, *master, *version, storedFileName, rows.folder,
+                                                       generator, filings, importSession.get(),
+                                                       context.appVersion, false, &withoutSize);
+    if (image && withoutSize)
+        context.noteWrittenWithoutSize(master->defaultDescription(),
+                                       master->masterPath().value_or(fullFolderPath + "/" + storedFileName));
     if (!image)
         throw fail("Database error [Failed to write the image data for '" +
                    master->fileName().value_or("???") + "']");

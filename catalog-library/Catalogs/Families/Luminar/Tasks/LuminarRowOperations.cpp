@@ -85,7 +85,9 @@ std::int64_t unixSeconds(const std::optional<Date>& date) {
     return date ? truncated(date->timeIntervalSince1970()).value_or(0) : 0;
 }
 
-// "yyyy-MM-dd'T'HH:mm:ss.SSS" in UTC followed by "Z"; "0" without a dated session.
+// "yyyy-MM-dd'T'HH:mm:ss.000Z" in UTC; "0" without a dated session. The instant is the one the image
+// rows store, whole seconds: a catalog tells its imports apart by that date, so sessions of one
+// second (their fractions apart) share one import index rather than two imports of one date.
 std::string importSessionReference(const ImportSessionDefinition* session) {
     const auto date = session ? session->importDate() : std::nullopt;
     if (!date)
@@ -93,14 +95,12 @@ std::string importSessionReference(const ImportSessionDefinition* session) {
     const double seconds = date->timeIntervalSince1970();
     if (!std::isfinite(seconds) || std::abs(seconds) > 1e15)
         return "0";
-    const double whole = std::floor(seconds);
-    auto millis = static_cast<int>(std::floor((seconds - whole) * 1000.0));
-    const auto time = static_cast<std::time_t>(whole);
+    const auto time = static_cast<std::time_t>(unixSeconds(date));
     std::tm utc{};
     if (!::gmtime_r(&time, &utc))
         return "0";
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", utc.tm_year + 1900, utc.tm_mon + 1,
-                       utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, std::min(millis, 999));
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.000Z", utc.tm_year + 1900, utc.tm_mon + 1,
+                       utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
 }
 
 std::int64_t marker(const VersionDefinition& version) {
@@ -397,47 +397,42 @@ bool isOneComponent(std::string_view name) {
     return true;
 }
 
-std::optional<GenericEntity> getAndInsertImage(Database& db, const MasterDefinition& master,
-                                               const VersionDefinition& version,
-                                               const std::string& storedFileName,
-                                               const GenericEntity& masterPathEntity,
-                                               GenericEntityGenerator& generator, TaskFilings& filings,
-                                               const ImportSessionDefinition* importSession,
-                                               LuminarAppVersion destination, bool masterIsLost) {
+std::optional<GenericEntity>
+getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDefinition& version,
+                  const std::string& storedFileName, const GenericEntity& masterPathEntity,
+                  GenericEntityGenerator& generator, TaskFilings& filings,
+                  const ImportSessionDefinition* importSession, LuminarAppVersion destination,
+                  bool masterIsLost, bool* withoutSize) {
     const auto fileName = master.preferredFileName();
-    const auto sizeFailure = [&] {
+    if (!fileName) {
         QUOR_CATALOG_LOG(
             LogLevel::error, kImageOperation,
             "Failed to write master because of error fileName: {}, masterPath: {}, Size : {}, {}",
             printed(fileName), printed(master.masterPath()), printed(master.pixelWidth()),
             printed(master.pixelHeight()));
-    };
-    if (!fileName) {
-        sizeFailure();
         return std::nullopt;
     }
+    // A size that is absent, not finite or does not fit is no size. A photo is never left out for
+    // want of one: it is written with the columns' default, 0, which Luminar reads as not measured.
     const auto widthValue = master.resolvedPixelWidth();
     const auto heightValue = master.resolvedPixelHeight();
-    if (!widthValue || !heightValue) {
-        sizeFailure();
-        return std::nullopt;
-    }
-    // A size that is not finite or does not fit is no size.
-    const std::int64_t width = truncated(*widthValue).value_or(0);
-    const std::int64_t height = truncated(*heightValue).value_or(0);
-    if (width == 0 || height == 0) {
-        QUOR_CATALOG_LOG(
-            LogLevel::error, kImageOperation,
-            "Failed to write master because of zero image {}: {}, masterPath: {}, Size : [{}, {}]",
-            width == 0 ? "width" : "height", printed(fileName), printed(master.masterPath()), width, height);
-        return std::nullopt;
+    std::int64_t width = widthValue ? truncated(*widthValue).value_or(0) : 0;
+    std::int64_t height = heightValue ? truncated(*heightValue).value_or(0) : 0;
+    const bool sized = width > 0 && height > 0;
+    if (!sized) {
+        QUOR_CATALOG_LOG(LogLevel::warning, kImageOperation,
+                         "Master written without its size: fileName: {}, masterPath: {}, Size : {}, {}",
+                         printed(fileName), printed(master.masterPath()), printed(widthValue),
+                         printed(heightValue));
+        width = 0;
+        height = 0;
     }
     const std::string key = imageKey(master, version);
     const std::string imagesCategory(luminar_columns::images.name);
     if (auto known = generator.entity(key, imagesCategory))
         return known;
-    // A lost master has no file to measure: its size reads 0, as Luminar has it for a missing file.
-    const std::int64_t fileSize = fileSizeOf(master.masterPath());
+    // A lost master has no file to measure, and the sources record no file size of a master: 0.
+    const std::int64_t fileSize = masterIsLost ? 0 : fileSizeOf(master.masterPath());
     const std::int64_t creationDate = unixSeconds(master.captureDate());
     const std::int64_t storedCreationDate = destination == LuminarAppVersion::luminar4
                                                 ? creationDate
@@ -509,6 +504,8 @@ std::optional<GenericEntity> getAndInsertImage(Database& db, const MasterDefinit
         });
     if (!exifEntity)
         return std::nullopt;
+    if (withoutSize && !sized)
+        *withoutSize = true;
     return image;
 }
 

@@ -105,14 +105,15 @@ bool isOneComponent(std::string_view name);
 // `storedFileName` is the name the file has where the catalog finds it (images.path_wide_ch). The
 // creation date is written as the destination's application stores it: .NET ticks for Luminar AI,
 // Unix seconds for Luminar 4. A lost master (its file missing at the conversion) is written with the
-// file size the source records and marked lost in image_user_attributes.
-std::optional<GenericEntity> getAndInsertImage(Database& db, const MasterDefinition& master,
-                                               const VersionDefinition& version,
-                                               const std::string& storedFileName,
-                                               const GenericEntity& masterPathEntity,
-                                               GenericEntityGenerator& generator, TaskFilings& filings,
-                                               const ImportSessionDefinition* importSession,
-                                               LuminarAppVersion destination, bool masterIsLost);
+// pixel size the source records, file size 0, and marked lost in image_user_attributes. A master whose pixel
+// size neither the source nor its file gives is written all the same, with the columns' default size 0
+// (Luminar measures the file when it opens it); `withoutSize`, when given, is set then.
+std::optional<GenericEntity>
+getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDefinition& version,
+                  const std::string& storedFileName, const GenericEntity& masterPathEntity,
+                  GenericEntityGenerator& generator, TaskFilings& filings,
+                  const ImportSessionDefinition* importSession, LuminarAppVersion destination,
+                  bool masterIsLost, bool* withoutSize = nullptr);
 
 } // namespace luminar_rows
 

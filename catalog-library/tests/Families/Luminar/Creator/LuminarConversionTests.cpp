@@ -136,16 +136,23 @@ TEST_P(LuminarConversion, aFakeSourceGivesASoundCatalogThatReadsBack) {
     using Sub = CatalogCreatorIssueSubCategory;
     const auto content = CatalogCreatorIssueCategory::catalogContent;
     EXPECT_EQ(result.issueCount(content, Sub::unsupportedMasterFormat("PDF")), 1u);
-    EXPECT_EQ(result.issueCount(content, Sub::missingFile()), 1u) << result.description();
-    // Written: the raw, the JPEG, its twin, the three versions of the virtual copies and the three
-    // oddly named files.
+    // The two whose file is missing are kept as offline references.
+    EXPECT_EQ(result.issueCount(content, Sub::missingFile()), 0u) << result.description();
+    std::size_t offline = 0;
+    for (const auto& [description, count] : result.issueCountsByDescription(content))
+        if (description.find("gone.jpg") != std::string::npos ||
+            description.find("/Volumes/NotMountedHere/x.jpg") != std::string::npos)
+            offline += count;
+    EXPECT_EQ(offline, 2u) << result.description();
+    // Written: the raw, the JPEG, its twin, the three versions of the virtual copies, the three
+    // oddly named files and the two offline ones.
     std::string lines;
     for (const auto category : result.issueCategories())
         if (const auto* issues = result.issues(category))
             for (const auto& [kind, objects] : *issues)
                 for (const auto& object : objects)
                     lines += object.name() + ": " + object.description() + "\n";
-    EXPECT_EQ(result.versionCount().actual, 9) << lines;
+    EXPECT_EQ(result.versionCount().actual, 11) << lines;
     // The run ended; a Luminar AI history names the sky's texture, and the report names it as not
     // copied (Luminar 4 has no such tool, so nothing is asked of the texture there).
     const std::string report = result.csvReport(CatalogCreatorResult::reportCategories());
@@ -178,7 +185,7 @@ TEST_P(LuminarConversion, aFakeSourceGivesASoundCatalogThatReadsBack) {
               std::vector<std::string>{});
     const auto back = LuminarCatalogHelper::make(*creator->databaseURL(), configuration);
     ASSERT_TRUE(back && back->Load());
-    EXPECT_EQ(back->versions(CancellationRef()).size(), 9u);
+    EXPECT_EQ(back->versions(CancellationRef()).size(), 11u);
     std::set<std::string> albums;
     for (const auto& album : back->albums())
         albums.insert(album->name());

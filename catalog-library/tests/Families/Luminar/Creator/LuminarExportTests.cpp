@@ -523,13 +523,22 @@ TEST_F(LuminarMastersPassTest, skipsAndTheirIssues) {
 
     EXPECT_EQ(issues(CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF")), 1u);
     EXPECT_EQ(issues(CatalogCreatorIssueSubCategory::missingDataInSource()), 1u);
+    // The two whose file is missing are kept as offline references, whatever their volume: one row
+    // each, none saying missing, and nothing to copy.
     EXPECT_EQ(issues(CatalogCreatorIssueSubCategory::missingDataInDestination(
                   localized("CatalogCreator.Error.MasterIsMissingInSourceLocation", ""))),
-              1u);
-    EXPECT_EQ(issues(CatalogCreatorIssueSubCategory::missingFile()), 1u);
-    // Every master was taken up; only the one with a file, a known format and a version is filed.
+              0u);
+    EXPECT_EQ(issues(CatalogCreatorIssueSubCategory::missingFile()), 0u);
+    std::size_t offlineRows = 0;
+    for (const auto& [description, count] :
+         result->issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent))
+        if (description.find("gone.jpg") != std::string::npos ||
+            description.find("/Volumes/NotMountedHere/x.jpg") != std::string::npos)
+            offlineRows += count;
+    EXPECT_EQ(offlineRows, 2u);
+    // Every master was taken up; those with a known format and a version are filed.
     EXPECT_EQ(exportRun->masterProcessed, 6);
-    EXPECT_DOUBLE_EQ(exportRun->versionProcessed, 1.0);
+    EXPECT_DOUBLE_EQ(exportRun->versionProcessed, 3.0);
     ASSERT_EQ(copies().size(), 1u);
     EXPECT_EQ(copies().front()->newName, "ok.jpg");
 }
