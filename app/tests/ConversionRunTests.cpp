@@ -577,6 +577,37 @@ TEST(FinishedSummaryTest, CountsWrittenComeFirstThenWhatWasLost) {
                                         "1 issue recorded: see the list below and the report"}));
 }
 
+// Only a run that went to its end and wrote photos or videos makes the browser call its source
+// converted; the others say on the finished page why they did not convert it.
+TEST(FinishedSummaryTest, OnlyARunThatWrotePhotosConvertedItsSource) {
+    const auto result = [](std::int64_t masters, std::int64_t videos, std::optional<std::string> failure) {
+        CatalogCreatorResult r(4, 4, 1, 1, 0, 0, CatalogCreatorMLUsageState::Off);
+        r.setActualCount(masters, CatalogObjectType::master);
+        r.setActualCount(videos, CatalogObjectType::videoMaster);
+        if (failure)
+            r.setFailure(*failure);
+        return r;
+    };
+    const struct {
+        CatalogCreatorResult result;
+        bool converted;
+        std::string headline;
+    } cases[] = {
+        {result(4, 1, std::nullopt), true, "Export complete"},
+        {result(1, 0, std::nullopt), true, "Export complete"},
+        {result(0, 1, std::nullopt), true, "Export complete"},
+        {result(0, 0, std::nullopt), false, "Nothing was converted: no photo or video was written"},
+        {result(2, 0, "No space left on device"), false, "The conversion failed: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headline);
+        EXPECT_EQ(runConvertedSource(c.result), c.converted);
+        EXPECT_EQ(finishedHeadline(&c.result), c.headline);
+    }
+    CatalogCreatorResult nothingExpected(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    EXPECT_FALSE(runConvertedSource(nothingExpected));
+}
+
 TEST(PreflightChecksTest, SomeSourceKindsAskToGoOnBeforeAnythingElse) {
     // The kinds whose catalogs carry a warning of their own: its title and message keys.
     const std::map<CatalogType, std::pair<std::string, std::string>> warned = {
@@ -827,7 +858,10 @@ public:
     void showPartCompleted(int part) override { completedParts.push_back(part); }
     void showPercentText(const std::string& text) override { percents.push_back(text); }
     void showCancelled(const std::string&) override { ++cancelledShown; }
-    void showFinished(const std::string&) override { ++finishedShown; }
+    void showFinished(const std::string& message) override {
+        ++finishedShown;
+        finishedMessage = message;
+    }
     void showResult(const CatalogCreatorResult&) override { ++results; }
     void showPartStatus(int part, bool countsMatch) override { statuses.emplace_back(part, countsMatch); }
     void showReportAvailable(bool available) override { reportAvailable.push_back(available); }
@@ -839,6 +873,7 @@ public:
     std::vector<std::string> percents;
     int cancelledShown = 0;
     int finishedShown = 0;
+    std::string finishedMessage;
     int results = 0;
     std::vector<std::pair<int, bool>> statuses;
     std::vector<bool> reportAvailable;
@@ -1106,6 +1141,29 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
     model->completionHandler = [&] { ++left; };
     controller->convertCatalog();
     EXPECT_EQ(left, 1);
+}
+
+// A takeout without a single photo converts into an empty tree: the page says nothing was
+// converted, and the history does not make the browser mark the takeout converted.
+TEST_F(ConversionRunTest, ARunThatWritesNoPhotoSaysSoAndLeavesTheSourceUnconverted) {
+    takeout = folder.path() / "empty" / "Takeout";
+    fs::create_directories(takeout / "Google Photos" / "Photos from 2020");
+    model->sourceCatalogType = CatalogType::GooglePhotos;
+    model->acHelper =
+        CatalogHelperFactory::getCatalogHelper(takeout.string(), model->catalogHelperConfiguration());
+    ASSERT_TRUE(model->acHelper && model->acHelper->Load());
+    model->location =
+        CatalogLocation(CatalogVolume::rootVolume(), CatalogType::GooglePhotos, "Takeout", takeout);
+    chosen = folder.path() / "chosen";
+    fs::create_directories(chosen);
+    model->destinationURL = chosen;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return view.finishedShown == 1 && controller->runsInFlight() == 0; },
+                               std::chrono::seconds(60)))
+        << ::testing::PrintToString(log.lines()) << ::testing::PrintToString(alerts->titles());
+    main->drain();
+    EXPECT_EQ(view.finishedMessage, "Nothing was converted: no photo or video was written");
+    EXPECT_FALSE(history->event(*model->location));
 }
 
 TEST_F(ConversionRunTest, TheLightroom5CatalogConvertsIntoCaptureOneThroughThePanesOptions) {
