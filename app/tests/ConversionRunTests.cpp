@@ -353,29 +353,43 @@ TEST(PreflightChecksTest, TheQuestionsComeInTheirOrderAndTheFirstNoEndsTheChain)
         in.facts.volumes = archive;
         in.copyReferencedMasterFiles = true;
         in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/me/Pictures"};
-        cases.push_back({"A8 cancelled, no A11",
+        // The volumes and the folders apply both: one summary says them.
+        cases.push_back({"A8 and A11 in one summary, cancelled",
+                         in,
+                         {second},
+                         {"Alert.Conversion.Preflight.Summary.Title"},
+                         S::KO});
+        in.facts.offlineMasterRootFolders.reset();
+        cases.push_back({"A8 alone cancelled",
                          in,
                          {second},
                          {"Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Title"},
                          S::KO});
+        cases.push_back({"A8 alone: only its first button proceeds",
+                         in,
+                         {third},
+                         {"Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Title"},
+                         S::KO});
+        in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/me/Pictures"};
         in.catalogTypeDestination = CatalogType::NewApplePhotos;
         in.constraints = 0;
         in.copyReferencedMasterFiles = false;
         cases.push_back(
             {"A9: any other answer proceeds", in, {third}, {"Alert.Conversion.MissingVolumes.Title"}, S::OK});
         in.copyReferencedMasterFiles = true;
-        cases.push_back({"A10 cancelled", in, {second}, {"Alert.Conversion.MissingVolumes.Title"}, S::KO});
-        cases.push_back({"A10 then A11 continued",
+        cases.push_back({"A10 and A11 in one summary",
                          in,
-                         {first, first},
-                         {"Alert.Conversion.MissingVolumes.Title",
-                          "Alert.Conversion.OfflineMasterRootFolders.Warning.Title"},
-                         S::OK});
-        cases.push_back({"A11 cancelled",
+                         {second},
+                         {"Alert.Conversion.Preflight.Summary.Title"},
+                         S::KO});
+        cases.push_back(
+            {"A10 and A11 continued", in, {first}, {"Alert.Conversion.Preflight.Summary.Title"}, S::OK});
+        cases.push_back(
+            {"A10 and A11 cancelled", in, {second}, {"Alert.Conversion.Preflight.Summary.Title"}, S::KO});
+        cases.push_back({"A summary goes on only with Continue",
                          in,
-                         {first, second},
-                         {"Alert.Conversion.MissingVolumes.Title",
-                          "Alert.Conversion.OfflineMasterRootFolders.Warning.Title"},
+                         {third},
+                         {"Alert.Conversion.Preflight.Summary.Title"},
                          S::KO});
         in.copyReferencedMasterFiles = false;
         in.facts.volumes = std::vector<PreflightVolume>{};
@@ -419,6 +433,34 @@ TEST(PreflightChecksTest, ACaptureOneDestinationShowsTheCameraDataErrorOnce) {
         << alerts.asked[0].informativeText;
 }
 
+// A Photos library with an offline disk and a missing folder, into each destination: one warning
+// says all that applies before the run, and nothing of an application that cannot run here.
+TEST(PreflightChecksTest, APhotosLibraryGetsOneWarningThatSaysWhatAppliesHere) {
+    for (CatalogType destination : catalog_type::destinationTypes()) {
+        SCOPED_TRACE(catalog_type::description(destination));
+        PreflightInput in;
+        in.sourceCatalogType = CatalogType::NewApplePhotos;
+        in.catalogTypeDestination = destination;
+        in.copyReferencedMasterFiles = true;
+        in.offlineMasters = offlineMastersOutcome(destination, true, false);
+        in.facts.readerCatalogType = CatalogType::NewApplePhotos;
+        in.facts.volumes = std::vector<PreflightVolume>{{"Archive", false, 3}};
+        in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/me/Pictures"};
+        in.facts.destinationDataLoadingError = destinationDataLoadingError(destination);
+        ScriptedAlerts alerts;
+        EXPECT_EQ(runPreflightChecks(in, alerts, {}), PreliminaryChecksStatus::OK);
+        ASSERT_EQ(alerts.asked.size(), 1u);
+        const auto& summary = alerts.asked[0];
+        EXPECT_EQ(summary.messageText, localized("Alert.Conversion.Preflight.Summary.Title"));
+        EXPECT_EQ(summary.style, AlertStyle::warning);
+        EXPECT_NE(
+            summary.informativeText.find(localized("Alert.Conversion.PhotosAppPreFlight.Warning.Title")),
+            std::string::npos);
+        EXPECT_NE(summary.informativeText.find("Archive (3 masters)"), std::string::npos);
+        EXPECT_EQ(summary.informativeText.find("closed"), std::string::npos) << summary.informativeText;
+    }
+}
+
 TEST(PreflightChecksTest, TheVolumeAndFolderQuestionsCarryTheirFigures) {
     PreflightInput in;
     in.sourceCatalogType = CatalogType::Lightroom;
@@ -431,19 +473,23 @@ TEST(PreflightChecksTest, TheVolumeAndFolderQuestionsCarryTheirFigures) {
     ScriptedAlerts alerts;
     RecordingLogger log;
     EXPECT_EQ(runPreflightChecks(in, alerts, {}, log.logger.get()), PreliminaryChecksStatus::OK);
-    ASSERT_EQ(alerts.asked.size(), 2u);
-    EXPECT_NE(alerts.asked[0].informativeText.find(" \u2022 Archive (12 masters)"), std::string::npos);
-    // Both alerts name the folders.
-    for (const auto& asked : alerts.asked)
-        EXPECT_NE(asked.informativeText.find("    /Users/a\n    /Users/b"), std::string::npos)
-            << asked.informativeText;
-    EXPECT_EQ(
-        alerts.asked[1].informativeText.rfind("2 master folders of this Adobe Lightroom Classic catalog", 0),
-        0u)
-        << alerts.asked[1].informativeText;
-    EXPECT_EQ(alerts.asked[0].style, AlertStyle::critical);
+    // One summary: the volumes' notice, then the folders', each under its title.
+    ASSERT_EQ(alerts.asked.size(), 1u);
+    const std::string& text = alerts.asked[0].informativeText;
+    const auto volumes = text.find(localized("Alert.Conversion.MissingVolumes.Title") + "\n");
+    const auto folders = text.find(localized("Alert.Conversion.OfflineMasterRootFolders.Warning.Title") +
+                                   "\n" + "2 master folders of this Adobe Lightroom Classic catalog");
+    ASSERT_NE(volumes, std::string::npos) << text;
+    ASSERT_NE(folders, std::string::npos) << text;
+    EXPECT_LT(volumes, folders);
+    EXPECT_NE(text.find(" \u2022 Archive (12 masters)"), std::string::npos);
+    // Both notices name the folders.
+    const auto named = text.find("    /Users/a\n    /Users/b");
+    ASSERT_NE(named, std::string::npos) << text;
+    EXPECT_NE(text.find("    /Users/a\n    /Users/b", named + 1), std::string::npos) << text;
+    // Masters left behind are a warning to go on with, not an error.
+    EXPECT_EQ(alerts.asked[0].style, AlertStyle::warning);
     EXPECT_EQ(alerts.asked[0].buttonTitles.size(), 2u);
-    EXPECT_EQ(alerts.asked[1].style, AlertStyle::warning);
     EXPECT_EQ(log.lines(LogLevel::warning),
               (std::vector<std::string>{"Missing Master Root Folders\n/Users/a\n/Users/b"}));
 }
@@ -501,10 +547,10 @@ TEST(PreflightChecksTest, TheAlertsSayWhatTheDestinationAndModeDoWithMastersThat
         in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/a"};
         ScriptedAlerts alerts;
         EXPECT_EQ(runPreflightChecks(in, alerts, {}), PreliminaryChecksStatus::OK);
-        ASSERT_EQ(alerts.asked.size(), c.says.size());
-        for (std::size_t i = 0; i < c.says.size(); ++i)
-            EXPECT_NE(alerts.asked[i].informativeText.find(c.says[i]), std::string::npos)
-                << alerts.asked[i].informativeText;
+        ASSERT_EQ(alerts.asked.size(), 1u);
+        for (const auto& says : c.says)
+            EXPECT_NE(alerts.asked[0].informativeText.find(says), std::string::npos)
+                << alerts.asked[0].informativeText;
     }
 }
 
@@ -641,7 +687,8 @@ TEST(PreflightChecksTest, SomeSourceKindsAskToGoOnBeforeAnythingElse) {
             ASSERT_EQ(alerts.asked.size(), 1u);
             EXPECT_EQ(alerts.asked[0].messageText, localized(found->second.first));
             EXPECT_EQ(alerts.asked[0].informativeText, localized(found->second.second));
-            EXPECT_EQ(alerts.asked[0].style, AlertStyle::critical);
+            // A warning to go on with, not an error.
+            EXPECT_EQ(alerts.asked[0].style, AlertStyle::warning);
             EXPECT_EQ(verdict, answer == first ? PreliminaryChecksStatus::OK : PreliminaryChecksStatus::KO);
         }
     }
