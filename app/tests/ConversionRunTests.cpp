@@ -935,6 +935,7 @@ public:
 class RecordingWorkspace : public Workspace {
 public:
     bool opens = true;
+    bool reveals = true;
     std::vector<fs::path> opened;
     std::vector<fs::path> revealed;
     bool open(const fs::path& url) override {
@@ -943,7 +944,7 @@ public:
     }
     bool activateFileViewerSelecting(const std::vector<fs::path>& urls) override {
         revealed.insert(revealed.end(), urls.begin(), urls.end());
-        return true;
+        return reveals;
     }
 };
 
@@ -1179,9 +1180,28 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
     controller->showConvertedCatalogInFinder();
     EXPECT_EQ(workspace->opened, (std::vector<fs::path>{report, report}));
     EXPECT_EQ(workspace->revealed, (std::vector<fs::path>{report, *controller->openableURL()}));
+
+    // A desktop that opens and shows nothing: each action shows the path instead, to be copied.
+    const std::size_t before = alerts->asked.size();
+    workspace->reveals = false;
+    controller->openBuildLogs();
+    controller->openRunFolder();
+    controller->showConvertedCatalogInFinder();
+    const std::vector<fs::path> shown = {report, *exportFolder, *controller->openableURL()};
+    ASSERT_EQ(alerts->asked.size(), before + shown.size());
+    for (std::size_t index = 0; index < shown.size(); ++index) {
+        const AlertRequest& alert = alerts->asked[before + index];
+        EXPECT_EQ(alert.messageText, "This could not be opened");
+        EXPECT_EQ(alert.copyableText, shown[index].string());
+        EXPECT_NE(alert.informativeText.find(shown[index].string()), std::string::npos)
+            << alert.informativeText;
+    }
+    workspace->opens = workspace->reveals = true;
+    workspace->opened.clear();
+
     fs::remove(report);
     controller->openBuildLogs(); // a missing report: nothing to open
-    EXPECT_EQ(workspace->opened.size(), 2u);
+    EXPECT_TRUE(workspace->opened.empty());
 
     // Done leaves the screen.
     int left = 0;

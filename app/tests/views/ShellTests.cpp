@@ -13,9 +13,14 @@
 #include "app/src/Views/SmallWindows.h"
 #include "app/tests/views/support/ModalDriver.h"
 #include "catalog-library/tests/support/PrivateMount.h"
+#include "platform/Bundle/Bundle.h"
 #include "ui-controls/Foundation/AnimationClock.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -513,6 +518,48 @@ TEST(MainViewControllerTest, WebLinksGoOnlyThroughTheOpenerAndOnlyForWebAddresse
     EXPECT_EQ(launched[0][0], "xdg-open");
     EXPECT_EQ(launched[0].size(), 2u);
     EXPECT_EQ(launched[0][1].rfind("https://example.org/a%20b", 0), 0u);
+    WebLinkOpener::setLauncher(nullptr);
+}
+
+// Help > Getting Started opens the guide among the resources; when the desktop opens nothing, the
+// alert shows the guide's path with a Copy button that copies it and leaves the alert open.
+TEST(MainViewControllerTest, GettingStartedShowsTheGuidesPathToCopyWhenNothingOpensIt) {
+    std::vector<std::vector<std::string>> launched;
+    WebLinkOpener::setLauncher([&](const std::string& program, const std::vector<std::string>& arguments) {
+        auto call = arguments;
+        call.insert(call.begin(), program);
+        launched.push_back(call);
+        return false;
+    });
+    const auto guide = Bundle::main().url("GettingStarted", "html");
+    ASSERT_TRUE(guide);
+    Shell shell;
+    QGuiApplication::clipboard()->clear();
+    {
+        ModalDriver driver;
+        driver.expect("alert", [&](QWidget* alert) {
+            auto* copy = alert->findChild<QAbstractButton*>(QStringLiteral("alertCopyButton"));
+            ASSERT_NE(copy, nullptr);
+            copy->click();
+            EXPECT_TRUE(alert->isVisible());
+            EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), guide->string());
+            auto* box = qobject_cast<QMessageBox*>(alert);
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->informativeText().contains(QString::fromStdString(guide->string())));
+            alert->findChild<QAbstractButton*>(QStringLiteral("alertButton0"))->click();
+        });
+        shell.window().action("openGettingStartedGuide")->trigger();
+    }
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", guide->string()}));
+
+    // When the desktop opens it, nothing more is shown.
+    WebLinkOpener::setLauncher([](const std::string&, const std::vector<std::string>&) { return true; });
+    {
+        ModalDriver none;
+        shell.window().action("openGettingStartedGuide")->trigger();
+        EXPECT_TRUE(none.seen().isEmpty());
+    }
     WebLinkOpener::setLauncher(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/src/Analytics/QuorCountly.h"
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
+#include "app/src/Ports/OpeningFailedAlert.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/DestinationFolder.h"
@@ -383,22 +384,8 @@ void ConversionRunController::openRunFolder() {
 
 void ConversionRunController::showOpeningFailed(const fs::path& path) {
     QUOR_LOG_WARNING(_services.logger, "Nothing could open {}", path.string());
-    if (!_services.alerts)
-        return;
-    AlertRequest request;
-    request.messageText = localized("ConversionController.Alert.Title.CannotOpen",
-                                    "The title of the alert when nothing could "
-                                    "open a result of the conversion",
-                                    "This could not be opened");
-    request.informativeText =
-        fillLocalizedFormat(localized("ConversionController.Alert.Message.CannotOpen",
-                                      "The message of the alert when nothing could open a result of the "
-                                      "conversion. Takes 1 %@ parameter that is the path, shown to be copied",
-                                      "No application on this computer opens it (the desktop's opener, "
-                                      "xdg-open, may be missing). You will find it here:\n%@"),
-                            {path.string()});
-    request.style = AlertStyle::informational;
-    _services.alerts->runModal(request);
+    if (_services.alerts)
+        _services.alerts->runModal(openingFailedAlert(path));
 }
 
 void ConversionRunController::openConvertedCatalog() {

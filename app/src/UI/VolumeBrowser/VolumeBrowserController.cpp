@@ -1,6 +1,7 @@
 #include "app/src/UI/VolumeBrowser/VolumeBrowserController.h"
 
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
+#include "app/src/Ports/OpeningFailedAlert.h"
 #include "app/src/Support/ApplicationLogger.h"
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/VolumeBrowser/DeepScan.h"
@@ -1183,8 +1184,17 @@ VolumeBrowserController::historyEvent(const CatalogLocation& location) const {
 }
 
 void VolumeBrowserController::revealCatalog(const std::optional<CatalogLocation>& location) {
-    if (location && location->url && _services.workspace)
-        _services.workspace->activateFileViewerSelecting({*location->url});
+    if (location && location->url)
+        showInFiles(*location->url);
+}
+
+void VolumeBrowserController::showInFiles(const fs::path& url) {
+    if (_services.workspace && _services.workspace->activateFileViewerSelecting({url}))
+        return;
+    // Nothing shows it: the path is shown instead, to be copied.
+    QUOR_LOG_WARNING(_services.logger, "Nothing could show {}", url.string());
+    if (_services.alerts)
+        _services.alerts->runModal(openingFailedAlert(url));
 }
 
 void VolumeBrowserController::gotoConvertedCatalog(const std::optional<CatalogLocation>& location,
@@ -1198,7 +1208,7 @@ void VolumeBrowserController::gotoConvertedCatalog(const std::optional<CatalogLo
                               [type](const CatalogLocation& to) { return to.type == type; });
     if (found == event->to.end() || !found->url || !_services.workspace)
         return;
-    _services.workspace->activateFileViewerSelecting({*found->url});
+    showInFiles(*found->url);
 }
 
 void VolumeBrowserController::openConvertedCatalog(const std::optional<CatalogLocation>& location,

@@ -218,6 +218,8 @@ public:
                                CatalogType destination);
     std::int64_t estimatedSize(const CatalogLocation& location) const;
     void revealCatalog(const std::optional<CatalogLocation>& location);
+    // Shows the item in the file manager, or its path in an alert when nothing can.
+    void showInFiles(const std::filesystem::path& url);
     void gotoConvertedCatalog(const std::optional<CatalogLocation>& location, CatalogType type);
     void openConvertedCatalog(const std::optional<CatalogLocation>& location, CatalogType type);
     void upgradeCatalog(const std::optional<CatalogInfo>& info,
