@@ -236,9 +236,9 @@ TEST(ReleaseContextTests, NamesFromTheDisplayName) {
     EXPECT_EQ(none.exportToName, "");
     EXPECT_EQ(none.applicationFullName, "Brontavel");
 
-    // The edition shipped in the resource folder.
-    EXPECT_EQ(BrontavelReleaseContext::shared().exportToName, "Lightroom");
-    EXPECT_EQ(BrontavelReleaseContext::shared().applicationFullName, "Brontavel for Lightroom");
+    // The edition shipped in the resource folder names no single destination.
+    EXPECT_EQ(BrontavelReleaseContext::shared().exportToName, "Brontavel");
+    EXPECT_EQ(BrontavelReleaseContext::shared().applicationFullName, "Brontavel");
 }
 
 TEST(ConversionConstantsTests, Values) {

@@ -145,6 +145,31 @@ TEST(LaunchTest, TheTourComesBeforeTheKindsAndTheNotesOnlyWhenDue) {
     }
 }
 
+// What the first start showed stays away at the next start, read again from the preferences file:
+// the tour seen to its end and the notes of this version.
+TEST(LaunchTest, TheTourAndTheNotesSeenOnceStayAwayAtTheNextStart) {
+    Launch launch;
+    const fs::path file = launch.folder.path / "config" / "defaults.json";
+    {
+        auto environment = launch.environment();
+        environment.presentOnBoarding = [&](QWidget*) {
+            launch.order.push_back("tour");
+            // The tour's start button, as the tour window ends with it.
+            NotificationCenter::defaultCenter().post(std::string(on_boarding_event::kCloseOnBoarding),
+                                                     nullptr);
+        };
+        OnBoardingController tour(*launch.defaults, QImage());
+        AppDelegate delegate(std::move(environment));
+        ASSERT_EQ(delegate.launch(), std::nullopt);
+    }
+    EXPECT_EQ(launch.order, (std::vector<std::string>{"tour", "kinds", "releaseNotes"}));
+    Launch next;
+    next.defaults = std::make_unique<UserDefaults>(file);
+    AppDelegate delegate(next.environment());
+    ASSERT_EQ(delegate.launch(), std::nullopt);
+    EXPECT_EQ(next.order, (std::vector<std::string>{"kinds"}));
+}
+
 TEST(LaunchTest, TheRealRegistriesHoldTheEditionsKinds) {
     registerAllowedCatalogTypes();
     const auto sources = BrontavelCatalogTypeImportHelper::shared().allowedFileFormat();
@@ -666,7 +691,7 @@ TEST(OnBoardingTest, TheSlideLeavesToTheLeftAndComesBackFromTheRight) {
     EXPECT_EQ(pages.selectedIndex(), 1);
 }
 
-TEST(OnBoardingTest, SkipRecordsTheChoiceAndTheStartButtonDoesNot) {
+TEST(OnBoardingTest, SkipAndTheStartButtonBothRecordThatTheTourWasSeen) {
     ManualClock clock;
     TempFolder folder;
     UserDefaults defaults(folder.path / "defaults.json");
@@ -694,8 +719,10 @@ TEST(OnBoardingTest, SkipRecordsTheChoiceAndTheStartButtonDoesNot) {
         ModalDriver driver;
         driver.expect("onBoardingWindow", [start](QWidget*) { start->click(); });
         EXPECT_EQ(window.exec(), QDialog::Accepted);
-        EXPECT_FALSE(defaults.value(defaults_keys::hideOnBoarding));
+        EXPECT_TRUE(defaults.value(defaults_keys::hideOnBoarding));
     }
+    // Kept in the file for the next start.
+    EXPECT_TRUE(UserDefaults(folder.path / "defaults.json").value(defaults_keys::hideOnBoarding));
     // The second tour left no observer behind.
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(), observersBefore);
 }
