@@ -651,7 +651,8 @@ TEST_P(BrowserRoad, TheDeepScanFindsTheUnpackedTakeoutOfTheHomeAndItsRowConverts
     takeoutToAFolderTree();
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreenSizes, BrowserRoad, ::testing::Values(QSize(1024, 700), QSize(1600, 1000)),
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, BrowserRoad,
+                         ::testing::Values(QSize(1024, 700), QSize(1280, 800), QSize(1600, 1000)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" +
                                     std::to_string(info.param.height());
