@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "core/Localization/Localized.h"
 
 #include <gtest/gtest.h>
 
@@ -739,6 +740,29 @@ TEST_F(BrowserController, openingDecidesKindDestinationAndAlerts) {
         EXPECT_EQ(alerts->shown[0].style, AlertStyle::warning);
         EXPECT_NE(alerts->shown[0].messageText, "");
     }
+    EXPECT_EQ(handOffs.size(), 2u);
+
+    // A library the catalog library recognises and refuses (an iPhoto library) is refused with the
+    // reason it gives; the plain "not a catalog" keeps the application's own message.
+    const fs::path iPhoto = home / "Old.photolibrary";
+    fs::create_directories(iPhoto);
+    readers.byPath[iPhoto.string()] = []() -> std::shared_ptr<CatalogHelper> {
+        throw CatalogError::cannotLoad("iPhoto libraries are not read; open them in Photos first");
+    };
+    const fs::path text = home / "notes.txt";
+    write(text, "x");
+    readers.byPath[text.string()] = []() -> std::shared_ptr<CatalogHelper> {
+        throw CatalogError::unsupportedCatalogType();
+    };
+    alerts->shown.clear();
+    EXPECT_FALSE(controller->openCatalogFrom(iPhoto, true));
+    EXPECT_FALSE(controller->openCatalogFrom(text, false));
+    ASSERT_EQ(alerts->shown.size(), 2u);
+    EXPECT_EQ(alerts->shown[0].messageText, alerts->shown[1].messageText);
+    EXPECT_EQ(alerts->shown[0].informativeText,
+              "The catalog cannot be loaded: iPhoto libraries are not read; open them in Photos first");
+    EXPECT_EQ(alerts->shown[1].informativeText,
+              localized("VolumeBrowser.Alert.NotASupportedCatalog.Message"));
     EXPECT_EQ(handOffs.size(), 2u);
 }
 

@@ -12,6 +12,8 @@
 #include "app/src/Views/ShellPorts.h"
 #include "app/src/Views/SmallWindows.h"
 #include "app/tests/views/support/ModalDriver.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/tests/support/PrivateMount.h"
 #include "platform/Bundle/Bundle.h"
 #include "ui-controls/Foundation/AnimationClock.h"
@@ -173,9 +175,18 @@ TEST(LaunchTest, TheTourAndTheNotesSeenOnceStayAwayAtTheNextStart) {
 TEST(LaunchTest, TheRealRegistriesHoldTheEditionsKinds) {
     registerAllowedCatalogTypes();
     const auto sources = BrontavelCatalogTypeImportHelper::shared().allowedFileFormat();
-    EXPECT_EQ(sources.size(), 10u);
+    EXPECT_EQ(sources.size(), 12u);
     EXPECT_TRUE(sources.count(CatalogType::MigratedAperture));
-    EXPECT_FALSE(sources.count(CatalogType::LuminarNeo));
+    // Every kind with a reader and a destination is offered, the Neo catalogs and sessions among them;
+    // a legacy Photos library is opened as a Photos library, whose version picks its reader.
+    for (const auto& row : catalog_families::all()) {
+        if (row.reader && row.destinations && !row.destinations->empty() &&
+            row.type != CatalogType::ApplePhotos) {
+            EXPECT_TRUE(sources.count(row.type)) << catalog_type::untranslatedDescription(row.type);
+        }
+    }
+    EXPECT_TRUE(sources.count(CatalogType::LuminarNeo));
+    EXPECT_TRUE(sources.count(CatalogType::CaptureOneSession));
     EXPECT_EQ(
         BrontavelCatalogTypeExportHelper::shared().allowedFileFormat(),
         (std::set<CatalogType>{CatalogType::FileSystem, CatalogType::Lightroom, CatalogType::NewApplePhotos,

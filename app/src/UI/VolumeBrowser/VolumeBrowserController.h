@@ -246,6 +246,9 @@ private:
     std::optional<ConversionHistoryEvent> historyEvent(const CatalogLocation& location) const;
     std::optional<std::map<CatalogType, bool>> computeConvertedCopies(const CatalogLocation& location) const;
     std::filesystem::path keyURL() const;
+    // Why the catalog library refuses what is at `url`, when it says more than "not a catalog" (a
+    // library of an application it does not read); the reader made on the way is dropped unloaded.
+    std::optional<std::string> refusalReason(const std::filesystem::path& url) const;
     void alert(const std::string& titleKey, const char* titleComment, const std::string& messageKey,
                const char* messageComment);
     std::weak_ptr<VolumeBrowserController> weak() { return weak_from_this(); }
