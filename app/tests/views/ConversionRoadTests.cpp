@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -294,6 +295,10 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
         EXPECT_EQ(issues->catalogCreatorResult(), screen->runController().catalogCreatorResult());
         ASSERT_GT(issues->catalogCreatorResult()->issueCategoryCount(), 0u);
         EXPECT_NE(issues->existingRowView(0), nullptr);
+        // The list takes the room the timeline leaves and opens at its top.
+        QScrollArea* list = screen->catalogCreatorScrollView();
+        EXPECT_TRUE(runUntil([list] { return list->verticalScrollBar()->value() == 0; }));
+        EXPECT_GE(list->height(), 200) << list->height();
 
         const auto exportFolder = screen->runController().runFolder();
         ASSERT_TRUE(exportFolder);

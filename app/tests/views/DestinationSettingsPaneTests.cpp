@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,30 @@ TEST_F(PaneFixture, TheCaptureOneAndLuminarPanesTakeTheUsersOwnEmptyCatalogAsTem
     // The other panes have no such row.
     EXPECT_EQ(load<LightroomSettingsViewController>()->templateCatalogField, nullptr);
     EXPECT_EQ(load<FileSystemSettingsViewController>()->templateCatalogField, nullptr);
+}
+
+// The wheel over an option box the user has not chosen scrolls the page; only a focused box takes it.
+TEST_F(PaneFixture, AnOptionBoxTakesTheWheelOnlyWhenFocused) {
+    auto pane = load<LightroomSettingsViewController>(CatalogType::Aperture);
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    PopUpButton* box = pane->exportedFolderStructureTypePopUpButton;
+    EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
+    const int before = box->currentIndex();
+    const auto wheel = [box] {
+        const QPointF at(box->width() / 2.0, box->height() / 2.0);
+        QWheelEvent event(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(box, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(wheel()) << "passed on to the scroll area";
+    EXPECT_EQ(box->currentIndex(), before);
+    QApplication::setActiveWindow(pane.get());
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }));
+    wheel();
+    EXPECT_NE(box->currentIndex(), before);
 }
 
 TEST_F(PaneFixture, ImportingPreviewsGivesEachPaneItsFullHeight) {
