@@ -78,10 +78,11 @@ public:
 class RecordingWorkspace : public Workspace {
 public:
     std::vector<fs::path> revealed;
+    bool reveals = true;
     bool open(const fs::path&) override { return true; }
     bool activateFileViewerSelecting(const std::vector<fs::path>& urls) override {
         revealed.insert(revealed.end(), urls.begin(), urls.end());
-        return true;
+        return reveals;
     }
 };
 
@@ -659,6 +660,18 @@ TEST_F(BrowserController, actionsRevealTheCopyOfTheItemsOwnKind) {
     controller->triggerAction(BrowseActionDescriptor::openConvertedCatalog, CatalogType::Lightroom, lightroom,
                               {});
     EXPECT_EQ(workspace->revealed, (std::vector<fs::path>{"/out/L.lrcat", "/out/L.lrcat"}));
+    EXPECT_TRUE(alerts->shown.empty());
+
+    // A desktop that shows nothing: the copy's path is shown instead, to be copied.
+    workspace->reveals = false;
+    controller->triggerAction(BrowseActionDescriptor::gotoConvertedCatalog, CatalogType::FileSystem,
+                              lightroom, {});
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].copyableText, "/out/F");
+    EXPECT_NE(alerts->shown[0].informativeText.find("/out/F"), std::string::npos);
+    workspace->reveals = true;
+    alerts->shown.clear();
+    workspace->revealed.clear();
 
     controller->triggerAction(BrowseActionDescriptor::convert, CatalogType::FileSystem, lightroom, {});
     ASSERT_EQ(handOffs.size(), 1u);
@@ -675,7 +688,7 @@ TEST_F(BrowserController, actionsRevealTheCopyOfTheItemsOwnKind) {
     controller->upgradeCatalog(old, location("Old.aplibrary", CatalogType::Aperture));
     EXPECT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].style, AlertStyle::critical);
-    EXPECT_EQ(workspace->revealed.size(), 2u);
+    EXPECT_TRUE(workspace->revealed.empty());
 }
 
 TEST_F(BrowserController, stoppingADeepScanAsksOnlyWhileOneRuns) {
