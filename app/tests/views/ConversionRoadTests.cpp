@@ -435,6 +435,31 @@ TEST_P(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndSa
     EXPECT_FALSE(accordion->button(CatalogBrowserConvertedCellView::kFolderConvert)->isHidden());
 }
 
+// Every destination's options, with the catalog's summary above them, lay out in the window without
+// cutting a label.
+TEST_P(BrowserRoad, EveryDestinationsOptionsFitTheWindow) {
+    auto* root = rootVolumeItem();
+    ASSERT_NE(root, nullptr);
+    QTest::mouseClick(root, Qt::LeftButton, {}, root->rect().center());
+    ASSERT_TRUE(runUntil([&] { return catalogRow<CatalogBrowserDefaultCellView>() != nullptr; }));
+    clickInView(catalogRow<CatalogBrowserDefaultCellView>()->convertButton());
+    ASSERT_TRUE(runUntil([&] { return mainPage() == 1 && screen->model().loadsInFlight() == 0; }));
+    ASSERT_TRUE(
+        runUntil([&] { return tab(CatalogType::FileSystem) && tab(CatalogType::FileSystem)->isVisible(); }));
+    int shown = 0;
+    for (CatalogType kind : catalog_type::destinationTypes()) {
+        if (!tab(kind) || !tab(kind)->isVisible())
+            continue;
+        QTest::mouseClick(tab(kind), Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return screen->model().catalogTypeDestination == kind; }));
+        expectWholeSummary();
+        expectFits(catalog_type::untranslatedDescription(kind).data());
+        ++shown;
+    }
+    // A Lightroom catalog goes into every destination but Lightroom.
+    EXPECT_EQ(shown, static_cast<int>(catalog_type::destinationTypes().size()) - 1);
+}
+
 TEST_P(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
     // The volume selector answers the arrow keys wherever the focus is, outside a text field.
     browser->browserTableView()->setFocus();
