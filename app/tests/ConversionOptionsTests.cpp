@@ -173,8 +173,10 @@ TEST(CatalogTypeIOHelperTests, ListsAndEquality) {
                                                   {2, "Lightroom"},
                                                   {4, "Apple Photos"},
                                                   {8, "CaptureOne"},
+                                                  {9, "CaptureOne"},
                                                   {11, "Luminar4"},
                                                   {12, "LuminarAI"},
+                                                  {13, "LuminarNeo"},
                                                   {14, "Migrated Apple Aperture"},
                                                   {201, catalog_type::description(CatalogType::GooglePhotos)},
                                                   {203, "iViewMedia"},
@@ -236,9 +238,9 @@ TEST(ReleaseContextTests, NamesFromTheDisplayName) {
     EXPECT_EQ(none.exportToName, "");
     EXPECT_EQ(none.applicationFullName, "Brontavel");
 
-    // The edition shipped in the resource folder.
-    EXPECT_EQ(BrontavelReleaseContext::shared().exportToName, "Lightroom");
-    EXPECT_EQ(BrontavelReleaseContext::shared().applicationFullName, "Brontavel for Lightroom");
+    // The edition shipped in the resource folder names no single destination.
+    EXPECT_EQ(BrontavelReleaseContext::shared().exportToName, "Brontavel");
+    EXPECT_EQ(BrontavelReleaseContext::shared().applicationFullName, "Brontavel");
 }
 
 TEST(ConversionConstantsTests, Values) {

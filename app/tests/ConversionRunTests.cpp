@@ -353,29 +353,43 @@ TEST(PreflightChecksTest, TheQuestionsComeInTheirOrderAndTheFirstNoEndsTheChain)
         in.facts.volumes = archive;
         in.copyReferencedMasterFiles = true;
         in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/me/Pictures"};
-        cases.push_back({"A8 cancelled, no A11",
+        // The volumes and the folders apply both: one summary says them.
+        cases.push_back({"A8 and A11 in one summary, cancelled",
+                         in,
+                         {second},
+                         {"Alert.Conversion.Preflight.Summary.Title"},
+                         S::KO});
+        in.facts.offlineMasterRootFolders.reset();
+        cases.push_back({"A8 alone cancelled",
                          in,
                          {second},
                          {"Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Title"},
                          S::KO});
+        cases.push_back({"A8 alone: only its first button proceeds",
+                         in,
+                         {third},
+                         {"Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Title"},
+                         S::KO});
+        in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/me/Pictures"};
         in.catalogTypeDestination = CatalogType::NewApplePhotos;
         in.constraints = 0;
         in.copyReferencedMasterFiles = false;
         cases.push_back(
             {"A9: any other answer proceeds", in, {third}, {"Alert.Conversion.MissingVolumes.Title"}, S::OK});
         in.copyReferencedMasterFiles = true;
-        cases.push_back({"A10 cancelled", in, {second}, {"Alert.Conversion.MissingVolumes.Title"}, S::KO});
-        cases.push_back({"A10 then A11 continued",
+        cases.push_back({"A10 and A11 in one summary",
                          in,
-                         {first, first},
-                         {"Alert.Conversion.MissingVolumes.Title",
-                          "Alert.Conversion.OfflineMasterRootFolders.Warning.Title"},
-                         S::OK});
-        cases.push_back({"A11 cancelled",
+                         {second},
+                         {"Alert.Conversion.Preflight.Summary.Title"},
+                         S::KO});
+        cases.push_back(
+            {"A10 and A11 continued", in, {first}, {"Alert.Conversion.Preflight.Summary.Title"}, S::OK});
+        cases.push_back(
+            {"A10 and A11 cancelled", in, {second}, {"Alert.Conversion.Preflight.Summary.Title"}, S::KO});
+        cases.push_back({"A summary goes on only with Continue",
                          in,
-                         {first, second},
-                         {"Alert.Conversion.MissingVolumes.Title",
-                          "Alert.Conversion.OfflineMasterRootFolders.Warning.Title"},
+                         {third},
+                         {"Alert.Conversion.Preflight.Summary.Title"},
                          S::KO});
         in.copyReferencedMasterFiles = false;
         in.facts.volumes = std::vector<PreflightVolume>{};
@@ -419,6 +433,34 @@ TEST(PreflightChecksTest, ACaptureOneDestinationShowsTheCameraDataErrorOnce) {
         << alerts.asked[0].informativeText;
 }
 
+// A Photos library with an offline disk and a missing folder, into each destination: one warning
+// says all that applies before the run, and nothing of an application that cannot run here.
+TEST(PreflightChecksTest, APhotosLibraryGetsOneWarningThatSaysWhatAppliesHere) {
+    for (CatalogType destination : catalog_type::destinationTypes()) {
+        SCOPED_TRACE(catalog_type::description(destination));
+        PreflightInput in;
+        in.sourceCatalogType = CatalogType::NewApplePhotos;
+        in.catalogTypeDestination = destination;
+        in.copyReferencedMasterFiles = true;
+        in.offlineMasters = offlineMastersOutcome(destination, true, false);
+        in.facts.readerCatalogType = CatalogType::NewApplePhotos;
+        in.facts.volumes = std::vector<PreflightVolume>{{"Archive", false, 3}};
+        in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/me/Pictures"};
+        in.facts.destinationDataLoadingError = destinationDataLoadingError(destination);
+        ScriptedAlerts alerts;
+        EXPECT_EQ(runPreflightChecks(in, alerts, {}), PreliminaryChecksStatus::OK);
+        ASSERT_EQ(alerts.asked.size(), 1u);
+        const auto& summary = alerts.asked[0];
+        EXPECT_EQ(summary.messageText, localized("Alert.Conversion.Preflight.Summary.Title"));
+        EXPECT_EQ(summary.style, AlertStyle::warning);
+        EXPECT_NE(
+            summary.informativeText.find(localized("Alert.Conversion.PhotosAppPreFlight.Warning.Title")),
+            std::string::npos);
+        EXPECT_NE(summary.informativeText.find("Archive (3 masters)"), std::string::npos);
+        EXPECT_EQ(summary.informativeText.find("closed"), std::string::npos) << summary.informativeText;
+    }
+}
+
 TEST(PreflightChecksTest, TheVolumeAndFolderQuestionsCarryTheirFigures) {
     PreflightInput in;
     in.sourceCatalogType = CatalogType::Lightroom;
@@ -431,19 +473,23 @@ TEST(PreflightChecksTest, TheVolumeAndFolderQuestionsCarryTheirFigures) {
     ScriptedAlerts alerts;
     RecordingLogger log;
     EXPECT_EQ(runPreflightChecks(in, alerts, {}, log.logger.get()), PreliminaryChecksStatus::OK);
-    ASSERT_EQ(alerts.asked.size(), 2u);
-    EXPECT_NE(alerts.asked[0].informativeText.find(" \u2022 Archive (12 masters)"), std::string::npos);
-    // Both alerts name the folders.
-    for (const auto& asked : alerts.asked)
-        EXPECT_NE(asked.informativeText.find("    /Users/a\n    /Users/b"), std::string::npos)
-            << asked.informativeText;
-    EXPECT_EQ(
-        alerts.asked[1].informativeText.rfind("2 master folders of this Adobe Lightroom Classic catalog", 0),
-        0u)
-        << alerts.asked[1].informativeText;
-    EXPECT_EQ(alerts.asked[0].style, AlertStyle::critical);
+    // One summary: the volumes' notice, then the folders', each under its title.
+    ASSERT_EQ(alerts.asked.size(), 1u);
+    const std::string& text = alerts.asked[0].informativeText;
+    const auto volumes = text.find(localized("Alert.Conversion.MissingVolumes.Title") + "\n");
+    const auto folders = text.find(localized("Alert.Conversion.OfflineMasterRootFolders.Warning.Title") +
+                                   "\n" + "2 master folders of this Adobe Lightroom Classic catalog");
+    ASSERT_NE(volumes, std::string::npos) << text;
+    ASSERT_NE(folders, std::string::npos) << text;
+    EXPECT_LT(volumes, folders);
+    EXPECT_NE(text.find(" \u2022 Archive (12 masters)"), std::string::npos);
+    // Both notices name the folders.
+    const auto named = text.find("    /Users/a\n    /Users/b");
+    ASSERT_NE(named, std::string::npos) << text;
+    EXPECT_NE(text.find("    /Users/a\n    /Users/b", named + 1), std::string::npos) << text;
+    // Masters left behind are a warning to go on with, not an error.
+    EXPECT_EQ(alerts.asked[0].style, AlertStyle::warning);
     EXPECT_EQ(alerts.asked[0].buttonTitles.size(), 2u);
-    EXPECT_EQ(alerts.asked[1].style, AlertStyle::warning);
     EXPECT_EQ(log.lines(LogLevel::warning),
               (std::vector<std::string>{"Missing Master Root Folders\n/Users/a\n/Users/b"}));
 }
@@ -501,10 +547,10 @@ TEST(PreflightChecksTest, TheAlertsSayWhatTheDestinationAndModeDoWithMastersThat
         in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/a"};
         ScriptedAlerts alerts;
         EXPECT_EQ(runPreflightChecks(in, alerts, {}), PreliminaryChecksStatus::OK);
-        ASSERT_EQ(alerts.asked.size(), c.says.size());
-        for (std::size_t i = 0; i < c.says.size(); ++i)
-            EXPECT_NE(alerts.asked[i].informativeText.find(c.says[i]), std::string::npos)
-                << alerts.asked[i].informativeText;
+        ASSERT_EQ(alerts.asked.size(), 1u);
+        for (const auto& says : c.says)
+            EXPECT_NE(alerts.asked[0].informativeText.find(says), std::string::npos)
+                << alerts.asked[0].informativeText;
     }
 }
 
@@ -577,6 +623,37 @@ TEST(FinishedSummaryTest, CountsWrittenComeFirstThenWhatWasLost) {
                                         "1 issue recorded: see the list below and the report"}));
 }
 
+// Only a run that went to its end and wrote photos or videos makes the browser call its source
+// converted; the others say on the finished page why they did not convert it.
+TEST(FinishedSummaryTest, OnlyARunThatWrotePhotosConvertedItsSource) {
+    const auto result = [](std::int64_t masters, std::int64_t videos, std::optional<std::string> failure) {
+        CatalogCreatorResult r(4, 4, 1, 1, 0, 0, CatalogCreatorMLUsageState::Off);
+        r.setActualCount(masters, CatalogObjectType::master);
+        r.setActualCount(videos, CatalogObjectType::videoMaster);
+        if (failure)
+            r.setFailure(*failure);
+        return r;
+    };
+    const struct {
+        CatalogCreatorResult result;
+        bool converted;
+        std::string headline;
+    } cases[] = {
+        {result(4, 1, std::nullopt), true, "Export complete"},
+        {result(1, 0, std::nullopt), true, "Export complete"},
+        {result(0, 1, std::nullopt), true, "Export complete"},
+        {result(0, 0, std::nullopt), false, "Nothing was converted: no photo or video was written"},
+        {result(2, 0, "No space left on device"), false, "The conversion failed: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headline);
+        EXPECT_EQ(runConvertedSource(c.result), c.converted);
+        EXPECT_EQ(finishedHeadline(&c.result), c.headline);
+    }
+    CatalogCreatorResult nothingExpected(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    EXPECT_FALSE(runConvertedSource(nothingExpected));
+}
+
 TEST(PreflightChecksTest, SomeSourceKindsAskToGoOnBeforeAnythingElse) {
     // The kinds whose catalogs carry a warning of their own: its title and message keys.
     const std::map<CatalogType, std::pair<std::string, std::string>> warned = {
@@ -610,7 +687,8 @@ TEST(PreflightChecksTest, SomeSourceKindsAskToGoOnBeforeAnythingElse) {
             ASSERT_EQ(alerts.asked.size(), 1u);
             EXPECT_EQ(alerts.asked[0].messageText, localized(found->second.first));
             EXPECT_EQ(alerts.asked[0].informativeText, localized(found->second.second));
-            EXPECT_EQ(alerts.asked[0].style, AlertStyle::critical);
+            // A warning to go on with, not an error.
+            EXPECT_EQ(alerts.asked[0].style, AlertStyle::warning);
             EXPECT_EQ(verdict, answer == first ? PreliminaryChecksStatus::OK : PreliminaryChecksStatus::KO);
         }
     }
@@ -827,7 +905,10 @@ public:
     void showPartCompleted(int part) override { completedParts.push_back(part); }
     void showPercentText(const std::string& text) override { percents.push_back(text); }
     void showCancelled(const std::string&) override { ++cancelledShown; }
-    void showFinished(const std::string&) override { ++finishedShown; }
+    void showFinished(const std::string& message) override {
+        ++finishedShown;
+        finishedMessage = message;
+    }
     void showResult(const CatalogCreatorResult&) override { ++results; }
     void showPartStatus(int part, bool countsMatch) override { statuses.emplace_back(part, countsMatch); }
     void showReportAvailable(bool available) override { reportAvailable.push_back(available); }
@@ -839,6 +920,7 @@ public:
     std::vector<std::string> percents;
     int cancelledShown = 0;
     int finishedShown = 0;
+    std::string finishedMessage;
     int results = 0;
     std::vector<std::pair<int, bool>> statuses;
     std::vector<bool> reportAvailable;
@@ -853,6 +935,7 @@ public:
 class RecordingWorkspace : public Workspace {
 public:
     bool opens = true;
+    bool reveals = true;
     std::vector<fs::path> opened;
     std::vector<fs::path> revealed;
     bool open(const fs::path& url) override {
@@ -861,7 +944,7 @@ public:
     }
     bool activateFileViewerSelecting(const std::vector<fs::path>& urls) override {
         revealed.insert(revealed.end(), urls.begin(), urls.end());
-        return true;
+        return reveals;
     }
 };
 
@@ -1097,15 +1180,57 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
     controller->showConvertedCatalogInFinder();
     EXPECT_EQ(workspace->opened, (std::vector<fs::path>{report, report}));
     EXPECT_EQ(workspace->revealed, (std::vector<fs::path>{report, *controller->openableURL()}));
+
+    // A desktop that opens and shows nothing: each action shows the path instead, to be copied.
+    const std::size_t before = alerts->asked.size();
+    workspace->reveals = false;
+    controller->openBuildLogs();
+    controller->openRunFolder();
+    controller->showConvertedCatalogInFinder();
+    const std::vector<fs::path> shown = {report, *exportFolder, *controller->openableURL()};
+    ASSERT_EQ(alerts->asked.size(), before + shown.size());
+    for (std::size_t index = 0; index < shown.size(); ++index) {
+        const AlertRequest& alert = alerts->asked[before + index];
+        EXPECT_EQ(alert.messageText, "This could not be opened");
+        EXPECT_EQ(alert.copyableText, shown[index].string());
+        EXPECT_NE(alert.informativeText.find(shown[index].string()), std::string::npos)
+            << alert.informativeText;
+    }
+    workspace->opens = workspace->reveals = true;
+    workspace->opened.clear();
+
     fs::remove(report);
     controller->openBuildLogs(); // a missing report: nothing to open
-    EXPECT_EQ(workspace->opened.size(), 2u);
+    EXPECT_TRUE(workspace->opened.empty());
 
     // Done leaves the screen.
     int left = 0;
     model->completionHandler = [&] { ++left; };
     controller->convertCatalog();
     EXPECT_EQ(left, 1);
+}
+
+// A takeout without a single photo converts into an empty tree: the page says nothing was
+// converted, and the history does not make the browser mark the takeout converted.
+TEST_F(ConversionRunTest, ARunThatWritesNoPhotoSaysSoAndLeavesTheSourceUnconverted) {
+    takeout = folder.path() / "empty" / "Takeout";
+    fs::create_directories(takeout / "Google Photos" / "Photos from 2020");
+    model->sourceCatalogType = CatalogType::GooglePhotos;
+    model->acHelper =
+        CatalogHelperFactory::getCatalogHelper(takeout.string(), model->catalogHelperConfiguration());
+    ASSERT_TRUE(model->acHelper && model->acHelper->Load());
+    model->location =
+        CatalogLocation(CatalogVolume::rootVolume(), CatalogType::GooglePhotos, "Takeout", takeout);
+    chosen = folder.path() / "chosen";
+    fs::create_directories(chosen);
+    model->destinationURL = chosen;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return view.finishedShown == 1 && controller->runsInFlight() == 0; },
+                               std::chrono::seconds(60)))
+        << ::testing::PrintToString(log.lines()) << ::testing::PrintToString(alerts->titles());
+    main->drain();
+    EXPECT_EQ(view.finishedMessage, "Nothing was converted: no photo or video was written");
+    EXPECT_FALSE(history->event(*model->location));
 }
 
 TEST_F(ConversionRunTest, TheLightroom5CatalogConvertsIntoCaptureOneThroughThePanesOptions) {

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "core/Localization/Localized.h"
 
 #include <gtest/gtest.h>
 
@@ -77,10 +78,11 @@ public:
 class RecordingWorkspace : public Workspace {
 public:
     std::vector<fs::path> revealed;
+    bool reveals = true;
     bool open(const fs::path&) override { return true; }
     bool activateFileViewerSelecting(const std::vector<fs::path>& urls) override {
         revealed.insert(revealed.end(), urls.begin(), urls.end());
-        return true;
+        return reveals;
     }
 };
 
@@ -658,6 +660,18 @@ TEST_F(BrowserController, actionsRevealTheCopyOfTheItemsOwnKind) {
     controller->triggerAction(BrowseActionDescriptor::openConvertedCatalog, CatalogType::Lightroom, lightroom,
                               {});
     EXPECT_EQ(workspace->revealed, (std::vector<fs::path>{"/out/L.lrcat", "/out/L.lrcat"}));
+    EXPECT_TRUE(alerts->shown.empty());
+
+    // A desktop that shows nothing: the copy's path is shown instead, to be copied.
+    workspace->reveals = false;
+    controller->triggerAction(BrowseActionDescriptor::gotoConvertedCatalog, CatalogType::FileSystem,
+                              lightroom, {});
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].copyableText, "/out/F");
+    EXPECT_NE(alerts->shown[0].informativeText.find("/out/F"), std::string::npos);
+    workspace->reveals = true;
+    alerts->shown.clear();
+    workspace->revealed.clear();
 
     controller->triggerAction(BrowseActionDescriptor::convert, CatalogType::FileSystem, lightroom, {});
     ASSERT_EQ(handOffs.size(), 1u);
@@ -674,7 +688,7 @@ TEST_F(BrowserController, actionsRevealTheCopyOfTheItemsOwnKind) {
     controller->upgradeCatalog(old, location("Old.aplibrary", CatalogType::Aperture));
     EXPECT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].style, AlertStyle::critical);
-    EXPECT_EQ(workspace->revealed.size(), 2u);
+    EXPECT_TRUE(workspace->revealed.empty());
 }
 
 TEST_F(BrowserController, stoppingADeepScanAsksOnlyWhileOneRuns) {
@@ -739,6 +753,29 @@ TEST_F(BrowserController, openingDecidesKindDestinationAndAlerts) {
         EXPECT_EQ(alerts->shown[0].style, AlertStyle::warning);
         EXPECT_NE(alerts->shown[0].messageText, "");
     }
+    EXPECT_EQ(handOffs.size(), 2u);
+
+    // A library the catalog library recognises and refuses (an iPhoto library) is refused with the
+    // reason it gives; the plain "not a catalog" keeps the application's own message.
+    const fs::path iPhoto = home / "Old.photolibrary";
+    fs::create_directories(iPhoto);
+    readers.byPath[iPhoto.string()] = []() -> std::shared_ptr<CatalogHelper> {
+        throw CatalogError::cannotLoad("iPhoto libraries are not read; open them in Photos first");
+    };
+    const fs::path text = home / "notes.txt";
+    write(text, "x");
+    readers.byPath[text.string()] = []() -> std::shared_ptr<CatalogHelper> {
+        throw CatalogError::unsupportedCatalogType();
+    };
+    alerts->shown.clear();
+    EXPECT_FALSE(controller->openCatalogFrom(iPhoto, true));
+    EXPECT_FALSE(controller->openCatalogFrom(text, false));
+    ASSERT_EQ(alerts->shown.size(), 2u);
+    EXPECT_EQ(alerts->shown[0].messageText, alerts->shown[1].messageText);
+    EXPECT_EQ(alerts->shown[0].informativeText,
+              "The catalog cannot be loaded: iPhoto libraries are not read; open them in Photos first");
+    EXPECT_EQ(alerts->shown[1].informativeText,
+              localized("VolumeBrowser.Alert.NotASupportedCatalog.Message"));
     EXPECT_EQ(handOffs.size(), 2u);
 }
 

@@ -3,6 +3,7 @@
 // Questions and errors of the screens are modal alerts: the call returns when the user has answered,
 // with the button pressed. The shell presents them with its own widgets; tests answer them.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct AlertRequest {
     // At most three titles; the first is the default button.
     std::vector<std::string> buttonTitles;
     AlertStyle style = AlertStyle::warning;
+    // A text the alert offers to copy (a path nothing could open): the alert shows it selectable and
+    // adds a Copy button that puts it on the clipboard without closing the alert.
+    std::optional<std::string> copyableText = std::nullopt;
 };
 
 class AlertPresenter {

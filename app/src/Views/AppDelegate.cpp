@@ -163,8 +163,13 @@ void AppDelegate::createMainWindow() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     QuorCountly::shared().start();
-    if (_environment.defaults && shouldShowReleaseNotes(*_environment.defaults, _environment.runningVersion))
+    if (_environment.defaults &&
+        shouldShowReleaseNotes(*_environment.defaults, _environment.runningVersion)) {
+        // Notes seen once are not due again for this version: their box shows ticked, and unticking it
+        // brings them back at the next start.
+        hideReleaseNotesForCurrentVersion(*_environment.defaults, _environment.runningVersion);
         showReleaseNotesWindow();
+    }
     if (_mainWindow) {
         _mainWindow->show();
         _mainWindow->raise();

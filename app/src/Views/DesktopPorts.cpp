@@ -1,9 +1,10 @@
 #include "app/src/Views/DesktopPorts.h"
 
+#include "app/src/Views/ShellPorts.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
@@ -51,11 +52,8 @@ void DesktopUserNotifier::deliver(const UserNotification& notification) {
 }
 
 bool DesktopWorkspace::open(const std::filesystem::path& url) {
-    // Local absolute paths only, passed as one argument: the path is never read by a shell.
-    if (url.empty() || !url.is_absolute())
-        return false;
-    return QProcess::startDetached(QStringLiteral("/usr/bin/xdg-open"),
-                                   {QString::fromStdString(url.string())});
+    // The desktop's opener answers whether an application took the item: false shows the path.
+    return WebLinkOpener::openLocalPath(url);
 }
 
 bool DesktopWorkspace::activateFileViewerSelecting(const std::vector<std::filesystem::path>& urls) {

@@ -2,11 +2,13 @@
 
 #include "app/src/Analytics/QuorCountly.h"
 #include "app/src/AppDelegate/LaunchSupport.h"
+#include "app/src/Ports/OpeningFailedAlert.h"
 #include "app/src/Support/ApplicationLogger.h"
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/Views/ShellPorts.h"
 #include "core/Localization/Localized.h"
+#include "platform/Bundle/Bundle.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -201,6 +203,24 @@ void MainViewController::openLocalizedURL(const char* key, const char* comment) 
     WebLinkOpener::openText(QString::fromStdString(localized(key, comment, "")));
 }
 
+void MainViewController::openGettingStartedGuide() {
+    // The guide online when this edition names one, else the one among the application's resources;
+    // when nothing opens it, where it is is shown to be copied.
+    const std::string address =
+        localized("WebSite.GettingStarted.Lightroom.url",
+                  "The localized url of the Getting-Started guide for Lightroom.", "");
+    if (!QString::fromStdString(address).trimmed().isEmpty()) {
+        if (!WebLinkOpener::openText(QString::fromStdString(address)) && _dependencies.alerts)
+            _dependencies.alerts->runModal(openingFailedAlert(address));
+        return;
+    }
+    const auto guide = Bundle::main().url("GettingStarted", "html");
+    if (!guide)
+        return;
+    if (!WebLinkOpener::openLocalPath(*guide) && _dependencies.alerts)
+        _dependencies.alerts->runModal(openingFailedAlert(*guide));
+}
+
 MainWindow::MainWindow(MainViewDependencies dependencies, BrowserScreen* browser, ConversionScreen* converter,
                        MainViewController::ConversionScreenMaker makeConverter) {
     setObjectName(QStringLiteral("mainWindow"));
@@ -262,10 +282,7 @@ MainWindow::MainWindow(MainViewDependencies dependencies, BrowserScreen* browser
         QKeySequence(Qt::Key_F11));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    addAction(help, "openGettingStartedGuide", "Getting Started", [c] {
-        c->openLocalizedURL("WebSite.GettingStarted.Lightroom.url",
-                            "The localized url of the Getting-Started guide for Lightroom.");
-    });
+    addAction(help, "openGettingStartedGuide", "Getting Started", [c] { c->openGettingStartedGuide(); });
     addAction(help, "gotoSupportAction", "Support", [c] {
         c->openLocalizedURL("WebSite.Support.url", "The localized url of the Support Website.");
     });

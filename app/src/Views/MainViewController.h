@@ -29,8 +29,8 @@ namespace quor {
 
 class MainViewController;
 
-// What the main view controller needs of the conversion screen; the screen itself comes later
-// (an empty page until then, fakes in tests).
+// What the main view controller needs of the conversion screen (ConversionViewController; fakes
+// in tests).
 class ConversionScreen : public QWidget {
     Q_OBJECT
 public:
@@ -116,6 +116,8 @@ public:
 
     // Web-link actions: open the localized address of their key.
     void openLocalizedURL(const char* key, const char* comment);
+    // Help > Getting Started.
+    void openGettingStartedGuide();
 
     MainViewDependencies& dependencies() { return _dependencies; }
 

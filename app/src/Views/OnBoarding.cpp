@@ -276,7 +276,7 @@ OnBoardingController::OnBoardingController(UserDefaults& defaults, const QImage&
         NotificationCenter::defaultCenter().addObserver(std::string(on_boarding_event::kCloseOnBoarding),
                                                         nullptr, std::nullopt, [self](const Notification&) {
                                                             if (self)
-                                                                self->closeOnBoarding();
+                                                                self->finishOnBoarding();
                                                         }));
     onBoardingPageController = new OnBoardingPageController(this);
     onBoardingPageController->setObjectName(QStringLiteral("onBoardingPageController"));
@@ -371,6 +371,13 @@ void OnBoardingController::previousStep() {
 }
 
 void OnBoardingController::skipOnBoardingAction() {
+    _defaults.set(defaults_keys::hideOnBoarding, true);
+    closeOnBoarding();
+}
+
+void OnBoardingController::finishOnBoarding() {
+    // A tour seen to its end is not shown again at the next start (the menu and the preferences
+    // still bring it back).
     _defaults.set(defaults_keys::hideOnBoarding, true);
     closeOnBoarding();
 }

@@ -3,7 +3,7 @@
 // The on-boarding tour: a frameless modal window with three pages in front of a wide picture that
 // scrolls a little with every page (parallax), a row of step indicators and the previous, next and
 // skip buttons. Skip records `hideOnBoarding` = true and closes; the last page's start button posts
-// "kCloseOnBoarding", which closes the window without recording anything.
+// "kCloseOnBoarding", which records the same (the tour was seen) and closes the window.
 
 // moc reads no further than the Qt declarations (it cannot parse C++20 library headers).
 #ifndef Q_MOC_RUN
@@ -122,6 +122,8 @@ public:
     void previousStep();
     void skipOnBoardingAction();
     void closeOnBoarding();
+    // The start button: records that the tour was seen, then closes.
+    void finishOnBoarding();
     void moveToStep(bool forward, double duration);
     void updateStepper(int index);
     void updateNavigationButtons();

@@ -1,13 +1,20 @@
 #include "app/src/Views/ShellPorts.h"
 
+#include "core/Localization/Localized.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QThread>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -63,6 +70,18 @@ ModalResponse QtAlertPresenter::runModal(const AlertRequest& request) {
     }
     box.setDefaultButton(buttons.front());
     box.setEscapeButton(buttons.back());
+    if (request.copyableText) {
+        auto* copy = box.addButton(
+            QString::fromStdString(localized(
+                "Action.CopyPath", "The button of an alert that copies the path it shows", "Copy Path")),
+            QMessageBox::ActionRole);
+        copy->setObjectName(QStringLiteral("alertCopyButton"));
+        // The box closes on any of its buttons: this one only copies.
+        QObject::disconnect(copy, &QAbstractButton::clicked, nullptr, nullptr);
+        const QString text = QString::fromStdString(*request.copyableText);
+        QObject::connect(copy, &QAbstractButton::clicked, &box,
+                         [text] { QGuiApplication::clipboard()->setText(text); });
+    }
     box.exec();
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (box.clickedButton() == buttons[i])
@@ -88,12 +107,18 @@ bool launch(const std::string& program, const std::vector<std::string>& argument
     pid_t child = 0;
     if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         return false;
-    // The opener returns at once (it hands the address to the desktop); reap it off the GUI thread.
-    std::thread([child] {
+    // The opener hands the item to the desktop and returns at once, failing when no application takes
+    // it; one that is still running after a while has started one. Reaped off the GUI thread.
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto opened = answer->get_future();
+    std::thread([child, answer] {
         int status = 0;
-        waitpid(child, &status, 0);
+        const bool reaped = waitpid(child, &status, 0) == child;
+        answer->set_value(reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }).detach();
-    return true;
+    if (opened.wait_for(std::chrono::seconds(3)) != std::future_status::ready)
+        return true;
+    return opened.get();
 }
 } // namespace
 
@@ -122,6 +147,14 @@ bool WebLinkOpener::openLocalFile(const QString& path) {
     if (!file.exists() || !file.isFile())
         return false;
     return launch("xdg-open", {file.absoluteFilePath().toStdString()});
+}
+
+bool WebLinkOpener::openLocalPath(const std::filesystem::path& path) {
+    // Local absolute paths only, passed as one argument: the path is never read by a shell.
+    std::error_code error;
+    if (path.empty() || !path.is_absolute() || !std::filesystem::exists(path, error))
+        return false;
+    return launch("xdg-open", {path.string()});
 }
 
 } // namespace quor

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -56,6 +57,9 @@ public:
     static void setLauncher(Launcher launcher);
     // Opens an existing local file with the desktop's default application (same launcher).
     static bool openLocalFile(const QString& path);
+    // Opens an existing local file or folder (an absolute path) the same way. False when it does not
+    // exist, the opener cannot start or it answers that nothing opens it.
+    static bool openLocalPath(const std::filesystem::path& path);
 };
 
 } // namespace quor

@@ -586,7 +586,9 @@ TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert
     ASSERT_TRUE(historyFile);
     std::ifstream history(*historyFile);
     const std::string historyText{std::istreambuf_iterator<char>(history), {}};
-    EXPECT_NE(historyText.find("Trip"), std::string::npos) << historyText;
+    // No master could be written: the run converted nothing, so the history keeps no copy of it.
+    EXPECT_EQ(historyText.find("Trip"), std::string::npos) << historyText;
+    EXPECT_EQ(screen->mainProgressLabel()->text(), "Nothing was converted: no photo or video was written");
     // The source is untouched.
     EXPECT_EQ(fs::file_size(catalog), fs::file_size(sampleData / "lr5_test_catalog_1.lrcat"));
     qputenv("HOME", savedHome);

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -279,7 +280,8 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
     }
 
     // What a finished run leaves: the run's folder in the chosen one with its log, its tree and its
-    // report naming the missing masters; the history's event; the source as it was.
+    // report naming the missing masters; the source as it was. No photo could be written (the masters
+    // lie on a Mac's disk): the page says nothing was converted, and the history holds no copy.
     void expectFinishedRunOutput() {
         ASSERT_EQ(screen->model().idleState.value(), ConversionState::finished);
         EXPECT_EQ(screen->mainPercentProgressLabel()->text(), "100%");
@@ -293,6 +295,10 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
         EXPECT_EQ(issues->catalogCreatorResult(), screen->runController().catalogCreatorResult());
         ASSERT_GT(issues->catalogCreatorResult()->issueCategoryCount(), 0u);
         EXPECT_NE(issues->existingRowView(0), nullptr);
+        // The list takes the room the timeline leaves and opens at its top.
+        QScrollArea* list = screen->catalogCreatorScrollView();
+        EXPECT_TRUE(runUntil([list] { return list->verticalScrollBar()->value() == 0; }));
+        EXPECT_GE(list->height(), 200) << list->height();
 
         const auto exportFolder = screen->runController().runFolder();
         ASSERT_TRUE(exportFolder);
@@ -312,20 +318,17 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
             << summary.toStdString();
         EXPECT_TRUE(summary.contains("4 of 4 photos not written")) << summary.toStdString();
         EXPECT_LT(summary.indexOf(" written"), summary.indexOf("not written"));
+        EXPECT_EQ(screen->mainProgressLabel()->text(),
+                  "Nothing was converted: no photo or video was written");
         const auto historyFile = ConversionHistoryManager::shared().url();
         ASSERT_TRUE(historyFile);
-        const auto event = ConversionHistoryManager(*historyFile).event(*screen->model().location);
-        ASSERT_TRUE(event);
-        ASSERT_EQ(event->to.size(), 1u);
-        EXPECT_EQ(event->to[0].type, CatalogType::FileSystem);
-        ASSERT_TRUE(event->to[0].url);
-        EXPECT_EQ(event->to[0].url->string().rfind(exportFolder->string(), 0), 0u) << *event->to[0].url;
+        EXPECT_FALSE(ConversionHistoryManager(*historyFile).event(*screen->model().location));
         EXPECT_EQ(fs::file_size(catalog),
                   fs::file_size(testing::sampleCatalogFolder() / "lr5_test_catalog_1.lrcat"));
     }
 };
 
-TEST_P(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndComesBackConverted) {
+TEST_P(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndSaysNothingWasConverted) {
     // The root volume: the home folder's catalogs, the Lightroom one with its summary.
     auto* root = rootVolumeItem();
     ASSERT_NE(root, nullptr);
@@ -418,16 +421,43 @@ TEST_P(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndCo
     EXPECT_TRUE(firstRow->issueItems->isVisible());
     EXPECT_FALSE(firstRow->issueItems->text().isEmpty());
 
-    // Back on the browser the row is a converted one, its folder copy named.
+    // Back on the browser the analysed row shows its counts, but no converted copy: nothing of it was
+    // converted, and it is offered for conversion again.
     QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return mainPage() == 0; }));
     ASSERT_TRUE(runUntil([&] { return catalogRow<CatalogBrowserConvertedCellView>() != nullptr; }));
-    auto* converted = catalogRow<CatalogBrowserConvertedCellView>();
-    auto* folderCopy =
-        converted->convertedCatalogsAccordion()->button(CatalogBrowserConvertedCellView::kFolderSubmenu);
-    ASSERT_NE(folderCopy, nullptr);
-    EXPECT_FALSE(folderCopy->isHidden());
-    EXPECT_TRUE(folderCopy->accordionItem->toolTipInfo.subTitle.startsWith("Converted on "));
+    auto* accordion = catalogRow<CatalogBrowserConvertedCellView>()->convertedCatalogsAccordion();
+    for (CatalogType kind : catalog_type::destinationTypes()) {
+        if (auto* section = accordion->button(CatalogBrowserConvertedCellView::submenuTarget(kind))) {
+            EXPECT_TRUE(section->isHidden()) << catalog_type::untranslatedDescription(kind);
+        }
+    }
+    EXPECT_FALSE(accordion->button(CatalogBrowserConvertedCellView::kFolderConvert)->isHidden());
+}
+
+// Every destination's options, with the catalog's summary above them, lay out in the window without
+// cutting a label.
+TEST_P(BrowserRoad, EveryDestinationsOptionsFitTheWindow) {
+    auto* root = rootVolumeItem();
+    ASSERT_NE(root, nullptr);
+    QTest::mouseClick(root, Qt::LeftButton, {}, root->rect().center());
+    ASSERT_TRUE(runUntil([&] { return catalogRow<CatalogBrowserDefaultCellView>() != nullptr; }));
+    clickInView(catalogRow<CatalogBrowserDefaultCellView>()->convertButton());
+    ASSERT_TRUE(runUntil([&] { return mainPage() == 1 && screen->model().loadsInFlight() == 0; }));
+    ASSERT_TRUE(
+        runUntil([&] { return tab(CatalogType::FileSystem) && tab(CatalogType::FileSystem)->isVisible(); }));
+    int shown = 0;
+    for (CatalogType kind : catalog_type::destinationTypes()) {
+        if (!tab(kind) || !tab(kind)->isVisible())
+            continue;
+        QTest::mouseClick(tab(kind), Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return screen->model().catalogTypeDestination == kind; }));
+        expectWholeSummary();
+        expectFits(catalog_type::untranslatedDescription(kind).data());
+        ++shown;
+    }
+    // A Lightroom catalog goes into every destination but Lightroom.
+    EXPECT_EQ(shown, static_cast<int>(catalog_type::destinationTypes().size()) - 1);
 }
 
 TEST_P(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
@@ -533,11 +563,15 @@ TEST_P(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
     EXPECT_GT(image.height(), 0);
     EXPECT_GT(fs::file_size(picture.toStdString()), 0u);
 
-    // Space on the finished screen's button goes back to the browser, the row converted.
+    // Space on the finished screen's button goes back to the browser, the row without a converted copy.
     ASSERT_TRUE(tabTo(screen->convertButton()));
     press(Qt::Key_Space);
     ASSERT_TRUE(runUntil([&] { return mainPage() == 0; }));
-    EXPECT_TRUE(runUntil([&] { return catalogRow<CatalogBrowserConvertedCellView>() != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return catalogRow<CatalogBrowserConvertedCellView>() != nullptr; }));
+    EXPECT_TRUE(catalogRow<CatalogBrowserConvertedCellView>()
+                    ->convertedCatalogsAccordion()
+                    ->button(CatalogBrowserConvertedCellView::kFolderSubmenu)
+                    ->isHidden());
 }
 
 // The takeout's way to a folder tree, once it is on the conversion screen: the folder tab, Next, the
@@ -647,7 +681,8 @@ TEST_P(BrowserRoad, TheDeepScanFindsTheUnpackedTakeoutOfTheHomeAndItsRowConverts
     takeoutToAFolderTree();
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreenSizes, BrowserRoad, ::testing::Values(QSize(1024, 700), QSize(1600, 1000)),
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, BrowserRoad,
+                         ::testing::Values(QSize(1024, 700), QSize(1280, 800), QSize(1600, 1000)),
                          [](const ::testing::TestParamInfo<QSize>& info) {
                              return std::to_string(info.param.width()) + "x" +
                                     std::to_string(info.param.height());

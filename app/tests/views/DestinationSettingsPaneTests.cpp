@@ -8,10 +8,14 @@
 #include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
 #include "app/src/UI/Conversion/Views/NewApplePhotosSettingsViewController.h"
 #include "app/src/UI/VolumeBrowser/Views/CatalogInfoView.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+#include "database/Database.h"
+#include "platform/Bundle/Bundle.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,112 @@ TEST_F(PaneFixture, AFreshLightroomPaneShowsTheDefaultsAndHidesThePreviewRows) {
                                    {CatalogType::Lightroom, CatalogType::Aperture}}));
 }
 
+// The Lightroom pane's version choice says what every choice writes: the catalog level its empty
+// catalogs declare, which the browser then shows for the written catalog.
+TEST_F(PaneFixture, TheLightroomVersionNoteNamesTheLevelEveryChoiceWrites) {
+    auto pane = load<LightroomSettingsViewController>(CatalogType::Aperture);
+    ASSERT_NE(pane->libraryVersionNoteLabel, nullptr);
+    const QString note = pane->libraryVersionNoteLabel->text();
+    for (const char* generation : {"v10", "v9", "v8"}) {
+        SCOPED_TRACE(generation);
+        const auto folder = Bundle::main().url(generation, {}, "Assets/EmptyCatalogBase");
+        ASSERT_TRUE(folder);
+        Configuration readOnly;
+        readOnly.readonly = true;
+        Database catalog(*folder / "EmptyCatalogBase.lrcat.template", readOnly);
+        const auto level = catalog.fetchValue<std::string>(
+            "SELECT value FROM Adobe_variablesTable WHERE name = 'Adobe_DBVersion'");
+        ASSERT_TRUE(level);
+        const auto version = LightroomCatalogHelper::appVersion(*level);
+        ASSERT_TRUE(version);
+        EXPECT_TRUE(note.contains(QString::fromStdString("(" + version->description() + ")")))
+            << note.toStdString() << " / " << version->description();
+    }
+}
+
+// The Capture One and Luminar panes take an empty catalog of the user's own application as the
+// template the writer starts from; "Use Brontavel's" goes back to ours. The writer gets the path.
+TEST_F(PaneFixture, TheCaptureOneAndLuminarPanesTakeTheUsersOwnEmptyCatalogAsTemplate) {
+    struct Case {
+        std::function<std::unique_ptr<DestinationSettingsPane>()> make;
+        CatalogType destination;
+        std::filesystem::path chosen;
+    };
+    const Case cases[] = {
+        {[&] { return load<CaptureOneSettingsViewController>(); }, CatalogType::CaptureOne,
+         "/home/me/Empty Catalog.cocatalog"},
+        {[&] { return load<LuminarSettingsViewController>(); }, CatalogType::Luminar4,
+         "/home/me/Empty.luminar"},
+        {[&] { return load<LuminarAISettingsViewController>(); }, CatalogType::LuminarAI,
+         "/home/me/Empty.luminarai"},
+    };
+    for (const auto& c : cases) {
+        auto pane = c.make();
+        SCOPED_TRACE(pane->objectName().toStdString());
+        ASSERT_NE(pane->templateCatalogField, nullptr);
+        EXPECT_EQ(pane->templateCatalogField->toolTip(), "Brontavel's empty catalog");
+        EXPECT_FALSE(pane->useOwnTemplateCatalogButton->isEnabled());
+        std::optional<std::filesystem::path> answer;
+        pane->chooseTemplateCatalog = [&] { return answer; };
+        pane->chooseTemplateCatalogButton->click(); // cancelled: nothing changes
+        const auto options = ConversionModel::shared().conversionOptions(c.destination);
+        ASSERT_TRUE(options);
+        auto written = [&]() -> std::optional<std::filesystem::path> {
+            const auto creator = options->makeCatalogCreatorOptions();
+            if (!creator)
+                return std::nullopt;
+            if (const auto* captureOne = creator->familyOptions<CaptureOneCatalogCreatorOptions>())
+                return captureOne->databaseTemplateUrl;
+            if (const auto* luminar = creator->familyOptions<LuminarCatalogCreatorOptions>())
+                return luminar->databaseTemplateUrl;
+            return std::nullopt;
+        };
+        EXPECT_EQ(written(), std::nullopt);
+
+        answer = c.chosen;
+        pane->chooseTemplateCatalogButton->click();
+        EXPECT_EQ(written(), c.chosen);
+        EXPECT_EQ(pane->templateCatalogField->toolTip().toStdString(), c.chosen.string());
+        EXPECT_TRUE(pane->useOwnTemplateCatalogButton->isEnabled());
+        if (c.destination == CatalogType::CaptureOne) {
+            const auto creator = options->makeCatalogCreatorOptions();
+            EXPECT_EQ(creator->familyOptions<CaptureOneCatalogCreatorOptions>()->databaseTemplateName,
+                      "Empty Catalog");
+        }
+
+        pane->useOwnTemplateCatalogButton->click();
+        EXPECT_EQ(written(), std::nullopt);
+        EXPECT_EQ(pane->templateCatalogField->toolTip(), "Brontavel's empty catalog");
+    }
+    // The other panes have no such row.
+    EXPECT_EQ(load<LightroomSettingsViewController>()->templateCatalogField, nullptr);
+    EXPECT_EQ(load<FileSystemSettingsViewController>()->templateCatalogField, nullptr);
+}
+
+// The wheel over an option box the user has not chosen scrolls the page; only a focused box takes it.
+TEST_F(PaneFixture, AnOptionBoxTakesTheWheelOnlyWhenFocused) {
+    auto pane = load<LightroomSettingsViewController>(CatalogType::Aperture);
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    PopUpButton* box = pane->exportedFolderStructureTypePopUpButton;
+    EXPECT_EQ(box->focusPolicy(), Qt::StrongFocus);
+    const int before = box->currentIndex();
+    const auto wheel = [box] {
+        const QPointF at(box->width() / 2.0, box->height() / 2.0);
+        QWheelEvent event(at, box->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(box, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(wheel()) << "passed on to the scroll area";
+    EXPECT_EQ(box->currentIndex(), before);
+    QApplication::setActiveWindow(pane.get());
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }));
+    wheel();
+    EXPECT_NE(box->currentIndex(), before);
+}
+
 TEST_F(PaneFixture, ImportingPreviewsGivesEachPaneItsFullHeight) {
     struct Case {
         std::function<std::unique_ptr<DestinationSettingsPane>()> make;
@@ -99,10 +209,10 @@ TEST_F(PaneFixture, ImportingPreviewsGivesEachPaneItsFullHeight) {
         int heightWithPreviews;
     };
     const Case cases[] = {
-        {[&] { return load<LightroomSettingsViewController>(); }, 420, 420},
-        {[&] { return load<CaptureOneSettingsViewController>(); }, 526, 526},
+        {[&] { return load<LightroomSettingsViewController>(); }, 456, 456},
+        {[&] { return load<CaptureOneSettingsViewController>(); }, 562, 562},
         // The referenced-folder row stays hidden while masters are copied.
-        {[&] { return load<LuminarSettingsViewController>(); }, 390, 390 - 30},
+        {[&] { return load<LuminarSettingsViewController>(); }, 426, 426 - 30},
         {[&] { return load<FileSystemSettingsViewController>(); }, 350, 350},
     };
     for (const auto& [make, fullHeight, withPreviews] : cases) {

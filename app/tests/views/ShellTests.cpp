@@ -12,10 +12,17 @@
 #include "app/src/Views/ShellPorts.h"
 #include "app/src/Views/SmallWindows.h"
 #include "app/tests/views/support/ModalDriver.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/tests/support/PrivateMount.h"
+#include "platform/Bundle/Bundle.h"
 #include "ui-controls/Foundation/AnimationClock.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -140,12 +147,46 @@ TEST(LaunchTest, TheTourComesBeforeTheKindsAndTheNotesOnlyWhenDue) {
     }
 }
 
+// What the first start showed stays away at the next start, read again from the preferences file:
+// the tour seen to its end and the notes of this version.
+TEST(LaunchTest, TheTourAndTheNotesSeenOnceStayAwayAtTheNextStart) {
+    Launch launch;
+    const fs::path file = launch.folder.path / "config" / "defaults.json";
+    {
+        auto environment = launch.environment();
+        environment.presentOnBoarding = [&](QWidget*) {
+            launch.order.push_back("tour");
+            // The tour's start button, as the tour window ends with it.
+            NotificationCenter::defaultCenter().post(std::string(on_boarding_event::kCloseOnBoarding),
+                                                     nullptr);
+        };
+        OnBoardingController tour(*launch.defaults, QImage());
+        AppDelegate delegate(std::move(environment));
+        ASSERT_EQ(delegate.launch(), std::nullopt);
+    }
+    EXPECT_EQ(launch.order, (std::vector<std::string>{"tour", "kinds", "releaseNotes"}));
+    Launch next;
+    next.defaults = std::make_unique<UserDefaults>(file);
+    AppDelegate delegate(next.environment());
+    ASSERT_EQ(delegate.launch(), std::nullopt);
+    EXPECT_EQ(next.order, (std::vector<std::string>{"kinds"}));
+}
+
 TEST(LaunchTest, TheRealRegistriesHoldTheEditionsKinds) {
     registerAllowedCatalogTypes();
     const auto sources = BrontavelCatalogTypeImportHelper::shared().allowedFileFormat();
-    EXPECT_EQ(sources.size(), 10u);
+    EXPECT_EQ(sources.size(), 12u);
     EXPECT_TRUE(sources.count(CatalogType::MigratedAperture));
-    EXPECT_FALSE(sources.count(CatalogType::LuminarNeo));
+    // Every kind with a reader and a destination is offered, the Neo catalogs and sessions among them;
+    // a legacy Photos library is opened as a Photos library, whose version picks its reader.
+    for (const auto& row : catalog_families::all()) {
+        if (row.reader && row.destinations && !row.destinations->empty() &&
+            row.type != CatalogType::ApplePhotos) {
+            EXPECT_TRUE(sources.count(row.type)) << catalog_type::untranslatedDescription(row.type);
+        }
+    }
+    EXPECT_TRUE(sources.count(CatalogType::LuminarNeo));
+    EXPECT_TRUE(sources.count(CatalogType::CaptureOneSession));
     EXPECT_EQ(
         BrontavelCatalogTypeExportHelper::shared().allowedFileFormat(),
         (std::set<CatalogType>{CatalogType::FileSystem, CatalogType::Lightroom, CatalogType::NewApplePhotos,
@@ -516,6 +557,48 @@ TEST(MainViewControllerTest, WebLinksGoOnlyThroughTheOpenerAndOnlyForWebAddresse
     WebLinkOpener::setLauncher(nullptr);
 }
 
+// Help > Getting Started opens the guide among the resources; when the desktop opens nothing, the
+// alert shows the guide's path with a Copy button that copies it and leaves the alert open.
+TEST(MainViewControllerTest, GettingStartedShowsTheGuidesPathToCopyWhenNothingOpensIt) {
+    std::vector<std::vector<std::string>> launched;
+    WebLinkOpener::setLauncher([&](const std::string& program, const std::vector<std::string>& arguments) {
+        auto call = arguments;
+        call.insert(call.begin(), program);
+        launched.push_back(call);
+        return false;
+    });
+    const auto guide = Bundle::main().url("GettingStarted", "html");
+    ASSERT_TRUE(guide);
+    Shell shell;
+    QGuiApplication::clipboard()->clear();
+    {
+        ModalDriver driver;
+        driver.expect("alert", [&](QWidget* alert) {
+            auto* copy = alert->findChild<QAbstractButton*>(QStringLiteral("alertCopyButton"));
+            ASSERT_NE(copy, nullptr);
+            copy->click();
+            EXPECT_TRUE(alert->isVisible());
+            EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), guide->string());
+            auto* box = qobject_cast<QMessageBox*>(alert);
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->informativeText().contains(QString::fromStdString(guide->string())));
+            alert->findChild<QAbstractButton*>(QStringLiteral("alertButton0"))->click();
+        });
+        shell.window().action("openGettingStartedGuide")->trigger();
+    }
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", guide->string()}));
+
+    // When the desktop opens it, nothing more is shown.
+    WebLinkOpener::setLauncher([](const std::string&, const std::vector<std::string>&) { return true; });
+    {
+        ModalDriver none;
+        shell.window().action("openGettingStartedGuide")->trigger();
+        EXPECT_TRUE(none.seen().isEmpty());
+    }
+    WebLinkOpener::setLauncher(nullptr);
+}
+
 TEST(ReleaseNotesTest, MarkdownIsRenderedWithoutRawHTMLOrUnsafeLinks) {
     const std::string markdown =
         "# Notes\n\n[safe](https://example.org) and [bad](javascript:alert(1)) "
@@ -619,7 +702,7 @@ TEST(OnBoardingTest, TheSlideLeavesToTheLeftAndComesBackFromTheRight) {
     EXPECT_EQ(pages.selectedIndex(), 1);
 }
 
-TEST(OnBoardingTest, SkipRecordsTheChoiceAndTheStartButtonDoesNot) {
+TEST(OnBoardingTest, SkipAndTheStartButtonBothRecordThatTheTourWasSeen) {
     ManualClock clock;
     TempFolder folder;
     UserDefaults defaults(folder.path / "defaults.json");
@@ -647,8 +730,10 @@ TEST(OnBoardingTest, SkipRecordsTheChoiceAndTheStartButtonDoesNot) {
         ModalDriver driver;
         driver.expect("onBoardingWindow", [start](QWidget*) { start->click(); });
         EXPECT_EQ(window.exec(), QDialog::Accepted);
-        EXPECT_FALSE(defaults.value(defaults_keys::hideOnBoarding));
+        EXPECT_TRUE(defaults.value(defaults_keys::hideOnBoarding));
     }
+    // Kept in the file for the next start.
+    EXPECT_TRUE(UserDefaults(folder.path / "defaults.json").value(defaults_keys::hideOnBoarding));
     // The second tour left no observer behind.
     EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(), observersBefore);
 }

@@ -375,6 +375,67 @@ TEST(VolumeBrowserScreen, aRowTakesOnlyAnswersForTheCatalogItShowsAndEscapesName
     EXPECT_TRUE(warning->warningEnable);
 }
 
+// A catalog converted into kinds other than Lightroom and a folder tree shows a section for each of
+// them with the kind's own picture, and none for the kinds it was not converted into.
+TEST(VolumeBrowserScreen, aConvertedRowShowsTheSectionOfEachDestinationItWasConvertedInto) {
+    Screen s;
+    const fs::path catalog = s.path("Pictures/Lightroom/lr5_test_catalog_1.lrcat");
+    const auto volume = CatalogVolume::make(catalog, false);
+    ASSERT_TRUE(volume);
+    const CatalogLocation source(*volume, CatalogType::Lightroom, "lr5_test_catalog_1.lrcat", catalog);
+    s.analysed.insert(*source.signature());
+    std::vector<CatalogType> others;
+    for (CatalogType kind : catalog_type::destinationTypes())
+        if (kind != CatalogType::Lightroom && kind != CatalogType::FileSystem)
+            others.push_back(kind);
+    ASSERT_GE(others.size(), 2u);
+    // Converted into every other kind but the last.
+    std::vector<CatalogLocation> to;
+    for (std::size_t index = 0; index + 1 < others.size(); ++index) {
+        const fs::path out = s.path("Exports/copy-" + std::to_string(index));
+        fs::create_directories(out);
+        to.emplace_back(*volume, others[index], "copy " + std::to_string(index), out);
+    }
+    s.history.setEvent(ConversionHistoryEvent{source, to, Date::since1970(1700000000), ConversionStatus::ok});
+    s.screen->show();
+    ASSERT_TRUE(s.pickRootVolume());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.rows() == 2; }, 15000));
+    CatalogBrowserConvertedCellView* converted = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int row : s.screen->browserTableView()->visibleRows())
+                if (auto* view = qobject_cast<CatalogBrowserConvertedCellView*>(
+                        s.screen->browserTableView()->viewAtRow(row, false)))
+                    converted = view;
+            return converted != nullptr;
+        },
+        15000));
+    auto* accordion = converted->convertedCatalogsAccordion();
+    EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kLightroomSubmenu)->isHidden());
+    EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kFolderSubmenu)->isHidden());
+    for (std::size_t index = 0; index < others.size(); ++index) {
+        const CatalogType kind = others[index];
+        SCOPED_TRACE(catalog_type::description(kind));
+        auto* submenu = accordion->button(CatalogBrowserConvertedCellView::submenuTarget(kind));
+        ASSERT_NE(submenu, nullptr);
+        ASSERT_TRUE(submenu->accordionItem);
+        EXPECT_EQ(submenu->accordionItem->iconName,
+                  QStringLiteral("ConvertedCatalogIcon%1").arg(catalog_type::rawValue(kind)));
+        if (index + 1 == others.size()) {
+            EXPECT_TRUE(submenu->isHidden());
+            continue;
+        }
+        EXPECT_FALSE(submenu->isHidden());
+        EXPECT_EQ(submenu->accordionItem->toolTipInfo.title,
+                  QString::fromStdString("copy " + std::to_string(index)));
+    }
+    // The first kind's Redo entry opens the conversion screen towards that kind.
+    accordion->triggerAction(
+        accordion->button(CatalogBrowserConvertedCellView::submenuTarget(others[0]) + 2));
+    ASSERT_EQ(s.handOffs.size(), 1u);
+    EXPECT_EQ(s.handOffs[0].didSelectCatalogTypeDestination, others[0]);
+}
+
 TEST(VolumeBrowserScreen, aConvertedRowsCountersMakeRoomForAnOpenSection) {
     using uikit::CollapseStatus;
     for (const bool skip : {true, false}) {

@@ -15,12 +15,17 @@
 //
 // As root the new process only unshares the mount namespace; otherwise it enters a user namespace
 // first. Where neither is allowed the test is skipped.
+//
+// The new process's temporary folder is a folder of its own under the system's one, with a tmpfs
+// mounted on it: the test's mount points go away with the namespace, and nothing else under the
+// system's temporary folder (a build tree, the test program itself) is hidden from the test.
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -96,16 +101,31 @@ inline pid_t spawnThisTest(const std::vector<std::string>& environment) {
 // it ended (its failures are added to this test) or `unavailable` when it could not enter a
 // namespace. In the new process: enters the namespace and answers `inside`.
 inline MountNamespaceSide runInOwnMountNamespace() {
-    if (std::getenv(ownMountNamespaceVariable)) {
+    if (const char* scratch = std::getenv(ownMountNamespaceVariable)) {
         if (!detail::enterNamespace())
             std::_Exit(noMountNamespaceStatus);
         // The test's scratch folders hold the tmpfs mount points, which cannot be removed while mounted:
         // a private temporary folder takes them, and everything in it, away with the namespace.
-        const auto scratch = std::filesystem::temp_directory_path();
-        ::mount("tmpfs", scratch.c_str(), "tmpfs", 0, "mode=1777");
+        if (::mount("tmpfs", scratch, "tmpfs", 0, "mode=1777") != 0 || ::setenv("TMPDIR", scratch, 1) != 0) {
+            std::fprintf(stderr, "no private temporary folder at %s: %s\n", scratch, std::strerror(errno));
+            std::_Exit(1);
+        }
         return MountNamespaceSide::inside;
     }
-    const pid_t child = spawnThisTest({std::string(ownMountNamespaceVariable) + "=1"});
+    // The folder the new process mounts its temporary folder on; in this namespace it stays empty.
+    std::string scratch = (std::filesystem::temp_directory_path() / "quor-mount-XXXXXX").string();
+    if (!::mkdtemp(scratch.data())) {
+        ADD_FAILURE() << "no folder for the test's own temporary folder: " << std::strerror(errno);
+        return MountNamespaceSide::runner;
+    }
+    struct RemoveScratch {
+        std::filesystem::path path;
+        ~RemoveScratch() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeScratch{scratch};
+    const pid_t child = spawnThisTest({std::string(ownMountNamespaceVariable) + "=" + scratch});
     if (child < 0) {
         ADD_FAILURE() << "the test could not run itself again: " << std::strerror(errno);
         return MountNamespaceSide::runner;

@@ -116,6 +116,10 @@ std::optional<CatalogCreatorOptions> CaptureOneConversionOptions::makeCatalogCre
     options.applyPreviewSuffixToVersionName = isOn(applyPreviewSuffixToVersionName.value());
     part->writeExifGPSInMaster = exifGPSBurnOption.value();
     part->useIPTCStatusForVersionName = isOn(useIPTCStatusForVersionName.value());
+    // The user's own catalog package holds its database under the package's own name.
+    part->databaseTemplateUrl = templateCatalog.value();
+    if (templateCatalog.value())
+        part->databaseTemplateName = templateCatalog.value()->stem().string();
     return options;
 }
 
@@ -137,6 +141,7 @@ std::optional<CatalogCreatorOptions> LuminarConversionOptions::makeCatalogCreato
     part->duplicateMasterToSynthesizeVersion = isOn(duplicateMasterToSynthesizeVersion.value());
     part->putAllDuplicatedMastersInAnAlbum = isOn(putAllDuplicatedMastersInAnAlbum.value());
     part->createReferencedFolders = isOn(createLuminarFoldersForReferencedFolders.value());
+    part->databaseTemplateUrl = templateCatalog.value();
     options.previewImportType = previewImportType.value();
     options.previewImportQuality = previewImportQuality.value();
     options.previewFileNameSuffix = previewFileNameSuffix.value();

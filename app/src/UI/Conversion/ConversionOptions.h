@@ -18,6 +18,7 @@
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "core/Reactive/Subjects.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,8 @@ public:
     explicit CaptureOneConversionOptions(std::optional<CatalogType> conversionDestination);
 
     BehaviorRelay<ControlState> useIPTCStatusForVersionName{ControlState::off};
+    // An empty catalog made by the user's own Capture One, written into in place of ours; none: ours.
+    BehaviorRelay<std::optional<std::filesystem::path>> templateCatalog{std::nullopt};
 
     // The Capture One writer's options for the CaptureOne destination, with a new identifier at each
     // call; nothing for any other. Sidecars are never written beside a Capture One catalog.
@@ -110,6 +113,8 @@ public:
     BehaviorRelay<ControlState> duplicateMasterToSynthesizeVersion{ControlState::on};
     BehaviorRelay<ControlState> putAllDuplicatedMastersInAnAlbum{ControlState::off};
     BehaviorRelay<ControlState> createLuminarFoldersForReferencedFolders{ControlState::off};
+    // An empty catalog made by the user's own Luminar, written into in place of ours; none: ours.
+    BehaviorRelay<std::optional<std::filesystem::path>> templateCatalog{std::nullopt};
 
     // The Luminar writer's options for Luminar4 and LuminarAI, with a new identifier at each call;
     // nothing for any other kind. Sidecars are never written beside a Luminar catalog.

@@ -2,9 +2,11 @@
 
 #include "app/src/Analytics/QuorCountly.h"
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
+#include "app/src/Ports/OpeningFailedAlert.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/DestinationFolder.h"
+#include "app/src/UI/Conversion/FinishedSummary.h"
 #include "app/src/UI/Conversion/RunReport.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreatorOptions.h"
@@ -45,16 +47,16 @@ struct ConversionRunController::Run {
     std::shared_ptr<const CatalogCreatorResult> finalResult;
     // The log's header as written, which its end is added to (the run's thread, then the main one).
     std::string logHeader;
+    // The finished display and the history wait for both the run's end and its result, which may
+    // come in either order (main thread).
+    std::atomic<int> finishJoin{0};
+    // What the history records of the run, set at its end (guarded by the controller's mutex): the
+    // source, the destination (named at the join from the result) and the names that name it.
+    std::optional<CatalogLocation> historySource;
+    std::optional<CatalogLocation> historyDestination;
+    std::string readerName;
+    std::string convertedName;
 };
-
-namespace {
-
-std::string partsCompletedMessage() {
-    return localized("ConversionController.Progress.ExportComplete",
-                     "The progress label when export is complete.");
-}
-
-} // namespace
 
 ConversionRunController::ConversionRunController(std::shared_ptr<ConversionScreenModel> model,
                                                  std::shared_ptr<ConversionRunView> view,
@@ -382,22 +384,8 @@ void ConversionRunController::openRunFolder() {
 
 void ConversionRunController::showOpeningFailed(const fs::path& path) {
     QUOR_LOG_WARNING(_services.logger, "Nothing could open {}", path.string());
-    if (!_services.alerts)
-        return;
-    AlertRequest request;
-    request.messageText = localized("ConversionController.Alert.Title.CannotOpen",
-                                    "The title of the alert when nothing could "
-                                    "open a result of the conversion",
-                                    "This could not be opened");
-    request.informativeText =
-        fillLocalizedFormat(localized("ConversionController.Alert.Message.CannotOpen",
-                                      "The message of the alert when nothing could open a result of the "
-                                      "conversion. Takes 1 %@ parameter that is the path, shown to be copied",
-                                      "No application on this computer opens it (the desktop's opener, "
-                                      "xdg-open, may be missing). You will find it here:\n%@"),
-                            {path.string()});
-    request.style = AlertStyle::informational;
-    _services.alerts->runModal(request);
+    if (_services.alerts)
+        _services.alerts->runModal(openingFailedAlert(path));
 }
 
 void ConversionRunController::openConvertedCatalog() {
@@ -844,6 +832,7 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
         for (int part = 0; part < 5; ++part)
             _view.showPartStatus(part, counts[part]->actual == counts[part]->expected);
         _view.showReportAvailable(regularReportIn(folder).has_value());
+        joinFinish(run);
     }
     if (run->completionJoin.fetch_add(1) == 1 && run->completionEvent) {
         if (auto* recorder = analytics()) {
@@ -857,6 +846,33 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
             recorder->recordEvent(*run->completionEvent, segmentation, 1, run->completionSum);
         }
     }
+}
+
+void ConversionRunController::joinFinish(const std::shared_ptr<Run>& run) {
+    if (run->finishJoin.fetch_add(1) != 1)
+        return; // the run's end or its result is still to come
+    std::shared_ptr<const CatalogCreatorResult> result;
+    std::optional<CatalogLocation> source;
+    std::optional<CatalogLocation> destination;
+    std::string readerName;
+    std::string convertedName;
+    {
+        std::lock_guard lock(_mutex);
+        result = run->finalResult;
+        source = run->historySource;
+        destination = run->historyDestination;
+        readerName = run->readerName;
+        convertedName = run->convertedName;
+    }
+    // Only a run that wrote photos makes its source "converted" in the browser; a failed or empty
+    // run says so on the finished page instead.
+    if (result && runConvertedSource(*result) && source && destination) {
+        destination->name = historyNameOfRun(*result, readerName, convertedName);
+        ConversionHistoryManager& history =
+            _services.history ? *_services.history : ConversionHistoryManager::shared();
+        history.recordConversion(*source, *destination, *_services.clock);
+    }
+    _view.showFinished(finishedHeadline(result.get()));
 }
 
 void ConversionRunController::finishRun(const std::shared_ptr<Run>& run,
@@ -885,22 +901,18 @@ void ConversionRunController::finishRun(const std::shared_ptr<Run>& run,
     std::optional<fs::path> sourceURL = run->location ? run->location->url : std::nullopt;
     if (!sourceURL && reader)
         sourceURL = reader->catalogURL();
-    const CatalogLocation sourceLocation(volumeOf(sourceURL), run->source,
-                                         reader ? reader->getInfo().name() : std::string(), sourceURL);
-    std::shared_ptr<const CatalogCreatorResult> result;
+    const std::string readerName = reader ? reader->getInfo().name() : std::string();
+    const CatalogLocation sourceLocation(volumeOf(sourceURL), run->source, readerName, sourceURL);
+    const std::string convertedName = options ? options->fileConvertedName : std::string();
+    const CatalogLocation destinationLocation(volumeOf(destinationURL), run->destination, convertedName,
+                                              destinationURL.value_or(fs::path()));
     {
         std::lock_guard lock(_mutex);
-        result = run->finalResult;
+        run->historySource = sourceLocation;
+        run->historyDestination = destinationLocation;
+        run->readerName = readerName;
+        run->convertedName = convertedName;
     }
-    const std::string convertedName = options ? options->fileConvertedName : std::string();
-    const CatalogLocation destinationLocation(
-        volumeOf(destinationURL), run->destination,
-        result ? historyNameOfRun(*result, reader ? reader->getInfo().name() : std::string(), convertedName)
-               : convertedName,
-        destinationURL.value_or(fs::path()));
-    ConversionHistoryManager& history =
-        _services.history ? *_services.history : ConversionHistoryManager::shared();
-    history.recordConversion(sourceLocation, destinationLocation, *_services.clock);
 
     std::optional<CatalogInfo> info = coordinator ? coordinator->sourceCatalogInfo() : std::nullopt;
     if (info) {
@@ -923,7 +935,7 @@ void ConversionRunController::finishRun(const std::shared_ptr<Run>& run,
     postToMain([run](ConversionRunController& self) {
         if (auto* recorder = self.analytics())
             recorder->endEvent("Conversion_Time");
-        self._view.showFinished(partsCompletedMessage());
+        self.joinFinish(run);
         self._model.acHelper.reset(); // the screen keeps no reader after a completed run
         self._model.showBottomView(BottomViewType::BottomViewFinished);
         if (run->completionJoin.fetch_add(1) == 1 && run->completionEvent) {

@@ -144,6 +144,9 @@ private:
     void handleResult(const std::shared_ptr<Run>& run, const CatalogCreatorResult& result,
                       const std::string& report);
     void finishRun(const std::shared_ptr<Run>& run, const std::shared_ptr<ConversionOptions>& options);
+    // The second of the run's end and its result: records a run that converted its source in the
+    // history and shows the finished headline (main thread).
+    void joinFinish(const std::shared_ptr<Run>& run);
     void failExport(const std::shared_ptr<Run>& run, std::exception_ptr error);
     void failPreparation(const std::shared_ptr<Run>& run, std::exception_ptr error);
     void endRun(const std::shared_ptr<Run>& run);

@@ -94,7 +94,7 @@ std::optional<PreliminaryChecksStatus> checkSourceCatalogType(const PreflightInp
     if (!warning)
         return std::nullopt;
     return firstButtonOK(ask(alerts, localized(warning->titleKey), localized(warning->messageKey),
-                             AlertStyle::critical, {continueTitle(), cancelTitle()}));
+                             AlertStyle::warning, {continueTitle(), cancelTitle()}));
 }
 
 std::optional<PreliminaryChecksStatus> checkDestinationApplication(const PreflightInput& input,
@@ -112,7 +112,7 @@ std::optional<PreliminaryChecksStatus> checkDestinationApplication(const Preflig
                       "are offline. Takes 1 parameters. %d1$ is the localized description of "
                       "the error encountered"),
             {*input.facts.destinationDataLoadingError}),
-        AlertStyle::critical, {continueTitle(), cancelTitle()}));
+        AlertStyle::warning, {continueTitle(), cancelTitle()}));
 }
 
 std::optional<PreliminaryChecksStatus> checkPreviews(const PreflightInput& input, AlertPresenter& alerts) {
@@ -227,7 +227,7 @@ PreliminaryChecksStatus checkVolumes(const PreflightInput& input, AlertPresenter
                     "masters on all offline volumes will be ignored. Please check the count of masters "
                     "affected next to each offline volume name."),
                 {list}),
-            AlertStyle::critical,
+            AlertStyle::warning,
             {localized("Action.Button.IgnoreOfflineMasters", "Proceed and Ignore Offline Masters"),
              cancelTitle()}));
     }
@@ -248,7 +248,7 @@ PreliminaryChecksStatus checkVolumes(const PreflightInput& input, AlertPresenter
                           "to include them, please Cancel the current conversion and mount those volumes "
                           "before retrying."),
                 {list}),
-            AlertStyle::critical,
+            AlertStyle::warning,
             {localized("Action.Standard.ConvertAnyway", "Standard Convert Anyway Button"), cancelTitle()});
     } else if (!copying) {
         response =
@@ -278,7 +278,7 @@ PreliminaryChecksStatus checkVolumes(const PreflightInput& input, AlertPresenter
                     "as well, please Cancel the current conversion and mount those volumes before "
                     "retrying."),
                 {list}),
-            AlertStyle::critical,
+            AlertStyle::warning,
             {localized("Action.Standard.ConvertAnyway", "Standard Convert Anyway Button"), cancelTitle()});
     }
     return response == ModalResponse::alertSecondButtonReturn ? PreliminaryChecksStatus::KO
@@ -444,20 +444,87 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRo
     return facts;
 }
 
+namespace {
+
+// What one check would say before the run, kept instead of shown so that several make one alert.
+struct PreflightNote {
+    AlertRequest request;
+    // The volume alerts go on with any answer but the second button; the others only with the first.
+    bool onlySecondButtonCancels = false;
+};
+
+// Takes the checks' alerts as notes, answering each as if the user went on.
+class PreflightNotes final : public AlertPresenter {
+public:
+    std::vector<PreflightNote> notes;
+    bool onlySecondButtonCancels = false;
+    ModalResponse runModal(const AlertRequest& request) override {
+        notes.push_back({request, onlySecondButtonCancels});
+        return ModalResponse::alertFirstButtonReturn;
+    }
+};
+
+int severity(AlertStyle style) {
+    switch (style) {
+    case AlertStyle::informational:
+        return 0;
+    case AlertStyle::warning:
+        return 1;
+    case AlertStyle::critical:
+        return 2;
+    }
+    return 1;
+}
+
+// One note is shown as it is; several as one summary, each with its title, going on only with
+// Continue.
+PreliminaryChecksStatus showNotes(const std::vector<PreflightNote>& notes, AlertPresenter& alerts) {
+    if (notes.empty())
+        return PreliminaryChecksStatus::OK;
+    if (notes.size() == 1) {
+        const ModalResponse response = alerts.runModal(notes.front().request);
+        if (notes.front().onlySecondButtonCancels)
+            return response == ModalResponse::alertSecondButtonReturn ? PreliminaryChecksStatus::KO
+                                                                      : PreliminaryChecksStatus::OK;
+        return firstButtonOK(response);
+    }
+    AlertRequest summary;
+    summary.messageText =
+        localized("Alert.Conversion.Preflight.Summary.Title",
+                  "The title of the one alert that gathers what applies before a conversion",
+                  "Before the conversion starts");
+    summary.style = AlertStyle::informational;
+    for (const PreflightNote& note : notes) {
+        if (!summary.informativeText.empty())
+            summary.informativeText += "\n\n";
+        summary.informativeText += note.request.messageText + "\n" + note.request.informativeText;
+        if (severity(note.request.style) > severity(summary.style))
+            summary.style = note.request.style;
+    }
+    summary.buttonTitles = {continueTitle(), cancelTitle()};
+    return firstButtonOK(alerts.runModal(summary));
+}
+
+} // namespace
+
 PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPresenter& alerts,
                                            const std::function<void()>& processPhotoStreams, Logger* logger) {
-    PreliminaryChecksStatus verdict = PreliminaryChecksStatus::unset;
-    auto keep = [&](std::optional<PreliminaryChecksStatus> status) {
-        if (status)
-            verdict = *status;
-        return verdict == PreliminaryChecksStatus::KO;
-    };
-    if (keep(checkSourceCatalogType(input, alerts)) || keep(checkDestinationApplication(input, alerts)) ||
-        keep(checkPreviews(input, alerts)) ||
-        keep(checkCloudSynchronization(input, alerts, processPhotoStreams)) ||
-        keep(checkVolumes(input, alerts)) || keep(checkMasterRootFolders(input, alerts, logger)))
-        return verdict;
-    return verdict;
+    // What applies to this source and destination is said once, in one alert; the question of the
+    // cloud's photos, whose answer changes what is read, is asked after it.
+    PreflightNotes notes;
+    checkSourceCatalogType(input, notes);
+    checkDestinationApplication(input, notes);
+    checkPreviews(input, notes);
+    notes.onlySecondButtonCancels =
+        !CatalogCreatorConstraints(input.constraints)
+             .contains(CatalogCreatorConstraints::requiresAllVolumesOnlineCanProceed);
+    checkVolumes(input, notes);
+    notes.onlySecondButtonCancels = false;
+    checkMasterRootFolders(input, notes, logger);
+    if (showNotes(notes.notes, alerts) == PreliminaryChecksStatus::KO)
+        return PreliminaryChecksStatus::KO;
+    const PreliminaryChecksStatus cloud = checkCloudSynchronization(input, alerts, processPhotoStreams);
+    return cloud == PreliminaryChecksStatus::unset ? PreliminaryChecksStatus::OK : cloud;
 }
 
 // --- The log header -----------------------------------------------------------------------------

@@ -175,8 +175,11 @@ std::string offlineVolumeList(const std::vector<PreflightVolume>& volumes);
 // The folders as indented lines, at most ten, then "and N more"; empty for none.
 std::string folderLines(const std::vector<std::string>& folders);
 
-// Asks the questions in their fixed order and answers the verdict: the first KO ends the chain.
-// `processPhotoStreams` is called when the user asks for the photo-stream assets to be read.
+// Says what applies to this source and destination before the run in one alert (a single notice
+// as its own alert, several gathered into one summary going on only with Continue), then asks the
+// question of the cloud's photos, and answers the verdict: a KO ends the chain. Notices that the
+// run goes on with are warnings, never errors. `processPhotoStreams` is called when the user asks
+// for the photo-stream assets to be read.
 PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPresenter& alerts,
                                            const std::function<void()>& processPhotoStreams,
                                            Logger* logger = nullptr);

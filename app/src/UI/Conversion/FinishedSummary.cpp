@@ -81,4 +81,24 @@ FinishedSummary composeFinishedSummary(const CatalogCreatorResult& result) {
     return summary;
 }
 
+bool runConvertedSource(const CatalogCreatorResult& result) {
+    return !result.isCancelled && !result.failure() &&
+           result.masterCount().actual + result.videoCount().actual > 0;
+}
+
+std::string finishedHeadline(const CatalogCreatorResult* result) {
+    if (!result || runConvertedSource(*result))
+        return localized("ConversionController.Progress.ExportComplete",
+                         "The progress label when export is complete.");
+    if (const auto& failure = result->failure())
+        return fillLocalizedFormat(localized("ConversionController.Progress.ExportFailed",
+                                             "The progress label of a run that a failure ended. Takes 1 %@ "
+                                             "parameter that is the failure",
+                                             "The conversion failed: %@"),
+                                   {*failure});
+    return localized("ConversionController.Progress.NothingWritten",
+                     "The progress label of a run that ended without writing a photo or a video.",
+                     "Nothing was converted: no photo or video was written");
+}
+
 } // namespace quor

@@ -21,6 +21,14 @@ struct FinishedSummary {
 
 FinishedSummary composeFinishedSummary(const CatalogCreatorResult& result);
 
+// Whether a run converted its source, so that the browser marks the source converted into the run's
+// destination: it ran to its end and wrote at least one photo or video.
+bool runConvertedSource(const CatalogCreatorResult& result);
+
+// The finished page's headline: "Export complete" for a run that converted its source, else the
+// failure that ended the run, or that it wrote no photo and no video.
+std::string finishedHeadline(const CatalogCreatorResult* result);
+
 // "a", "a and b", "a, b and c".
 std::string joinedList(const std::vector<std::string>& parts);
 

@@ -1,6 +1,7 @@
 #include "app/src/UI/VolumeBrowser/VolumeBrowserController.h"
 
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
+#include "app/src/Ports/OpeningFailedAlert.h"
 #include "app/src/Support/ApplicationLogger.h"
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/VolumeBrowser/DeepScan.h"
@@ -1077,6 +1078,22 @@ void VolumeBrowserController::alert(const std::string& titleKey, const char* tit
     _services.alerts->runModal(request);
 }
 
+std::optional<std::string> VolumeBrowserController::refusalReason(const fs::path& url) const {
+    if (!_services.makeReader)
+        return std::nullopt;
+    try {
+        _services.makeReader(url.string());
+    } catch (const CatalogError& error) {
+        // The plain "not a catalog" says no more than the application's own message.
+        if (error.code() != CatalogError::Code::unsupportedCatalogType || error.payload())
+            return error.errorDescription();
+    } catch (const std::exception& error) {
+        QUOR_LOG_WARNING(_services.logger, "No reader for '{}': {}",
+                         escapeControlCharacters(url.filename().string()), error.what());
+    }
+    return std::nullopt;
+}
+
 bool VolumeBrowserController::openCatalogFrom(const fs::path& chosen, bool comingFromDrop) {
     // A folder holding an unpacked takeout opens as that takeout.
     fs::path url = chosen;
@@ -1095,6 +1112,17 @@ bool VolumeBrowserController::openCatalogFrom(const fs::path& chosen, bool comin
     if (!screenKind) {
         QUOR_LOG_ERROR(_services.logger, "Tried to open a catalog of unknown type for file named '{}'",
                        escapeControlCharacters(url.filename().string()));
+        // A library the catalog library recognises but does not read says why.
+        if (const auto reason = refusalReason(url); reason && _services.alerts) {
+            AlertRequest request;
+            request.messageText =
+                localized("VolumeBrowser.Alert.NotASupportedCatalog.Title",
+                          "Alert title when the selected catalog is not a supported catalog type.");
+            request.informativeText = *reason;
+            request.style = AlertStyle::warning;
+            _services.alerts->runModal(request);
+            return false;
+        }
         alert("VolumeBrowser.Alert.NotASupportedCatalog.Title",
               "Alert title when the selected catalog is not a supported catalog type.",
               "VolumeBrowser.Alert.NotASupportedCatalog.Message",
@@ -1183,8 +1211,17 @@ VolumeBrowserController::historyEvent(const CatalogLocation& location) const {
 }
 
 void VolumeBrowserController::revealCatalog(const std::optional<CatalogLocation>& location) {
-    if (location && location->url && _services.workspace)
-        _services.workspace->activateFileViewerSelecting({*location->url});
+    if (location && location->url)
+        showInFiles(*location->url);
+}
+
+void VolumeBrowserController::showInFiles(const fs::path& url) {
+    if (_services.workspace && _services.workspace->activateFileViewerSelecting({url}))
+        return;
+    // Nothing shows it: the path is shown instead, to be copied.
+    QUOR_LOG_WARNING(_services.logger, "Nothing could show {}", url.string());
+    if (_services.alerts)
+        _services.alerts->runModal(openingFailedAlert(url));
 }
 
 void VolumeBrowserController::gotoConvertedCatalog(const std::optional<CatalogLocation>& location,
@@ -1196,9 +1233,9 @@ void VolumeBrowserController::gotoConvertedCatalog(const std::optional<CatalogLo
         return;
     auto found = std::find_if(event->to.begin(), event->to.end(),
                               [type](const CatalogLocation& to) { return to.type == type; });
-    if (found == event->to.end() || !found->url || !_services.workspace)
+    if (found == event->to.end() || !found->url)
         return;
-    _services.workspace->activateFileViewerSelecting({*found->url});
+    showInFiles(*found->url);
 }
 
 void VolumeBrowserController::openConvertedCatalog(const std::optional<CatalogLocation>& location,

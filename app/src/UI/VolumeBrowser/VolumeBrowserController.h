@@ -218,6 +218,8 @@ public:
                                CatalogType destination);
     std::int64_t estimatedSize(const CatalogLocation& location) const;
     void revealCatalog(const std::optional<CatalogLocation>& location);
+    // Shows the item in the file manager, or its path in an alert when nothing can.
+    void showInFiles(const std::filesystem::path& url);
     void gotoConvertedCatalog(const std::optional<CatalogLocation>& location, CatalogType type);
     void openConvertedCatalog(const std::optional<CatalogLocation>& location, CatalogType type);
     void upgradeCatalog(const std::optional<CatalogInfo>& info,
@@ -244,6 +246,9 @@ private:
     std::optional<ConversionHistoryEvent> historyEvent(const CatalogLocation& location) const;
     std::optional<std::map<CatalogType, bool>> computeConvertedCopies(const CatalogLocation& location) const;
     std::filesystem::path keyURL() const;
+    // Why the catalog library refuses what is at `url`, when it says more than "not a catalog" (a
+    // library of an application it does not read); the reader made on the way is dropped unloaded.
+    std::optional<std::string> refusalReason(const std::filesystem::path& url) const;
     void alert(const std::string& titleKey, const char* titleComment, const std::string& messageKey,
                const char* messageComment);
     std::weak_ptr<VolumeBrowserController> weak() { return weak_from_this(); }

@@ -32,6 +32,8 @@ inline std::string describeWidget(const QWidget* widget) {
            "/" + widget->metaObject()->className();
 }
 
+inline bool labelFits(const QLabel* label);
+
 // Widgets outside the window (reported by name), buttons out of reach, and cut labels below `root`.
 inline ::testing::AssertionResult fitsTheWindow(const QWidget* window, const QWidget* root = nullptr) {
     QStringList problems;
@@ -50,6 +52,10 @@ inline ::testing::AssertionResult fitsTheWindow(const QWidget* window, const QWi
                                 .arg(place.y())
                                 .arg(place.width())
                                 .arg(place.height());
+        // A label the toolkit lays out narrower than its one-line text, without eliding it, is cut.
+        if (const auto* label = qobject_cast<const QLabel*>(widget); label && !labelFits(label))
+            problems << QString::fromStdString(describeWidget(widget)) + " cut: \"" + label->text() +
+                            QStringLiteral("\" in %1 px").arg(label->contentsRect().width());
     }
     return problems.isEmpty() ? ::testing::AssertionSuccess()
                               : ::testing::AssertionFailure() << problems.join("; ").toStdString();

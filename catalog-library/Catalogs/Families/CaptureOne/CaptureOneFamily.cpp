@@ -99,6 +99,7 @@ std::vector<CatalogFamily> captureOneRows() {
             CatalogText{"CatalogHelperFactory.CaptureOneSessionError",
                         "Unable to create the CaptureOne Session helper because of an error."},
         .reader = CaptureOneSessionHelper::maker(),
+        .offeredAsSource = true,
         .viewTagBit = 131072,
     }));
     return rows;

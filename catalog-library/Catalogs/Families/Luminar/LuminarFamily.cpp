@@ -191,6 +191,7 @@ std::vector<CatalogFamily> luminarRows() {
         .viewTagBit = 65536,
     });
     neo.destinations = std::vector<T>{T::FileSystem};
+    neo.offeredAsSource = true;
     rows.push_back(std::move(neo));
     return rows;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The registry rows of the Luminar catalogs: recognised, described, given their application
-// descriptors (Luminar 4, AI and Neo) and their reader; no writer yet.
+// descriptors (Luminar 4, AI and Neo) and their reader; Luminar 4 and AI are written by
+// LuminarCatalogCreator.
 
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 

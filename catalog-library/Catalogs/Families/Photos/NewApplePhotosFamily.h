@@ -1,7 +1,7 @@
 #pragma once
 
 // The registry rows of the current Photos library: recognised (its version file picks the layout), read by
-// NewApplePhotosCatalogHelper; no writer yet.
+// NewApplePhotosCatalogHelper and written by NewApplePhotosCatalogCreator.
 
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 

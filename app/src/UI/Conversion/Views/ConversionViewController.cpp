@@ -27,6 +27,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -1015,6 +1016,17 @@ void ConversionViewController::updateTopBar(const std::optional<CatalogLocation>
 
 void ConversionViewController::showBottomView(BottomViewType type) {
     _bottomTabView->setCurrentIndex(static_cast<int>(type));
+    // The finished page's list of issues takes the room the timeline leaves, and opens at its top.
+    const bool finished = type == BottomViewType::BottomViewFinished;
+    _contentLayout->setStretchFactor(_bottomTabView, finished ? 6 : 2);
+    if (finished) {
+        _catalogCreatorScrollView->verticalScrollBar()->setValue(0);
+        QPointer<QScrollArea> list(_catalogCreatorScrollView);
+        QTimer::singleShot(0, this, [list] {
+            if (list)
+                list->verticalScrollBar()->setValue(0);
+        });
+    }
     _convertToImageBackgroundViewContainer->setVisible(type == BottomViewType::BottomViewOptions);
     _converToFinalStepImageBackgroundViewContainer->setVisible(type == BottomViewType::BottomViewProgress ||
                                                                type == BottomViewType::BottomViewFinished);

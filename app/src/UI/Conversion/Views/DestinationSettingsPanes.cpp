@@ -5,10 +5,14 @@
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "core/Localization/Localized.h"
 
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quor {
 
@@ -37,6 +41,30 @@ W* tagged(W* widget, const char* objectName) {
 QCheckBox* checkBox(QWidget* parent, const char* objectName, std::string_view key, std::string_view title) {
     return tagged(new QCheckBox(text(key, title), parent), objectName);
 }
+
+// A path shown on one line: the middle of a long one gives way to the width the row leaves; the whole
+// path is the tooltip.
+class ElidedPathLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        _full = text;
+        setToolTip(text);
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() {
+        setText(fontMetrics().elidedText(_full, Qt::ElideMiddle, std::max(0, contentsRect().width())));
+    }
+    QString _full;
+};
 
 } // namespace
 
@@ -90,6 +118,70 @@ void DestinationSettingsPane::loadView() {
             libraryVersionPopUpButton->addTaggedItem(QString::fromUtf8(version.data(), int(version.size())),
                                                      position++);
         addRow("SettingsPane.LibraryVersion", "Catalog version:", libraryVersionPopUpButton);
+        if (!_layout.libraryVersionNoteKey.empty()) {
+            libraryVersionNoteLabel =
+                tagged(new QLabel(text(_layout.libraryVersionNoteKey, _layout.libraryVersionNote), form),
+                       "libraryVersionNote");
+            libraryVersionNoteLabel->setWordWrap(true);
+            QFont small = libraryVersionNoteLabel->font();
+            small.setPointSizeF(small.pointSizeF() * 0.9);
+            libraryVersionNoteLabel->setFont(small);
+            fields->addRow(QString(), libraryVersionNoteLabel);
+        }
+    }
+    if (!_layout.templateCatalogFilter.empty()) {
+        // An empty catalog made by the user's own application, which the writer checks and writes into.
+        auto* row = tagged(new QWidget(form), "templateCatalogRow");
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        templateCatalogField = tagged(new ElidedPathLabel(row), "templateCatalogField");
+        templateCatalogField->setTextFormat(Qt::PlainText);
+        templateCatalogField->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        templateCatalogField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        chooseTemplateCatalogButton =
+            tagged(new QPushButton(text("SettingsPane.TemplateCatalog.Choose", "Choose…"), row),
+                   "chooseTemplateCatalogButton");
+        useOwnTemplateCatalogButton =
+            tagged(new QPushButton(text("SettingsPane.TemplateCatalog.UseOurs", "Use Brontavel's"), row),
+                   "useOwnTemplateCatalogButton");
+        line->addWidget(templateCatalogField, 1);
+        line->addWidget(chooseTemplateCatalogButton);
+        line->addWidget(useOwnTemplateCatalogButton);
+        addRow("SettingsPane.TemplateCatalog", "Start from:", row);
+        const QString filter = QString::fromUtf8(_layout.templateCatalogFilter.data(),
+                                                 static_cast<int>(_layout.templateCatalogFilter.size()));
+        const bool folder = _layout.templateCatalogIsFolder;
+        chooseTemplateCatalog = [this, filter, folder]() -> std::optional<std::filesystem::path> {
+            QFileDialog dialog(window(), text("SettingsPane.TemplateCatalog.Title",
+                                              "Choose an empty catalog made by the application"));
+            dialog.setObjectName(QStringLiteral("templateCatalogChooser"));
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            if (folder) {
+                // The catalog is a package: a folder, chosen as one.
+                dialog.setFileMode(QFileDialog::Directory);
+                dialog.setOption(QFileDialog::ShowDirsOnly);
+            } else {
+                dialog.setFileMode(QFileDialog::ExistingFile);
+                dialog.setNameFilter(filter);
+            }
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+                return std::nullopt;
+            return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+        };
+        connect(chooseTemplateCatalogButton, &QPushButton::clicked, this, [this] {
+            const auto options = storedOptions();
+            auto* relay = options ? templateCatalogRelay(*options) : nullptr;
+            if (!relay || !chooseTemplateCatalog)
+                return;
+            if (auto chosen = chooseTemplateCatalog())
+                relay->accept(std::move(chosen));
+        });
+        connect(useOwnTemplateCatalogButton, &QPushButton::clicked, this, [this] {
+            const auto options = storedOptions();
+            if (auto* relay = options ? templateCatalogRelay(*options) : nullptr)
+                relay->accept(std::nullopt);
+        });
+        showTemplateCatalog(std::nullopt);
     }
     if (_layout.exifBurn) {
         exifGPSBurnOptionPopUpButton = tagged(makePopUp({}, form), "exifBurnPopUp");
@@ -272,6 +364,10 @@ void DestinationSettingsPane::bindConversionOptions() {
             captureOne && useIPTCStatusForVersionNameXMPCheckBox)
             keep(bindTwoWay(useIPTCStatusForVersionNameXMPCheckBox, captureOne->useIPTCStatusForVersionName));
 
+        if (auto* relay = templateCatalogRelay(*options))
+            keep(observe<std::optional<std::filesystem::path>>(
+                this, *relay,
+                [this](const std::optional<std::filesystem::path>& path) { showTemplateCatalog(path); }));
         keep(observe<FolderLayoutType>(
             this, options->targetFolderStructure, [this](const FolderLayoutType& layout) {
                 exportedFolderStructureTypePopUpButton->selectItemWithTag(static_cast<int>(layout));
@@ -313,6 +409,15 @@ void DestinationSettingsPane::bindConversionOptions() {
         }
     }
     tellDelegateOptionsDidLoad();
+}
+
+void DestinationSettingsPane::showTemplateCatalog(const std::optional<std::filesystem::path>& path) {
+    if (!templateCatalogField)
+        return;
+    const QString full = path ? QString::fromStdString(path->string())
+                              : text("SettingsPane.TemplateCatalog.Ours", "Brontavel's empty catalog");
+    static_cast<ElidedPathLabel*>(templateCatalogField)->setFullText(full);
+    useOwnTemplateCatalogButton->setEnabled(path.has_value());
 }
 
 void DestinationSettingsPane::updatePreviewNamingExample(const std::string& suffix) {
@@ -386,11 +491,19 @@ void DestinationSettingsPane::applyExifBurningOption() {
 
 LightroomSettingsViewController::LightroomSettingsViewController(QWidget* parent)
     : DestinationSettingsPane(Layout{.folderMenu = settings_choices::lightroomFolderMenu,
-                                     .fullHeight = 413 + settings_choices::paneExtraHeight,
+                                     .fullHeight = 413 + 36 + settings_choices::paneExtraHeight,
                                      .exportXMP = true,
                                      .libraryStructure = true,
                                      .libraryVersions = {"Lightroom Classic 10 and later",
-                                                         "Lightroom Classic 9", "Lightroom Classic 8"}},
+                                                         "Lightroom Classic 9", "Lightroom Classic 8"},
+                                     // Every choice writes the same catalog schema: the choice is
+                                     // the Camera Raw version of the edits, not the catalog's.
+                                     .libraryVersionNoteKey = "SettingsPane.LibraryVersion.Lightroom.Note",
+                                     .libraryVersionNote =
+                                         "Each choice writes a catalog of the Lightroom Classic 7 format "
+                                         "(7.0.3), which Lightroom Classic upgrades when it first opens it; "
+                                         "the choice sets the Camera Raw version the edits are written "
+                                         "for."},
                               parent) {
     setObjectName(QStringLiteral("LightroomSettings"));
 }
@@ -405,12 +518,14 @@ std::string LightroomSettingsViewController::libraryVersionAt(std::optional<int>
 
 CaptureOneSettingsViewController::CaptureOneSettingsViewController(QWidget* parent)
     : DestinationSettingsPane(Layout{.folderMenu = settings_choices::captureOneFolderMenu,
-                                     .fullHeight = 519 + settings_choices::paneExtraHeight,
+                                     .fullHeight = 519 + 36 + settings_choices::paneExtraHeight,
                                      .exportXMP = true,
                                      .libraryStructure = true,
                                      .libraryVersions = {"v16", "v21", "v20"},
                                      .exifBurn = true,
-                                     .iptcStatus = true},
+                                     .iptcStatus = true,
+                                     .templateCatalogFilter = "*.cocatalog",
+                                     .templateCatalogIsFolder = true},
                               parent) {
     setObjectName(QStringLiteral("CaptureOneSettings"));
     // Capture One subtracts its quality row before its suffix row; the sum is the same.
@@ -429,11 +544,18 @@ std::string CaptureOneSettingsViewController::libraryVersionAt(std::optional<int
     return settings_choices::captureOneLibraryVersion(position);
 }
 
+BehaviorRelay<std::optional<std::filesystem::path>>*
+CaptureOneSettingsViewController::templateCatalogRelay(ConversionOptions& options) const {
+    auto* captureOne = dynamic_cast<CaptureOneConversionOptions*>(&options);
+    return captureOne ? &captureOne->templateCatalog : nullptr;
+}
+
 LuminarSettingsViewController::LuminarSettingsViewController(QWidget* parent)
     : DestinationSettingsPane(Layout{.folderMenu = settings_choices::luminarFolderMenu,
-                                     .fullHeight = 390,
+                                     .fullHeight = 390 + 36,
                                      .libraryVersions = {},
-                                     .referencedFolders = true},
+                                     .referencedFolders = true,
+                                     .templateCatalogFilter = "Luminar catalogs (*.luminar *.luminarai)"},
                               parent) {
     setObjectName(QStringLiteral("LuminarSettings"));
 }
@@ -444,6 +566,12 @@ std::shared_ptr<ConversionOptions> LuminarSettingsViewController::makeOptions(Ca
 
 bool LuminarSettingsViewController::acceptsOptions(const std::shared_ptr<ConversionOptions>& options) const {
     return std::dynamic_pointer_cast<LuminarConversionOptions>(options) != nullptr;
+}
+
+BehaviorRelay<std::optional<std::filesystem::path>>*
+LuminarSettingsViewController::templateCatalogRelay(ConversionOptions& options) const {
+    auto* luminar = dynamic_cast<LuminarConversionOptions*>(&options);
+    return luminar ? &luminar->templateCatalog : nullptr;
 }
 
 void LuminarSettingsViewController::afterLoading() {

@@ -13,7 +13,11 @@
 #include "app/src/UI/Conversion/Views/SettingsViewController.h"
 
 #include <QLabel>
+#include <QPushButton>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +41,14 @@ public:
     PopUpButton* exportedFolderStructureTypePopUpButton = nullptr;
     PopUpButton* libraryStructureExportTypePopUpButton = nullptr;
     PopUpButton* libraryVersionPopUpButton = nullptr;
+    QLabel* libraryVersionNoteLabel = nullptr;
+    // The empty catalog the writer starts from: the user's own or ours (Capture One, Luminar).
+    QLabel* templateCatalogField = nullptr;
+    QPushButton* chooseTemplateCatalogButton = nullptr;
+    QPushButton* useOwnTemplateCatalogButton = nullptr;
+    // Asks for an empty catalog made by the destination application; none when the user cancels.
+    // Tests answer it; by default a file dialog.
+    std::function<std::optional<std::filesystem::path>()> chooseTemplateCatalog;
     PopUpButton* availablePreviewsImportTypePopUpButton = nullptr;
     PopUpButton* availablePreviewsImportQualityPopUpButton = nullptr;
     PopUpButton* exifGPSBurnOptionPopUpButton = nullptr;
@@ -64,10 +76,17 @@ protected:
         bool libraryStructure = false;
         // Library version items (none: no pop-up).
         std::vector<std::string_view> libraryVersions;
+        // What the version choice writes, under the pop-up (no key: no note).
+        std::string_view libraryVersionNoteKey = {};
+        std::string_view libraryVersionNote = {};
         bool exifBurn = false;
         bool iptcStatus = false;
         bool referencedFolders = false;
         bool modifyVersionName = true;
+        // The template catalog row: what the user picks ("folder": a package, chosen as a folder;
+        // else a file) and the name filter of the dialog. No filter: no row.
+        std::string_view templateCatalogFilter = {};
+        bool templateCatalogIsFolder = false;
     };
     explicit DestinationSettingsPane(Layout layout, QWidget* parent);
 
@@ -79,6 +98,13 @@ protected:
     virtual void afterLoading() {}
     // The writer's own version text at the given pop-up position.
     virtual std::string libraryVersionAt(std::optional<int> /*position*/) const { return {}; }
+
+    // The option set's template catalog, for the panes whose writer takes one.
+    virtual BehaviorRelay<std::optional<std::filesystem::path>>*
+    templateCatalogRelay(ConversionOptions&) const {
+        return nullptr;
+    }
+    void showTemplateCatalog(const std::optional<std::filesystem::path>& path);
 
     void loadView() override;
     void viewDidLoad() override;
@@ -113,6 +139,8 @@ protected:
     std::shared_ptr<ConversionOptions> makeOptions(CatalogType kind) const override;
     bool acceptsOptions(const std::shared_ptr<ConversionOptions>& options) const override;
     std::string libraryVersionAt(std::optional<int> position) const override;
+    BehaviorRelay<std::optional<std::filesystem::path>>*
+    templateCatalogRelay(ConversionOptions& options) const override;
 };
 
 class LuminarSettingsViewController : public DestinationSettingsPane {
@@ -127,6 +155,8 @@ protected:
     std::shared_ptr<ConversionOptions> makeOptions(CatalogType kind) const override;
     bool acceptsOptions(const std::shared_ptr<ConversionOptions>& options) const override;
     void afterLoading() override;
+    BehaviorRelay<std::optional<std::filesystem::path>>*
+    templateCatalogRelay(ConversionOptions& options) const override;
 };
 
 class LuminarAISettingsViewController : public LuminarSettingsViewController {

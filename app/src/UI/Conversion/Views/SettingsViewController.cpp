@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace quor {
 
@@ -51,8 +52,18 @@ CenteredClipView::CenteredClipView(QWidget* parent) : QScrollArea(parent) {
 // Pop-up button -------------------------------------------------------------------------------------
 
 PopUpButton::PopUpButton(QWidget* parent) : QComboBox(parent) {
+    // The wheel gives no focus: a page scrolled under the pointer does not change its choices.
+    setFocusPolicy(Qt::StrongFocus);
     // Only the user's choices are actions; selections made from the options are not.
     connect(this, &QComboBox::activated, this, [this](int) { emit choiceMade(); });
+}
+
+void PopUpButton::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore(); // to the scroll area around it
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void PopUpButton::addTaggedItem(const QString& title, int tag) {

@@ -107,6 +107,10 @@ signals:
     // The user chose an item (the pop-up's action).
     void choiceMade();
 
+protected:
+    // The wheel changes the choice only of a focused pop-up; over any other it scrolls the page.
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
     std::string _menuIdentifier;
     Validator _validator;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -302,6 +303,20 @@ void CatalogBrowserDefaultCellView::markDamaged(const std::filesystem::path& url
 
 namespace {
 
+// The picture of a converted copy of `kind` in the accordion: the kind's own.
+QString convertedIconName(CatalogType kind) {
+    return QStringLiteral("ConvertedCatalogIcon%1").arg(catalog_type::rawValue(kind));
+}
+
+// The destination kinds other than Lightroom and the folder tree, whose submenus come after theirs.
+std::vector<CatalogType> otherDestinationKinds() {
+    std::vector<CatalogType> kinds;
+    for (CatalogType kind : catalog_type::destinationTypes())
+        if (kind != CatalogType::Lightroom && kind != CatalogType::FileSystem)
+            kinds.push_back(kind);
+    return kinds;
+}
+
 // The destination icons of the accordion, drawn once and registered under the names its items use.
 void registerAccordionImages() {
     static const bool registered = [] {
@@ -312,12 +327,14 @@ void registerAccordionImages() {
         uikit::setNamedImage("ConvertToLightroom", scaled(CatalogType::Lightroom));
         uikit::setNamedImage("FileSystemIcon", scaled(CatalogType::FileSystem));
         uikit::setNamedImage("ConvertToFileSystem", scaled(CatalogType::FileSystem));
+        for (CatalogType kind : catalog_type::destinationTypes())
+            uikit::setNamedImage(convertedIconName(kind), scaled(kind));
         return true;
     }();
     (void)registered;
 }
 
-uikit::AccordionItem item(const char* icon, const char* key, const char* comment, uikit::ButtonKind kind,
+uikit::AccordionItem item(const QString& icon, const char* key, const char* comment, uikit::ButtonKind kind,
                           int target, BrowseActionDescriptor action, CatalogType subject,
                           std::vector<uikit::AccordionItem> content = {}) {
     return uikit::AccordionItem(icon, std::move(content), key ? text(localized(key, comment)) : QString(),
@@ -326,6 +343,18 @@ uikit::AccordionItem item(const char* icon, const char* key, const char* comment
 }
 
 } // namespace
+
+int CatalogBrowserConvertedCellView::submenuTarget(CatalogType destination) {
+    if (destination == CatalogType::Lightroom)
+        return kLightroomSubmenu;
+    if (destination == CatalogType::FileSystem)
+        return kFolderSubmenu;
+    const auto others = otherDestinationKinds();
+    const auto found = std::find(others.begin(), others.end(), destination);
+    if (found == others.end())
+        return -1;
+    return 20 + 10 * static_cast<int>(found - others.begin());
+}
 
 CatalogBrowserConvertedCellView::CatalogBrowserConvertedCellView(QWidget* parent)
     : CatalogBrowserTableCellView(parent) {
@@ -361,6 +390,19 @@ CatalogBrowserConvertedCellView::CatalogBrowserConvertedCellView(QWidget* parent
              "The Folders CONVERT action in the catalog cell", ButtonKind::content, kFolderConvert,
              BrowseActionDescriptor::convert, folder),
     };
+    // A row converted into another kind shows that kind's picture, not Lightroom's.
+    for (CatalogType kind : otherDestinationKinds()) {
+        const int target = submenuTarget(kind);
+        _model.push_back(
+            item(convertedIconName(kind), nullptr, nullptr, ButtonKind::main, target,
+                 BrowseActionDescriptor::none, kind,
+                 {item("", "VolumeBrowser.BrowserCell.Action.Other.RevealInFinder",
+                       "The SHOW IN FILES Action in a converted copy's submenu. Use capitals.",
+                       ButtonKind::content, target + 1, BrowseActionDescriptor::gotoConvertedCatalog, kind),
+                  item("", "VolumeBrowser.BrowserCell.Action.Other.Redo",
+                       "The REDO CONVERSION Action in a converted copy's submenu. Use capitals.",
+                       ButtonKind::content, target + 2, BrowseActionDescriptor::convert, kind)}));
+    }
 
     auto* layout = static_cast<QHBoxLayout*>(_trailing->layout());
     _information = new QWidget(_trailing);
@@ -403,7 +445,11 @@ CatalogBrowserConvertedCellView::CatalogBrowserConvertedCellView(QWidget* parent
     _accordion->actionDelegate = this;
     _accordion->collapseExpandDelegate = this;
     _accordion->reloadData();
-    _accordion->setMinimumWidth(static_cast<int>(_accordion->requiredWidth()) + 160);
+    // Room for Lightroom's and the folder tree's sections; a row is seldom converted into every kind.
+    const double othersWidth =
+        static_cast<double>(otherDestinationKinds().size()) *
+        (uikit::ButtonBarAccordion::buttonWidth + 2 * uikit::ButtonBarAccordion::accordionSpacing);
+    _accordion->setMinimumWidth(static_cast<int>(_accordion->requiredWidth() - othersWidth) + 160);
     layout->addWidget(_accordion);
 }
 
@@ -491,12 +537,14 @@ void CatalogBrowserConvertedCellView::configureConversionButtons(int mainTarget,
         return;
     _accordion->applyCollapseState(false);
     auto* submenu = _accordion->button(mainTarget);
-    auto* convert = _accordion->button(convertTarget);
-    if (!submenu || !convert)
+    // Kinds without a Convert button of their own are converted again from their submenu.
+    auto* convert = convertTarget >= 0 ? _accordion->button(convertTarget) : nullptr;
+    if (!submenu || (convertTarget >= 0 && !convert))
         return;
     const auto state =
         cellViewDelegate->browserController().conversionButtons(*catalogLocationItem, destination);
-    convert->setVisible(state.convertVisible);
+    if (convert)
+        convert->setVisible(state.convertVisible);
     submenu->setVisible(state.submenuVisible);
     if (state.submenuVisible && submenu->accordionItem) {
         submenu->accordionItem->toolTipInfo = {text(state.toolTipTitle), text(state.toolTipSubtitle)};
@@ -510,6 +558,8 @@ void CatalogBrowserConvertedCellView::updateView() {
     setInformationShown(true, false); // a reused row starts with every section closed
     configureConversionButtons(kLightroomSubmenu, kLightroomConvert, CatalogType::Lightroom);
     configureConversionButtons(kFolderSubmenu, kFolderConvert, CatalogType::FileSystem);
+    for (CatalogType kind : otherDestinationKinds())
+        configureConversionButtons(submenuTarget(kind), -1, kind);
 }
 
 } // namespace quor

@@ -116,6 +116,11 @@ public:
     static constexpr const char* identifier = "convertedCatalogNameCellID";
     // The accordion's targets: per destination the submenu button and the Convert button.
     static constexpr int kLightroomSubmenu = 3, kLightroomConvert = 8, kFolderSubmenu = 7, kFolderConvert = 9;
+    // The submenu of any destination kind (Lightroom's and the folder tree's above, the others'
+    // after them), shown with the kind's own picture when the row was converted into it; -1 for a
+    // kind that is no destination. Its Show in Files entry is the target after it, its Redo entry
+    // the one after that.
+    static int submenuTarget(CatalogType destination);
 
     explicit CatalogBrowserConvertedCellView(QWidget* parent = nullptr);
     void updateView() override;

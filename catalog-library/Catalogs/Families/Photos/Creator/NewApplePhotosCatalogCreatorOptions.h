@@ -1,7 +1,7 @@
 #pragma once
 
-// The Photos library writer's own part of its option set (the writer itself comes later); the
-// fields every writer reads are in the common option value (CatalogCreatorOptions.h).
+// The Photos library writer's own part of its option set; the fields every writer reads are in the
+// common option value (CatalogCreatorOptions.h).
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 

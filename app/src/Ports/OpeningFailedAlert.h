@@ -1,0 +1,18 @@
+#pragma once
+
+// The alert shown when nothing on this computer opens an item the user asked to open or show (the
+// desktop has no opener, or no application for the item): it names the path, which can be selected
+// and copied.
+
+#include "app/src/Ports/AlertPresenter.h"
+
+#include <filesystem>
+#include <string>
+
+namespace quor {
+
+AlertRequest openingFailedAlert(const std::filesystem::path& path);
+// The same for a web address or any other text that names the item.
+AlertRequest openingFailedAlert(const std::string& where);
+
+} // namespace quor
