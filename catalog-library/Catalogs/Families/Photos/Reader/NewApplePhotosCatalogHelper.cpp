@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/DateOperations.h"
 #include "core/Utils/Extensions/Graphemes.h"
@@ -188,8 +189,7 @@ fs::path NewApplePhotosCatalogHelper::catalogMastersUrl() const {
 // MARK: Caches
 
 std::map<std::string, std::int64_t> NewApplePhotosCatalogHelper::pk() const {
-    std::lock_guard lock(_cacheMutex);
-    return _pk;
+    return kept_reads::copyOf(_cacheMutex, _pk);
 }
 
 std::int64_t NewApplePhotosCatalogHelper::entityPK(NewApplePhotosEntity entity) const {
@@ -199,8 +199,7 @@ std::int64_t NewApplePhotosCatalogHelper::entityPK(NewApplePhotosEntity entity) 
 }
 
 std::optional<NewApplePhotosCatalogPlist> NewApplePhotosCatalogHelper::catalogPList() const {
-    std::lock_guard lock(_cacheMutex);
-    return _catalogPList;
+    return kept_reads::copyOf(_cacheMutex, _catalogPList);
 }
 
 std::optional<SemanticVersion> NewApplePhotosCatalogHelper::libraryModelVersion() const {
@@ -224,61 +223,50 @@ bool NewApplePhotosCatalogHelper::isMontereyLibrary() const {
 }
 
 std::shared_ptr<const NewApplePhotosSchema> NewApplePhotosCatalogHelper::schema() const {
-    std::lock_guard lock(_cacheMutex);
-    return _schema;
+    return kept_reads::copyOf(_cacheMutex, _schema);
 }
 
 std::map<std::string, std::int64_t> NewApplePhotosCatalogHelper::albumUUIDToPK() const {
-    std::lock_guard lock(_cacheMutex);
-    return _albumUUIDToPKCache;
+    return kept_reads::copyOf(_cacheMutex, _albumUUIDToPKCache);
 }
 
 std::map<std::string, std::int64_t> NewApplePhotosCatalogHelper::imageAssetsUUIDToPK() const {
-    std::lock_guard lock(_cacheMutex);
-    return _imageAssetsUUIDToPKCache;
+    return kept_reads::copyOf(_cacheMutex, _imageAssetsUUIDToPKCache);
 }
 
 std::map<std::string, std::int64_t> NewApplePhotosCatalogHelper::videoAssetsUUIDToPK() const {
-    std::lock_guard lock(_cacheMutex);
-    return _videoAssetsUUIDToPKCache;
+    return kept_reads::copyOf(_cacheMutex, _videoAssetsUUIDToPKCache);
 }
 
 std::map<std::int64_t, std::string> NewApplePhotosCatalogHelper::sessionPKToUUID() const {
-    std::lock_guard lock(_cacheMutex);
-    return _sessionPKToUUIDCache;
+    return kept_reads::copyOf(_cacheMutex, _sessionPKToUUIDCache);
 }
 
 std::optional<std::int64_t> NewApplePhotosCatalogHelper::rootStructureNodePK() const {
-    std::lock_guard lock(_cacheMutex);
-    return _rooStructureNodePK;
+    return kept_reads::copyOf(_cacheMutex, _rooStructureNodePK);
 }
 
 std::shared_ptr<KeywordManager> NewApplePhotosCatalogHelper::loadedKeywords() const {
-    std::lock_guard lock(_cacheMutex);
-    return _kwm;
+    return kept_reads::copyOf(_cacheMutex, _kwm);
 }
 
 std::map<std::int64_t, std::optional<std::int64_t>>
 NewApplePhotosCatalogHelper::keywordReferenceCounts() const {
-    std::lock_guard lock(_cacheMutex);
-    return _keywordReferenceCounts;
+    return kept_reads::copyOf(_cacheMutex, _keywordReferenceCounts);
 }
 
 std::map<std::string, std::shared_ptr<NewApplePhotosFileVolume>>
 NewApplePhotosCatalogHelper::fileVolumes() const {
-    std::lock_guard lock(_cacheMutex);
-    return _fileVolumes;
+    return kept_reads::copyOf(_cacheMutex, _fileVolumes);
 }
 
 std::map<std::string, std::vector<std::shared_ptr<NewApplePhotosDetectedFace>>>
 NewApplePhotosCatalogHelper::detectedFacesByAsset() const {
-    std::lock_guard lock(_cacheMutex);
-    return _detectedFaces;
+    return kept_reads::copyOf(_cacheMutex, _detectedFaces);
 }
 
 std::vector<CatalogReadIssue> NewApplePhotosCatalogHelper::readIssues() const {
-    std::lock_guard lock(_cacheMutex);
-    return _readIssues;
+    return kept_reads::copyOf(_cacheMutex, _readIssues);
 }
 
 std::string NewApplePhotosCatalogHelper::failureText(std::exception_ptr failure) {
