@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomReaderSupport.h"
 
+#include "catalog-library/Catalogs/Model/StoredEntities.h"
 #include "core/Utils/Extensions/DateOperations.h"
 #include "database/Row.h"
 #include "platform/PathMapping/PathMapping.h"
@@ -161,11 +162,10 @@ std::optional<std::filesystem::path> localPath(std::string_view storedPath) {
 }
 
 std::optional<std::filesystem::path> localRegularFile(std::string_view storedPath) {
-    auto local = localPath(storedPath);
-    std::error_code error;
-    if (!local || !std::filesystem::is_regular_file(*local, error))
+    // Only an absolute path is opened (localPath()); the model's rule does the rest.
+    if (storedPath.empty() || storedPath.front() != '/')
         return std::nullopt;
-    return local;
+    return entity_files::regularFile(storedPath);
 }
 
 std::optional<std::filesystem::path> LightroomFileLocator::localPath(std::string_view storedPath) {
