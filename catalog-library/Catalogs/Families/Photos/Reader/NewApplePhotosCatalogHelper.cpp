@@ -54,6 +54,18 @@ void readThenStore(Read&& read, Store&& store) {
     store();
 }
 
+// Each row's uuid and key (the column `keyColumn`), handed to `put`; a row lacking either is left out.
+template <class Put>
+void forEachUuidAndKey(Database& db, const std::string& sql, const StatementArguments& arguments,
+                       std::string_view keyColumn, Put&& put) {
+    db.forEachRow(sql, arguments, [&](const Row& row) {
+        auto uuid = row.get<std::optional<std::string>>("uuid");
+        const auto key = row.get<std::optional<std::int64_t>>(keyColumn);
+        if (uuid && key)
+            put(std::move(*uuid), *key);
+    });
+}
+
 // A number of the property list as a single-precision value (integers and reals alike).
 std::optional<float> plistNumber(const PropertyValue& dictionary, std::string_view key) {
     const PropertyValue* value = dictionary.find(key);
@@ -451,13 +463,9 @@ void NewApplePhotosCatalogHelper::loadAlbums(Database& db) {
     std::map<std::string, std::int64_t> albums;
     readThenStore(
         [&] {
-            db.forEachRow(schema()->text(Q::allAlbums), {entityPK(NewApplePhotosEntity::Album)},
-                          [&](const Row& row) {
-                              const auto uuid = row.get<std::optional<std::string>>("uuid");
-                              const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
-                              if (uuid && modelId)
-                                  albums[*uuid] = *modelId;
-                          });
+            forEachUuidAndKey(db, schema()->text(Q::allAlbums), {entityPK(NewApplePhotosEntity::Album)},
+                              "modelId",
+                              [&](std::string uuid, std::int64_t key) { albums[std::move(uuid)] = key; });
         },
         [&] {
             std::lock_guard lock(_cacheMutex);
@@ -470,11 +478,8 @@ void NewApplePhotosCatalogHelper::loadAssets(Database& db) {
     std::map<std::string, std::int64_t> images;
     std::map<std::string, std::int64_t> videos;
     const auto read = [&](Q query, std::map<std::string, std::int64_t>& cache) {
-        db.forEachRow(schema()->text(query), {}, [&](const Row& row) {
-            auto uuid = row.get<std::optional<std::string>>("uuid");
-            const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
-            if (uuid && modelId)
-                cache.insert_or_assign(std::move(*uuid), *modelId);
+        forEachUuidAndKey(db, schema()->text(query), {}, "modelId", [&](std::string uuid, std::int64_t key) {
+            cache.insert_or_assign(std::move(uuid), key);
         });
     };
     readThenStore(
@@ -494,13 +499,9 @@ void NewApplePhotosCatalogHelper::loadImportSessions(Database& db) {
     std::map<std::int64_t, std::string> sessions;
     readThenStore(
         [&] {
-            db.forEachRow(schema()->text(Q::importSessionsIds),
-                          {entityPK(NewApplePhotosEntity::ImportSession)}, [&](const Row& row) {
-                              const auto uuid = row.get<std::optional<std::string>>("uuid");
-                              const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
-                              if (uuid && key)
-                                  sessions[*key] = *uuid;
-                          });
+            forEachUuidAndKey(db, schema()->text(Q::importSessionsIds),
+                              {entityPK(NewApplePhotosEntity::ImportSession)}, "Z_PK",
+                              [&](std::string uuid, std::int64_t key) { sessions[key] = std::move(uuid); });
         },
         [&] {
             std::lock_guard lock(_cacheMutex);
