@@ -397,23 +397,32 @@ bool NewApplePhotosCatalogHelper::performLoad(CatalogLoadingHint hint) {
         throw;
     }
 
-    runStep(*pool, "- loading the albums Ids", "Unable to load the album cache for the Apple Photos catalog",
-            [&](Database& db) { loadAlbums(db); });
-    runStep(*pool, "- loading the assets Ids", "Unable to load the assets cache for the Apple Photos catalog",
-            [&](Database& db) { loadAssets(db); });
-    runStep(*pool, "- loading the import sessions Ids",
-            "Unable to load the import sessions cache for the Apple Photos catalog",
-            [&](Database& db) { loadImportSessions(db); });
-    runStep(*pool, "- loading the keywords", "Unable to load the keywords cache for the Apple Photos catalog",
-            [&](Database& db) { loadKeywords(db); });
-    runStep(*pool, "- loading the album root folders",
-            "Failed to find the root structure PK for the Apple Photos catalog",
-            [&](Database& db) { loadRootFolder(db); });
-    runStep(*pool, "- loading the catalog volumes",
-            "Error while retrieving the Volumes of the Apple Photos catalog",
-            [&](Database& db) { loadVolumes(db); });
-    runStep(*pool, "- loading the detected faces", "Unable to lookup face detections in",
-            [&](Database& db) { loadDetectedFaces(db); });
+    // The steps after the schema, in order: a step that fails is noted and the next runs.
+    struct LoadStep {
+        std::string_view startText;
+        std::string_view failurePrefix;
+        void (NewApplePhotosCatalogHelper::*load)(Database&);
+    };
+    static constexpr LoadStep steps[]{
+        {"- loading the albums Ids", "Unable to load the album cache for the Apple Photos catalog",
+         &NewApplePhotosCatalogHelper::loadAlbums},
+        {"- loading the assets Ids", "Unable to load the assets cache for the Apple Photos catalog",
+         &NewApplePhotosCatalogHelper::loadAssets},
+        {"- loading the import sessions Ids",
+         "Unable to load the import sessions cache for the Apple Photos catalog",
+         &NewApplePhotosCatalogHelper::loadImportSessions},
+        {"- loading the keywords", "Unable to load the keywords cache for the Apple Photos catalog",
+         &NewApplePhotosCatalogHelper::loadKeywords},
+        {"- loading the album root folders",
+         "Failed to find the root structure PK for the Apple Photos catalog",
+         &NewApplePhotosCatalogHelper::loadRootFolder},
+        {"- loading the catalog volumes", "Error while retrieving the Volumes of the Apple Photos catalog",
+         &NewApplePhotosCatalogHelper::loadVolumes},
+        {"- loading the detected faces", "Unable to lookup face detections in",
+         &NewApplePhotosCatalogHelper::loadDetectedFaces},
+    };
+    for (const LoadStep& step : steps)
+        runStep(*pool, step.startText, step.failurePrefix, [&](Database& db) { (this->*step.load)(db); });
     return true;
 }
 
