@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomFaces.h"
 
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomVersionDefinition.h"
 #include "catalog-library/Metadata/EXIF.h"
 #include "core/Geometry/GeometryUtilities.h"
 
@@ -13,28 +14,16 @@ namespace lightroom_faces {
 
 std::optional<std::int64_t> rotationOfOrientationCode(const std::optional<std::string>& code) {
     // The column's default is the empty text: a region whose orientation was never set is upright.
-    if (!code || code->empty() || *code == "AB" || *code == "BA")
+    if (!code || code->empty())
         return 0;
-    if (*code == "BC" || *code == "CB")
-        return 90;
-    if (*code == "CD" || *code == "DC")
-        return 180;
-    if (*code == "DA" || *code == "AD")
-        return 270;
-    return std::nullopt;
+    const auto orientation = lr_image_orientation::fromRawValue(*code);
+    if (!orientation)
+        return std::nullopt;
+    return lr_image_orientation::degrees(orientation);
 }
 
 std::string_view orientationCodeOfRotation(std::int64_t rotation) {
-    switch (rotation) {
-    case 90:
-        return "BC";
-    case 180:
-        return "CD";
-    case 270:
-        return "DA";
-    default:
-        return "AB";
-    }
+    return lr_image_orientation::rawValue(*lr_image_orientation::fromRotation(rotation));
 }
 
 } // namespace lightroom_faces
