@@ -22,23 +22,19 @@ using T = CatalogType;
 
 // The kinds of no family: the unknown kind and two applications the system only names.
 std::vector<CatalogFamily> kindsWithoutFamily() {
-    std::vector<CatalogFamily> rows;
-    rows.push_back({
-        .type = T::Unknown,
-        .description = "Unknown.Catalog",
-        .descriptionKey = "CatalogType.Unknown",
-        .shortName = "???",
-    });
-    rows.push_back({
-        .type = T::DXO,
-        .description = "DXO",
-        .shortName = "DXO",
-        .shortCode = "dx",
-        .hasProjects = true,
-        .viewTagBit = 8,
-    });
-    rows.push_back({.type = T::ACDSee, .description = "ACDSee", .shortName = "ACDSee", .viewTagBit = 16});
-    return rows;
+    return {
+        {.type = T::Unknown,
+         .description = "Unknown.Catalog",
+         .descriptionKey = "CatalogType.Unknown",
+         .shortName = "???"},
+        {.type = T::DXO,
+         .description = "DXO",
+         .shortName = "DXO",
+         .shortCode = "dx",
+         .hasProjects = true,
+         .viewTagBit = 8},
+        {.type = T::ACDSee, .description = "ACDSee", .shortName = "ACDSee", .viewTagBit = 16},
+    };
 }
 
 std::vector<CatalogFamily> makeRows() {

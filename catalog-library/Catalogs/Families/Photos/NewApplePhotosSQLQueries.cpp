@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Model/JoinedText.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quor::new_apple_photos_sql {
 
@@ -25,17 +26,20 @@ constexpr std::string_view kAssetColumns =
 constexpr std::string_view kMasterColumns = "    za.ZDATECREATED, za.ZADDEDDATE,za.ZEXTENDEDATTRIBUTES,\n"
                                             "    za.ZIMPORTSESSION, za.ZMASTER,\n";
 constexpr std::string_view kDurationColumn = "    za.ZDURATION,\n";
-constexpr std::string_view kVersionColumns = "    za.ZHASADJUSTMENTS,\n"
-                                             "    za.ZDATECREATED, za.ZADDEDDATE,\n"
+// After the version's adjustment flag.
+constexpr std::string_view kVersionColumns = "    za.ZDATECREATED, za.ZADDEDDATE,\n"
                                              "    za.ZIMPORTSESSION, za.ZMASTER,\n"
                                              "    za.ZADJUSTMENTTIMESTAMP,\n";
+// The asset table goes between these two.
 constexpr std::string_view kAttributesAndDescription =
     "    zaaa.ZTITLE as title,\n"
     "    zaaa.ZORIGINALFILESIZE, zaaa.ZORIGINALWIDTH, zaaa.ZORIGINALHEIGHT, zaaa.ZORIGINALFILENAME, "
     "za.ZLONGITUDE, za.ZLATITUDE,\n"
     "    zaaa.ZEXIFTIMESTAMPSTRING,zaaa.ZTIMEZONENAME,zaaa.ZTIMEZONEOFFSET,zaaa.ZORIGINALORIENTATION,\n"
     "    zad.ZLONGDESCRIPTION as caption\n"
-    "    FROM ZASSET za\n"
+    "    FROM ";
+constexpr std::string_view kAttributeJoins =
+    " za\n"
     "    LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa ON zaaa.Z_PK = za.ZADDITIONALATTRIBUTES\n"
     "    LEFT JOIN ZASSETDESCRIPTION zad ON zad.ZASSETATTRIBUTES = za.ZADDITIONALATTRIBUTES\n";
 constexpr std::string_view kVisibleImages = "    WHERE za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0\n"
@@ -43,6 +47,28 @@ constexpr std::string_view kVisibleImages = "    WHERE za.ZTRASHEDSTATE = 0 AND 
 constexpr std::string_view kVisibleVideos = "    WHERE za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0\n"
                                             "    AND ZKIND = 1";
 constexpr std::string_view kAssetOfKey = "    WHERE za.Z_PK = ?";
+
+// The three statements on assets with `asset` as the asset table and `adjustments` as the version's
+// line that selects its adjustment flag.
+template <const std::string_view& asset, const std::string_view& adjustments>
+struct AssetStatements {
+    static constexpr std::string_view masters =
+        joinedText<kAssetColumns, kMasterColumns, kAttributesAndDescription, asset, kAttributeJoins,
+                   kVisibleImages>;
+    static constexpr std::string_view videos =
+        joinedText<kAssetColumns, kMasterColumns, kDurationColumn, kAttributesAndDescription, asset,
+                   kAttributeJoins, kVisibleVideos>;
+    static constexpr std::string_view version =
+        joinedText<kAssetColumns, adjustments, kVersionColumns, kAttributesAndDescription, asset,
+                   kAttributeJoins, kAssetOfKey>;
+};
+
+constexpr std::string_view kAssetTable = "ZASSET";
+constexpr std::string_view kAdjustmentFlag = "    za.ZHASADJUSTMENTS,\n";
+using UsualAssets = AssetStatements<kAssetTable, kAdjustmentFlag>;
+constexpr std::string_view kAssetPlaceholder = "{asset}";
+constexpr std::string_view kAdjustmentsPlaceholder = "    za.{adjustments},\n";
+using AssetTemplates = AssetStatements<kAssetPlaceholder, kAdjustmentsPlaceholder>;
 
 // In case order.
 constexpr std::array<QueryText, count> kTexts{{
@@ -166,12 +192,11 @@ constexpr std::array<QueryText, count> kTexts{{
                          "WHERE ZTRASHEDSTATE = 0 AND ZVISIBILITYSTATE = 0\n"
                          "AND ZKIND = 1"},
     // 34
-    {"mastersQuery", joinedText<kAssetColumns, kMasterColumns, kAttributesAndDescription, kVisibleImages>},
+    {"mastersQuery", UsualAssets::masters},
     // 35
-    {"videosQuery",
-     joinedText<kAssetColumns, kMasterColumns, kDurationColumn, kAttributesAndDescription, kVisibleVideos>},
+    {"videosQuery", UsualAssets::videos},
     // 36
-    {"versionQuery", joinedText<kAssetColumns, kVersionColumns, kAttributesAndDescription, kAssetOfKey>},
+    {"versionQuery", UsualAssets::version},
     // 37
     {"allKeywordsQueryBigSur", "SELECT kw.Z_PK, kw.ZTITLE, kw.ZUUID, (select count(*) from Z_1KEYWORDS z1 "
                                "WHERE z1.Z_36KEYWORDS = kw.Z_PK) as count\n"
@@ -254,6 +279,16 @@ std::optional<NewApplePhotosSQLQueries> fromRawValue(std::string_view text) {
 
 std::string_view caseName(NewApplePhotosSQLQueries query) {
     return kTexts[static_cast<std::size_t>(query)].name;
+}
+
+std::optional<std::string_view> assetStatementTemplate(NewApplePhotosSQLQueries query) {
+    static constexpr std::pair<Q, std::string_view> templates[]{{Q::mastersQuery, AssetTemplates::masters},
+                                                                {Q::videosQuery, AssetTemplates::videos},
+                                                                {Q::versionQuery, AssetTemplates::version}};
+    for (const auto& [each, text] : templates)
+        if (each == query)
+            return text;
+    return std::nullopt;
 }
 
 const std::array<NewApplePhotosSQLQueries, count>& allCases() {

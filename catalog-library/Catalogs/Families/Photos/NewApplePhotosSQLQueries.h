@@ -85,6 +85,10 @@ std::optional<NewApplePhotosSQLQueries> fromRawValue(std::string_view text);
 // The case's name ("allPKs", "__allDetectedFaces__").
 std::string_view caseName(NewApplePhotosSQLQueries query);
 const std::array<NewApplePhotosSQLQueries, count>& allCases();
+// The text of one of the three statements on assets (mastersQuery, videosQuery, versionQuery) with
+// "{asset}" in place of the asset table and "{adjustments}" in place of its adjustment flag column, as
+// NewApplePhotosSchema renders them for a library; nothing for any other statement.
+std::optional<std::string_view> assetStatementTemplate(NewApplePhotosSQLQueries query);
 
 // Whether a library of this model version (PLModelVersion of its store metadata) takes the second
 // forms of the three version pairs: its model version divided by 1000, taken down to a whole number, is

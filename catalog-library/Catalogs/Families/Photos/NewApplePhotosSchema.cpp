@@ -1,7 +1,6 @@
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosSchema.h"
 
 #include "catalog-library/Catalogs/Model/CatalogError.h"
-#include "catalog-library/Catalogs/Model/JoinedText.h"
 #include "database/Database.h"
 #include "database/IdentifierAllowList.h"
 
@@ -18,37 +17,10 @@ namespace {
 using Q = NewApplePhotosSQLQueries;
 using Role = NewApplePhotosSchemaRole;
 
-// The masters, the videos and one version read the same columns of an asset, of its additional
-// attributes and of its description; they differ in a few columns of the asset and in the assets
-// they take.
-constexpr std::string_view kAssetColumns =
-    "    SELECT za.Z_PK, za.ZUUID, za.ZFILENAME, za.ZDIRECTORY, za.ZFAVORITE, za.ZWIDTH, za.ZHEIGHT, "
-    "za.ZORIENTATION,  za.ZORIGINALCOLORSPACE,\n";
-constexpr std::string_view kMasterColumns = "    za.ZDATECREATED, za.ZADDEDDATE,za.ZEXTENDEDATTRIBUTES,\n"
-                                            "    za.ZIMPORTSESSION, za.ZMASTER,\n";
-constexpr std::string_view kDurationColumn = "    za.ZDURATION,\n";
-constexpr std::string_view kVersionColumns = "    za.{adjustments},\n"
-                                             "    za.ZDATECREATED, za.ZADDEDDATE,\n"
-                                             "    za.ZIMPORTSESSION, za.ZMASTER,\n"
-                                             "    za.ZADJUSTMENTTIMESTAMP,\n";
-constexpr std::string_view kAttributesAndDescription =
-    "    zaaa.ZTITLE as title,\n"
-    "    zaaa.ZORIGINALFILESIZE, zaaa.ZORIGINALWIDTH, zaaa.ZORIGINALHEIGHT, zaaa.ZORIGINALFILENAME, "
-    "za.ZLONGITUDE, za.ZLATITUDE,\n"
-    "    zaaa.ZEXIFTIMESTAMPSTRING,zaaa.ZTIMEZONENAME,zaaa.ZTIMEZONEOFFSET,zaaa.ZORIGINALORIENTATION,\n"
-    "    zad.ZLONGDESCRIPTION as caption\n"
-    "    FROM {asset} za\n"
-    "    LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa ON zaaa.Z_PK = za.ZADDITIONALATTRIBUTES\n"
-    "    LEFT JOIN ZASSETDESCRIPTION zad ON zad.ZASSETATTRIBUTES = za.ZADDITIONALATTRIBUTES\n";
-constexpr std::string_view kVisibleImages = "    WHERE za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0\n"
-                                            "    AND ZKIND = 0";
-constexpr std::string_view kVisibleVideos = "    WHERE za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0\n"
-                                            "    AND ZKIND = 1";
-constexpr std::string_view kAssetOfKey = "    WHERE za.Z_PK = ?";
-
 // The statements that name a role, written with placeholders in braces; rendered with the names of
 // the usual numbering they give the texts of NewApplePhotosSQLQueries. Every other statement's text
-// is its own template.
+// is its own template. The three statements on assets are the ones NewApplePhotosSQLQueries builds its
+// own texts from, with the placeholders in place of the asset table and its adjustment flag.
 //   {asset}                the asset table
 //   {albumAssets}, {albumAssetsAlbum}, {albumAssetsAsset}
 //                          the album contents table and its album and asset columns
@@ -105,11 +77,9 @@ const std::vector<std::pair<Q, std::string_view>>& templates() {
         {Q::videosCountQuery, "SELECT count(*) from {asset}\n"
                               "WHERE ZTRASHEDSTATE = 0 AND ZVISIBILITYSTATE = 0\n"
                               "AND ZKIND = 1"},
-        {Q::mastersQuery,
-         joinedText<kAssetColumns, kMasterColumns, kAttributesAndDescription, kVisibleImages>},
-        {Q::videosQuery, joinedText<kAssetColumns, kMasterColumns, kDurationColumn, kAttributesAndDescription,
-                                    kVisibleVideos>},
-        {Q::versionQuery, joinedText<kAssetColumns, kVersionColumns, kAttributesAndDescription, kAssetOfKey>},
+        {Q::mastersQuery, *new_apple_photos_sql::assetStatementTemplate(Q::mastersQuery)},
+        {Q::videosQuery, *new_apple_photos_sql::assetStatementTemplate(Q::videosQuery)},
+        {Q::versionQuery, *new_apple_photos_sql::assetStatementTemplate(Q::versionQuery)},
         {Q::allKeywordsQueryBigSur, "SELECT kw.Z_PK, kw.ZTITLE, kw.ZUUID, (select count(*) from {keywords} "
                                     "z1 WHERE z1.{keywordsKeyword} = kw.Z_PK) as count\n"
                                     "FROM ZKEYWORD kw"},

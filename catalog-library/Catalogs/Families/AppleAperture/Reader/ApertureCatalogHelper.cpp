@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/SQLiteCatalogFiles.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/TextOperations.h"
@@ -380,34 +381,35 @@ std::shared_ptr<OrganizationFolder> ApertureCatalogHelper::folder(const std::str
 
 std::map<std::string, std::shared_ptr<ApertureOrganizationFolder>>
 ApertureCatalogHelper::loadedOrganizationFolders() const {
-    std::lock_guard lock(_stateMutex);
-    return _organizationFolders;
+    return kept_reads::copyOf(_stateMutex, _organizationFolders);
 }
 
 std::map<std::string, std::shared_ptr<ApertureProjectDefinition>>
 ApertureCatalogHelper::loadedProjects() const {
-    std::lock_guard lock(_stateMutex);
-    return _projects;
+    return kept_reads::copyOf(_stateMutex, _projects);
 }
 
 std::map<std::string, std::shared_ptr<ApertureFileVolume>> ApertureCatalogHelper::loadedFileVolumes() const {
-    std::lock_guard lock(_stateMutex);
-    return _fileVolumes;
+    return kept_reads::copyOf(_stateMutex, _fileVolumes);
 }
 
 ApertureCatalogHelper::TypedPlaces ApertureCatalogHelper::loadedPlaces() const {
-    std::lock_guard lock(_stateMutex);
-    return _typedPlaces;
+    return kept_reads::copyOf(_stateMutex, _typedPlaces);
 }
 
 std::shared_ptr<KeywordManager> ApertureCatalogHelper::keywordManager() const {
-    std::lock_guard lock(_stateMutex);
-    return _kwm;
+    return kept_reads::copyOf(_stateMutex, _kwm);
 }
 
 bool ApertureCatalogHelper::usesCloud() const {
-    std::lock_guard lock(_stateMutex);
-    return usesiCloud;
+    return kept_reads::copyOf(_stateMutex, usesiCloud);
+}
+
+void ApertureCatalogHelper::ScanSteps::operator()() {
+    if (!_monitoring)
+        return;
+    std::lock_guard lock(_mutex);
+    _reader.updateProgress(_scope, ++_count);
 }
 
 } // namespace quor

@@ -456,6 +456,23 @@ public:
     std::vector<CatalogReadIssue> readIssues() const override;
 
 protected:
+    // The steps of a scan whose rows complete on several threads: each call counts one more row done
+    // and moves the scope's progress to the count, one call at a time; a scan that is not monitored
+    // takes no steps.
+    class ScanSteps {
+    public:
+        ScanSteps(ApertureCatalogHelper& reader, ProgressScope scope, bool monitoring)
+            : _reader(reader), _scope(scope), _monitoring(monitoring) {}
+        void operator()();
+
+    private:
+        ApertureCatalogHelper& _reader;
+        ProgressScope _scope;
+        bool _monitoring;
+        std::mutex _mutex;
+        std::int64_t _count = 0;
+    };
+
     bool init(const std::optional<std::filesystem::path>& catalogUrl,
               const CatalogHelperConfiguration& configuration) override;
     void willLoad() override { prepareDatabases(); }
@@ -576,6 +593,11 @@ protected:
                const std::string& mastersFolder, FilePathTrie& trie, std::string& problem);
     // The photo-stream clause applies: a 3.6 library read without processPhotoStreams.
     bool leavesOutPhotoStreams();
+    // `sql` with the photo-stream clause when it applies.
+    std::string withoutPhotoStreams(std::string_view sql);
+    // The "uuid" texts of the masters `sql` selects, with the photo-stream clause when it applies and
+    // at most sizeLimit() of them.
+    std::set<std::string> limitedUuids(std::string_view sql);
     // The smallest size limit, when any is set.
     std::optional<std::int64_t> sizeLimit() const;
     // Runs `body` on a read of a side database opened for this call only; throws

@@ -43,10 +43,7 @@ std::set<std::string> ApertureCatalogHelper::versionIds() {
 }
 
 std::set<std::string> ApertureCatalogHelper::alternateMasterIds() {
-    std::string sql(Queries::alternateMasterUuids);
-    if (leavesOutPhotoStreams())
-        sql += Queries::photoStreamClause;
-    return allStrings(sql, "uuid");
+    return allStrings(withoutPhotoStreams(Queries::alternateMasterUuids), "uuid");
 }
 
 std::vector<CountOnDate> ApertureCatalogHelper::getPhotoDates() const {

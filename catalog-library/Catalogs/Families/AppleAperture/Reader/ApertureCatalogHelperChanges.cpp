@@ -82,6 +82,26 @@ void mastersOfList(Database& db, std::string_view statement, const std::vector<V
     }
 }
 
+// The masters `read` gathers in one read of the pool; nothing without a database, and nothing when
+// the read fails (logged, naming the relation it computed).
+template <class Read>
+std::optional<IdentifierSet> mastersInOneRead(const std::shared_ptr<DatabasePool>& pool,
+                                              std::string_view operation, std::string_view relation,
+                                              const std::string& catalogName, Read&& read) {
+    if (!pool)
+        return std::nullopt;
+    IdentifierSet masters;
+    try {
+        pool->read([&](Database& db) { read(db, masters); });
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::severe, operation,
+                         "Error while computing the {} relationship for catalog '{}': {}", relation,
+                         catalogName, describe(std::current_exception()));
+        return std::nullopt;
+    }
+    return masters;
+}
+
 } // namespace
 
 template <class Body>
@@ -164,12 +184,9 @@ std::optional<std::set<std::int64_t>> ApertureCatalogHelper::_collectIds(std::st
 
 std::optional<IdentifierSet>
 ApertureCatalogHelper::_mastersForVersionUuids(const IdentifierSet& versionUuids) {
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return std::nullopt;
-    IdentifierSet masters;
-    try {
-        pool->read([&](Database& db) {
+    return mastersInOneRead(
+        dbQueue.load(), "_mastersForVersionUuids(_:)", "master<->version", getCatalogName(),
+        [&](Database& db, IdentifierSet& masters) {
             std::int64_t total = 1;
             try {
                 total = fetchIntValue(db, Queries::visibleVersionCount).value_or(1);
@@ -190,34 +207,16 @@ ApertureCatalogHelper::_mastersForVersionUuids(const IdentifierSet& versionUuids
                               std::vector<std::string>(versionUuids.begin(), versionUuids.end()), masters);
             }
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "_mastersForVersionUuids(_:)",
-                         "Error while computing the master<->version relationship for catalog '{}': {}",
-                         getCatalogName(), describe(std::current_exception()));
-        return std::nullopt;
-    }
-    return masters;
 }
 
 std::optional<IdentifierSet>
 ApertureCatalogHelper::_mastersForVersionIds(const std::set<std::int64_t>& versionIds) {
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return std::nullopt;
-    IdentifierSet masters;
-    try {
-        pool->read([&](Database& db) {
-            mastersOfList(db, Queries::mastersOfVersionIds,
-                          std::vector<std::int64_t>(versionIds.begin(), versionIds.end()), masters);
-        });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(
-            LogLevel::severe, "_mastersForVersionIds(_:)",
-            "Error while computing the master<->version(modelId) relationship for catalog '{}': {}",
-            getCatalogName(), describe(std::current_exception()));
-        return std::nullopt;
-    }
-    return masters;
+    return mastersInOneRead(dbQueue.load(), "_mastersForVersionIds(_:)", "master<->version(modelId)",
+                            getCatalogName(), [&](Database& db, IdentifierSet& masters) {
+                                mastersOfList(db, Queries::mastersOfVersionIds,
+                                              std::vector<std::int64_t>(versionIds.begin(), versionIds.end()),
+                                              masters);
+                            });
 }
 
 bool ApertureCatalogHelper::needsSync(Date since, const FingerprintRef&) {

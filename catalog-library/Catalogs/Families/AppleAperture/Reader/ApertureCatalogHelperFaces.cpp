@@ -28,9 +28,7 @@ namespace quor {
 
 namespace {
 
-using aperture_rows::integerColumn;
-using aperture_rows::realColumn;
-using aperture_rows::textColumn;
+using namespace aperture_rows;
 
 namespace fs = std::filesystem;
 

@@ -91,10 +91,7 @@ std::optional<MasterRootFolder> ApertureCatalogHelper::masterRootFolder(const st
 }
 
 std::pair<std::int64_t, std::int64_t> ApertureCatalogHelper::mastersFileSizes() {
-    std::string sql(Queries::fileSizes);
-    if (leavesOutPhotoStreams())
-        sql += Queries::photoStreamClause;
-    sql += Queries::fileSizesGrouping;
+    const std::string sql = withoutPhotoStreams(Queries::fileSizes) + std::string(Queries::fileSizesGrouping);
     std::int64_t referenced = 0;
     std::int64_t managed = 0;
     // A failed read keeps the totals set before the failure.

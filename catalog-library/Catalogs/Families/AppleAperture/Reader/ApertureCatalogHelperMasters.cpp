@@ -28,10 +28,7 @@ namespace quor {
 
 namespace {
 
-using aperture_rows::integerColumn;
-using aperture_rows::realColumn;
-using aperture_rows::referenceDate;
-using aperture_rows::textColumn;
+using namespace aperture_rows;
 
 using Queries = ApertureReadQueries;
 namespace paths = aperture_paths;
@@ -73,8 +70,7 @@ void ApertureCatalogHelper::addReadIssue(std::string description) {
 }
 
 std::vector<CatalogReadIssue> ApertureCatalogHelper::readIssues() const {
-    std::lock_guard lock(_stateMutex);
-    return _readIssues;
+    return kept_reads::copyOf(_stateMutex, _readIssues);
 }
 
 bool ApertureCatalogHelper::leavesOutPhotoStreams() {
@@ -89,13 +85,22 @@ std::optional<std::int64_t> ApertureCatalogHelper::sizeLimit() const {
     return *std::min_element(_sizeLimits.begin(), _sizeLimits.end());
 }
 
-std::set<std::string> ApertureCatalogHelper::masterIds() {
-    std::string sql(Queries::masterUuids);
+std::string ApertureCatalogHelper::withoutPhotoStreams(std::string_view sql) {
+    std::string text(sql);
     if (leavesOutPhotoStreams())
-        sql += Queries::photoStreamClause;
+        text += Queries::photoStreamClause;
+    return text;
+}
+
+std::set<std::string> ApertureCatalogHelper::limitedUuids(std::string_view sql) {
+    std::string text = withoutPhotoStreams(sql);
     if (const auto limit = sizeLimit())
-        sql += std::string(Queries::limitClause) + std::to_string(std::max<std::int64_t>(*limit, 0));
-    return allStrings(sql, "uuid");
+        text += std::string(Queries::limitClause) + std::to_string(std::max<std::int64_t>(*limit, 0));
+    return allStrings(text, "uuid");
+}
+
+std::set<std::string> ApertureCatalogHelper::masterIds() {
+    return limitedUuids(Queries::masterUuids);
 }
 
 HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancellation,
@@ -144,13 +149,9 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
         return {};
     }
 
-    std::string mastersSql(Queries::masters);
-    std::string countSql(Queries::masterCount);
-    if (leavesOutPhotoStreams()) {
-        mastersSql += Queries::photoStreamClause;
-        countSql += Queries::photoStreamClause;
-    }
-    mastersSql += Queries::mastersGrouping;
+    const std::string mastersSql =
+        withoutPhotoStreams(Queries::masters) + std::string(Queries::mastersGrouping);
+    const std::string countSql = withoutPhotoStreams(Queries::masterCount);
     const bool limited = sizeLimit().has_value();
     const std::set<std::string> accepted = limited ? masterIds() : std::set<std::string>{};
     const auto volumes = loadedFileVolumes();

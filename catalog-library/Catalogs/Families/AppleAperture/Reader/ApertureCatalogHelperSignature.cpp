@@ -78,6 +78,20 @@ std::string digest(const std::shared_ptr<DatabasePool>& pool, std::string_view p
     return summary_signature::digestOfItems(items);
 }
 
+// The digest body of each row's uuid and `column` text, in row order; a row lacking either is left out.
+auto uuidsAndTexts(std::string_view sql, std::string_view column) {
+    return [sql, column](Database& db, Items& items) {
+        db.forEachRow(sql, {}, [&](const Row& row) {
+            const auto uuid = storedText(row, "uuid");
+            const auto text = storedText(row, column);
+            if (!uuid || !text)
+                return;
+            items.push_back(*uuid);
+            items.push_back(*text);
+        });
+    };
+}
+
 std::string decimalDigest(std::int64_t value) {
     return CatalogSignature::sha1Hex(fmt::format("{}", value));
 }
@@ -92,16 +106,7 @@ std::string ApertureCatalogHelper::getImportHash(const CatalogSignature* signatu
             return signature ? CatalogSignature::sha1Hex(signature->lastImportDateAsIso8601())
                              : std::string();
         },
-        [](Database& db, Items& items) {
-            db.forEachRow(Queries::imports, {}, [&](const Row& row) {
-                const auto uuid = storedText(row, "uuid");
-                const auto time = storedText(row, "importTime");
-                if (!uuid || !time)
-                    return;
-                items.push_back(*uuid);
-                items.push_back(*time);
-            });
-        });
+        uuidsAndTexts(Queries::imports, "importTime"));
 }
 
 std::string ApertureCatalogHelper::getAlbumContentHash(const CatalogSignature* signature, bool& failed) {
@@ -124,16 +129,7 @@ std::string ApertureCatalogHelper::getAlbumMetaHash(const CatalogSignature* sign
     return digest(
         dbQueue.load(), "Unable to compute the album-meta-hash of the Aperture catalog '", getCatalogName(),
         failed, [&] { return decimalDigest(signature ? signature->albumCount() : 0); },
-        [](Database& db, Items& items) {
-            db.forEachRow(Queries::albumMeta, {}, [&](const Row& row) {
-                const auto uuid = storedText(row, "uuid");
-                const auto name = storedText(row, "name");
-                if (!uuid || !name)
-                    return;
-                items.push_back(*uuid);
-                items.push_back(*name);
-            });
-        });
+        uuidsAndTexts(Queries::albumMeta, "name"));
 }
 
 std::string ApertureCatalogHelper::getAdjustmentHash(const CatalogSignature* signature, bool& failed) {

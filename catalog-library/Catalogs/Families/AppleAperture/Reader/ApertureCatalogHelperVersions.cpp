@@ -34,10 +34,7 @@ namespace quor {
 
 namespace {
 
-using aperture_rows::integerColumn;
-using aperture_rows::realColumn;
-using aperture_rows::referenceDate;
-using aperture_rows::textColumn;
+using namespace aperture_rows;
 
 namespace fs = std::filesystem;
 using Constants = ApertureCatalogHelperConstants;
@@ -387,14 +384,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
         (catalogUrl / ApertureLibraryFiles::databaseFolder / "Versions").string();
 
     std::atomic<bool> keepGoing = true;
-    std::atomic<std::int64_t> counter = 0;
-    std::mutex progressMutex;
-    const auto advance = [&] {
-        if (!monitoring)
-            return;
-        std::lock_guard lock(progressMutex);
-        updateProgress(ProgressScope::versionScanning, ++counter);
-    };
+    ScanSteps advance(*this, ProgressScope::versionScanning, monitoring);
     std::vector<std::shared_ptr<AperturePhotoVersionDefinition>> collected;
     // The stored adjustment rows of each collected version, decoded by its completion.
     std::vector<StoredAdjustmentRows> pendingAdjustments;

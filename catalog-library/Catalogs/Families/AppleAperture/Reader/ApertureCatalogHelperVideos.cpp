@@ -32,10 +32,7 @@ namespace quor {
 
 namespace {
 
-using aperture_rows::integerColumn;
-using aperture_rows::realColumn;
-using aperture_rows::referenceDate;
-using aperture_rows::textColumn;
+using namespace aperture_rows;
 using kept_reads::valuesOf;
 
 using Queries = ApertureReadQueries;
@@ -52,12 +49,7 @@ using Constants = ApertureCatalogHelperConstants;
 } // namespace
 
 std::set<std::string> ApertureCatalogHelper::videoIds() {
-    std::string sql(Queries::videoUuids);
-    if (leavesOutPhotoStreams())
-        sql += Queries::photoStreamClause;
-    if (const auto limit = sizeLimit())
-        sql += std::string(Queries::limitClause) + std::to_string(std::max<std::int64_t>(*limit, 0));
-    return allStrings(sql, "uuid");
+    return limitedUuids(Queries::videoUuids);
 }
 
 HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellation) {
@@ -70,13 +62,9 @@ HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellat
     if (!pool)
         return {};
 
-    std::string videosSql(Queries::videos);
-    std::string countSql(Queries::videoCount);
-    if (leavesOutPhotoStreams()) {
-        countSql += Queries::photoStreamClause;
-        videosSql += Queries::photoStreamClause;
-    }
-    videosSql += Queries::mastersGrouping;
+    const std::string videosSql =
+        withoutPhotoStreams(Queries::videos) + std::string(Queries::mastersGrouping);
+    const std::string countSql = withoutPhotoStreams(Queries::videoCount);
     const bool limited = sizeLimit().has_value();
     const std::set<std::string> accepted = limited ? videoIds() : std::set<std::string>{};
     const auto volumes = loadedFileVolumes();
@@ -258,14 +246,7 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
     const bool monitoring = progressQueue.has_value();
 
     std::atomic<bool> keepGoing = true;
-    std::atomic<std::int64_t> counter = 0;
-    std::mutex progressMutex;
-    const auto advance = [&] {
-        if (!monitoring)
-            return;
-        std::lock_guard lock(progressMutex);
-        updateProgress(ProgressScope::videoScanning, ++counter);
-    };
+    ScanSteps advance(*this, ProgressScope::videoScanning, monitoring);
     std::vector<std::shared_ptr<ApertureVideoVersionDefinition>> collected;
     bool failed = false;
 

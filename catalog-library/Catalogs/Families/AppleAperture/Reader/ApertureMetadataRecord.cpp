@@ -4,6 +4,7 @@
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "core/Dates/DateRegion.h"
 #include "core/Imaging/ImagePropertyKeys.h"
+#include "platform/PropertyList/PropertyListCoding.h"
 
 #include <fmt/format.h>
 #include <unicode/calendar.h>
@@ -122,12 +123,7 @@ std::optional<std::int64_t> daysFromCivil(int year, int month, int day) {
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (day > lengths[month - 1] + (month == 2 && leap ? 1 : 0))
         return std::nullopt;
-    const int y = year - (month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+    return propertylist::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
 }
 
 // Seconds of "HHmmss" followed by an optional "±hhmm" zone, and the zone's offset; nothing when the

@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/IView/Reader/IVPhotoMetadataBuilder.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "core/Base/FileDescriptor.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "platform/PathMapping/PathMapping.h"
@@ -187,8 +188,7 @@ std::string IVCatalogHelper::getCatalogName() const {
 // MARK: Identity
 
 std::string IVCatalogHelper::catalogUUID() const {
-    std::lock_guard lock(_identityMutex);
-    return _catalogUUID;
+    return kept_reads::copyOf(_identityMutex, _catalogUUID);
 }
 
 void IVCatalogHelper::setCatalogUUID(std::string uuid) {
@@ -215,8 +215,7 @@ void IVCatalogHelper::clearTarget() {
 }
 
 std::shared_ptr<MasterTrigger> IVCatalogHelper::target() const {
-    std::lock_guard lock(_targetMutex);
-    return _target;
+    return kept_reads::copyOf(_targetMutex, _target);
 }
 
 // MARK: Loading
@@ -366,18 +365,15 @@ CatalogInfo IVCatalogHelper::getInfo() {
 }
 
 std::shared_ptr<const CatalogSignature> IVCatalogHelper::signature() {
-    std::lock_guard lock(_loadMutex);
-    return _signature;
+    return kept_reads::copyOf(_loadMutex, _signature);
 }
 
 std::optional<std::string> IVCatalogHelper::readWarning() const {
-    std::lock_guard lock(_loadMutex);
-    return _readWarning;
+    return kept_reads::copyOf(_loadMutex, _readWarning);
 }
 
 std::vector<CatalogReadIssue> IVCatalogHelper::readIssues() const {
-    std::lock_guard lock(_loadMutex);
-    return _readIssues;
+    return kept_reads::copyOf(_loadMutex, _readIssues);
 }
 
 // MARK: Paths

@@ -395,8 +395,7 @@ void ApplePhotosCatalogHelper::addReadIssue(std::string description) {
 }
 
 std::vector<CatalogReadIssue> ApplePhotosCatalogHelper::readIssues() const {
-    std::lock_guard lock(_stateMutex);
-    return _readIssues;
+    return kept_reads::copyOf(_stateMutex, _readIssues);
 }
 
 // MARK: Load

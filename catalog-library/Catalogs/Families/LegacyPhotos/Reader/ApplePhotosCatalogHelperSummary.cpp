@@ -229,60 +229,46 @@ std::string digestOrFallback(const std::shared_ptr<DatabasePool>& pool, Body&& b
     }
 }
 
+// The digest of each row's uuid and `column` texts, in row order (a row lacking either is left out);
+// the fall-back when there is no database or the read fails.
+std::string digestOfUuidsAnd(const std::shared_ptr<DatabasePool>& pool, std::string_view sql,
+                             std::string_view column, const std::string& fallback) {
+    return digestOrFallback(
+        pool,
+        [&](Database& db, Items& items) {
+            db.forEachRow(sql, {}, [&](const Row& row) {
+                const auto uuid = storedText(row, "uuid");
+                const auto value = storedInteger(row, column);
+                if (!uuid || !value)
+                    return;
+                items.push_back(*uuid);
+                items.push_back(*value);
+            });
+        },
+        fallback);
+}
+
 } // namespace
 
 std::string ApplePhotosCatalogHelper::getImportHash(const CatalogSignature* fallback) {
-    return digestOrFallback(
-        dbQueue.load(),
-        [](Database& db, Items& items) {
-            db.forEachRow("SELECT imp.uuid, imp.importDate\nFROM RKImportGroup imp\nWHERE isSynthesized = 0",
-                          {}, [&](const Row& row) {
-                              const auto uuid = storedText(row, "uuid");
-                              const auto date = storedInteger(row, "importDate");
-                              if (!uuid || !date)
-                                  return;
-                              items.push_back(*uuid);
-                              items.push_back(*date);
-                          });
-        },
-        fallback ? fallback->lastImportDateAsIso8601() : "");
+    return digestOfUuidsAnd(
+        dbQueue.load(), "SELECT imp.uuid, imp.importDate\nFROM RKImportGroup imp\nWHERE isSynthesized = 0",
+        "importDate", fallback ? fallback->lastImportDateAsIso8601() : "");
 }
 
 std::string ApplePhotosCatalogHelper::getAlbumContentHash(const CatalogSignature* fallback) {
-    return digestOrFallback(
-        dbQueue.load(),
-        [](Database& db, Items& items) {
-            db.forEachRow("SELECT al.name, al.recentUserChangeDate, al.uuid\nFROM RKAlbum al\nWHERE "
-                          "al.isMagic=0\nORDER "
-                          "BY al.uuid",
-                          {}, [&](const Row& row) {
-                              const auto uuid = storedText(row, "uuid");
-                              const auto changed = storedInteger(row, "recentUserChangeDate");
-                              if (!uuid || !changed)
-                                  return;
-                              items.push_back(*uuid);
-                              items.push_back(*changed);
-                          });
-        },
-        fallback ? std::to_string(fallback->albumCount()) : "");
+    return digestOfUuidsAnd(dbQueue.load(),
+                            "SELECT al.name, al.recentUserChangeDate, al.uuid\nFROM RKAlbum al\nWHERE "
+                            "al.isMagic=0\nORDER "
+                            "BY al.uuid",
+                            "recentUserChangeDate", fallback ? std::to_string(fallback->albumCount()) : "");
 }
 
 std::string ApplePhotosCatalogHelper::getMasterHash(const CatalogSignature* fallback) {
-    return digestOrFallback(
+    return digestOfUuidsAnd(
         dbQueue.load(),
-        [](Database& db, Items& items) {
-            db.forEachRow(
-                "SELECT modelId, uuid, fileModificationDate\nFROM RKMaster\nORDER by modelId desc\nLIMIT 10",
-                {}, [&](const Row& row) {
-                    const auto uuid = storedText(row, "uuid");
-                    const auto modified = storedInteger(row, "fileModificationDate");
-                    if (!uuid || !modified)
-                        return;
-                    items.push_back(*uuid);
-                    items.push_back(*modified);
-                });
-        },
-        fallback ? std::to_string(fallback->masterCount()) : "");
+        "SELECT modelId, uuid, fileModificationDate\nFROM RKMaster\nORDER by modelId desc\nLIMIT 10",
+        "fileModificationDate", fallback ? std::to_string(fallback->masterCount()) : "");
 }
 
 std::string ApplePhotosCatalogHelper::getVersionHash(const CatalogSignature* fallback) {

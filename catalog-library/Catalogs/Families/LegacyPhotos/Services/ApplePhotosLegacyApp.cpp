@@ -1,39 +1,13 @@
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Services/ApplePhotosLegacyApp.h"
 
-#include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
-
 #include <functional>
 
 namespace quor {
-
-namespace {
-
-const CatalogAppVersionValues& values() {
-    return catalogAppVersionValues(CatalogAppDescriptor::ApplePhotosLegacyApp);
-}
-
-} // namespace
 
 const std::shared_ptr<const ApplePhotosLegacyApp>& ApplePhotosLegacyApp::shared() {
     static const std::shared_ptr<const ApplePhotosLegacyApp> app =
         std::make_shared<const ApplePhotosLegacyApp>();
     return app;
-}
-
-const SemanticVersion& ApplePhotosLegacyApp::minimumVersion() {
-    return values().version;
-}
-
-const SemanticVersion& ApplePhotosLegacyApp::thresholdVersion() {
-    return values().atLeastVersion;
-}
-
-bool ApplePhotosLegacyApp::isReferenceVersion(const std::optional<SemanticVersion>& version) {
-    return version && version->compare(values().equalityVersion) == 0;
-}
-
-bool ApplePhotosLegacyApp::isSupportedVersion(const std::optional<SemanticVersion>& version) {
-    return version && version->compare(values().atLeastVersion) >= 0;
 }
 
 std::size_t

@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopError.h"
 
+#include <array>
+#include <cstddef>
 #include <utility>
 
 namespace quor {
@@ -39,19 +41,12 @@ LightroomError LightroomError::noAdjustmentsInDB() {
 }
 
 std::string_view LightroomError::toString(Code code) {
-    switch (code) {
-    case Code::malformedAdjustmentsInDB:
-        return "malformedAdjustmentsInDB";
-    case Code::unableToConvertAdjustmentToJSON:
-        return "unableToConvertAdjustmentToJSON";
-    case Code::unsupportedAdjustmentsSetting:
-        return "unsupportedAdjustmentsSetting";
-    case Code::cannotWriteAdobeVariable:
-        return "cannotWriteAdobeVariable";
-    case Code::noAdjustmentsInDB:
-        return "noAdjustmentsInDB";
-    }
-    return "unknown";
+    // In case order.
+    static constexpr std::array<std::string_view, 5> names{
+        "malformedAdjustmentsInDB", "unableToConvertAdjustmentToJSON", "unsupportedAdjustmentsSetting",
+        "cannotWriteAdobeVariable", "noAdjustmentsInDB"};
+    const auto index = static_cast<std::size_t>(code);
+    return index < names.size() ? names[index] : "unknown";
 }
 
 } // namespace quor

@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomFaces.h"
 
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomVersionDefinition.h"
 #include "catalog-library/Metadata/EXIF.h"
 #include "core/Geometry/GeometryUtilities.h"
 
@@ -8,34 +9,21 @@
 namespace quor {
 
 using lightroom_decoding::optional;
-using lightroom_decoding::required;
 
 namespace lightroom_faces {
 
 std::optional<std::int64_t> rotationOfOrientationCode(const std::optional<std::string>& code) {
     // The column's default is the empty text: a region whose orientation was never set is upright.
-    if (!code || code->empty() || *code == "AB" || *code == "BA")
+    if (!code || code->empty())
         return 0;
-    if (*code == "BC" || *code == "CB")
-        return 90;
-    if (*code == "CD" || *code == "DC")
-        return 180;
-    if (*code == "DA" || *code == "AD")
-        return 270;
-    return std::nullopt;
+    const auto orientation = lr_image_orientation::fromRawValue(*code);
+    if (!orientation)
+        return std::nullopt;
+    return lr_image_orientation::degrees(orientation);
 }
 
 std::string_view orientationCodeOfRotation(std::int64_t rotation) {
-    switch (rotation) {
-    case 90:
-        return "BC";
-    case 180:
-        return "CD";
-    case 270:
-        return "DA";
-    default:
-        return "AB";
-    }
+    return lr_image_orientation::rawValue(*lr_image_orientation::fromRotation(rotation));
 }
 
 } // namespace lightroom_faces
@@ -70,132 +58,6 @@ AgLibraryFace AgLibraryFace::make(std::int64_t id, std::optional<std::int64_t> c
     row.tr_y = 1.0f - maxY;
     row.version = 0;
     return row;
-}
-
-AgLibraryFace AgLibraryFace::fromRow(const Row& row) {
-    AgLibraryFace r;
-    r.id_local = required<std::int64_t>(row, Columns::id_local);
-    r.bl_x = required<float>(row, Columns::bl_x);
-    r.bl_y = required<float>(row, Columns::bl_y);
-    r.br_x = required<float>(row, Columns::br_x);
-    r.br_y = required<float>(row, Columns::br_y);
-    r.cluster = optional<std::int64_t>(row, Columns::cluster);
-    r.compatibleVersion = optional<std::int64_t>(row, Columns::compatibleVersion);
-    r.ignored = optional<bool>(row, Columns::ignored);
-    r.image = required<std::int64_t>(row, Columns::image);
-    r.imageOrientation = required<std::string>(row, Columns::imageOrientation);
-    r.orientation = required<std::int64_t>(row, Columns::orientation);
-    r.origination = required<std::int64_t>(row, Columns::origination);
-    r.propertiesCache = optional<std::string>(row, Columns::propertiesCache);
-    r.regionType = required<std::int64_t>(row, Columns::regionType);
-    r.skipSuggestion = optional<bool>(row, Columns::skipSuggestion);
-    r.tl_x = required<float>(row, Columns::tl_x);
-    r.tl_y = required<float>(row, Columns::tl_y);
-    r.touchCount = required<std::int64_t>(row, Columns::touchCount);
-    r.touchTime = required<double>(row, Columns::touchTime);
-    r.tr_x = required<float>(row, Columns::tr_x);
-    r.tr_y = required<float>(row, Columns::tr_y);
-    r.version = required<std::int64_t>(row, Columns::version);
-    return r;
-}
-
-void AgLibraryFace::bind(RecordValues& values) const {
-    values.set(Columns::id_local, id_local);
-    values.set(Columns::bl_x, bl_x);
-    values.set(Columns::bl_y, bl_y);
-    values.set(Columns::br_x, br_x);
-    values.set(Columns::br_y, br_y);
-    values.set(Columns::cluster, cluster);
-    values.set(Columns::compatibleVersion, compatibleVersion);
-    values.set(Columns::ignored, ignored);
-    values.set(Columns::image, image);
-    values.set(Columns::imageOrientation, imageOrientation);
-    values.set(Columns::orientation, orientation);
-    values.set(Columns::origination, origination);
-    values.set(Columns::propertiesCache, propertiesCache);
-    values.set(Columns::regionType, regionType);
-    values.set(Columns::skipSuggestion, skipSuggestion);
-    values.set(Columns::tl_x, tl_x);
-    values.set(Columns::tl_y, tl_y);
-    values.set(Columns::touchCount, touchCount);
-    values.set(Columns::touchTime, touchTime);
-    values.set(Columns::tr_x, tr_x);
-    values.set(Columns::tr_y, tr_y);
-    values.set(Columns::version, version);
-}
-
-// MARK: The other face records
-
-AgLibraryFaceCluster AgLibraryFaceCluster::fromRow(const Row& row) {
-    AgLibraryFaceCluster r;
-    r.id_local = required<std::int64_t>(row, Columns::id_local);
-    r.keyFace = optional<std::int64_t>(row, Columns::keyFace);
-    return r;
-}
-
-void AgLibraryFaceCluster::bind(RecordValues& values) const {
-    values.set(Columns::id_local, id_local);
-    values.set(Columns::keyFace, keyFace);
-}
-
-AgLibraryFaceData AgLibraryFaceData::fromRow(const Row& row) {
-    AgLibraryFaceData r;
-    r.id_local = required<std::int64_t>(row, Columns::id_local);
-    r.data = optional<std::string>(row, Columns::data);
-    r.face = required<std::int64_t>(row, Columns::face);
-    return r;
-}
-
-void AgLibraryFaceData::bind(RecordValues& values) const {
-    values.set(Columns::id_local, id_local);
-    values.set(Columns::data, data);
-    values.set(Columns::face, face);
-}
-
-AgLibraryKeywordFace AgLibraryKeywordFace::fromRow(const Row& row) {
-    AgLibraryKeywordFace r;
-    r.id_local = required<std::int64_t>(row, Columns::id_local);
-    r.face = required<std::int64_t>(row, Columns::face);
-    r.keyFace = optional<std::int64_t>(row, Columns::keyFace);
-    r.rankOrder = optional<std::int64_t>(row, Columns::rankOrder);
-    r.tag = required<std::int64_t>(row, Columns::tag);
-    r.userPick = optional<std::int64_t>(row, Columns::userPick);
-    r.userReject = optional<std::int64_t>(row, Columns::userReject);
-    return r;
-}
-
-void AgLibraryKeywordFace::bind(RecordValues& values) const {
-    values.set(Columns::id_local, id_local);
-    values.set(Columns::face, face);
-    values.set(Columns::keyFace, keyFace);
-    values.set(Columns::rankOrder, rankOrder);
-    values.set(Columns::tag, tag);
-    values.set(Columns::userPick, userPick);
-    values.set(Columns::userReject, userReject);
-}
-
-AgLibraryImageFaceProcessHistory AgLibraryImageFaceProcessHistory::fromRow(const Row& row) {
-    AgLibraryImageFaceProcessHistory r;
-    r.id_local = required<std::int64_t>(row, Columns::id_local);
-    r.image = required<std::int64_t>(row, Columns::image);
-    r.lastFaceDetector = optional<std::int64_t>(row, Columns::lastFaceDetector);
-    r.lastFaceRecognizer = optional<std::int64_t>(row, Columns::lastFaceRecognizer);
-    r.lastImageIndexer = optional<std::int64_t>(row, Columns::lastImageIndexer);
-    r.lastImageOrientation = optional<std::string>(row, Columns::lastImageOrientation);
-    r.lastTryStatus = optional<bool>(row, Columns::lastTryStatus);
-    r.userTouched = optional<bool>(row, Columns::userTouched);
-    return r;
-}
-
-void AgLibraryImageFaceProcessHistory::bind(RecordValues& values) const {
-    values.set(Columns::id_local, id_local);
-    values.set(Columns::image, image);
-    values.set(Columns::lastFaceDetector, lastFaceDetector);
-    values.set(Columns::lastFaceRecognizer, lastFaceRecognizer);
-    values.set(Columns::lastImageIndexer, lastImageIndexer);
-    values.set(Columns::lastImageOrientation, lastImageOrientation);
-    values.set(Columns::lastTryStatus, lastTryStatus);
-    values.set(Columns::userTouched, userTouched);
 }
 
 // MARK: LightroomDetectedFace

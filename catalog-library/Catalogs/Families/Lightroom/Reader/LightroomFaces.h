@@ -16,7 +16,8 @@
 //
 // All five records decode by column name: Lightroom 5's face tables lack some of Lightroom Classic's
 // columns (AgLibraryFace has no "ignored" or "skipSuggestion"), and those read as absent. Each
-// record inserts every declared column, in Lightroom Classic's order, with a plain INSERT.
+// record inserts every declared column, in Lightroom Classic's order, with a plain INSERT. Like the
+// records of LightroomRecordEntities.h, each lists its fields once, and decodes and binds by that list.
 
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomRecordDecoding.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -32,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace quor {
 
@@ -122,8 +124,34 @@ struct AgLibraryFace {
     static AgLibraryFace make(std::int64_t id, std::optional<std::int64_t> cluster, const DetectedFace& face,
                               std::int64_t image, Date now = Date::now());
 
-    static AgLibraryFace fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgLibraryFace::id_local),
+        lightroom_decoding::field(Columns::bl_x, &AgLibraryFace::bl_x),
+        lightroom_decoding::field(Columns::bl_y, &AgLibraryFace::bl_y),
+        lightroom_decoding::field(Columns::br_x, &AgLibraryFace::br_x),
+        lightroom_decoding::field(Columns::br_y, &AgLibraryFace::br_y),
+        lightroom_decoding::field(Columns::cluster, &AgLibraryFace::cluster),
+        lightroom_decoding::field(Columns::compatibleVersion, &AgLibraryFace::compatibleVersion),
+        lightroom_decoding::field(Columns::ignored, &AgLibraryFace::ignored),
+        lightroom_decoding::field(Columns::image, &AgLibraryFace::image),
+        lightroom_decoding::field(Columns::imageOrientation, &AgLibraryFace::imageOrientation),
+        lightroom_decoding::field(Columns::orientation, &AgLibraryFace::orientation),
+        lightroom_decoding::field(Columns::origination, &AgLibraryFace::origination),
+        lightroom_decoding::field(Columns::propertiesCache, &AgLibraryFace::propertiesCache),
+        lightroom_decoding::field(Columns::regionType, &AgLibraryFace::regionType),
+        lightroom_decoding::field(Columns::skipSuggestion, &AgLibraryFace::skipSuggestion),
+        lightroom_decoding::field(Columns::tl_x, &AgLibraryFace::tl_x),
+        lightroom_decoding::field(Columns::tl_y, &AgLibraryFace::tl_y),
+        lightroom_decoding::field(Columns::touchCount, &AgLibraryFace::touchCount),
+        lightroom_decoding::field(Columns::touchTime, &AgLibraryFace::touchTime),
+        lightroom_decoding::field(Columns::tr_x, &AgLibraryFace::tr_x),
+        lightroom_decoding::field(Columns::tr_y, &AgLibraryFace::tr_y),
+        lightroom_decoding::field(Columns::version, &AgLibraryFace::version)};
+
+    static AgLibraryFace fromRow(const Row& row) { return lightroom_decoding::decodeFields(row, fields); }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgLibraryFace&) const = default;
 };
 
@@ -138,8 +166,16 @@ struct AgLibraryFaceCluster {
     std::int64_t id_local = 0;
     std::optional<std::int64_t> keyFace;
 
-    static AgLibraryFaceCluster fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgLibraryFaceCluster::id_local),
+        lightroom_decoding::field(Columns::keyFace, &AgLibraryFaceCluster::keyFace)};
+
+    static AgLibraryFaceCluster fromRow(const Row& row) {
+        return lightroom_decoding::decodeFields(row, fields);
+    }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgLibraryFaceCluster&) const = default;
 };
 
@@ -157,8 +193,15 @@ struct AgLibraryFaceData {
     // The AgLibraryFace.id_local of the region.
     std::int64_t face = 0;
 
-    static AgLibraryFaceData fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgLibraryFaceData::id_local),
+        lightroom_decoding::field(Columns::data, &AgLibraryFaceData::data),
+        lightroom_decoding::field(Columns::face, &AgLibraryFaceData::face)};
+
+    static AgLibraryFaceData fromRow(const Row& row) { return lightroom_decoding::decodeFields(row, fields); }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgLibraryFaceData&) const = default;
 };
 
@@ -184,8 +227,21 @@ struct AgLibraryKeywordFace {
     std::optional<std::int64_t> userPick;
     std::optional<std::int64_t> userReject;
 
-    static AgLibraryKeywordFace fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgLibraryKeywordFace::id_local),
+        lightroom_decoding::field(Columns::face, &AgLibraryKeywordFace::face),
+        lightroom_decoding::field(Columns::keyFace, &AgLibraryKeywordFace::keyFace),
+        lightroom_decoding::field(Columns::rankOrder, &AgLibraryKeywordFace::rankOrder),
+        lightroom_decoding::field(Columns::tag, &AgLibraryKeywordFace::tag),
+        lightroom_decoding::field(Columns::userPick, &AgLibraryKeywordFace::userPick),
+        lightroom_decoding::field(Columns::userReject, &AgLibraryKeywordFace::userReject)};
+
+    static AgLibraryKeywordFace fromRow(const Row& row) {
+        return lightroom_decoding::decodeFields(row, fields);
+    }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgLibraryKeywordFace&) const = default;
 };
 
@@ -215,8 +271,26 @@ struct AgLibraryImageFaceProcessHistory {
     std::optional<bool> lastTryStatus;
     std::optional<bool> userTouched;
 
-    static AgLibraryImageFaceProcessHistory fromRow(const Row& row);
-    void bind(RecordValues& values) const;
+    static constexpr std::tuple fields{
+        lightroom_decoding::field(Columns::id_local, &AgLibraryImageFaceProcessHistory::id_local),
+        lightroom_decoding::field(Columns::image, &AgLibraryImageFaceProcessHistory::image),
+        lightroom_decoding::field(Columns::lastFaceDetector,
+                                  &AgLibraryImageFaceProcessHistory::lastFaceDetector),
+        lightroom_decoding::field(Columns::lastFaceRecognizer,
+                                  &AgLibraryImageFaceProcessHistory::lastFaceRecognizer),
+        lightroom_decoding::field(Columns::lastImageIndexer,
+                                  &AgLibraryImageFaceProcessHistory::lastImageIndexer),
+        lightroom_decoding::field(Columns::lastImageOrientation,
+                                  &AgLibraryImageFaceProcessHistory::lastImageOrientation),
+        lightroom_decoding::field(Columns::lastTryStatus, &AgLibraryImageFaceProcessHistory::lastTryStatus),
+        lightroom_decoding::field(Columns::userTouched, &AgLibraryImageFaceProcessHistory::userTouched)};
+
+    static AgLibraryImageFaceProcessHistory fromRow(const Row& row) {
+        return lightroom_decoding::decodeFields(row, fields);
+    }
+    void bind(RecordValues& values) const {
+        lightroom_decoding::bindFields(*this, Columns::all, fields, values);
+    }
     bool operator==(const AgLibraryImageFaceProcessHistory&) const = default;
 };
 

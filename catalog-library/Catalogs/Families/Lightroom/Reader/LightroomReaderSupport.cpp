@@ -1,8 +1,10 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomReaderSupport.h"
 
+#include "catalog-library/Catalogs/Model/StoredEntities.h"
 #include "core/Utils/Extensions/DateOperations.h"
 #include "database/Row.h"
 #include "platform/PathMapping/PathMapping.h"
+#include "platform/PropertyList/PropertyListCoding.h"
 
 #include <array>
 #include <cmath>
@@ -24,16 +26,6 @@ bool digits(std::string_view text, std::size_t at, std::size_t count, int& value
         value = value * 10 + (c - '0');
     }
     return true;
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
 bool validDay(int year, int month, int day) {
@@ -100,7 +92,8 @@ std::optional<ParsedDate> parseDateText(std::string_view text) {
             }
         }
     }
-    const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    const std::int64_t days =
+        propertylist::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     const double seconds =
         static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second - zoneSeconds) + fraction;
     return ParsedDate{Date::since1970(seconds), hasZone};
@@ -169,11 +162,10 @@ std::optional<std::filesystem::path> localPath(std::string_view storedPath) {
 }
 
 std::optional<std::filesystem::path> localRegularFile(std::string_view storedPath) {
-    auto local = localPath(storedPath);
-    std::error_code error;
-    if (!local || !std::filesystem::is_regular_file(*local, error))
+    // Only an absolute path is opened (localPath()); the model's rule does the rest.
+    if (storedPath.empty() || storedPath.front() != '/')
         return std::nullopt;
-    return local;
+    return entity_files::regularFile(storedPath);
 }
 
 std::optional<std::filesystem::path> LightroomFileLocator::localPath(std::string_view storedPath) {

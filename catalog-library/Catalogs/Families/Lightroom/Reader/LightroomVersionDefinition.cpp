@@ -204,31 +204,17 @@ LRImageOrientation applying(LRImageOrientation orientation, const std::optional<
 namespace image_type {
 
 std::string_view lightroomFileFormat(ImageType type) {
+    // The neutral names (rawValue) but for JPEG's; Lightroom keeps no PDF or PSD format.
     switch (type) {
-    case ImageType::DNG:
-        return "DNG";
-    case ImageType::RAW:
-        return "RAW";
     case ImageType::JPG:
         return "JPG";
-    case ImageType::TIFF:
-        return "TIFF";
-    case ImageType::PNG:
-        return "PNG";
-    case ImageType::HEIC:
-        return "HEIC";
-    case ImageType::GIF:
-        return "GIF";
-    case ImageType::BMP:
-        return "BMP";
-    case ImageType::WEBP:
-        return "WEBP";
     case ImageType::PDF:
     case ImageType::PSD:
     case ImageType::Unknown:
-        break;
+        return "unset";
+    default:
+        return rawValue(type);
     }
-    return "unset";
 }
 
 std::int64_t lightroomFormatCode(ImageType type) {

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomRecordDecoding.h"
 #include "catalog-library/Catalogs/Model/CompactFields.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"
@@ -104,8 +105,7 @@ LightroomCatalogMetadataValuesHelper::LightroomCatalogMetadataValuesHelper()
     : _values(std::make_shared<const LightroomMetadataValues>()) {}
 
 std::shared_ptr<const LightroomMetadataValues> LightroomCatalogMetadataValuesHelper::values() const {
-    std::lock_guard lock(_mutex);
-    return _values;
+    return kept_reads::copyOf(_mutex, _values);
 }
 
 void LightroomCatalogMetadataValuesHelper::publish(LightroomMetadataValues values) {
@@ -218,8 +218,7 @@ std::shared_ptr<Map> readRecords(Database& database, std::string_view sql, Light
 } // namespace
 
 LightroomLoadIssues LightroomCatalogMetadataValuesHelper::loadIssues() const {
-    std::lock_guard lock(_mutex);
-    return _loadIssues;
+    return kept_reads::copyOf(_mutex, _loadIssues);
 }
 
 template <class Queue>

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "platform/PathMapping/PathMapping.h"
+#include "platform/PropertyList/PropertyListCoding.h"
 
 #include <fmt/format.h>
 
@@ -23,18 +24,6 @@ using lightroom_decoding::optional;
 
 std::string decimal(std::int64_t value) {
     return std::to_string(value);
-}
-
-// MARK: Date texts
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
 } // namespace
@@ -201,10 +190,10 @@ std::optional<Date> dateOfJulianDay(double julianDay) {
         return std::nullopt;
     const double wholeSecond = std::floor(second);
     const double nanoseconds = std::floor((second - wholeSecond) * 1e9);
-    const double since1970 =
-        static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) *
-            86400.0 +
-        static_cast<double>(hour * 3600 + minute * 60) + wholeSecond + nanoseconds / 1e9;
+    const double since1970 = static_cast<double>(propertylist::daysFromCivil(
+                                 year, static_cast<unsigned>(month), static_cast<unsigned>(day))) *
+                                 86400.0 +
+                             static_cast<double>(hour * 3600 + minute * 60) + wholeSecond + nanoseconds / 1e9;
     return Date::since1970(since1970);
 }
 

@@ -2,8 +2,12 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopWriters.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRTaskSupport.h"
 #include "database/Database.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace quor {
 namespace {
@@ -32,22 +36,13 @@ LRCollectionCreationTask::LRCollectionCreationTask(const LightroomAlbumDefinitio
     : LRCollectionCreationTask(album, parent, isExtra, LRCollectionType::Collection) {}
 
 std::optional<std::string> LRCollectionCreationTask::labelText(PhotoColorTag tag) {
-    switch (tag) {
-    case PhotoColorTag::unset:
+    if (tag == PhotoColorTag::unset)
         return std::nullopt;
-    case PhotoColorTag::red:
-        return "red";
-    case PhotoColorTag::yellow:
-        return "yellow";
-    case PhotoColorTag::green:
-        return "green";
-    case PhotoColorTag::blue:
-        return "blue";
-    case PhotoColorTag::purple:
-        return "purple";
-    default:
-        return std::string();
-    }
+    // The develop settings' label of the tag, which a collection's rule names in lower case.
+    std::string label = lightroom_develop::lightroomColorLabel(tag);
+    std::transform(label.begin(), label.end(), label.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return label;
 }
 
 TaskResultPtr LRCollectionCreationTask::runTask(Database& db, LRTaskContext& context, TaskFilings& filings,

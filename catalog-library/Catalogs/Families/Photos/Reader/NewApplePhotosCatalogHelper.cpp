@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/DateOperations.h"
 #include "core/Utils/Extensions/Graphemes.h"
@@ -51,6 +52,18 @@ void readThenStore(Read&& read, Store&& store) {
         throw;
     }
     store();
+}
+
+// Each row's uuid and key (the column `keyColumn`), handed to `put`; a row lacking either is left out.
+template <class Put>
+void forEachUuidAndKey(Database& db, const std::string& sql, const StatementArguments& arguments,
+                       std::string_view keyColumn, Put&& put) {
+    db.forEachRow(sql, arguments, [&](const Row& row) {
+        auto uuid = row.get<std::optional<std::string>>("uuid");
+        const auto key = row.get<std::optional<std::int64_t>>(keyColumn);
+        if (uuid && key)
+            put(std::move(*uuid), *key);
+    });
 }
 
 // A number of the property list as a single-precision value (integers and reals alike).
@@ -188,8 +201,7 @@ fs::path NewApplePhotosCatalogHelper::catalogMastersUrl() const {
 // MARK: Caches
 
 std::map<std::string, std::int64_t> NewApplePhotosCatalogHelper::pk() const {
-    std::lock_guard lock(_cacheMutex);
-    return _pk;
+    return kept_reads::copyOf(_cacheMutex, _pk);
 }
 
 std::int64_t NewApplePhotosCatalogHelper::entityPK(NewApplePhotosEntity entity) const {
@@ -199,8 +211,7 @@ std::int64_t NewApplePhotosCatalogHelper::entityPK(NewApplePhotosEntity entity) 
 }
 
 std::optional<NewApplePhotosCatalogPlist> NewApplePhotosCatalogHelper::catalogPList() const {
-    std::lock_guard lock(_cacheMutex);
-    return _catalogPList;
+    return kept_reads::copyOf(_cacheMutex, _catalogPList);
 }
 
 std::optional<SemanticVersion> NewApplePhotosCatalogHelper::libraryModelVersion() const {
@@ -224,61 +235,50 @@ bool NewApplePhotosCatalogHelper::isMontereyLibrary() const {
 }
 
 std::shared_ptr<const NewApplePhotosSchema> NewApplePhotosCatalogHelper::schema() const {
-    std::lock_guard lock(_cacheMutex);
-    return _schema;
+    return kept_reads::copyOf(_cacheMutex, _schema);
 }
 
 std::map<std::string, std::int64_t> NewApplePhotosCatalogHelper::albumUUIDToPK() const {
-    std::lock_guard lock(_cacheMutex);
-    return _albumUUIDToPKCache;
+    return kept_reads::copyOf(_cacheMutex, _albumUUIDToPKCache);
 }
 
 std::map<std::string, std::int64_t> NewApplePhotosCatalogHelper::imageAssetsUUIDToPK() const {
-    std::lock_guard lock(_cacheMutex);
-    return _imageAssetsUUIDToPKCache;
+    return kept_reads::copyOf(_cacheMutex, _imageAssetsUUIDToPKCache);
 }
 
 std::map<std::string, std::int64_t> NewApplePhotosCatalogHelper::videoAssetsUUIDToPK() const {
-    std::lock_guard lock(_cacheMutex);
-    return _videoAssetsUUIDToPKCache;
+    return kept_reads::copyOf(_cacheMutex, _videoAssetsUUIDToPKCache);
 }
 
 std::map<std::int64_t, std::string> NewApplePhotosCatalogHelper::sessionPKToUUID() const {
-    std::lock_guard lock(_cacheMutex);
-    return _sessionPKToUUIDCache;
+    return kept_reads::copyOf(_cacheMutex, _sessionPKToUUIDCache);
 }
 
 std::optional<std::int64_t> NewApplePhotosCatalogHelper::rootStructureNodePK() const {
-    std::lock_guard lock(_cacheMutex);
-    return _rooStructureNodePK;
+    return kept_reads::copyOf(_cacheMutex, _rooStructureNodePK);
 }
 
 std::shared_ptr<KeywordManager> NewApplePhotosCatalogHelper::loadedKeywords() const {
-    std::lock_guard lock(_cacheMutex);
-    return _kwm;
+    return kept_reads::copyOf(_cacheMutex, _kwm);
 }
 
 std::map<std::int64_t, std::optional<std::int64_t>>
 NewApplePhotosCatalogHelper::keywordReferenceCounts() const {
-    std::lock_guard lock(_cacheMutex);
-    return _keywordReferenceCounts;
+    return kept_reads::copyOf(_cacheMutex, _keywordReferenceCounts);
 }
 
 std::map<std::string, std::shared_ptr<NewApplePhotosFileVolume>>
 NewApplePhotosCatalogHelper::fileVolumes() const {
-    std::lock_guard lock(_cacheMutex);
-    return _fileVolumes;
+    return kept_reads::copyOf(_cacheMutex, _fileVolumes);
 }
 
 std::map<std::string, std::vector<std::shared_ptr<NewApplePhotosDetectedFace>>>
 NewApplePhotosCatalogHelper::detectedFacesByAsset() const {
-    std::lock_guard lock(_cacheMutex);
-    return _detectedFaces;
+    return kept_reads::copyOf(_cacheMutex, _detectedFaces);
 }
 
 std::vector<CatalogReadIssue> NewApplePhotosCatalogHelper::readIssues() const {
-    std::lock_guard lock(_cacheMutex);
-    return _readIssues;
+    return kept_reads::copyOf(_cacheMutex, _readIssues);
 }
 
 std::string NewApplePhotosCatalogHelper::failureText(std::exception_ptr failure) {
@@ -397,23 +397,32 @@ bool NewApplePhotosCatalogHelper::performLoad(CatalogLoadingHint hint) {
         throw;
     }
 
-    runStep(*pool, "- loading the albums Ids", "Unable to load the album cache for the Apple Photos catalog",
-            [&](Database& db) { loadAlbums(db); });
-    runStep(*pool, "- loading the assets Ids", "Unable to load the assets cache for the Apple Photos catalog",
-            [&](Database& db) { loadAssets(db); });
-    runStep(*pool, "- loading the import sessions Ids",
-            "Unable to load the import sessions cache for the Apple Photos catalog",
-            [&](Database& db) { loadImportSessions(db); });
-    runStep(*pool, "- loading the keywords", "Unable to load the keywords cache for the Apple Photos catalog",
-            [&](Database& db) { loadKeywords(db); });
-    runStep(*pool, "- loading the album root folders",
-            "Failed to find the root structure PK for the Apple Photos catalog",
-            [&](Database& db) { loadRootFolder(db); });
-    runStep(*pool, "- loading the catalog volumes",
-            "Error while retrieving the Volumes of the Apple Photos catalog",
-            [&](Database& db) { loadVolumes(db); });
-    runStep(*pool, "- loading the detected faces", "Unable to lookup face detections in",
-            [&](Database& db) { loadDetectedFaces(db); });
+    // The steps after the schema, in order: a step that fails is noted and the next runs.
+    struct LoadStep {
+        std::string_view startText;
+        std::string_view failurePrefix;
+        void (NewApplePhotosCatalogHelper::*load)(Database&);
+    };
+    static constexpr LoadStep steps[]{
+        {"- loading the albums Ids", "Unable to load the album cache for the Apple Photos catalog",
+         &NewApplePhotosCatalogHelper::loadAlbums},
+        {"- loading the assets Ids", "Unable to load the assets cache for the Apple Photos catalog",
+         &NewApplePhotosCatalogHelper::loadAssets},
+        {"- loading the import sessions Ids",
+         "Unable to load the import sessions cache for the Apple Photos catalog",
+         &NewApplePhotosCatalogHelper::loadImportSessions},
+        {"- loading the keywords", "Unable to load the keywords cache for the Apple Photos catalog",
+         &NewApplePhotosCatalogHelper::loadKeywords},
+        {"- loading the album root folders",
+         "Failed to find the root structure PK for the Apple Photos catalog",
+         &NewApplePhotosCatalogHelper::loadRootFolder},
+        {"- loading the catalog volumes", "Error while retrieving the Volumes of the Apple Photos catalog",
+         &NewApplePhotosCatalogHelper::loadVolumes},
+        {"- loading the detected faces", "Unable to lookup face detections in",
+         &NewApplePhotosCatalogHelper::loadDetectedFaces},
+    };
+    for (const LoadStep& step : steps)
+        runStep(*pool, step.startText, step.failurePrefix, [&](Database& db) { (this->*step.load)(db); });
     return true;
 }
 
@@ -463,13 +472,9 @@ void NewApplePhotosCatalogHelper::loadAlbums(Database& db) {
     std::map<std::string, std::int64_t> albums;
     readThenStore(
         [&] {
-            db.forEachRow(schema()->text(Q::allAlbums), {entityPK(NewApplePhotosEntity::Album)},
-                          [&](const Row& row) {
-                              const auto uuid = row.get<std::optional<std::string>>("uuid");
-                              const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
-                              if (uuid && modelId)
-                                  albums[*uuid] = *modelId;
-                          });
+            forEachUuidAndKey(db, schema()->text(Q::allAlbums), {entityPK(NewApplePhotosEntity::Album)},
+                              "modelId",
+                              [&](std::string uuid, std::int64_t key) { albums[std::move(uuid)] = key; });
         },
         [&] {
             std::lock_guard lock(_cacheMutex);
@@ -482,11 +487,8 @@ void NewApplePhotosCatalogHelper::loadAssets(Database& db) {
     std::map<std::string, std::int64_t> images;
     std::map<std::string, std::int64_t> videos;
     const auto read = [&](Q query, std::map<std::string, std::int64_t>& cache) {
-        db.forEachRow(schema()->text(query), {}, [&](const Row& row) {
-            auto uuid = row.get<std::optional<std::string>>("uuid");
-            const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
-            if (uuid && modelId)
-                cache.insert_or_assign(std::move(*uuid), *modelId);
+        forEachUuidAndKey(db, schema()->text(query), {}, "modelId", [&](std::string uuid, std::int64_t key) {
+            cache.insert_or_assign(std::move(uuid), key);
         });
     };
     readThenStore(
@@ -506,13 +508,9 @@ void NewApplePhotosCatalogHelper::loadImportSessions(Database& db) {
     std::map<std::int64_t, std::string> sessions;
     readThenStore(
         [&] {
-            db.forEachRow(schema()->text(Q::importSessionsIds),
-                          {entityPK(NewApplePhotosEntity::ImportSession)}, [&](const Row& row) {
-                              const auto uuid = row.get<std::optional<std::string>>("uuid");
-                              const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
-                              if (uuid && key)
-                                  sessions[*key] = *uuid;
-                          });
+            forEachUuidAndKey(db, schema()->text(Q::importSessionsIds),
+                              {entityPK(NewApplePhotosEntity::ImportSession)}, "Z_PK",
+                              [&](std::string uuid, std::int64_t key) { sessions[key] = std::move(uuid); });
         },
         [&] {
             std::lock_guard lock(_cacheMutex);

@@ -16,7 +16,7 @@
 namespace quor {
 namespace {
 
-using new_apple_photos_task::entityNumber;
+using namespace new_apple_photos_task;
 
 constexpr std::string_view kTaskName = "NewApplePhotosCollectionCreationTask";
 constexpr std::int64_t kPositionStep = 1024;

@@ -19,9 +19,7 @@ namespace {
 
 namespace ap = new_apple_photos;
 namespace fs = std::filesystem;
-using new_apple_photos_task::entityNumber;
-using new_apple_photos_task::fileSizeOnDisk;
-using new_apple_photos_task::wholeNumber;
+using namespace new_apple_photos_task;
 using Data = NewApplePhotosInternalResAndBookmarkTask::TypeAssociatedData;
 
 const std::map<std::string, Data>& typeTable() {

@@ -27,10 +27,7 @@ namespace {
 
 namespace ap = new_apple_photos;
 namespace fs = std::filesystem;
-using new_apple_photos_task::entityNumber;
-using new_apple_photos_task::fileSizeOnDisk;
-using new_apple_photos_task::insertTemplateColumns;
-using new_apple_photos_task::wholeNumber;
+using namespace new_apple_photos_task;
 
 constexpr std::string_view kTaskName = "NewApplePhotosMasterCreationTask";
 

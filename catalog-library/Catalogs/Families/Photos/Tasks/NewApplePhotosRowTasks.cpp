@@ -14,8 +14,7 @@ namespace quor {
 namespace {
 
 namespace ap = new_apple_photos;
-using new_apple_photos_task::entityNumber;
-using new_apple_photos_task::nothingWritten;
+using namespace new_apple_photos_task;
 
 // The platform's UUID text form (8-4-4-4-12 hexadecimal digits).
 bool isUUIDText(const std::string& text) {
