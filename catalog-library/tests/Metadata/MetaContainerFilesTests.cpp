@@ -2,6 +2,7 @@
 // position burned into a copy reads back.
 
 #include "catalog-library/Metadata/MetaContainer.h"
+#include "catalog-library/tests/support/ExiftoolDates.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/tests/support/Commands.h"
 #include "raw-bridge/tests/SyntheticDNG.h"
@@ -133,31 +134,6 @@ TEST_F(MetaContainerFiles, JPEGHEICAndDNGAgreeWithExiftool) {
     EXPECT_EQ(fromDNG.orientation(), EXIFOrientation::RightTop);
 }
 
-// The instant exiftool gives for a file's composite original date ("2022:07:04 18:30:15.123-05:00"),
-// in seconds since 1970, and its offset in seconds.
-std::pair<double, std::int32_t> exiftoolInstant(const std::string& text) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, zoneHours = 0, zoneMinutes = 0;
-    char sign = '+';
-    double fraction = 0;
-    const std::size_t dot = text.find('.');
-    EXPECT_EQ(std::sscanf(text.c_str(), "%d:%d:%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second), 6)
-        << text;
-    const std::size_t zone = text.find_first_of("+-", 19);
-    if (dot != std::string::npos)
-        fraction = std::stod("0" + text.substr(dot, zone - dot));
-    EXPECT_NE(zone, std::string::npos) << text;
-    std::sscanf(text.c_str() + zone, "%c%d:%d", &sign, &zoneHours, &zoneMinutes);
-    const std::int32_t offset = (sign == '-' ? -1 : 1) * (zoneHours * 3600 + zoneMinutes * 60);
-    std::tm wall{};
-    wall.tm_year = year - 1900;
-    wall.tm_mon = month - 1;
-    wall.tm_mday = day;
-    wall.tm_hour = hour;
-    wall.tm_min = minute;
-    wall.tm_sec = second;
-    return {static_cast<double>(::timegm(&wall)) - offset + fraction, offset};
-}
-
 // A phone's HEIC keeps its capture date as a JPEG does: the wall clock, its fraction and its offset
 // give the instant exiftool reads, in the properties, in the container and in the sidecar packet.
 TEST_F(MetaContainerFiles, HEICCaptureDatesAgreeWithExiftool) {
@@ -193,7 +169,7 @@ TEST_F(MetaContainerFiles, HEICCaptureDatesAgreeWithExiftool) {
                                      ? oracle["SubSecDateTimeOriginal"].get<std::string>()
                                      : oracle["DateTimeOriginal"].get<std::string>() +
                                            oracle["OffsetTimeOriginal"].get<std::string>();
-        const auto [instant, offset] = exiftoolInstant(text);
+        const auto [instant, offset] = testing::exiftoolInstant(text);
 
         MetaContainer container(file.string());
         container._load();
