@@ -22,7 +22,7 @@ struct QueryText {
 // they take.
 constexpr std::string_view kAssetColumns =
     "    SELECT za.Z_PK, za.ZUUID, za.ZFILENAME, za.ZDIRECTORY, za.ZFAVORITE, za.ZWIDTH, za.ZHEIGHT, "
-    "za.ZORIENTATION,  za.ZORIGINALCOLORSPACE,\n";
+    "za.ZORIENTATION,  za.ZORIGINALCOLORSPACE, za.ZSAVEDASSETTYPE,\n";
 constexpr std::string_view kMasterColumns = "    za.ZDATECREATED, za.ZADDEDDATE,za.ZEXTENDEDATTRIBUTES,\n"
                                             "    za.ZIMPORTSESSION, za.ZMASTER,\n";
 constexpr std::string_view kDurationColumn = "    za.ZDURATION,\n";

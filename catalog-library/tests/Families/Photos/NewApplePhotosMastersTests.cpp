@@ -203,6 +203,8 @@ TEST_F(NewApplePhotosGeneratedMasters, PathsFollowTheFolderAndHostileRowsAreRefu
     photosAsset(*builder, uuid(6), "..", "up.jpg");
     photosAsset(*builder, uuid(7), "a/b", "deep.jpg");
     photosAsset(*builder, uuid(8), "L", "link.jpg");
+    // Kept inside the library (saved as copied): an absolute folder would name any file here.
+    photosAsset(*builder, uuid(9), "/etc", "passwd", {{"ZSAVEDASSETTYPE", std::int64_t{3}}});
     fs::create_directories(builder->library() / "originals" / "L");
     fs::create_symlink("/etc/passwd", builder->library() / "originals" / "L" / "link.jpg");
     auto reader = load();
@@ -232,13 +234,14 @@ TEST_F(NewApplePhotosGeneratedMasters, PathsFollowTheFolderAndHostileRowsAreRefu
     std::vector<std::string> issues;
     for (const auto& issue : reader->readIssues())
         issues.push_back(issue.description);
-    EXPECT_EQ(issues.size(), 5u);
+    EXPECT_EQ(issues.size(), 6u);
     for (const auto& [who, why] : std::vector<std::pair<std::string, std::string>>{
              {"../../x", "its uuid is no UUID"},
              {uuid(5), "its file name is not one path component"},
              {uuid(6), "its folder in the library is not one path component"},
              {uuid(7), "its folder in the library is not one path component"},
-             {uuid(8), "its file is a symbolic link"}}) {
+             {uuid(8), "its file is a symbolic link"},
+             {uuid(9), "its folder in the library is not one path component"}}) {
         const auto expected =
             fmt::format("The photo '{}' of the Apple Photos library 'Generated' is not read: {}.", who, why);
         EXPECT_NE(std::find(issues.begin(), issues.end(), expected), issues.end()) << expected;

@@ -98,6 +98,9 @@ bool isSinglePathComponent(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
+// ZSAVEDASSETTYPE of an asset whose media were copied into the library.
+constexpr std::int64_t kSavedIntoLibrary = 3;
+
 bool isReferencedDirectory(std::string_view directory) {
     return !directory.empty() && directory.front() == '/' && directory.find('\0') == std::string_view::npos;
 }
@@ -217,7 +220,10 @@ std::optional<AssetRowReader::Location> AssetRowReader::locate(const Row& row, c
     location.uuid = *uuid;
     location.directory = *directory;
     location.fileName = *fileName;
-    location.isReference = isReferencedDirectory(*directory);
+    // An asset the library keeps inside itself (saved as copied) is never read from a folder outside
+    // it, whatever its folder column says: that would be any file of this machine.
+    location.isReference = isReferencedDirectory(*directory) &&
+                           optionalOf<std::int64_t>(row, "ZSAVEDASSETTYPE") != kSavedIntoLibrary;
     if (location.isReference) {
         location.path = standardizedPath(*directory + "/" + *fileName);
     } else {
