@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarEffect.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarAppVersion.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -138,6 +139,14 @@ struct ToolLayerOperations {
         return tool_layer_engine::effects(Layer::table(), record);
     }
 };
+
+// A tool's neutral values, one per field in its `Field` order: a list of another length does not
+// build, so a field cannot be left out or a value slip onto the next field's place.
+template <std::size_t Count, class... Values>
+consteval std::array<double, Count> neutralValues(Values... values) {
+    static_assert(sizeof...(Values) == Count, "one neutral value per field");
+    return {static_cast<double>(values)...};
+}
 
 // A layer's table from the part that is the layer's own (its tool name, identifier, rows and
 // fallbacks): the effect texts and the field count follow from the layer's enumerations, so they
