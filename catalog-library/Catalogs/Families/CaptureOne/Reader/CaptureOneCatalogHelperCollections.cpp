@@ -171,23 +171,20 @@ HasProjects::Projects CaptureOneCatalogHelper::projects() {
     if (!pool)
         return result;
     const auto root = pkOfRoot();
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(q::rawValue(CaptureOneSQLQuery::GetAllProjectsOrFoldersForEntities),
-                          {DatabaseValue(projectEntity)}, [&](const Row& row) {
-                              const auto collection = collectionRow(row);
-                              if (!collection)
-                                  return;
-                              result.push_back(std::make_shared<CaptureOneProjectDefinition>(
-                                  uuid(collection->entity, collection->key),
-                                  parentOf(*this, *collection, root), collection->name,
-                                  collection->orderNumber));
-                          });
-        });
-    } catch (const std::exception&) {
-        logFailure("projects()", capture_one_log::projects);
+    const bool read = pool_reads::forEachRow(
+        pool, q::rawValue(CaptureOneSQLQuery::GetAllProjectsOrFoldersForEntities),
+        {DatabaseValue(projectEntity)},
+        [&](const Row& row) {
+            const auto collection = collectionRow(row);
+            if (!collection)
+                return;
+            result.push_back(std::make_shared<CaptureOneProjectDefinition>(
+                uuid(collection->entity, collection->key), parentOf(*this, *collection, root),
+                collection->name, collection->orderNumber));
+        },
+        [&] { logFailure("projects()", capture_one_log::projects); });
+    if (!read)
         return {};
-    }
     return result;
 }
 
