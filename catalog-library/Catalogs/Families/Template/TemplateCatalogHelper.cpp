@@ -15,6 +15,19 @@ bool cancelled(const CancellationRef& cancellation) {
     return cancellation && cancellation->isCancelled();
 }
 
+// The whole list as the reader interface hands it out; a cancelled read answers nothing, not the
+// part read before the cancellation.
+template <class Answer, class Kept>
+Answer wholeUnlessCancelled(const Kept& kept, const CancellationRef& cancellation) {
+    Answer result;
+    for (const auto& entity : kept) {
+        if (cancelled(cancellation))
+            return {};
+        result.push_back(entity);
+    }
+    return result;
+}
+
 } // namespace
 
 CatalogReaderMaker TemplateCatalogHelper::maker(CatalogType type) {
@@ -87,15 +100,8 @@ std::set<std::string> TemplateCatalogHelper::masterIds() {
     return ids;
 }
 
-// A cancelled read answers nothing, not the part read before the cancellation.
 HasMasters::Masters TemplateCatalogHelper::masters(const CancellationRef& cancellation) {
-    Masters result;
-    for (const auto& master : _masters) {
-        if (cancelled(cancellation))
-            return {};
-        result.push_back(master);
-    }
-    return result;
+    return wholeUnlessCancelled<Masters>(_masters, cancellation);
 }
 
 std::shared_ptr<MasterDefinition> TemplateCatalogHelper::master(const std::string& uuid) {
@@ -104,13 +110,7 @@ std::shared_ptr<MasterDefinition> TemplateCatalogHelper::master(const std::strin
 }
 
 HasVersions::Versions TemplateCatalogHelper::versions(const CancellationRef& cancellation) {
-    Versions result;
-    for (const auto& version : _versions) {
-        if (cancelled(cancellation))
-            return {};
-        result.push_back(version);
-    }
-    return result;
+    return wholeUnlessCancelled<Versions>(_versions, cancellation);
 }
 
 std::optional<HasVersions::Versions> TemplateCatalogHelper::versions(const MasterDefinition& master) {
