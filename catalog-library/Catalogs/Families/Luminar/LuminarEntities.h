@@ -286,26 +286,10 @@ public:
 
 // Hashed by uuid alone, as they compare.
 template <>
-struct std::hash<quor::LuminarFileVolume> {
-    std::size_t operator()(const quor::LuminarFileVolume& volume) const noexcept {
-        return std::hash<std::string>{}(volume._uuid);
-    }
-};
+struct std::hash<quor::LuminarFileVolume> : quor::StoredUuidHash {};
 template <>
-struct std::hash<quor::LuminarAlbumDefinition> {
-    std::size_t operator()(const quor::LuminarAlbumDefinition& album) const noexcept {
-        return std::hash<std::string>{}(album._uuid);
-    }
-};
+struct std::hash<quor::LuminarAlbumDefinition> : quor::StoredUuidHash {};
 template <>
-struct std::hash<quor::LuminarMasterDefinition> {
-    std::size_t operator()(const quor::LuminarMasterDefinition& master) const noexcept {
-        return std::hash<std::string>{}(master._uuid);
-    }
-};
+struct std::hash<quor::LuminarMasterDefinition> : quor::StoredUuidHash {};
 template <>
-struct std::hash<quor::LuminarVersionDefinition> {
-    std::size_t operator()(const quor::LuminarVersionDefinition& version) const noexcept {
-        return std::hash<std::string>{}(version._uuid);
-    }
-};
+struct std::hash<quor::LuminarVersionDefinition> : quor::StoredUuidHash {};
