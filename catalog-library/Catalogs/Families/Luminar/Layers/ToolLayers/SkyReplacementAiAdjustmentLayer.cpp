@@ -12,8 +12,7 @@ constexpr std::string_view textureChanged = "Texture.hasChanges = false";
 
 constexpr ToolParameterRow hidden(std::string_view key, std::string_view name = {},
                                   std::string_view condition = {}) {
-    return {
-        .key = key, .shape = S::hiddenOnly, .source = V::none, .name = name, .hiddenCondition = condition};
+    return hiddenRow(key, 0, name, condition);
 }
 
 constexpr ToolParameterRow rows[] = {

@@ -72,6 +72,17 @@ constexpr ToolParameterRow fixedRow(std::string_view key, double value, std::uin
             .writtenDefault = value};
 }
 
+// An entry the tool keeps hidden and writes without a number, with or without a record.
+constexpr ToolParameterRow hiddenRow(std::string_view key, std::uint8_t effect = 0,
+                                     std::string_view name = {}, std::string_view hiddenCondition = {}) {
+    return {.effect = effect,
+            .key = key,
+            .shape = ToolEntryShape::hiddenOnly,
+            .source = ToolValueSource::none,
+            .name = name,
+            .hiddenCondition = hiddenCondition};
+}
+
 // A tool's record as the engine reads it.
 struct ToolRecordView {
     LayerStateIdentifier identifier = {}; // the kind of record: a view of another tool is no record
