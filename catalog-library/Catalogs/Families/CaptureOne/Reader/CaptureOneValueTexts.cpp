@@ -1,8 +1,11 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneValueTexts.h"
 
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace quor {
 
@@ -47,24 +50,9 @@ std::string captureOneFormatName(ImageType type) {
 }
 
 int captureOneColorCode(PhotoColorTag tag) {
-    switch (tag) {
-    case PhotoColorTag::red:
-        return 1;
-    case PhotoColorTag::orange:
-        return 2;
-    case PhotoColorTag::yellow:
-        return 3;
-    case PhotoColorTag::green:
-        return 4;
-    case PhotoColorTag::blue:
-        return 5;
-    case PhotoColorTag::pink:
-        return 6;
-    case PhotoColorTag::purple:
-        return 7;
-    default:
-        return 0;
-    }
+    const auto& tags = capture_one_color_tag::tagsByIndex;
+    const auto found = std::find(tags.begin(), tags.end(), tag);
+    return found == tags.end() ? 0 : static_cast<int>(found - tags.begin());
 }
 
 std::optional<std::string> tripletText(const std::optional<std::vector<float>>& values) {
