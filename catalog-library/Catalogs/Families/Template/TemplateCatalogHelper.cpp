@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "catalog-library/Catalogs/Model/ReadCancellation.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "database/Database.h"
 
@@ -11,9 +12,7 @@ namespace quor {
 
 namespace {
 
-bool cancelled(const CancellationRef& cancellation) {
-    return cancellation && cancellation->isCancelled();
-}
+using read_cancellation::cancelled;
 
 // The whole list as the reader interface hands it out; a cancelled read answers nothing, not the
 // part read before the cancellation.

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarVersionAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecordDecoding.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/Model/ReadCancellation.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
@@ -36,9 +37,7 @@ namespace {
 constexpr std::string_view kBuildVersions = "_buildVersionsMap(with:restrictTo:)";
 constexpr std::string_view kVersionSuffix = "-MV";
 
-bool cancelled(const CancellationRef& cancellation) {
-    return cancellation && cancellation->isCancelled();
-}
+using read_cancellation::cancelled;
 
 std::string versionKey(const std::string& masterUuid) {
     return masterUuid + std::string(kVersionSuffix);
