@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateProxy.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarUserMarks.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarVersionAdjustments.h"
@@ -94,38 +95,6 @@ EXIFOrientation LuminarCatalogHelper::versionOrientation(const std::optional<EXI
         return rows[row][0];
     return rows[row][column];
 }
-
-namespace {
-
-PhotoStatusFlag flagOfMarker(std::int64_t marker) {
-    switch (marker) {
-    case 1:
-        return PhotoStatusFlag::picked;
-    case 2:
-        return PhotoStatusFlag::rejected;
-    default:
-        return PhotoStatusFlag::none;
-    }
-}
-
-PhotoColorTag colorOfCode(std::int64_t color) {
-    switch (color) {
-    case 1:
-        return PhotoColorTag::red;
-    case 2:
-        return PhotoColorTag::yellow;
-    case 3:
-        return PhotoColorTag::green;
-    case 4:
-        return PhotoColorTag::blue;
-    case 5:
-        return PhotoColorTag::purple;
-    default:
-        return PhotoColorTag::unset;
-    }
-}
-
-} // namespace
 
 struct LuminarCatalogHelper::VersionBuild {
     CancellationRef cancellation;
@@ -267,8 +236,8 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
     if (!user)
         return skip("user attributes");
     if (*user) {
-        v->_flagStatus = flagOfMarker((*user)->marker);
-        v->_colorTag = colorOfCode((*user)->color);
+        v->_flagStatus = luminar_user_marks::caseOf(luminar_user_marks::flagsByMarker, (*user)->marker);
+        v->_colorTag = luminar_user_marks::caseOf(luminar_user_marks::tagsByColor, (*user)->color);
         rating = (*user)->rating;
         if ((*user)->marker == 1)
             favorite = true;
