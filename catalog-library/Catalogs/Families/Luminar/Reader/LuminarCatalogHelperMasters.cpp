@@ -277,13 +277,11 @@ std::shared_ptr<MasterDefinition> LuminarCatalogHelper::master(const std::string
 }
 
 std::optional<LuminarCatalogHelper::MasterMap> LuminarCatalogHelper::masterMap() const {
-    std::lock_guard lock(_stateMutex);
-    return _masterMap;
+    return kept_reads::copyOf(_stateMutex, _masterMap);
 }
 
 std::optional<std::map<std::string, std::vector<std::string>>> LuminarCatalogHelper::importMasterMap() const {
-    std::lock_guard lock(_stateMutex);
-    return _importMasterMap;
+    return kept_reads::copyOf(_stateMutex, _importMasterMap);
 }
 
 std::vector<CatalogReadIssue> LuminarCatalogHelper::readIssues() const {
