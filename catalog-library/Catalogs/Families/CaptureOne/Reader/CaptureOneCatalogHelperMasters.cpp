@@ -473,8 +473,7 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::maste
 }
 
 bool CaptureOneCatalogHelper::hasMasterMap() const {
-    std::lock_guard lock(_stateMutex);
-    return _masterMap.has_value();
+    return kept_reads::isKept(_stateMutex, _masterMap);
 }
 
 std::optional<std::map<std::string, std::vector<std::string>>>

@@ -405,13 +405,7 @@ std::set<std::string> LuminarCatalogHelper::versionIds() {
 }
 
 HasVersions::Versions LuminarCatalogHelper::versions(const CancellationRef& cancellation) {
-    bool built = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        built = _versionMap.has_value();
-    }
-    if (!built)
-        buildVersionMaps(cancellation, nullptr, nullptr);
+    kept_reads::readOnce(_stateMutex, _versionMap, [&] { buildVersionMaps(cancellation, nullptr, nullptr); });
     if (cancelled(cancellation))
         return {};
     std::lock_guard lock(_stateMutex);
