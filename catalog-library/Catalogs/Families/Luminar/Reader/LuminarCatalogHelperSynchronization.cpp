@@ -113,21 +113,20 @@ std::set<std::string> LuminarCatalogHelper::_collectIds(std::string_view columnN
     }
     QUOR_CATALOG_LOG(LogLevel::debug, kCollect, "collecting IDs for query {}", query);
     std::set<std::string> ids;
-    try {
-        pool->read([&](Database& db) {
-            const StatementArguments arguments(
-                std::vector<DatabaseValue>(static_cast<std::size_t>(count), DatabaseValue(sinceEpochDate)));
-            db.forEachRow(query, arguments, [&](const Row& row) {
-                // A row without an identifier names nothing.
-                if (row.storageClass(columnName) == DatabaseValue::StorageClass::text)
-                    ids.insert(row.get<std::string>(columnName));
-            });
+    const StatementArguments arguments(
+        std::vector<DatabaseValue>(static_cast<std::size_t>(count), DatabaseValue(sinceEpochDate)));
+    pool_reads::forEachRow(
+        pool, query, arguments,
+        [&](const Row& row) {
+            // A row without an identifier names nothing.
+            if (row.storageClass(columnName) == DatabaseValue::StorageClass::text)
+                ids.insert(row.get<std::string>(columnName));
+        },
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::severe, kCollect,
+                             "Error while collecting the list of IDs from column `{}` for query {}: {}",
+                             columnName, query, describe(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, kCollect,
-                         "Error while collecting the list of IDs from column `{}` for query {}: {}",
-                         columnName, query, describe(std::current_exception()));
-    }
     return ids;
 }
 
