@@ -5,7 +5,6 @@ namespace quor::luminar_tool_layers {
 namespace {
 
 using L = SkinAiAdjustmentLayer;
-using S = ToolEntryShape;
 using V = ToolValueSource;
 
 constexpr std::uint8_t defects = 0;
@@ -17,15 +16,12 @@ constexpr std::array<std::string_view, 2> showMask{"NO", "YES"};
 constexpr std::array<std::string_view, 2> sources{"Original image", "Filtered image"};
 constexpr std::array<std::string_view, 3> modes{"Detected", "Merged with faces", "Human"};
 
+// The tool's choices are hidden controls.
 constexpr ToolParameterRow choice(std::uint8_t effect, std::string_view key, std::string_view name,
                                   std::span<const std::string_view> choices) {
-    return {.effect = effect,
-            .key = key,
-            .shape = S::choice,
-            .source = V::none,
-            .name = name,
-            .hidden = true,
-            .choices = choices};
+    ToolParameterRow row = choiceRow(key, name, choices, effect);
+    row.hidden = true;
+    return row;
 }
 
 constexpr ToolParameterRow rows[] = {

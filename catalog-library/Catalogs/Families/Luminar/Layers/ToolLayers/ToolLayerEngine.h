@@ -83,6 +83,17 @@ constexpr ToolParameterRow hiddenRow(std::string_view key, std::uint8_t effect =
             .hiddenCondition = hiddenCondition};
 }
 
+// A named list of choices without a number, with or without a record.
+constexpr ToolParameterRow choiceRow(std::string_view key, std::string_view name,
+                                     std::span<const std::string_view> choices, std::uint8_t effect = 0) {
+    return {.effect = effect,
+            .key = key,
+            .shape = ToolEntryShape::choice,
+            .source = ToolValueSource::none,
+            .name = name,
+            .choices = choices};
+}
+
 // A tool's record as the engine reads it.
 struct ToolRecordView {
     LayerStateIdentifier identifier = {}; // the kind of record: a view of another tool is no record
