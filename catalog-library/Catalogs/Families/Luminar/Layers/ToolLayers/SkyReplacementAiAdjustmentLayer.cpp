@@ -5,8 +5,6 @@ namespace quor::luminar_tool_layers {
 namespace {
 
 using L = SkyReplacementAiAdjustmentLayer;
-using S = ToolEntryShape;
-using V = ToolValueSource;
 
 constexpr std::string_view textureChanged = "Texture.hasChanges = false";
 
@@ -41,7 +39,7 @@ constexpr ToolParameterRow rows[] = {
     fixedRow("SmoothEps", 100),
     fixedRow("SmoothGamma", 100),
     {.key = "Temperature", .field = L::temperature},
-    {.key = "Texture", .shape = S::texture, .source = V::none},
+    textureRow(),
     hidden("Texture1"),
     hidden("TextureOld"),
     hidden("Tint", "Sky Tint", textureChanged),

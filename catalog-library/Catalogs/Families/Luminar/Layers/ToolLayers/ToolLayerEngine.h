@@ -94,6 +94,11 @@ constexpr ToolParameterRow choiceRow(std::string_view key, std::string_view name
             .choices = choices};
 }
 
+// The sky tools' texture entry: the resource of the record's texture (see ToolLuminar4Texture).
+constexpr ToolParameterRow textureRow() {
+    return {.key = "Texture", .shape = ToolEntryShape::texture, .source = ToolValueSource::none};
+}
+
 // A tool's record as the engine reads it.
 struct ToolRecordView {
     LayerStateIdentifier identifier = {}; // the kind of record: a view of another tool is no record
