@@ -72,6 +72,15 @@ double julianDate(const Date& date) {
     return date.timeIntervalSince1970() / 86400.0 + 2440587.5;
 }
 
+// Whether what was found stands at the top of its tree (it has no parent); nothing when nothing was
+// found.
+template <class Organizable>
+std::optional<bool> isTopLevel(const std::shared_ptr<Organizable>& found) {
+    if (!found)
+        return std::nullopt;
+    return !found->parentUuid();
+}
+
 } // namespace
 
 std::shared_ptr<CaptureOneAlbumDefinition> CaptureOneCatalogHelper::albumOfKey(std::int64_t key) {
@@ -152,10 +161,7 @@ std::shared_ptr<AlbumDefinition> CaptureOneCatalogHelper::album(const std::strin
 }
 
 std::optional<bool> CaptureOneCatalogHelper::isRootAlbum(const std::string& albumId) {
-    const auto found = album(albumId);
-    if (!found)
-        return std::nullopt;
-    return !found->parentUuid();
+    return isTopLevel(album(albumId));
 }
 
 std::set<std::string> CaptureOneCatalogHelper::projectIds() {
@@ -210,10 +216,7 @@ std::shared_ptr<ProjectDefinition> CaptureOneCatalogHelper::project(const std::s
 }
 
 std::optional<bool> CaptureOneCatalogHelper::isTopLevelProject(const std::string& projectId) {
-    const auto found = project(projectId);
-    if (!found)
-        return std::nullopt;
-    return !found->parentUuid();
+    return isTopLevel(project(projectId));
 }
 
 std::shared_ptr<AlbumDefinition> CaptureOneCatalogHelper::projectAlbum(const std::string& projectId) {
@@ -264,10 +267,7 @@ std::shared_ptr<OrganizationFolder> CaptureOneCatalogHelper::folder(const std::s
 }
 
 std::optional<bool> CaptureOneCatalogHelper::isTopLevelFolder(const std::string& folderId) {
-    const auto found = folder(folderId);
-    if (!found)
-        return std::nullopt;
-    return !found->parentUuid();
+    return isTopLevel(folder(folderId));
 }
 
 // MARK: - Import sessions
