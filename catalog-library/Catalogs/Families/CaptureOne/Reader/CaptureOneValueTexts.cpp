@@ -21,32 +21,9 @@ std::string triple(double first, double second, double third, bool roundSecond =
 } // namespace
 
 std::string captureOneFormatName(ImageType type) {
-    switch (type) {
-    case ImageType::DNG:
-        return "DNG";
-    case ImageType::RAW:
-        return "RAW";
-    case ImageType::JPG:
-        return "JPEG";
-    case ImageType::TIFF:
-        return "TIFF";
-    case ImageType::PNG:
-        return "PNG";
-    case ImageType::HEIC:
-        return "HEIC";
-    case ImageType::GIF:
-        return "GIF";
-    case ImageType::BMP:
-        return "BMP";
-    case ImageType::WEBP:
-        return "WEBP";
-    case ImageType::PSD:
-        return "PSD";
-    case ImageType::PDF:
-    case ImageType::Unknown:
-        break;
-    }
-    return "unset";
+    if (type == ImageType::PDF || type == ImageType::Unknown)
+        return "unset";
+    return std::string(image_type::rawValue(type));
 }
 
 int captureOneColorCode(PhotoColorTag tag) {
