@@ -1,18 +1,11 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarAppVersion.h"
 
+#include "catalog-library/Catalogs/Model/DenseEnumeration.h"
+
 namespace quor::luminar_app_version {
 
 std::optional<LuminarAppVersion> fromRawValue(std::int64_t rawValue) {
-    switch (rawValue) {
-    case 0:
-        return LuminarAppVersion::luminar4;
-    case 1:
-        return LuminarAppVersion::luminarAI;
-    case 2:
-        return LuminarAppVersion::luminarNeo;
-    default:
-        return std::nullopt;
-    }
+    return dense_enumeration::fromRawValue<LuminarAppVersion, 3>(rawValue);
 }
 
 std::int64_t rawValue(LuminarAppVersion version) {

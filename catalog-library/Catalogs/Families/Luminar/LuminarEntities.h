@@ -17,6 +17,7 @@
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Catalogs/Model/StoredEntities.h"
 #include "catalog-library/Catalogs/Model/StoredLibraryObjects.h"
+#include "catalog-library/Metadata/EntityWithPhotoMetadata.h"
 #include "core/Base/Date.h"
 
 #include <cstddef>
@@ -168,8 +169,9 @@ public:
 // A scan holds one master and one version per image of the catalog: the fields the scan never or
 // rarely sets are kept off the record (compact::RarelySet), and the path and import session texts are shared
 // (compact::SharedText) by the master, its version and, for the session, every master of that import.
-class LuminarMasterDefinition final : public StoredMasterWithFiles<compact::RarelySet>,
-                                      public PhotoMetadataEntity {
+class LuminarMasterDefinition final
+    : public StoredMasterWithFiles<compact::RarelySet>,
+      public EntityWithPhotoMetadata<LuminarPhotoMetadata, MetadataEntityKind::master> {
 public:
     // Raw until the scan tells otherwise.
     LuminarMasterDefinition();
@@ -183,7 +185,6 @@ public:
     compact::RarelySet<Date> importDate;
     compact::RarelySet<Date> modificationDate;
     std::optional<Date> lastEditedDate;
-    std::shared_ptr<const LuminarPhotoMetadata> metadata;
     compact::SharedText _masterPath;
     // Set for a master with an edit state only.
     compact::RarelySet<std::string> currentStateUuid;
@@ -216,8 +217,6 @@ public:
     void readRAWProperties() override;
 
     // --- PhotoMetadataEntity
-    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
     std::optional<ImageProperties> metadataMasterIOProperties() const override { return _masterIOProperties; }
 
     // "Luminar4/AI Master <name or Unnamed>"
@@ -232,8 +231,9 @@ public:
 
 // The one version of a master; its uuid is the master's followed by "-MV". Kept small as the master
 // is: the fields the reader never or rarely sets are off the record, the master's path is shared.
-class LuminarVersionDefinition final : public StoredVersionWithFiles<compact::RarelySet>,
-                                       public PhotoMetadataEntity {
+class LuminarVersionDefinition final
+    : public StoredVersionWithFiles<compact::RarelySet>,
+      public EntityWithPhotoMetadata<LuminarPhotoMetadata, MetadataEntityKind::version> {
 public:
     explicit LuminarVersionDefinition(std::string masterUuid);
 
@@ -251,7 +251,6 @@ public:
     std::optional<EXIFOrientation> orientation;
     compact::SharedText _masterPath;
     // `_pyramidPreviewPath` is set only where the preview cache holds the version's preview.
-    std::shared_ptr<const LuminarPhotoMetadata> metadata;
     std::shared_ptr<const ImageAdjustmentStack> _adjustments;
 
     // --- PhotoDefinition
@@ -271,8 +270,6 @@ public:
     std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
 
     // --- PhotoMetadataEntity
-    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }
     std::optional<EXIFOrientation> metadataOrientation() const override { return orientation; }
 
     // "Luminar4 Version-0 <version name>" (both texts alike).
@@ -286,26 +283,10 @@ public:
 
 // Hashed by uuid alone, as they compare.
 template <>
-struct std::hash<quor::LuminarFileVolume> {
-    std::size_t operator()(const quor::LuminarFileVolume& volume) const noexcept {
-        return std::hash<std::string>{}(volume._uuid);
-    }
-};
+struct std::hash<quor::LuminarFileVolume> : quor::StoredUuidHash {};
 template <>
-struct std::hash<quor::LuminarAlbumDefinition> {
-    std::size_t operator()(const quor::LuminarAlbumDefinition& album) const noexcept {
-        return std::hash<std::string>{}(album._uuid);
-    }
-};
+struct std::hash<quor::LuminarAlbumDefinition> : quor::StoredUuidHash {};
 template <>
-struct std::hash<quor::LuminarMasterDefinition> {
-    std::size_t operator()(const quor::LuminarMasterDefinition& master) const noexcept {
-        return std::hash<std::string>{}(master._uuid);
-    }
-};
+struct std::hash<quor::LuminarMasterDefinition> : quor::StoredUuidHash {};
 template <>
-struct std::hash<quor::LuminarVersionDefinition> {
-    std::size_t operator()(const quor::LuminarVersionDefinition& version) const noexcept {
-        return std::hash<std::string>{}(version._uuid);
-    }
-};
+struct std::hash<quor::LuminarVersionDefinition> : quor::StoredUuidHash {};

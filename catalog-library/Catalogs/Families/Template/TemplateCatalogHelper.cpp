@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "catalog-library/Catalogs/Model/ReadCancellation.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "database/Database.h"
 
@@ -11,8 +12,19 @@ namespace quor {
 
 namespace {
 
-bool cancelled(const CancellationRef& cancellation) {
-    return cancellation && cancellation->isCancelled();
+using read_cancellation::cancelled;
+
+// The whole list as the reader interface hands it out; a cancelled read answers nothing, not the
+// part read before the cancellation.
+template <class Answer, class Kept>
+Answer wholeUnlessCancelled(const Kept& kept, const CancellationRef& cancellation) {
+    Answer result;
+    for (const auto& entity : kept) {
+        if (cancelled(cancellation))
+            return {};
+        result.push_back(entity);
+    }
+    return result;
 }
 
 } // namespace
@@ -87,15 +99,8 @@ std::set<std::string> TemplateCatalogHelper::masterIds() {
     return ids;
 }
 
-// A cancelled read answers nothing, not the part read before the cancellation.
 HasMasters::Masters TemplateCatalogHelper::masters(const CancellationRef& cancellation) {
-    Masters result;
-    for (const auto& master : _masters) {
-        if (cancelled(cancellation))
-            return {};
-        result.push_back(master);
-    }
-    return result;
+    return wholeUnlessCancelled<Masters>(_masters, cancellation);
 }
 
 std::shared_ptr<MasterDefinition> TemplateCatalogHelper::master(const std::string& uuid) {
@@ -104,13 +109,7 @@ std::shared_ptr<MasterDefinition> TemplateCatalogHelper::master(const std::strin
 }
 
 HasVersions::Versions TemplateCatalogHelper::versions(const CancellationRef& cancellation) {
-    Versions result;
-    for (const auto& version : _versions) {
-        if (cancelled(cancellation))
-            return {};
-        result.push_back(version);
-    }
-    return result;
+    return wholeUnlessCancelled<Versions>(_versions, cancellation);
 }
 
 std::optional<HasVersions::Versions> TemplateCatalogHelper::versions(const MasterDefinition& master) {

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
+#include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
@@ -374,8 +375,7 @@ void CaptureOneCatalogHelper::addReadIssue(std::string reference, std::string re
 }
 
 std::vector<CatalogReadIssue> CaptureOneCatalogHelper::readIssues() const {
-    std::lock_guard lock(_stateMutex);
-    return _readIssues;
+    return kept_reads::copyOf(_stateMutex, _readIssues);
 }
 
 // MARK: Loading
@@ -623,18 +623,15 @@ void CaptureOneCatalogHelper::initKeywords(Database& db) {
 // MARK: State
 
 std::int64_t CaptureOneCatalogHelper::dbVersion() const {
-    std::lock_guard lock(_stateMutex);
-    return _dbVersion;
+    return kept_reads::copyOf(_stateMutex, _dbVersion);
 }
 
 CaptureOneDocumentType CaptureOneCatalogHelper::documentType() const {
-    std::lock_guard lock(_stateMutex);
-    return _docType;
+    return kept_reads::copyOf(_stateMutex, _docType);
 }
 
 std::map<CaptureOneEntity, std::int64_t> CaptureOneCatalogHelper::entityNumbers() const {
-    std::lock_guard lock(_stateMutex);
-    return _entities;
+    return kept_reads::copyOf(_stateMutex, _entities);
 }
 
 std::int64_t CaptureOneCatalogHelper::entityNumber(CaptureOneEntity entity) const {
@@ -652,44 +649,36 @@ std::optional<CaptureOneEntity> CaptureOneCatalogHelper::entityOfNumber(std::int
 }
 
 std::int64_t CaptureOneCatalogHelper::pkOfRoot() const {
-    std::lock_guard lock(_stateMutex);
-    return _pkOfRoot;
+    return kept_reads::copyOf(_stateMutex, _pkOfRoot);
 }
 
 std::int64_t CaptureOneCatalogHelper::pkOfImportSessionRoot() const {
-    std::lock_guard lock(_stateMutex);
-    return _pkOfImportSessionRoot;
+    return kept_reads::copyOf(_stateMutex, _pkOfImportSessionRoot);
 }
 
 std::int64_t CaptureOneCatalogHelper::pkOfCaptureSessionRoot() const {
-    std::lock_guard lock(_stateMutex);
-    return _pkOfCaptureSessionRoot;
+    return kept_reads::copyOf(_stateMutex, _pkOfCaptureSessionRoot);
 }
 
 std::map<std::string, std::shared_ptr<CaptureOneOrganizationFolder>>
 CaptureOneCatalogHelper::organizationFolders() const {
-    std::lock_guard lock(_stateMutex);
-    return _organizationFolders;
+    return kept_reads::copyOf(_stateMutex, _organizationFolders);
 }
 
 std::map<std::string, std::shared_ptr<CaptureOneFileVolume>> CaptureOneCatalogHelper::fileVolumes() const {
-    std::lock_guard lock(_stateMutex);
-    return _fileVolumes;
+    return kept_reads::copyOf(_stateMutex, _fileVolumes);
 }
 
 std::map<std::int64_t, ZPATHLOCATION> CaptureOneCatalogHelper::pathLocations() const {
-    std::lock_guard lock(_stateMutex);
-    return _pathLocations;
+    return kept_reads::copyOf(_stateMutex, _pathLocations);
 }
 
 std::map<std::string, std::int64_t> CaptureOneCatalogHelper::keywordNameMap() const {
-    std::lock_guard lock(_stateMutex);
-    return _kwStringToInstantId;
+    return kept_reads::copyOf(_stateMutex, _kwStringToInstantId);
 }
 
 std::string CaptureOneCatalogHelper::catalogUUID() const {
-    std::lock_guard lock(_stateMutex);
-    return _catalogUUID;
+    return kept_reads::copyOf(_stateMutex, _catalogUUID);
 }
 
 void CaptureOneCatalogHelper::setCatalogUUID(std::string uuid) {

@@ -1,6 +1,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
+#include "catalog-library/Catalogs/ReaderBase/DatabaseChangeChecks.h"
 #include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "core/Utils/Extensions/TextOperations.h"
@@ -70,7 +71,6 @@ FingerprintRef CaptureOneCatalogHelper::fingerPrint() {
     const CatalogInfo info = readInfo();
 
     std::vector<std::string> albumKeys, albumNames, folderKeys, folderNames;
-    std::optional<CatalogQuickFingerprint::Counters> counters;
     const auto root = pkOfRoot();
     const auto imports = pkOfImportSessionRoot();
     const auto captures = pkOfCaptureSessionRoot();
@@ -105,44 +105,27 @@ FingerprintRef CaptureOneCatalogHelper::fingerPrint() {
                                       digestOfSorted(std::move(folderNames));
     auto fingerprint =
         summary_signature::fingerprintOf(Date::now(), info, 0, folderCount, albumsHash, structureHash);
-    pool_reads::forEachRow(
-        pool, change_query::fingerprintCounters, {},
-        [&](const Row& row) {
-            counters = summary_signature::countersOf(row, change_query::fingerprintCounterColumns);
-            return false;
-        },
-        [&] {
-            counters.reset();
-            QUOR_CATALOG_LOG(LogLevel::severe, "fingerPrint()",
-                             "Failed to extract the change counts because of an error:{}",
-                             describe(std::current_exception()));
-        });
-    fingerprint->setCounters(std::move(counters));
+    database_change_checks::setCountersRead(*fingerprint, pool, change_query::fingerprintCounters,
+                                            change_query::fingerprintCounterColumns);
     return fingerprint;
 }
 
 void CaptureOneCatalogHelper::loadForChangeDetection() {
-    if (dbQueue.load())
-        return;
-    if (!Load(CatalogLoadingHint::failable))
-        throw CatalogHelperChangeError(CatalogHelperChangeError::Code::failedToLoadTheCatalog);
+    database_change_checks::loadUnlessOpen(dbQueue.load() != nullptr,
+                                           [this] { return Load(CatalogLoadingHint::failable); });
 }
 
 bool CaptureOneCatalogHelper::needsSync(Date since, const FingerprintRef& with) {
     constexpr std::string_view operation = "needsSync(since:with:)";
-    const auto current = fingerPrint();
-    if (!current)
-        throw CatalogHelperChangeError(CatalogHelperChangeError::Code::failedToComputeFingerprint);
-    if (with) {
-        if (!(*with == *current)) {
-            QUOR_CATALOG_LOG(LogLevel::debug, operation,
-                             " > Fingerprint is different (time difference: {} s).\nNEW: {}\n    OLD: {}\n",
-                             current->timeInterval(*with), current->asJSON(false).value_or("None"),
-                             with->asJSON(false).value_or("None"));
-            return true;
-        }
-        QUOR_CATALOG_LOG(LogLevel::debug, operation, " > Fingerprint is the same");
-    }
+    const auto logDifference = [](const CatalogQuickFingerprint& current,
+                                  const CatalogQuickFingerprint& with) {
+        QUOR_CATALOG_LOG(LogLevel::debug, operation,
+                         " > Fingerprint is different (time difference: {} s).\nNEW: {}\n    OLD: {}\n",
+                         current.timeInterval(with), current.asJSON(false).value_or("None"),
+                         with.asJSON(false).value_or("None"));
+    };
+    if (database_change_checks::fingerprintDiffers(fingerPrint(), with, logDifference))
+        return true;
     const auto pool = dbQueue.load();
     if (!pool) {
         QUOR_CATALOG_LOG(LogLevel::severe, operation, "Failed to open the C1 database.");

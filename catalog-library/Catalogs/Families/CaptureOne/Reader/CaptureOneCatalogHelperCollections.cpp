@@ -72,6 +72,15 @@ double julianDate(const Date& date) {
     return date.timeIntervalSince1970() / 86400.0 + 2440587.5;
 }
 
+// Whether what was found stands at the top of its tree (it has no parent); nothing when nothing was
+// found.
+template <class Organizable>
+std::optional<bool> isTopLevel(const std::shared_ptr<Organizable>& found) {
+    if (!found)
+        return std::nullopt;
+    return !found->parentUuid();
+}
+
 } // namespace
 
 std::shared_ptr<CaptureOneAlbumDefinition> CaptureOneCatalogHelper::albumOfKey(std::int64_t key) {
@@ -152,10 +161,7 @@ std::shared_ptr<AlbumDefinition> CaptureOneCatalogHelper::album(const std::strin
 }
 
 std::optional<bool> CaptureOneCatalogHelper::isRootAlbum(const std::string& albumId) {
-    const auto found = album(albumId);
-    if (!found)
-        return std::nullopt;
-    return !found->parentUuid();
+    return isTopLevel(album(albumId));
 }
 
 std::set<std::string> CaptureOneCatalogHelper::projectIds() {
@@ -171,23 +177,20 @@ HasProjects::Projects CaptureOneCatalogHelper::projects() {
     if (!pool)
         return result;
     const auto root = pkOfRoot();
-    try {
-        pool->read([&](Database& db) {
-            db.forEachRow(q::rawValue(CaptureOneSQLQuery::GetAllProjectsOrFoldersForEntities),
-                          {DatabaseValue(projectEntity)}, [&](const Row& row) {
-                              const auto collection = collectionRow(row);
-                              if (!collection)
-                                  return;
-                              result.push_back(std::make_shared<CaptureOneProjectDefinition>(
-                                  uuid(collection->entity, collection->key),
-                                  parentOf(*this, *collection, root), collection->name,
-                                  collection->orderNumber));
-                          });
-        });
-    } catch (const std::exception&) {
-        logFailure("projects()", capture_one_log::projects);
+    const bool read = pool_reads::forEachRow(
+        pool, q::rawValue(CaptureOneSQLQuery::GetAllProjectsOrFoldersForEntities),
+        {DatabaseValue(projectEntity)},
+        [&](const Row& row) {
+            const auto collection = collectionRow(row);
+            if (!collection)
+                return;
+            result.push_back(std::make_shared<CaptureOneProjectDefinition>(
+                uuid(collection->entity, collection->key), parentOf(*this, *collection, root),
+                collection->name, collection->orderNumber));
+        },
+        [&] { logFailure("projects()", capture_one_log::projects); });
+    if (!read)
         return {};
-    }
     return result;
 }
 
@@ -213,10 +216,7 @@ std::shared_ptr<ProjectDefinition> CaptureOneCatalogHelper::project(const std::s
 }
 
 std::optional<bool> CaptureOneCatalogHelper::isTopLevelProject(const std::string& projectId) {
-    const auto found = project(projectId);
-    if (!found)
-        return std::nullopt;
-    return !found->parentUuid();
+    return isTopLevel(project(projectId));
 }
 
 std::shared_ptr<AlbumDefinition> CaptureOneCatalogHelper::projectAlbum(const std::string& projectId) {
@@ -267,10 +267,7 @@ std::shared_ptr<OrganizationFolder> CaptureOneCatalogHelper::folder(const std::s
 }
 
 std::optional<bool> CaptureOneCatalogHelper::isTopLevelFolder(const std::string& folderId) {
-    const auto found = folder(folderId);
-    if (!found)
-        return std::nullopt;
-    return !found->parentUuid();
+    return isTopLevel(folder(folderId));
 }
 
 // MARK: - Import sessions

@@ -469,19 +469,16 @@ std::shared_ptr<MasterDefinition> CaptureOneCatalogHelper::master(const std::str
 }
 
 std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::masterMap() const {
-    std::lock_guard lock(_stateMutex);
-    return _masterMap;
+    return kept_reads::copyOf(_stateMutex, _masterMap);
 }
 
 bool CaptureOneCatalogHelper::hasMasterMap() const {
-    std::lock_guard lock(_stateMutex);
-    return _masterMap.has_value();
+    return kept_reads::isKept(_stateMutex, _masterMap);
 }
 
 std::optional<std::map<std::string, std::vector<std::string>>>
 CaptureOneCatalogHelper::importMasterMap() const {
-    std::lock_guard lock(_stateMutex);
-    return _importMasterMap;
+    return kept_reads::copyOf(_stateMutex, _importMasterMap);
 }
 
 std::vector<std::string> CaptureOneCatalogHelper::masterFolders() {

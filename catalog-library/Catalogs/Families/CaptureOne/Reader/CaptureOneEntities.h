@@ -23,6 +23,7 @@
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Catalogs/Model/StoredEntities.h"
 #include "catalog-library/Catalogs/Model/StoredLibraryObjects.h"
+#include "catalog-library/Metadata/EntityWithPhotoMetadata.h"
 #include "core/Base/Date.h"
 #include "core/Imaging/ImageProperties.h"
 #include "raw-bridge/CCT.h"
@@ -90,13 +91,14 @@ public:
 };
 
 // One image master (a ZIMAGE row that is not a movie). Starts empty: uuid "Unset", format Unknown.
-class CaptureOneMasterDefinition final : public StoredRowMaster, public PhotoMetadataEntity {
+class CaptureOneMasterDefinition final
+    : public StoredRowMaster,
+      public EntityWithPhotoMetadata<CaptureOnePhotoMetadata, MetadataEntityKind::master> {
 public:
     CaptureOneMasterDefinition() : StoredRowMaster("Unset") {}
 
     std::optional<std::string> alternateMasterUuid;
     std::optional<std::string> format;
-    std::shared_ptr<const CaptureOnePhotoMetadata> metadata;
     std::optional<std::string> pathLocation;
     std::optional<std::string> _masterPath;
     std::optional<COImageOrientation> orientation;
@@ -118,8 +120,6 @@ public:
     void readIOProperties(bool deep) override;
 
     // --- PhotoMetadataEntity
-    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
     std::optional<ImageProperties> metadataMasterIOProperties() const override { return _masterIOProperties; }
 
     // "CaptureOne Master <name>" ("Unnamed" without one); the same for both.
@@ -130,14 +130,15 @@ public:
 };
 
 // One variant of an image (a ZVARIANT row).
-class CaptureOneVersionDefinition final : public StoredRowVersion, public PhotoMetadataEntity {
+class CaptureOneVersionDefinition final
+    : public StoredRowVersion,
+      public EntityWithPhotoMetadata<CaptureOnePhotoMetadata, MetadataEntityKind::version> {
 public:
     CaptureOneVersionDefinition() : StoredRowVersion("Unset", "Unset") {}
     CaptureOneVersionDefinition(std::string uuid, std::string masterUuid)
         : StoredRowVersion(std::move(uuid), std::move(masterUuid)) {}
 
     bool _isMasterVersion = false;
-    std::shared_ptr<const CaptureOnePhotoMetadata> metadata;
     std::optional<COImageOrientation> orientation;
     std::optional<COImageOrientation> intrisicOrientation;
     std::optional<double> masterPixelWidth;
@@ -179,10 +180,6 @@ public:
         return entity_geometry::aspectRatio(masterPixelWidth, masterPixelHeight);
     }
 
-    // --- PhotoMetadataEntity
-    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }
-
     // "CaptureOne Version-<number> <title or nothing>"; the same for both.
     std::string description() const;
     std::string debugDescription() const { return description(); }
@@ -191,18 +188,17 @@ public:
 };
 
 // One movie (a ZIMAGE row whose ZEXP_FORMAT is "MOVIE").
-class CaptureOneVideoMasterDefinition final : public StoredVideoMaster, public PhotoMetadataEntity {
+class CaptureOneVideoMasterDefinition final
+    : public StoredVideoMaster,
+      public EntityWithPhotoMetadata<CaptureOnePhotoMetadata, MetadataEntityKind::master> {
 public:
     CaptureOneVideoMasterDefinition() : StoredVideoMaster("Unset") {}
 
-    std::shared_ptr<const CaptureOnePhotoMetadata> metadata;
     std::optional<std::string> pathLocation;
 
     std::string digest() const;
 
     // --- PhotoMetadataEntity
-    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
     std::optional<std::string> metadataFilePath() const override { return _videoPath; }
 
     // The stored video's text; the debug text begins "C1 Video '".
@@ -212,12 +208,13 @@ public:
 };
 
 // One variant of a movie.
-class CaptureOneVideoVersionDefinition final : public StoredVideoVersion, public PhotoMetadataEntity {
+class CaptureOneVideoVersionDefinition final
+    : public StoredVideoVersion,
+      public EntityWithPhotoMetadata<CaptureOnePhotoMetadata, MetadataEntityKind::version> {
 public:
     CaptureOneVideoVersionDefinition() : StoredVideoVersion("Unset", "Unset") {}
 
     bool _isMasterVersion = false;
-    std::shared_ptr<const CaptureOnePhotoMetadata> metadata;
     std::optional<double> masterPixelWidth;
     std::optional<double> masterPixelHeight;
     std::optional<std::string> masterPath;
@@ -237,8 +234,6 @@ public:
     std::string digest() const;
 
     // --- PhotoMetadataEntity
-    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
-    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }
     std::optional<ImageProperties> metadataMasterIOProperties() const override { return masterIOProperties; }
     std::optional<std::string> metadataFilePath() const override { return masterPath; }
 

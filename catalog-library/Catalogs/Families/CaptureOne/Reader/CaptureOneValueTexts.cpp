@@ -1,8 +1,11 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneValueTexts.h"
 
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace quor {
 
@@ -18,53 +21,15 @@ std::string triple(double first, double second, double third, bool roundSecond =
 } // namespace
 
 std::string captureOneFormatName(ImageType type) {
-    switch (type) {
-    case ImageType::DNG:
-        return "DNG";
-    case ImageType::RAW:
-        return "RAW";
-    case ImageType::JPG:
-        return "JPEG";
-    case ImageType::TIFF:
-        return "TIFF";
-    case ImageType::PNG:
-        return "PNG";
-    case ImageType::HEIC:
-        return "HEIC";
-    case ImageType::GIF:
-        return "GIF";
-    case ImageType::BMP:
-        return "BMP";
-    case ImageType::WEBP:
-        return "WEBP";
-    case ImageType::PSD:
-        return "PSD";
-    case ImageType::PDF:
-    case ImageType::Unknown:
-        break;
-    }
-    return "unset";
+    if (type == ImageType::PDF || type == ImageType::Unknown)
+        return "unset";
+    return std::string(image_type::rawValue(type));
 }
 
 int captureOneColorCode(PhotoColorTag tag) {
-    switch (tag) {
-    case PhotoColorTag::red:
-        return 1;
-    case PhotoColorTag::orange:
-        return 2;
-    case PhotoColorTag::yellow:
-        return 3;
-    case PhotoColorTag::green:
-        return 4;
-    case PhotoColorTag::blue:
-        return 5;
-    case PhotoColorTag::pink:
-        return 6;
-    case PhotoColorTag::purple:
-        return 7;
-    default:
-        return 0;
-    }
+    const auto& tags = capture_one_color_tag::tagsByIndex;
+    const auto found = std::find(tags.begin(), tags.end(), tag);
+    return found == tags.end() ? 0 : static_cast<int>(found - tags.begin());
 }
 
 std::optional<std::string> tripletText(const std::optional<std::vector<float>>& values) {

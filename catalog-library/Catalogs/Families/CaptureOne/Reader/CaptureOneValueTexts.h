@@ -14,9 +14,11 @@
 
 namespace quor {
 
-// "DNG", "RAW", "JPEG", …; "unset" for PDF and Unknown, which Capture One has no name for.
+// The kind's raw value ("DNG", "RAW", "JPEG", …); "unset" for PDF and Unknown, which Capture One
+// has no name for.
 std::string captureOneFormatName(ImageType type);
-// red 1, orange 2, yellow 3, green 4, blue 5, pink 6, purple 7; every other tag 0.
+// The index capture_one_color_tag::tagsByIndex gives the tag (red 1, orange 2, yellow 3, green 4,
+// blue 5, pink 6, purple 7); every other tag 0.
 int captureOneColorCode(PhotoColorTag tag);
 // The first three of a list of three or four numbers; nothing for any other length.
 std::optional<std::string> tripletText(const std::optional<std::vector<float>>& values);

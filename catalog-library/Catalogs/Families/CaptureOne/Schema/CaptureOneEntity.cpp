@@ -217,28 +217,10 @@ std::optional<VersionExpFormat> fromRawValue(std::string_view rawValue) {
 namespace capture_one_color_tag {
 
 PhotoColorTag photoColorTag(std::optional<std::int64_t> captureOneColorIndex) {
-    if (!captureOneColorIndex)
+    if (!captureOneColorIndex || *captureOneColorIndex < 0 ||
+        *captureOneColorIndex >= static_cast<std::int64_t>(tagsByIndex.size()))
         return PhotoColorTag::unset;
-    switch (*captureOneColorIndex) {
-    case 0:
-        return PhotoColorTag::clear;
-    case 1:
-        return PhotoColorTag::red;
-    case 2:
-        return PhotoColorTag::orange;
-    case 3:
-        return PhotoColorTag::yellow;
-    case 4:
-        return PhotoColorTag::green;
-    case 5:
-        return PhotoColorTag::blue;
-    case 6:
-        return PhotoColorTag::pink;
-    case 7:
-        return PhotoColorTag::purple;
-    default:
-        return PhotoColorTag::unset;
-    }
+    return tagsByIndex[static_cast<std::size_t>(*captureOneColorIndex)];
 }
 
 } // namespace capture_one_color_tag

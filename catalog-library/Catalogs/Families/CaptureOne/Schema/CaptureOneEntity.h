@@ -148,9 +148,13 @@ std::optional<VersionExpFormat> fromRawValue(std::string_view rawValue);
 } // namespace version_exp_format
 
 namespace capture_one_color_tag {
-// ZVARIANTMETADATA.ZCOLOR_TAG_INDEX as the neutral tag: 0 clear, 1 red, 2 orange, 3 yellow,
-// 4 green, 5 blue, 6 pink, 7 purple (pink before purple, unlike the neutral order); absent or any
-// other value unset. Grey, cyan and brown have no Capture One index.
+// The neutral tags by ZVARIANTMETADATA.ZCOLOR_TAG_INDEX, read and written alike: 0 clear, 1 red,
+// 2 orange, 3 yellow, 4 green, 5 blue, 6 pink, 7 purple (pink before purple, unlike the neutral
+// order). Grey, cyan and brown have no Capture One index.
+inline constexpr std::array<PhotoColorTag, 8> tagsByIndex{
+    PhotoColorTag::clear, PhotoColorTag::red,  PhotoColorTag::orange, PhotoColorTag::yellow,
+    PhotoColorTag::green, PhotoColorTag::blue, PhotoColorTag::pink,   PhotoColorTag::purple};
+// The tag of an index; absent or any other value unset.
 PhotoColorTag photoColorTag(std::optional<std::int64_t> captureOneColorIndex);
 } // namespace capture_one_color_tag
 

@@ -5,6 +5,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
+#include "catalog-library/Metadata/DictionaryValues.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "core/Imaging/ImagePropertyKeys.h"
 
@@ -22,15 +23,7 @@ namespace {
 
 namespace keys = capture_one_metadata_keys;
 
-template <class Map>
-auto lookUp(const std::optional<Map>& map, std::string_view key) -> std::optional<typename Map::mapped_type> {
-    if (!map)
-        return std::nullopt;
-    const auto found = map->find(key);
-    if (found == map->end())
-        return std::nullopt;
-    return found->second;
-}
+using metadata_dictionaries::valueAt;
 
 // Split at "," with empty pieces dropped and blanks trimmed; `cutAtBars` then keeps of each piece
 // what comes before its first "||" (Capture One appends a code's label that way: "ABC||economy").
@@ -189,32 +182,32 @@ std::optional<CaptureOnePhotoMetadata::NumberData> CaptureOnePhotoMetadata::exif
 std::optional<std::string> CaptureOnePhotoMetadata::exifText(std::string_view key) const {
     if (const auto* over = sharedDictionaries())
         return over->source->exifText(key);
-    return lookUp(_exifStringData, key);
+    return valueAt(_exifStringData, key);
 }
 
 std::optional<double> CaptureOnePhotoMetadata::exifNumber(std::string_view key) const {
     const auto* over = sharedDictionaries();
     if (!over)
-        return lookUp(_exifNumberData, key);
+        return valueAt(_exifNumberData, key);
     if (!over->source->hasExifNumberData())
         return std::nullopt;
     return key == kCGImagePropertyOrientation ? over->orientation : over->source->exifNumber(key);
 }
 
 std::optional<std::string> CaptureOnePhotoMetadata::title() const {
-    return lookUp(iptcStringData, kCGImagePropertyIPTCObjectName);
+    return valueAt(iptcStringData, kCGImagePropertyIPTCObjectName);
 }
 std::optional<std::string> CaptureOnePhotoMetadata::caption() const {
-    return lookUp(iptcStringData, kCGImagePropertyIPTCCaptionAbstract);
+    return valueAt(iptcStringData, kCGImagePropertyIPTCCaptionAbstract);
 }
 std::optional<std::string> CaptureOnePhotoMetadata::rights() const {
-    return lookUp(iptcStringData, kCGImagePropertyIPTCCopyrightNotice);
+    return valueAt(iptcStringData, kCGImagePropertyIPTCCopyrightNotice);
 }
 std::optional<std::string> CaptureOnePhotoMetadata::creator() const {
-    return lookUp(iptcStringData, kCGImagePropertyIPTCByline);
+    return valueAt(iptcStringData, kCGImagePropertyIPTCByline);
 }
 std::optional<std::string> CaptureOnePhotoMetadata::usageTerms() const {
-    return lookUp(iptcStringData, kCGImagePropertyIPTCRightsUsageTerms);
+    return valueAt(iptcStringData, kCGImagePropertyIPTCRightsUsageTerms);
 }
 
 std::string CaptureOnePhotoMetadata::description() const {
@@ -237,7 +230,7 @@ std::string CaptureOnePhotoMetadata::debugDescription() const {
 
 IPTC CaptureOnePhotoMetadata::iptc(const std::optional<Keywords>& keywords,
                                    const std::optional<FaceNames>& faces) const {
-    const auto at = [this](std::string_view key) { return lookUp(iptcStringData, key); };
+    const auto at = [this](std::string_view key) { return valueAt(iptcStringData, key); };
     IPTC iptc;
     auto& content = iptc.content;
     content.headline = at(kCGImagePropertyIPTCHeadline);

@@ -164,9 +164,9 @@ std::string LuminarWBTemperature::description() const {
 LuminarEnhancementAi LuminarEnhancementAi::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarEnhancementAi;
-    using N = luminar_tool_layers::EnhanceAiAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::EnhanceAiAdjustmentLayer;
     static constexpr std::array<ReadRow<R, P>, 2> rows{
-        {{P::Boost, &R::boost, N::boost}, {P::Amount, &R::amount, N::amount}}};
+        {{P::Boost, &R::boost, L::neutral[L::boost]}, {P::Amount, &R::amount, L::neutral[L::amount]}}};
     return readRecord(proxy, LayerStateIdentifier::EnhanceAiAdjustmentLayer,
                       &LuminarStateProxy::enhanceAiParameter, rows);
 }
@@ -178,9 +178,9 @@ std::string LuminarEnhancementAi::description() const {
 LuminarStructureAi LuminarStructureAi::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarStructureAi;
-    using N = luminar_tool_layers::StructureAiAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::StructureAiAdjustmentLayer;
     static constexpr std::array<ReadRow<R, P>, 2> rows{
-        {{P::Boost, &R::boost, N::boost}, {P::Amount, &R::amount, N::amount}}};
+        {{P::Boost, &R::boost, L::neutral[L::boost]}, {P::Amount, &R::amount, L::neutral[L::amount]}}};
     return readRecord(proxy, LayerStateIdentifier::StructureAiAdjustmentLayer,
                       &LuminarStateProxy::structureAiParameter, rows);
 }
@@ -192,13 +192,13 @@ std::string LuminarStructureAi::description() const {
 LuminarLandscape LuminarLandscape::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarLandscape;
-    using N = luminar_tool_layers::LandscapeEnhancerAdjustmentSubLayer::Neutral;
+    using L = luminar_tool_layers::LandscapeEnhancerAdjustmentSubLayer;
     static constexpr std::array<ReadRow<R, P>, 5> rows{{
-        {P::DehazeAmount, &R::dehaze, N::dehaze},
-        {P::GoldenHourAmount, &R::goldenHour, N::goldenHour},
-        {P::ColorCorrection, &R::goldenHourColorCorrection, N::goldenHourColorCorrection},
-        {P::FoliageAmount, &R::foilageEnhancer, N::foilageEnhancer},
-        {P::FoliageShift, &R::foilageHueShift, N::foilageHueShift},
+        {P::DehazeAmount, &R::dehaze, L::neutral[L::dehaze]},
+        {P::GoldenHourAmount, &R::goldenHour, L::neutral[L::goldenHour]},
+        {P::ColorCorrection, &R::goldenHourColorCorrection, L::neutral[L::goldenHourColorCorrection]},
+        {P::FoliageAmount, &R::foilageEnhancer, L::neutral[L::foilageEnhancer]},
+        {P::FoliageShift, &R::foilageHueShift, L::neutral[L::foilageHueShift]},
     }};
     return readRecord(proxy, LayerStateIdentifier::LandscapeEnhancerAdjustmentLayer,
                       &LuminarStateProxy::landscapeParameter, rows);
@@ -215,24 +215,24 @@ std::string LuminarLandscape::description() const {
 std::optional<LuminarSkyReplacementAi> LuminarSkyReplacementAi::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarSkyReplacementAi;
-    using N = luminar_tool_layers::SkyReplacementAiAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::SkyReplacementAiAdjustmentLayer;
     const std::optional<Texture> texture = textureOf(proxy.skyReplacementAiParameter(P::Texture));
     if (!texture)
         return std::nullopt;
     static constexpr std::array<ReadRow<R, P>, 13> rows{{
-        {P::FixClouds, &R::fixClouds, N::fixClouds},
-        {P::FixGaps, &R::fixGaps, N::fixGaps},
-        {P::Horizon, &R::horizon, N::horizon},
-        {P::HorizonSmooth, &R::horizonSmooth, N::horizonSmooth},
-        {P::PreserveColor, &R::preserveColor, N::preserveColor},
-        {P::Relighting, &R::relighting, N::relighting},
-        {P::SkyBlur, &R::skyBlur, N::skyBlur},
-        {P::SkyExposure, &R::skyExposure, N::skyExposure},
-        {P::SkyFlip, &R::skyFlip, N::skyFlip},
-        {P::SkyLocal, &R::skyLocal, N::skyLocal},
-        {P::SkyGlobal, &R::skyGlobal, N::skyGlobal},
-        {P::Temperature, &R::temperature, N::temperature},
-        {P::White, &R::white, N::white},
+        {P::FixClouds, &R::fixClouds, L::neutral[L::fixClouds]},
+        {P::FixGaps, &R::fixGaps, L::neutral[L::fixGaps]},
+        {P::Horizon, &R::horizon, L::neutral[L::horizon]},
+        {P::HorizonSmooth, &R::horizonSmooth, L::neutral[L::horizonSmooth]},
+        {P::PreserveColor, &R::preserveColor, L::neutral[L::preserveColor]},
+        {P::Relighting, &R::relighting, L::neutral[L::relighting]},
+        {P::SkyBlur, &R::skyBlur, L::neutral[L::skyBlur]},
+        {P::SkyExposure, &R::skyExposure, L::neutral[L::skyExposure]},
+        {P::SkyFlip, &R::skyFlip, L::neutral[L::skyFlip]},
+        {P::SkyLocal, &R::skyLocal, L::neutral[L::skyLocal]},
+        {P::SkyGlobal, &R::skyGlobal, L::neutral[L::skyGlobal]},
+        {P::Temperature, &R::temperature, L::neutral[L::temperature]},
+        {P::White, &R::white, L::neutral[L::white]},
     }};
     R record = readRecord(proxy, LayerStateIdentifier::SkyReplacementAiAdjustmentLayer,
                           &LuminarStateProxy::skyReplacementAiParameter, rows);
@@ -253,43 +253,43 @@ std::optional<std::vector<LuminarResourceToCopy>> LuminarSkyReplacementAi::resou
 std::optional<LuminarAugmentedSkyAi> LuminarAugmentedSkyAi::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarAugmentedSkyAi;
-    using N = luminar_tool_layers::AugmentedSkyAiAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::AugmentedSkyAiAdjustmentLayer;
     const std::optional<Texture> texture = textureOf(proxy.augmentedSkyAiParameter(P::Texture));
     if (!texture)
         return std::nullopt;
     static constexpr std::array<ReadRow<R, P>, 32> rows{{
-        {P::Width, &R::width, N::width},
-        {P::Height, &R::height, N::height},
-        {P::AlphaContrast, &R::alphaContrast, N::alphaContrast},
-        {P::AlphaMattingEps, &R::alphaMattingEps, N::alphaMattingEps},
-        {P::Amount, &R::amount, N::amount},
-        {P::Angle, &R::angle, N::angle},
-        {P::BlendType, &R::blendType, N::blendType},
-        {P::Contrast, &R::contrast, N::contrast},
-        {P::Exposure, &R::exposure, N::exposure},
-        {P::Feathering, &R::feathering, N::feathering},
-        {P::FixClouds, &R::fixClouds, N::fixClouds},
-        {P::FixGaps, &R::fixGaps, N::fixGaps},
-        {P::GlobalEps, &R::globalEps, N::globalEps},
-        {P::Haze, &R::haze, N::haze},
-        {P::Horizon, &R::horizon, N::horizon},
-        {P::HorizonSmooth, &R::horizonSmooth, N::horizonSmooth},
-        {P::Plants, &R::plants, N::plants},
-        {P::Relighting, &R::relighting, N::relighting},
-        {P::SkyBlur, &R::skyBlur, N::skyBlur},
-        {P::SkyExposure, &R::skyExposure, N::skyExposure},
-        {P::SkyLocal, &R::skyLocal, N::skyLocal},
-        {P::SkyGlobal, &R::skyGlobal, N::skyGlobal},
-        {P::Smooth, &R::smooth, N::smooth},
-        {P::SmoothEps, &R::smoothEps, N::smoothEps},
-        {P::SmoothGamma, &R::smoothGamma, N::smoothGamma},
-        {P::Temperature, &R::temperature, N::temperature},
-        {P::blx, &R::blx, N::blx},
-        {P::bly, &R::bly, N::bly},
-        {P::tlx, &R::tlx, N::tlx},
-        {P::tly, &R::tly, N::tly},
-        {P::trx, &R::trx, N::trx},
-        {P::try_, &R::_try, N::_try},
+        {P::Width, &R::width, L::neutral[L::width]},
+        {P::Height, &R::height, L::neutral[L::height]},
+        {P::AlphaContrast, &R::alphaContrast, L::neutral[L::alphaContrast]},
+        {P::AlphaMattingEps, &R::alphaMattingEps, L::neutral[L::alphaMattingEps]},
+        {P::Amount, &R::amount, L::neutral[L::amount]},
+        {P::Angle, &R::angle, L::neutral[L::angle]},
+        {P::BlendType, &R::blendType, L::neutral[L::blendType]},
+        {P::Contrast, &R::contrast, L::neutral[L::contrast]},
+        {P::Exposure, &R::exposure, L::neutral[L::exposure]},
+        {P::Feathering, &R::feathering, L::neutral[L::feathering]},
+        {P::FixClouds, &R::fixClouds, L::neutral[L::fixClouds]},
+        {P::FixGaps, &R::fixGaps, L::neutral[L::fixGaps]},
+        {P::GlobalEps, &R::globalEps, L::neutral[L::globalEps]},
+        {P::Haze, &R::haze, L::neutral[L::haze]},
+        {P::Horizon, &R::horizon, L::neutral[L::horizon]},
+        {P::HorizonSmooth, &R::horizonSmooth, L::neutral[L::horizonSmooth]},
+        {P::Plants, &R::plants, L::neutral[L::plants]},
+        {P::Relighting, &R::relighting, L::neutral[L::relighting]},
+        {P::SkyBlur, &R::skyBlur, L::neutral[L::skyBlur]},
+        {P::SkyExposure, &R::skyExposure, L::neutral[L::skyExposure]},
+        {P::SkyLocal, &R::skyLocal, L::neutral[L::skyLocal]},
+        {P::SkyGlobal, &R::skyGlobal, L::neutral[L::skyGlobal]},
+        {P::Smooth, &R::smooth, L::neutral[L::smooth]},
+        {P::SmoothEps, &R::smoothEps, L::neutral[L::smoothEps]},
+        {P::SmoothGamma, &R::smoothGamma, L::neutral[L::smoothGamma]},
+        {P::Temperature, &R::temperature, L::neutral[L::temperature]},
+        {P::blx, &R::blx, L::neutral[L::blx]},
+        {P::bly, &R::bly, L::neutral[L::bly]},
+        {P::tlx, &R::tlx, L::neutral[L::tlx]},
+        {P::tly, &R::tly, L::neutral[L::tly]},
+        {P::trx, &R::trx, L::neutral[L::trx]},
+        {P::try_, &R::_try, L::neutral[L::_try]},
     }};
     R record = readRecord(proxy, LayerStateIdentifier::AugmentedSkyAiAdjustmentLayer,
                           &LuminarStateProxy::augmentedSkyAiParameter, rows);
@@ -311,9 +311,10 @@ std::optional<std::vector<LuminarResourceToCopy>> LuminarAugmentedSkyAi::resourc
 LuminarSkinAi LuminarSkinAi::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarSkinAi;
-    using N = luminar_tool_layers::SkinAiAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::SkinAiAdjustmentLayer;
     static constexpr std::array<ReadRow<R, P>, 2> rows{
-        {{P::Amount, &R::amount, N::amount}, {P::ShineRemoval, &R::shineRemoval, N::shineRemoval}}};
+        {{P::Amount, &R::amount, L::neutral[L::amount]},
+         {P::ShineRemoval, &R::shineRemoval, L::neutral[L::shineRemoval]}}};
     R record = readRecord(proxy, LayerStateIdentifier::SkinAiAdjustmentLayer,
                           &LuminarStateProxy::skinAiParameter, rows);
     record.removeSkinDefects = isOn(proxy.skinAiParameter(P::RemoveDefects));
@@ -329,24 +330,24 @@ std::string LuminarSkinAi::description() const {
 LuminarFaceAi LuminarFaceAi::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarFaceAi;
-    using N = luminar_tool_layers::FaceAiAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::FaceAiAdjustmentLayer;
     static constexpr std::array<ReadRow<R, P>, 16> rows{{
-        {P::DarkCirclesRemoval, &R::darkCirclesRemoval, 0},
-        {P::EnlargeEyes, &R::enlargeEyes, 0},
-        {P::EyeEnhancer, &R::eyeEnhancer, 0},
-        {P::EyeWhitening, &R::eyeWhitening, 0},
-        {P::EyebrowImprove, &R::eyebrowImprove, 0},
-        {P::FaceLight, &R::faceLight, 0},
-        {P::IrisAmount, &R::irisAmount, N::irisAmount},
-        {P::IrisFlare, &R::irisFlare, 0},
-        {P::IrisVisibility, &R::irisVisibility, 0},
-        {P::LipsDarkening, &R::lipsDarkening, 0},
-        {P::LipsRedness, &R::lipsRedness, 0},
-        {P::LipsSaturation, &R::lipsSaturation, 0},
-        {P::RedEyeRemoval, &R::redEyeRemoval, 0},
-        {P::SlimFace, &R::slimFace, 0},
-        {P::TeethWhitening, &R::teethWhitening, 0},
-        {P::TextureIris, &R::textureIris, 0},
+        {P::DarkCirclesRemoval, &R::darkCirclesRemoval, L::neutral[L::darkCirclesRemoval]},
+        {P::EnlargeEyes, &R::enlargeEyes, L::neutral[L::enlargeEyes]},
+        {P::EyeEnhancer, &R::eyeEnhancer, L::neutral[L::eyeEnhancer]},
+        {P::EyeWhitening, &R::eyeWhitening, L::neutral[L::eyeWhitening]},
+        {P::EyebrowImprove, &R::eyebrowImprove, L::neutral[L::eyebrowImprove]},
+        {P::FaceLight, &R::faceLight, L::neutral[L::faceLight]},
+        {P::IrisAmount, &R::irisAmount, L::neutral[L::irisAmount]},
+        {P::IrisFlare, &R::irisFlare, L::neutral[L::irisFlare]},
+        {P::IrisVisibility, &R::irisVisibility, L::neutral[L::irisVisibility]},
+        {P::LipsDarkening, &R::lipsDarkening, L::neutral[L::lipsDarkening]},
+        {P::LipsRedness, &R::lipsRedness, L::neutral[L::lipsRedness]},
+        {P::LipsSaturation, &R::lipsSaturation, L::neutral[L::lipsSaturation]},
+        {P::RedEyeRemoval, &R::redEyeRemoval, L::neutral[L::redEyeRemoval]},
+        {P::SlimFace, &R::slimFace, L::neutral[L::slimFace]},
+        {P::TeethWhitening, &R::teethWhitening, L::neutral[L::teethWhitening]},
+        {P::TextureIris, &R::textureIris, L::neutral[L::textureIris]},
     }};
     R record = readRecord(proxy, LayerStateIdentifier::FaceAiAdjustmentLayer,
                           &LuminarStateProxy::faceAiParameter, rows);
@@ -364,21 +365,21 @@ std::string LuminarFaceAi::description() const {
 LuminarSunRays LuminarSunRays::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarSunRays;
-    using N = luminar_tool_layers::SunLightRaysAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::SunLightRaysAdjustmentLayer;
     static constexpr std::array<ReadRow<R, P>, 13> rows{{
-        {P::RaysOpacity, &R::amount, N::amount},
-        {P::Look, &R::look, N::look},
-        {P::RaysLength, &R::sunraysLength, N::sunraysLength},
-        {P::SunPenetration, &R::penetration, N::penetration},
-        {P::SunRadius, &R::sunRadius, N::sunRadius},
-        {P::SunGlowRadius, &R::sunGlowRadius, N::sunGlowRadius},
-        {P::SunGlowAmount, &R::sunGlowAmount, N::sunGlowAmount},
-        {P::RaysNumber, &R::numberOfRays, N::numberOfRays},
-        {P::Randomize, &R::randomize, N::randomize},
-        {P::SunWarmth, &R::sunWarmth, N::sunWarmth},
-        {P::RaysWarmth, &R::sunraysWarmth, N::sunraysWarmth},
-        {P::X, &R::X, N::X},
-        {P::Y, &R::Y, N::Y},
+        {P::RaysOpacity, &R::amount, L::neutral[L::amount]},
+        {P::Look, &R::look, L::neutral[L::look]},
+        {P::RaysLength, &R::sunraysLength, L::neutral[L::sunraysLength]},
+        {P::SunPenetration, &R::penetration, L::neutral[L::penetration]},
+        {P::SunRadius, &R::sunRadius, L::neutral[L::sunRadius]},
+        {P::SunGlowRadius, &R::sunGlowRadius, L::neutral[L::sunGlowRadius]},
+        {P::SunGlowAmount, &R::sunGlowAmount, L::neutral[L::sunGlowAmount]},
+        {P::RaysNumber, &R::numberOfRays, L::neutral[L::numberOfRays]},
+        {P::Randomize, &R::randomize, L::neutral[L::randomize]},
+        {P::SunWarmth, &R::sunWarmth, L::neutral[L::sunWarmth]},
+        {P::RaysWarmth, &R::sunraysWarmth, L::neutral[L::sunraysWarmth]},
+        {P::X, &R::X, L::neutral[L::X]},
+        {P::Y, &R::Y, L::neutral[L::Y]},
     }};
     return readRecord(proxy, LayerStateIdentifier::SunLightRaysAdjustmentLayer,
                       &LuminarStateProxy::sunRaysParameter, rows);
@@ -395,10 +396,11 @@ std::string LuminarSunRays::description() const {
 LuminarFilmGrain LuminarFilmGrain::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarFilmGrain;
-    using N = luminar_tool_layers::FilmGrainAdjustmentLayer::Neutral;
-    static constexpr std::array<ReadRow<R, P>, 3> rows{{{P::Amount, &R::amount, N::amount},
-                                                        {P::Roughness, &R::roughness, N::roughness},
-                                                        {P::Size, &R::size, N::size}}};
+    using L = luminar_tool_layers::FilmGrainAdjustmentLayer;
+    static constexpr std::array<ReadRow<R, P>, 3> rows{
+        {{P::Amount, &R::amount, L::neutral[L::amount]},
+         {P::Roughness, &R::roughness, L::neutral[L::roughness]},
+         {P::Size, &R::size, L::neutral[L::size]}}};
     return readRecord(proxy, LayerStateIdentifier::FilmGrainAdjustmentLayer,
                       &LuminarStateProxy::filmGrainParameter, rows);
 }
@@ -411,14 +413,14 @@ std::string LuminarFilmGrain::description() const {
 LuminarMystical LuminarMystical::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarMystical;
-    using N = luminar_tool_layers::MysticalEffectAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::MysticalEffectAdjustmentLayer;
     static constexpr std::array<ReadRow<R, P>, 6> rows{{
-        {P::Amount, &R::amount, N::amount},
-        {P::Brightness, &R::brightness, N::brightness},
-        {P::ShadowsRepair, &R::shadowsRepair, N::shadowsRepair},
-        {P::Smoothness, &R::smoothness, N::smoothness},
-        {P::Vividness, &R::vividness, N::vividness},
-        {P::Warmth, &R::warmth, N::warmth},
+        {P::Amount, &R::amount, L::neutral[L::amount]},
+        {P::Brightness, &R::brightness, L::neutral[L::brightness]},
+        {P::ShadowsRepair, &R::shadowsRepair, L::neutral[L::shadowsRepair]},
+        {P::Smoothness, &R::smoothness, L::neutral[L::smoothness]},
+        {P::Vividness, &R::vividness, L::neutral[L::vividness]},
+        {P::Warmth, &R::warmth, L::neutral[L::warmth]},
     }};
     return readRecord(proxy, LayerStateIdentifier::MysticalEffectAdjustmentLayer,
                       &LuminarStateProxy::mysticalParameter, rows);
@@ -434,13 +436,13 @@ std::string LuminarMystical::description() const {
 LuminarDramaticEffect LuminarDramaticEffect::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarDramaticEffect;
-    using N = luminar_tool_layers::DramaticEffectAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::DramaticEffectAdjustmentLayer;
     static constexpr std::array<ReadRow<R, P>, 5> rows{{
-        {P::Amount, &R::amount, N::amount},
-        {P::Brightness, &R::brightness, N::brightness},
-        {P::Contrast, &R::contrast, N::contrast},
-        {P::LocalContrast, &R::localContrast, N::localContrast},
-        {P::Saturation, &R::saturation, N::saturation},
+        {P::Amount, &R::amount, L::neutral[L::amount]},
+        {P::Brightness, &R::brightness, L::neutral[L::brightness]},
+        {P::Contrast, &R::contrast, L::neutral[L::contrast]},
+        {P::LocalContrast, &R::localContrast, L::neutral[L::localContrast]},
+        {P::Saturation, &R::saturation, L::neutral[L::saturation]},
     }};
     return readRecord(proxy, LayerStateIdentifier::DramaticEffectAdjustmentLayer,
                       &LuminarStateProxy::dramaticParameter, rows);
@@ -456,19 +458,19 @@ std::string LuminarDramaticEffect::description() const {
 LuminarHighKey LuminarHighKey::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarHighKey;
-    using N = luminar_tool_layers::HighKeyAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::HighKeyAdjustmentLayer;
     static constexpr std::array<ReadRow<R, P>, 11> rows{{
-        {P::Amount, &R::amount, N::amount},
-        {P::Blacks, &R::blacks, N::blacks},
-        {P::Contrast, &R::contrast, N::contrast},
-        {P::DynamicHighKey, &R::dynamicHighKey, N::dynamicHighKey},
-        {P::Eps, &R::eps, N::eps},
-        {P::Glow, &R::glow, N::glow},
-        {P::GlowBlur, &R::glowBlur, N::glowBlur},
-        {P::GlowContrast, &R::glowContrast, N::glowContrast},
-        {P::Rad, &R::rad, N::rad},
-        {P::Saturation, &R::saturation, N::saturation},
-        {P::StandardHighKey, &R::standardHighKey, N::standardHighKey},
+        {P::Amount, &R::amount, L::neutral[L::amount]},
+        {P::Blacks, &R::blacks, L::neutral[L::blacks]},
+        {P::Contrast, &R::contrast, L::neutral[L::contrast]},
+        {P::DynamicHighKey, &R::dynamicHighKey, L::neutral[L::dynamicHighKey]},
+        {P::Eps, &R::eps, L::neutral[L::eps]},
+        {P::Glow, &R::glow, L::neutral[L::glow]},
+        {P::GlowBlur, &R::glowBlur, L::neutral[L::glowBlur]},
+        {P::GlowContrast, &R::glowContrast, L::neutral[L::glowContrast]},
+        {P::Rad, &R::rad, L::neutral[L::rad]},
+        {P::Saturation, &R::saturation, L::neutral[L::saturation]},
+        {P::StandardHighKey, &R::standardHighKey, L::neutral[L::standardHighKey]},
     }};
     return readRecord(proxy, LayerStateIdentifier::HighKeyAdjustmentLayer,
                       &LuminarStateProxy::highKeyParameter, rows);
@@ -485,15 +487,15 @@ std::string LuminarHighKey::description() const {
 LuminarMatteLook LuminarMatteLook::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarMatteLook;
-    using N = luminar_tool_layers::MateLookAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::MateLookAdjustmentLayer;
     static constexpr std::array<ReadRow<R, P>, 7> rows{{
-        {P::Amount, &R::amount, N::amount},
-        {P::Contrast, &R::contrast, N::contrast},
-        {P::Fade, &R::fade, N::fade},
-        {P::Saturation, &R::saturation, N::saturation},
-        {P::ToningHue, &R::toningHue, N::toningHue},
-        {P::ToningRange, &R::toningRange, N::toningRange},
-        {P::ToningSaturation, &R::toningSaturation, N::toningSaturation},
+        {P::Amount, &R::amount, L::neutral[L::amount]},
+        {P::Contrast, &R::contrast, L::neutral[L::contrast]},
+        {P::Fade, &R::fade, L::neutral[L::fade]},
+        {P::Saturation, &R::saturation, L::neutral[L::saturation]},
+        {P::ToningHue, &R::toningHue, L::neutral[L::toningHue]},
+        {P::ToningRange, &R::toningRange, L::neutral[L::toningRange]},
+        {P::ToningSaturation, &R::toningSaturation, L::neutral[L::toningSaturation]},
     }};
     return readRecord(proxy, LayerStateIdentifier::MateLookAdjustmentLayer,
                       &LuminarStateProxy::matteLookParameter, rows);
@@ -551,12 +553,12 @@ std::string LuminarGlowEffect::description() const {
 LuminarDenoise LuminarDenoise::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarDenoise;
-    using N = luminar_tool_layers::DenoiseAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::DenoiseAdjustmentLayer;
     static constexpr std::array<ReadRow<R, P>, 4> rows{{
-        {P::Boost, &R::boost, N::boost},
-        {P::Denoise, &R::denoise, N::denoise},
-        {P::Luminosity, &R::luminosityDenoise, N::luminosityDenoise},
-        {P::Color, &R::colorDenoise, N::colorDenoise},
+        {P::Boost, &R::boost, L::neutral[L::boost]},
+        {P::Denoise, &R::denoise, L::neutral[L::denoise]},
+        {P::Luminosity, &R::luminosityDenoise, L::neutral[L::luminosityDenoise]},
+        {P::Color, &R::colorDenoise, L::neutral[L::colorDenoise]},
     }};
     return readRecord(proxy, LayerStateIdentifier::DenoiseLaplacianEffect,
                       &LuminarStateProxy::denoiseParameter, rows);
@@ -572,17 +574,17 @@ std::string LuminarDenoise::description() const {
 LuminarDetailsEnhancer LuminarDetailsEnhancer::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarDetailsEnhancer;
-    using N = luminar_tool_layers::DetailsEnhancerAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::DetailsEnhancerAdjustmentLayer;
     static constexpr std::array<ReadRow<R, P>, 9> rows{{
-        {P::Amount, &R::amount, N::amount},
-        {P::Dehalo, &R::dehalo, N::dehalo},
-        {P::Overall_Small_Detail, &R::smallDetails, N::smallDetails},
-        {P::Overall_Medium_Detail, &R::mediumDetails, N::mediumDetails},
-        {P::Overall_Large_Detail, &R::largeDetails, N::largeDetails},
-        {P::HighlightsProtection, &R::detailsProtection, N::detailsProtection},
-        {P::DetailsMasking, &R::detailsMasking, N::detailsMasking},
-        {P::Radius, &R::sharpeningRadius, N::sharpeningRadius},
-        {P::SharpeningMasking, &R::sharpeningMasking, N::sharpeningMasking},
+        {P::Amount, &R::amount, L::neutral[L::amount]},
+        {P::Dehalo, &R::dehalo, L::neutral[L::dehalo]},
+        {P::Overall_Small_Detail, &R::smallDetails, L::neutral[L::smallDetails]},
+        {P::Overall_Medium_Detail, &R::mediumDetails, L::neutral[L::mediumDetails]},
+        {P::Overall_Large_Detail, &R::largeDetails, L::neutral[L::largeDetails]},
+        {P::HighlightsProtection, &R::detailsProtection, L::neutral[L::detailsProtection]},
+        {P::DetailsMasking, &R::detailsMasking, L::neutral[L::detailsMasking]},
+        {P::Radius, &R::sharpeningRadius, L::neutral[L::sharpeningRadius]},
+        {P::SharpeningMasking, &R::sharpeningMasking, L::neutral[L::sharpeningMasking]},
     }};
     return readRecord(proxy, LayerStateIdentifier::DetailsEnhancerAdjustmentLayer,
                       &LuminarStateProxy::detailsEnhancerParameter, rows);
@@ -597,14 +599,14 @@ std::string LuminarDetailsEnhancer::description() const {
 LuminarAdvancedContrast LuminarAdvancedContrast::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarAdvancedContrast;
-    using N = luminar_tool_layers::AdvancedContrastAdjustmentLayer::Neutral;
+    using L = luminar_tool_layers::AdvancedContrastAdjustmentLayer;
     static constexpr std::array<ReadRow<R, P>, 6> rows{{
-        {P::Highlights, &R::highlights, N::highlights},
-        {P::MiddleH, &R::middleH, N::middleH},
-        {P::MiddleM, &R::middleM, N::middleM},
-        {P::MiddleS, &R::middleS, N::middleS},
-        {P::Midtones, &R::midtones, N::midtones},
-        {P::Shadows, &R::shadows, N::shadows},
+        {P::Highlights, &R::highlights, L::neutral[L::highlights]},
+        {P::MiddleH, &R::middleH, L::neutral[L::middleH]},
+        {P::MiddleM, &R::middleM, L::neutral[L::middleM]},
+        {P::MiddleS, &R::middleS, L::neutral[L::middleS]},
+        {P::Midtones, &R::midtones, L::neutral[L::midtones]},
+        {P::Shadows, &R::shadows, L::neutral[L::shadows]},
     }};
     return readRecord(proxy, LayerStateIdentifier::AdvancedContrastAdjustmentLayer,
                       &LuminarStateProxy::advancedContrastParameter, rows);

@@ -98,15 +98,8 @@ std::optional<LuminarAppVersion> LuminarCatalogHelper::appVersionOf(const fs::pa
 }
 
 CatalogType LuminarCatalogHelper::catalogTypeOf(LuminarAppVersion version) {
-    switch (version) {
-    case LuminarAppVersion::luminarAI:
-        return CatalogType::LuminarAI;
-    case LuminarAppVersion::luminarNeo:
-        return CatalogType::LuminarNeo;
-    case LuminarAppVersion::luminar4:
-        break;
-    }
-    return CatalogType::Luminar4;
+    return luminar_app_version::perVersion(version, CatalogType::Luminar4, CatalogType::LuminarAI,
+                                           CatalogType::LuminarNeo);
 }
 
 std::string LuminarCatalogHelper::importSessionId(std::int64_t importDate) {

@@ -122,13 +122,7 @@ HasImportSessions::ImportSessions LuminarCatalogHelper::importSessions(Date on, 
 HasMasters::Masters LuminarCatalogHelper::mastersInImportSession(const ImportSessionDefinition* session) {
     if (session == nullptr)
         return mastersWithoutImportSession();
-    bool scanned = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        scanned = _masterMap.has_value();
-    }
-    if (!scanned)
-        masters(CancellationRef());
+    kept_reads::readOnce(_stateMutex, _masterMap, [&] { masters(CancellationRef()); });
     Masters found;
     std::lock_guard lock(_stateMutex);
     if (!_importMasterMap || !_masterMap)

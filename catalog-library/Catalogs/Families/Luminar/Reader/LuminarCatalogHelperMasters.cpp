@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecordDecoding.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/Model/ReadCancellation.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
 #include "database/Database.h"
@@ -41,9 +42,7 @@ constexpr std::string_view kOriginalState =
 
 using CatalogReadError = CatalogError::CatalogReadError;
 
-bool cancelled(const CancellationRef& cancellation) {
-    return cancellation && cancellation->isCancelled();
-}
+using read_cancellation::cancelled;
 
 // The lexically normal form of folder / name, for a lexically normal folder and a name that is one
 // path component: an absolute folder needs only the separator, anything else the full rule.
@@ -278,13 +277,11 @@ std::shared_ptr<MasterDefinition> LuminarCatalogHelper::master(const std::string
 }
 
 std::optional<LuminarCatalogHelper::MasterMap> LuminarCatalogHelper::masterMap() const {
-    std::lock_guard lock(_stateMutex);
-    return _masterMap;
+    return kept_reads::copyOf(_stateMutex, _masterMap);
 }
 
 std::optional<std::map<std::string, std::vector<std::string>>> LuminarCatalogHelper::importMasterMap() const {
-    std::lock_guard lock(_stateMutex);
-    return _importMasterMap;
+    return kept_reads::copyOf(_stateMutex, _importMasterMap);
 }
 
 std::vector<CatalogReadIssue> LuminarCatalogHelper::readIssues() const {

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/ReaderBase/DatabaseChangeChecks.h"
 #include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "core/Base/Error.h"
@@ -65,46 +66,26 @@ FingerprintRef LuminarCatalogHelper::fingerPrint() {
         return nullptr;
     auto fingerprint =
         summary_signature::fingerprintOf(Date::now(), *info, 0, 0, albumsDigest(), std::string());
-    if (const auto pool = dbQueue.load()) {
-        try {
-            std::optional<CatalogQuickFingerprint::Counters> counters;
-            pool->read([&](Database& db) {
-                db.forEachRow(Q::fingerprintCounters, {}, [&](const Row& row) {
-                    counters = summary_signature::countersOf(row, kCounterKeys);
-                    return false;
-                });
-            });
-            fingerprint->setCounters(std::move(counters));
-        } catch (const std::exception&) {
-            QUOR_CATALOG_LOG(LogLevel::severe, "fingerPrint()",
-                             "Failed to extract the change counts because of an error:{}",
-                             describe(std::current_exception()));
-        }
-    }
+    database_change_checks::setCountersRead(*fingerprint, dbQueue.load(), Q::fingerprintCounters,
+                                            kCounterKeys);
     return fingerprint;
 }
 
 void LuminarCatalogHelper::loadForChangeDetection() {
-    if (dbQueue.load())
-        return;
-    if (!Load(CatalogLoadingHint::failable))
-        throw CatalogHelperChangeError(CatalogHelperChangeError::Code::failedToLoadTheCatalog);
+    database_change_checks::loadUnlessOpen(dbQueue.load() != nullptr,
+                                           [this] { return Load(CatalogLoadingHint::failable); });
 }
 
 bool LuminarCatalogHelper::needsSync(Date since, const FingerprintRef& with) {
     constexpr std::string_view operation = "needsSync(since:with:)";
-    const auto current = fingerPrint();
-    if (!current)
-        throw CatalogHelperChangeError(CatalogHelperChangeError::Code::failedToComputeFingerprint);
-    if (with) {
-        if (!(*with == *current)) {
-            QUOR_CATALOG_LOG(LogLevel::debug, operation,
-                             " > Fingerprint is different.\n    NEW: {}\n    OLD: {}\n",
-                             current->asJSON(false).value_or("None"), with->asJSON(false).value_or("None"));
-            return true;
-        }
-        QUOR_CATALOG_LOG(LogLevel::debug, operation, " > Fingerprint is the same");
-    }
+    const auto logDifference = [](const CatalogQuickFingerprint& current,
+                                  const CatalogQuickFingerprint& with) {
+        QUOR_CATALOG_LOG(LogLevel::debug, operation,
+                         " > Fingerprint is different.\n    NEW: {}\n    OLD: {}\n",
+                         current.asJSON(false).value_or("None"), with.asJSON(false).value_or("None"));
+    };
+    if (database_change_checks::fingerprintDiffers(fingerPrint(), with, logDifference))
+        return true;
     const double seconds = since.timeIntervalSince1970();
     const auto pool = dbQueue.load();
     if (!pool)
@@ -132,21 +113,20 @@ std::set<std::string> LuminarCatalogHelper::_collectIds(std::string_view columnN
     }
     QUOR_CATALOG_LOG(LogLevel::debug, kCollect, "collecting IDs for query {}", query);
     std::set<std::string> ids;
-    try {
-        pool->read([&](Database& db) {
-            const StatementArguments arguments(
-                std::vector<DatabaseValue>(static_cast<std::size_t>(count), DatabaseValue(sinceEpochDate)));
-            db.forEachRow(query, arguments, [&](const Row& row) {
-                // A row without an identifier names nothing.
-                if (row.storageClass(columnName) == DatabaseValue::StorageClass::text)
-                    ids.insert(row.get<std::string>(columnName));
-            });
+    const StatementArguments arguments(
+        std::vector<DatabaseValue>(static_cast<std::size_t>(count), DatabaseValue(sinceEpochDate)));
+    pool_reads::forEachRow(
+        pool, query, arguments,
+        [&](const Row& row) {
+            // A row without an identifier names nothing.
+            if (row.storageClass(columnName) == DatabaseValue::StorageClass::text)
+                ids.insert(row.get<std::string>(columnName));
+        },
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::severe, kCollect,
+                             "Error while collecting the list of IDs from column `{}` for query {}: {}",
+                             columnName, query, describe(std::current_exception()));
         });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, kCollect,
-                         "Error while collecting the list of IDs from column `{}` for query {}: {}",
-                         columnName, query, describe(std::current_exception()));
-    }
     return ids;
 }
 

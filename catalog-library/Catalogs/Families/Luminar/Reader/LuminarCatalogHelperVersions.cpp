@@ -2,11 +2,13 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateProxy.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarUserMarks.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarVersionAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecordDecoding.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/Model/ReadCancellation.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
@@ -36,9 +38,7 @@ namespace {
 constexpr std::string_view kBuildVersions = "_buildVersionsMap(with:restrictTo:)";
 constexpr std::string_view kVersionSuffix = "-MV";
 
-bool cancelled(const CancellationRef& cancellation) {
-    return cancellation && cancellation->isCancelled();
-}
+using read_cancellation::cancelled;
 
 std::string versionKey(const std::string& masterUuid) {
     return masterUuid + std::string(kVersionSuffix);
@@ -95,38 +95,6 @@ EXIFOrientation LuminarCatalogHelper::versionOrientation(const std::optional<EXI
         return rows[row][0];
     return rows[row][column];
 }
-
-namespace {
-
-PhotoStatusFlag flagOfMarker(std::int64_t marker) {
-    switch (marker) {
-    case 1:
-        return PhotoStatusFlag::picked;
-    case 2:
-        return PhotoStatusFlag::rejected;
-    default:
-        return PhotoStatusFlag::none;
-    }
-}
-
-PhotoColorTag colorOfCode(std::int64_t color) {
-    switch (color) {
-    case 1:
-        return PhotoColorTag::red;
-    case 2:
-        return PhotoColorTag::yellow;
-    case 3:
-        return PhotoColorTag::green;
-    case 4:
-        return PhotoColorTag::blue;
-    case 5:
-        return PhotoColorTag::purple;
-    default:
-        return PhotoColorTag::unset;
-    }
-}
-
-} // namespace
 
 struct LuminarCatalogHelper::VersionBuild {
     CancellationRef cancellation;
@@ -268,8 +236,8 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
     if (!user)
         return skip("user attributes");
     if (*user) {
-        v->_flagStatus = flagOfMarker((*user)->marker);
-        v->_colorTag = colorOfCode((*user)->color);
+        v->_flagStatus = luminar_user_marks::caseOf(luminar_user_marks::flagsByMarker, (*user)->marker);
+        v->_colorTag = luminar_user_marks::caseOf(luminar_user_marks::tagsByColor, (*user)->color);
         rating = (*user)->rating;
         if ((*user)->marker == 1)
             favorite = true;
@@ -437,13 +405,7 @@ std::set<std::string> LuminarCatalogHelper::versionIds() {
 }
 
 HasVersions::Versions LuminarCatalogHelper::versions(const CancellationRef& cancellation) {
-    bool built = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        built = _versionMap.has_value();
-    }
-    if (!built)
-        buildVersionMaps(cancellation, nullptr, nullptr);
+    kept_reads::readOnce(_stateMutex, _versionMap, [&] { buildVersionMaps(cancellation, nullptr, nullptr); });
     if (cancelled(cancellation))
         return {};
     std::lock_guard lock(_stateMutex);

@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Model/CompactFields.h"
 
+#include "catalog-library/Metadata/DictionaryValues.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "core/Imaging/ImagePropertyKeys.h"
 #include "platform/PathMapping/PathMapping.h"
@@ -39,16 +40,7 @@ std::shared_ptr<const Map> shared(std::optional<Map> map) {
     return std::make_shared<const Map>(std::move(*map));
 }
 
-template <class Map>
-std::optional<typename Map::mapped_type> valueAt(const std::shared_ptr<const Map>& map,
-                                                 std::string_view key) {
-    if (!map)
-        return std::nullopt;
-    const auto found = map->find(key);
-    if (found == map->end())
-        return std::nullopt;
-    return found->second;
-}
+using metadata_dictionaries::valueAt;
 
 std::optional<std::int64_t> roundedAt(const std::shared_ptr<const LuminarExifNumberData>& numbers,
                                       std::string_view key) {

@@ -14,14 +14,7 @@ struct AdvancedContrastAdjustmentLayer
     // The record's numbers, in its field order.
     enum Field : std::uint8_t { highlights, middleH, middleM, middleS, midtones, shadows, fieldCount };
     // What a state lacking a parameter reads as.
-    struct Neutral {
-        static constexpr double highlights = 0;
-        static constexpr double middleH = 0;
-        static constexpr double middleM = 0;
-        static constexpr double middleS = 0;
-        static constexpr double midtones = 0;
-        static constexpr double shadows = 0;
-    };
+    static constexpr auto neutral = neutralValues<fieldCount>(0, 0, 0, 0, 0, 0);
     static const ToolLayerTable& table();
 };
 

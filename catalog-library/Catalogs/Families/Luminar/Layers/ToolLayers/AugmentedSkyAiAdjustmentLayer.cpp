@@ -37,7 +37,7 @@ constexpr ToolParameterRow rows[] = {
     {.key = "SmoothEps", .field = L::smoothEps},
     {.key = "SmoothGamma", .field = L::smoothGamma},
     {.key = "Temperature", .field = L::temperature},
-    {.key = "Texture", .shape = S::texture, .source = V::none},
+    textureRow(),
     fixedRow("TextureInfo", 0),
     fixedRow("UseCorners", 100),
     {.key = "Width", .field = L::width},

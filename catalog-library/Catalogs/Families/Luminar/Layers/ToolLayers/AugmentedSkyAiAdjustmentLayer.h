@@ -51,41 +51,10 @@ struct AugmentedSkyAiAdjustmentLayer
         _try,
         fieldCount
     };
-    struct Neutral {
-        static constexpr double width = 0;
-        static constexpr double height = 0;
-        static constexpr double alphaContrast = 100;
-        static constexpr double alphaMattingEps = 20;
-        static constexpr double amount = 0;
-        static constexpr double angle = 0;
-        static constexpr double blendType = 0;
-        static constexpr double contrast = 100;
-        static constexpr double exposure = 0;
-        static constexpr double feathering = 50;
-        static constexpr double fixClouds = 20;
-        static constexpr double fixGaps = 10;
-        static constexpr bool flipH = false;
-        static constexpr double globalEps = 100;
-        static constexpr double haze = 20;
-        static constexpr double horizon = 0;
-        static constexpr double horizonSmooth = 0;
-        static constexpr double plants = 0;
-        static constexpr double relighting = 0;
-        static constexpr double skyBlur = 0;
-        static constexpr double skyExposure = 0;
-        static constexpr double skyLocal = 25;
-        static constexpr double skyGlobal = 0;
-        static constexpr double smooth = 45;
-        static constexpr double smoothEps = 100;
-        static constexpr double smoothGamma = 100;
-        static constexpr double temperature = 0;
-        static constexpr double blx = 0;
-        static constexpr double bly = 0;
-        static constexpr double tlx = 0;
-        static constexpr double tly = 0;
-        static constexpr double trx = 0;
-        static constexpr double _try = 0;
-    };
+    // What a state lacking a parameter reads as, field by field.
+    static constexpr auto neutral =
+        neutralValues<fieldCount>(0, 0, 100, 20, 0, 0, 0, 100, 0, 50, 20, 10, 0, 100, 20, 0, 0, 0, 0, 0, 0,
+                                  25, 0, 45, 100, 100, 0, 0, 0, 0, 0, 0, 0);
     static const ToolLayerTable& table();
 };
 

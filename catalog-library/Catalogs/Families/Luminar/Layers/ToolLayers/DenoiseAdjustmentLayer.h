@@ -11,12 +11,8 @@ enum class DenoiseEffect : std::uint8_t { MIPLDenoiseLaplacianEffect };
 
 struct DenoiseAdjustmentLayer : ToolLayerOperationsWithDefaults<DenoiseAdjustmentLayer, DenoiseEffect> {
     enum Field : std::uint8_t { boost, denoise, luminosityDenoise, colorDenoise, fieldCount };
-    struct Neutral {
-        static constexpr double boost = 0;
-        static constexpr double denoise = 0;
-        static constexpr double luminosityDenoise = 0;
-        static constexpr double colorDenoise = 0;
-    };
+    // What a state lacking a parameter reads as, field by field.
+    static constexpr auto neutral = neutralValues<fieldCount>(0, 0, 0, 0);
     static const ToolLayerTable& table();
 };
 

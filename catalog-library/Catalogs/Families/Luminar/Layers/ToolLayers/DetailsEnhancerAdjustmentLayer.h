@@ -30,17 +30,8 @@ struct DetailsEnhancerAdjustmentLayer
         sharpeningMasking,
         fieldCount
     };
-    struct Neutral {
-        static constexpr double amount = 0;
-        static constexpr double dehalo = 0;
-        static constexpr double smallDetails = 0;
-        static constexpr double mediumDetails = 0;
-        static constexpr double largeDetails = 0;
-        static constexpr double detailsProtection = 0;
-        static constexpr double detailsMasking = 50;
-        static constexpr double sharpeningRadius = 50;
-        static constexpr double sharpeningMasking = 50;
-    };
+    // What a state lacking a parameter reads as, field by field.
+    static constexpr auto neutral = neutralValues<fieldCount>(0, 0, 0, 0, 0, 0, 50, 50, 50);
     static const ToolLayerTable& table();
     // The key a case is written and looked up under.
     static std::string_view parameterName(Parameter parameter);

@@ -13,13 +13,8 @@ enum class DramaticEffect : std::uint8_t { MIPLComplexBleachEffect };
 struct DramaticEffectAdjustmentLayer
     : ToolLayerOperationsWithDefaults<DramaticEffectAdjustmentLayer, DramaticEffect> {
     enum Field : std::uint8_t { amount, brightness, contrast, localContrast, saturation, fieldCount };
-    struct Neutral {
-        static constexpr double amount = 0;
-        static constexpr double brightness = 30;
-        static constexpr double contrast = 25;
-        static constexpr double localContrast = 60;
-        static constexpr double saturation = -25;
-    };
+    // What a state lacking a parameter reads as, field by field.
+    static constexpr auto neutral = neutralValues<fieldCount>(0, 30, 25, 60, -25);
     static const ToolLayerTable& table();
 };
 

@@ -5,8 +5,6 @@ namespace quor::luminar_tool_layers {
 namespace {
 
 using L = EnhanceAiAdjustmentLayer;
-using S = ToolEntryShape;
-using V = ToolValueSource;
 
 constexpr std::uint8_t accent = 0;
 constexpr std::uint8_t sky = 1;
@@ -14,10 +12,10 @@ constexpr std::uint8_t sky = 1;
 constexpr ToolParameterRow rows[] = {
     {.effect = accent, .key = "Boost", .field = L::boost},
     {.effect = sky, .key = "Amount", .field = L::amount},
-    {.effect = sky, .key = "Blend", .shape = S::hiddenOnly, .source = V::none},
-    {.effect = sky, .key = "HorizontalShift", .shape = S::hiddenOnly, .source = V::none},
-    {.effect = sky, .key = "Rotation", .shape = S::hiddenOnly, .source = V::none},
-    {.effect = sky, .key = "VerticalShift", .shape = S::hiddenOnly, .source = V::none},
+    hiddenRow("Blend", sky),
+    hiddenRow("HorizontalShift", sky),
+    hiddenRow("Rotation", sky),
+    hiddenRow("VerticalShift", sky),
 };
 
 } // namespace

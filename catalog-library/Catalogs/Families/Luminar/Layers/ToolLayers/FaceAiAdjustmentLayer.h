@@ -31,9 +31,9 @@ struct FaceAiAdjustmentLayer : ToolLayerOperationsWithDefaults<FaceAiAdjustmentL
         textureIris,
         fieldCount
     };
-    struct Neutral {
-        static constexpr double irisAmount = 100;
-    };
+    // What a state lacking a parameter reads as, field by field.
+    static constexpr auto neutral =
+        neutralValues<fieldCount>(0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     // The faces offered, also what a state without a face list reads as.
     static constexpr std::array<std::string_view, 5> faceSelectorValues{"#1", "#2", "#3", "#4", "#5"};
     static const ToolLayerTable& table();

@@ -12,11 +12,8 @@ enum class FilmGrainEffect : std::uint8_t { MIPLGrainNewEffect };
 
 struct FilmGrainAdjustmentLayer : ToolLayerOperationsWithDefaults<FilmGrainAdjustmentLayer, FilmGrainEffect> {
     enum Field : std::uint8_t { amount, roughness, size, fieldCount };
-    struct Neutral {
-        static constexpr double amount = 0;
-        static constexpr double roughness = 30;
-        static constexpr double size = 20;
-    };
+    // What a state lacking a parameter reads as, field by field.
+    static constexpr auto neutral = neutralValues<fieldCount>(0, 30, 20);
     static const ToolLayerTable& table();
 };
 

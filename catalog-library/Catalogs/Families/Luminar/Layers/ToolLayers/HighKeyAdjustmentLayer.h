@@ -24,19 +24,8 @@ struct HighKeyAdjustmentLayer : ToolLayerOperationsWithDefaults<HighKeyAdjustmen
         standardHighKey,
         fieldCount
     };
-    struct Neutral {
-        static constexpr double amount = 0;
-        static constexpr double blacks = 40;
-        static constexpr double contrast = 30;
-        static constexpr double dynamicHighKey = 25;
-        static constexpr double eps = 0;
-        static constexpr double glow = 25;
-        static constexpr double glowBlur = 0;
-        static constexpr double glowContrast = 0;
-        static constexpr double rad = 140;
-        static constexpr double saturation = 50;
-        static constexpr double standardHighKey = 50;
-    };
+    // What a state lacking a parameter reads as, field by field.
+    static constexpr auto neutral = neutralValues<fieldCount>(0, 40, 30, 25, 0, 25, 0, 0, 140, 50, 50);
     static const ToolLayerTable& table();
 };
 

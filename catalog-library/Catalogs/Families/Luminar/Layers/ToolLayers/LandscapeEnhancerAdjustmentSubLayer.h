@@ -26,13 +26,8 @@ struct LandscapeEnhancerAdjustmentSubLayer
         foilageHueShift,
         fieldCount
     };
-    struct Neutral {
-        static constexpr double dehaze = 0;
-        static constexpr double goldenHour = 0;
-        static constexpr double goldenHourColorCorrection = 0;
-        static constexpr double foilageEnhancer = 0;
-        static constexpr double foilageHueShift = 0;
-    };
+    // What a state lacking a parameter reads as, field by field.
+    static constexpr auto neutral = neutralValues<fieldCount>(0, 0, 0, 0, 0);
     static const ToolLayerTable& table();
     // The list without any input: the default sets, and the foliage effect's advanced group.
     static std::vector<LuminarEffect> effectIdentifiers();

@@ -20,15 +20,8 @@ struct MateLookAdjustmentLayer : ToolLayerOperationsWithDefaults<MateLookAdjustm
         toningSaturation,
         fieldCount
     };
-    struct Neutral {
-        static constexpr double amount = 0;
-        static constexpr double contrast = 0;
-        static constexpr double fade = 0;
-        static constexpr double saturation = -20;
-        static constexpr double toningHue = 0;
-        static constexpr double toningRange = 0;
-        static constexpr double toningSaturation = 30;
-    };
+    // What a state lacking a parameter reads as, field by field.
+    static constexpr auto neutral = neutralValues<fieldCount>(0, 0, 0, -20, 0, 0, 30);
     static const ToolLayerTable& table();
 };
 

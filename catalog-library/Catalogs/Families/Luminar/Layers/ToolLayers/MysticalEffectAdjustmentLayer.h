@@ -21,14 +21,8 @@ struct MysticalEffectAdjustmentLayer
         warmth,
         fieldCount
     };
-    struct Neutral {
-        static constexpr double amount = 0;
-        static constexpr double brightness = 0;
-        static constexpr double shadowsRepair = 25;
-        static constexpr double smoothness = 0;
-        static constexpr double vividness = 0;
-        static constexpr double warmth = 0;
-    };
+    // What a state lacking a parameter reads as, field by field.
+    static constexpr auto neutral = neutralValues<fieldCount>(0, 0, 25, 0, 0, 0);
     static const ToolLayerTable& table();
 };
 

@@ -5,7 +5,6 @@ namespace quor::luminar_tool_layers {
 namespace {
 
 using L = SkinAiAdjustmentLayer;
-using S = ToolEntryShape;
 using V = ToolValueSource;
 
 constexpr std::uint8_t defects = 0;
@@ -17,15 +16,12 @@ constexpr std::array<std::string_view, 2> showMask{"NO", "YES"};
 constexpr std::array<std::string_view, 2> sources{"Original image", "Filtered image"};
 constexpr std::array<std::string_view, 3> modes{"Detected", "Merged with faces", "Human"};
 
+// The tool's choices are hidden controls.
 constexpr ToolParameterRow choice(std::uint8_t effect, std::string_view key, std::string_view name,
                                   std::span<const std::string_view> choices) {
-    return {.effect = effect,
-            .key = key,
-            .shape = S::choice,
-            .source = V::none,
-            .name = name,
-            .hidden = true,
-            .choices = choices};
+    ToolParameterRow row = choiceRow(key, name, choices, effect);
+    row.hidden = true;
+    return row;
 }
 
 constexpr ToolParameterRow rows[] = {
@@ -35,25 +31,17 @@ constexpr ToolParameterRow rows[] = {
     {.effect = defects, .key = "RemoveDefects", .source = V::flag, .field = L::removeSkinDefects},
     choice(defects, "ShowMask", "Show mask", showMask),
     choice(defects, "Source", "Image source", sources),
-    {.effect = defects, .key = "dilation", .shape = S::hiddenOnly, .source = V::none},
+    hiddenRow("dilation", defects),
     {.effect = softener, .key = "Amount", .field = L::amount},
     fixedRow("Boost", 90, softener),
-    {.effect = softener,
-     .key = "DarkCircles",
-     .shape = S::hiddenOnly,
-     .source = V::none,
-     .name = "Dark Circles"},
+    hiddenRow("DarkCircles", softener, "Dark Circles"),
     fixedRow("Fine", 30, softener),
     fixedRow("Large", 30, softener),
     fixedRow("Mask", 0, softener),
     fixedRow("Medium", 90, softener),
     choice(softener, "Mode", "Mode", modes),
     choice(softener, "Model", "Model", models),
-    {.effect = softener,
-     .key = "Multiplier",
-     .shape = S::hiddenOnly,
-     .source = V::none,
-     .name = "Multiplier"},
+    hiddenRow("Multiplier", softener, "Multiplier"),
     fixedRow("Noise", 28, softener),
     {.effect = softener, .key = "ShineRemoval", .field = L::shineRemoval},
     fixedRow("SigmaFine", 10, softener),

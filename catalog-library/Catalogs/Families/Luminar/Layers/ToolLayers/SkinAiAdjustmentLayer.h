@@ -13,11 +13,8 @@ enum class SkinAiEffect : std::uint8_t { MIPLSkinDefectsEffect, MIPLSkinSoftener
 struct SkinAiAdjustmentLayer : ToolLayerOperationsWithDefaults<SkinAiAdjustmentLayer, SkinAiEffect> {
     // removeSkinDefects is a flag: 1 when on.
     enum Field : std::uint8_t { removeSkinDefects, amount, shineRemoval, fieldCount };
-    struct Neutral {
-        static constexpr bool removeSkinDefects = false;
-        static constexpr double amount = 0;
-        static constexpr double shineRemoval = 0;
-    };
+    // What a state lacking a parameter reads as, field by field.
+    static constexpr auto neutral = neutralValues<fieldCount>(0, 0, 0);
     static const ToolLayerTable& table();
 };
 

@@ -5,15 +5,12 @@ namespace quor::luminar_tool_layers {
 namespace {
 
 using L = SkyReplacementAiAdjustmentLayer;
-using S = ToolEntryShape;
-using V = ToolValueSource;
 
 constexpr std::string_view textureChanged = "Texture.hasChanges = false";
 
 constexpr ToolParameterRow hidden(std::string_view key, std::string_view name = {},
                                   std::string_view condition = {}) {
-    return {
-        .key = key, .shape = S::hiddenOnly, .source = V::none, .name = name, .hiddenCondition = condition};
+    return hiddenRow(key, 0, name, condition);
 }
 
 constexpr ToolParameterRow rows[] = {
@@ -42,7 +39,7 @@ constexpr ToolParameterRow rows[] = {
     fixedRow("SmoothEps", 100),
     fixedRow("SmoothGamma", 100),
     {.key = "Temperature", .field = L::temperature},
-    {.key = "Texture", .shape = S::texture, .source = V::none},
+    textureRow(),
     hidden("Texture1"),
     hidden("TextureOld"),
     hidden("Tint", "Sky Tint", textureChanged),

@@ -30,21 +30,8 @@ struct SkyReplacementAiAdjustmentLayer
         white,
         fieldCount
     };
-    struct Neutral {
-        static constexpr double fixClouds = 20;
-        static constexpr double fixGaps = 10;
-        static constexpr double horizon = 0;
-        static constexpr double horizonSmooth = 0;
-        static constexpr double preserveColor = 100;
-        static constexpr double relighting = 0;
-        static constexpr double skyBlur = 0;
-        static constexpr double skyExposure = 0;
-        static constexpr double skyFlip = 0;
-        static constexpr double skyLocal = 0;
-        static constexpr double skyGlobal = 0;
-        static constexpr double temperature = 0;
-        static constexpr double white = 0;
-    };
+    // What a state lacking a parameter reads as, field by field.
+    static constexpr auto neutral = neutralValues<fieldCount>(20, 10, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0);
     static const ToolLayerTable& table();
 };
 

@@ -5,8 +5,6 @@ namespace quor::luminar_tool_layers {
 namespace {
 
 using L = StructureAiAdjustmentLayer;
-using S = ToolEntryShape;
-using V = ToolValueSource;
 
 constexpr std::array<std::string_view, 2> saturationPolicies{"(Post)Increase", "Preserve"};
 constexpr std::array<std::string_view, 2> maskChoices{"Hide", "Show"};
@@ -15,12 +13,8 @@ constexpr std::array<std::string_view, 2> maskChoices{"Hide", "Show"};
 constexpr ToolParameterRow rows[] = {
     {.key = "Amount", .field = L::amount},
     {.key = "Boost", .field = L::boost},
-    {.key = "Saturation",
-     .shape = S::choice,
-     .source = V::none,
-     .name = "Saturation Policy",
-     .choices = saturationPolicies},
-    {.key = "ShowMask", .shape = S::choice, .source = V::none, .name = "Mask", .choices = maskChoices},
+    choiceRow("Saturation", "Saturation Policy", saturationPolicies),
+    choiceRow("ShowMask", "Mask", maskChoices),
 };
 
 } // namespace

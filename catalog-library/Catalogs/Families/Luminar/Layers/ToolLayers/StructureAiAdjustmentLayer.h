@@ -11,10 +11,8 @@ enum class StructureAiEffect : std::uint8_t { MIPLAIStructureEffect };
 
 struct StructureAiAdjustmentLayer : ToolLayerOperations<StructureAiAdjustmentLayer, StructureAiEffect> {
     enum Field : std::uint8_t { boost, amount, fieldCount };
-    struct Neutral {
-        static constexpr double boost = 0;
-        static constexpr double amount = 0;
-    };
+    // What a state lacking a parameter reads as, field by field.
+    static constexpr auto neutral = neutralValues<fieldCount>(0, 0);
     static const ToolLayerTable& table();
 };
 

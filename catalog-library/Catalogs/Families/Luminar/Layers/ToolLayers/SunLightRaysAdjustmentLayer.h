@@ -30,21 +30,7 @@ struct SunLightRaysAdjustmentLayer
     };
     // What a state lacking a parameter reads as. Six differ from what a layer without a record
     // writes (0 for the penetration, the sun's radius, glow and warmth and the rays' warmth).
-    struct Neutral {
-        static constexpr double amount = 0;
-        static constexpr double look = 50;
-        static constexpr double sunraysLength = 65;
-        static constexpr double penetration = 40;
-        static constexpr double sunRadius = 40;
-        static constexpr double sunGlowRadius = 70;
-        static constexpr double sunGlowAmount = 60;
-        static constexpr double numberOfRays = 50;
-        static constexpr double randomize = 0;
-        static constexpr double sunWarmth = 30;
-        static constexpr double sunraysWarmth = 40;
-        static constexpr double X = 0;
-        static constexpr double Y = 0;
-    };
+    static constexpr auto neutral = neutralValues<fieldCount>(0, 50, 65, 40, 40, 70, 60, 50, 0, 30, 40, 0, 0);
     static const ToolLayerTable& table();
 };
 

@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarEffect.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarAppVersion.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -69,6 +70,33 @@ constexpr ToolParameterRow fixedRow(std::string_view key, double value, std::uin
             .source = ToolValueSource::constant,
             .constant = value,
             .writtenDefault = value};
+}
+
+// An entry the tool keeps hidden and writes without a number, with or without a record.
+constexpr ToolParameterRow hiddenRow(std::string_view key, std::uint8_t effect = 0,
+                                     std::string_view name = {}, std::string_view hiddenCondition = {}) {
+    return {.effect = effect,
+            .key = key,
+            .shape = ToolEntryShape::hiddenOnly,
+            .source = ToolValueSource::none,
+            .name = name,
+            .hiddenCondition = hiddenCondition};
+}
+
+// A named list of choices without a number, with or without a record.
+constexpr ToolParameterRow choiceRow(std::string_view key, std::string_view name,
+                                     std::span<const std::string_view> choices, std::uint8_t effect = 0) {
+    return {.effect = effect,
+            .key = key,
+            .shape = ToolEntryShape::choice,
+            .source = ToolValueSource::none,
+            .name = name,
+            .choices = choices};
+}
+
+// The sky tools' texture entry: the resource of the record's texture (see ToolLuminar4Texture).
+constexpr ToolParameterRow textureRow() {
+    return {.key = "Texture", .shape = ToolEntryShape::texture, .source = ToolValueSource::none};
 }
 
 // A tool's record as the engine reads it.
@@ -138,6 +166,14 @@ struct ToolLayerOperations {
         return tool_layer_engine::effects(Layer::table(), record);
     }
 };
+
+// A tool's neutral values, one per field in its `Field` order: a list of another length does not
+// build, so a field cannot be left out or a value slip onto the next field's place.
+template <std::size_t Count, class... Values>
+consteval std::array<double, Count> neutralValues(Values... values) {
+    static_assert(sizeof...(Values) == Count, "one neutral value per field");
+    return {static_cast<double>(values)...};
+}
 
 // A layer's table from the part that is the layer's own (its tool name, identifier, rows and
 // fallbacks): the effect texts and the field count follow from the layer's enumerations, so they

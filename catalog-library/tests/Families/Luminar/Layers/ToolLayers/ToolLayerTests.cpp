@@ -365,23 +365,25 @@ TEST(LuminarToolLayerEngine, NeutralValuesAndWrittenDefaultsAreSeparateColumns) 
         FilmGrainAdjustmentLayer::defaultParameters(FilmGrainEffect::MIPLGrainNewEffect);
     const ToolParameterSet rays =
         SunLightRaysAdjustmentLayer::defaultParameters(SunLightRaysEffect::MIPLSunLightRaysEffect);
-    using N = SunLightRaysAdjustmentLayer::Neutral;
+    using N = SunLightRaysAdjustmentLayer;
+    using D = DramaticEffectAdjustmentLayer;
+    using G = FilmGrainAdjustmentLayer;
     const Case cases[] = {
-        {"Saturation", DramaticEffectAdjustmentLayer::Neutral::saturation, valueOf(dramatic, "Saturation")},
-        {"Size", FilmGrainAdjustmentLayer::Neutral::size, valueOf(grain, "Size")},
-        {"Sun Penetration", N::penetration, valueOf(rays, "Sun Penetration")},
-        {"Sun Radius", N::sunRadius, valueOf(rays, "Sun Radius")},
-        {"Sun Glow Radius", N::sunGlowRadius, valueOf(rays, "Sun Glow Radius")},
-        {"Sun Glow Amount", N::sunGlowAmount, valueOf(rays, "Sun Glow Amount")},
-        {"Sun Warmth", N::sunWarmth, valueOf(rays, "Sun Warmth")},
-        {"Rays Warmth", N::sunraysWarmth, valueOf(rays, "Rays Warmth")},
+        {"Saturation", D::neutral[D::saturation], valueOf(dramatic, "Saturation")},
+        {"Size", G::neutral[G::size], valueOf(grain, "Size")},
+        {"Sun Penetration", N::neutral[N::penetration], valueOf(rays, "Sun Penetration")},
+        {"Sun Radius", N::neutral[N::sunRadius], valueOf(rays, "Sun Radius")},
+        {"Sun Glow Radius", N::neutral[N::sunGlowRadius], valueOf(rays, "Sun Glow Radius")},
+        {"Sun Glow Amount", N::neutral[N::sunGlowAmount], valueOf(rays, "Sun Glow Amount")},
+        {"Sun Warmth", N::neutral[N::sunWarmth], valueOf(rays, "Sun Warmth")},
+        {"Rays Warmth", N::neutral[N::sunraysWarmth], valueOf(rays, "Rays Warmth")},
     };
     const double expected[][2] = {{-25, 0}, {20, 30}, {40, 0}, {40, 0}, {70, 0}, {60, 0}, {30, 0}, {40, 0}};
     for (std::size_t index = 0; index < std::size(cases); ++index) {
         EXPECT_EQ(cases[index].neutral, expected[index][0]) << cases[index].key;
         EXPECT_EQ(cases[index].written, expected[index][1]) << cases[index].key;
     }
-    EXPECT_EQ(FaceAiAdjustmentLayer::Neutral::irisAmount, 100);
+    EXPECT_EQ(FaceAiAdjustmentLayer::neutral[FaceAiAdjustmentLayer::irisAmount], 100);
     EXPECT_EQ(GlowEffectAdjustmentLayer::Neutral::contrast, 15);
     EXPECT_EQ(GlowEffectAdjustmentLayer::Neutral::softness, 15);
 }
