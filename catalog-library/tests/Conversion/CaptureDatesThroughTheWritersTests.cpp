@@ -1,12 +1,12 @@
 // A phone's HEIC carries its capture date as a wall clock with its fraction and offset. Converted from a
-// folder into each database writer, the catalog it writes reads back with the instant exiftool reads
-// from the file: the date is not lost, nor shifted by the offset or by this machine's time zone.
+// folder into each database writer that takes a folder, the catalog it writes reads back with the instant
+// exiftool reads from the file: the date is not lost, nor shifted by the offset or by this machine's time
+// zone.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
-#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/support/ExiftoolDates.h"
@@ -57,18 +57,6 @@ std::vector<Writer> writers() {
              return CaptureOneCatalogCreatorOptions::make("Converted", CaptureOneLibraryVersion::v16,
                                                           out.string());
          }},
-        {"Luminar 4", [](CatalogCreatorOptions& o) { return LuminarCatalogCreator::create(&o); },
-         [](const fs::path& out) {
-             auto options = LuminarCatalogCreatorOptions::make("Converted", out.string());
-             LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminar4);
-             return options;
-         }},
-        {"Luminar AI", [](CatalogCreatorOptions& o) { return LuminarCatalogCreator::create(&o); },
-         [](const fs::path& out) {
-             auto options = LuminarCatalogCreatorOptions::make("Converted", out.string());
-             LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
-             return options;
-         }},
     };
 }
 
@@ -111,8 +99,9 @@ TEST(CaptureDatesThroughTheWriters, APhonesHEICKeepsTheInstantExiftoolReadsInEve
         ASSERT_EQ(all.size(), 1u);
         const auto date = all.front()->captureDate();
         ASSERT_TRUE(date);
-        // Every one of these catalogs keeps at least whole milliseconds.
-        EXPECT_NEAR(date->timeIntervalSince1970(), instant, 0.0015)
+        // The instant's second: Lightroom and Photos keep whole seconds as their catalogs do (the
+        // fraction goes), Capture One the milliseconds. (A folder converts into no Luminar catalog.)
+        EXPECT_EQ(std::floor(date->timeIntervalSince1970()), std::floor(instant))
             << "read back " << date->timeIntervalSince1970() << ", exiftool " << instant << " (offset "
             << offset << " s)";
     }

@@ -35,11 +35,14 @@ struct ScopedMainQueue {
 // The export runs whether or not the preparation finished, so a test sees both answers.
 inline ExportRun prepareAndExport(ConversionCoordinator& coordinator, ManualExecutor& mainQueue) {
     ExportRun run;
-    coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
-                                    [&] { run.prepared = true; });
+    std::string preparation;
+    coordinator.prepare().subscribe(
+        [](const CatalogReadingProgress&) {},
+        [&](std::exception_ptr error) { preparation = "preparation: " + describe(error) + "; "; },
+        [&] { run.prepared = true; });
     coordinator.exportCatalog([&](const CatalogCreatorResult& result) { run.result = result; })
         .subscribe([](const CatalogCreationState&) {},
-                   [&](std::exception_ptr error) { run.failure = describe(error); },
+                   [&](std::exception_ptr error) { run.failure = preparation + describe(error); },
                    [&] { run.completed = true; });
     mainQueue.drain();
     return run;
