@@ -1002,8 +1002,10 @@ protected:
         ConversionModel::shared().removeAll();
     }
 
-    void useTakeout() {
-        takeout = rebuild2022Takeout(folder.path() / "source");
+    void useTakeout() { useTakeoutAt(rebuild2022Takeout(folder.path() / "source")); }
+
+    void useTakeoutAt(const fs::path& at) {
+        takeout = at;
         model->sourceCatalogType = CatalogType::GooglePhotos;
         model->acHelper =
             CatalogHelperFactory::getCatalogHelper(takeout.string(), model->catalogHelperConfiguration());
@@ -1213,17 +1215,9 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
 // A takeout without a single photo converts into an empty tree: the page says nothing was
 // converted, and the history does not make the browser mark the takeout converted.
 TEST_F(ConversionRunTest, ARunThatWritesNoPhotoSaysSoAndLeavesTheSourceUnconverted) {
-    takeout = folder.path() / "empty" / "Takeout";
-    fs::create_directories(takeout / "Google Photos" / "Photos from 2020");
-    model->sourceCatalogType = CatalogType::GooglePhotos;
-    model->acHelper =
-        CatalogHelperFactory::getCatalogHelper(takeout.string(), model->catalogHelperConfiguration());
-    ASSERT_TRUE(model->acHelper && model->acHelper->Load());
-    model->location =
-        CatalogLocation(CatalogVolume::rootVolume(), CatalogType::GooglePhotos, "Takeout", takeout);
-    chosen = folder.path() / "chosen";
-    fs::create_directories(chosen);
-    model->destinationURL = chosen;
+    const fs::path empty = folder.path() / "empty" / "Takeout";
+    fs::create_directories(empty / "Google Photos" / "Photos from 2020");
+    useTakeoutAt(empty);
     pressConvertTwice();
     ASSERT_TRUE(main->runUntil([this] { return view.finishedShown == 1 && controller->runsInFlight() == 0; },
                                std::chrono::seconds(60)))

@@ -120,6 +120,16 @@ protected:
         catalog = lightroom_test::copyRealCatalogWithMasters(folder->makeDirectory("source"));
     }
 
+    // The output folder "out" on a tmpfs of its own (`options`, "size=64m") mounted at the test's
+    // folder `name`; nothing when it cannot be mounted.
+    std::optional<fs::path> outputOnTmpfs(const std::string& name, const std::string& options) {
+        const fs::path disk = folder->makeDirectory(name);
+        if (!mountTmpfs(disk, options))
+            return std::nullopt;
+        fs::create_directory(disk / "out");
+        return disk / "out";
+    }
+
     // What the Lightroom 5 catalog with its masters copied makes of each writer: the planted tasks
     // file in the generator of the context they are handed, kept here to be asked afterwards.
     std::vector<Writer> writers() {
@@ -349,10 +359,9 @@ TEST_F(DatabaseWriterFaults, AFullDiskEndsEveryWritersRunAndDiscardsItsOutput) {
     makeSource();
     for (auto& writer : writers()) {
         SCOPED_TRACE(writer.name);
-        const fs::path disk = folder->makeDirectory("disk-" + writer.name);
-        ASSERT_TRUE(mountTmpfs(disk, "size=64m"));
-        const fs::path out = disk / "out";
-        fs::create_directory(out);
+        const auto output = outputOnTmpfs("disk-" + writer.name, "size=64m");
+        ASSERT_TRUE(output);
+        const fs::path out = *output, disk = out.parent_path();
         auto creator = writer.make(out);
         ASSERT_TRUE(creator);
         const auto result = convert(
@@ -386,11 +395,10 @@ TEST_F(DatabaseWriterFaults, ATemplateThatDoesNotFitTheDiskFailsWithTheDisksErro
     makeSource();
     for (auto& writer : writers()) {
         SCOPED_TRACE(writer.name);
-        const fs::path disk = folder->makeDirectory("small-" + writer.name);
         // Smaller than the smallest template.
-        ASSERT_TRUE(mountTmpfs(disk, "size=64k"));
-        const fs::path out = disk / "out";
-        fs::create_directory(out);
+        const auto output = outputOnTmpfs("small-" + writer.name, "size=64k");
+        ASSERT_TRUE(output);
+        const fs::path out = *output;
         auto creator = writer.make(out);
         ASSERT_TRUE(creator);
         const auto result =
@@ -453,10 +461,9 @@ TEST_F(DatabaseWriterFaults, AFullDiskDuringTheCopiesEndsTheRunAndTheRetryAfterI
     makeSource();
     for (auto& writer : writers()) {
         SCOPED_TRACE(writer.name);
-        const fs::path disk = folder->makeDirectory("copies-" + writer.name);
-        ASSERT_TRUE(mountTmpfs(disk, "size=64m"));
-        const fs::path out = disk / "out";
-        fs::create_directory(out);
+        const auto output = outputOnTmpfs("copies-" + writer.name, "size=64m");
+        ASSERT_TRUE(output);
+        const fs::path out = *output, disk = out.parent_path();
         bool filled = false;
         {
             auto creator = writer.make(out);
@@ -491,10 +498,9 @@ TEST_F(DatabaseWriterFaults, AReadOnlyDiskIsRefusedWithItsErrorAndTheRetryAfterI
     makeSource();
     for (auto& writer : writers()) {
         SCOPED_TRACE(writer.name);
-        const fs::path disk = folder->makeDirectory("read-only-" + writer.name);
-        ASSERT_TRUE(mountTmpfs(disk, "size=64m"));
-        const fs::path out = disk / "out";
-        fs::create_directory(out);
+        const auto output = outputOnTmpfs("read-only-" + writer.name, "size=64m");
+        ASSERT_TRUE(output);
+        const fs::path out = *output, disk = out.parent_path();
         ASSERT_TRUE(remountTmpfs(disk, "size=64m", MS_RDONLY));
         {
             auto creator = writer.make(out);
