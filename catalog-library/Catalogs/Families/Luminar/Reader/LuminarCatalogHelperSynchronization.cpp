@@ -77,7 +77,7 @@ void LuminarCatalogHelper::loadForChangeDetection() {
 }
 
 bool LuminarCatalogHelper::needsSync(Date since, const FingerprintRef& with) {
-    constexpr std::string_view operation = "needsSync(since:with:)";
+    static constexpr std::string_view operation = "needsSync(since:with:)";
     const auto logDifference = [](const CatalogQuickFingerprint& current,
                                   const CatalogQuickFingerprint& with) {
         QUOR_CATALOG_LOG(LogLevel::debug, operation,
