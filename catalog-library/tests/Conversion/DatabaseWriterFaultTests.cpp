@@ -172,8 +172,11 @@ protected:
                  return lightroomGenerator && lightroomGenerator->lookupEntity(kPlantedReference).has_value();
              }});
         // Every generation the panes offer by default: Capture One 16 and the older 21, Luminar 4 and AI.
-        for (const auto& [name, version] : {std::pair{"Capture One 16", CaptureOneLibraryVersion::v16},
-                                            std::pair{"Capture One 21", CaptureOneLibraryVersion::v21}}) {
+        for (const auto& generation : {std::pair{"Capture One 16", CaptureOneLibraryVersion::v16},
+                                       std::pair{"Capture One 21", CaptureOneLibraryVersion::v21}}) {
+            // Copies: a structured binding cannot be captured by every compiler.
+            const std::string name = generation.first;
+            const auto version = generation.second;
             list.push_back({name,
                             [version](const fs::path& out) -> std::shared_ptr<DatabaseDestinationCreator> {
                                 auto options =
@@ -191,8 +194,11 @@ protected:
                             },
                             genericFound});
         }
-        for (const auto& [name, version] : {std::pair{"Luminar 4", LuminarAppVersion::luminar4},
-                                            std::pair{"Luminar AI", LuminarAppVersion::luminarAI}}) {
+        for (const auto& generation : {std::pair{"Luminar 4", LuminarAppVersion::luminar4},
+                                       std::pair{"Luminar AI", LuminarAppVersion::luminarAI}}) {
+            // Copies: a structured binding cannot be captured by every compiler.
+            const std::string name = generation.first;
+            const auto version = generation.second;
             list.push_back(
                 {name,
                  [this, version](const fs::path& out) -> std::shared_ptr<DatabaseDestinationCreator> {
