@@ -8,6 +8,8 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/PhotoCatalogKit.h"
@@ -76,11 +78,13 @@ void expectFailedWith(const FolderRun& run, const std::string& diskError, int co
     EXPECT_LT(run.copiesTried, copies);
 }
 
-// Nothing of a failed run that could be taken for a finished tree: no tree, or one with the marker.
+// Nothing of a failed run that could be taken for a finished tree: no tree, or one with the marker,
+// which the readers' factory refuses to read as a plain folder.
 void expectNothingLooksFinished(const fs::path& out) {
     const fs::path tree = out / "Export";
     if (fs::exists(tree)) {
         EXPECT_TRUE(fs::exists(tree / foldersUnfinishedMarkerName())) << tree;
+        EXPECT_THROW(CatalogHelperFactory::getCatalogHelper(tree.string(), {}), CatalogError) << tree;
     }
 }
 

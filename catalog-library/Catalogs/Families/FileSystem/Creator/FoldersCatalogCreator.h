@@ -36,7 +36,8 @@ const std::string& foldersVideosFolderName();
 const std::string& foldersPreviewsFolderName();
 const std::string& untitledProjectName();
 // The file that marks a folder tree as unfinished while its export runs, and after a run that was
-// killed or whose tree could not be removed: ".export-unfinished" at the tree's top.
+// killed or whose tree could not be removed, at the tree's top: the writers' shared marker
+// (unfinished_output::markerName), which the readers' factory and the catalog browser honour.
 const std::string& foldersUnfinishedMarkerName();
 
 // The sub-folder components below a kind's root for an object taken on `captureDate` in project

@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
@@ -197,9 +198,17 @@ struct FoldersCopyLedger {
 };
 
 const std::string& foldersUnfinishedMarkerName() {
-    static const std::string name = ".export-unfinished";
+    static const std::string name(unfinished_output::markerName);
     return name;
 }
+
+namespace {
+
+// The marker's name before the writers shared one: a tree an earlier version left unfinished is
+// still recognised as this export's own.
+constexpr std::string_view kEarlierMarkerName = ".export-unfinished";
+
+} // namespace
 
 void FoldersCatalogCreator::claimDestination() {
     const fs::path root = rootFolderPath();
@@ -208,7 +217,8 @@ void FoldersCatalogCreator::claimDestination() {
     std::error_code error;
     // What a killed or failed run of ours left: the marker is only ever written into a folder tree the
     // export created itself, so the whole folder is that run's and goes.
-    if (fs::is_regular_file(fs::symlink_status(marker, error))) {
+    if (fs::is_regular_file(fs::symlink_status(marker, error)) ||
+        fs::is_regular_file(fs::symlink_status(root / kEarlierMarkerName, error))) {
         QUOR_CATALOG_LOG(LogLevel::info, "doExport(withCoordinator:completionHandler:observable:)",
                          "Removing the unfinished folder tree {} of an earlier run", root.string());
         fs::remove_all(root, error);
