@@ -1,7 +1,5 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopError.h"
 
-#include <array>
-#include <cstddef>
 #include <utility>
 
 namespace quor {
@@ -41,12 +39,19 @@ LightroomError LightroomError::noAdjustmentsInDB() {
 }
 
 std::string_view LightroomError::toString(Code code) {
-    // In case order.
-    static constexpr std::array<std::string_view, 5> names{
-        "malformedAdjustmentsInDB", "unableToConvertAdjustmentToJSON", "unsupportedAdjustmentsSetting",
-        "cannotWriteAdobeVariable", "noAdjustmentsInDB"};
-    const auto index = static_cast<std::size_t>(code);
-    return index < names.size() ? names[index] : "unknown";
+    switch (code) {
+    case Code::malformedAdjustmentsInDB:
+        return "malformedAdjustmentsInDB";
+    case Code::unableToConvertAdjustmentToJSON:
+        return "unableToConvertAdjustmentToJSON";
+    case Code::unsupportedAdjustmentsSetting:
+        return "unsupportedAdjustmentsSetting";
+    case Code::cannotWriteAdobeVariable:
+        return "cannotWriteAdobeVariable";
+    case Code::noAdjustmentsInDB:
+        return "noAdjustmentsInDB";
+    }
+    return "unknown";
 }
 
 } // namespace quor
