@@ -62,12 +62,21 @@ tsan: deps
 	@cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/cmake/tsan.supp" OMP_TOOL=disabled \
 		ctest --output-on-failure -j $(JOBS) --timeout 900
 
-# Builds the Google Benchmark programs (never part of `make test`) and runs each one. They have a
-# Release build folder of their own, so that `make build` and `make bench` do not rebuild each other's.
+# Builds the Google Benchmark programs (never part of `make test`) and runs each one (BENCH=regex runs
+# the ones whose names match), then prints one table of the figures they are judged by: benchmark,
+# figure, target, met. They have a Release build folder of their own, so that `make build` and
+# `make bench` do not rebuild each other's.
+BENCH          ?= .
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUOR_BUILD_BENCHMARKS=ON $(CMAKE_LAUNCHER)
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target quor-benchmarks
-	@failed=""; for b in $$(find $(BENCH_DIR) -type f -executable -name '*-bench' | sort); do echo "== $$b"; QUOR_RESOURCE_DIR=$${QUOR_RESOURCE_DIR:-$(CURDIR)/$(BENCH_DIR)/resources} $$b || failed="$$failed $$b"; done; \
+	@targets=$(CURDIR)/$(BENCH_DIR)/targets.txt; : > $$targets; failed=""; \
+	for b in $$(find $(BENCH_DIR) -type f -executable -name '*-bench' | sort | grep -E -- '$(BENCH)'); do \
+		echo "== $$b"; \
+		QUOR_BENCH_TARGETS=$$targets QUOR_RESOURCE_DIR=$${QUOR_RESOURCE_DIR:-$(CURDIR)/$(BENCH_DIR)/resources} \
+			$$b || failed="$$failed $$b"; \
+	done; \
+	awk -f cmake/bench-table.awk $$targets; echo "Load average at the end: $$(cut -d' ' -f1-3 /proc/loadavg)"; \
 	if [ -n "$$failed" ]; then echo "Failed:$$failed"; exit 1; fi
 
 # The parsers' libFuzzer targets, built with clang and AddressSanitizer in their own build folder.

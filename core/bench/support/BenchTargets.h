@@ -1,0 +1,63 @@
+#pragma once
+
+// The figure a benchmark is judged by, for the table `make bench` ends with. Each call prints one line
+// to standard error and, when QUOR_BENCH_TARGETS names a file, appends the same line there:
+//   quor-target|<program> <benchmark>|<figure>|<min>|<median>|<max>|<at most or at least>|<target>|<met>
+// A figure of one measurement passes the same value as min, median and max. The median decides.
+
+#include <benchmark/benchmark.h>
+
+#include <errno.h> // program_invocation_short_name
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quor::bench {
+
+enum class Goal { atMost, atLeast };
+
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+
+    static Spread of(double value) { return {value, value, value}; }
+    // The spread of several measurements (none gives zeros).
+    static Spread of(std::vector<double> values) {
+        if (values.empty())
+            return {};
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        const double middle = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+        return {values.front(), middle, values.back()};
+    }
+};
+
+inline bool targetMet(const Spread& figure, Goal goal, double target) {
+    return goal == Goal::atMost ? figure.median <= target : figure.median >= target;
+}
+
+// Also sets the figure's median as a counter of the benchmark, so that the console shows it.
+inline void reportTarget(benchmark::State& state, std::string_view figure, const Spread& spread, Goal goal,
+                         double target) {
+    const bool met = targetMet(spread, goal, target);
+    state.counters[std::string(figure)] = spread.median;
+    char line[512];
+    std::snprintf(line, sizeof line, "quor-target|%s %s|%.*s|%.4g|%.4g|%.4g|%s|%.4g|%s\n",
+                  program_invocation_short_name, state.name().c_str(), static_cast<int>(figure.size()),
+                  figure.data(), spread.min, spread.median, spread.max,
+                  goal == Goal::atMost ? "at most" : "at least", target, met ? "yes" : "NO");
+    std::fputs(line, stderr);
+    if (const char* path = std::getenv("QUOR_BENCH_TARGETS"); path && *path) {
+        if (std::FILE* file = std::fopen(path, "a")) {
+            std::fputs(line, file);
+            std::fclose(file);
+        }
+    }
+}
+
+} // namespace quor::bench
