@@ -71,6 +71,32 @@ function(quor_library)
     quor_precompile(${ARG_NAME})
 endfunction()
 
+# quor_data_dir_source(target data_dir): the test data folder and the default resource folder of a
+# test or benchmark program.
+function(quor_data_dir_source target data_dir)
+    # The folder's path is compiled into one small file of the program's own instead of into every
+    # test file's command line, so that the test files build the same in every checkout of the project
+    # and ccache shares them.
+    # The same file points the program at the build's resources when nothing else does: the programs
+    # are built in the module's folder, away from `resources/` beside the application, so a program
+    # run by hand (not through CTest, which names the folder) would otherwise find no template,
+    # string table or model. A folder the caller names still wins.
+    set(data_dir_source ${CMAKE_CURRENT_BINARY_DIR}/${target}-data-dir.cpp)
+    string(CONCAT data_dir_content
+        "#include <cstdlib>\n"
+        "extern \"C\" const char* quorTestDataDir() { return \"${data_dir}\"; }\n"
+        "namespace {\n"
+        "const bool quorBuildResourceFolderDefault = [] {\n"
+        "    const char* folder = std::getenv(\"QUOR_RESOURCE_DIR\");\n"
+        "    if (folder == nullptr || *folder == '\\0')\n"
+        "        ::setenv(\"QUOR_RESOURCE_DIR\", \"${PROJECT_BINARY_DIR}/resources\", 1);\n"
+        "    return true;\n"
+        "}();\n"
+        "} // namespace\n")
+    file(CONFIGURE OUTPUT ${data_dir_source} CONTENT "${data_dir_content}")
+    target_sources(${target} PRIVATE ${data_dir_source})
+endfunction()
+
 # quor_tests(NAME quor-core-tests DIR <folder> LIBS ... [EXCLUDE sub ...] [ENVIRONMENT VAR=value ...]
 #            [DATA_DIR <folder>])
 # One GoogleTest program per folder; its tests are registered with CTest one by one. QUOR_TEST_DATA_DIR
@@ -93,27 +119,7 @@ function(quor_tests)
     if(NOT ARG_DATA_DIR)
         set(ARG_DATA_DIR ${ARG_DIR}/data)
     endif()
-    # The folder's path is compiled into one small file of the program's own instead of into every
-    # test file's command line, so that the test files build the same in every checkout of the project
-    # and ccache shares them.
-    # The same file points the program at the build's resources when nothing else does: the programs
-    # are built in the module's folder, away from `resources/` beside the application, so a program
-    # run by hand (not through CTest, which names the folder) would otherwise find no template,
-    # string table or model. A folder the caller names still wins.
-    set(data_dir_source ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-data-dir.cpp)
-    string(CONCAT data_dir_content
-        "#include <cstdlib>\n"
-        "extern \"C\" const char* quorTestDataDir() { return \"${ARG_DATA_DIR}\"; }\n"
-        "namespace {\n"
-        "const bool quorBuildResourceFolderDefault = [] {\n"
-        "    const char* folder = std::getenv(\"QUOR_RESOURCE_DIR\");\n"
-        "    if (folder == nullptr || *folder == '\\0')\n"
-        "        ::setenv(\"QUOR_RESOURCE_DIR\", \"${PROJECT_BINARY_DIR}/resources\", 1);\n"
-        "    return true;\n"
-        "}();\n"
-        "} // namespace\n")
-    file(CONFIGURE OUTPUT ${data_dir_source} CONTENT "${data_dir_content}")
-    target_sources(${ARG_NAME} PRIVATE ${data_dir_source})
+    quor_data_dir_source(${ARG_NAME} ${ARG_DATA_DIR})
     target_compile_definitions(${ARG_NAME} PRIVATE "QUOR_TEST_DATA_DIR=quorTestDataDir()")
     target_compile_options(${ARG_NAME} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/QuorTestDataDir.h")
     # The test files themselves are built unoptimised: optimising their long, macro-expanded bodies
@@ -134,6 +140,8 @@ function(quor_benchmark)
     endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    # Benchmarks that stand on the tests' support code find the module's test data as the tests do.
+    quor_data_dir_source(${ARG_NAME} ${CMAKE_CURRENT_SOURCE_DIR}/../tests/data)
     quor_warnings(${ARG_NAME})
     add_dependencies(quor-benchmarks ${ARG_NAME})
 endfunction()
