@@ -1,5 +1,5 @@
 # The closing table of `make bench`: one row per figure a benchmark reported through
-# core/bench/support/BenchTargets.h (lines "quor-target|benchmark|figure|min|median|max|goal|target|met").
+# core/bench/support/BenchTargets.h (lines "quor-target|program|figure|min|median|max|goal|target|met").
 BEGIN { FS = "|"; rows = 0; missed = 0 }
 $1 == "quor-target" {
     rows++

@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureArchivedObjects.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureImageAdjustmentData.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureImageAdjustmentStack.h"
+#include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
 #include "platform/PropertyList/PropertyList.h"
 
@@ -125,6 +126,7 @@ void BM_ApertureArchivesAgainstPlainParse(benchmark::State& state) {
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_median"] = median(ratios);
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost, 3);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/bench/support/BareSqlite.h"
 #include "catalog-library/tests/support/ApertureTestLibrary.h"
+#include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
@@ -212,6 +213,8 @@ void BM_ApertureMastersWithMetadata(benchmark::State& state) {
     state.counters["ratio_median"] = median(ratios);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
+                              1.5);
     state.counters["bytes_held_per_master"] = median(heldPerMaster);
     state.counters["masters"] = kMasters;
 }

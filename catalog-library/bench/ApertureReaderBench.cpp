@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/tests/support/ApertureTestLibrary.h"
+#include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
@@ -335,6 +336,8 @@ void BM_ApertureSummaryAndSignature(benchmark::State& state) {
     state.counters["ratio_median"] = median(ratios);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
+                              1.5);
     state.counters["masters"] = kMasters;
 }
 

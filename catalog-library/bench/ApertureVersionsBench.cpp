@@ -12,6 +12,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/bench/support/BareSqlite.h"
 #include "catalog-library/tests/support/ApertureTestLibrary.h"
+#include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
@@ -290,7 +291,11 @@ void BM_ApertureVersionsWithAdjustments(benchmark::State& state) {
     state.counters["ratio_median"] = median(ratios);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
+                              1.5);
     state.counters["bytes_held_per_version"] = median(heldPerVersion);
+    quor::bench::reportTarget(state, "bytes_per_version", quor::bench::Spread::of(heldPerVersion),
+                              quor::bench::Goal::atMost, 2048);
     state.counters["versions"] = kVersions;
 }
 

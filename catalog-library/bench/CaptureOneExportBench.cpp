@@ -18,6 +18,7 @@
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Localization/Localized.h"
+#include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -208,6 +209,8 @@ void BM_ConvertIntoCaptureOneAgainstBareInserts(benchmark::State& state) {
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_median"] = median(ratios);
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
+                              1.5);
 }
 
 BENCHMARK(BM_ConvertIntoCaptureOneAgainstBareInserts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -5,6 +5,7 @@
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneLayerTexts.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordEntities.h"
+#include "core/bench/support/BenchTargets.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -144,6 +145,8 @@ void BM_CaptureOneLayerTexts(benchmark::State& state) {
     state.counters["ratio_min"] = ratios.front();
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
     state.counters["ratio_max"] = ratios.back();
+    quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atLeast,
+                              20);
 }
 BENCHMARK(BM_CaptureOneLayerTexts)->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -16,6 +16,7 @@
 #include "catalog-library/tests/Families/CaptureOne/CaptureOneSourceDoubles.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Localization/Localized.h"
+#include "core/bench/support/BenchTargets.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -356,6 +357,8 @@ void BM_CaptureOneMediaWriter(benchmark::State& state) {
         state.counters["ratio_min"] = ratios.front();
         state.counters["ratio_median"] = ratios[ratios.size() / 2];
         state.counters["ratio_max"] = ratios.back();
+        quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
+                                  1.5);
         state.counters["rows_per_version"] = static_cast<double>(rowCount) / kVersions;
     }
     fs::remove_all(root);

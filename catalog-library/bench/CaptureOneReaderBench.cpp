@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
 #include "catalog-library/bench/support/PeakResident.h"
 #include "catalog-library/tests/support/CaptureOneFixture.h"
+#include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -198,6 +199,8 @@ void BM_AlternatingPairs(benchmark::State& state) {
     state.counters["ratioMin"] = ratios.front();
     state.counters["ratioMedian"] = ratios[ratios.size() / 2];
     state.counters["ratioMax"] = ratios.back();
+    quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
+                              1.5);
     state.counters["peakBytesPerMaster"] = bytesPerMaster;
 }
 

@@ -14,6 +14,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneLayerQueries.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
 #include "catalog-library/tests/support/CaptureOneFixture.h"
+#include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -175,6 +176,8 @@ void BM_CaptureOneLayerInfoStream(benchmark::State& state) {
     state.counters["ratio_min"] = ratios.front();
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
     state.counters["ratio_max"] = ratios.back();
+    quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
+                              1.5);
     state.counters["peak_bytes_per_layer"] = peakBytesPerLayer;
 }
 BENCHMARK(BM_CaptureOneLayerInfoStream)->Iterations(7)->Unit(benchmark::kMillisecond);

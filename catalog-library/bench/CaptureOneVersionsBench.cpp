@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneLayerQueries.h"
 #include "catalog-library/bench/support/PeakResident.h"
 #include "catalog-library/tests/support/CaptureOneFixture.h"
+#include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -203,6 +204,8 @@ void BM_VersionsAlternatingPairs(benchmark::State& state) {
     state.counters["ratioMin"] = ratios.front();
     state.counters["ratioMedian"] = ratios[ratios.size() / 2];
     state.counters["ratioMax"] = ratios.back();
+    quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
+                              1.5);
     state.counters["peakBytesPerVersion"] = bytesPerVersion;
 }
 

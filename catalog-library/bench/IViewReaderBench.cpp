@@ -7,6 +7,7 @@
 // over the load measured by the allocator plus the table's arena, which is mapped apart from the heap.
 
 #include "catalog-library/Catalogs/Families/IView/Reader/IVCatalogHelper.h"
+#include "core/bench/support/BenchTargets.h"
 #include "iview-parser/IVParser.h"
 #include "iview-parser/tests/support/IvcWriter.h"
 
@@ -118,6 +119,8 @@ void BM_LoadAgainstParser(benchmark::State& state) {
     state.counters["ratio_min"] = ratios.front();
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
     state.counters["ratio_max"] = ratios.back();
+    quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
+                              1.5);
     state.counters["load_ms"] = loadTotal * 1000 / n;
     state.counters["parser_ms"] = parserTotal * 1000 / n;
     state.counters["table_B_per_item"] = tableBytesPerItem;

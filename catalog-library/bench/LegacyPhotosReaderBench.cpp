@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosCatalogHelper.h"
 #include "catalog-library/bench/support/PeakResident.h"
 #include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
+#include "core/bench/support/BenchTargets.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "database/Database.h"
 
@@ -255,7 +256,11 @@ void BM_LegacyPhotosListingAgainstBareSQLite(benchmark::State& state) {
     state.counters["ratioMin"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratioMedian"] = median(ratios);
     state.counters["ratioMax"] = *std::max_element(ratios.begin(), ratios.end());
+    quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
+                              1.5);
     state.counters["peakBytesPerVersion"] = bytesPerVersion;
+    quor::bench::reportTarget(state, "bytes_per_version", quor::bench::Spread::of(bytesPerVersion),
+                              quor::bench::Goal::atMost, 2048);
 }
 
 BENCHMARK(BM_LegacyPhotosListingAgainstBareSQLite)
