@@ -259,28 +259,23 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
             db.forEachRow(Constants::_versions_videoQuery, {}, [&](const Row& row) {
                 if (cancellation && cancellation->isCancelled())
                     keepGoing = false;
-                const auto masterUuid = textColumn(row, "masterUuid");
-                const auto uuid = textColumn(row, "uuid");
-                const auto modelId = integerColumn(row, "modelId");
-                const auto versionNumber = integerColumn(row, "versionNumber");
+                const auto identity = versionRowIdentity(row);
                 const auto isOriginal = integerColumn(row, "isOriginal");
-                // A row without its identity or number cannot be built.
-                if (!masterUuid || !uuid || !modelId || !versionNumber || !isOriginal ||
-                    valid.count(*masterUuid) == 0)
+                if (!identity || !isOriginal || valid.count(identity->masterUuid) == 0)
                     return keepGoing.load();
+                const auto& [masterUuid, uuid, modelId, versionNumber] = *identity;
 
-                auto version = std::make_shared<ApertureVideoVersionDefinition>(*uuid, *masterUuid);
-                version->modelId = *modelId;
-                const auto found = videosByUuid.find(*masterUuid);
+                auto version = std::make_shared<ApertureVideoVersionDefinition>(uuid, masterUuid);
+                version->modelId = modelId;
+                const auto found = videosByUuid.find(masterUuid);
                 const ApertureVideoMasterDefinition* video =
                     found == videosByUuid.end() ? nullptr : found->second.get();
-                const ImageProxyInfo proxy =
-                    proxies ? _buildImageProxyInfo(proxies, *uuid) : ImageProxyInfo{};
-                version->previewPath = confinedProxyPath(previews, proxy.fullSizePreviewPath, *uuid);
-                version->thumbnailPath = confinedProxyPath(thumbnails, proxy.thumbnailPath, *uuid);
-                version->miniThumbnailPath = confinedProxyPath(thumbnails, proxy.miniThumbnailPath, *uuid);
+                const ImageProxyInfo proxy = proxies ? _buildImageProxyInfo(proxies, uuid) : ImageProxyInfo{};
+                version->previewPath = confinedProxyPath(previews, proxy.fullSizePreviewPath, uuid);
+                version->thumbnailPath = confinedProxyPath(thumbnails, proxy.thumbnailPath, uuid);
+                version->miniThumbnailPath = confinedProxyPath(thumbnails, proxy.miniThumbnailPath, uuid);
                 version->_versionName = textColumn(row, "name");
-                version->versionNumber = *versionNumber;
+                version->versionNumber = versionNumber;
                 version->isOriginal = *isOriginal != 0;
                 version->masterFileWidth = realColumn(row, "masterWidth");
                 version->masterFileHeight = realColumn(row, "masterHeight");
@@ -301,7 +296,7 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
                     std::nullopt, rating.value_or(0));
                 collected.push_back(version);
 
-                readVersionKeywords(db, *uuid, *modelId);
+                readVersionKeywords(db, uuid, modelId);
                 advance();
                 return keepGoing.load();
             });
