@@ -1,6 +1,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "catalog-library/Metadata/EXIF.h"
@@ -26,22 +27,13 @@ namespace {
 
 using Queries = ApertureSignatureQueries;
 using Items = std::vector<std::string>;
+using aperture_rows::numberColumn;
 
 // A column holding text; nothing for NULL, a number, a blob or a missing column.
 std::optional<std::string> storedText(const Row& row, std::string_view column) {
     if (!row.hasColumn(column) || row.storageClass(column) != DatabaseValue::StorageClass::text)
         return std::nullopt;
     return row.get<std::string>(column);
-}
-
-// A column holding a number, as a real; nothing otherwise.
-std::optional<double> storedReal(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    const auto storage = row.storageClass(column);
-    if (storage != DatabaseValue::StorageClass::integer && storage != DatabaseValue::StorageClass::real)
-        return std::nullopt;
-    return row.get<double>(column);
 }
 
 // A column holding a number, as an integer (a real truncated toward zero); nothing otherwise.
@@ -119,7 +111,7 @@ std::string ApertureCatalogHelper::getAlbumContentHash(const CatalogSignature* s
                 if (!uuid)
                     return;
                 items.push_back(*uuid);
-                items.push_back(realText(storedReal(row, "recentUserChangeDate").value_or(0)));
+                items.push_back(realText(numberColumn(row, "recentUserChangeDate").value_or(0)));
                 items.push_back(fmt::format("{}", storedInteger(row, "versionCount").value_or(0)));
             });
         });
@@ -181,9 +173,9 @@ std::string ApertureCatalogHelper::getVersionHash(const CatalogSignature* signat
         failed, [&] { return decimalDigest(signature ? signature->versionCount() : 0); },
         [](Database& db, Items& items) {
             db.forEachRow(Queries::versionChangeDates, {}, [&](const Row& row) {
-                if (const auto image = storedReal(row, "lastImageChange"))
+                if (const auto image = numberColumn(row, "lastImageChange"))
                     items.push_back(realText(*image));
-                if (const auto metadata = storedReal(row, "lastMetaDataChange"))
+                if (const auto metadata = numberColumn(row, "lastMetaDataChange"))
                     items.push_back(realText(*metadata));
                 return false;
             });

@@ -32,13 +32,19 @@ inline std::optional<double> realColumn(const Row& row, std::string_view column)
     return row.get<std::optional<double>>(column);
 }
 
-inline std::optional<Date> referenceDate(const Row& row, std::string_view column) {
+// A column holding a number (an INTEGER or a REAL), as a real; a text or a blob is none.
+inline std::optional<double> numberColumn(const Row& row, std::string_view column) {
     if (!row.hasColumn(column))
         return std::nullopt;
     const auto kind = row.storageClass(column);
     if (kind != DatabaseValue::StorageClass::integer && kind != DatabaseValue::StorageClass::real)
         return std::nullopt;
-    return Date::sinceReferenceDate(row.get<double>(column));
+    return row.get<double>(column);
+}
+
+inline std::optional<Date> referenceDate(const Row& row, std::string_view column) {
+    const auto seconds = numberColumn(row, column);
+    return seconds ? std::optional(Date::sinceReferenceDate(*seconds)) : std::nullopt;
 }
 
 // What every version row, of a photo or a video, is known by: its master, itself, its model id and its
