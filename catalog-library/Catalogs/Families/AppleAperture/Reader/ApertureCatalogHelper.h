@@ -374,6 +374,9 @@ public:
     void _buildFacesIfNeeded();
     // The package has no Faces.db at all (not one that failed to open): a library without faces.
     bool hasNoFacesDatabase() const;
+    // The faces database a question about face regions reads: null for a package without one; one that
+    // did not open throws cannotAccessDetectedFaces, logged for `operation`.
+    std::shared_ptr<DatabasePool> detectedFacesDatabase(std::string_view operation) const;
 
     // --- Projects and previews (ApertureCatalogHelperProjects.cpp)
     std::set<std::string> projectIds() const;
