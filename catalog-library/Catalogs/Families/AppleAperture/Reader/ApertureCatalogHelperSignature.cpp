@@ -70,18 +70,30 @@ std::string digest(const std::shared_ptr<DatabasePool>& pool, std::string_view p
     return summary_signature::digestOfItems(items);
 }
 
-// The digest body of each row's uuid and `column` text, in row order; a row lacking either is left out.
-auto uuidsAndTexts(std::string_view sql, std::string_view column) {
-    return [sql, column](Database& db, Items& items) {
+// A column holding a number, as its integer in decimal; nothing otherwise.
+std::optional<std::string> storedDecimal(const Row& row, std::string_view column) {
+    const auto value = storedInteger(row, column);
+    return value ? std::optional(fmt::format("{}", *value)) : std::nullopt;
+}
+
+// The digest body of each row's uuid and `column` item (`item` reads it), in row order; a row lacking
+// either is left out.
+template <class Item>
+auto uuidsAnd(std::string_view sql, std::string_view column, Item item) {
+    return [sql, column, item](Database& db, Items& items) {
         db.forEachRow(sql, {}, [&](const Row& row) {
             const auto uuid = storedText(row, "uuid");
-            const auto text = storedText(row, column);
+            auto text = item(row, column);
             if (!uuid || !text)
                 return;
             items.push_back(*uuid);
-            items.push_back(*text);
+            items.push_back(std::move(*text));
         });
     };
+}
+
+auto uuidsAndTexts(std::string_view sql, std::string_view column) {
+    return uuidsAnd(sql, column, storedText);
 }
 
 std::string decimalDigest(std::int64_t value) {
@@ -155,16 +167,7 @@ std::string ApertureCatalogHelper::getMasterHash(const CatalogSignature* signatu
     return digest(
         dbQueue.load(), "Unable to compute the master-hash of the Aperture catalog '", getCatalogName(),
         failed, [&] { return decimalDigest(signature ? signature->masterCount() : 0); },
-        [](Database& db, Items& items) {
-            db.forEachRow(Queries::masters, {}, [&](const Row& row) {
-                const auto uuid = storedText(row, "uuid");
-                const auto modified = storedInteger(row, "fileModificationDate");
-                if (!uuid || !modified)
-                    return;
-                items.push_back(*uuid);
-                items.push_back(fmt::format("{}", *modified));
-            });
-        });
+        uuidsAnd(Queries::masters, "fileModificationDate", storedDecimal));
 }
 
 std::string ApertureCatalogHelper::getVersionHash(const CatalogSignature* signature, bool& failed) {
