@@ -454,20 +454,24 @@ std::optional<IVFieldValue> IVParsedEntities::valueOf(std::size_t item, std::uin
     for (std::uint32_t at = _items[item].first; at != 0;) {
         const Entry entry = entryAt(at - 1);
         at = entry.next;
-        if (entry.name != name)
-            continue;
-        if (repeating && entry.kind == Kind::text) {
-            auto* list = result ? std::get_if<std::vector<std::string>>(&*result) : nullptr;
-            if (!list) {
-                result = std::vector<std::string>{};
-                list = &std::get<std::vector<std::string>>(*result);
-            }
-            list->push_back(std::get<std::string>(decode(entry)));
-        } else {
-            result = decode(entry);
-        }
+        if (entry.name == name)
+            addEntry(result, entry, repeating);
     }
     return result;
+}
+
+void IVParsedEntities::addEntry(std::optional<IVFieldValue>& value, const Entry& entry,
+                                bool repeating) const {
+    if (!repeating || entry.kind != Kind::text) {
+        value = decode(entry);
+        return;
+    }
+    auto* list = value ? std::get_if<std::vector<std::string>>(&*value) : nullptr;
+    if (!list) {
+        value = std::vector<std::string>{};
+        list = &std::get<std::vector<std::string>>(*value);
+    }
+    list->push_back(std::get<std::string>(decode(entry)));
 }
 
 std::optional<IVFieldValue> IVParsedEntities::value(std::size_t item, std::string_view name) const {
@@ -509,19 +513,8 @@ IVKnownFields IVParsedEntities::knownFields(std::size_t item) const {
     for (std::uint32_t at = _items[item].first; at != 0;) {
         const Entry entry = entryAt(at - 1);
         at = entry.next;
-        if (entry.name >= iv_field::knownCount)
-            continue;
-        auto& value = known[entry.name];
-        if (_repeating[entry.name] && entry.kind == Kind::text) {
-            auto* list = value ? std::get_if<std::vector<std::string>>(&*value) : nullptr;
-            if (!list) {
-                value = std::vector<std::string>{};
-                list = &std::get<std::vector<std::string>>(*value);
-            }
-            list->push_back(std::get<std::string>(decode(entry)));
-        } else {
-            value = decode(entry);
-        }
+        if (entry.name < iv_field::knownCount)
+            addEntry(known[entry.name], entry, _repeating[entry.name]);
     }
     return known;
 }
