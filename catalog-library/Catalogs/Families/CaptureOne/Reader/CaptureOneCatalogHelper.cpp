@@ -374,6 +374,15 @@ void CaptureOneCatalogHelper::addReadIssue(std::string reference, std::string re
     _readIssues.push_back({reference + ": " + reason});
 }
 
+void CaptureOneCatalogHelper::noteLeftOut(std::string_view operation, const std::string& description,
+                                          std::string reference, std::string reason) {
+    QUOR_CATALOG_LOG(
+        LogLevel::error, operation,
+        "The master {} was skipped because of an error/inconsistency in the processing of the DB data.",
+        description);
+    addReadIssue(std::move(reference), std::move(reason));
+}
+
 std::vector<CatalogReadIssue> CaptureOneCatalogHelper::readIssues() const {
     return kept_reads::copyOf(_stateMutex, _readIssues);
 }
