@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneError.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/ReaderBase/DatabaseCopyDecision.h"
 #include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "core/Utils/Extensions/TextOperations.h"
@@ -340,14 +341,7 @@ std::optional<fs::path> CaptureOneCatalogHelper::walDatabaseUrl() const {
 }
 
 bool CaptureOneCatalogHelper::shouldCopyDatabase(CatalogLoadingHint hint) {
-    switch (hint) {
-    case CatalogLoadingHint::forceCopy:
-        return true;
-    case CatalogLoadingHint::failable:
-        return false;
-    default:
-        return CaptureOneApp::installedApp().isRunning();
-    }
+    return database_copy::readsCopy(hint, [] { return CaptureOneApp::installedApp().isRunning(); });
 }
 
 bool CaptureOneCatalogHelper::isCurrentlyOpenInApp() {
