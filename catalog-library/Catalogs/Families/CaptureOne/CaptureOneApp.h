@@ -80,32 +80,38 @@ public:
     }
 };
 
-class CaptureOne20App final : public CaptureOneCatalogApp {
-public:
-    std::string versionedName() const override { return "Capture One 20"; }
-    std::string description() const override { return "Capture One v20"; }
-    std::string_view preferencesFileName() const override { return "com.phaseone.captureone13.plist"; }
-    CatalogAppDescriptor descriptorKind() const override { return CatalogAppDescriptor::CaptureOne20App; }
-    std::string bundleIdentifier() const override { return "com.captureone.captureone13"; }
+// What tells the generations apart: names, preferences file, descriptor and bundle.
+struct CaptureOneGeneration {
+    std::string_view versionedName;
+    std::string_view description;
+    std::string_view preferencesFileName;
+    CatalogAppDescriptor descriptorKind;
+    std::string_view bundleIdentifier;
 };
 
-class CaptureOne21App final : public CaptureOneCatalogApp {
+template <const CaptureOneGeneration& generation>
+class CaptureOneGenerationApp final : public CaptureOneCatalogApp {
 public:
-    std::string versionedName() const override { return "Capture One 21"; }
-    std::string description() const override { return "Capture One "; }
-    std::string_view preferencesFileName() const override { return "com.phaseone.captureone14.plist"; }
-    CatalogAppDescriptor descriptorKind() const override { return CatalogAppDescriptor::CaptureOne21App; }
-    std::string bundleIdentifier() const override { return "com.captureone.captureone14"; }
+    std::string versionedName() const override { return std::string(generation.versionedName); }
+    std::string description() const override { return std::string(generation.description); }
+    std::string_view preferencesFileName() const override { return generation.preferencesFileName; }
+    CatalogAppDescriptor descriptorKind() const override { return generation.descriptorKind; }
+    std::string bundleIdentifier() const override { return std::string(generation.bundleIdentifier); }
 };
 
-class CaptureOne22App final : public CaptureOneCatalogApp {
-public:
-    std::string versionedName() const override { return "Capture One 22"; }
-    std::string description() const override { return "Capture One "; }
-    std::string_view preferencesFileName() const override { return "com.phaseone.captureone15.plist"; }
-    CatalogAppDescriptor descriptorKind() const override { return CatalogAppDescriptor::CaptureOne22App; }
-    std::string bundleIdentifier() const override { return "com.captureone.captureone15"; }
-};
+inline constexpr CaptureOneGeneration captureOne20{
+    "Capture One 20", "Capture One v20", "com.phaseone.captureone13.plist",
+    CatalogAppDescriptor::CaptureOne20App, "com.captureone.captureone13"};
+inline constexpr CaptureOneGeneration captureOne21{
+    "Capture One 21", "Capture One ", "com.phaseone.captureone14.plist",
+    CatalogAppDescriptor::CaptureOne21App, "com.captureone.captureone14"};
+inline constexpr CaptureOneGeneration captureOne22{
+    "Capture One 22", "Capture One ", "com.phaseone.captureone15.plist",
+    CatalogAppDescriptor::CaptureOne22App, "com.captureone.captureone15"};
+
+using CaptureOne20App = CaptureOneGenerationApp<captureOne20>;
+using CaptureOne21App = CaptureOneGenerationApp<captureOne21>;
+using CaptureOne22App = CaptureOneGenerationApp<captureOne22>;
 
 // Whichever generation is installed: every question goes to installedApp().
 class CaptureOneApp final : public CatalogApp {

@@ -374,6 +374,9 @@ public:
     void _buildFacesIfNeeded();
     // The package has no Faces.db at all (not one that failed to open): a library without faces.
     bool hasNoFacesDatabase() const;
+    // The faces database a question about face regions reads: null for a package without one; one that
+    // did not open throws cannotAccessDetectedFaces, logged for `operation`.
+    std::shared_ptr<DatabasePool> detectedFacesDatabase(std::string_view operation) const;
 
     // --- Projects and previews (ApertureCatalogHelperProjects.cpp)
     std::set<std::string> projectIds() const;
@@ -595,6 +598,26 @@ protected:
     bool leavesOutPhotoStreams();
     // `sql` with the photo-stream clause when it applies.
     std::string withoutPhotoStreams(std::string_view sql);
+    // What a read of the masters' table, of photos or of videos, starts from: its statements with the
+    // photo-stream clause when it applies, the uuids a size limit lets in, the volumes and projects
+    // read at load, the folder of the package's managed masters.
+    struct MasterTableRead {
+        std::string rowsSql;
+        std::string countSql;
+        bool limited = false;
+        std::set<std::string> accepted;
+        std::map<std::string, std::shared_ptr<ApertureFileVolume>> fileVolumes;
+        std::map<std::string, std::shared_ptr<ApertureProjectDefinition>> projectsByUuid;
+        std::string mastersFolder;
+    };
+    // `rowsSql` is completed with the grouping of the masters' rows; `uuidsSql` names those a size
+    // limit lets in.
+    MasterTableRead masterTableRead(std::string_view rowsSql, std::string_view countSql,
+                                    std::string_view uuidsSql);
+    // A row of the masters' table left out for an error or inconsistency: logged for `operation`, and a
+    // read issue naming the `kind` ("master", "video") and its uuid when `problem` says why.
+    void noteLeftOutMaster(std::string_view operation, std::string_view kind, const std::string& description,
+                           const std::string& uuid, const std::string& problem);
     // The "uuid" texts of the masters `sql` selects, with the photo-stream clause when it applies and
     // at most sizeLimit() of them.
     std::set<std::string> limitedUuids(std::string_view sql);

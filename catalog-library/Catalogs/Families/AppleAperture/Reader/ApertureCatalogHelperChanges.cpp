@@ -224,6 +224,12 @@ bool ApertureCatalogHelper::needsSync(Date since, const FingerprintRef&) {
     const std::string name = getCatalogName();
     constexpr std::string_view operation = "needsSync(since:with:)";
     bool changed = false;
+    // Called in a catch clause: names the failure being handled.
+    const auto logFailure = [&] {
+        QUOR_CATALOG_LOG(LogLevel::severe, operation,
+                         "Error while computing the need for sync for the Aperture catalog '{}': {}", name,
+                         describe(std::current_exception()));
+    };
     // A history that opens but cannot be read is a failure too: answering "no change" would lose
     // the library's edits.
     try {
@@ -272,9 +278,7 @@ bool ApertureCatalogHelper::needsSync(Date since, const FingerprintRef&) {
     } catch (const CatalogHelperChangeError&) {
         throw;
     } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, operation,
-                         "Error while computing the need for sync for the Aperture catalog '{}': {}", name,
-                         describe(std::current_exception()));
+        logFailure();
         throw CatalogHelperChangeError(CatalogHelperChangeError::Code::failedToAccessHistory);
     }
     if (changed)
@@ -302,9 +306,7 @@ bool ApertureCatalogHelper::needsSync(Date since, const FingerprintRef&) {
     } catch (const CatalogHelperChangeError&) {
         throw;
     } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::severe, operation,
-                         "Error while computing the need for sync for the Aperture catalog '{}': {}", name,
-                         describe(std::current_exception()));
+        logFailure();
         return false;
     }
     return changed;

@@ -59,10 +59,13 @@ constexpr std::string_view namedFacesOfMasters = "SELECT ma.uuid, df.faceKey\n"
 
 constexpr std::string_view notOpened = "Database could not be opened.";
 
-// What a failed read of the faces says: the catalog's name and the error being handled.
-std::string failureMessage(const std::string& catalogName) {
-    return "Unable to retrieve the faces of the Aperture catalog '" + catalogName +
-           "' : " + describe(std::current_exception());
+// What a failed read of the faces says (the catalog's name and the error being handled), logged for
+// `operation`. Called in a catch clause.
+std::string loggedFailure(const std::string& catalogName, std::string_view operation) {
+    std::string message = "Unable to retrieve the faces of the Aperture catalog '" + catalogName +
+                          "' : " + describe(std::current_exception());
+    QUOR_CATALOG_LOG(LogLevel::severe, operation, "{}", message);
+    return message;
 }
 
 // The box of the region's four corners; nothing when a corner is missing.
@@ -89,6 +92,15 @@ bool ApertureCatalogHelper::hasNoFacesDatabase() const {
     std::error_code error;
     return fs::symlink_status(libraryDatabaseUrl(ApertureLibraryFiles::faces), error).type() ==
            fs::file_type::not_found;
+}
+
+std::shared_ptr<DatabasePool> ApertureCatalogHelper::detectedFacesDatabase(std::string_view operation) const {
+    auto database = _facesDatabase.load();
+    if (!database && !hasNoFacesDatabase()) {
+        QUOR_CATALOG_LOG(LogLevel::severe, operation, "Failed to open the Faces.apdb database.");
+        throw CatalogError::cannotAccessDetectedFaces(std::string(notOpened));
+    }
+    return database;
 }
 
 void ApertureCatalogHelper::_buildFacesIfNeeded() {
@@ -125,9 +137,7 @@ void ApertureCatalogHelper::_buildFacesIfNeeded() {
             });
         });
     } catch (const std::exception&) {
-        const std::string message = failureMessage(getCatalogName());
-        QUOR_CATALOG_LOG(LogLevel::severe, "_buildFacesIfNeeded()", "{}", message);
-        throw CatalogError::cannotAccessFaces(message);
+        throw CatalogError::cannotAccessFaces(loggedFailure(getCatalogName(), "_buildFacesIfNeeded()"));
     }
     std::lock_guard lock(_stateMutex);
     _photoFaces = std::move(faces);
@@ -150,13 +160,9 @@ DetectedFaces ApertureCatalogHelper::detectedFaces(const FaceDefinition& face) {
     const auto* person = dynamic_cast<const ApertureFaceDefinition*>(&face);
     if (!person)
         throw CatalogError::unexpectedFaceDefinition();
-    const auto database = _facesDatabase.load();
-    if (!database && hasNoFacesDatabase())
+    const auto database = detectedFacesDatabase("detectedFaces(for:)");
+    if (!database)
         return {};
-    if (!database) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "detectedFaces(for:)", "Failed to open the Faces.apdb database.");
-        throw CatalogError::cannotAccessDetectedFaces(std::string(notOpened));
-    }
     // The masters are read before, outside the faces' read; a region of a master the reader does not
     // build (in the trash, a video) is left out.
     readMastersOnce();
@@ -185,22 +191,15 @@ DetectedFaces ApertureCatalogHelper::detectedFaces(const FaceDefinition& face) {
             });
         });
     } catch (const std::exception&) {
-        const std::string message = failureMessage(getCatalogName());
-        QUOR_CATALOG_LOG(LogLevel::severe, "detectedFaces(for:)", "{}", message);
-        throw CatalogError::cannotAccessDetectedFaces(message);
+        throw CatalogError::cannotAccessDetectedFaces(loggedFailure(getCatalogName(), "detectedFaces(for:)"));
     }
     return list;
 }
 
 DetectedFaces ApertureCatalogHelper::detectedFacesInMaster(const MasterDefinition& master) {
-    const auto database = _facesDatabase.load();
-    if (!database && hasNoFacesDatabase())
+    const auto database = detectedFacesDatabase("detectedFaces(inMaster:)");
+    if (!database)
         return {};
-    if (!database) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "detectedFaces(inMaster:)",
-                         "Failed to open the Faces.apdb database.");
-        throw CatalogError::cannotAccessDetectedFaces(std::string(notOpened));
-    }
     const std::string masterUuid = master.uuid();
     const std::int64_t rotation = master.rotation().value_or(0);
     DetectedFaces list;
@@ -217,9 +216,8 @@ DetectedFaces ApertureCatalogHelper::detectedFacesInMaster(const MasterDefinitio
             });
         });
     } catch (const std::exception&) {
-        const std::string message = failureMessage(getCatalogName());
-        QUOR_CATALOG_LOG(LogLevel::severe, "detectedFaces(inMaster:)", "{}", message);
-        throw CatalogError::cannotAccessDetectedFaces(message);
+        throw CatalogError::cannotAccessDetectedFaces(
+            loggedFailure(getCatalogName(), "detectedFaces(inMaster:)"));
     }
     return list;
 }
@@ -246,9 +244,8 @@ std::vector<std::string> ApertureCatalogHelper::detectedFaceUuidsInMaster(const 
                 });
             });
         } catch (const std::exception&) {
-            const std::string message = failureMessage(getCatalogName());
-            QUOR_CATALOG_LOG(LogLevel::severe, "detectedFaceUuids(inMaster:)", "{}", message);
-            throw CatalogError::cannotAccessDetectedFaces(message);
+            throw CatalogError::cannotAccessDetectedFaces(
+                loggedFailure(getCatalogName(), "detectedFaceUuids(inMaster:)"));
         }
         std::lock_guard lock(_stateMutex);
         _namedFaceKeysByMaster = std::move(keys);

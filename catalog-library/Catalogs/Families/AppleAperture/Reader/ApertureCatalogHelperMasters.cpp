@@ -99,6 +99,32 @@ std::set<std::string> ApertureCatalogHelper::limitedUuids(std::string_view sql) 
     return allStrings(text, "uuid");
 }
 
+ApertureCatalogHelper::MasterTableRead ApertureCatalogHelper::masterTableRead(std::string_view rowsSql,
+                                                                              std::string_view countSql,
+                                                                              std::string_view uuidsSql) {
+    MasterTableRead read;
+    read.rowsSql = withoutPhotoStreams(rowsSql) + std::string(Queries::mastersGrouping);
+    read.countSql = withoutPhotoStreams(countSql);
+    read.limited = sizeLimit().has_value();
+    if (read.limited)
+        read.accepted = limitedUuids(uuidsSql);
+    read.fileVolumes = loadedFileVolumes();
+    read.projectsByUuid = loadedProjects();
+    read.mastersFolder = mastersFolderPath();
+    return read;
+}
+
+void ApertureCatalogHelper::noteLeftOutMaster(std::string_view operation, std::string_view kind,
+                                              const std::string& description, const std::string& uuid,
+                                              const std::string& problem) {
+    QUOR_CATALOG_LOG(
+        LogLevel::error, operation,
+        "The master {} was skipped because of an error/inconsistency in the processing of the DB data.",
+        description);
+    if (!problem.empty())
+        addReadIssue("The " + std::string(kind) + " " + uuid + " was left out: " + problem + ".");
+}
+
 std::set<std::string> ApertureCatalogHelper::masterIds() {
     return limitedUuids(Queries::masterUuids);
 }
@@ -149,14 +175,8 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
         return {};
     }
 
-    const std::string mastersSql =
-        withoutPhotoStreams(Queries::masters) + std::string(Queries::mastersGrouping);
-    const std::string countSql = withoutPhotoStreams(Queries::masterCount);
-    const bool limited = sizeLimit().has_value();
-    const std::set<std::string> accepted = limited ? masterIds() : std::set<std::string>{};
-    const auto volumes = loadedFileVolumes();
-    const auto projects = loadedProjects();
-    const std::string mastersFolder = mastersFolderPath();
+    const MasterTableRead tableRead =
+        masterTableRead(Queries::masters, Queries::masterCount, Queries::masterUuids);
 
     std::atomic<bool> keepGoing = true;
     std::atomic<std::int64_t> counter = 0;
@@ -174,17 +194,17 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
 
     try {
         pool->read([&](Database& db) {
-            std::int64_t count = fetchIntValue(db, countSql).value_or(1);
+            std::int64_t count = fetchIntValue(db, tableRead.countSql).value_or(1);
             if (monitoring)
                 beginReadProgress(*this, ProgressScope::masterScanning, 2 * count);
-            db.forEachRow(mastersSql, {}, [&](const Row& row) {
+            db.forEachRow(tableRead.rowsSql, {}, [&](const Row& row) {
                 if (cancellation && cancellation->isCancelled())
                     keepGoing = false;
                 if (filter && !filter(row))
                     return keepGoing.load();
                 const auto uuid = textColumn(row, "uuid");
                 const auto modelId = integerColumn(row, "modelId");
-                if (limited && (!uuid || accepted.count(*uuid) == 0))
+                if (tableRead.limited && (!uuid || tableRead.accepted.count(*uuid) == 0))
                     return keepGoing.load();
 
                 auto master = std::make_shared<ApertureMasterDefinition>();
@@ -203,15 +223,16 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
                 master->name = textColumn(row, "name").value_or("");
                 master->importUuid = textColumn(row, "importGroupUuid");
                 if (const auto project = textColumn(row, "projectUuid"))
-                    if (const auto found = projects.find(*project); found != projects.end())
+                    if (const auto found = tableRead.projectsByUuid.find(*project);
+                        found != tableRead.projectsByUuid.end())
                         master->_projectName = found->second->name();
                 const auto imageDate = referenceDate(row, "imageDate");
                 master->_captureDate = imageDate ? imageDate : referenceDate(row, "fileCreationDate");
                 master->_fileIsReference = integerColumn(row, "fileIsReference").value_or(0) != 0;
                 master->imagePath = textColumn(row, "imagePath");
                 if (master->imagePath)
-                    master->path = placedFile(row, master->_fileIsReference, *master->imagePath, volumes,
-                                              mastersFolder, *trie, problem);
+                    master->path = placedFile(row, master->_fileIsReference, *master->imagePath,
+                                              tableRead.fileVolumes, tableRead.mastersFolder, *trie, problem);
                 inconsistent = inconsistent || !master->path;
                 if (master->path && paths::namesIrregularFile(*master->path)) {
                     inconsistent = true;
@@ -252,12 +273,8 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
                 if (inconsistent) {
                     if (target)
                         target->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
-                    QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)",
-                                     "The master {} was skipped because of an error/inconsistency in the "
-                                     "processing of the DB data.",
-                                     master->description());
-                    if (!problem.empty())
-                        addReadIssue("The master " + master->_uuid + " was left out: " + problem + ".");
+                    noteLeftOutMaster("masters(with:filter:)", "master", master->description(), master->_uuid,
+                                      problem);
                 } else {
                     if (master->importUuid)
                         importMasters[*master->importUuid].push_back(master->_uuid);

@@ -1,6 +1,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "catalog-library/Metadata/EXIF.h"
@@ -26,22 +27,13 @@ namespace {
 
 using Queries = ApertureSignatureQueries;
 using Items = std::vector<std::string>;
+using aperture_rows::numberColumn;
 
 // A column holding text; nothing for NULL, a number, a blob or a missing column.
 std::optional<std::string> storedText(const Row& row, std::string_view column) {
     if (!row.hasColumn(column) || row.storageClass(column) != DatabaseValue::StorageClass::text)
         return std::nullopt;
     return row.get<std::string>(column);
-}
-
-// A column holding a number, as a real; nothing otherwise.
-std::optional<double> storedReal(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    const auto storage = row.storageClass(column);
-    if (storage != DatabaseValue::StorageClass::integer && storage != DatabaseValue::StorageClass::real)
-        return std::nullopt;
-    return row.get<double>(column);
 }
 
 // A column holding a number, as an integer (a real truncated toward zero); nothing otherwise.
@@ -78,18 +70,30 @@ std::string digest(const std::shared_ptr<DatabasePool>& pool, std::string_view p
     return summary_signature::digestOfItems(items);
 }
 
-// The digest body of each row's uuid and `column` text, in row order; a row lacking either is left out.
-auto uuidsAndTexts(std::string_view sql, std::string_view column) {
-    return [sql, column](Database& db, Items& items) {
+// A column holding a number, as its integer in decimal; nothing otherwise.
+std::optional<std::string> storedDecimal(const Row& row, std::string_view column) {
+    const auto value = storedInteger(row, column);
+    return value ? std::optional(fmt::format("{}", *value)) : std::nullopt;
+}
+
+// The digest body of each row's uuid and `column` item (`item` reads it), in row order; a row lacking
+// either is left out.
+template <class Item>
+auto uuidsAnd(std::string_view sql, std::string_view column, Item item) {
+    return [sql, column, item](Database& db, Items& items) {
         db.forEachRow(sql, {}, [&](const Row& row) {
             const auto uuid = storedText(row, "uuid");
-            const auto text = storedText(row, column);
+            auto text = item(row, column);
             if (!uuid || !text)
                 return;
             items.push_back(*uuid);
-            items.push_back(*text);
+            items.push_back(std::move(*text));
         });
     };
+}
+
+auto uuidsAndTexts(std::string_view sql, std::string_view column) {
+    return uuidsAnd(sql, column, storedText);
 }
 
 std::string decimalDigest(std::int64_t value) {
@@ -119,7 +123,7 @@ std::string ApertureCatalogHelper::getAlbumContentHash(const CatalogSignature* s
                 if (!uuid)
                     return;
                 items.push_back(*uuid);
-                items.push_back(realText(storedReal(row, "recentUserChangeDate").value_or(0)));
+                items.push_back(realText(numberColumn(row, "recentUserChangeDate").value_or(0)));
                 items.push_back(fmt::format("{}", storedInteger(row, "versionCount").value_or(0)));
             });
         });
@@ -163,16 +167,7 @@ std::string ApertureCatalogHelper::getMasterHash(const CatalogSignature* signatu
     return digest(
         dbQueue.load(), "Unable to compute the master-hash of the Aperture catalog '", getCatalogName(),
         failed, [&] { return decimalDigest(signature ? signature->masterCount() : 0); },
-        [](Database& db, Items& items) {
-            db.forEachRow(Queries::masters, {}, [&](const Row& row) {
-                const auto uuid = storedText(row, "uuid");
-                const auto modified = storedInteger(row, "fileModificationDate");
-                if (!uuid || !modified)
-                    return;
-                items.push_back(*uuid);
-                items.push_back(fmt::format("{}", *modified));
-            });
-        });
+        uuidsAnd(Queries::masters, "fileModificationDate", storedDecimal));
 }
 
 std::string ApertureCatalogHelper::getVersionHash(const CatalogSignature* signature, bool& failed) {
@@ -181,9 +176,9 @@ std::string ApertureCatalogHelper::getVersionHash(const CatalogSignature* signat
         failed, [&] { return decimalDigest(signature ? signature->versionCount() : 0); },
         [](Database& db, Items& items) {
             db.forEachRow(Queries::versionChangeDates, {}, [&](const Row& row) {
-                if (const auto image = storedReal(row, "lastImageChange"))
+                if (const auto image = numberColumn(row, "lastImageChange"))
                     items.push_back(realText(*image));
-                if (const auto metadata = storedReal(row, "lastMetaDataChange"))
+                if (const auto metadata = numberColumn(row, "lastMetaDataChange"))
                     items.push_back(realText(*metadata));
                 return false;
             });

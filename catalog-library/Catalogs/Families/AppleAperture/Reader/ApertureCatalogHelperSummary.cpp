@@ -1,6 +1,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Services/ApertureApp.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
@@ -23,6 +24,8 @@ namespace {
 
 using Queries = ApertureSummaryQueries;
 using Files = ApertureLibraryFiles;
+using aperture_rows::referenceDate;
+using aperture_rows::textColumn;
 
 // Info.plist is a few hundred bytes; anything much larger is not the library's.
 constexpr std::size_t kInfoPlistLimit = 1024 * 1024;
@@ -45,26 +48,10 @@ std::optional<std::string> libraryVersionText(const fs::path& package) {
     }
 }
 
-std::optional<std::string> text(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    return row.get<std::optional<std::string>>(column);
-}
-
-// A date column holding a number (an INTEGER or REAL value); NULL, a text or a blob gives none.
-std::optional<Date> numericDate(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    const auto storage = row.storageClass(column);
-    if (storage != DatabaseValue::StorageClass::integer && storage != DatabaseValue::StorageClass::real)
-        return std::nullopt;
-    return Date::sinceReferenceDate(row.get<double>(column));
-}
-
 void countMasters(const Row& row, CatalogPhotoCount& photos, CatalogVideoCount& videos) {
     const std::int64_t count = row.get<std::optional<std::int64_t>>("numrows").value_or(0);
-    const auto type = text(row, "type");
-    const auto subtype = text(row, "subtype");
+    const auto type = textColumn(row, "type");
+    const auto subtype = textColumn(row, "subtype");
     if (type == "VIDT") {
         if (subtype == "VIDST")
             videos.supportedVideoCount = count;
@@ -190,8 +177,8 @@ std::optional<CatalogInfo> ApertureCatalogHelper::summary() {
             if (const auto versions = fetchIntValue(db, Queries::videoVersions))
                 made.videoCount->versionCount = *versions;
             db.forEachRow(at36 ? Queries::dateRangeAt36 : Queries::dateRange, {}, [&](const Row& row) {
-                made.startDate = numericDate(row, "mindate");
-                made.endDate = numericDate(row, "maxdate");
+                made.startDate = referenceDate(row, "mindate");
+                made.endDate = referenceDate(row, "maxdate");
                 return false;
             });
             db.forEachRow(Queries::lastImport, {}, [&](const Row& row) {

@@ -408,23 +408,20 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                 db.forEachRow(sql, arguments, [&](const Row& row) {
                     if (cancellation && cancellation->isCancelled())
                         keepGoing = false;
-                    const auto masterUuid = textColumn(row, "masterUuid");
-                    const auto uuid = textColumn(row, "uuid");
-                    const auto modelId = integerColumn(row, "modelId");
-                    const auto versionNumber = integerColumn(row, "versionNumber");
-                    if (!masterUuid || !uuid || !modelId || !versionNumber ||
-                        accepted.count(*masterUuid) == 0)
+                    const auto identity = versionRowIdentity(row);
+                    if (!identity || accepted.count(identity->masterUuid) == 0)
                         return keepGoing.load();
-                    const auto master = mastersByUuid.find(*masterUuid);
+                    const auto& [masterUuid, uuid, modelId, versionNumber] = *identity;
+                    const auto master = mastersByUuid.find(masterUuid);
                     if (master == mastersByUuid.end())
                         return keepGoing.load();
                     const ApertureMasterDefinition& ma = *master->second;
 
                     auto version = std::make_shared<AperturePhotoVersionDefinition>();
-                    version->_uuid = *uuid;
-                    version->_masterUuid = *masterUuid;
-                    version->modelId = *modelId;
-                    version->versionNumber = *versionNumber;
+                    version->_uuid = uuid;
+                    version->_masterUuid = masterUuid;
+                    version->modelId = modelId;
+                    version->versionNumber = versionNumber;
                     version->_versionName = textColumn(row, "name");
                     version->isOriginal = integerColumn(row, "isOriginal").value_or(0) != 0;
                     version->hasAdjustments = integerColumn(row, "hasAdjustments").value_or(0) != 0;
@@ -443,24 +440,23 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                     version->_masterPath = ma.path;
                     version->masterIOProperties = ma._masterIOProperties;
 
-                    const ImageProxyInfo proxy = proxyRead ? _buildImageProxyInfo(*proxyRead, *uuid)
-                                                 : proxies ? _buildImageProxyInfo(proxies, *uuid)
+                    const ImageProxyInfo proxy = proxyRead ? _buildImageProxyInfo(*proxyRead, uuid)
+                                                 : proxies ? _buildImageProxyInfo(proxies, uuid)
                                                            : ImageProxyInfo{};
-                    if (const auto full = confinedProxyPath(previews, proxy.fullSizePreviewPath, *uuid)) {
+                    if (const auto full = confinedProxyPath(previews, proxy.fullSizePreviewPath, uuid)) {
                         version->_previewPath = full;
                         version->_fullSizePreviewPath = full;
                     }
-                    version->_thumbnailPath = confinedProxyPath(thumbnails, proxy.thumbnailPath, *uuid);
+                    version->_thumbnailPath = confinedProxyPath(thumbnails, proxy.thumbnailPath, uuid);
                     version->_miniThumbnailPath =
-                        confinedProxyPath(thumbnails, proxy.miniThumbnailPath, *uuid);
+                        confinedProxyPath(thumbnails, proxy.miniThumbnailPath, uuid);
 
                     const auto imagePath = textColumn(row, "imagePath");
                     if (imagePath && !ma._fileIsReference) {
                         version->imageEnclosingFolderPath = paths::withoutLastComponent(*imagePath);
-                        const auto url =
-                            versionFileUrl(versionFiles, *imagePath, *masterUuid, *versionNumber);
+                        const auto url = versionFileUrl(versionFiles, *imagePath, masterUuid, versionNumber);
                         if (!url) {
-                            addReadIssue("The version file of the version " + *uuid +
+                            addReadIssue("The version file of the version " + uuid +
                                          " would lie outside the library's Database/Versions folder; its "
                                          "adjustments are read from the database.");
                         } else if (!knownMissing(*url) && paths::regularFile(url->path)) {
@@ -492,7 +488,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                         const auto alternate = mastersByUuid.find(*ma._alternateMasterUuid);
                         if (alternate != mastersByUuid.end()) {
                             auto pair = std::make_shared<AperturePhotoVersionDefinition>(*version);
-                            pair->_uuid = *uuid + "_alt";
+                            pair->_uuid = uuid + "_alt";
                             pair->_masterUuid = alternate->second->_uuid;
                             pair->_hasRawMaster = alternate->second->_isTrulyRaw;
                             collected.push_back(std::move(pair));
@@ -500,7 +496,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                         }
                     }
 
-                    readVersionKeywords(db, *uuid, *modelId);
+                    readVersionKeywords(db, uuid, modelId);
                     advance();
                     return keepGoing.load();
                 });

@@ -62,14 +62,8 @@ HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellat
     if (!pool)
         return {};
 
-    const std::string videosSql =
-        withoutPhotoStreams(Queries::videos) + std::string(Queries::mastersGrouping);
-    const std::string countSql = withoutPhotoStreams(Queries::videoCount);
-    const bool limited = sizeLimit().has_value();
-    const std::set<std::string> accepted = limited ? videoIds() : std::set<std::string>{};
-    const auto volumes = loadedFileVolumes();
-    const auto projects = loadedProjects();
-    const std::string mastersFolder = mastersFolderPath();
+    const MasterTableRead tableRead =
+        masterTableRead(Queries::videos, Queries::videoCount, Queries::videoUuids);
     const bool monitoring = progressQueue.has_value();
 
     bool keepGoing = true;
@@ -81,14 +75,14 @@ HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellat
 
     try {
         pool->read([&](Database& db) {
-            const std::int64_t count = fetchIntValue(db, countSql).value_or(1);
+            const std::int64_t count = fetchIntValue(db, tableRead.countSql).value_or(1);
             if (monitoring)
                 beginReadProgress(*this, ProgressScope::videoScanning, count);
-            db.forEachRow(videosSql, {}, [&](const Row& row) {
+            db.forEachRow(tableRead.rowsSql, {}, [&](const Row& row) {
                 if (cancellation && cancellation->isCancelled())
                     keepGoing = false;
                 const auto uuid = textColumn(row, "uuid");
-                if (limited && (!uuid || accepted.count(*uuid) == 0))
+                if (tableRead.limited && (!uuid || tableRead.accepted.count(*uuid) == 0))
                     return keepGoing;
                 const auto modelId = integerColumn(row, "modelId");
                 const auto reference = integerColumn(row, "fileIsReference");
@@ -110,7 +104,8 @@ HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellat
                 const auto size = integerColumn(row, "fileSize");
                 video->_fileSize = size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0;
                 if (const auto project = textColumn(row, "projectUuid"))
-                    if (const auto found = projects.find(*project); found != projects.end())
+                    if (const auto found = tableRead.projectsByUuid.find(*project);
+                        found != tableRead.projectsByUuid.end())
                         video->_projectName = found->second->name();
                 const auto width = realColumn(row, "masterWidth");
                 const auto height = realColumn(row, "masterHeight");
@@ -125,18 +120,14 @@ HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellat
                     video->imageEnclosingFolderPath = paths::withoutLastComponent(*video->imagePath);
                     const std::string extension = extensionOf(*video->imagePath);
                     video->videoFormat = video_type::fromFileExtension(extension);
-                    video->_videoPath = placedFile(row, video->_fileIsReference, *video->imagePath, volumes,
-                                                   mastersFolder, *trie, problem);
+                    video->_videoPath =
+                        placedFile(row, video->_fileIsReference, *video->imagePath, tableRead.fileVolumes,
+                                   tableRead.mastersFolder, *trie, problem);
                     inconsistent = inconsistent || !video->_videoPath;
                 }
 
                 if (inconsistent) {
-                    QUOR_CATALOG_LOG(LogLevel::error, "videos(with:)",
-                                     "The master {} was skipped because of an error/inconsistency in the "
-                                     "processing of the DB data.",
-                                     video->description());
-                    if (!problem.empty())
-                        addReadIssue("The video " + video->_uuid + " was left out: " + problem + ".");
+                    noteLeftOutMaster("videos(with:)", "video", video->description(), video->_uuid, problem);
                 } else {
                     // Properties.apdb is read through its own pool, so inside this read.
                     auto metadata = _buildMetadata(metadataDatabase, integerColumn(row, "originalVersionId"),
@@ -259,28 +250,23 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
             db.forEachRow(Constants::_versions_videoQuery, {}, [&](const Row& row) {
                 if (cancellation && cancellation->isCancelled())
                     keepGoing = false;
-                const auto masterUuid = textColumn(row, "masterUuid");
-                const auto uuid = textColumn(row, "uuid");
-                const auto modelId = integerColumn(row, "modelId");
-                const auto versionNumber = integerColumn(row, "versionNumber");
+                const auto identity = versionRowIdentity(row);
                 const auto isOriginal = integerColumn(row, "isOriginal");
-                // A row without its identity or number cannot be built.
-                if (!masterUuid || !uuid || !modelId || !versionNumber || !isOriginal ||
-                    valid.count(*masterUuid) == 0)
+                if (!identity || !isOriginal || valid.count(identity->masterUuid) == 0)
                     return keepGoing.load();
+                const auto& [masterUuid, uuid, modelId, versionNumber] = *identity;
 
-                auto version = std::make_shared<ApertureVideoVersionDefinition>(*uuid, *masterUuid);
-                version->modelId = *modelId;
-                const auto found = videosByUuid.find(*masterUuid);
+                auto version = std::make_shared<ApertureVideoVersionDefinition>(uuid, masterUuid);
+                version->modelId = modelId;
+                const auto found = videosByUuid.find(masterUuid);
                 const ApertureVideoMasterDefinition* video =
                     found == videosByUuid.end() ? nullptr : found->second.get();
-                const ImageProxyInfo proxy =
-                    proxies ? _buildImageProxyInfo(proxies, *uuid) : ImageProxyInfo{};
-                version->previewPath = confinedProxyPath(previews, proxy.fullSizePreviewPath, *uuid);
-                version->thumbnailPath = confinedProxyPath(thumbnails, proxy.thumbnailPath, *uuid);
-                version->miniThumbnailPath = confinedProxyPath(thumbnails, proxy.miniThumbnailPath, *uuid);
+                const ImageProxyInfo proxy = proxies ? _buildImageProxyInfo(proxies, uuid) : ImageProxyInfo{};
+                version->previewPath = confinedProxyPath(previews, proxy.fullSizePreviewPath, uuid);
+                version->thumbnailPath = confinedProxyPath(thumbnails, proxy.thumbnailPath, uuid);
+                version->miniThumbnailPath = confinedProxyPath(thumbnails, proxy.miniThumbnailPath, uuid);
                 version->_versionName = textColumn(row, "name");
-                version->versionNumber = *versionNumber;
+                version->versionNumber = versionNumber;
                 version->isOriginal = *isOriginal != 0;
                 version->masterFileWidth = realColumn(row, "masterWidth");
                 version->masterFileHeight = realColumn(row, "masterHeight");
@@ -301,7 +287,7 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
                     std::nullopt, rating.value_or(0));
                 collected.push_back(version);
 
-                readVersionKeywords(db, *uuid, *modelId);
+                readVersionKeywords(db, uuid, modelId);
                 advance();
                 return keepGoing.load();
             });

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quor::aperture_rows {
 
@@ -31,13 +32,38 @@ inline std::optional<double> realColumn(const Row& row, std::string_view column)
     return row.get<std::optional<double>>(column);
 }
 
-inline std::optional<Date> referenceDate(const Row& row, std::string_view column) {
+// A column holding a number (an INTEGER or a REAL), as a real; a text or a blob is none.
+inline std::optional<double> numberColumn(const Row& row, std::string_view column) {
     if (!row.hasColumn(column))
         return std::nullopt;
     const auto kind = row.storageClass(column);
     if (kind != DatabaseValue::StorageClass::integer && kind != DatabaseValue::StorageClass::real)
         return std::nullopt;
-    return Date::sinceReferenceDate(row.get<double>(column));
+    return row.get<double>(column);
+}
+
+inline std::optional<Date> referenceDate(const Row& row, std::string_view column) {
+    const auto seconds = numberColumn(row, column);
+    return seconds ? std::optional(Date::sinceReferenceDate(*seconds)) : std::nullopt;
+}
+
+// What every version row, of a photo or a video, is known by: its master, itself, its model id and its
+// number. A row without one of them cannot be built, and reads as nothing.
+struct VersionRowIdentity {
+    std::string masterUuid;
+    std::string uuid;
+    std::int64_t modelId = 0;
+    std::int64_t versionNumber = 0;
+};
+
+inline std::optional<VersionRowIdentity> versionRowIdentity(const Row& row) {
+    auto masterUuid = textColumn(row, "masterUuid");
+    auto uuid = textColumn(row, "uuid");
+    const auto modelId = integerColumn(row, "modelId");
+    const auto versionNumber = integerColumn(row, "versionNumber");
+    if (!masterUuid || !uuid || !modelId || !versionNumber)
+        return std::nullopt;
+    return VersionRowIdentity{std::move(*masterUuid), std::move(*uuid), *modelId, *versionNumber};
 }
 
 } // namespace quor::aperture_rows

@@ -125,18 +125,26 @@ public:
         creator.uuidOfAllProjectsFolder.reset();
         creator.uuidOfAllAlbumsFolder.reset();
         if (keepsProjectsApart(_run.source)) {
-            if (grouping.count(capture_one_collections::markerText(OrganizableRootType::projects)))
-                creator.uuidOfAllProjectsFolder =
-                    fileSyntheticFolder("CaptureOne.Folder.AllProjects",
-                                        "The name of the folder where the Brontavel puts all the top level "
-                                        "projects in C1.",
-                                        0);
-            if (grouping.count(capture_one_collections::markerText(OrganizableRootType::albums)))
-                creator.uuidOfAllAlbumsFolder =
-                    fileSyntheticFolder("CaptureOne.Folder.AllAlbums",
-                                        "The name of the folder where the Brontavel puts all the top level "
-                                        "albums in C1.",
-                                        1);
+            // The folder of the top-level projects comes first, that of the albums second; each is made
+            // only when there is something to put in it.
+            const struct {
+                OrganizableRootType root;
+                std::optional<std::string> CaptureOneCatalogCreator::*uuid;
+                std::string_view key;
+                std::string_view comment;
+            } gatheringFolders[] = {
+                {OrganizableRootType::projects, &CaptureOneCatalogCreator::uuidOfAllProjectsFolder,
+                 "CaptureOne.Folder.AllProjects",
+                 "The name of the folder where the Brontavel puts all the top level projects in C1."},
+                {OrganizableRootType::albums, &CaptureOneCatalogCreator::uuidOfAllAlbumsFolder,
+                 "CaptureOne.Folder.AllAlbums",
+                 "The name of the folder where the Brontavel puts all the top level albums in C1."}};
+            std::int64_t order = 0;
+            for (const auto& folder : gatheringFolders) {
+                if (grouping.count(capture_one_collections::markerText(folder.root)))
+                    creator.*folder.uuid = fileSyntheticFolder(folder.key, folder.comment, order);
+                ++order;
+            }
         }
         for (const auto root :
              {OrganizableRootType::projects, OrganizableRootType::albums, OrganizableRootType::unset})

@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneError.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/ReaderBase/DatabaseCopyDecision.h"
 #include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "core/Utils/Extensions/TextOperations.h"
@@ -340,14 +341,7 @@ std::optional<fs::path> CaptureOneCatalogHelper::walDatabaseUrl() const {
 }
 
 bool CaptureOneCatalogHelper::shouldCopyDatabase(CatalogLoadingHint hint) {
-    switch (hint) {
-    case CatalogLoadingHint::forceCopy:
-        return true;
-    case CatalogLoadingHint::failable:
-        return false;
-    default:
-        return CaptureOneApp::installedApp().isRunning();
-    }
+    return database_copy::readsCopy(hint, [] { return CaptureOneApp::installedApp().isRunning(); });
 }
 
 bool CaptureOneCatalogHelper::isCurrentlyOpenInApp() {
@@ -372,6 +366,15 @@ void CaptureOneCatalogHelper::logFailure(std::string_view operation, std::string
 void CaptureOneCatalogHelper::addReadIssue(std::string reference, std::string reason) {
     std::lock_guard lock(_stateMutex);
     _readIssues.push_back({reference + ": " + reason});
+}
+
+void CaptureOneCatalogHelper::noteLeftOut(std::string_view operation, const std::string& description,
+                                          std::string reference, std::string reason) {
+    QUOR_CATALOG_LOG(
+        LogLevel::error, operation,
+        "The master {} was skipped because of an error/inconsistency in the processing of the DB data.",
+        description);
+    addReadIssue(std::move(reference), std::move(reason));
 }
 
 std::vector<CatalogReadIssue> CaptureOneCatalogHelper::readIssues() const {

@@ -409,6 +409,10 @@ protected:
     std::set<std::string> variantUuids(VersionExpFormat format, std::string_view operation,
                                        std::string_view failurePrefix);
     void addReadIssue(std::string reference, std::string reason);
+    // A master or video row left out (`description` names it in the log, for `operation`): a read
+    // issue for `reference` with `reason`.
+    void noteLeftOut(std::string_view operation, const std::string& description, std::string reference,
+                     std::string reason);
 
     // The path of a master or video file from its location and file name; nothing for a referenced
     // location without ZMACROOT. `referencedFolder` points at the enclosing folder of a referenced

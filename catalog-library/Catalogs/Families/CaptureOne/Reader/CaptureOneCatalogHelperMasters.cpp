@@ -449,11 +449,8 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
             if (master->importUuid)
                 read.importMasters[*master->importUuid].push_back(master->_uuid);
         } else {
-            QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)",
-                             "The master {} was skipped because of an error/inconsistency in the processing "
-                             "of the DB data.",
-                             master->description());
-            addReadIssue(id, "the master's referenced folder has no root; the master is left out");
+            noteLeftOut("masters(with:filter:)", master->description(), id,
+                        "the master's referenced folder has no root; the master is left out");
         }
         ++read.counter;
         updateReadProgress(read.counter, ProgressScope::masterScanning);

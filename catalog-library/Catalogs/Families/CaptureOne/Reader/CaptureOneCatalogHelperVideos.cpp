@@ -140,11 +140,8 @@ HasVideos::Videos CaptureOneCatalogHelper::videos(const CancellationRef& cancell
                     if (outcome == PathOutcome::built) {
                         read[id] = video;
                     } else {
-                        QUOR_CATALOG_LOG(LogLevel::error, "videos(with:)",
-                                         "The master {} was skipped because of an error/inconsistency in the "
-                                         "processing of the DB data.",
-                                         video->description());
-                        addReadIssue(id, "the video's referenced folder has no root; the video is left out");
+                        noteLeftOut("videos(with:)", video->description(), id,
+                                    "the video's referenced folder has no root; the video is left out");
                     }
                     ++counter;
                     updateReadProgress(counter, ProgressScope::videoScanning);

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 
 namespace quor {
 
@@ -42,6 +44,15 @@ std::optional<std::string> normalizedTripletText(const std::array<double, 3>& co
     if (color[1] == 0)
         return std::nullopt;
     return triple(color[0] / color[1], 1.0, color[2] / color[1], false);
+}
+
+std::string localDateText(Date date, std::string_view separator) {
+    const std::time_t instant = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
+    std::tm local{};
+    if (!localtime_r(&instant, &local))
+        return fmt::format("0000{0}00{0}00", separator);
+    return fmt::format("{0:04}{3}{1:02}{3}{2:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                       separator);
 }
 
 } // namespace quor

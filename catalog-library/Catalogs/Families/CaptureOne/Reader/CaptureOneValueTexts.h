@@ -7,9 +7,12 @@
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 
+#include "core/Base/Date.h"
+
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quor {
@@ -24,5 +27,8 @@ int captureOneColorCode(PhotoColorTag tag);
 std::optional<std::string> tripletText(const std::optional<std::vector<float>>& values);
 // first ÷ second, 1, third ÷ second; nothing when the second is 0.
 std::optional<std::string> normalizedTripletText(const std::array<double, 3>& color);
+// The date of an instant in the current time zone, Gregorian, in ASCII digits: year, month and day
+// joined by `separator` ("2024/05/01", "20240501"); zeros for an instant the calendar cannot hold.
+std::string localDateText(Date date, std::string_view separator);
 
 } // namespace quor

@@ -195,12 +195,9 @@ private:
     }
     template <class F>
     static void forEachOf(Database& db, const SQLLiteral& request, F&& body) {
-        auto split = capture_one_layer_queries::RowSplit::layersOf(db);
-        db.forEachRow(request, [&](const Row& row) {
-            if (!split.isLocated())
-                split.locate(row);
+        forEachRowOf(db, request, [&](const capture_one_layer_queries::LayerRow& row) {
             return capture_one_layer_queries::deliver(
-                body, ZVARIANTLAYERINFO{split.layer(row), split.variant(row), split.metadata(row)});
+                body, ZVARIANTLAYERINFO{row.layer(), row.variant(), row.metadata()});
         });
     }
 };

@@ -358,6 +358,18 @@ bool isIPhone(const std::string& model, const std::string& make) {
     return make == "Apple" && model.starts_with("iPhone");
 }
 
+// What the tables tell of a camera: nothing without its model and make, `iPhone` for an iPhone (whose
+// files the tables do not list), else what `lookUp(model, make)` finds.
+template <class Value, class LookUp>
+std::optional<Value> ofCamera(const std::optional<std::string>& model, const std::optional<std::string>& make,
+                              Value iPhone, LookUp&& lookUp) {
+    if (!model || !make)
+        return std::nullopt;
+    if (isIPhone(*model, *make))
+        return iPhone;
+    return lookUp(*model, *make);
+}
+
 template <class Map>
 std::optional<std::string> entry(const Map& map, const std::string& key) {
     const auto found = map.find(key);
@@ -368,83 +380,77 @@ std::optional<std::string> entry(const Map& map, const std::string& key) {
 
 } // namespace
 
+std::optional<std::string> CaptureOneDataHelper::lookUp(const std::map<std::string, std::string>& table,
+                                                        std::string CaptureOneDataPoint::*field,
+                                                        const std::string& model, const std::string& make,
+                                                        bool logged) const {
+    const Identifiers ids(model, make);
+    if (auto found = entry(table, ids.full))
+        return found;
+    if (logged)
+        QUOR_CATALOG_LOG(LogLevel::debug, "filmCurve(for:make:)", "Transformed {} into {}", ids.full,
+                         ids.translatedFull);
+    if (auto found = entry(table, ids.translatedFull))
+        return found;
+    if (logged)
+        QUOR_CATALOG_LOG(LogLevel::debug, "filmCurve(for:make:)", "Lookup {}", model);
+    if (const auto* point = probe(ids, false))
+        return point->*field;
+    if (auto found = entry(table, ids.translatedModel))
+        return found;
+    if (const auto* point = probeOne(stripSpacesAndHyphens(lowercased(model))))
+        return point->*field;
+    return std::nullopt;
+}
+
 std::optional<std::string> CaptureOneDataHelper::filmCurve(const std::optional<std::string>& model,
                                                            const std::optional<std::string>& make) const {
-    if (!model || !make)
-        return std::nullopt;
-    if (isIPhone(*model, *make))
-        return std::string(appleFilmCurve);
-    const Identifiers ids(*model, *make);
-    if (auto found = entry(_filmCurves, ids.full))
-        return found;
-    QUOR_CATALOG_LOG(LogLevel::debug, "filmCurve(for:make:)", "Transformed {} into {}", ids.full,
-                     ids.translatedFull);
-    if (auto found = entry(_filmCurves, ids.translatedFull))
-        return found;
-    QUOR_CATALOG_LOG(LogLevel::debug, "filmCurve(for:make:)", "Lookup {}", *model);
-    if (const auto* point = probe(ids, false))
-        return point->filmCurve;
-    if (auto found = entry(_filmCurves, ids.translatedModel))
-        return found;
-    if (const auto* point = probeOne(stripSpacesAndHyphens(lowercased(*model))))
-        return point->filmCurve;
-    return std::nullopt;
+    return ofCamera(model, make, std::string(appleFilmCurve),
+                    [&](const std::string& known, const std::string& maker) {
+                        return lookUp(_filmCurves, &CaptureOneDataPoint::filmCurve, known, maker, true);
+                    });
 }
 
 std::optional<std::string> CaptureOneDataHelper::profile(const std::optional<std::string>& model,
                                                          const std::optional<std::string>& make) const {
-    if (!model || !make)
-        return std::nullopt;
-    if (isIPhone(*model, *make))
-        return std::string(appleProfile);
-    const Identifiers ids(*model, *make);
-    if (auto found = entry(_profiles, ids.full))
-        return found;
-    if (auto found = entry(_profiles, ids.translatedFull))
-        return found;
-    if (const auto* point = probe(ids, false))
-        return point->profile;
-    if (auto found = entry(_profiles, ids.translatedModel))
-        return found;
-    if (const auto* point = probeOne(stripSpacesAndHyphens(lowercased(*model))))
-        return point->profile;
-    return std::nullopt;
+    return ofCamera(model, make, std::string(appleProfile),
+                    [&](const std::string& known, const std::string& maker) {
+                        return lookUp(_profiles, &CaptureOneDataPoint::profile, known, maker, false);
+                    });
 }
 
 std::optional<std::string> CaptureOneDataHelper::productId(const std::optional<std::string>& model,
                                                            const std::optional<std::string>& make) const {
-    if (!model || !make)
-        return std::nullopt;
-    if (isIPhone(*model, *make))
-        return std::string(appleProductId);
-    if (_filmCurves.count(*model))
-        return *model;
-    if (const auto* point = probe(Identifiers(*model, *make), true))
-        return point->productId;
-    return std::nullopt;
+    return ofCamera(model, make, std::string(appleProductId),
+                    [&](const std::string& known, const std::string& maker) -> std::optional<std::string> {
+                        if (_filmCurves.count(known))
+                            return known;
+                        if (const auto* point = probe(Identifiers(known, maker), true))
+                            return point->productId;
+                        return std::nullopt;
+                    });
 }
 
 std::optional<double> CaptureOneDataHelper::pixelPitch(const std::optional<std::string>& model,
                                                        const std::optional<std::string>& make) const {
-    if (!model || !make)
-        return std::nullopt;
-    if (isIPhone(*model, *make))
-        return applePixelPitch;
-    if (const auto* point = probe(Identifiers(*model, *make), true))
-        return point->pixelPitchX;
-    return std::nullopt;
+    return ofCamera(model, make, applePixelPitch,
+                    [&](const std::string& known, const std::string& maker) -> std::optional<double> {
+                        if (const auto* point = probe(Identifiers(known, maker), true))
+                            return point->pixelPitchX;
+                        return std::nullopt;
+                    });
 }
 
 std::optional<std::pair<std::optional<double>, std::optional<double>>>
 CaptureOneDataHelper::pixelSize(const std::optional<std::string>& model,
                                 const std::optional<std::string>& make) const {
-    if (!model || !make)
-        return std::nullopt;
-    if (isIPhone(*model, *make))
-        return std::pair<std::optional<double>, std::optional<double>>{applePixelPitch, applePixelPitch};
-    if (const auto* point = probe(Identifiers(*model, *make), true))
-        return std::pair{point->pixelPitchX, point->pixelPitchY};
-    return std::nullopt;
+    using Size = std::pair<std::optional<double>, std::optional<double>>;
+    return ofCamera(model, make, Size{applePixelPitch, applePixelPitch},
+                    [&](const std::string& known, const std::string& maker) -> std::optional<Size> {
+                        if (const auto* point = probe(Identifiers(known, maker), true))
+                            return Size{point->pixelPitchX, point->pixelPitchY};
+                        return std::nullopt;
+                    });
 }
 
 std::optional<std::string> CaptureOneDataHelper::displayName(const std::string& model,

@@ -93,6 +93,11 @@ private:
     // The first of probes T1 to T4 (and T5 when `withLast`) that finds a camera.
     const CaptureOneDataPoint* probe(const Identifiers& ids, bool withT5) const;
     const CaptureOneDataPoint* probeOne(const std::string& key) const;
+    // A film curve or a profile (`table` the writer's own names, `field` the data points'), looked up
+    // in the order both follow; `logged` writes the steps to the debug log.
+    std::optional<std::string> lookUp(const std::map<std::string, std::string>& table,
+                                      std::string CaptureOneDataPoint::*field, const std::string& model,
+                                      const std::string& make, bool logged) const;
 
     bool _isLoaded = false;
     std::optional<CaptureOneError> _loadingError;

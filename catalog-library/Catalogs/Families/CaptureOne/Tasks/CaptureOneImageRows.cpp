@@ -213,11 +213,7 @@ double localSeconds(Date date) {
 }
 
 std::string sidecarDateText(Date date) {
-    const std::time_t instant = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
-    std::tm local{};
-    if (!localtime_r(&instant, &local))
-        return "0000/00/00";
-    return fmt::format("{:04}/{:02}/{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return localDateText(date, "/");
 }
 
 std::optional<GenericEntity>

@@ -143,14 +143,6 @@ std::optional<std::string> curveText(const std::optional<CurvePoints>& curve) {
     return asCaptureOneString(curve->points());
 }
 
-std::string dateCreatedText(Date date) {
-    const std::time_t instant = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
-    std::tm local{};
-    if (!localtime_r(&instant, &local))
-        return "00000000";
-    return fmt::format("{:04}{:02}{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
-
 std::optional<std::string> joined(const std::optional<std::vector<std::string>>& texts) {
     if (!texts)
         return std::nullopt;
@@ -202,7 +194,7 @@ ZVARIANTMETADATA metadataRow(const CatalogObject& source, const std::optional<st
         row.ZIMAGE_LOCATION = iptc.image.location;
         row.ZIMAGE_INTELLECTUALGENRE = joined(iptc.image.intellectualGenre);
         if (iptc.image.dateCreated)
-            row.ZIMAGE_DATECREATED = dateCreatedText(*iptc.image.dateCreated);
+            row.ZIMAGE_DATECREATED = localDateText(*iptc.image.dateCreated, "");
         row.ZIMAGE_ISOCOUNTRYCODE = iptc.image.countryIsoCode;
         row.ZIMAGE_SCENE = joined(iptc.image.iptcScene);
         row.ZIMAGE_STATE = iptc.image.stateProvince;

@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Families/IView/Reader/IVFields.h"
 
+#include <iterator>
+
 namespace quor {
 
 void IVFieldDictionary::add(const IVField& field) {
@@ -89,28 +91,13 @@ const std::array<std::string, 16>& userFieldKeys() {
 }
 
 PhotoColorTag ivLabelColorTag(std::optional<std::int32_t> label) {
-    if (!label)
-        return PhotoColorTag::unset;
-    switch (*label) {
-    case 1:
-        return PhotoColorTag::red;
-    case 2:
-        return PhotoColorTag::green;
-    case 3:
-        return PhotoColorTag::blue;
-    case 4:
-        return PhotoColorTag::brown;
-    case 5:
-        return PhotoColorTag::purple;
-    case 6:
-        return PhotoColorTag::orange;
-    case 7:
-        return PhotoColorTag::yellow;
-    case 8:
-        return PhotoColorTag::cyan;
-    default:
-        return PhotoColorTag::unset;
-    }
+    using C = PhotoColorTag;
+    // The colours of labels 1 to 8.
+    static constexpr C colours[] = {C::red,    C::green,  C::blue,   C::brown,
+                                    C::purple, C::orange, C::yellow, C::cyan};
+    if (!label || *label < 1 || *label > static_cast<std::int32_t>(std::size(colours)))
+        return C::unset;
+    return colours[*label - 1];
 }
 
 } // namespace quor

@@ -43,42 +43,18 @@ std::optional<std::int64_t> degreesOfOrientation(std::int64_t orientation) {
 } // namespace
 
 int ivFlipCode(std::optional<std::uint32_t> orientation) {
-    if (!orientation)
-        return 0;
-    switch (*orientation) {
-    case 0x4820:
-        return 1; // "H "
-    case 0x4856:
-        return 2; // "HV"
-    case 0x5620:
-        return 3; // "V "
-    case 0x4346:
-        return 4; // "CF"
-    case 0x5720:
-        return 5; // "W "
-    case 0x5746:
-        return 6; // "WF"
-    case 0x4357:
-        return 7; // "CW"
-    default:
-        return 0;
-    }
+    // The two letters of each index from 1 on: "H ", "HV", "V ", "CF", "W ", "WF", "CW".
+    static constexpr std::uint32_t letters[] = {0x4820, 0x4856, 0x5620, 0x4346, 0x5720, 0x5746, 0x4357};
+    if (orientation)
+        for (int index = 0; index < 7; ++index)
+            if (letters[index] == *orientation)
+                return index + 1;
+    return 0;
 }
 
 std::int64_t ivFlipDegrees(int flipCode) {
-    switch (flipCode) {
-    case 2:
-    case 3:
-        return 180;
-    case 4:
-    case 5:
-        return 90;
-    case 6:
-    case 7:
-        return 270;
-    default:
-        return 0;
-    }
+    // An index is an EXIF orientation minus one.
+    return degreesOfOrientation(static_cast<std::int64_t>(flipCode) + 1).value_or(0);
 }
 
 IVMasterDefinition::IVMasterDefinition(std::string url, std::uint32_t id, std::string uuid)

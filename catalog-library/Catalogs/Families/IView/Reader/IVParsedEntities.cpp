@@ -345,6 +345,12 @@ void IVParsedEntities::fileKnown(const IVField& field, std::uint8_t type, std::u
 
 void IVParsedEntities::file(std::uint32_t uid, std::uint16_t nameId, std::string_view name, std::uint8_t type,
                             const IVValue& value) {
+    // A number of the field's form, 0 when the value has another.
+    const auto appendNumber = [&](auto zero, Kind kind) {
+        const auto* number = std::get_if<decltype(zero)>(&value);
+        const auto v = number ? *number : zero;
+        append(uid, nameId, kind, &v, sizeof v);
+    };
     switch (type) {
     case 0: {
         const auto* text = std::get_if<std::string_view>(&value);
@@ -357,24 +363,15 @@ void IVParsedEntities::file(std::uint32_t uid, std::uint16_t nameId, std::string
         }
         return;
     }
-    case 1: {
-        const auto* number = std::get_if<std::int32_t>(&value);
-        const std::int32_t v = number ? *number : 0;
-        append(uid, nameId, Kind::int32, &v, 4);
+    case 1:
+        appendNumber(std::int32_t{0}, Kind::int32);
         return;
-    }
-    case 2: {
-        const auto* number = std::get_if<std::uint16_t>(&value);
-        const std::uint16_t v = number ? *number : 0;
-        append(uid, nameId, Kind::uint16, &v, 2);
+    case 2:
+        appendNumber(std::uint16_t{0}, Kind::uint16);
         return;
-    }
-    case 3: {
-        const auto* number = std::get_if<std::uint32_t>(&value);
-        const std::uint32_t v = number ? *number : 0;
-        append(uid, nameId, Kind::uint32, &v, 4);
+    case 3:
+        appendNumber(std::uint32_t{0}, Kind::uint32);
         return;
-    }
     case 4: {
         const auto* rational = std::get_if<IVRational>(&value);
         const double quotient =
@@ -454,20 +451,24 @@ std::optional<IVFieldValue> IVParsedEntities::valueOf(std::size_t item, std::uin
     for (std::uint32_t at = _items[item].first; at != 0;) {
         const Entry entry = entryAt(at - 1);
         at = entry.next;
-        if (entry.name != name)
-            continue;
-        if (repeating && entry.kind == Kind::text) {
-            auto* list = result ? std::get_if<std::vector<std::string>>(&*result) : nullptr;
-            if (!list) {
-                result = std::vector<std::string>{};
-                list = &std::get<std::vector<std::string>>(*result);
-            }
-            list->push_back(std::get<std::string>(decode(entry)));
-        } else {
-            result = decode(entry);
-        }
+        if (entry.name == name)
+            addEntry(result, entry, repeating);
     }
     return result;
+}
+
+void IVParsedEntities::addEntry(std::optional<IVFieldValue>& value, const Entry& entry,
+                                bool repeating) const {
+    if (!repeating || entry.kind != Kind::text) {
+        value = decode(entry);
+        return;
+    }
+    auto* list = value ? std::get_if<std::vector<std::string>>(&*value) : nullptr;
+    if (!list) {
+        value = std::vector<std::string>{};
+        list = &std::get<std::vector<std::string>>(*value);
+    }
+    list->push_back(std::get<std::string>(decode(entry)));
 }
 
 std::optional<IVFieldValue> IVParsedEntities::value(std::size_t item, std::string_view name) const {
@@ -509,19 +510,8 @@ IVKnownFields IVParsedEntities::knownFields(std::size_t item) const {
     for (std::uint32_t at = _items[item].first; at != 0;) {
         const Entry entry = entryAt(at - 1);
         at = entry.next;
-        if (entry.name >= iv_field::knownCount)
-            continue;
-        auto& value = known[entry.name];
-        if (_repeating[entry.name] && entry.kind == Kind::text) {
-            auto* list = value ? std::get_if<std::vector<std::string>>(&*value) : nullptr;
-            if (!list) {
-                value = std::vector<std::string>{};
-                list = &std::get<std::vector<std::string>>(*value);
-            }
-            list->push_back(std::get<std::string>(decode(entry)));
-        } else {
-            value = decode(entry);
-        }
+        if (entry.name < iv_field::knownCount)
+            addEntry(known[entry.name], entry, _repeating[entry.name]);
     }
     return known;
 }

@@ -241,6 +241,9 @@ private:
                 std::string_view text = {});
     Entry entryAt(std::uint32_t offset) const;
     IVFieldValue decode(const Entry& entry) const;
+    // Takes one entry of an item's field into `value`: a repeating field's texts gather in a list in
+    // entry order, any other entry replaces what came before.
+    void addEntry(std::optional<IVFieldValue>& value, const Entry& entry, bool repeating) const;
     std::optional<IVFieldValue> valueOf(std::size_t item, std::uint16_t name) const;
 
     // The reports' bytes, in pages of their own mapped from the system. Each report is written whole

@@ -86,45 +86,10 @@ std::optional<double> coordinate(const IVSixIntegers& six) {
     return value;
 }
 
-std::optional<EXIFSensingMethod> sensingMethod(std::int32_t value) {
-    switch (value) {
-    case 1:
-        return EXIFSensingMethod::NotDefined;
-    case 2:
-        return EXIFSensingMethod::OneChipColorAreaSensor;
-    case 3:
-        return EXIFSensingMethod::TwoChipColorAreaSensor;
-    case 4:
-        return EXIFSensingMethod::ThreeChipColorAreaSensor;
-    case 5:
-        return EXIFSensingMethod::ColorSequentialAreaSensor;
-    case 7:
-        return EXIFSensingMethod::TrilinearSensor;
-    case 8:
-        return EXIFSensingMethod::ColorSequentialLinearSensor;
-    default:
-        return std::nullopt;
-    }
-}
-
-EXIFMeteringMode meteringMode(std::optional<std::int32_t> value) {
-    if (value && ((*value >= 1 && *value <= 6) || *value == 255))
-        return static_cast<EXIFMeteringMode>(*value);
-    return EXIFMeteringMode::Unknown;
-}
-
-EXIFExposureProgram exposureProgram(std::optional<std::int32_t> value) {
-    if (value && *value >= 1 && *value <= 8)
-        return static_cast<EXIFExposureProgram>(*value);
-    return EXIFExposureProgram::NotDefined;
-}
-
-EXIFLightSource lightSource(std::optional<std::int32_t> value) {
-    if (!value)
-        return EXIFLightSource::Unknown;
-    const std::int32_t v = *value;
-    const bool listed = (v >= 1 && v <= 4) || (v >= 9 && v <= 15) || (v >= 17 && v <= 24) || v == 255;
-    return listed ? static_cast<EXIFLightSource>(v) : EXIFLightSource::Unknown;
+// The EXIF case of a stored number; `otherwise` without a number or for one no case has.
+template <class E>
+E exifCase(std::optional<std::int32_t> value, E otherwise) {
+    return value ? exifFromRawValue<E>(*value).value_or(otherwise) : otherwise;
 }
 
 EXIF::ExifFlash flashOf(std::int32_t value) {
@@ -160,7 +125,8 @@ EXIF makeEXIF(const IVFieldDictionary& fields) {
     photo.focalLength = finite(fields, "EXIF_FocalLength");
     photo.focusDistance = finite(fields, "EXIF_FocusDistance");
     const auto sensing = fields.int32("EXIF_SensingMethod");
-    photo.sensingMethod = sensing ? sensingMethod(*sensing) : EXIFSensingMethod::NotDefined;
+    photo.sensingMethod =
+        sensing ? exifFromRawValue<EXIFSensingMethod>(*sensing) : EXIFSensingMethod::NotDefined;
     const std::string* space = fields.text("INFO_ColorSpace");
     photo.colorSpace = !space                                         ? EXIFColorSpace::Unknown
                        : space->find("sRGB") != std::string::npos     ? EXIFColorSpace::sRGB
@@ -185,9 +151,9 @@ EXIF makeEXIF(const IVFieldDictionary& fields) {
     exposure.aperture = finite(fields, "EXIF_Aperture");
     exposure.exposureTime = finite(fields, "EXIF_ShutterSpeed");
     exposure.exposureBiasValue = finite(fields, "EXIF_ExposureBias");
-    exposure.meteringMode = meteringMode(fields.int32("EXIF_MeteringMode"));
-    exposure.exposureProgram = exposureProgram(fields.int32("EXIF_Program"));
-    exposure.lightSource = lightSource(fields.int32("EXIF_LightSource"));
+    exposure.meteringMode = exifCase(fields.int32("EXIF_MeteringMode"), EXIFMeteringMode::Unknown);
+    exposure.exposureProgram = exifCase(fields.int32("EXIF_Program"), EXIFExposureProgram::NotDefined);
+    exposure.lightSource = exifCase(fields.int32("EXIF_LightSource"), EXIFLightSource::Unknown);
     exposure.exposureMode = EXIFExposureMode::Auto;
     if (space)
         exposure.colorModel = trimmingTrailingWhitespace(*space);

@@ -1,6 +1,6 @@
 #include "catalog-library/Catalogs/Families/IView/Reader/IVVersionDefinition.h"
 
-#include "catalog-library/Catalogs/Families/IView/Reader/IVPhotoMetadataBuilder.h"
+#include "catalog-library/Catalogs/Families/IView/Reader/IVVersionFromMaster.h"
 #include "core/Utils/Extensions/TextOperations.h"
 
 namespace quor {
@@ -19,15 +19,7 @@ void IVVersionDefinition::update(const FSMasterDefinition& master) {
     const auto* iview = dynamic_cast<const IVMasterDefinition*>(&master);
     if (!iview)
         return;
-    _signature = iview->_signature;
-    _captureDate = ivMasterCaptureDate(*iview);
-    _lastEditedDate = iview->_lastEditedDate;
-    _masterFileWidth = iview->_fileWidth;
-    _masterFileHeight = iview->_fileHeight;
-    _masterRotation = iview->_rotation;
-    _fsMetadata = iview->_fsMetadata;
-    if (const IVPhotoMetadata* record = ivPhotoMetadataOf(_fsMetadata))
-        _colorTag = ivLabelColorTag(record->colorTag);
+    takeFromIVMaster(*this, *iview, ivMasterCaptureDate(*iview));
 }
 
 std::shared_ptr<FSVersionDefinition> IVVersionDefinition::clone() const {

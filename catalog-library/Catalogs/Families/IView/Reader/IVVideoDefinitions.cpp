@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/Families/IView/Reader/IVVideoDefinitions.h"
 
 #include "catalog-library/Catalogs/Families/IView/Reader/IVMasterDefinition.h"
-#include "catalog-library/Catalogs/Families/IView/Reader/IVPhotoMetadataBuilder.h"
+#include "catalog-library/Catalogs/Families/IView/Reader/IVVersionFromMaster.h"
 
 namespace quor {
 
@@ -44,15 +44,7 @@ void IVVideoVersionDefinition::update(const FSVideoMasterDefinition& master) {
     const auto* video = dynamic_cast<const IVVideoMasterDefinition*>(&master);
     if (!video)
         return;
-    _signature = video->_signature;
-    _captureDate = video->_captureDate;
-    _lastEditedDate = video->_lastEditedDate;
-    _masterFileWidth = video->_fileWidth;
-    _masterFileHeight = video->_fileHeight;
-    _masterRotation = video->_rotation;
-    _fsMetadata = video->_fsMetadata;
-    if (const IVPhotoMetadata* record = ivPhotoMetadataOf(_fsMetadata))
-        _colorTag = ivLabelColorTag(record->colorTag);
+    takeFromIVMaster(*this, *video, video->_captureDate);
 }
 
 std::shared_ptr<FSVideoVersionDefinition> IVVideoVersionDefinition::clone() const {
