@@ -8,6 +8,7 @@
 // medians of each side and the least, median and greatest ratio of the pairs.
 
 #include "app/bench/AlternatingPairs.h"
+#include "core/bench/support/BenchTargets.h"
 #include "platform/Process/Process.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
@@ -105,6 +106,8 @@ void BM_BrontavelAgainstBareWindow(benchmark::State& state) {
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_median"] = quor::bench::median(ratios);
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
+                              1.5);
 }
 BENCHMARK(BM_BrontavelAgainstBareWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 

@@ -101,15 +101,24 @@ std::optional<VersionPreviews> SourceReaderQueries::allPreviews(const VersionDef
 }
 
 std::optional<VersionThumbnail> SourceReaderQueries::thumbnail(const VersionDefinition& version) const {
-    ThumbnailHelper helper;
+    if (auto stored = storedThumbnail(version))
+        return stored;
+    return masterThumbnail(version);
+}
+
+std::optional<VersionThumbnail> SourceReaderQueries::storedThumbnail(const VersionDefinition& version) const {
     try {
-        return helper.fastThumbnail(version, _reader, ThumbnailsSize::mini, ThumbnailsSize::huge);
+        return ThumbnailHelper().fastThumbnail(version, _reader, ThumbnailsSize::mini, ThumbnailsSize::huge);
     } catch (const std::exception&) {
     }
+    return std::nullopt;
+}
+
+std::optional<VersionThumbnail> SourceReaderQueries::masterThumbnail(const VersionDefinition& version) {
     // No preview: the master file itself, between 256 and 2048 pixels, as stored.
     try {
         if (const auto masterPath = version.masterPath())
-            return helper.thumbnailFromFile(*masterPath, 256, 2048, Rotation90::noRotation);
+            return ThumbnailHelper().thumbnailFromFile(*masterPath, 256, 2048, Rotation90::noRotation);
     } catch (const std::exception&) {
     }
     return std::nullopt;

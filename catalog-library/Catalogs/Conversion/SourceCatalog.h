@@ -58,6 +58,10 @@ public:
     // The fastest thumbnail of the version between 64 and 2048 pixels, else its master file between
     // 256 and 2048 pixels; nothing when none can be made.
     std::optional<VersionThumbnail> thumbnail(const VersionDefinition& version) const;
+    // The two halves of thumbnail(): what the reader stores for the version, and the master file's
+    // picture, which asks nothing of the reader (so that it can be made on any thread).
+    std::optional<VersionThumbnail> storedThumbnail(const VersionDefinition& version) const;
+    static std::optional<VersionThumbnail> masterThumbnail(const VersionDefinition& version);
 
     bool supportsFaces() const;
     // The faces detected of one person; nothing without faces.

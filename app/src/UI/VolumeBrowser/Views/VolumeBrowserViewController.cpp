@@ -227,7 +227,12 @@ void VolumeBrowserViewController::buildInterface() {
     _searchField->setObjectName("searchField");
     _searchField->setPlaceholderText(
         text(localized("VolumeBrowser.Search.Placeholder", "Search field placeholder")));
-    _searchField->setClearButtonEnabled(true);
+    // The clear button shows only over some text: it is made when the field first has text, not at
+    // start, where loading its icons was a tenth of the time to the first window.
+    connect(_searchField, &QLineEdit::textChanged, this, [this](const QString& typed) {
+        if (!typed.isEmpty() && !_searchField->isClearButtonEnabled())
+            _searchField->setClearButtonEnabled(true);
+    });
     searchLayout->addWidget(_formatPopup);
     searchLayout->addWidget(_statusPopup);
     searchLayout->addStretch(1);

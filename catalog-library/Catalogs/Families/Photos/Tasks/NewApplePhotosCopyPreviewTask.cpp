@@ -7,9 +7,21 @@
 #include "core/Imaging/CGColor.h"
 #include "core/Localization/Localized.h"
 #include "platform/Bundle/Bundle.h"
+#include "platform/Dispatch/Dispatch.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace quor {
 namespace {
@@ -24,6 +36,11 @@ constexpr double kLargestEdge = 2048;
 bool existsAnything(const fs::path& path) {
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error));
+}
+
+std::string placeholderText() {
+    return localized("ApplePhotos.PlaceHolderTextWhenNoPreview",
+                     "This text is draw over an image that can not be previewed");
 }
 
 // The best of the stored previews: the lowest quality above small, else the highest there is.
@@ -49,49 +66,243 @@ std::optional<VersionThumbnail> masterPicture(const VersionDefinition& version) 
     return std::nullopt;
 }
 
+// The questions these tasks ask the reader go one at a time, whichever thread asks: the pictures
+// are made on several workers, the reader is asked as it was by the one task thread.
+std::mutex& readerQuestions() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// A version's picture as JPEG bytes, not yet written anywhere: the best stored preview, else the
+// source's thumbnail or the master's picture dimmed under the placeholder text.
+struct Picture {
+    bool fromStoredPreview = false;
+    // Whether there was a picture to encode; the bytes are absent when it could not be encoded.
+    bool drawn = false;
+    std::optional<Bytes> jpeg;
+};
+
+Picture makePicture(const SourceReaderQueries& queries, const VersionDefinition& version,
+                    const std::string& text) {
+    std::optional<VersionPreviews> previews;
+    std::optional<VersionThumbnail> thumbnail;
+    {
+        std::lock_guard lock(readerQuestions());
+        previews = queries.allPreviews(version);
+        if (!previews || previews->empty())
+            thumbnail = queries.storedThumbnail(version);
+    }
+    Picture picture;
+    if (previews && !previews->empty()) {
+        picture.fromStoredPreview = true;
+        if (const auto* preview = chosenPreview(*previews)) {
+            if (const auto image = preview->cgImage()) {
+                picture.drawn = true;
+                picture.jpeg = image->encodedJPEGData(kJpegQuality);
+            }
+        }
+        return picture;
+    }
+    QUOR_CATALOG_LOG(LogLevel::error, kRun, "No preview avalaible for pict {} - {}",
+                     version.masterPath().value_or(""), version.versionName().value_or(""));
+    // The thumbnail the source gives, else any picture the master file decodes to: a master smaller
+    // than the thumbnail's edge still shows itself rather than the placeholder.
+    if (!thumbnail)
+        thumbnail = SourceReaderQueries::masterThumbnail(version);
+    if (!thumbnail)
+        thumbnail = masterPicture(version);
+    if (thumbnail) {
+        picture.drawn = true;
+        if (const auto dimmed = thumbnail->image().maskingAndPlaceHolder(CGColor::gray(0, 0.8), text))
+            picture.jpeg = dimmed->encodedJPEGData(kJpegQuality);
+    }
+    return picture;
+}
+
+// Writes a new file, never over anything at the path; a file left unfinished is removed.
+bool writeNewFile(const fs::path& path, const Bytes& bytes) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (file < 0)
+        return false;
+    bool written = true;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t count = ::write(file, bytes.data() + done, bytes.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            written = false;
+            break;
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    if (::close(file) != 0)
+        written = false;
+    if (!written)
+        ::unlink(path.c_str());
+    return written;
+}
+
+// One picture made on a worker, handed once to its task.
+class PictureSlot {
+public:
+    void set(Picture picture) {
+        std::lock_guard lock(_mutex);
+        _picture = std::move(picture);
+        _done = true;
+        _ready.notify_all();
+    }
+    void fail(std::exception_ptr error) {
+        std::lock_guard lock(_mutex);
+        _error = std::move(error);
+        _done = true;
+        _ready.notify_all();
+    }
+    // Waits for the worker; rethrows what making the picture threw.
+    Picture take() {
+        std::unique_lock lock(_mutex);
+        _ready.wait(lock, [this] { return _done; });
+        if (_error)
+            std::rethrow_exception(_error);
+        return std::move(_picture);
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _ready;
+    bool _done = false;
+    Picture _picture;
+    std::exception_ptr _error;
+};
+
+// The pictures of the preview tasks coming next among the coordinator's file tasks, made on workers
+// while the runner's thread writes the earlier ones and runs the copies between them. The runner runs
+// the file tasks one by one in their order, and each preview task takes its picture in its turn, so
+// the files and the results come in the tasks' order as before. At most `window` pictures are under
+// way or waiting, which bounds the memory of decoded masters. Kept in the coordinator's data store:
+// the store goes before the source whose questions the workers ask, and this waits for its workers.
+class PicturesAhead {
+public:
+    PicturesAhead(const ConversionCoordinator& coordinator, std::string text)
+        : _coordinator(coordinator), _text(std::move(text)),
+          _window(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8)) {}
+    PicturesAhead(const PicturesAhead&) = delete;
+    PicturesAhead& operator=(const PicturesAhead&) = delete;
+
+    ~PicturesAhead() {
+        // Pictures not started yet are not made any more; those under way are waited for.
+        _workers->abandoned = true;
+        std::unique_lock lock(_workers->mutex);
+        _workers->idle.wait(lock, [this] { return _workers->running == 0; });
+    }
+
+    // The slot of `task`'s picture, after starting the pictures of the tasks after it up to the
+    // window; null when `task` is not the next file task of the run (a task run on its own).
+    std::shared_ptr<PictureSlot> take(const NewApplePhotosCopyPreviewTask& task) {
+        std::lock_guard lock(_mutex);
+        const auto& tasks = _coordinator.fileTasks();
+        const FileBasedCoordinatorTask* self = &task;
+        std::size_t position = _cursor;
+        while (position < tasks.size() && tasks[position].get() != self)
+            ++position;
+        if (position == tasks.size())
+            return nullptr;
+        _cursor = position + 1;
+        // Pictures of tasks passed over (none, as the runner runs every task) are let go.
+        _slots.erase(_slots.begin(), _slots.lower_bound(position));
+        _scanned = std::max(_scanned, position);
+        while (_slots.size() < _window && _scanned < tasks.size()) {
+            const auto* next = dynamic_cast<const NewApplePhotosCopyPreviewTask*>(tasks[_scanned].get());
+            if (next && next->version)
+                _slots.emplace(_scanned, start(next->version));
+            ++_scanned;
+        }
+        const auto found = _slots.find(position);
+        if (found == _slots.end())
+            return nullptr;
+        auto slot = std::move(found->second);
+        _slots.erase(found);
+        return slot;
+    }
+
+private:
+    struct Workers {
+        std::mutex mutex;
+        std::condition_variable idle;
+        std::size_t running = 0;
+        std::atomic<bool> abandoned{false};
+    };
+
+    std::shared_ptr<PictureSlot> start(std::shared_ptr<const VersionDefinition> version) {
+        auto slot = std::make_shared<PictureSlot>();
+        {
+            std::lock_guard lock(_workers->mutex);
+            ++_workers->running;
+        }
+        DispatchQueue::global(QualityOfService::userInitiated)
+            .async([slot, workers = _workers, version = std::move(version),
+                    &queries = _coordinator.source().readerQueries(), &text = _text] {
+                try {
+                    slot->set(workers->abandoned ? Picture{} : makePicture(queries, *version, text));
+                } catch (...) {
+                    slot->fail(std::current_exception());
+                }
+                std::lock_guard lock(workers->mutex);
+                --workers->running;
+                workers->idle.notify_all();
+            });
+        return slot;
+    }
+
+    const ConversionCoordinator& _coordinator;
+    const std::string _text;
+    const std::size_t _window;
+    std::mutex _mutex;
+    // The first file task not yet run, and the first not yet looked at for a picture to start.
+    std::size_t _cursor = 0;
+    std::size_t _scanned = 0;
+    // Pictures started, by the position of their task among the file tasks.
+    std::map<std::size_t, std::shared_ptr<PictureSlot>> _slots;
+    const std::shared_ptr<Workers> _workers = std::make_shared<Workers>();
+};
+
+const CoordinatorDataKey<std::shared_ptr<PicturesAhead>>& picturesAheadKey() {
+    static const CoordinatorDataKey<std::shared_ptr<PicturesAhead>> key("NewApplePhotosPreviewPicturesAhead");
+    return key;
+}
+
+std::shared_ptr<PicturesAhead> picturesAhead(ConversionCoordinator& coordinator) {
+    if (auto kept = coordinator.value(picturesAheadKey()))
+        return *kept;
+    auto made = std::make_shared<PicturesAhead>(coordinator, placeholderText());
+    coordinator.setValue(picturesAheadKey(), made);
+    return made;
+}
+
 } // namespace
 
 TaskResultPtr NewApplePhotosCopyPreviewTask::run(CoordinatorTaskContext&,
                                                  ConversionCoordinator& coordinator) {
     if (!version)
         return TaskResult::make(true);
+    const auto madeAhead = picturesAhead(coordinator)->take(*this);
     const fs::path destination(destinationPath);
     const std::string fileName = destination.filename().string();
     // Every path is this export's own; something there already is not ours to replace.
     if (existsAnything(destination))
         return TaskResult::failure("Preview Creation", "A file already exists at " + fileName, std::nullopt);
 
-    const auto& queries = coordinator.source().readerQueries();
-    const auto previews = queries.allPreviews(*version);
-    bool written = false;
-    if (previews && !previews->empty()) {
-        if (const auto* preview = chosenPreview(*previews)) {
-            if (const auto image = preview->cgImage()) {
-                if (image->writeJPEG(destination, false, false, kJpegQuality))
-                    return TaskResult::make(true, std::nullopt, std::nullopt, 1);
-                QUOR_CATALOG_LOG(LogLevel::error, kRun, "The preview {} could not be written",
-                                 destinationPath);
-            }
-        }
-    } else {
-        QUOR_CATALOG_LOG(LogLevel::error, kRun, "No preview avalaible for pict {} - {}",
-                         version->masterPath().value_or(""), version->versionName().value_or(""));
-        // The thumbnail the source gives, else any picture the master file decodes to: a master
-        // smaller than the thumbnail's edge still shows itself rather than the placeholder.
-        auto thumbnail = queries.thumbnail(*version);
-        if (!thumbnail)
-            thumbnail = masterPicture(*version);
-        if (thumbnail) {
-            const auto dimmed = thumbnail->image().maskingAndPlaceHolder(
-                CGColor::gray(0, 0.8),
-                localized("ApplePhotos.PlaceHolderTextWhenNoPreview",
-                          "This text is draw over an image that can not be previewed"));
-            written = dimmed && dimmed->writeJPEG(destination, false, false, kJpegQuality);
-            if (written)
-                return TaskResult::make(true);
+    const Picture picture =
+        madeAhead ? madeAhead->take()
+                  : makePicture(coordinator.source().readerQueries(), *version, placeholderText());
+    if (picture.drawn) {
+        if (picture.jpeg && writeNewFile(destination, *picture.jpeg))
+            return picture.fromStoredPreview ? TaskResult::make(true, std::nullopt, std::nullopt, 1)
+                                             : TaskResult::make(true);
+        if (picture.fromStoredPreview)
+            QUOR_CATALOG_LOG(LogLevel::error, kRun, "The preview {} could not be written", destinationPath);
+        else
             QUOR_CATALOG_LOG(LogLevel::error, kRun, "The preview made for {} could not be written",
                              destinationPath);
-        }
     }
 
     // Nothing could be drawn or written: the placeholder picture, never over an existing file.
