@@ -108,8 +108,9 @@ void exportFlat(const std::shared_ptr<Reader>& reader, const fs::path& destinati
 }
 
 // `count` masters of `bytes` each, made of `distinct` files (the others hard links to them), exported
-// against `cp -r` as described at the top.
-void ExportAgainstCp(benchmark::State& state, int count, std::size_t bytes, int distinct) {
+// against `cp -r` as described at the top; the median ratio is reported as `figure`.
+void ExportAgainstCp(benchmark::State& state, int count, std::size_t bytes, int distinct,
+                     const char* figure) {
     mainQueue();
     const fs::path base = scratch(std::to_string(count));
     const fs::path source = base / "source";
@@ -147,16 +148,16 @@ void ExportAgainstCp(benchmark::State& state, int count, std::size_t bytes, int 
     };
     const auto ratios = comparison.run(state, "export", exportSide, count * static_cast<std::int64_t>(bytes));
     if (!ratios.empty())
-        bench::reportTarget(state, "ratio", bench::Spread::of(ratios), bench::Goal::atMost, 1.15);
+        bench::reportTarget(state, figure, bench::Spread::of(ratios), bench::Goal::atMost, 1.15);
     fs::remove_all(base);
     bench::runCommand("sync");
 }
 
 void SmallFilesAgainstCp(benchmark::State& state) {
-    ExportAgainstCp(state, 20000, 100 * 1024, 20000);
+    ExportAgainstCp(state, 20000, 100 * 1024, 20000, "small_files_ratio");
 }
 void LargeFilesAgainstCp(benchmark::State& state) {
-    ExportAgainstCp(state, 2000, 5 * 1024 * 1024, 40);
+    ExportAgainstCp(state, 2000, 5 * 1024 * 1024, 40, "large_files_ratio");
 }
 BENCHMARK(SmallFilesAgainstCp)->Iterations(16)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(LargeFilesAgainstCp)->Iterations(8)->UseManualTime()->Unit(benchmark::kSecond);
