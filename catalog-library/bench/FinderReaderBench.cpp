@@ -7,6 +7,7 @@
 
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/Finder/FinderCatalogHelper.h"
 #include "core/Imaging/ImagingLibraries.h"
+#include "core/bench/support/BenchTargets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -131,6 +132,8 @@ void BM_FinderLoadAgainstFind(benchmark::State& state) {
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
+    if (!state.error_occurred())
+        bench::reportTarget(state, "ratio", bench::Spread::of(ratios), bench::Goal::atMost, 2.0);
     std::sort(ratios.begin(), ratios.end());
     state.counters["files"] = kFolders * kFilesPerFolder;
     state.counters["ratio_min"] = ratios.front();
@@ -163,7 +166,7 @@ void BM_FinderMasterMetadata(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_FinderLoadAgainstFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_FinderLoadAgainstFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(11);
 BENCHMARK(BM_ExiftoolFast2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_FinderMasterMetadata)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

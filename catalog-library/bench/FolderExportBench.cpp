@@ -6,10 +6,13 @@
 // Fair sides: the data fits in memory (the large masters are 40 distinct files of 5 MB, each named 50
 // times through hard links, which neither side copies as links), and before each side every dirty
 // page of the disk is written out (`sync`) and the whole source is read, so that neither side starts
-// while the other's data is still being flushed or meets a colder source. The sides alternate which
-// goes first, over sixteen repetitions (eight for the large files), and the figures are medians: of each
-// side's times, and of the ratios of the pairs. Each side's copies are removed (and
-// written out) before the next side, so the disk holds the source and one copy at most.
+// while the other's data is still being flushed or meets a colder source. Each side's time ends with
+// its copies written out (`sync`): the export leaves nothing for the system to write later that `cp`
+// would not, and neither side pays for the other's writing. The sides alternate which goes first,
+// over sixteen repetitions (eight for the large files), and the figures are medians: of each side's
+// times, and of the ratios of the pairs; the median ratio is judged (at most 1.15). Each side's copies
+// are removed (and written out) before the next side, so the disk holds the source and one copy at
+// most.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -17,6 +20,7 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/bench/support/CopyAgainstCp.h"
+#include "core/bench/support/BenchTargets.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <benchmark/benchmark.h>
@@ -104,8 +108,9 @@ void exportFlat(const std::shared_ptr<Reader>& reader, const fs::path& destinati
 }
 
 // `count` masters of `bytes` each, made of `distinct` files (the others hard links to them), exported
-// against `cp -r` as described at the top.
-void ExportAgainstCp(benchmark::State& state, int count, std::size_t bytes, int distinct) {
+// against `cp -r` as described at the top; the median ratio is reported as `figure`.
+void ExportAgainstCp(benchmark::State& state, int count, std::size_t bytes, int distinct,
+                     const char* figure) {
     mainQueue();
     const fs::path base = scratch(std::to_string(count));
     const fs::path source = base / "source";
@@ -130,26 +135,29 @@ void ExportAgainstCp(benchmark::State& state, int count, std::size_t bytes, int 
     bench::runCommand("sync");
 
     const fs::path exportTarget = base / "export";
-    const bench::CopyAgainstCp comparison(source, originals, base / "cp");
+    const bench::CopyAgainstCp comparison(source, originals, base / "cp", true);
     auto exportSide = [&] {
         fs::create_directories(exportTarget);
         comparison.prepareSide();
         const auto start = std::chrono::steady_clock::now();
         exportFlat(reader, exportTarget);
+        comparison.endSide();
         const double time = bench::secondsSince(start);
         comparison.clearSide(exportTarget);
         return time;
     };
-    comparison.run(state, "export", exportSide, count * static_cast<std::int64_t>(bytes));
+    const auto ratios = comparison.run(state, "export", exportSide, count * static_cast<std::int64_t>(bytes));
+    if (!ratios.empty())
+        bench::reportTarget(state, figure, bench::Spread::of(ratios), bench::Goal::atMost, 1.15);
     fs::remove_all(base);
     bench::runCommand("sync");
 }
 
 void SmallFilesAgainstCp(benchmark::State& state) {
-    ExportAgainstCp(state, 20000, 100 * 1024, 20000);
+    ExportAgainstCp(state, 20000, 100 * 1024, 20000, "small_files_ratio");
 }
 void LargeFilesAgainstCp(benchmark::State& state) {
-    ExportAgainstCp(state, 2000, 5 * 1024 * 1024, 40);
+    ExportAgainstCp(state, 2000, 5 * 1024 * 1024, 40, "large_files_ratio");
 }
 BENCHMARK(SmallFilesAgainstCp)->Iterations(16)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(LargeFilesAgainstCp)->Iterations(8)->UseManualTime()->Unit(benchmark::kSecond);

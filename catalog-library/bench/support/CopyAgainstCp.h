@@ -3,6 +3,8 @@
 // A copy of ours measured against `cp -r` of the same source folder in one benchmark run. The two
 // sides take turns at going first; before each, every dirty page is written out and the source is
 // read whole, so both start from a source in memory; after each, its copy is removed and written out.
+// Made with `bothEndInSync`, each side's time also covers writing its copy out (`sync`): the copy is
+// then measured as a photographer's disk keeps it, and neither side leaves its writing to the other.
 
 #include <benchmark/benchmark.h>
 
@@ -54,13 +56,19 @@ class CopyAgainstCp {
 public:
     // `source` is copied by `cp -r` into `cpTarget`; `originals` are its distinct files.
     CopyAgainstCp(std::filesystem::path source, std::vector<std::filesystem::path> originals,
-                  std::filesystem::path cpTarget)
-        : _source(std::move(source)), _originals(std::move(originals)), _cpTarget(std::move(cpTarget)) {}
+                  std::filesystem::path cpTarget, bool bothEndInSync = false)
+        : _source(std::move(source)), _originals(std::move(originals)), _cpTarget(std::move(cpTarget)),
+          _bothEndInSync(bothEndInSync) {}
 
     // Before a side starts its clock.
     void prepareSide() const {
         runCommand("sync");
         readWhole(_originals);
+    }
+    // The last timed step of a side: its copy written out, when both sides end so.
+    void endSide() const {
+        if (_bothEndInSync)
+            runCommand("sync");
     }
     // After a side stopped its clock: its copy goes.
     void clearSide(const std::filesystem::path& target) const {
@@ -72,9 +80,10 @@ public:
     // The benchmark's iterations: `ours` prepares, times and clears its own side (with the two calls
     // above) and returns its seconds; a `failure` text set meanwhile ends the run with that error.
     // Counters: both medians ("cp_median_s", "<name>_median_s"), the ratio of the medians and the
-    // median, least and greatest of the iterations' ratios.
-    void run(benchmark::State& state, const std::string& name, const std::function<double()>& ours,
-             std::int64_t bytesPerIteration, const std::string& failure = {}) const {
+    // median, least and greatest of the iterations' ratios. Answers the iterations' ratios.
+    std::vector<double> run(benchmark::State& state, const std::string& name,
+                            const std::function<double()>& ours, std::int64_t bytesPerIteration,
+                            const std::string& failure = {}) const {
         std::vector<double> cpTimes;
         std::vector<double> ourTimes;
         std::vector<double> ratios;
@@ -100,7 +109,7 @@ public:
             ratios.push_back(mine / cp);
         }
         if (ratios.empty())
-            return;
+            return ratios;
         state.counters["cp_median_s"] = median(cpTimes);
         state.counters[name + "_median_s"] = median(ourTimes);
         state.counters["ratio_of_medians"] = median(ourTimes) / median(cpTimes);
@@ -108,6 +117,7 @@ public:
         state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
         state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
         state.SetBytesProcessed(static_cast<std::int64_t>(ratios.size()) * bytesPerIteration);
+        return ratios;
     }
 
 private:
@@ -115,6 +125,7 @@ private:
         prepareSide();
         const auto start = std::chrono::steady_clock::now();
         runCommand("cp -r '" + _source.string() + "' '" + _cpTarget.string() + "'");
+        endSide();
         const double time = secondsSince(start);
         clearSide(_cpTarget);
         return time;
@@ -123,6 +134,7 @@ private:
     std::filesystem::path _source;
     std::vector<std::filesystem::path> _originals;
     std::filesystem::path _cpTarget;
+    bool _bothEndInSync = false;
 };
 
 } // namespace quor::bench

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,60 @@ TEST(FinderCatalogHelper, GeneratedTreeLoadsInodeKeyedEntitiesAndReadsNothingOut
     EXPECT_EQ(info.photoCount->rawMasterCount, 2);
     EXPECT_EQ(info.photoCount->jpegMasterCount, 3) << "top.JPG, its hard link and the linked hidden file";
     EXPECT_EQ(info.type, CatalogType::FileSystem);
+}
+
+// The records are built beside the walk, handed over in batches: a tree of several batches keeps the
+// walk's order, every file in its own folder (the folders of a batch boundary among them) and every
+// node of the record under its parent, load after load.
+TEST(FinderCatalogHelper, ATreeOfManyBatchesKeepsItsOrderFoldersAndParents) {
+    TempTree tree;
+    std::vector<fs::path> files;
+    std::map<std::string, std::set<std::string>> filesOfFolder;
+    for (const std::string folder : {"a", "b", "b/deeper", "c"}) {
+        for (int i = 0; i < 700; ++i) {
+            const auto file =
+                tree.file(folder + "/IMG_" + std::to_string(1000 + i) + (i % 7 ? ".jpg" : ".mov"));
+            files.push_back(file);
+            filesOfFolder[inode(tree.root / folder)].insert(inode(file));
+        }
+    }
+    tree.file("b/notes.txt");
+    std::sort(files.begin(), files.end());
+
+    auto reader = FinderCatalogHelper::make(tree.root.string(),
+                                            {CatalogHelperConfigurationOption::skipReadMetadataFromDisk});
+    ASSERT_TRUE(reader);
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_TRUE(reader->Load());
+        std::vector<std::string> expected;
+        for (const auto& file : files)
+            if (file.extension() == ".jpg")
+                expected.push_back(inode(file));
+        std::vector<std::string> masterIds;
+        for (const auto& master : reader->masters(nullptr))
+            masterIds.push_back(master->uuid());
+        EXPECT_EQ(masterIds, expected) << "bytewise order, load " << load;
+        EXPECT_EQ(reader->videos(nullptr).size(), 4u * 100u);
+
+        ASSERT_EQ(reader->folderIds().size(), 4u);
+        for (const auto& [folderId, versionIds] : filesOfFolder) {
+            const auto folder = std::dynamic_pointer_cast<FSOrganizationFolder>(reader->folder(folderId));
+            ASSERT_TRUE(folder) << folderId;
+            EXPECT_EQ(folder->versionsUuids(), versionIds) << folder->name();
+        }
+        EXPECT_EQ(reader->folder(inode(tree.root / "b/deeper"))->parentUuid(), inode(tree.root / "b"));
+
+        const auto& integrity = reader->integrity();
+        EXPECT_EQ(integrity.files.size(), files.size());
+        EXPECT_EQ(integrity.folders.size(), 4u);
+        for (const auto& [folderId, fileIds] : filesOfFolder)
+            for (const auto& fileId : fileIds) {
+                const auto node = integrity.files.find(fileId);
+                ASSERT_NE(node, integrity.files.end());
+                EXPECT_EQ(node->second.parentNodeUuid, folderId);
+            }
+        EXPECT_EQ(integrity.folders.at(inode(tree.root / "a")).parentNodeUuid, integrity.rootFolder.nodeUuid);
+    }
 }
 
 TEST(FinderCatalogHelper, WalkStopsAtAMountBoundary) {

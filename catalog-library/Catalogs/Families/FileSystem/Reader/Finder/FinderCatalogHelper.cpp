@@ -1,10 +1,113 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/Finder/FinderCatalogHelper.h"
 
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/QuorCatalogKit.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <exception>
+#include <mutex>
+#include <vector>
 
 namespace quor {
 
 namespace fs = std::filesystem;
+
+// What the walk found, in its order, on its way to the records: the file-system calls of the walk
+// and the building of the records run side by side, the walk on the caller's thread and the records
+// on one serial queue, in the walk's order, so that the result is what one thread doing both makes.
+// The paths of a batch lie one after another in one text: a handed-over item costs no allocation.
+class FinderCatalogHelper::RecordBuilder {
+public:
+    explicit RecordBuilder(FinderCatalogHelper& reader)
+        : _reader(reader), _queue(makeSerialQueue("cloud.quir.brontavel.finder-reader.records",
+                                                  QualityOfService::userInitiated)) {
+        _batch = std::make_shared<Batch>();
+    }
+    // Waits for the handed-over items even when the walk failed: they point into the reader.
+    ~RecordBuilder() {
+        try {
+            _queue.sync([] {});
+        } catch (const std::exception& error) {
+            QUOR_CATALOG_LOG(LogLevel::error, "Load(_:)", "Waiting for the folder records failed: {}",
+                             error.what());
+        } catch (...) {
+            QUOR_CATALOG_LOG(LogLevel::error, "Load(_:)", "Waiting for the folder records failed");
+        }
+    }
+
+    void add(const std::string& url, const meta_utilities::FileAttributes& attributes, bool isFolder,
+             const FileKind& kind) {
+        _batch->paths += url;
+        _batch->items.push_back(Item{_batch->paths.size(), attributes, kind, isFolder});
+        if (_batch->items.size() >= batchSize)
+            handOver();
+    }
+
+    // Hands over what is left and waits until every record is built; rethrows the first failure of
+    // the building.
+    void finish() {
+        handOver();
+        _queue.sync([] {});
+        std::lock_guard lock(_failureMutex);
+        if (_failure)
+            std::rethrow_exception(_failure);
+    }
+
+private:
+    static constexpr std::size_t batchSize = 1024;
+
+    struct Item {
+        std::size_t pathEnd;
+        meta_utilities::FileAttributes attributes;
+        FileKind kind;
+        bool isFolder;
+    };
+    struct Batch {
+        std::string paths;
+        std::vector<Item> items;
+    };
+
+    void handOver() {
+        if (_batch->items.empty())
+            return;
+        auto batch = std::move(_batch);
+        _batch = std::make_shared<Batch>();
+        _batch->paths.reserve(batch->paths.capacity());
+        _batch->items.reserve(batchSize);
+        _queue.async([this, batch = std::move(batch)] {
+            {
+                std::lock_guard lock(_failureMutex);
+                if (_failure)
+                    return;
+            }
+            try {
+                build(*batch);
+            } catch (...) {
+                std::lock_guard lock(_failureMutex);
+                _failure = std::current_exception();
+            }
+        });
+    }
+
+    void build(const Batch& batch) {
+        std::string url;
+        std::size_t start = 0;
+        for (const Item& item : batch.items) {
+            url.assign(batch.paths, start, item.pathEnd - start);
+            start = item.pathEnd;
+            if (item.isFolder)
+                _reader.processDirectory(url, item.attributes);
+            else
+                _reader.processFile(url, item.attributes, item.kind);
+        }
+    }
+
+    FinderCatalogHelper& _reader;
+    DispatchQueue _queue;
+    std::shared_ptr<Batch> _batch;
+    std::mutex _failureMutex;
+    std::exception_ptr _failure;
+};
 
 std::shared_ptr<FinderCatalogHelper>
 FinderCatalogHelper::make(const std::string& path, const CatalogHelperConfiguration& configuration) {
@@ -49,13 +152,16 @@ void FinderCatalogHelper::resetContent() {
 bool FinderCatalogHelper::Load(CatalogLoadingHint hint) {
     resetContent();
     if (hint == CatalogLoadingHint::standard) {
+        RecordBuilder builder(*this);
+        // The kind is told here, on the walk's thread, which keeps the answers of the extensions.
         scanHierarchy(
-            [this](const std::string& url, const meta_utilities::FileAttributes& attributes) {
-                processFile(url, attributes);
+            [&](const std::string& url, const meta_utilities::FileAttributes& attributes) {
+                builder.add(url, attributes, false, fileKind(url));
             },
-            [this](const std::string& url, const meta_utilities::FileAttributes& attributes) {
-                processDirectory(url, attributes);
+            [&](const std::string& url, const meta_utilities::FileAttributes& attributes) {
+                builder.add(url, attributes, true, {});
             });
+        builder.finish();
         try {
             _integritySnapshot = FinderCatalogIntegrity::load(_url);
         } catch (const std::exception&) {
@@ -99,8 +205,8 @@ void FinderCatalogHelper::processDirectory(const std::string& url,
 }
 
 void FinderCatalogHelper::processFile(const std::string& url,
-                                      const meta_utilities::FileAttributes& attributes) {
-    const auto kind = fileKind(url);
+                                      const meta_utilities::FileAttributes& attributes,
+                                      const FileKind& kind) {
     const auto id = std::to_string(attributes.fileNumber);
     auto parent = parentIdentity(url);
     if (kind.image != ImageType::Unknown) {

@@ -8,6 +8,9 @@
 // last stored in the root's ".quor-integrity.json", against which change detection compares. The
 // reader writes that file only when saveIntegrityFile() is called, and only after a standard load.
 //
+// A standard load builds the records on one serial queue of its own beside the walk, in the walk's
+// order, and returns once they are all built; the reader is still used from one thread at a time.
+//
 // Change questions that the stored record's dates cannot answer (the date asked about lies outside
 // the window between the stored record and the current load) answer "cannot tell": none for the
 // sets, true for needsSync and hasModifiedStructure, so the caller reads the catalog again.
@@ -84,8 +87,12 @@ protected:
                         FinderCatalogIntegrity integrity);
 
 private:
+    class RecordBuilder;
+
     void resetContent();
-    void processFile(const std::string& url, const meta_utilities::FileAttributes& attributes);
+    // Both run in the walk's order on the records' queue during a standard load.
+    void processFile(const std::string& url, const meta_utilities::FileAttributes& attributes,
+                     const FileKind& kind);
     void processDirectory(const std::string& url, const meta_utilities::FileAttributes& attributes);
     std::string parentIdentity(const std::string& url) const;
     const FinderCatalogIntegrity::File*
