@@ -2,8 +2,9 @@
 
 // The figure a benchmark is judged by, for the table `make bench` ends with. Each call prints one line
 // to standard error and, when QUOR_BENCH_TARGETS names a file, appends the same line there:
-//   quor-target|<program> <benchmark>|<figure>|<min>|<median>|<max>|<at most or at least>|<target>|<met>
-// A figure of one measurement passes the same value as min, median and max. The median decides.
+//   quor-target|<program>|<figure>|<min>|<median>|<max>|<at most or at least>|<target>|<met>
+// A figure of one measurement passes the same value as min, median and max. The median decides. The
+// figure's name tells it apart from the program's other figures (the library gives no benchmark name).
 
 #include <benchmark/benchmark.h>
 
@@ -47,10 +48,10 @@ inline void reportTarget(benchmark::State& state, std::string_view figure, const
     const bool met = targetMet(spread, goal, target);
     state.counters[std::string(figure)] = spread.median;
     char line[512];
-    std::snprintf(line, sizeof line, "quor-target|%s %s|%.*s|%.4g|%.4g|%.4g|%s|%.4g|%s\n",
-                  program_invocation_short_name, state.name().c_str(), static_cast<int>(figure.size()),
-                  figure.data(), spread.min, spread.median, spread.max,
-                  goal == Goal::atMost ? "at most" : "at least", target, met ? "yes" : "NO");
+    std::snprintf(line, sizeof line, "quor-target|%s|%.*s|%.4g|%.4g|%.4g|%s|%.4g|%s\n",
+                  program_invocation_short_name, static_cast<int>(figure.size()), figure.data(), spread.min,
+                  spread.median, spread.max, goal == Goal::atMost ? "at most" : "at least", target,
+                  met ? "yes" : "NO");
     std::fputs(line, stderr);
     if (const char* path = std::getenv("QUOR_BENCH_TARGETS"); path && *path) {
         if (std::FILE* file = std::fopen(path, "a")) {
