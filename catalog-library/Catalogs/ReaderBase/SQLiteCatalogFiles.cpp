@@ -101,8 +101,12 @@ constexpr unsigned parallelCopyThreads = 4;
 // shrunk: the caller's look at its state tells).
 bool copyInParallel(int in, int out, off_t size, const fs::path& source, const fs::path& target) {
     // The system call itself: the C library's stand-in would write the whole file once more.
-    if (::fallocate(out, 0, 0, size) != 0)
+    if (::fallocate(out, 0, 0, size) != 0) {
+        // Whatever part of the room it set aside goes again.
+        if (::ftruncate(out, 0) != 0)
+            throwSystemError("cannot write the copy of the catalog file", target, errno);
         return false;
+    }
     void* mapping =
         ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, out, 0);
     if (mapping == MAP_FAILED) {
@@ -110,6 +114,17 @@ bool copyInParallel(int in, int out, off_t size, const fs::path& source, const f
             throwSystemError("cannot write the copy of the catalog file", target, errno);
         return false;
     }
+    // Let go also when a thread cannot be started.
+    struct Unmap {
+        void* mapping;
+        std::size_t size;
+        ~Unmap() { now(); }
+        void now() {
+            if (mapping != nullptr)
+                ::munmap(mapping, size);
+            mapping = nullptr;
+        }
+    } unmap{mapping, static_cast<std::size_t>(size)};
     char* bytes = static_cast<char*>(mapping);
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, parallelCopyThreads);
     const off_t part = ((size / threads) + 0xFFFF) & ~off_t{0xFFFF};
@@ -138,7 +153,7 @@ bool copyInParallel(int in, int out, off_t size, const fs::path& source, const f
                 ends[t] = at;
             });
     }
-    ::munmap(mapping, static_cast<std::size_t>(size));
+    unmap.now();
     for (const int error : errors)
         if (error != 0)
             throwSystemError("cannot read the catalog file", source, error);
