@@ -14,6 +14,7 @@
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Localization/Localized.h"
+#include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -147,10 +148,14 @@ void BM_ConvertIntoPhotosAgainstBareInserts(benchmark::State& state) {
         }
     }
     state.counters["rows"] = static_cast<double>(rows.total);
-    state.counters["versions/s"] = static_cast<double>(kVersions) / bench::median(convertSeconds);
+    std::vector<double> rates;
+    for (const double seconds : convertSeconds)
+        rates.push_back(static_cast<double>(kVersions) / seconds);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_median"] = bench::median(ratios);
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    quor::bench::reportTarget(state, "versions/s", quor::bench::Spread::of(rates), quor::bench::Goal::atLeast,
+                              2000);
 }
 
 BENCHMARK(BM_ConvertIntoPhotosAgainstBareInserts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

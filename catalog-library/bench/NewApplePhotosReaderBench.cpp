@@ -1,6 +1,8 @@
 // The current Photos reader loading a generated library of 100,000 assets (the macOS 13.5 schema with
 // its indexes; 90,000 photos and 10,000 videos with their additional attributes, 1,000 albums, 500
-// import sessions, 2,000 keywords with one tag per asset, 20,000 faces of 200 persons, two volumes),
+// import sessions, 2,000 keywords with one tag per asset, 20,000 faces of 200 persons, two volumes), in
+// WAL mode as every real library is: its "-wal" and "-shm" lie beside it and its last 50 albums are
+// only in the log, so the reader works on a private copy of the live library as it does on a real one,
 // against the bare sqlite3 run of the same statements of the load's nine steps (each row stepped and
 // every column read, nothing kept). The two run in alternating pairs in one process; the ratio of each
 // pair is the reader's time over the peer's (target: at most 1.5), reported as its minimum, median
@@ -19,8 +21,10 @@
 // seven count statements run bare (target: at most 1.5).
 
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
+#include "catalog-library/Catalogs/ReaderBase/SQLiteCatalogFiles.h"
 #include "catalog-library/tests/Families/Photos/PhotosAdjustmentPlists.h"
 #include "catalog-library/tests/support/PhotosLibraryBuilder.h"
+#include "core/bench/support/BenchTargets.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "database/Database.h"
 
@@ -53,6 +57,8 @@ constexpr int pairCount = 9;
 // Every tenth photo has a render plist.
 constexpr int plistEvery = 10;
 constexpr int historyRows = 1'000'000;
+// Albums written last, found only in the library's "-wal".
+constexpr int walAlbumCount = 50;
 
 // A canonical uuid text for asset i: the reader reads only rows whose uuid is a UUID.
 std::string assetUuid(int i) {
@@ -70,6 +76,8 @@ struct BenchLibrary {
         quor::testing::PhotosLibraryBuilder builder(
             folder.path(), fs::path(QUOR_TEST_DATA_DIR) / "Test-Empty-Library-Ventura-13-5.photoslibrary");
         library = builder.library();
+        // Real libraries are in WAL mode, with their "-wal" and "-shm" beside them.
+        builder.walMode();
         auto& db = builder.db();
         const auto asset = builder.entity("Asset");
         const auto attributes = builder.entity("AdditionalAssetAttributes");
@@ -126,7 +134,18 @@ struct BenchLibrary {
             }
         });
         builder.db().execute("ANALYZE");
+        // The last rows only in the log, as a live library holds them: automatic checkpoints kept the
+        // log at its usual bound, and closing leaves it (and the "-shm") as the application does.
+        db.execute("PRAGMA wal_autocheckpoint = 0");
+        db.inTransaction(quor::TransactionKind::immediate, [&](quor::Database& d) {
+            for (int i = 1; i <= walAlbumCount; ++i)
+                d.execute("INSERT INTO ZGENERICALBUM (Z_ENT, Z_OPT, ZKIND, ZTRASHEDSTATE, ZTITLE, ZUUID, "
+                          "ZPARENTFOLDER) VALUES (?, 1, 2, 0, ?, ?, 1)",
+                          {album, fmt::format("Recent album {}", i), fmt::format("RECENT-{:08}", i)});
+        });
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         builder.close();
+        requireLiveLog();
 
         // The render plists of every tenth photo, where the library keeps them.
         const std::string document = quor::testing::photosAdjustmentDocument(
@@ -143,7 +162,8 @@ struct BenchLibrary {
         }
 
         // The statements of the load as the library names its tables, with their arguments.
-        quor::Database read(builder.database());
+        // Read only: a connection that may write would move the log into the main file on closing.
+        quor::Database read(builder.database(), quor::sqlite_catalog_files::readOnlySourceConfiguration());
         const auto schema = quor::NewApplePhotosSchema::resolve(read);
         const auto add = [&](Q query, std::vector<quor::DatabaseValue> values = {}) {
             statements.push_back(schema.text(query));
@@ -174,6 +194,14 @@ struct BenchLibrary {
         edited = "SELECT " + quor::new_apple_photos::ZEDITEDIPTCATTRIBUTES::selectionSQL() +
                  " FROM ZEDITEDIPTCATTRIBUTES WHERE ZASSETATTRIBUTES = (SELECT ZADDITIONALATTRIBUTES FROM " +
                  table + " WHERE Z_PK = ?) LIMIT 1";
+    }
+
+    // The bench measures a live library: its log must hold rows, on every side of every pair.
+    void requireLiveLog() const {
+        const auto wal = library / "database" / "Photos.sqlite-wal";
+        std::error_code error;
+        if (fs::file_size(wal, error) == 0 || error)
+            throw std::runtime_error("the library's log is gone: the library is no longer live");
     }
 
     std::string mastersCount, masters, videosCount, videos, version, keywords, sessions, extended, edited;
@@ -221,6 +249,9 @@ double readerSeconds() {
     if (reader->imageAssetsUUIDToPK().size() != static_cast<std::size_t>(photoCount) ||
         reader->detectedFacesByAsset().size() != static_cast<std::size_t>(assetCount / 5))
         throw std::runtime_error("the reader did not read the library");
+    if (reader->albumIds().size() != static_cast<std::size_t>(1000 + walAlbumCount))
+        throw std::runtime_error("the reader did not read the albums only the log holds");
+    benchLibrary().requireLiveLog();
     return seconds;
 }
 
@@ -280,6 +311,8 @@ void runPairs(benchmark::State& state, Ours ours, Theirs theirs) {
     state.counters["ratioMin"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratioMedian"] = median(ratios);
     state.counters["ratioMax"] = *std::max_element(ratios.begin(), ratios.end());
+    quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
+                              1.5);
 }
 
 void BM_PhotosLoadAgainstBareSQLite(benchmark::State& state) {

@@ -25,6 +25,10 @@ public:
 
     std::vector<VolumeResourceValues> mountedVolumes() const override { return _volumes; }
     bool fileExists(const std::filesystem::path& path) const override { return _provider.fileExists(path); }
+    // The snapshot's volumes, not copied for each question.
+    std::optional<VolumeResourceValues> resourceValues(const std::filesystem::path& path) const override {
+        return resourceValuesAmong(path, &_volumes);
+    }
 
     // PathMapping's answers over the snapshot, each volume name looked up once: the mount point of
     // the volume with that name, and a path as this machine opens it. Safe from several threads.

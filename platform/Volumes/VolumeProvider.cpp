@@ -94,6 +94,12 @@ bool hasOption(const char* options, std::string_view wanted) {
 } // namespace
 
 std::optional<VolumeResourceValues> VolumeProvider::resourceValues(const fs::path& path) const {
+    return resourceValuesAmong(path, nullptr);
+}
+
+std::optional<VolumeResourceValues>
+VolumeProvider::resourceValuesAmong(const fs::path& path,
+                                    const std::vector<VolumeResourceValues>* volumes) const {
     const std::string text = path.generic_string();
     if (text.empty() || text[0] != '/')
         return std::nullopt;
@@ -110,16 +116,23 @@ std::optional<VolumeResourceValues> VolumeProvider::resourceValues(const fs::pat
     if (normal.size() > 1 && normal.back() == '/')
         normal.pop_back();
 
-    std::optional<VolumeResourceValues> best;
+    std::vector<VolumeResourceValues> read;
+    if (volumes == nullptr) {
+        read = mountedVolumes();
+        volumes = &read;
+    }
+    const VolumeResourceValues* best = nullptr;
     std::size_t bestLength = 0;
-    for (auto& volume : mountedVolumes()) {
-        const std::string mountPoint = volume.mountPoint.generic_string();
+    for (const auto& volume : *volumes) {
+        const std::string& mountPoint = volume.mountPoint.native();
         if (liesWithin(normal, mountPoint) && (!best || mountPoint.size() >= bestLength)) {
             bestLength = mountPoint.size();
-            best = std::move(volume);
+            best = &volume;
         }
     }
-    return best;
+    if (best == nullptr)
+        return std::nullopt;
+    return *best;
 }
 
 const VolumeProvider& VolumeProvider::system() {

@@ -54,6 +54,13 @@ public:
 
     // The provider of this machine, made on first use.
     static const VolumeProvider& system();
+
+protected:
+    // resourceValues() over `volumes` when given (the mount table read once by the caller), over
+    // mountedVolumes() otherwise.
+    std::optional<VolumeResourceValues>
+    resourceValuesAmong(const std::filesystem::path& path,
+                        const std::vector<VolumeResourceValues>* volumes) const;
 };
 
 // The provider over this machine's mount table.

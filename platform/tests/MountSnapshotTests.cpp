@@ -72,3 +72,39 @@ TEST(MountSnapshot, keepsTheVolumesOfItsMomentAndTheNextSnapshotSeesNewOnes) {
     EXPECT_EQ(after.resolve("/Volumes/Photos/a.jpg"), "/Volumes/Photos/a.jpg");
     EXPECT_EQ(after.resolve("/Volumes/Card/b.jpg"), "/media/ann/Card/b.jpg");
 }
+
+// A writer asks the volume of every file it refers to: the snapshot answers as its provider does, the
+// innermost mount holding the file and the Mac form of a path included, without reading the table.
+TEST(MountSnapshot, answersTheVolumeOfAFileAsItsProviderWithoutReadingTheTableAgain) {
+    CountingProvider provider;
+    provider.volumes = {FakeVolumeProvider::volume("/", "Main"),
+                        FakeVolumeProvider::volume("/media/ann/Photos", "Photos"),
+                        FakeVolumeProvider::volume("/media/ann/Photos/inner", "Inner"),
+                        FakeVolumeProvider::volume("/media/ann/PhotosOld", "Old")};
+    provider.existingFiles = {"/home/ann/a.jpg",           "/media/ann/Photos/b.jpg",
+                              "/media/ann/Photos/inner/c", "/media/ann/PhotosOld/d.jpg",
+                              "/media/ann/Photos",         "/media/ann/Photos/inner"};
+    const MountSnapshot snapshot(provider);
+    const char* paths[] = {"/home/ann/a.jpg",
+                           "/media/ann/Photos/b.jpg",
+                           "/media/ann/Photos/inner/c",
+                           "/media/ann/PhotosOld/d.jpg",
+                           "/Volumes/Photos/b.jpg",
+                           "/Volumes/Photos",
+                           "/Volumes/Inner",
+                           "/media/ann/Photos/none",
+                           "relative/a.jpg",
+                           ""};
+    std::vector<std::optional<VolumeResourceValues>> expected;
+    for (const char* path : paths)
+        expected.push_back(provider.resourceValues(path));
+    provider.reads = 0;
+    for (std::size_t i = 0; i < std::size(paths); ++i)
+        EXPECT_EQ(snapshot.resourceValues(paths[i]), expected[i]) << paths[i];
+    EXPECT_EQ(provider.reads, 0);
+    ASSERT_TRUE(expected[2]);
+    EXPECT_EQ(expected[2]->volumeName, "Inner");
+    ASSERT_TRUE(expected[3]);
+    EXPECT_EQ(expected[3]->volumeName, "Old");
+    EXPECT_FALSE(expected[7]);
+}

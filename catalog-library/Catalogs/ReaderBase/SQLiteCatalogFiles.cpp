@@ -13,8 +13,11 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +88,88 @@ int openSourceForReading(const fs::path& path) {
     return fd;
 }
 
+// From this size on a file is copied by several threads at once.
+constexpr off_t parallelCopySize = off_t{32} << 20;
+constexpr unsigned parallelCopyThreads = 4;
+
+// Copies the `size` first bytes of `in` into `out` at once, when the copy's file system can set
+// their room aside first: several threads read parts of the source straight into a mapping of the
+// copy (writes to one file through write() take turns, faults on a mapping do not). The source is
+// only ever read with pread(), so a failing source disk is an error, never a signal; the copy's
+// room is allocated before its mapping is touched. False, with nothing copied, when the copy's file
+// system does not allow it; the bytes copied are the file's size then (the source may have
+// shrunk: the caller's look at its state tells).
+bool copyInParallel(int in, int out, off_t size, const fs::path& source, const fs::path& target) {
+    // The system call itself: the C library's stand-in would write the whole file once more.
+    if (::fallocate(out, 0, 0, size) != 0) {
+        // Whatever part of the room it set aside goes again.
+        if (::ftruncate(out, 0) != 0)
+            throwSystemError("cannot write the copy of the catalog file", target, errno);
+        return false;
+    }
+    void* mapping =
+        ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, out, 0);
+    if (mapping == MAP_FAILED) {
+        if (::ftruncate(out, 0) != 0)
+            throwSystemError("cannot write the copy of the catalog file", target, errno);
+        return false;
+    }
+    // Let go also when a thread cannot be started.
+    struct Unmap {
+        void* mapping;
+        std::size_t size;
+        ~Unmap() { now(); }
+        void now() {
+            if (mapping != nullptr)
+                ::munmap(mapping, size);
+            mapping = nullptr;
+        }
+    } unmap{mapping, static_cast<std::size_t>(size)};
+    char* bytes = static_cast<char*>(mapping);
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, parallelCopyThreads);
+    const off_t part = ((size / threads) + 0xFFFF) & ~off_t{0xFFFF};
+    std::vector<int> errors(threads, 0);
+    std::vector<off_t> ends(threads, 0);
+    {
+        std::vector<std::jthread> workers;
+        for (unsigned t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                const off_t begin = std::min(size, part * static_cast<off_t>(t));
+                const off_t end = t + 1 == threads ? size : std::min(size, begin + part);
+                off_t at = begin;
+                while (at < end) {
+                    const auto chunk = static_cast<std::size_t>(std::min<off_t>(end - at, off_t{1} << 20));
+                    const ssize_t count = ::pread(in, bytes + at, chunk, at);
+                    if (count < 0 && errno == EINTR)
+                        continue;
+                    if (count < 0) {
+                        errors[t] = errno;
+                        break;
+                    }
+                    if (count == 0)
+                        break;
+                    at += count;
+                }
+                ends[t] = at;
+            });
+    }
+    unmap.now();
+    for (const int error : errors)
+        if (error != 0)
+            throwSystemError("cannot read the catalog file", source, error);
+    // A source that shrank meanwhile: the copy ends where the reading did (and is taken again).
+    for (unsigned t = 0; t < threads; ++t) {
+        const off_t begin = std::min(size, part * static_cast<off_t>(t));
+        const off_t end = t + 1 == threads ? size : std::min(size, begin + part);
+        if (ends[t] < end) {
+            if (::ftruncate(out, ends[t]) != 0)
+                throwSystemError("cannot write the copy of the catalog file", target, errno);
+            break;
+        }
+    }
+    return true;
+}
+
 // Copies `source` to the new file `target` (owner read and write only, never replacing anything)
 // with plain reads of the source. False, with nothing written, when the source no longer exists.
 bool copyFileBytes(const fs::path& source, const fs::path& target) {
@@ -94,9 +179,19 @@ bool copyFileBytes(const fs::path& source, const fs::path& target) {
     if (in.fd < 0)
         throwSystemError("cannot open the catalog file for reading", source, errno);
     FileDescriptor out(
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+        ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (out.fd < 0)
         throwSystemError("cannot create the copy of the catalog file", target, errno);
+    struct stat info {};
+    if (::fstat(in.fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= parallelCopySize &&
+        copyInParallel(in.fd, out.fd, info.st_size, source, target)) {
+        if (::close(out.fd) != 0) {
+            out.fd = -1;
+            throwSystemError("cannot write the copy of the catalog file", target, errno);
+        }
+        out.fd = -1;
+        return true;
+    }
     constexpr std::size_t bufferSize = 1 << 20;
     const auto buffer = std::make_unique<char[]>(bufferSize);
     while (true) {
@@ -126,6 +221,29 @@ bool copyFileBytes(const fs::path& source, const fs::path& target) {
     }
     out.fd = -1;
     return true;
+}
+
+// The first bytes of a write-ahead log: its magic, format, page size, checkpoint sequence, salts and
+// checksum. Its application writes them anew each time it starts the log over from its beginning;
+// empty when the file is missing or shorter.
+constexpr std::size_t walHeaderSize = 32;
+
+std::string walHeaderOf(const fs::path& path) {
+    FileDescriptor file(openSourceForReading(path));
+    if (file.fd < 0)
+        return {};
+    std::string header(walHeaderSize, '\0');
+    std::size_t done = 0;
+    while (done < header.size()) {
+        const ssize_t count =
+            ::pread(file.fd, header.data() + done, header.size() - done, static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return {};
+        done += static_cast<std::size_t>(count);
+    }
+    return header;
 }
 
 void remember(std::vector<fs::path>& written, const fs::path& file) {
@@ -220,7 +338,8 @@ CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& w
     // Only a rollback-journal database with nothing beside it is ever opened with SQLite: a
     // connection on a WAL database writes its shared-memory index (or creates the "-wal" and "-shm"
     // files), and one that finds a journal may have to roll it back.
-    const bool alone = !isInWALMode(source) && !fileExists(wal) && !fileExists(shm) && !fileExists(journal);
+    const bool walMode = isInWALMode(source);
+    const bool alone = !walMode && !fileExists(wal) && !fileExists(shm) && !fileExists(journal);
     if (alone) {
         try {
             Configuration configuration = readOnlySourceConfiguration();
@@ -256,6 +375,7 @@ CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& w
             before[i] = stateOf(files[i].first);
         if (!before[0].exists)
             throwSystemError("cannot copy the catalog file", source, ENOENT);
+        const std::string logHeader = walHeaderOf(files[1].first);
         bool vanished = false;
         for (std::size_t i = 0; i < files.size() && !vanished; ++i) {
             const auto& [from, to] = files[i];
@@ -273,6 +393,9 @@ CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& w
         stable = !vanished;
         for (std::size_t i = 0; i < files.size(); ++i)
             stable = stable && stateOf(files[i].first) == before[i];
+        // A log started over while the main file was read would leave pages of the main file that
+        // its checkpoint wrote meanwhile without their frames: a change its dates may not show.
+        stable = stable && walHeaderOf(files[1].second) == logHeader;
         if (!stable) {
             for (const auto& file : result.files) {
                 std::error_code ignored;
@@ -283,13 +406,26 @@ CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& w
     if (!stable)
         throw SourceKeptChangingError(source, result.attempts);
 
-    // Opening the copy also replays its WAL or rolls back its journal.
+    // Opening the copy also replays its WAL (checking every frame's checksum, a torn end of the log
+    // left out) or rolls back its journal, and reads its schema.
     Configuration checkConfiguration;
     checkConfiguration.foreignKeysEnabled = false;
     Database copy(destination, checkConfiguration);
     // The copy is ours and made again should the machine stop: closing this connection moves its log
     // into it without waiting for the disk.
     copy.execute("PRAGMA synchronous = OFF");
+    // In WAL mode its application writes the main file only when it moves frames of the log into it,
+    // and those frames are in the log copied after the main file (unless the log started over, which
+    // was checked above): the copy is one consistent state, and reading its schema is check enough.
+    // In the other modes the application writes the main file in place, and a copy read meanwhile may
+    // mix two states: every page is checked.
+    if (walMode && isInWALMode(destination)) {
+        copy.fetchValue<std::int64_t>("SELECT count(*) FROM sqlite_master");
+        // The log stays beside the copy, replayed once more by the next opening (a sequential read),
+        // rather than moved into it page by page now.
+        sqlite3_db_config(copy.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        return result;
+    }
     const auto problems = copy.quickCheck();
     if (!problems.empty())
         throw DatabaseError(SQLITE_CORRUPT,

@@ -13,8 +13,15 @@
 // - Companions are looked for beside the real file: a path reached through symbolic links (to the
 //   file, or to a folder above it) is resolved first, as SQLite itself does.
 // - A file copy is taken again when any source file changed while it was read (its application was
-//   writing), a bounded number of times; then it fails with SourceKeptChangingError. The copy is
-//   checked with "PRAGMA quick_check".
+//   writing) or its write-ahead log was started over meanwhile (its header changed), a bounded number
+//   of times; then it fails with SourceKeptChangingError. A large file is read by several threads at
+//   once straight into its copy's pages (plain reads of the source, never a mapping of it); a small
+//   one with plain reads and writes.
+// - The copy is checked once, as much as its mode needs: a WAL database's main file is written only
+//   by checkpoints, from frames the log copied after it still holds, so opening the copy (the log
+//   replayed, every frame's checksum checked) and reading its schema is enough, and the copy keeps its
+//   log beside it for the next opening; a database in another mode is written in place and its copy
+//   gets "PRAGMA quick_check".
 // - A rollback-journal database with nothing beside it may instead be copied with SQLite's online
 //   backup from a read-only connection, which copies one consistent state.
 
@@ -104,8 +111,8 @@ struct CopyResult {
 // Copies the database `source` (the real file, see resolvedPath) with its "-wal", "-shm" and
 // "-journal" files (the WAL at `walLocation` when the reader names one) to `destination`, which must
 // not exist. Files written are reported in `written` as they are made, so the caller can delete them
-// even when the copy fails. A file copy is checked with "PRAGMA quick_check" on the copy; a damaged
-// copy throws DatabaseError (SQLITE_CORRUPT), a source that kept changing SourceKeptChangingError.
+// even when the copy fails. A file copy is checked as above; a damaged copy throws DatabaseError
+// (SQLITE_CORRUPT or SQLITE_NOTADB), a source that kept changing SourceKeptChangingError.
 // Other failures are thrown as they come (std::filesystem::filesystem_error, DatabaseError).
 CopyResult copyDatabase(const std::filesystem::path& source,
                         const std::optional<std::filesystem::path>& walLocation,

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -417,6 +418,93 @@ TEST(GRDBDatabaseCatalogHelperTests, ACopyIsTakenAgainWhenTheSourceChangesWhileI
     ASSERT_TRUE(second->Load());
     EXPECT_EQ(lastAttempt, 2);
     EXPECT_EQ(second->itemCount(), 3);
+}
+
+// Its application moves the whole log into the main file and starts the log over while the main file
+// is read, within one tick of the clock that dates files (here: the dates put back), and the sizes stay:
+// only the log's header tells, and the copy is taken again.
+TEST(GRDBDatabaseCatalogHelperTests, ALogStartedOverWhileTheMainFileIsReadIsSeenWhenTheDatesStay) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    const auto wal = files::companion(source, files::walSuffix);
+    const auto shm = files::companion(source, files::shmSuffix);
+    makeLiveWALDatabase(source, 3);
+    const auto write = [&](const char* sql, bool startOver) {
+        Database db(source);
+        db.execute("PRAGMA wal_autocheckpoint = 0");
+        if (startOver)
+            db.forEachRow("PRAGMA wal_checkpoint(RESTART)", {}, [](const Row&) { return false; });
+        db.execute(sql);
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    };
+    // The main file holds the table; the log, its later rows.
+    write("UPDATE Item SET name = 'logged'", true);
+    auto reader = makeReader(source);
+    int lastAttempt = 0;
+    reader->copyOptions.afterReadingFile = [&](const fs::path& file, int attempt) {
+        lastAttempt = attempt;
+        if (file != source || attempt != 1)
+            return;
+        std::map<fs::path, std::pair<struct stat, std::uintmax_t>> dates;
+        for (const auto& path : {source, wal, shm}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            dates[path] = {info, fs::file_size(path)};
+        }
+        write("UPDATE Item SET name = 'started over'", true);
+        for (const auto& [path, kept] : dates) {
+            EXPECT_EQ(fs::file_size(path), kept.second) << path;
+            const struct timespec times[2] = {kept.first.st_atim, kept.first.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+    };
+    ASSERT_TRUE(reader->Load());
+    EXPECT_EQ(lastAttempt, 2);
+    EXPECT_EQ(reader->dbQueue->read([](Database& db) {
+        return fetchIntValue(db, "SELECT count(*) FROM Item WHERE name = 'started over'");
+    }),
+              3);
+}
+
+// A large catalog is copied by several threads at once: the copy holds every byte of the main file in
+// its place, and the rows only its log holds.
+TEST(GRDBDatabaseCatalogHelperTests, ALargeLiveCatalogIsCopiedWhole) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeLiveWALDatabase(source, 3);
+    {
+        Database db(source);
+        db.execute("PRAGMA wal_autocheckpoint = 0");
+        db.execute("CREATE TABLE Blob (id INTEGER PRIMARY KEY, bytes BLOB)");
+        // Thirty-four parts of a megabyte each, each of its own bytes, moved into the main file.
+        for (int i = 0; i < 34; ++i)
+            db.execute("INSERT INTO Blob (id, bytes) VALUES (?, randomblob(1048576))", {i});
+        db.forEachRow("PRAGMA wal_checkpoint(TRUNCATE)", {}, [](const Row&) { return false; });
+        db.execute("INSERT INTO Item (id, name) VALUES (4, 'logged')");
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    ASSERT_GT(fs::file_size(source), 32u << 20) << "large enough to be copied in parts";
+    const auto digest = [](Database& db) {
+        std::string all;
+        db.forEachRow("SELECT hex(substr(bytes, 1 + id * 4096, 64)) || length(bytes) FROM Blob ORDER BY id",
+                      {}, [&](const Row& row) { all += row.get<std::string>(0); });
+        return all;
+    };
+    std::string expected;
+    {
+        TestFolder scratch;
+        for (const auto& suffix : {"", "-wal"})
+            fs::copy_file(source.string() + suffix, scratch.path() / (std::string("c.db") + suffix));
+        Database copy(scratch.path() / "c.db");
+        expected = digest(copy);
+    }
+    const auto before = folderState(folder.path());
+    auto reader = makeReader(source);
+    ASSERT_TRUE(reader->Load());
+    EXPECT_EQ(reader->itemCount(), 4) << "the row of the log is read";
+    EXPECT_EQ(reader->dbQueue->read(digest), expected);
+    reader->unLoad();
+    EXPECT_EQ(folderState(folder.path()), before);
 }
 
 TEST(GRDBDatabaseCatalogHelperTests, ASourceThatKeepsChangingWhileItIsCopiedCannotBeLoaded) {

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/Families/Photos/PhotosTestLibraries.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/LiveDatabases.h"
 #include "catalog-library/tests/support/ReaderConformance.h"
 #include "database/Database.h"
 #include "platform/PropertyList/PropertyList.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <thread>
 
 using namespace quor;
@@ -126,6 +128,51 @@ TEST_F(NewApplePhotosReader, ALockFileOrAForcedCopyIsReadFromACopy) {
     auto forced = loadPhotosReader(_builder->library(), nullptr, CatalogLoadingHint::forceCopy);
     ASSERT_TRUE(forced);
     EXPECT_FALSE(forced->isReadingInPlace());
+}
+
+// A library Photos has open, or left as it does: in WAL mode, with its "-wal" and "-shm" beside it and
+// its latest rows only in the log. The reader reads them from its private copy, and nothing of the
+// library changes, dates included.
+TEST_F(NewApplePhotosReader, ALiveLibraryIsReadWithTheRowsOnlyItsLogHolds) {
+    auto& b = build();
+    b.walMode();
+    const auto early = b.album("EARLY-ALBUM", "Early");
+    b.keyword("K-EARLY", "Early");
+    b.volume("V-1", "Disk", "UUID-1");
+    b.db().forEachRow("PRAGMA wal_checkpoint(TRUNCATE)", {}, [](const Row&) { return false; });
+    b.db().execute("PRAGMA wal_autocheckpoint = 0");
+    const auto late = b.album("LATE-ALBUM", "Late");
+    b.keyword("K-LATE", "Late");
+    sqlite3_db_config(b.db().handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    b.close();
+    const fs::path database = b.database();
+    ASSERT_GT(fs::file_size(fs::path(database.string() + "-wal")), 0u);
+    ASSERT_TRUE(fs::exists(fs::path(database.string() + "-shm")));
+    {
+        // The main file alone does not hold the late rows.
+        TestFolder scratch;
+        fs::copy_file(database, scratch.path() / "main.sqlite");
+        Database mainOnly(scratch.path() / "main.sqlite");
+        EXPECT_EQ(mainOnly.fetchValue<std::int64_t>(
+                      "SELECT count(*) FROM ZGENERICALBUM WHERE ZUUID = 'LATE-ALBUM'"),
+                  0);
+    }
+    const auto before = folderState(b.library());
+
+    auto reader = loadPhotosReader(b.library(), &provider);
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(reader->isReadingInPlace());
+    EXPECT_EQ(reader->albumUUIDToPK(),
+              (std::map<std::string, std::int64_t>{{"EARLY-ALBUM", early}, {"LATE-ALBUM", late}}));
+    EXPECT_TRUE(reader->loadedKeywords()->keyword(std::string("K-EARLY")));
+    EXPECT_TRUE(reader->loadedKeywords()->keyword(std::string("K-LATE")));
+    reader->unLoad();
+    EXPECT_EQ(folderState(b.library()), before) << "nothing of the library may change, dates included";
+
+    ReaderConformance kit;
+    kit.loadReader = [&] { return std::static_pointer_cast<CatalogHelper>(loadPhotosReader(b.library())); };
+    EXPECT_EQ(checkReaderConformance(kit), std::vector<std::string>{});
+    EXPECT_EQ(folderState(b.library()), before);
 }
 
 TEST_F(NewApplePhotosReader, TheFactoryMakesThisReaderForACurrentLibrary) {

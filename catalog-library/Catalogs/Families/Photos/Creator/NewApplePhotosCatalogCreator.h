@@ -25,6 +25,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCreatorTypes.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "platform/Volumes/MountSnapshot.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -87,6 +88,10 @@ public:
     // The keyword rows the export's tasks look titles up in (NewApplePhotosTaskContext.h).
     const std::shared_ptr<NewApplePhotosKeywordRows>& keywordRows() const { return _keywordRows; }
 
+    // The machine's volumes as the export's run found them when it started (the mount table is read
+    // once per run, not once per master); this machine's provider outside a run.
+    const VolumeProvider& volumes() const { return _mounts ? *_mounts : VolumeProvider::system(); }
+
     // ----- The export's per-object work (NewApplePhotosExportMedia.cpp), on the export's thread
 
     // A master of the source: refused with an issue (no path, file missing, excluded kind), skipped
@@ -148,6 +153,8 @@ private:
     // far, and every destination path taken.
     std::map<std::string, std::string> _copiedMasters;
     std::set<std::string> _plannedCopies;
+    // Taken when a run starts and kept until the next one, so that the tasks it filed can ask it.
+    std::unique_ptr<const MountSnapshot> _mounts;
 };
 
 } // namespace quor

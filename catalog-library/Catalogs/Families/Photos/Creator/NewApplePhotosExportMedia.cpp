@@ -103,7 +103,7 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
         // The file must be copied and cannot be: the photo is not in the library. Its row is the
         // report's one line for it, and it and its versions count as not carried over (no mismatch
         // line besides).
-        const auto volume = CatalogVolume::make(*path, true);
+        const auto volume = CatalogVolume::make(*path, true, volumes());
         if (master->fileIsReference() && _options.copyReferencedMasterFiles && volume && volume->isOnline()) {
             creatorResult.addLoss(
                 CatalogObjectType::master, CatalogCreatorIssueCategory::catalogContent,
@@ -247,7 +247,7 @@ void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionD
     }
 
     coordinator.add(NewApplePhotosMasterAndVersionTask(version, embed), CoordinatorTaskType::coreTask);
-    coordinator.add(NewApplePhotosInternalResAndBookmarkTask(version, !embed),
+    coordinator.add(NewApplePhotosInternalResAndBookmarkTask(version, !embed, volumes()),
                     CoordinatorTaskType::postFileTask);
 }
 
@@ -285,7 +285,7 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
         coordinator.add(FileManagerCopyItemTask(*path, destination), CoordinatorTaskType::coreTask);
     }
     coordinator.add(NewApplePhotosMasterAndVersionTask(video, embed), CoordinatorTaskType::coreTask);
-    coordinator.add(NewApplePhotosInternalResAndBookmarkTask(video, !embed),
+    coordinator.add(NewApplePhotosInternalResAndBookmarkTask(video, !embed, volumes()),
                     CoordinatorTaskType::postFileTask);
 }
 

@@ -194,7 +194,8 @@ void fileMastersAndVersions(PhotosExport& run) {
         const auto helper = run.folderHelper(*run.creator.masterFolderURL());
         const bool copyReferenced = run.options.copyReferencedMasterFiles;
         if (copyReferenced)
-            if (const auto volume = CatalogVolume::make(*run.creator.masterFolderURL(), false))
+            if (const auto volume =
+                    CatalogVolume::make(*run.creator.masterFolderURL(), false, run.creator.volumes()))
                 run.file(NewApplePhotosVolumeTask(*volume));
         // One volume row per volume holding referenced masters; the volume task registers it when it
         // runs, so the volumes filed here are remembered here.
@@ -208,7 +209,7 @@ void fileMastersAndVersions(PhotosExport& run) {
             const auto fileName = master->fileName();
             const auto path = master->masterPath();
             if (path && !copyReferenced) {
-                if (const auto volume = CatalogVolume::make(*path, false);
+                if (const auto volume = CatalogVolume::make(*path, false, run.creator.volumes());
                     volume && !run.generator.entity(volume->volumeUUID(), "ZFILESYSTEMVOLUME") &&
                     volumesFiled.insert(volume->volumeUUID()).second)
                     run.file(NewApplePhotosVolumeTask(*volume));
@@ -388,6 +389,7 @@ CreatorPasses NewApplePhotosCatalogCreator::exportPasses(CreatorRun& run) {
         throw CatalogCreatorError::inconsistentState();
     _copiedMasters.clear();
     _plannedCopies.clear();
+    _mounts = std::make_unique<const MountSnapshot>();
     return passesOver(std::make_shared<PhotosExport>(*this, run),
                       {
                           {"start", fileStart},

@@ -46,8 +46,9 @@ public:
     const std::shared_ptr<const CatalogObject> catalogObject;
     // The master stays outside the library.
     const bool shouldCreateBookMark;
-    // By lower-case extension; an extension in another case finds no entry.
-    const std::map<std::string, TypeAssociatedData> typeAssociatedData;
+    // By lower-case extension; an extension in another case finds no entry. One table for every
+    // task (a filed task waits for the file phase, and there is one per version).
+    const std::map<std::string, TypeAssociatedData>& typeAssociatedData;
 
     std::string description() const override { return "NewApplePhotosBookmarkCreationTask"; }
     std::string debugDescription() const override;
