@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/ReaderBase/DatabaseCopyDecision.h"
 #include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "core/Localization/Localized.h"
@@ -168,14 +169,7 @@ std::optional<fs::path> NewApplePhotosCatalogHelper::lockFileUrl() const {
 }
 
 bool NewApplePhotosCatalogHelper::shouldCopyDatabase(CatalogLoadingHint hint) {
-    switch (hint) {
-    case CatalogLoadingHint::forceCopy:
-        return true;
-    case CatalogLoadingHint::failable:
-        return false;
-    default:
-        return isCurrentlyOpenInApp();
-    }
+    return database_copy::readsCopy(hint, [this] { return isCurrentlyOpenInApp(); });
 }
 
 std::string NewApplePhotosCatalogHelper::getCatalogName() const {
