@@ -55,13 +55,15 @@ std::string folderPath(std::string_view mountPoint, std::string_view folder);
 
 } // namespace luminar_rules
 
-// The JSON description of a volume (`volumes.info_wide_ch`), as Luminar writes it.
+// The JSON description of a volume (`volumes.info_wide_ch`), as Luminar writes it (and so the writer).
 struct LuminarVolumeInfo {
     static constexpr std::string_view mountPointKey = "kMountPointSerializationKey";
     static constexpr std::string_view volumeUUIDKey = "kVolumeUUIDSerializationKey";
     static constexpr std::string_view bsdNameKey = "kBSDNameSerializationKey";
     static constexpr std::string_view internalKey = "kIsInternalSerializationKey";
     static constexpr std::string_view ejectableKey = "kEjectableSerializationKey";
+    // Written by the writer, never read ("Sensetive" as Luminar spells it).
+    static constexpr std::string_view keySensitiveKey = "kIsKeySensetiveSerializationKey";
     // Texts longer, or nested deeper, are not read (they are no volume description).
     static constexpr std::size_t maximumBytes = 64 * 1024;
     static constexpr std::size_t maximumDepth = 32;

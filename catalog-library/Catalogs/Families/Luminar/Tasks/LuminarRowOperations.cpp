@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
@@ -229,25 +230,26 @@ namespace {
 // What the provider (or, for a volume it does not know, the path's form) says of the volume holding
 // `path`; false when no volume can be made of it.
 bool describeVolume(Json& description, const std::string& path, const VolumeProvider& provider) {
-    description[kIsKeySensitiveKey] = false;
+    description[LuminarVolumeInfo::keySensitiveKey] = false;
     if (const auto values = provider.resourceValues(path)) {
-        description[kMountPointKey] = values->mountPoint.generic_string();
-        description[kIsInternalKey] = values->volumeIsInternal.value_or(false);
+        description[LuminarVolumeInfo::mountPointKey] = values->mountPoint.generic_string();
+        description[LuminarVolumeInfo::internalKey] = values->volumeIsInternal.value_or(false);
         if (values->volumeUUIDString) {
             if (auto uuid = canonicalUUID(*values->volumeUUIDString))
-                description[kVolumeUUIDKey] = *uuid;
+                description[LuminarVolumeInfo::volumeUUIDKey] = *uuid;
         }
-        description[kEjectableKey] = values->volumeIsEjectable.value_or(false);
+        description[LuminarVolumeInfo::ejectableKey] = values->volumeIsEjectable.value_or(false);
         if (values->deviceName)
-            description[kBSDNameKey] = *values->deviceName;
+            description[LuminarVolumeInfo::bsdNameKey] = *values->deviceName;
         return true;
     }
     const auto volume = CatalogVolume::make(path, true, provider);
     if (!volume)
         return false;
-    description[kMountPointKey] = removingTrailingSlashes(volume->volumeURL().generic_string()).empty()
-                                      ? std::string("/")
-                                      : removingTrailingSlashes(volume->volumeURL().generic_string());
+    description[LuminarVolumeInfo::mountPointKey] =
+        removingTrailingSlashes(volume->volumeURL().generic_string()).empty()
+            ? std::string("/")
+            : removingTrailingSlashes(volume->volumeURL().generic_string());
     return true;
 }
 
@@ -302,7 +304,7 @@ std::string trimmingOuterSlashes(std::string_view path) {
 }
 
 std::string pathInVolume(const std::string& fullFolderPath, const Json& volumeInfoJSON) {
-    const auto mount = volumeInfoJSON.find(kMountPointKey);
+    const auto mount = volumeInfoJSON.find(LuminarVolumeInfo::mountPointKey);
     if (mount == volumeInfoJSON.end() || !mount->is_string())
         return fullFolderPath;
     const std::string base = unescapingSlashes(mount->get<std::string>());
@@ -321,7 +323,7 @@ std::string folderKey(const std::string& fullFolderPath, const Json& volumeInfoJ
 
 std::optional<GenericEntity> getAndInsertVolume(Database& db, const Json& volumeInfoJSON,
                                                 GenericEntityGenerator& generator, TaskFilings& filings) {
-    const auto mount = volumeInfoJSON.find(kMountPointKey);
+    const auto mount = volumeInfoJSON.find(LuminarVolumeInfo::mountPointKey);
     const std::string reference = mount != volumeInfoJSON.end() && mount->is_string()
                                       ? unescapingSlashes(mount->get<std::string>())
                                       : std::string("/?");

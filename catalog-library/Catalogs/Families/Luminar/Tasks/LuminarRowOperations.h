@@ -36,14 +36,6 @@ class VolumeProvider;
 
 namespace luminar_rows {
 
-// The keys of a volume description ("Sensetive" as Luminar spells it).
-inline constexpr std::string_view kIsInternalKey = "kIsInternalSerializationKey";
-inline constexpr std::string_view kIsKeySensitiveKey = "kIsKeySensetiveSerializationKey";
-inline constexpr std::string_view kMountPointKey = "kMountPointSerializationKey";
-inline constexpr std::string_view kVolumeUUIDKey = "kVolumeUUIDSerializationKey";
-inline constexpr std::string_view kBSDNameKey = "kBSDNameSerializationKey";
-inline constexpr std::string_view kEjectableKey = "kEjectableSerializationKey";
-
 // The description of the volume holding `path` (a file or a folder): its mount point here, and,
 // when the provider knows the volume, whether it is internal and ejectable, its file-system UUID
 // (upper-case, only when it reads as 128 bits) and its block device's name. A volume that is not
