@@ -142,6 +142,9 @@ function(quor_benchmark)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
     # Benchmarks that stand on the tests' support code find the module's test data as the tests do.
     quor_data_dir_source(${ARG_NAME} ${CMAKE_CURRENT_SOURCE_DIR}/../tests/data)
+    # Built in the test build too (CI checks that they compile there); without the libraries' debug
+    # sections each would weigh hundreds of megabytes for nothing a benchmark needs.
+    target_link_options(${ARG_NAME} PRIVATE -Wl,--strip-debug)
     quor_warnings(${ARG_NAME})
     add_dependencies(quor-benchmarks ${ARG_NAME})
 endfunction()
