@@ -5,9 +5,9 @@
 // database, read back beforehand and inserted by one prepared statement per table in one transaction
 // per database on fresh copies of the prepared empty ones, and every state file it wrote, the same
 // bytes written with one write each into a fresh History folder in a bare loop. The two sides
-// alternate in pairs (ours first, then the bare side first, ...); reported are the conversion's
-// versions per second, the ratio to the inserts alone ("ratio") and the ratio to the inserts and the
-// files together ("ratio_to_floor", the figure the export is judged by), each as min, median and max.
+// alternate in pairs (ours first, then the bare side first, ...), each after an untimed sync; reported are
+// the conversion's versions per second, the ratio to the inserts alone ("ratio") and the ratio to the inserts
+// and the files together ("ratio_to_floor", the figure the export is judged by), each as min, median and max.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -221,16 +221,22 @@ void BM_ConvertIntoLuminarAIAgainstBareInserts(benchmark::State& state) {
         fs::remove_all(folder);
         return std::pair{inserting, writing};
     };
+    // Each side starts with what the other wrote on disk, untimed: the 1.7 GB of state files one side
+    // leaves dirty would otherwise be written back during the other's time.
+    const auto settled = [](auto side) {
+        ::sync();
+        return side();
+    };
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair, ++run) {
             double converting = 0;
             std::pair<double, double> peer;
             if (pair % 2 == 0) {
-                converting = ours();
-                peer = bare();
+                converting = settled(ours);
+                peer = settled(bare);
             } else {
-                peer = bare();
-                converting = ours();
+                peer = settled(bare);
+                converting = settled(ours);
             }
             convertSeconds.push_back(converting);
             ratios.push_back(converting / peer.first);
