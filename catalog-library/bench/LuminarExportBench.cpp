@@ -1,11 +1,13 @@
 // A generated source of 100,000 referenced masters, each with its version and every third version
 // edited (so that its history is written: two rows and a state file per state), converted into a new
-// Luminar AI catalog through the coordinator (preparation, every pass and every phase), against bare
-// prepared inserts of the same rows: every row the conversion added to the catalog and to the
-// migration database, read back beforehand and inserted by one prepared statement per table in one
-// transaction per database on fresh copies of the prepared empty ones. The two sides alternate in
-// pairs; reported are the conversion's versions per second and the min, median and max of the
-// per-pair ratio.
+// Luminar AI catalog through the coordinator (preparation, every pass and every phase), against the
+// bare work of the same output: every row the conversion added to the catalog and to the migration
+// database, read back beforehand and inserted by one prepared statement per table in one transaction
+// per database on fresh copies of the prepared empty ones, and every state file it wrote, the same
+// bytes written with one write each into a fresh History folder in a bare loop. The two sides
+// alternate in pairs (ours first, then the bare side first, ...), each after an untimed sync; reported are
+// the conversion's versions per second, the ratio to the inserts alone ("ratio") and the ratio to the inserts
+// and the files together ("ratio_to_floor", the figure the export is judged by), each as min, median and max.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -18,6 +20,7 @@
 #include "core/Imaging/CGImage.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Localization/Localized.h"
+#include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -34,6 +37,7 @@
 #include <variant>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -43,7 +47,7 @@ using namespace quor::testing;
 namespace fs = std::filesystem;
 
 constexpr int kVersions = 100'000;
-constexpr int kPairs = 3;
+constexpr int kPairs = 6;
 
 fs::path benchFolder(const std::string& name) {
     return bench::scratchFolder("luminar-export-bench", name);
@@ -135,6 +139,43 @@ void registerTriggerFunction(sqlite3* db) {
         [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }, nullptr, nullptr);
 }
 
+// The state files a conversion wrote into its History folder: names and bytes.
+struct StateFiles {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::size_t bytes = 0;
+};
+
+StateFiles stateFilesOf(const fs::path& history) {
+    StateFiles out;
+    for (const auto& entry : fs::directory_iterator(history)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::string bytes(static_cast<std::size_t>(entry.file_size()), '\0');
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("a state file cannot be read: " + entry.path().string());
+        ::close(fd);
+        out.bytes += bytes.size();
+        out.files.emplace_back(entry.path().filename().string(), std::move(bytes));
+    }
+    return out;
+}
+
+// The bare loop: each file created exclusively in a fresh folder and written with one write.
+void writeBare(const StateFiles& states, const fs::path& history) {
+    fs::create_directory(history);
+    const int folder = ::open(history.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        throw std::runtime_error("the bare History folder cannot be opened");
+    for (const auto& [name, bytes] : states.files) {
+        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("a bare state file cannot be written: " + name);
+        ::close(fd);
+    }
+    ::close(folder);
+}
+
 void BM_ConvertIntoLuminarAIAgainstBareInserts(benchmark::State& state) {
     useBuildResources();
     setLocalizationTable({});
@@ -144,44 +185,76 @@ void BM_ConvertIntoLuminarAIAgainstBareInserts(benchmark::State& state) {
         throw std::runtime_error("the source image cannot be written");
     const auto reader = makeSource(file);
     const auto empty = emptyDatabases(benchFolder("empty"));
-    // The bare side's rows are those of the first conversion.
+    // The bare side's rows and files are those of the first conversion, so the first pair goes ours first.
     bench::AddedRows catalogRows;
     bench::AddedRows migrationRows;
+    StateFiles states;
     std::vector<double> convertSeconds;
     std::vector<double> ratios;
+    std::vector<double> floorRatios;
     int run = 0;
+    const auto ours = [&] {
+        const auto folder = benchFolder("convert" + std::to_string(run));
+        const auto start = std::chrono::steady_clock::now();
+        const auto written = convert(reader, folder);
+        const double converting = bench::seconds(std::chrono::steady_clock::now() - start);
+        if (catalogRows.total == 0) {
+            catalogRows = bench::addedRows(written.catalog, empty.catalog);
+            migrationRows = bench::addedRows(written.migration, empty.migration);
+            states = stateFilesOf(written.catalog.parent_path() / "History");
+        }
+        fs::remove_all(folder);
+        return converting;
+    };
+    // The inserts' seconds and the state files' seconds.
+    const auto bare = [&] {
+        const auto folder = benchFolder("bare" + std::to_string(run));
+        fs::copy_file(empty.catalog, folder / "catalog.luminarai");
+        fs::copy_file(empty.migration, folder / "migration_db.db");
+        auto start = std::chrono::steady_clock::now();
+        bench::insertBare(catalogRows, folder / "catalog.luminarai", registerTriggerFunction);
+        bench::insertBare(migrationRows, folder / "migration_db.db");
+        const double inserting = bench::seconds(std::chrono::steady_clock::now() - start);
+        start = std::chrono::steady_clock::now();
+        writeBare(states, folder / "History");
+        const double writing = bench::seconds(std::chrono::steady_clock::now() - start);
+        fs::remove_all(folder);
+        return std::pair{inserting, writing};
+    };
+    // Each side starts with what the other wrote on disk, untimed: the 1.7 GB of state files one side
+    // leaves dirty would otherwise be written back during the other's time.
+    const auto settled = [](auto side) {
+        ::sync();
+        return side();
+    };
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair, ++run) {
-            const auto folder = benchFolder("convert" + std::to_string(run));
-            auto start = std::chrono::steady_clock::now();
-            const auto written = convert(reader, folder);
-            const double converting = bench::seconds(std::chrono::steady_clock::now() - start);
-            state.PauseTiming();
-            if (catalogRows.total == 0) {
-                catalogRows = bench::addedRows(written.catalog, empty.catalog);
-                migrationRows = bench::addedRows(written.migration, empty.migration);
+            double converting = 0;
+            std::pair<double, double> peer;
+            if (pair % 2 == 0) {
+                converting = settled(ours);
+                peer = settled(bare);
+            } else {
+                peer = settled(bare);
+                converting = settled(ours);
             }
-            fs::remove_all(folder);
-            const auto bare = benchFolder("bare" + std::to_string(run));
-            fs::copy_file(empty.catalog, bare / "catalog.luminarai");
-            fs::copy_file(empty.migration, bare / "migration_db.db");
-            state.ResumeTiming();
-            start = std::chrono::steady_clock::now();
-            bench::insertBare(catalogRows, bare / "catalog.luminarai", registerTriggerFunction);
-            bench::insertBare(migrationRows, bare / "migration_db.db");
-            const double inserting = bench::seconds(std::chrono::steady_clock::now() - start);
-            state.PauseTiming();
-            fs::remove_all(bare);
-            state.ResumeTiming();
             convertSeconds.push_back(converting);
-            ratios.push_back(converting / inserting);
+            ratios.push_back(converting / peer.first);
+            floorRatios.push_back(converting / (peer.first + peer.second));
         }
     }
     state.counters["rows"] = static_cast<double>(catalogRows.total + migrationRows.total);
+    state.counters["state_files"] = static_cast<double>(states.files.size());
+    state.counters["state_MB"] = static_cast<double>(states.bytes) / 1e6;
     state.counters["versions/s"] = static_cast<double>(kVersions) / bench::median(convertSeconds);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_median"] = bench::median(ratios);
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    const auto spread = bench::Spread::of(ratios);
+    state.counters["ratio_min"] = spread.min;
+    state.counters["ratio_median"] = spread.median;
+    state.counters["ratio_max"] = spread.max;
+    const auto floorSpread = bench::Spread::of(floorRatios);
+    state.counters["ratio_to_floor_min"] = floorSpread.min;
+    state.counters["ratio_to_floor_max"] = floorSpread.max;
+    bench::reportTarget(state, "ratio_to_floor", floorSpread, bench::Goal::atMost, 1.5);
 }
 
 BENCHMARK(BM_ConvertIntoLuminarAIAgainstBareInserts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

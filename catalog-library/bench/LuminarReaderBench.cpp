@@ -4,12 +4,13 @@
 // through its link row, the EXIF row read whole) into plain structs with the master's path. The ratio
 // is the scan's time over the loop's (target: at most 1.5); each scan runs on a fresh loaded reader,
 // made outside the timing. The peak memory per master is the growth of the process's peak resident
-// size over the first scan, divided by the masters.
+// size over the first scan, divided by the masters. The pairs take turns at going first.
 
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/bench/support/PeakResident.h"
+#include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -238,30 +239,45 @@ void BM_AlternatingPairs(benchmark::State& state) {
     std::vector<double> ratios;
     double bytesPerMaster = 0;
     for (auto _ : state) {
-        for (int pair = 0; pair < 7; ++pair) {
+        for (int pair = 0; pair < 9; ++pair) {
             auto reader = loadedReader();
-            if (pair == 0)
-                bench::resetPeakResident();
-            const auto before = bench::peakResidentBytes();
-            const auto scanStart = std::chrono::steady_clock::now();
-            const auto masters = reader->masters(CancellationRef());
-            const double ours =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
-            if (pair == 0)
-                bytesPerMaster = static_cast<double>(bench::peakResidentBytes() - before) /
-                                 static_cast<double>(std::max<std::size_t>(1, masters.size()));
-            const auto loopStart = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(bareScan(db));
-            const double peer =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
-            ratios.push_back(ours / peer);
+            const auto ours = [&] {
+                if (pair == 0)
+                    bench::resetPeakResident();
+                const auto before = bench::peakResidentBytes();
+                const auto start = std::chrono::steady_clock::now();
+                const auto masters = reader->masters(CancellationRef());
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                if (pair == 0)
+                    bytesPerMaster = static_cast<double>(bench::peakResidentBytes() - before) /
+                                     static_cast<double>(std::max<std::size_t>(1, masters.size()));
+                return seconds;
+            };
+            const auto peer = [&] {
+                const auto start = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(bareScan(db));
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            };
+            // Ours first, then the loop first, so that neither side always finds the caches warm.
+            double ourSeconds = 0;
+            double peerSeconds = 0;
+            if (pair % 2 == 0) {
+                ourSeconds = ours();
+                peerSeconds = peer();
+            } else {
+                peerSeconds = peer();
+                ourSeconds = ours();
+            }
+            ratios.push_back(ourSeconds / peerSeconds);
         }
     }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratioMin"] = ratios.front();
-    state.counters["ratioMedian"] = ratios[ratios.size() / 2];
-    state.counters["ratioMax"] = ratios.back();
+    const auto spread = bench::Spread::of(ratios);
+    state.counters["ratioMin"] = spread.min;
+    state.counters["ratioMedian"] = spread.median;
+    state.counters["ratioMax"] = spread.max;
     state.counters["peakBytesPerMaster"] = bytesPerMaster;
+    bench::reportTarget(state, "ratio", spread, bench::Goal::atMost, 1.5);
 }
 
 } // namespace

@@ -1,14 +1,18 @@
 // Edit histories written into Luminar 4 and Luminar AI catalogs: two rows and one file per state,
 // the hash of each state's identity, the resources a written history names, and what a failed or
-// refused history leaves behind (nothing).
+// refused history leaves behind (nothing), whether the task builds and writes its states itself or
+// its preparation did so ahead on a worker.
 
 #include "catalog-library/tests/Families/Luminar/LuminarTaskFixture.h"
 
+#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageHistoryTask.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarResourceCopyTask.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarStateFileWriter.h"
 #include "catalog-library/tests/Families/Luminar/EditStates/LuminarVersionKit.h"
+#include "catalog-library/tests/support/LuminarStateBuilder.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Utils/Extensions/TextOperations.h"
 
@@ -75,6 +79,16 @@ protected:
             EXPECT_TRUE(run(*task(master, version))->success());
         }
         return std::make_shared<LuminarImageHistoryTask>(*master->masterPath(), master, version);
+    }
+    // The same task with the run's destination, prepared ahead as the coordinator prepares it (the
+    // regression models off: with them the task builds its states itself); its files written.
+    std::shared_ptr<LuminarImageHistoryTask> prepared(const std::shared_ptr<LuminarImageHistoryTask>& t) {
+        context->adjustDevelopSettingsUsingML = false;
+        auto withDestination = std::make_shared<LuminarImageHistoryTask>(
+            t->imagePath, t->master, t->version, std::make_shared<ConfinedDestination>(*creator->pathURL()));
+        LuminarHistoryPreparationTask(withDestination).run(*context, source());
+        context->stateFiles->drain();
+        return withDestination;
     }
     void writeInto(LuminarAppVersion appVersion, CatalogType sourceType = CatalogType::Lightroom) {
         context->appVersion = appVersion;
@@ -147,22 +161,101 @@ TEST_F(LuminarHistoryTest, eachStateGetsTwoRowsAFileAndTheHashOfItsIdentity) {
 }
 
 TEST_F(LuminarHistoryTest, aHistoryThatCannotBeWrittenLeavesNoRowsFilesOrIdentities) {
-    writeInto(LuminarAppVersion::luminarAI);
-    // The second state's row is refused, after the first state's file was written.
-    execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.img_history_states WHEN "
-            "(SELECT count(*) FROM main.img_history_states) > 0 BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto t = edited("V1");
-    const auto result = runTask(*t);
-    EXPECT_FALSE(result->success());
-    EXPECT_EQ(result->failureReason(), "Database error [Failed to write the image history for 'V1.jpg']");
-    EXPECT_EQ(count("img_history_states"), 0);
-    EXPECT_TRUE(stateFiles().empty());
-    EXPECT_EQ(generator()->entityCount("HistoryState"), 0u);
-    EXPECT_EQ(generator()->entityCount("HistoryStateProxy"), 0u);
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "prepared ahead" : "built by the task");
+        writeInto(LuminarAppVersion::luminarAI);
+        // The second state's row is refused, after the first state's file was written (all of them,
+        // when prepared ahead).
+        execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.img_history_states WHEN "
+                "(SELECT count(*) FROM main.img_history_states) > 0 BEGIN SELECT RAISE(ABORT, 'refused'); "
+                "END");
+        const std::string uuid = ahead ? "V2" : "V1";
+        auto t = edited(uuid);
+        const auto states = generator()->entityCount("HistoryState");
+        const auto proxies = generator()->entityCount("HistoryStateProxy");
+        const auto result = runTask(ahead ? *prepared(t) : *t);
+        EXPECT_FALSE(result->success());
+        EXPECT_EQ(result->failureReason(),
+                  "Database error [Failed to write the image history for '" + uuid + ".jpg']");
+        EXPECT_EQ(count("img_history_states"), 0);
+        EXPECT_TRUE(stateFiles().empty());
+        EXPECT_EQ(generator()->entityCount("HistoryState"), states);
+        EXPECT_EQ(generator()->entityCount("HistoryStateProxy"), proxies);
 
-    execute("DROP TRIGGER temp.refuse");
-    ASSERT_TRUE(runTask(*t)->success());
-    EXPECT_EQ(stateFiles().size(), static_cast<std::size_t>(count("img_history_states")));
+        execute("DROP TRIGGER temp.refuse");
+        ASSERT_TRUE(runTask(ahead ? *prepared(t) : *t)->success());
+        EXPECT_EQ(stateFiles().size(), static_cast<std::size_t>(count("img_history_states")));
+        execute("DELETE FROM img_history_states");
+        execute("DELETE FROM image_history_state_proxy");
+        for (const auto& name : stateFiles())
+            fs::remove(history() / (name + ".state"));
+    }
+}
+
+TEST_F(LuminarHistoryTest, aHistoryPreparedAheadWritesWhatTheTaskWouldWrite) {
+    for (const auto appVersion : {LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI}) {
+        SCOPED_TRACE(static_cast<int>(appVersion));
+        writeInto(appVersion);
+        context->adjustDevelopSettingsUsingML = false;
+        const std::string suffix = appVersion == LuminarAppVersion::luminar4 ? "4" : "AI";
+        // The same history twice under the same identifiers: once by the task, once ahead.
+        auto built = edited("B" + suffix);
+        auto ahead = edited("A" + suffix);
+        std::vector<std::string> texts;
+        for (const auto& t : {built, ahead}) {
+            const auto before = stateFiles();
+            {
+                const auto uuids = quor::test::countedUUIDs();
+                const auto run = t == ahead ? prepared(t) : t;
+                // Prepared: the files are there before the task runs.
+                EXPECT_EQ(stateFiles().size() > before.size(), t == ahead);
+                const auto result = runTask(*run);
+                ASSERT_TRUE(result->success()) << result->failureReason().value_or("");
+            }
+            // Read and taken away, so that the same identifiers can be drawn again.
+            std::string text;
+            for (const auto& name : stateFiles())
+                if (std::find(before.begin(), before.end(), name) == before.end()) {
+                    text += name + "\n" + read(history() / (name + ".state"));
+                    fs::remove(history() / (name + ".state"));
+                }
+            texts.push_back(text);
+        }
+        ASSERT_FALSE(texts[0].empty());
+        // Only the image path differs between the two versions' states.
+        const auto pathless = [](std::string text, const std::string& uuid) {
+            for (std::size_t at = text.find(uuid); at != std::string::npos; at = text.find(uuid, at))
+                text.replace(at, uuid.size(), "X");
+            return text;
+        };
+        EXPECT_EQ(pathless(texts[0], "B" + suffix), pathless(texts[1], "A" + suffix));
+    }
+}
+
+TEST_F(LuminarHistoryTest, aPreparedStateFileWhoseNameIsTakenFailsTheTaskAndKeepsTheFileThere) {
+    writeInto(LuminarAppVersion::luminarAI);
+    auto first = edited("V1");
+    std::vector<std::string> names;
+    {
+        const auto uuids = quor::test::countedUUIDs();
+        ASSERT_TRUE(runTask(*first)->success());
+        names = stateFiles();
+    }
+    ASSERT_FALSE(names.empty());
+    // Another version drawing the same identifiers meets a file of its first state's name.
+    const auto taken = history() / (names.front() + ".state");
+    const std::string kept = read(taken);
+    auto second = edited("V2");
+    TaskResultPtr result;
+    {
+        const auto uuids = quor::test::countedUUIDs();
+        result = runTask(*prepared(second));
+    }
+    EXPECT_FALSE(result->success());
+    EXPECT_EQ(result->failureReason(), "Database error [Failed to write the image history for 'V2.jpg']");
+    EXPECT_EQ(read(taken), kept);
+    EXPECT_EQ(stateFiles(), names);
+    EXPECT_EQ(count("img_history_states"), static_cast<std::int64_t>(names.size()));
 }
 
 TEST_F(LuminarHistoryTest, aHistoryFolderLeadingOutOfTheDestinationIsRefused) {

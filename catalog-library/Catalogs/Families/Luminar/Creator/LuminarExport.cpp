@@ -15,6 +15,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarFilterCreationTask.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRefFolderTasks.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRowOperations.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarStateFileWriter.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/ModelLoader.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
@@ -334,7 +335,15 @@ void runTasks(ExportRun& run) {
     run.context = std::make_unique<LuminarTaskContext>(
         run.source, run.luminar.appVersion, run.generator, database.parent_path().string(),
         run.result.stateOfML() == CatalogCreatorMLUsageState::On);
-    run.run.runTasks(run.creator, *run.context);
+    {
+        // The state files queued ahead are all written (or their writing failed) before the run goes
+        // on, whichever way it ends: a discard then finds every file the run made.
+        struct DrainStateFiles {
+            LuminarTaskContext& context;
+            ~DrainStateFiles() { context.stateFiles->drain(); }
+        } drain{*run.context};
+        run.run.runTasks(run.creator, *run.context);
+    }
     // One row per photo written without its size: it is in the catalog, but what could not be read
     // is said.
     for (const auto& [master, path] : run.context->writtenWithoutSize())

@@ -98,7 +98,11 @@ private:
         ExportRun& run = _run;
         if (!writesHistory(run, *version))
             return;
-        run.file(std::make_shared<LuminarImageHistoryTask>(imagePath, master, version, run.catalog));
+        auto history = std::make_shared<LuminarImageHistoryTask>(imagePath, master, version, run.catalog);
+        // Its states are built and their files written on workers while the rows before it are written.
+        run.coordinator.add(std::make_shared<LuminarHistoryPreparationTask>(history),
+                            CoordinatorTaskType::preTask);
+        run.file(std::move(history));
         // The coordinator runs no follow-up of a history: the copies of what its states name wait in
         // the file phase, one per name, and copy only for a history that was written.
         const auto* stack = dynamic_cast<const LuminarImageAdjustmentStack*>(version->adjustments().get());

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateTextCache.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarStateFileWriter.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/LuminarMLModels.h"
 #include "core/Utils/Extensions/PathText.h"
 
@@ -13,7 +14,8 @@ LuminarTaskContext::LuminarTaskContext(CatalogType sourceCatalogType, LuminarApp
     : sourceCatalogType(sourceCatalogType), appVersion(appVersion),
       entityGenerator(std::move(entityGenerator)), catalogRootPath(std::move(catalogRootPath)),
       adjustDevelopSettingsUsingML(adjustDevelopSettingsUsingML),
-      stateTexts(std::make_shared<LuminarStateTextCache>()) {}
+      stateTexts(std::make_shared<LuminarStateTextCache>()),
+      stateFiles(std::make_shared<LuminarStateFileWriter>()) {}
 
 std::string LuminarTaskContext::description() const {
     return "LuminarTaskContext with catalogRootPath='" + catalogRootPath + "', history path='" +

@@ -22,6 +22,7 @@
 namespace quor {
 
 class GenericEntityGenerator;
+class LuminarStateFileWriter;
 class LuminarStateTextCache;
 
 class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelContext {
@@ -61,6 +62,8 @@ public:
     bool adjustDevelopSettingsUsingML;
     // The run's templates of state texts, shared by its history tasks.
     std::shared_ptr<LuminarStateTextCache> stateTexts;
+    // The run's writer of the state files its history tasks' preparations make ahead.
+    std::shared_ptr<LuminarStateFileWriter> stateFiles;
 
     // The photos whose image was written without its pixel size (neither the source nor the file
     // gave one): the master's description and path, each once, for the report after the run.

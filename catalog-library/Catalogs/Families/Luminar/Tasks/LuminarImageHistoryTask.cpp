@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarResourceCopyTask.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarStateFileWriter.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "core/Base/Error.h"
@@ -21,7 +22,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 namespace quor {
 
@@ -45,7 +49,131 @@ std::vector<const LuminarWritableState*> pointers(const States& states) {
     return out;
 }
 
+constexpr std::string_view kWriteFailure = "FileSystem error [Failed to write the state file]";
+
+// A Luminar 4 catalog written into Luminar AI keeps its values: no model maps them again.
+bool usesModels(const LuminarTaskContext& context) {
+    return context.adjustDevelopSettingsUsingML && !(context.appVersion == LuminarAppVersion::luminarAI &&
+                                                     context.sourceCatalogType == CatalogType::Luminar4);
+}
+
+// Creates a state's file, never replacing one and never through a link, and writes its text;
+// `created` runs once the file is there (and is the caller's), before it is written.
+void writeStateFile(const LuminarWritableState& state, FreeNameRegistry& names, const fs::path& history,
+                    const FileDescriptor& folder, const std::string& fileName,
+                    const std::function<void()>& created) {
+    // A rendered state's text is written from where it lies; a 30 KB copy per state adds up.
+    std::string built;
+    const auto* rendered = dynamic_cast<const LuminarRenderedState*>(&state);
+    if (!rendered)
+        built = state.stateFileContent();
+    const std::string& content = rendered ? rendered->text() : built;
+    auto reserved = names.reserve(history, folder.get(), fileName, false, kWriteFailure);
+    if (created)
+        created();
+    writeIntoReservedFile(reserved, content, kWriteFailure);
+}
+
 } // namespace
+
+// The states of one history built ahead, and how far the writer got with their files: the files of
+// the first `written` states are there, and `failure` is what writing the next one threw (none when
+// the writer stopped at a name the task refuses itself).
+struct LuminarImageHistoryTask::Prepared {
+    std::vector<Luminar4WritableState> states4;
+    std::vector<LuminarRenderedState> statesAI;
+    std::exception_ptr buildFailure;
+    std::shared_ptr<const FileDescriptor> folder;
+    std::vector<std::string> writtenNames;
+    std::exception_ptr failure;
+
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+
+    std::vector<const LuminarWritableState*> states() const {
+        return states4.empty() ? pointers(statesAI) : pointers(states4);
+    }
+    void markDone() {
+        {
+            const std::lock_guard guard(lock);
+            done = true;
+        }
+        finished.notify_all();
+    }
+    void wait() {
+        std::unique_lock guard(lock);
+        finished.wait(guard, [&] { return done; });
+    }
+};
+
+void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
+    if (!context.stateFiles || !context.entityGenerator || !destination || usesModels(context))
+        return;
+    auto prepared = std::make_shared<Prepared>();
+    try {
+        switch (context.appVersion) {
+        case LuminarAppVersion::luminar4:
+            prepared->states4 =
+                Luminar4LayerStateFactory::writableStates(imagePath, *version, nullptr, master->cct());
+            break;
+        case LuminarAppVersion::luminarAI:
+            prepared->statesAI = LuminarAILayerStateFactory::renderedStates(
+                imagePath, *version, nullptr, master->cct(), *context.stateTexts);
+            break;
+        case LuminarAppVersion::luminarNeo:
+            break;
+        }
+    } catch (...) {
+        prepared->buildFailure = std::current_exception();
+    }
+    const fs::path history = fs::path(context.catalogRootPath) / W::HISTORY_FOLDER_NAME;
+    const bool writes = !prepared->buildFailure && !prepared->states().empty();
+    if (writes) {
+        try {
+            prepared->folder =
+                destination->folder(history, false, "FileSystem error [Failed to open the history folder]");
+        } catch (...) {
+            // The task opens it itself and fails as it does.
+            return;
+        }
+    }
+    {
+        const std::lock_guard guard(_preparedLock);
+        _prepared = prepared;
+    }
+    if (!writes) {
+        prepared->markDone();
+        return;
+    }
+    context.stateFiles->async([prepared, history] {
+        FreeNameRegistry names;
+        const auto states = prepared->states();
+        for (std::size_t index = 0; index < states.size(); ++index) {
+            const std::string fileName = states[index]->fileUUID() + ".state";
+            // The task refuses such a name before the state's rows.
+            if (!luminar_rows::isOneComponent(fileName))
+                break;
+            try {
+                writeStateFile(*states[index], names, history, *prepared->folder, fileName, {});
+            } catch (...) {
+                prepared->failure = std::current_exception();
+                break;
+            }
+            prepared->writtenNames.push_back(fileName);
+            // Written: the task needs the state's row values only.
+            if (index < prepared->statesAI.size())
+                std::string().swap(prepared->statesAI[index]._text);
+        }
+        prepared->markDone();
+    });
+}
+
+TaskResultPtr LuminarHistoryPreparationTask::run(CoordinatorTaskContext& context, ConversionCoordinator&) {
+    if (auto* luminar = dynamic_cast<LuminarTaskContext*>(&context))
+        _history->prepareAhead(*luminar);
+    return TaskResult::defaultSuccess();
+}
 
 LuminarImageHistoryTask::LuminarImageHistoryTask(std::string imagePath,
                                                  std::shared_ptr<const MasterDefinition> master,
@@ -61,26 +189,44 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
         return TaskResult::failure(name, "Internal error [wrong Context]", std::nullopt);
     _resources.reset();
 
-    // A Luminar 4 catalog written into Luminar AI keeps its values: no model maps them again.
-    const bool useModels =
-        context.adjustDevelopSettingsUsingML && !(context.appVersion == LuminarAppVersion::luminarAI &&
-                                                  context.sourceCatalogType == CatalogType::Luminar4);
-    const MLModelContext* models = useModels ? &context : nullptr;
     std::vector<Luminar4WritableState> states4;
     std::vector<LuminarRenderedState> statesAI;
     std::vector<const LuminarWritableState*> states;
-    switch (context.appVersion) {
-    case LuminarAppVersion::luminar4:
-        states4 = Luminar4LayerStateFactory::writableStates(imagePath, *version, models, master->cct());
-        states = pointers(states4);
-        break;
-    case LuminarAppVersion::luminarAI:
-        statesAI = LuminarAILayerStateFactory::renderedStates(imagePath, *version, models, master->cct(),
-                                                              *context.stateTexts);
-        states = pointers(statesAI);
-        break;
-    case LuminarAppVersion::luminarNeo:
-        break;
+    // What a preparation wrote ahead is the task's from here on, gone again when the task fails.
+    std::shared_ptr<Prepared> prepared;
+    {
+        const std::lock_guard guard(_preparedLock);
+        prepared = std::exchange(_prepared, nullptr);
+    }
+    std::size_t writtenAhead = 0;
+    std::exception_ptr writeFailure;
+    if (prepared) {
+        prepared->wait();
+        for (const auto& fileName : prepared->writtenNames)
+            filings.filed(
+                [folder = prepared->folder, fileName] { ::unlinkat(folder->get(), fileName.c_str(), 0); });
+        if (prepared->buildFailure)
+            std::rethrow_exception(prepared->buildFailure);
+        states4 = std::move(prepared->states4);
+        statesAI = std::move(prepared->statesAI);
+        writtenAhead = prepared->writtenNames.size();
+        writeFailure = prepared->failure;
+        states = states4.empty() ? pointers(statesAI) : pointers(states4);
+    } else {
+        const MLModelContext* models = usesModels(context) ? &context : nullptr;
+        switch (context.appVersion) {
+        case LuminarAppVersion::luminar4:
+            states4 = Luminar4LayerStateFactory::writableStates(imagePath, *version, models, master->cct());
+            states = pointers(states4);
+            break;
+        case LuminarAppVersion::luminarAI:
+            statesAI = LuminarAILayerStateFactory::renderedStates(imagePath, *version, models, master->cct(),
+                                                                  *context.stateTexts);
+            states = pointers(statesAI);
+            break;
+        case LuminarAppVersion::luminarNeo:
+            break;
+        }
     }
     if (states.empty()) {
         QUOR_CATALOG_LOG(
@@ -102,7 +248,8 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
             destination ? destination : std::make_shared<ConfinedDestination>(context.catalogRootPath);
         folder = confined->folder(history, false, "FileSystem error [Failed to open the history folder]");
         FreeNameRegistry names;
-        for (const auto* state : states) {
+        for (std::size_t index = 0; index < states.size(); ++index) {
+            const auto* state = states[index];
             const std::string fileUUID = state->fileUUID();
             const std::string fileName = fileUUID + ".state";
             if (!luminar_rows::isOneComponent(fileName))
@@ -140,18 +287,14 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
                 }))
                 throw HistoryFailure("the rows of the state '" + fileUUID + "' were refused");
 
-            // A rendered state's text is written from where it lies; a 30 KB copy per state adds up.
-            std::string built;
-            const auto* rendered = dynamic_cast<const LuminarRenderedState*>(state);
-            if (!rendered)
-                built = state->stateFileContent();
-            const std::string& content = rendered ? rendered->text() : built;
-            // Created, never replaced, and never through a link.
-            auto reserved = names.reserve(history, folder->get(), fileName, false,
-                                          "FileSystem error [Failed to write the state file]");
-            // The file is the task's from here on: gone again when the task fails.
-            filings.filed([folder, fileName] { ::unlinkat(folder->get(), fileName.c_str(), 0); });
-            writeIntoReservedFile(reserved, content, "FileSystem error [Failed to write the state file]");
+            if (index < writtenAhead)
+                continue;
+            if (writeFailure && index == writtenAhead)
+                std::rethrow_exception(writeFailure);
+            writeStateFile(*state, names, history, *folder, fileName, [&] {
+                // The file is the task's from here on: gone again when the task fails.
+                filings.filed([folder, fileName] { ::unlinkat(folder->get(), fileName.c_str(), 0); });
+            });
         }
     } catch (const DatabaseError&) {
         // Only an error that ends the run gets here (tolerated() keeps the others): the frame ends it.

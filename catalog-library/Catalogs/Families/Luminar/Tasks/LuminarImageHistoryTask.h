@@ -9,11 +9,22 @@
 // is filed with the task: when the task fails the frame removes the files it wrote and takes back
 // the identities (its rows roll back with its savepoint). A successful run marks the resources its
 // states name in the coordinator's data store, for the resource copy tasks of the file phase.
+//
+// Its preparation task (below) builds the states on one of the coordinator's workers just before the
+// task's chunk and queues their files to the run's state-file writer, so that the files are written
+// while the database thread writes the rows before them. The task then waits for its own files and
+// files them as if it had written them; a file that could not be written fails the task at the
+// state and with the error it would have met itself. Without a preparation (or with the regression
+// models on, which are made on their first read on the database thread) the task builds and writes
+// everything itself. Either way the rows, the files and their bytes are the same.
 
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarWritableState.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
 
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,8 +57,32 @@ public:
     // none names a resource.
     const std::optional<std::vector<LuminarResourceToCopy>>& resourcesToCopy() const { return _resources; }
 
+    // Builds the states and queues their files to `context`'s state-file writer; nothing when the
+    // task is to do it itself (no writer, no destination, models in use, the History folder not
+    // opened). Safe on a worker while other tasks run; called at most once, before the task runs.
+    void prepareAhead(LuminarTaskContext& context);
+
+    struct Prepared;
+
 private:
     std::optional<std::vector<LuminarResourceToCopy>> _resources;
+    std::mutex _preparedLock;
+    std::shared_ptr<Prepared> _prepared;
+};
+
+// Prepares one history task ahead (LuminarImageHistoryTask::prepareAhead) just before the chunk of
+// the database phase that holds it; never fails (the task then does the work itself).
+class LuminarHistoryPreparationTask final : public ConcurrentCoordinatorTask {
+public:
+    explicit LuminarHistoryPreparationTask(std::shared_ptr<LuminarImageHistoryTask> history)
+        : _history(std::move(history)) {}
+
+    std::string description() const override { return "Prepare luminar image history"; }
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+    bool feedsLaterTasksOnly() const override { return true; }
+
+private:
+    std::shared_ptr<LuminarImageHistoryTask> _history;
 };
 
 } // namespace quor
