@@ -1,18 +1,24 @@
-// The takeout reader's load of a generated takeout (50,000 media with 50,000 side files in 250
-// folders, 200 of them albums) against the JSON floor: every side file through `cat | jq -c .`
-// (target: at most 2 times the floor's real time). The growth of the peak resident size over the
-// load is reported per master.
+// The takeout reader's load of generated takeouts (10,000 and 100,000 media, each with its side
+// file, in folders of 200, four in five of them albums) against the JSON floor: every side file
+// through `cat | jq -c .` (target: at most 2 times the floor's real time). The growth of the peak
+// resident size over the load is reported per master (target: at most 2 KB), the peak brought back
+// to the present resident size before each load.
 
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
+#include "catalog-library/bench/support/PeakResident.h"
+#include "core/bench/support/BenchTargets.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace quor;
@@ -20,20 +26,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFolders = 250;
-constexpr int kAlbums = 200;
 constexpr int kMediaPerFolder = 200;
 
 struct Takeout {
     fs::path base;
     fs::path root;
 
-    Takeout() {
-        char pattern[] = "/tmp/quor-takeout-bench-XXXXXX";
-        base = ::mkdtemp(pattern);
+    int folders = 0;
+
+    explicit Takeout(int media) : folders(media / kMediaPerFolder) {
+        std::string pattern = (fs::temp_directory_path() / "quor-takeout-bench-XXXXXX").string();
+        base = ::mkdtemp(pattern.data());
         root = base / "Google Photos";
-        for (int folder = 0; folder < kFolders; ++folder) {
-            const bool album = folder < kAlbums;
+        for (int folder = 0; folder < folders; ++folder) {
+            const bool album = folder % 5 != 4;
             const fs::path directory = root / (album ? "Album " + std::to_string(folder)
                                                      : "Photos from " + std::to_string(1800 + folder));
             fs::create_directories(directory);
@@ -63,48 +69,57 @@ struct Takeout {
     }
 };
 
-Takeout& takeout() {
-    static Takeout instance;
-    return instance;
-}
-
-long peakKilobytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// One takeout of `media` media at a time: the files of 100,000 take much room.
+const Takeout& takeout(int media) {
+    static std::unique_ptr<Takeout> instance;
+    if (!instance || instance->folders != media / kMediaPerFolder) {
+        instance.reset();
+        instance = std::make_unique<Takeout>(media);
+    }
+    return *instance;
 }
 
 void BM_JsonFloor(benchmark::State& state) {
+    const auto& data = takeout(static_cast<int>(state.range(0)));
     const std::string command =
-        "find '" + takeout().root.string() + "' -name '*.json' -print0 | xargs -0 cat | jq -c . >/dev/null";
+        "find '" + data.root.string() + "' -name '*.json' -print0 | xargs -0 cat | jq -c . >/dev/null";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("jq failed");
     }
-    state.counters["sidefiles"] = kFolders * kMediaPerFolder;
+    state.counters["sidefiles"] = data.folders * kMediaPerFolder;
 }
 
 void BM_TakeoutLoad(benchmark::State& state) {
-    takeout();
+    const auto& data = takeout(static_cast<int>(state.range(0)));
     std::size_t masters = 0;
-    const long before = peakKilobytes();
+    std::int64_t growth = 0;
     for (auto _ : state) {
-        auto reader = GooglePhotoCatalogHelper::make(takeout().root.string(), {});
+        state.PauseTiming();
+        bench::resetPeakResident();
+        const auto before = bench::peakResidentBytes();
+        state.ResumeTiming();
+        auto reader = GooglePhotoCatalogHelper::make(data.root.string(), {});
         reader->Load();
         masters = reader->masterIds().size();
         benchmark::DoNotOptimize(masters);
         state.PauseTiming();
+        growth = std::max(growth, bench::peakResidentBytes() - before);
         reader.reset();
         state.ResumeTiming();
     }
     state.counters["masters"] = static_cast<double>(masters);
-    state.counters["peakBytesPerMaster"] =
-        masters ? static_cast<double>(peakKilobytes() - before) * 1024.0 / static_cast<double>(masters) : 0;
+    const double perMaster = masters ? static_cast<double>(growth) / static_cast<double>(masters) : 0;
+    state.counters["peakBytesPerMaster"] = perMaster;
+    bench::reportTarget(state, "peak_kb_per_master", bench::Spread::of(perMaster / 1024.0),
+                        bench::Goal::atMost, 2.0);
 }
 
 } // namespace
 
-BENCHMARK(BM_JsonFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_TakeoutLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_JsonFloor)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TakeoutLoad)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_JsonFloor)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TakeoutLoad)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

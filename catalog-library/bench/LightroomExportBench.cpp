@@ -1,23 +1,28 @@
 // A generated source of 100,000 referenced masters, each with its version, converted into a new
 // Lightroom Classic catalog through the coordinator (preparation, task building and every phase),
-// against the bare insert of the same rows: every row the conversion added, read back beforehand and
-// inserted by one prepared statement per table in one transaction on a fresh copy of the prepared
-// empty catalog. Reports versions per second of the conversion and the peak resident growth of the
+// against the bare insert of the same rows: every row the conversion added, read back once from a
+// first conversion and inserted by one prepared statement per table in one transaction on a fresh
+// copy of the prepared empty catalog. The two sides run in pairs that take turns at going first, so
+// that neither always finds the caches warm; the ratio of each pair (ours / bare) is the figure, at
+// most 2. Also reports versions per second of the conversion and the peak resident growth of the
 // conversion per version, above the source's own.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/bench/support/AddedRows.h"
 #include "catalog-library/bench/support/PeakResident.h"
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
+#include "catalog-library/tests/support/ExportRun.h"
 #include "core/Localization/Localized.h"
+#include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
-#include "platform/Dispatch/Dispatch.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +41,8 @@ using namespace quor::testing;
 namespace fs = std::filesystem;
 
 constexpr int kVersions = 100'000;
+// Pairs of one conversion and one bare insert; the first conversion before them gives the rows.
+constexpr int kPairs = 5;
 
 fs::path benchRoot() {
     return fs::temp_directory_path() / ("lr-export-bench-" + std::to_string(::getpid()));
@@ -95,159 +102,121 @@ void useBuildResources() {
     ::setenv("QUOR_RESOURCE_DIR", QUOR_BENCH_RESOURCE_DIR, 0);
 }
 
-// Converts the source into `folder`; the catalog made.
-fs::path convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& folder) {
-    auto executor = std::make_shared<ManualExecutor>();
-    setMainExecutor(executor);
+// A finished conversion: the catalog's database, and the writer and coordinator, which the caller
+// lets go once the clock has stopped (what they then free is no part of the conversion).
+struct Conversion {
+    fs::path database;
+    std::shared_ptr<LightroomCatalogCreator> creator;
+    std::shared_ptr<ConversionCoordinator> coordinator;
+};
+
+// Converts the source into `folder`.
+Conversion convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& folder) {
     auto options = LightroomCatalogCreatorOptions::make("Bench", LRLibraryVersion::v10, folder.string());
     options.adjustDevelopSettingsUsingML = false;
     auto creator = LightroomCatalogCreator::create(&options);
     auto coordinator = ConversionCoordinator::make(reader, creator);
-    coordinator->prepare().subscribe([](const CatalogReadingProgress&) {});
-    bool completed = false;
-    coordinator->exportCatalog([](const CatalogCreatorResult&) {})
-        .subscribe([](const CatalogCreationState&) {}, [](std::exception_ptr) {}, [&] { completed = true; });
-    executor->drain();
-    setMainExecutor(nullptr);
-    // A conversion that failed would otherwise be timed as a very fast one.
-    if (!completed)
-        throw std::runtime_error("the conversion did not complete");
-    return *creator->databaseURL();
+    ExportRun run;
+    {
+        ScopedMainQueue main;
+        run = prepareAndExport(*coordinator, *main.executor);
+    }
+    // A conversion that failed, or wrote fewer versions, would otherwise be timed as a fast one.
+    if (!run.completed)
+        throw std::runtime_error("the conversion did not complete: " + run.failure);
+    if (!run.result || run.result->versionCount().actual != kVersions)
+        throw std::runtime_error("the conversion did not write every version");
+    return {*creator->databaseURL(), std::move(creator), std::move(coordinator)};
 }
 
-void BM_ConvertIntoLightroom(benchmark::State& state) {
+// The prepared empty catalog's database, as the writer leaves it before its first row.
+fs::path emptyCatalog(const fs::path& folder) {
+    const auto options =
+        LightroomCatalogCreatorOptions::make("Empty", LRLibraryVersion::v10, folder.string());
+    LightroomCatalogCreator creator(options);
+    creator.prepare();
+    creator.closeDatabases();
+    return *creator.databaseURL();
+}
+
+// A copy of the first converted catalog goes to QUOR_BENCH_KEEP_CATALOG when that is set, so that
+// a change to the writer can be shown to write the same rows (sqlite3 .dump before and after).
+void keepCatalog(const fs::path& database) {
+    if (const char* keep = std::getenv("QUOR_BENCH_KEEP_CATALOG"))
+        fs::copy_file(database, keep, fs::copy_options::overwrite_existing);
+}
+
+void BM_ConvertIntoLightroomAgainstBareInserts(benchmark::State& state) {
     useBuildResources();
     setLocalizationTable({});
     const auto reader = makeSource();
+    const auto empty = emptyCatalog(benchFolder("empty"));
+    bench::AddedRows rows;
+    {
+        const auto reference = convert(reader, benchFolder("reference"));
+        rows = bench::addedRows(reference.database, empty);
+        keepCatalog(reference.database);
+    }
+    fs::remove_all(benchRoot() / "reference");
     int run = 0;
     std::int64_t peakGrowth = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto folder = benchFolder("convert" + std::to_string(run++));
-        // Each repetition's own peak, above what the source (and the last repetition's heap) holds.
+    std::vector<double> convertSeconds;
+    std::vector<double> ratios;
+    // Ours: one conversion, timed from its start to its completion, with its peak resident growth.
+    const auto ours = [&] {
+        const auto folder = benchFolder("convert" + std::to_string(run));
         bench::resetPeakResident();
         const auto before = bench::peakResidentBytes();
-        state.ResumeTiming();
-        convert(reader, folder);
-        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        auto conversion = convert(reader, folder);
+        const double seconds = bench::seconds(std::chrono::steady_clock::now() - start);
         peakGrowth = std::max(peakGrowth, bench::peakResidentBytes() - before);
-        state.ResumeTiming();
-    }
-    state.counters["versions/s"] =
-        benchmark::Counter(static_cast<double>(kVersions) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
-    state.counters["peak_bytes_per_version"] = static_cast<double>(peakGrowth) / kVersions;
-}
-
-// Every row of the converted catalog that the empty catalog lacks, by table.
-struct Rows {
-    std::map<std::string, std::vector<std::string>> columns;
-    std::map<std::string, std::vector<std::vector<DatabaseValue>>> values;
-};
-
-Rows addedRows(const fs::path& converted, const fs::path& empty) {
-    Rows rows;
-    Database db(converted);
-    db.execute("ATTACH DATABASE ? AS empty", {empty.string()});
-    std::vector<std::string> tables;
-    db.forEachRow("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", {},
-                  [&](const Row& row) {
-                      tables.push_back(row.get<std::string>(0));
-                      return true;
-                  });
-    for (const auto& table : tables) {
-        const std::string sql =
-            "SELECT * FROM main.\"" + table + "\" EXCEPT SELECT * FROM empty.\"" + table + "\"";
-        db.forEachRow(sql, {}, [&](const Row& row) {
-            auto& names = rows.columns[table];
-            if (names.empty())
-                for (int c = 0; c < row.count(); ++c)
-                    names.push_back(row.columnName(c));
-            std::vector<DatabaseValue> values;
-            for (int c = 0; c < row.count(); ++c)
-                values.push_back(row.get<DatabaseValue>(c));
-            rows.values[table].push_back(std::move(values));
-            return true;
-        });
-    }
-    return rows;
-}
-
-void BM_BareInsertOfTheSameRows(benchmark::State& state) {
-    useBuildResources();
-    setLocalizationTable({});
-    const auto converted = convert(makeSource(), benchFolder("reference"));
-    const auto emptyFolder = benchFolder("empty");
-    const auto emptyOptions =
-        LightroomCatalogCreatorOptions::make("Empty", LRLibraryVersion::v10, emptyFolder.string());
-    fs::path empty;
-    {
-        LightroomCatalogCreator creator(emptyOptions);
-        creator.prepare();
-        creator.closeDatabases();
-        empty = *creator.databaseURL();
-    }
-    const Rows rows = addedRows(converted, empty);
-    std::size_t total = 0;
-    for (const auto& [table, list] : rows.values)
-        total += list.size();
-    int run = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto copy = benchFolder("bare" + std::to_string(run++)) / "copy.lrcat";
+        conversion = {};
+        fs::remove_all(folder);
+        return seconds;
+    };
+    // The peer: the same rows inserted bare into a fresh copy of the empty catalog.
+    const auto bare = [&] {
+        const auto folder = benchFolder("bare" + std::to_string(run));
+        const auto copy = folder / "copy.lrcat";
         fs::copy_file(empty, copy);
-        state.ResumeTiming();
-        sqlite3* db = nullptr;
-        sqlite3_open(copy.c_str(), &db);
-        sqlite3_exec(
-            db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768; BEGIN",
-            nullptr, nullptr, nullptr);
-        for (const auto& [table, list] : rows.values) {
-            const auto& names = rows.columns.at(table);
-            std::string sql = "INSERT OR REPLACE INTO \"" + table + "\" (";
-            std::string marks;
-            for (std::size_t c = 0; c < names.size(); ++c) {
-                sql += (c ? ",\"" : "\"") + names[c] + "\"";
-                marks += c ? ",?" : "?";
+        const auto start = std::chrono::steady_clock::now();
+        // The log goes into the catalog and the journal back to DELETE, as the writer's close does.
+        bench::insertBare(rows, copy, {}, [](sqlite3* db) {
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE", nullptr,
+                         nullptr, nullptr);
+        });
+        const double seconds = bench::seconds(std::chrono::steady_clock::now() - start);
+        fs::remove_all(folder);
+        return seconds;
+    };
+    for (auto _ : state) {
+        for (int pair = 0; pair < kPairs; ++pair, ++run) {
+            double ourSeconds = 0;
+            double bareSeconds = 0;
+            if (pair % 2 == 0) {
+                ourSeconds = ours();
+                bareSeconds = bare();
+            } else {
+                bareSeconds = bare();
+                ourSeconds = ours();
             }
-            sql += ") VALUES (" + marks + ")";
-            sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-                std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
-                continue;
-            }
-            for (const auto& values : list) {
-                for (std::size_t c = 0; c < values.size(); ++c) {
-                    const auto index = static_cast<int>(c + 1);
-                    const auto& storage = values[c].storage();
-                    if (const auto* integer = std::get_if<std::int64_t>(&storage))
-                        sqlite3_bind_int64(statement, index, *integer);
-                    else if (const auto* real = std::get_if<double>(&storage))
-                        sqlite3_bind_double(statement, index, *real);
-                    else if (const auto* text = std::get_if<std::string>(&storage))
-                        sqlite3_bind_text(statement, index, text->c_str(), static_cast<int>(text->size()),
-                                          SQLITE_STATIC);
-                    else if (const auto* blob = std::get_if<Bytes>(&storage))
-                        sqlite3_bind_blob(statement, index, blob->data(), static_cast<int>(blob->size()),
-                                          SQLITE_STATIC);
-                    else
-                        sqlite3_bind_null(statement, index);
-                }
-                sqlite3_step(statement);
-                sqlite3_reset(statement);
-            }
-            sqlite3_finalize(statement);
+            convertSeconds.push_back(ourSeconds);
+            ratios.push_back(ourSeconds / bareSeconds);
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        state.SetIterationTime(bench::median(convertSeconds));
     }
-    state.counters["rows"] = static_cast<double>(total);
-    state.counters["versions/s"] =
-        benchmark::Counter(static_cast<double>(kVersions) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["rows"] = static_cast<double>(rows.total);
+    state.counters["versions/s"] = static_cast<double>(kVersions) / bench::median(convertSeconds);
+    state.counters["peak_bytes_per_version"] = static_cast<double>(peakGrowth) / kVersions;
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    bench::reportTarget(state, "ratio", bench::Spread::of(ratios), bench::Goal::atMost, 2.0);
 }
 
-BENCHMARK(BM_ConvertIntoLightroom)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_BareInsertOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ConvertIntoLightroomAgainstBareInserts)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 } // namespace

@@ -7,7 +7,7 @@
 // task lists (filed with add()), a keyed data store for tasks handing values to later tasks, the row
 // identifiers a writer gives the source's objects, and the cancellation flag. Its
 // runAllTasks() overloads run a creator's task lists in phases (pre-tasks at most 5 at a time,
-// database core and post tasks in chunks of some 5,000 rows, one transaction each, file tasks,
+// database core and post tasks in chunks of some 100,000 rows, one transaction each, file tasks,
 // post-file tasks), publishing a state before every task and turning failed tasks into issues.
 //
 // The protected default constructor (no reader, no creator) stays for test doubles of the
@@ -73,10 +73,11 @@ public:
     // At most this many pre-tasks run at once.
     static constexpr std::size_t MAXIMUM_CONCURRENT_TASKS = 5;
     // Database phases commit once a chunk has changed `rowsPerCommit` rows or run
-    // `maximumTasksPerCommit` tasks: a commit costs a WAL flush and a sync, so it is paid per
-    // thousands of rows, while each task still runs in its own savepoint.
-    static constexpr std::size_t rowsPerCommit = 5000;
-    static constexpr std::size_t maximumTasksPerCommit = 2000;
+    // `maximumTasksPerCommit` tasks: a commit writes every page the chunk dirtied into the log again
+    // (the index pages of random identifiers are dirtied by every chunk), so it is paid per a hundred
+    // thousand rows, while each task still runs in its own savepoint.
+    static constexpr std::size_t rowsPerCommit = 100000;
+    static constexpr std::size_t maximumTasksPerCommit = 10000;
 
     ConversionCoordinator(std::shared_ptr<CatalogHelper> reader, std::shared_ptr<CatalogCreator> creator);
     static std::shared_ptr<ConversionCoordinator> make(std::shared_ptr<CatalogHelper> reader,

@@ -48,6 +48,10 @@ const OpaqueSignpostID& intervalID() {
     return id;
 }
 
+// The deferred pre-tasks run in windows of this many core tasks ahead, whatever the size of a chunk:
+// what they store lives for about a window, not for the whole chunk.
+constexpr std::size_t kPreTaskWindow = 2000;
+
 // One task's work inside its chunk: its own result and those of its secondary follow-up, counted
 // once the chunk is committed.
 using PendingResults = std::vector<TaskResultPtr>;
@@ -59,8 +63,10 @@ struct ChunkedPhase {
     bool withSecondaryFollowUp;
     // The message and progress published before the task that the counter designates.
     std::function<void(std::size_t counter)> publishBefore;
-    // Run before each chunk with the index of its first task; false stops the phase (a cancellation).
-    std::function<bool(std::size_t first)> beforeChunk = {};
+    // Run before the phase's first task and then before every `kPreTaskWindow`-th, with the index of
+    // the task about to run; false stops the phase after the chunk's tasks so far are committed (a
+    // cancellation).
+    std::function<bool(std::size_t next)> beforeWindow = {};
 };
 
 // The secondary database's transaction of one chunk: begun by the chunk's first follow-up, committed
@@ -272,10 +278,19 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
             queue.inDatabase([&](Database& db) {
                 const auto& tasks = phase.tasks;
                 std::size_t i = 0;
+                std::size_t nextWindow = 0;
+                bool stopped = false;
+                // False when the phase stops before task `i`.
+                const auto windowAllows = [&] {
+                    if (!phase.beforeWindow || i < nextWindow)
+                        return true;
+                    nextWindow = i + kPreTaskWindow;
+                    return phase.beforeWindow(i);
+                };
                 while (i < tasks.size()) {
                     if (isCancelled())
                         return;
-                    if (phase.beforeChunk && !phase.beforeChunk(i))
+                    if (!windowAllows())
                         return;
                     Transaction transaction(db, TransactionKind::deferred);
                     SecondaryChunkTransaction secondaryTransaction(databases.secondary.get());
@@ -286,6 +301,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                     while (i < end) {
                         if (isCancelled())
                             break;
+                        if (!windowAllows()) {
+                            stopped = true;
+                            break;
+                        }
                         const auto& task = tasks[i++];
                         if (log.isEnabled())
                             signpostBegin(log, phase.intervalName, intervalID(), task->description());
@@ -330,6 +349,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                         if (taskResult)
                             creatorResult.addTaskResult(*taskResult);
                     }
+                    if (stopped)
+                        return;
                 }
             });
         } catch (...) {
@@ -361,10 +382,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
              phase_runner::publish(stateObservable, WRITING_DB_MESSAGE,
                                    creator.databaseOperationsProgressStep().progress(fraction(n, total)));
          },
-         [&](std::size_t first) {
-             // Every task of the chunk starting at `first` may need what they store.
+         [&](std::size_t next) {
+             // Every task of the window starting at `next` may need what they store.
              try {
-                 return runDeferredBefore(first + maximumTasksPerCommit);
+                 return runDeferredBefore(next + kPreTaskWindow);
              } catch (...) {
                  preTaskError = std::current_exception();
                  return false;

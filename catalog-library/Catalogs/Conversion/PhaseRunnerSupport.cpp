@@ -7,6 +7,8 @@
 #include "catalog-library/QuorCatalogKit.h"
 #include "platform/Dispatch/Dispatch.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -89,7 +91,7 @@ bool runConcurrentPreTasks(ConversionCoordinator& coordinator,
     std::mutex failuresMutex;
     std::vector<std::pair<std::shared_ptr<ConcurrentCoordinatorTask>, std::exception_ptr>> failures;
 
-    bool cancelled = false;
+    std::atomic<bool> cancelled = false;
     // A progress observer that throws ends the submissions, but the blocks already queued use this
     // frame's locals: they are waited for before the error leaves.
     struct WaitOnExit {
@@ -99,7 +101,13 @@ bool runConcurrentPreTasks(ConversionCoordinator& coordinator,
                 group.wait();
         }
     } waitOnExit{group};
-    for (const auto& task : tasks) {
+    // A long list goes in runs of consecutive tasks, one block each: a block per task of a few
+    // microseconds cost the submitting thread a wake-up and a wait for a slot per task, more than
+    // the task itself. A short list keeps a block per task (the same concurrency, the same
+    // publications).
+    const std::size_t run =
+        std::clamp<std::size_t>(tasks.size() / (ConversionCoordinator::MAXIMUM_CONCURRENT_TASKS * 8), 1, 64);
+    for (std::size_t first = 0; first < tasks.size(); first += run) {
         if (coordinator.isCancelled()) {
             cancelled = true;
             break;
@@ -107,21 +115,30 @@ bool runConcurrentPreTasks(ConversionCoordinator& coordinator,
         beforeSubmission(finished.load());
         semaphore.wait();
         group.enter();
+        const std::size_t end = std::min(tasks.size(), first + run);
         // Every captured object outlives the block: the runner waits for the group below.
-        queue.async([&, task] {
-            if (log.isEnabled())
-                signpostBegin(log, "Running Concurrent Pre Task", intervalID, task->description());
-            try {
-                task->run(context, coordinator);
-                finished.fetch_add(1);
-            } catch (...) {
-                auto error = std::current_exception();
-                logFailure(*task, error);
-                std::lock_guard lock(failuresMutex);
-                failures.emplace_back(task, error);
+        queue.async([&, first, end] {
+            for (std::size_t i = first; i < end; ++i) {
+                // A cancellation stops the rest of the run as it stops the submissions.
+                if (i > first && coordinator.isCancelled()) {
+                    cancelled = true;
+                    break;
+                }
+                const auto& task = tasks[i];
+                if (log.isEnabled())
+                    signpostBegin(log, "Running Concurrent Pre Task", intervalID, task->description());
+                try {
+                    task->run(context, coordinator);
+                    finished.fetch_add(1);
+                } catch (...) {
+                    auto error = std::current_exception();
+                    logFailure(*task, error);
+                    std::lock_guard lock(failuresMutex);
+                    failures.emplace_back(task, error);
+                }
+                if (log.isEnabled())
+                    signpostEnd(log, "Running Concurrent Pre Task", intervalID, task->description());
             }
-            if (log.isEnabled())
-                signpostEnd(log, "Running Concurrent Pre Task", intervalID, task->description());
             semaphore.signal();
             group.leave();
         });
@@ -132,7 +149,7 @@ bool runConcurrentPreTasks(ConversionCoordinator& coordinator,
         run_ending::throwIfRunEnding(failure.second);
     for (const auto& [task, error] : failures)
         recordTaskFailure(result, *task, error, wording, false);
-    return !cancelled;
+    return !cancelled.load();
 }
 
 } // namespace quor::phase_runner

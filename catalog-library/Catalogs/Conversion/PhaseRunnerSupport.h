@@ -45,11 +45,12 @@ void recordTaskFailure(CatalogCreatorResult& result, const CoordinatorTask& task
 void publish(const Observer<CatalogCreationState>& observer, const std::string& message, double progress);
 
 // Runs `tasks` (pre-tasks) on the concurrent queue "io.quor.concurrentTasks", at most 5 at a time, in list
-// order of submission. `beforeSubmission(finishedSoFar)` publishes before each submission. Stops
-// submitting when the coordinator is cancelled, and always waits for the submitted tasks before it
-// returns; their failures (logged by `logFailure` on the queue) are recorded as issues afterwards.
-// Successful pre-task results are dropped. Returns false when it stopped because of a cancellation;
-// throws RunEndingFailure when a task met a failure that ends the run.
+// order of submission; a long list is submitted in runs of consecutive tasks (at most 64), a short one
+// task by task. `beforeSubmission(finishedSoFar)` publishes before each submission. Stops
+// submitting (and a run stops before its next task) when the coordinator is cancelled, and always waits for
+// the submitted tasks before it returns; their failures (logged by `logFailure` on the queue) are recorded as
+// issues afterwards. Successful pre-task results are dropped. Returns false when it stopped because of a
+// cancellation; throws RunEndingFailure when a task met a failure that ends the run.
 bool runConcurrentPreTasks(ConversionCoordinator& coordinator,
                            const std::vector<std::shared_ptr<ConcurrentCoordinatorTask>>& tasks,
                            CoordinatorTaskContext& context, CatalogCreatorResult& result,
