@@ -133,14 +133,7 @@ IPTC iptcFromImageProperties(const Dictionary* iptcProperties, const Dictionary*
     const PropertyValue* contact = value(iptcProperties, kCGImagePropertyIPTCCreatorContactInfo);
     if (contact && contact->isDictionary()) {
         const Dictionary* info = &contact->dictionaryValue();
-        iptc.contact.address = text(info, kCGImagePropertyIPTCContactInfoAddress);
-        iptc.contact.city = text(info, kCGImagePropertyIPTCContactInfoCity);
-        iptc.contact.stateProvince = text(info, kCGImagePropertyIPTCContactInfoStateProvince);
-        iptc.contact.postalCode = text(info, kCGImagePropertyIPTCContactInfoPostalCode);
-        iptc.contact.country = text(info, kCGImagePropertyIPTCContactInfoCountry);
-        iptc.contact.phone = text(info, kCGImagePropertyIPTCContactInfoPhones);
-        iptc.contact.email = text(info, kCGImagePropertyIPTCContactInfoEmails);
-        iptc.contact.website = text(info, kCGImagePropertyIPTCContactInfoWebURLs);
+        fillContactInfo(iptc.contact, [&](std::string_view key) { return text(info, key); });
     }
     return iptc;
 }

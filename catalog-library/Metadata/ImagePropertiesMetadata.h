@@ -23,6 +23,21 @@ inline constexpr std::string_view kCGImagePropertyIPTCContactInfoEmails = "CiEma
 inline constexpr std::string_view kCGImagePropertyIPTCContactInfoPhones = "CiTelWork";
 inline constexpr std::string_view kCGImagePropertyIPTCContactInfoWebURLs = "CiUrlWork";
 
+// The contact's address, phone, email and website, each the text `textOf` answers for its
+// contact-info key above: the image file's contact dictionary and the catalogs that keep the same keys
+// fill them alike.
+template <class TextOf>
+void fillContactInfo(IPTC::Contact& contact, TextOf&& textOf) {
+    contact.address = textOf(kCGImagePropertyIPTCContactInfoAddress);
+    contact.city = textOf(kCGImagePropertyIPTCContactInfoCity);
+    contact.stateProvince = textOf(kCGImagePropertyIPTCContactInfoStateProvince);
+    contact.postalCode = textOf(kCGImagePropertyIPTCContactInfoPostalCode);
+    contact.country = textOf(kCGImagePropertyIPTCContactInfoCountry);
+    contact.phone = textOf(kCGImagePropertyIPTCContactInfoPhones);
+    contact.email = textOf(kCGImagePropertyIPTCContactInfoEmails);
+    contact.website = textOf(kCGImagePropertyIPTCContactInfoWebURLs);
+}
+
 // The IPTC value of the {IPTC} and {TIFF} dictionaries. The description is the caption, else the TIFF
 // ImageDescription, a camera's default text left out. The creation date is the IIM date and time
 // (joined, "yyyyMMdd'T'HHmmssZ"); the TIFF DateTime, a modification time, stands in only when the

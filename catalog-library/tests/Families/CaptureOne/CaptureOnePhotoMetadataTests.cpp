@@ -4,6 +4,7 @@
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneMetadataBuilders.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOnePhotoMetadata.h"
+#include "catalog-library/Metadata/ImagePropertiesMetadata.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Imaging/ImagePropertyKeys.h"
@@ -108,7 +109,7 @@ TEST(CaptureOnePhotoMetadata, listsDropTheLabelAfterTwoBarsExceptTheCreditLine) 
                               {std::string(kCGImagePropertyIPTCCredit), "A||B"},
                               {std::string(kCGImagePropertyIPTCByline), " Ann , Bo,,"},
                               {std::string(keys::contactCreatorsTitle), "Editor"},
-                              {std::string(keys::kCGImagePropertyIPTCContactInfoEmails), "a@b.c"}})
+                              {std::string(kCGImagePropertyIPTCContactInfoEmails), "a@b.c"}})
             ->iptc(Keywords{keyword(1, std::string("zebra")), keyword(2, std::nullopt),
                             keyword(3, std::string("apple"))},
                    FaceNames{"Zoe", "Adam"});
@@ -244,7 +245,7 @@ TEST(CaptureOnePhotoMetadata, theExifDumpGoesToTheDebugLogOnly) {
     auto capture = testing::catalogLogCapture();
     const auto metadata =
         record(std::nullopt, std::nullopt,
-               IPTCStringData{{std::string(keys::kCGImagePropertyIPTCContactInfoPhones), "555"}});
+               IPTCStringData{{std::string(kCGImagePropertyIPTCContactInfoPhones), "555"}});
     ::testing::internal::CaptureStdout();
     metadata->exif();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");

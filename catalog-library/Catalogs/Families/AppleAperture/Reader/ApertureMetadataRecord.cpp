@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureMetadataRecord.h"
 
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
+#include "catalog-library/Metadata/ImagePropertiesMetadata.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "core/Dates/DateRegion.h"
 #include "core/Imaging/ImagePropertyKeys.h"
@@ -321,14 +322,7 @@ IPTC makeIPTC(const ApertureMetadataRecord& record, const std::optional<Keywords
     iptc.image.countryIsoCode = text(keys::countryCode);
     iptc.contact.creator = list(keys::byline);
     iptc.contact.jobTitle = text(keys::bylineTitle);
-    iptc.contact.address = text(keys::contactAddress);
-    iptc.contact.city = text(keys::contactCity);
-    iptc.contact.stateProvince = text(keys::contactStateProvince);
-    iptc.contact.postalCode = text(keys::contactPostalCode);
-    iptc.contact.country = text(keys::contactCountry);
-    iptc.contact.phone = text(keys::contactPhones);
-    iptc.contact.email = text(keys::contactEmails);
-    iptc.contact.website = text(keys::contactWebURLs);
+    fillContactInfo(iptc.contact, text);
     iptc.status.title = text(keys::objectName);
     iptc.status.jobIdentifier = text(keys::originalTransmissionReference);
     iptc.status.instructions = text(keys::specialInstructions);

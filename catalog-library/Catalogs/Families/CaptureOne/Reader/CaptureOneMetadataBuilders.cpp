@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneColumns.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
+#include "catalog-library/Metadata/ImagePropertiesMetadata.h"
 #include "core/Imaging/ImagePropertyKeys.h"
 #include "core/Streams/UTF8Validation.h"
 
@@ -44,18 +45,17 @@ const IPTCColumn iptcColumns[] = {
     {"image_county", kCGImagePropertyIPTCCountryPrimaryLocationName, &ZVARIANTMETADATA::ZIMAGE_COUNTRY},
     {"image_isocountrycode", kCGImagePropertyIPTCCountryPrimaryLocationCode,
      &ZVARIANTMETADATA::ZIMAGE_ISOCOUNTRYCODE},
-    {"contact_address", keys::kCGImagePropertyIPTCContactInfoAddress, &ZVARIANTMETADATA::ZCONTACT_ADDRESS},
-    {"contact_city", keys::kCGImagePropertyIPTCContactInfoCity, &ZVARIANTMETADATA::ZCONTACT_CITY},
-    {"contact_state_province", keys::kCGImagePropertyIPTCContactInfoStateProvince,
+    {"contact_address", kCGImagePropertyIPTCContactInfoAddress, &ZVARIANTMETADATA::ZCONTACT_ADDRESS},
+    {"contact_city", kCGImagePropertyIPTCContactInfoCity, &ZVARIANTMETADATA::ZCONTACT_CITY},
+    {"contact_state_province", kCGImagePropertyIPTCContactInfoStateProvince,
      &ZVARIANTMETADATA::ZCONTACT_STATE_PROVINCE},
     {"content_supplementalCategories", kCGImagePropertyIPTCSupplementalCategory,
      &ZVARIANTMETADATA::ZCONTENT_SUPPLEMENTALCATEGORIES},
-    {"contact_postalcode", keys::kCGImagePropertyIPTCContactInfoPostalCode,
-     &ZVARIANTMETADATA::ZCONTACT_POSTALCODE},
-    {"contact_country", keys::kCGImagePropertyIPTCContactInfoCountry, &ZVARIANTMETADATA::ZCONTACT_COUNTRY},
-    {"contact_phones", keys::kCGImagePropertyIPTCContactInfoPhones, &ZVARIANTMETADATA::ZCONTACT_PHONES},
-    {"contact_emails", keys::kCGImagePropertyIPTCContactInfoEmails, &ZVARIANTMETADATA::ZCONTACT_EMAILS},
-    {"contact_websites", keys::kCGImagePropertyIPTCContactInfoWebURLs, &ZVARIANTMETADATA::ZCONTACT_WEBSITES},
+    {"contact_postalcode", kCGImagePropertyIPTCContactInfoPostalCode, &ZVARIANTMETADATA::ZCONTACT_POSTALCODE},
+    {"contact_country", kCGImagePropertyIPTCContactInfoCountry, &ZVARIANTMETADATA::ZCONTACT_COUNTRY},
+    {"contact_phones", kCGImagePropertyIPTCContactInfoPhones, &ZVARIANTMETADATA::ZCONTACT_PHONES},
+    {"contact_emails", kCGImagePropertyIPTCContactInfoEmails, &ZVARIANTMETADATA::ZCONTACT_EMAILS},
+    {"contact_websites", kCGImagePropertyIPTCContactInfoWebURLs, &ZVARIANTMETADATA::ZCONTACT_WEBSITES},
     {"contact_creatorstitle", keys::contactCreatorsTitle, &ZVARIANTMETADATA::ZCONTACT_CREATORSTITLE},
     {"status_jobidentifier", kCGImagePropertyIPTCOriginalTransmissionReference,
      &ZVARIANTMETADATA::ZSTATUS_JOBIDENTIFIER},

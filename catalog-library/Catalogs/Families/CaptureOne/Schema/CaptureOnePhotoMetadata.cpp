@@ -6,6 +6,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
 #include "catalog-library/Metadata/DictionaryValues.h"
+#include "catalog-library/Metadata/ImagePropertiesMetadata.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "core/Imaging/ImagePropertyKeys.h"
 
@@ -251,14 +252,7 @@ IPTC CaptureOnePhotoMetadata::iptc(const std::optional<Keywords>& keywords,
     auto& contact = iptc.contact;
     contact.creator = listOf(at(kCGImagePropertyIPTCByline));
     contact.jobTitle = at(keys::contactCreatorsTitle);
-    contact.address = at(keys::kCGImagePropertyIPTCContactInfoAddress);
-    contact.city = at(keys::kCGImagePropertyIPTCContactInfoCity);
-    contact.stateProvince = at(keys::kCGImagePropertyIPTCContactInfoStateProvince);
-    contact.postalCode = at(keys::kCGImagePropertyIPTCContactInfoPostalCode);
-    contact.country = at(keys::kCGImagePropertyIPTCContactInfoCountry);
-    contact.phone = at(keys::kCGImagePropertyIPTCContactInfoPhones);
-    contact.email = at(keys::kCGImagePropertyIPTCContactInfoEmails);
-    contact.website = at(keys::kCGImagePropertyIPTCContactInfoWebURLs);
+    fillContactInfo(contact, at);
 
     auto& image = iptc.image;
     if (iptcStringData && !iptcStringData->empty() && at(kCGImagePropertyIPTCDateCreated))

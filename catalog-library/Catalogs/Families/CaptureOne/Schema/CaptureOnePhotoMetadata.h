@@ -17,21 +17,14 @@
 
 namespace quor {
 
-// The key texts this record uses beyond the shared image-property keys: the platform keys that the
-// shared table has no use for elsewhere, and the record's own literal keys.
+// The key texts this record uses beyond the shared image-property keys (and the IPTC contact keys of
+// ImagePropertiesMetadata.h): the platform keys that the shared table has no use for elsewhere, and
+// the record's own literal keys.
 namespace capture_one_metadata_keys {
 inline constexpr std::string_view kCGImagePropertyCIFFLensModel = "CIFFLensModel";
 inline constexpr std::string_view kCGImagePropertyExifAuxSerialNumber = "AuxSerialNumber";
 inline constexpr std::string_view kCGImagePropertyExifAuxFlashCompensation = "AuxFlashCompensation";
 inline constexpr std::string_view kCGImagePropertyExifISOSpeed = "ISOSpeed";
-inline constexpr std::string_view kCGImagePropertyIPTCContactInfoAddress = "CiAdrExtadr";
-inline constexpr std::string_view kCGImagePropertyIPTCContactInfoCity = "CiAdrCity";
-inline constexpr std::string_view kCGImagePropertyIPTCContactInfoStateProvince = "CiAdrRegion";
-inline constexpr std::string_view kCGImagePropertyIPTCContactInfoPostalCode = "CiAdrPcode";
-inline constexpr std::string_view kCGImagePropertyIPTCContactInfoCountry = "CiAdrCtry";
-inline constexpr std::string_view kCGImagePropertyIPTCContactInfoPhones = "CiTelWork";
-inline constexpr std::string_view kCGImagePropertyIPTCContactInfoEmails = "CiEmailWork";
-inline constexpr std::string_view kCGImagePropertyIPTCContactInfoWebURLs = "CiUrlWork";
 
 inline constexpr std::string_view CameraDisplayName = "CameraDisplayName";
 inline constexpr std::string_view cameraFirmWare = "cameraFirmWare";
