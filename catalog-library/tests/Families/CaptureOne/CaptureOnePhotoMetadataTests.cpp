@@ -243,9 +243,8 @@ TEST(CaptureOnePhotoMetadata, positionFallsBackToSignedNumbersWhenTheTextsDoNotR
 
 TEST(CaptureOnePhotoMetadata, theExifDumpGoesToTheDebugLogOnly) {
     auto capture = testing::catalogLogCapture();
-    const auto metadata =
-        record(std::nullopt, std::nullopt,
-               IPTCStringData{{std::string(kCGImagePropertyIPTCContactInfoPhones), "555"}});
+    const auto metadata = record(std::nullopt, std::nullopt,
+                                 IPTCStringData{{std::string(kCGImagePropertyIPTCContactInfoPhones), "555"}});
     ::testing::internal::CaptureStdout();
     metadata->exif();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
