@@ -44,28 +44,18 @@ std::optional<std::uint64_t> regularFileSize(const std::string& path) {
 } // namespace
 
 std::optional<double> videoDuration(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    switch (row.storageClass(column)) {
-    case DatabaseValue::StorageClass::integer:
-    case DatabaseValue::StorageClass::real: {
-        const double seconds = row.get<double>(column);
-        return std::isfinite(seconds) ? std::optional<double>(seconds) : std::nullopt;
-    }
-    case DatabaseValue::StorageClass::text: {
-        const std::string text = row.get<std::string>(column);
-        const auto slash = text.find('/');
-        if (slash == std::string::npos)
-            return numberText(text);
-        const auto numerator = numberText(std::string_view(text).substr(0, slash));
-        const auto denominator = numberText(std::string_view(text).substr(slash + 1));
-        if (!numerator || !denominator || *denominator == 0)
-            return std::nullopt;
-        return *numerator / *denominator;
-    }
-    default:
-        return std::nullopt;
-    }
+    return numberOrTextColumn<double>(
+        row, column, [](double seconds) { return seconds; },
+        [](const std::string& text) -> std::optional<double> {
+            const auto slash = text.find('/');
+            if (slash == std::string::npos)
+                return numberText(text);
+            const auto numerator = numberText(std::string_view(text).substr(0, slash));
+            const auto denominator = numberText(std::string_view(text).substr(slash + 1));
+            if (!numerator || !denominator || *denominator == 0)
+                return std::nullopt;
+            return *numerator / *denominator;
+        });
 }
 
 std::shared_ptr<const LightroomPhotoMetadata>

@@ -279,24 +279,14 @@ std::string changeDigest(Database& db, ChangeQuery query) {
 // MARK: Import sessions
 
 std::optional<Date> importDate(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    switch (row.storageClass(column)) {
-    case DatabaseValue::StorageClass::integer:
-    case DatabaseValue::StorageClass::real: {
-        const double seconds = row.get<double>(column);
-        if (!std::isfinite(seconds))
+    return numberOrTextColumn<Date>(
+        row, column, [](double seconds) { return Date::since1970(seconds); },
+        [](const std::string& text) -> std::optional<Date> {
+            // Taken as UTC when the text names no zone.
+            if (const auto parsed = parseDateText(text))
+                return parsed->date;
             return std::nullopt;
-        return Date::since1970(seconds);
-    }
-    case DatabaseValue::StorageClass::text:
-        // Taken as UTC when the text names no zone.
-        if (const auto parsed = parseDateText(row.get<std::string>(column)))
-            return parsed->date;
-        return std::nullopt;
-    default:
-        return std::nullopt;
-    }
+        });
 }
 
 void collectImportSessions(Database& db, std::vector<std::shared_ptr<LightroomImportDefinition>>& sessions) {

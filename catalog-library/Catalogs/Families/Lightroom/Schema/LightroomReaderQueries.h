@@ -17,6 +17,7 @@
 #include "database/Database.h"
 #include "platform/Volumes/VolumeProvider.h"
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -113,6 +114,29 @@ std::string digestOfTexts(const std::vector<std::string>& texts);
 constexpr std::string_view importHashQuery = "SELECT imp.id_local, imp.importDate\n"
                                              "FROM AgLibraryImport imp\n"
                                              "ORDER BY imp.id_local";
+
+// A column Lightroom fills with a number or a text: a finite number through `fromNumber`, a text
+// through `fromText`; nothing for a missing column, a number that is not finite or another storage
+// class.
+template <class T, class FromNumber, class FromText>
+std::optional<T> numberOrTextColumn(const Row& row, std::string_view column, FromNumber&& fromNumber,
+                                    FromText&& fromText) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    switch (row.storageClass(column)) {
+    case DatabaseValue::StorageClass::integer:
+    case DatabaseValue::StorageClass::real: {
+        const double number = row.get<double>(column);
+        if (!std::isfinite(number))
+            return std::nullopt;
+        return fromNumber(number);
+    }
+    case DatabaseValue::StorageClass::text:
+        return fromText(row.get<std::string>(column));
+    default:
+        return std::nullopt;
+    }
+}
 
 // The date of an import session: a number is seconds since 1970; a text of SQLite's date-time form
 // with a zone ("Z", "+02:00") is taken at that zone, without one as UTC; anything else is no date.
