@@ -8,6 +8,7 @@
 // repetition, and the largest growth of the repetitions is reported.
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
+#include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -334,6 +335,12 @@ void BM_LightroomReaderAgainstBareSQLite(benchmark::State& state) {
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
     state.counters["ratio_max"] = ratios.back();
     state.counters["peakBytesPerVersion"] = bytesPerVersion;
+    // One program measures two sizes: each figure names its size.
+    const std::string size = bench.versionCount >= 100000 ? "100k" : "10k";
+    quor::bench::reportTarget(state, "ratio_" + size, quor::bench::Spread::of(ratios),
+                              quor::bench::Goal::atMost, 1.5);
+    quor::bench::reportTarget(state, "bytes_per_version_" + size, quor::bench::Spread::of(bytesPerVersion),
+                              quor::bench::Goal::atMost, 2048);
 }
 
 } // namespace
