@@ -13,6 +13,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/bench/support/AddedRows.h"
+#include "catalog-library/bench/support/CompletedExport.h"
 #include "catalog-library/bench/support/ExportBenchSource.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
@@ -124,16 +125,7 @@ Conversion convert(const std::shared_ptr<IndexedReader>& reader, const fs::path&
     const auto options = benchOptions("Bench", folder);
     auto creator = CaptureOneCatalogCreator::create(&options);
     auto coordinator = ConversionCoordinator::make(reader, creator);
-    ExportRun run;
-    {
-        ScopedMainQueue main;
-        run = prepareAndExport(*coordinator, *main.executor);
-    }
-    // A conversion that failed, or wrote fewer versions, would otherwise be timed as a fast one.
-    if (!run.completed)
-        throw std::runtime_error("the conversion did not complete: " + run.failure);
-    if (!run.result || run.result->versionCount().actual != kVersions)
-        throw std::runtime_error("the conversion did not write every version");
+    const ExportRun run = bench::completedExport(*coordinator, kVersions);
     return {*creator->databaseURL(), std::move(creator), std::move(coordinator)};
 }
 

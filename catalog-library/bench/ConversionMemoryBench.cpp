@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
+#include "catalog-library/bench/support/CompletedExport.h"
 #include "catalog-library/bench/support/ExportBenchSource.h"
 #include "catalog-library/bench/support/PeakResident.h"
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
@@ -89,17 +90,7 @@ using MakeCreator = std::function<std::shared_ptr<CatalogCreator>(const fs::path
 void convert(const std::shared_ptr<IndexedReader>& reader, const MakeCreator& make, const fs::path& folder,
              int count) {
     auto coordinator = ConversionCoordinator::make(reader, make(folder));
-    ExportRun run;
-    {
-        ScopedMainQueue main;
-        run = prepareAndExport(*coordinator, *main.executor);
-    }
-    if (!run.completed)
-        throw std::runtime_error("the conversion did not complete: " + run.failure);
-    if (!run.result || run.result->versionCount().actual != count)
-        throw std::runtime_error("the conversion wrote " +
-                                 (run.result ? std::to_string(run.result->versionCount().actual) : "no") +
-                                 " versions of " + std::to_string(count));
+    const ExportRun run = bench::completedExport(*coordinator, count);
 }
 
 void measure(benchmark::State& state, const MakeCreator& make) {

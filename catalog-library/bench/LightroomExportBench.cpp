@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/bench/support/AddedRows.h"
+#include "catalog-library/bench/support/CompletedExport.h"
 #include "catalog-library/bench/support/PeakResident.h"
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
 #include "catalog-library/tests/support/ExportRun.h"
@@ -116,16 +117,7 @@ Conversion convert(const std::shared_ptr<IndexedReader>& reader, const fs::path&
     options.adjustDevelopSettingsUsingML = false;
     auto creator = LightroomCatalogCreator::create(&options);
     auto coordinator = ConversionCoordinator::make(reader, creator);
-    ExportRun run;
-    {
-        ScopedMainQueue main;
-        run = prepareAndExport(*coordinator, *main.executor);
-    }
-    // A conversion that failed, or wrote fewer versions, would otherwise be timed as a fast one.
-    if (!run.completed)
-        throw std::runtime_error("the conversion did not complete: " + run.failure);
-    if (!run.result || run.result->versionCount().actual != kVersions)
-        throw std::runtime_error("the conversion did not write every version");
+    const ExportRun run = bench::completedExport(*coordinator, kVersions);
     return {*creator->databaseURL(), std::move(creator), std::move(coordinator)};
 }
 

@@ -14,6 +14,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "catalog-library/bench/support/AddedRows.h"
+#include "catalog-library/bench/support/CompletedExport.h"
 #include "catalog-library/bench/support/ExportBenchSource.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
@@ -112,14 +113,7 @@ Databases convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& 
     const auto options = optionsInto(folder);
     auto creator = LuminarCatalogCreator::create(&options);
     auto coordinator = ConversionCoordinator::make(reader, creator);
-    ExportRun run;
-    {
-        ScopedMainQueue main;
-        run = prepareAndExport(*coordinator, *main.executor);
-    }
-    // A conversion that failed would otherwise be timed as a very fast one.
-    if (!run.completed || !run.result || run.result->versionCount().actual != kVersions)
-        throw std::runtime_error("the conversion did not complete: " + run.failure);
+    const ExportRun run = bench::completedExport(*coordinator, kVersions);
     return {*creator->databaseURL(), *creator->migrationDatabaseURL()};
 }
 

@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosDatabaseTask.h"
 #include "catalog-library/bench/support/AddedRows.h"
+#include "catalog-library/bench/support/CompletedExport.h"
 #include "catalog-library/bench/support/ExportBenchSource.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
@@ -81,14 +82,7 @@ fs::path convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& f
     auto options = NewApplePhotosCatalogCreatorOptions::make("Bench", folder.string());
     auto creator = NewApplePhotosCatalogCreator::create(&options);
     auto coordinator = ConversionCoordinator::make(reader, creator);
-    ExportRun run;
-    {
-        ScopedMainQueue main;
-        run = prepareAndExport(*coordinator, *main.executor);
-    }
-    // A conversion that failed would otherwise be timed as a very fast one.
-    if (!run.completed)
-        throw std::runtime_error("the conversion did not complete: " + run.failure);
+    const ExportRun run = bench::completedExport(*coordinator);
     return *creator->databaseURL();
 }
 
