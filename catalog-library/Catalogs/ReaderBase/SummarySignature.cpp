@@ -68,4 +68,10 @@ std::string digestOfItems(const std::vector<std::string>& items) {
     return CatalogSignature::sha1Hex(joined);
 }
 
+std::optional<std::string> storedText(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column) || row.storageClass(column) != DatabaseValue::StorageClass::text)
+        return std::nullopt;
+    return row.get<std::string>(column);
+}
+
 } // namespace quor::summary_signature

@@ -57,4 +57,8 @@ void setDigestsUnset(CatalogSignature& signature);
 // The SHA-1 of the items joined by "/", as a partial digest holds it.
 std::string digestOfItems(const std::vector<std::string>& items);
 
+// A digest item held as text: the column's text; nothing for NULL, a number, a blob or a missing
+// column, so that a row holding the item as another kind of value adds nothing.
+std::optional<std::string> storedText(const Row& row, std::string_view column);
+
 } // namespace quor::summary_signature

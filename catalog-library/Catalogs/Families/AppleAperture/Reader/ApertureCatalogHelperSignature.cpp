@@ -28,13 +28,7 @@ namespace {
 using Queries = ApertureSignatureQueries;
 using Items = std::vector<std::string>;
 using aperture_rows::numberColumn;
-
-// A column holding text; nothing for NULL, a number, a blob or a missing column.
-std::optional<std::string> storedText(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column) || row.storageClass(column) != DatabaseValue::StorageClass::text)
-        return std::nullopt;
-    return row.get<std::string>(column);
-}
+using summary_signature::storedText;
 
 // A column holding a number, as an integer (a real truncated toward zero); nothing otherwise.
 std::optional<std::int64_t> storedInteger(const Row& row, std::string_view column) {

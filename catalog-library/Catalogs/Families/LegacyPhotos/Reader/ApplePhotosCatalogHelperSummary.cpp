@@ -28,12 +28,7 @@ using Q = ApplePhotosCatalogHelperConstants;
 using Items = std::vector<std::string>;
 
 using summary_signature::digestOfItems;
-
-std::optional<std::string> storedText(const Row& row, std::string_view column) {
-    if (row.storageClass(column) != DatabaseValue::StorageClass::text)
-        return std::nullopt;
-    return row.get<std::string>(column);
-}
+using summary_signature::storedText;
 
 std::optional<std::string> storedInteger(const Row& row, std::string_view column) {
     const auto storage = row.storageClass(column);

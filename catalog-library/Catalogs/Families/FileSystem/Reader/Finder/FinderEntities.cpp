@@ -54,20 +54,6 @@ std::string FinderMasterDefinition::description() const {
 
 // MARK: Version
 
-FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& master)
-    : FSStoredVersion(master._url), fileSystemFileNumber(master.fileSystemFileNumber),
-      _signature(master._signature) {
-    _fsMetadata = master._fsMetadata;
-    _lastEditedDate = master._lastEditedDate;
-}
-
-void FinderVersionDefinition::update(const FSMasterDefinition& master) {
-    fileSystemFileNumber = master.uuid();
-    _fsMetadata = master.fsMetadata();
-    _lastEditedDate = master.lastEditedDate();
-    _signature = master.signature();
-}
-
 std::shared_ptr<FSVersionDefinition> FinderVersionDefinition::clone() const {
     return std::make_shared<FinderVersionDefinition>(*this);
 }
@@ -94,20 +80,6 @@ std::string FinderVideoMasterDefinition::description() const {
 }
 
 // MARK: Video version
-
-FinderVideoVersionDefinition::FinderVideoVersionDefinition(const FinderVideoMasterDefinition& master)
-    : FSStoredVideoVersion(master._url), fileSystemFileNumber(master.fileSystemFileNumber),
-      _signature(master._signature) {
-    _fsMetadata = master._fsMetadata;
-    _lastEditedDate = master._lastEditedDate;
-}
-
-void FinderVideoVersionDefinition::update(const FSVideoMasterDefinition& master) {
-    fileSystemFileNumber = master.uuid();
-    _fsMetadata = master.fsMetadata();
-    _lastEditedDate = master.lastEditedDate();
-    _signature = master.signature();
-}
 
 std::shared_ptr<FSVideoVersionDefinition> FinderVideoVersionDefinition::clone() const {
     return std::make_shared<FinderVideoVersionDefinition>(*this);

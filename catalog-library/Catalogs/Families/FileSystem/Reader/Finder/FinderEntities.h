@@ -72,20 +72,38 @@ public:
     std::string description() const override;
 };
 
-class FinderVersionDefinition : public FSStoredVersion {
+// A version of a plain folder is its master's file: it takes the master's number, metadata, edit date
+// and signature when it is made, and again whenever the master is read anew. The photo and the video
+// version differ only in what they stand on.
+template <class StoredVersion, class Master, class FileMaster>
+class FinderFileVersion : public StoredVersion {
 public:
     std::string fileSystemFileNumber;
     std::optional<std::string> _signature;
 
-    explicit FinderVersionDefinition(const FinderMasterDefinition& master);
+    explicit FinderFileVersion(const FileMaster& master) : StoredVersion(master._url) { follow(master); }
 
     std::string uuid() const override { return fileSystemFileNumber; }
+    void update(const Master& master) override { follow(master); }
+    std::optional<std::string> versionName() const override { return fs_rules::lastComponent(this->_url); }
+
+private:
+    void follow(const Master& master) {
+        fileSystemFileNumber = master.uuid();
+        this->_fsMetadata = master.fsMetadata();
+        this->_lastEditedDate = master.lastEditedDate();
+        _signature = master.signature();
+    }
+};
+
+class FinderVersionDefinition
+    : public FinderFileVersion<FSStoredVersion, FSMasterDefinition, FinderMasterDefinition> {
+public:
+    using FinderFileVersion::FinderFileVersion;
+
     std::optional<std::string> signature() const override { return _signature; }
     void setSignature(std::optional<std::string> signature) override { _signature = std::move(signature); }
-    void update(const FSMasterDefinition& master) override;
     std::shared_ptr<FSVersionDefinition> clone() const override;
-
-    std::optional<std::string> versionName() const override { return fs_rules::lastComponent(_url); }
 };
 
 class FinderVideoMasterDefinition : public FSStoredVideoMaster {
@@ -105,18 +123,12 @@ public:
     std::string description() const override;
 };
 
-class FinderVideoVersionDefinition : public FSStoredVideoVersion {
+class FinderVideoVersionDefinition
+    : public FinderFileVersion<FSStoredVideoVersion, FSVideoMasterDefinition, FinderVideoMasterDefinition> {
 public:
-    std::string fileSystemFileNumber;
-    std::optional<std::string> _signature;
+    using FinderFileVersion::FinderFileVersion;
 
-    explicit FinderVideoVersionDefinition(const FinderVideoMasterDefinition& master);
-
-    std::string uuid() const override { return fileSystemFileNumber; }
-    void update(const FSVideoMasterDefinition& master) override;
     std::shared_ptr<FSVideoVersionDefinition> clone() const override;
-
-    std::optional<std::string> versionName() const override { return fs_rules::lastComponent(_url); }
 };
 
 class FinderOrganizationFolder : public FSOrganizationFolder {
