@@ -101,17 +101,22 @@ void BM_TakeoutLoad(benchmark::State& state) {
         state.ResumeTiming();
         auto reader = GooglePhotoCatalogHelper::make(data.root.string(), {});
         reader->Load();
+        state.PauseTiming();
+        // The load's own peak, before the set of identifiers the count below copies.
+        growth = std::max(growth, bench::peakResidentBytes() - before);
+        state.ResumeTiming();
         masters = reader->masterIds().size();
         benchmark::DoNotOptimize(masters);
         state.PauseTiming();
-        growth = std::max(growth, bench::peakResidentBytes() - before);
         reader.reset();
         state.ResumeTiming();
     }
     state.counters["masters"] = static_cast<double>(masters);
     const double perMaster = masters ? static_cast<double>(growth) / static_cast<double>(masters) : 0;
     state.counters["peakBytesPerMaster"] = perMaster;
-    bench::reportTarget(state, "peak_kb_per_master", bench::Spread::of(perMaster / 1024.0),
+    // One program measures two sizes: each figure names its size.
+    const std::string size = masters >= 100000 ? "100k" : "10k";
+    bench::reportTarget(state, "peak_kb_per_master_" + size, bench::Spread::of(perMaster / 1024.0),
                         bench::Goal::atMost, 2.0);
 }
 
