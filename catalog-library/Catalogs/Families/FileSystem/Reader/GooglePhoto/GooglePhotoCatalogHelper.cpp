@@ -363,31 +363,27 @@ void GooglePhotoCatalogHelper::processDirectory(const std::string& folder,
     // side file's signature as identity.
     std::stable_partition(matched.begin(), matched.end(),
                           [](const auto& entry) { return !entry.second.borrowed; });
-    // Each decoded side file is moved into the one record its media files share (an edited copy and a
-    // live photo's video take the same as their original), never copied: the folder's decoded side
-    // files are not read again once matched.
-    std::unordered_map<const PhotoMetadata*, PhotoMetadata*> owned;
-    for (auto& [path, metadata] : scan.photosMetadata)
-        owned.emplace(&metadata, &metadata);
-    std::unordered_map<const PhotoMetadata*, GoogleSideFileRef> shared;
-    const auto sideFile = [&](const PhotoMetadata* metadata) -> GoogleSideFileRef {
+    // What the records keep of a side file is made once and shared by the media files that take it
+    // (an edited copy and a live photo's video take their original's).
+    std::unordered_map<const PhotoMetadata*, GoogleSideFileRef> kept;
+    const auto keptOf = [&](const PhotoMetadata* metadata) -> GoogleSideFileRef {
         if (!metadata)
             return nullptr;
-        auto& ref = shared[metadata];
+        auto& ref = kept[metadata];
         if (!ref)
-            ref = std::make_shared<const PhotoMetadata>(std::move(*owned.at(metadata)));
+            ref = std::make_shared<const GoogleSideFile>(*metadata);
         return ref;
     };
     for (const auto& [item, match] : matched) {
-        const auto meta = sideFile(match.metadata);
+        const auto sideFile = keptOf(match.metadata);
         if (item->imageType != ImageType::Unknown)
             addMedia<GooglePhotoMasterDefinition, GooglePhotoVersionDefinition>(
-                item->path, item->attributes, item->imageType, album.get(), meta, mastersByUuid,
-                versionsByUuid);
+                item->path, item->attributes, item->imageType, album.get(), match.metadata, sideFile,
+                mastersByUuid, versionsByUuid);
         else
             addMedia<GooglePhotoVideoMasterDefinition, GooglePhotoVideoVersionDefinition>(
-                item->path, item->attributes, item->videoType, album.get(), meta, videoMastersByUuid,
-                videoVersionsByUuid);
+                item->path, item->attributes, item->videoType, album.get(), match.metadata, sideFile,
+                videoMastersByUuid, videoVersionsByUuid);
     }
 }
 
@@ -475,8 +471,9 @@ GooglePhotoCatalogHelper::duplicateOf(const MasterKeys& keys, const std::string&
 template <class Master, class Version, class Kind, class MasterMap, class VersionMap>
 void GooglePhotoCatalogHelper::addMedia(const std::string& path,
                                         const meta_utilities::FileAttributes& attributes, Kind type,
-                                        GooglePhotoAlbum* album, const GoogleSideFileRef& meta,
-                                        MasterMap& masters, VersionMap& versions) {
+                                        GooglePhotoAlbum* album, const PhotoMetadata* meta,
+                                        const GoogleSideFileRef& sideFile, MasterMap& masters,
+                                        VersionMap& versions) {
     constexpr std::uint32_t kind =
         std::is_same_v<Master, GooglePhotoVideoMasterDefinition> ? MasterPositions::videoPosition : 0;
     std::string uuid = std::to_string(attributes.fileNumber);
@@ -498,7 +495,7 @@ void GooglePhotoCatalogHelper::addMedia(const std::string& path,
             return;
         // The copy read first may have had no side file: the master takes this one's.
         if (meta && !master->gMetadata) {
-            master->gMetadata = meta;
+            master->gMetadata = sideFile;
             (*version)->update(*master);
             countOnTimeline(master->gMetadata);
             _mastersBySignature[*signature].push_back(
@@ -516,7 +513,7 @@ void GooglePhotoCatalogHelper::addMedia(const std::string& path,
         uuid = *signature;
     auto master = std::make_shared<Master>(uuid, path, type, attributes);
     if (meta)
-        master->gMetadata = meta;
+        master->gMetadata = sideFile;
     auto version = std::make_shared<Version>(*master);
     if (meta) {
         if (meta->people && !meta->people->empty())

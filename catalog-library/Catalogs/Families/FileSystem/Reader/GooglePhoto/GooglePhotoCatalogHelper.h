@@ -193,10 +193,11 @@ private:
                                                 const meta_utilities::FileAttributes& attributes);
     // Photos and videos alike: a duplicate of a master already read becomes another place of that
     // master; anything else a new master with its one version, filed into the album when there is one.
+    // `meta` is the decoded side file (its signature and people), `sideFile` what the records keep of it.
     template <class Master, class Version, class Kind, class MasterMap, class VersionMap>
     void addMedia(const std::string& path, const meta_utilities::FileAttributes& attributes, Kind type,
-                  GooglePhotoAlbum* album, const GoogleSideFileRef& meta, MasterMap& masters,
-                  VersionMap& versions);
+                  GooglePhotoAlbum* album, const GooglePhotoModels::PhotoMetadata* meta,
+                  const GoogleSideFileRef& sideFile, MasterMap& masters, VersionMap& versions);
 
     // The masters filed under one key, in the order they were filed, each as its position in the
     // masters of its kind (videoPosition set for videos): a load only appends to those maps, so a
