@@ -505,7 +505,7 @@ void GooglePhotoCatalogHelper::addMedia(const std::string& path,
             album->insertVersionUuid(*existing);
         // The people of this copy's side file are kept with the one master.
         if (meta && meta->people && !meta->people->empty())
-            addKeywords(*existing, *meta->people);
+            addKeywords(kind, *versions.position(*existing), *meta->people);
         return;
     }
     // The same photo title and second but another file keeps its file number as identity.
@@ -515,25 +515,27 @@ void GooglePhotoCatalogHelper::addMedia(const std::string& path,
     if (meta)
         master->gMetadata = sideFile;
     auto version = std::make_shared<Version>(*master);
-    if (meta) {
-        if (meta->people && !meta->people->empty())
-            addKeywords(version->uuid(), *meta->people);
+    if (meta)
         countOnTimeline(master->gMetadata);
-    }
     if (album)
         album->insertVersionUuid(version->uuid());
     const auto id = master->uuid();
     masters.set(id, std::move(master));
     versions.set(id, std::move(version));
+    if (meta && meta->people && !meta->people->empty())
+        addKeywords(kind, *versions.position(id), *meta->people);
     const auto position = static_cast<std::uint32_t>(*masters.position(id)) | kind;
     if (signature)
         _mastersBySignature[*signature].push_back(position);
     _mastersByName[nameKey].push_back(position);
 }
 
-void GooglePhotoCatalogHelper::addKeywords(const std::string& versionUuid,
+void GooglePhotoCatalogHelper::addKeywords(std::uint32_t kind, std::size_t versionPosition,
                                            const std::vector<GooglePhotoModels::Person>& people) {
-    auto& numbers = _keywordsByVersionsUuids[versionUuid];
+    auto& table = kind == MasterPositions::videoPosition ? _keywordsOfVideoVersions : _keywordsOfVersions;
+    if (table.size() <= versionPosition)
+        table.resize(versionPosition + 1);
+    auto& numbers = table[versionPosition];
     for (const auto& person : people) {
         auto digest = fs_rules::digest("", person.name);
         const auto id = _keywordsIdsGenerator.identifier(digest);
@@ -586,11 +588,20 @@ std::shared_ptr<AlbumDefinition> GooglePhotoCatalogHelper::album(const std::stri
 // MARK: Keywords and timeline
 
 std::optional<std::vector<CatalogKeyword>> GooglePhotoCatalogHelper::keywords(const PhotoDefinition& photo) {
-    const auto found = _keywordsByVersionsUuids.find(photo.uuid());
-    if (found == _keywordsByVersionsUuids.end())
+    const auto uuid = photo.uuid();
+    const auto numbersIn = [&](const auto& versions,
+                               const std::vector<std::vector<std::uint32_t>>& table) -> const auto* {
+        const auto position = versions.position(uuid);
+        return position && *position < table.size() && !table[*position].empty() ? &table[*position]
+                                                                                 : nullptr;
+    };
+    const auto* numbers = numbersIn(versionsByUuid, _keywordsOfVersions);
+    if (!numbers)
+        numbers = numbersIn(videoVersionsByUuid, _keywordsOfVideoVersions);
+    if (!numbers)
         return std::nullopt;
     std::vector<CatalogKeyword> result;
-    for (const auto number : found->second) {
+    for (const auto number : *numbers) {
         if (auto keyword = _keywordManager->keyword(_keywordDigests[number - 1]))
             result.push_back(*keyword);
     }

@@ -229,7 +229,9 @@ private:
                                            const std::string& path, std::uint64_t size,
                                            const MasterMap& masters);
     bool sameBytes(const std::string& path, const std::string& otherPath);
-    void addKeywords(const std::string& versionUuid, const std::vector<GooglePhotoModels::Person>& people);
+    // The people's keywords given to the version at that position of its kind's versions.
+    void addKeywords(std::uint32_t kind, std::size_t versionPosition,
+                     const std::vector<GooglePhotoModels::Person>& people);
     void countOnTimeline(const GoogleSideFileRef& meta);
     std::optional<Date> versionsTakenDate(bool latest) const;
 
@@ -240,8 +242,10 @@ private:
     // Content digests of the files compared during a load, by path.
     std::unordered_map<std::string, std::optional<std::string>> _contentDigests;
     std::shared_ptr<KeywordManager> _keywordManager = std::make_shared<KeywordManager>();
-    // Version identifier → the numbers of its people's keywords, in the order of their digests.
-    std::unordered_map<std::string, std::vector<std::uint32_t>> _keywordsByVersionsUuids;
+    // Per position of the versions (and of the video versions): the numbers of its people's keywords,
+    // in the order of their digests; empty for a version without people.
+    std::vector<std::vector<std::uint32_t>> _keywordsOfVersions;
+    std::vector<std::vector<std::uint32_t>> _keywordsOfVideoVersions;
     // Keyword number - 1 → the keyword's digest.
     std::vector<std::string> _keywordDigests;
     GooglePhotoKeywordIdGenerator _keywordsIdsGenerator;
