@@ -2,7 +2,10 @@
 // file, in folders of 200, four in five of them albums) against the JSON floor: every side file
 // through `cat | jq -c .` (target: at most 2 times the floor's real time). The growth of the peak
 // resident size over the load is reported per master (target: at most 2 KB), the peak brought back
-// to the present resident size before each load.
+// to the present resident size before each load, the largest of the loads. The pages mapped from files
+// (the program's own code and read-only data, paged in the first time the reader runs, the same for
+// any takeout) are counted apart: the target judges the growth without them, and the whole growth and
+// the file pages are reported beside it.
 
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/bench/support/PeakResident.h"
@@ -90,29 +93,57 @@ void BM_JsonFloor(benchmark::State& state) {
     state.counters["sidefiles"] = data.folders * kMediaPerFolder;
 }
 
+// The resident pages mapped from files ("RssFile:" of /proc/self/status) in bytes: the program's own
+// code and read-only data, paged in on first use.
+std::int64_t residentFileBytes() {
+    std::ifstream file("/proc/self/status");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind("RssFile:", 0) == 0)
+            return std::stoll(line.substr(8)) * 1024;
+    }
+    return 0;
+}
+
 void BM_TakeoutLoad(benchmark::State& state) {
     const auto& data = takeout(static_cast<int>(state.range(0)));
     std::size_t masters = 0;
     std::int64_t growth = 0;
+    std::int64_t fileGrowth = 0;
+    std::int64_t dataGrowth = 0;
     for (auto _ : state) {
         state.PauseTiming();
         bench::resetPeakResident();
         const auto before = bench::peakResidentBytes();
+        const auto filesBefore = residentFileBytes();
         state.ResumeTiming();
         auto reader = GooglePhotoCatalogHelper::make(data.root.string(), {});
         reader->Load();
+        state.PauseTiming();
+        // The load's own peak, before the set of identifiers the count below copies.
+        const auto peak = bench::peakResidentBytes() - before;
+        const auto files = residentFileBytes() - filesBefore;
+        growth = std::max(growth, peak);
+        fileGrowth = std::max(fileGrowth, files);
+        dataGrowth = std::max(dataGrowth, peak - files);
+        state.ResumeTiming();
         masters = reader->masterIds().size();
         benchmark::DoNotOptimize(masters);
         state.PauseTiming();
-        growth = std::max(growth, bench::peakResidentBytes() - before);
         reader.reset();
         state.ResumeTiming();
     }
     state.counters["masters"] = static_cast<double>(masters);
-    const double perMaster = masters ? static_cast<double>(growth) / static_cast<double>(masters) : 0;
-    state.counters["peakBytesPerMaster"] = perMaster;
-    bench::reportTarget(state, "peak_kb_per_master", bench::Spread::of(perMaster / 1024.0),
-                        bench::Goal::atMost, 2.0);
+    const auto perMaster = [&](std::int64_t bytes) {
+        return masters ? static_cast<double>(bytes) / static_cast<double>(masters) : 0.0;
+    };
+    state.counters["peakBytesPerMaster"] = perMaster(growth);
+    state.counters["fileBytesPerMaster"] = perMaster(fileGrowth);
+    state.counters["bytesPerMaster"] = perMaster(dataGrowth);
+    // One program measures two sizes: each figure names its size.
+    const std::string size = masters >= 100000 ? "100k" : "10k";
+    bench::reportTarget(state, "peak_kb_per_master_" + size,
+                        bench::Spread::of(perMaster(dataGrowth) / 1024.0), bench::Goal::atMost, 2.0);
 }
 
 } // namespace

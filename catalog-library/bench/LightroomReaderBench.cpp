@@ -4,10 +4,15 @@
 // settings become a stack only when asked for). The peer is the bare sqlite3 run of the same
 // statements (each row stepped and every column read, nothing kept). The ratio is the reader's time
 // over the peer's (target: at most 1.5). The growth of the peak resident size per version is reported
-// (target: at most 2 KB): the peak is brought back to the present resident size before every
-// repetition, and the largest growth of the repetitions is reported.
+// (target: at most 2 KB) from a read of its own before the timed pairs: the heap's free pages handed
+// back and the peak brought back to the present resident size first, so that the read neither grows
+// into memory freed before it unseen nor leaves its faults to the timed pairs. The pages mapped from
+// files (the program's own code and read-only data, paged in the first time the reader runs, the same
+// for any catalog) are counted apart: the target judges the growth without them, and the whole growth
+// and the file pages are reported beside it.
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
+#include "catalog-library/bench/support/PeakResident.h"
 #include "core/bench/support/BenchTargets.h"
 #include "database/Database.h"
 
@@ -169,7 +174,7 @@ const BenchCatalog& catalog(int versions) {
     return *slot;
 }
 
-// A line of /proc/self/status in bytes ("VmHWM:" the peak resident set, "VmRSS:" the present one).
+// A line of /proc/self/status in bytes ("RssFile:" the resident pages mapped from files).
 std::int64_t status(const std::string& key) {
     std::ifstream file("/proc/self/status");
     std::string line;
@@ -178,11 +183,6 @@ std::int64_t status(const std::string& key) {
             return std::stoll(line.substr(key.size())) * 1024;
     }
     return 0;
-}
-
-// The peak resident set brought back to the present one, so that each repetition measures its own.
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Every column of every row read, nothing kept.
@@ -309,20 +309,24 @@ double seconds(Clock::duration duration) {
 }
 
 // One iteration is one alternating pair: the reader, then the peer. Counters: the ratio's min, median
-// and max over the pairs, and the largest peak growth per version of the reader's runs.
+// and max over the pairs, and the peak growth per version of the reader's read before them.
 void BM_LightroomReaderAgainstBareSQLite(benchmark::State& state) {
     const BenchCatalog& bench = catalog(static_cast<int>(state.range(0)));
+    quor::bench::resetPeakResident();
+    const auto before = quor::bench::peakResidentBytes();
+    const auto filesBefore = status("RssFile:");
+    benchmark::DoNotOptimize(readerRun(bench.path));
+    const auto peak = static_cast<double>(quor::bench::peakResidentBytes() - before);
+    const auto files = static_cast<double>(status("RssFile:") - filesBefore);
+    const double peakBytesPerVersion = peak / bench.versionCount;
+    const double fileBytesPerVersion = files / bench.versionCount;
+    const double bytesPerVersion = (peak - files) / bench.versionCount;
     std::vector<double> ratios;
-    double bytesPerVersion = 0;
     std::size_t versions = 0;
     for (auto _ : state) {
-        resetPeak();
-        const auto before = status("VmHWM:");
         const auto readerStart = Clock::now();
         versions = readerRun(bench.path);
         const auto ours = Clock::now() - readerStart;
-        bytesPerVersion =
-            std::max(bytesPerVersion, static_cast<double>(status("VmHWM:") - before) / bench.versionCount);
         const auto bareStart = Clock::now();
         benchmark::DoNotOptimize(bareRun(bench.path));
         ratios.push_back(seconds(ours) / seconds(Clock::now() - bareStart));
@@ -334,7 +338,9 @@ void BM_LightroomReaderAgainstBareSQLite(benchmark::State& state) {
     state.counters["ratio_min"] = ratios.front();
     state.counters["ratio_median"] = ratios[ratios.size() / 2];
     state.counters["ratio_max"] = ratios.back();
-    state.counters["peakBytesPerVersion"] = bytesPerVersion;
+    state.counters["bytesPerVersion"] = bytesPerVersion;
+    state.counters["peakBytesPerVersion"] = peakBytesPerVersion;
+    state.counters["fileBytesPerVersion"] = fileBytesPerVersion;
     // One program measures two sizes: each figure names its size.
     const std::string size = bench.versionCount >= 100000 ? "100k" : "10k";
     quor::bench::reportTarget(state, "ratio_" + size, quor::bench::Spread::of(ratios),

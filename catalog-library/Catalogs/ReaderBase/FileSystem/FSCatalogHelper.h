@@ -39,7 +39,8 @@ namespace quor {
 // A map that iterates in first-insertion order; assigning to a present key replaces the value in
 // place and keeps its position. The folder readers key their records by file numbers in decimal, so a
 // key that is a plain decimal number (no sign, no leading zero) is indexed by its value: an integer
-// hashes and compares for nothing and its index node holds no text. Other keys are indexed as text;
+// hashes and compares for nothing and its index node holds no text. Other keys are indexed by their
+// hash, the text itself read from its entry;
 // a text key never equals a number key, since each key has one spelling.
 template <class Value>
 class FSOrderedMap {
@@ -66,8 +67,7 @@ public:
             const auto found = _numberIndex.find(*number);
             return found == _numberIndex.end() ? std::nullopt : std::optional<std::size_t>(found->second);
         }
-        const auto found = _textIndex.find(key);
-        return found == _textIndex.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+        return textPosition(key, std::hash<std::string>()(key));
     }
     std::pair<std::string, Value>& at(std::size_t position) { return _entries[position]; }
     const std::pair<std::string, Value>& at(std::size_t position) const { return _entries[position]; }
@@ -105,19 +105,32 @@ private:
         }
         return value;
     }
+    std::optional<std::size_t> textPosition(const std::string& key, std::size_t hash) const {
+        const auto [first, last] = _textIndex.equal_range(hash);
+        for (auto found = first; found != last; ++found) {
+            if (_entries[found->second].first == key)
+                return found->second;
+        }
+        return std::nullopt;
+    }
     // The key's position and whether it was new (then the next entry's position).
     std::pair<std::size_t, bool> insertPosition(const std::string& key) {
         if (const auto number = numberKey(key)) {
             const auto [found, inserted] = _numberIndex.try_emplace(*number, _entries.size());
             return {found->second, inserted};
         }
-        const auto [found, inserted] = _textIndex.try_emplace(key, _entries.size());
-        return {found->second, inserted};
+        const auto hash = std::hash<std::string>()(key);
+        if (const auto found = textPosition(key, hash))
+            return {*found, false};
+        _textIndex.emplace(hash, _entries.size());
+        return {_entries.size(), true};
     }
 
     std::vector<std::pair<std::string, Value>> _entries;
     std::unordered_map<std::uint64_t, std::size_t> _numberIndex;
-    std::unordered_map<std::string, std::size_t> _textIndex;
+    // A text key's hash → the positions of the keys of that hash: the key itself is read from its
+    // entry, so the index holds no second copy of it.
+    std::unordered_multimap<std::size_t, std::size_t> _textIndex;
 };
 
 class FSCatalogHelper : public virtual HasVersions,

@@ -11,7 +11,7 @@ namespace {
 using GooglePhotoModels::PhotoMetadata;
 
 GoogleSideFileRef sideFile(const char* json) {
-    return std::make_shared<const PhotoMetadata>(PhotoMetadata::decodeBytes(json));
+    return std::make_shared<const GoogleSideFile>(PhotoMetadata::decodeBytes(json));
 }
 
 FinderPhotoMetadata fileMetadata(bool withExif) {

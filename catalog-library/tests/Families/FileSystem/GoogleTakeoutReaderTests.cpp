@@ -279,7 +279,9 @@ TEST(GoogleTakeoutReader, GeneratedNewerTakeoutReadsEverySideFile) {
     EXPECT_EQ(reader->keywordManager()->keywords("Zoe")[0].id(), 2);
     auto keywords = reader->keywords(*reader->version(byName["IMG_0001.jpg"]->uuid()));
     ASSERT_TRUE(keywords);
-    EXPECT_EQ(keywords->size(), 2u);
+    ASSERT_EQ(keywords->size(), 2u);
+    // A version's people come in the order of their keywords' digests, whatever the side file's order.
+    EXPECT_LT((*keywords)[0].uuid(), (*keywords)[1].uuid());
 
     // The timeline counts each new master once.
     const auto dates = reader->getPhotoDates();

@@ -15,6 +15,8 @@
 #include <iterator>
 #include <sstream>
 #include <system_error>
+#include <type_traits>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -361,14 +363,26 @@ void GooglePhotoCatalogHelper::processDirectory(const std::string& folder,
     // side file's signature as identity.
     std::stable_partition(matched.begin(), matched.end(),
                           [](const auto& entry) { return !entry.second.borrowed; });
+    // What the records keep of a side file is made once and shared by the media files that take it
+    // (an edited copy and a live photo's video take their original's).
+    std::unordered_map<const PhotoMetadata*, GoogleSideFileRef> kept;
+    const auto keptOf = [&](const PhotoMetadata* metadata) -> GoogleSideFileRef {
+        if (!metadata)
+            return nullptr;
+        auto& ref = kept[metadata];
+        if (!ref)
+            ref = std::make_shared<const GoogleSideFile>(*metadata);
+        return ref;
+    };
     for (const auto& [item, match] : matched) {
+        const auto sideFile = keptOf(match.metadata);
         if (item->imageType != ImageType::Unknown)
             addMedia<GooglePhotoMasterDefinition, GooglePhotoVersionDefinition>(
-                item->path, item->attributes, item->imageType, album.get(), match.metadata, mastersByUuid,
-                versionsByUuid);
+                item->path, item->attributes, item->imageType, album.get(), match.metadata, sideFile,
+                mastersByUuid, versionsByUuid);
         else
             addMedia<GooglePhotoVideoMasterDefinition, GooglePhotoVideoVersionDefinition>(
-                item->path, item->attributes, item->videoType, album.get(), match.metadata,
+                item->path, item->attributes, item->videoType, album.get(), match.metadata, sideFile,
                 videoMastersByUuid, videoVersionsByUuid);
     }
 }
@@ -433,17 +447,22 @@ bool GooglePhotoCatalogHelper::sameBytes(const std::string& path, const std::str
 }
 
 template <class MasterMap>
-std::optional<std::string> GooglePhotoCatalogHelper::duplicateOf(const std::string& key,
-                                                                 const std::string& path, std::uint64_t size,
-                                                                 const MasterMap& masters) {
-    const auto found = _mastersUuidsByKeys.find(key);
-    if (found == _mastersUuidsByKeys.end())
+std::optional<std::string>
+GooglePhotoCatalogHelper::duplicateOf(const MasterKeys& keys, const std::string& key, std::uint32_t kind,
+                                      const std::string& path, std::uint64_t size, const MasterMap& masters) {
+    const auto found = keys.find(key);
+    if (found == keys.end())
         return std::nullopt;
     // Equal title and taken second are not enough: two cameras may shoot in one second, and Google keeps
     // two uploads of one name apart with a copy counter.
-    for (const auto& uuid : found->second) {
-        const auto* master = masters.find(uuid);
-        if (master && mediaSize(**master) == size && sameBytes(path, (*master)->filePath()))
+    const auto& positions = found->second;
+    for (std::size_t index = 0; index < positions.size(); ++index) {
+        const std::uint32_t position = positions[index];
+        // A photo and a video are never the same file.
+        if ((position & MasterPositions::videoPosition) != kind)
+            continue;
+        const auto& [uuid, master] = masters.at(position & ~MasterPositions::videoPosition);
+        if (master && mediaSize(*master) == size && sameBytes(path, master->filePath()))
             return uuid;
     }
     return std::nullopt;
@@ -453,16 +472,21 @@ template <class Master, class Version, class Kind, class MasterMap, class Versio
 void GooglePhotoCatalogHelper::addMedia(const std::string& path,
                                         const meta_utilities::FileAttributes& attributes, Kind type,
                                         GooglePhotoAlbum* album, const PhotoMetadata* meta,
-                                        MasterMap& masters, VersionMap& versions) {
+                                        const GoogleSideFileRef& sideFile, MasterMap& masters,
+                                        VersionMap& versions) {
+    constexpr std::uint32_t kind =
+        std::is_same_v<Master, GooglePhotoVideoMasterDefinition> ? MasterPositions::videoPosition : 0;
     std::string uuid = std::to_string(attributes.fileNumber);
     // The same photo: the same side-file signature (an album's copy may carry another name, the year
     // folder's "IMG(1).jpg" being the album's "IMG.jpg"), or the same name (an edited copy in an album
     // without its original has no side file there); the same bytes either way.
     const std::optional<std::string> signature = meta ? std::optional(meta->signature()) : std::nullopt;
-    const std::string nameKey = "name:" + nfc(fs_rules::lastComponent(path));
-    auto existing = signature ? duplicateOf(*signature, path, attributes.size, masters) : std::nullopt;
+    const std::string nameKey = nfc(fs_rules::lastComponent(path));
+    auto existing = signature
+                        ? duplicateOf(_mastersBySignature, *signature, kind, path, attributes.size, masters)
+                        : std::nullopt;
     if (!existing)
-        existing = duplicateOf(nameKey, path, attributes.size, masters);
+        existing = duplicateOf(_mastersByName, nameKey, kind, path, attributes.size, masters);
     if (existing) {
         auto* found = masters.find(*existing);
         auto* master = found ? dynamic_cast<Master*>(found->get()) : nullptr;
@@ -471,55 +495,72 @@ void GooglePhotoCatalogHelper::addMedia(const std::string& path,
             return;
         // The copy read first may have had no side file: the master takes this one's.
         if (meta && !master->gMetadata) {
-            master->gMetadata = std::make_shared<const PhotoMetadata>(*meta);
+            master->gMetadata = sideFile;
             (*version)->update(*master);
             countOnTimeline(master->gMetadata);
-            _mastersUuidsByKeys[*signature].push_back(master->uuid());
+            _mastersBySignature[*signature].push_back(
+                static_cast<std::uint32_t>(*masters.position(*existing)) | kind);
         }
         if (album)
             album->insertVersionUuid(*existing);
         // The people of this copy's side file are kept with the one master.
         if (meta && meta->people && !meta->people->empty())
-            addKeywords(*existing, *meta->people);
+            addKeywords(kind, *versions.position(*existing), *meta->people);
         return;
     }
     // The same photo title and second but another file keeps its file number as identity.
-    if (signature && !_mastersUuidsByKeys.count(*signature))
+    if (signature && !_mastersBySignature.count(*signature))
         uuid = *signature;
     auto master = std::make_shared<Master>(uuid, path, type, attributes);
     if (meta)
-        master->gMetadata = std::make_shared<const PhotoMetadata>(*meta);
+        master->gMetadata = sideFile;
     auto version = std::make_shared<Version>(*master);
-    if (meta) {
-        if (meta->people && !meta->people->empty())
-            addKeywords(version->uuid(), *meta->people);
+    if (meta)
         countOnTimeline(master->gMetadata);
-        _mastersUuidsByKeys[*signature].push_back(master->uuid());
-    }
-    _mastersUuidsByKeys[nameKey].push_back(master->uuid());
     if (album)
         album->insertVersionUuid(version->uuid());
     const auto id = master->uuid();
     masters.set(id, std::move(master));
     versions.set(id, std::move(version));
+    if (meta && meta->people && !meta->people->empty())
+        addKeywords(kind, *versions.position(id), *meta->people);
+    const auto position = static_cast<std::uint32_t>(*masters.position(id)) | kind;
+    if (signature)
+        _mastersBySignature[*signature].push_back(position);
+    _mastersByName[nameKey].push_back(position);
 }
 
-void GooglePhotoCatalogHelper::addKeywords(const std::string& versionUuid,
+void GooglePhotoCatalogHelper::addKeywords(std::uint32_t kind, std::size_t versionPosition,
                                            const std::vector<GooglePhotoModels::Person>& people) {
-    auto& set = _keywordsUuidsByVersionsUuids[versionUuid];
+    auto& table = kind == MasterPositions::videoPosition ? _keywordsOfVideoVersions : _keywordsOfVersions;
+    if (table.size() <= versionPosition)
+        table.resize(versionPosition + 1);
+    auto& numbers = table[versionPosition];
     for (const auto& person : people) {
-        const auto digest = fs_rules::digest("", person.name);
+        auto digest = fs_rules::digest("", person.name);
         const auto id = _keywordsIdsGenerator.identifier(digest);
         if (!_keywordManager->keyword(id))
             _keywordManager->add(CatalogKeyword(id, digest, person.name, std::nullopt, person.name, true,
                                                 CatalogKeywordType::person));
-        set.insert(digest);
+        const auto number = static_cast<std::uint32_t>(id);
+        if (_keywordDigests.size() < number)
+            _keywordDigests.resize(number);
+        if (_keywordDigests[number - 1].empty())
+            _keywordDigests[number - 1] = std::move(digest);
+        const auto& text = _keywordDigests[number - 1];
+        // Kept in digest order, each once.
+        const auto at = std::lower_bound(numbers.begin(), numbers.end(), text,
+                                         [this](std::uint32_t held, const std::string& wanted) {
+                                             return _keywordDigests[held - 1] < wanted;
+                                         });
+        if (at == numbers.end() || *at != number)
+            numbers.insert(at, number);
     }
 }
 
 void GooglePhotoCatalogHelper::countOnTimeline(const GoogleSideFileRef& meta) {
     if (auto date = google_entities::photoTakenDate(meta))
-        ++_timeline[*date];
+        _takenDates.push_back(*date);
 }
 
 // MARK: Albums
@@ -547,22 +588,37 @@ std::shared_ptr<AlbumDefinition> GooglePhotoCatalogHelper::album(const std::stri
 // MARK: Keywords and timeline
 
 std::optional<std::vector<CatalogKeyword>> GooglePhotoCatalogHelper::keywords(const PhotoDefinition& photo) {
-    const auto found = _keywordsUuidsByVersionsUuids.find(photo.uuid());
-    if (found == _keywordsUuidsByVersionsUuids.end())
+    const auto uuid = photo.uuid();
+    const auto numbersIn = [&](const auto& versions,
+                               const std::vector<std::vector<std::uint32_t>>& table) -> const auto* {
+        const auto position = versions.position(uuid);
+        return position && *position < table.size() && !table[*position].empty() ? &table[*position]
+                                                                                 : nullptr;
+    };
+    const auto* numbers = numbersIn(versionsByUuid, _keywordsOfVersions);
+    if (!numbers)
+        numbers = numbersIn(videoVersionsByUuid, _keywordsOfVideoVersions);
+    if (!numbers)
         return std::nullopt;
     std::vector<CatalogKeyword> result;
-    for (const auto& uuid : found->second) {
-        if (auto keyword = _keywordManager->keyword(uuid))
+    for (const auto number : *numbers) {
+        if (auto keyword = _keywordManager->keyword(_keywordDigests[number - 1]))
             result.push_back(*keyword);
     }
     return result;
 }
 
 std::vector<CountOnDate> GooglePhotoCatalogHelper::getPhotoDates() const {
+    std::vector<Date> dates = _takenDates;
+    std::sort(dates.begin(), dates.end());
     std::vector<CountOnDate> result;
-    result.reserve(_timeline.size());
-    for (const auto& [date, count] : _timeline)
-        result.emplace_back(date, count);
+    for (std::size_t first = 0; first < dates.size();) {
+        std::size_t next = first + 1;
+        while (next < dates.size() && dates[next] == dates[first])
+            ++next;
+        result.emplace_back(dates[first], static_cast<std::int64_t>(next - first));
+        first = next;
+    }
     return result;
 }
 

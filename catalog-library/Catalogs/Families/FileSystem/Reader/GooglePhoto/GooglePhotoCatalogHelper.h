@@ -193,29 +193,64 @@ private:
                                                 const meta_utilities::FileAttributes& attributes);
     // Photos and videos alike: a duplicate of a master already read becomes another place of that
     // master; anything else a new master with its one version, filed into the album when there is one.
+    // `meta` is the decoded side file (its signature and people), `sideFile` what the records keep of it.
     template <class Master, class Version, class Kind, class MasterMap, class VersionMap>
     void addMedia(const std::string& path, const meta_utilities::FileAttributes& attributes, Kind type,
-                  GooglePhotoAlbum* album, const GooglePhotoModels::PhotoMetadata* meta, MasterMap& masters,
-                  VersionMap& versions);
-    // The master already read under the key (a side-file signature, or "name:" and a file name) with
-    // the same bytes: equal sizes, then equal content digests.
+                  GooglePhotoAlbum* album, const GooglePhotoModels::PhotoMetadata* meta,
+                  const GoogleSideFileRef& sideFile, MasterMap& masters, VersionMap& versions);
+
+    // The masters filed under one key, in the order they were filed, each as its position in the
+    // masters of its kind (videoPosition set for videos): a load only appends to those maps, so a
+    // position stays valid, and it is 4 bytes where the master's identifier is a text of 32. The first
+    // is held in place, as most keys have one master.
+    class MasterPositions {
+    public:
+        static constexpr std::uint32_t videoPosition = 1u << 31;
+        void push_back(std::uint32_t position) {
+            if (_count++ == 0)
+                _first = position;
+            else
+                _more.push_back(position);
+        }
+        std::size_t size() const { return _count; }
+        std::uint32_t operator[](std::size_t index) const { return index == 0 ? _first : _more[index - 1]; }
+
+    private:
+        std::uint32_t _first = 0;
+        std::uint32_t _count = 0;
+        std::vector<std::uint32_t> _more;
+    };
+    using MasterKeys = std::unordered_map<std::string, MasterPositions>;
+
+    // The master already filed under the key with the same bytes (equal sizes, then equal content
+    // digests): its identifier.
     template <class MasterMap>
-    std::optional<std::string> duplicateOf(const std::string& key, const std::string& path,
-                                           std::uint64_t size, const MasterMap& masters);
+    std::optional<std::string> duplicateOf(const MasterKeys& keys, const std::string& key, std::uint32_t kind,
+                                           const std::string& path, std::uint64_t size,
+                                           const MasterMap& masters);
     bool sameBytes(const std::string& path, const std::string& otherPath);
-    void addKeywords(const std::string& versionUuid, const std::vector<GooglePhotoModels::Person>& people);
+    // The people's keywords given to the version at that position of its kind's versions.
+    void addKeywords(std::uint32_t kind, std::size_t versionPosition,
+                     const std::vector<GooglePhotoModels::Person>& people);
     void countOnTimeline(const GoogleSideFileRef& meta);
     std::optional<Date> versionsTakenDate(bool latest) const;
 
-    // Side-file signature (title and taken second), and "name:" with the NFC file name → the masters of
-    // that key (files of different bytes).
-    std::unordered_map<std::string, std::vector<std::string>> _mastersUuidsByKeys;
+    // Side-file signature (title and taken second) → the masters of that signature, and NFC file name →
+    // the masters of that name (files of different bytes each).
+    MasterKeys _mastersBySignature;
+    MasterKeys _mastersByName;
     // Content digests of the files compared during a load, by path.
     std::unordered_map<std::string, std::optional<std::string>> _contentDigests;
     std::shared_ptr<KeywordManager> _keywordManager = std::make_shared<KeywordManager>();
-    std::unordered_map<std::string, std::set<std::string>> _keywordsUuidsByVersionsUuids;
+    // Per position of the versions (and of the video versions): the numbers of its people's keywords,
+    // in the order of their digests; empty for a version without people.
+    std::vector<std::vector<std::uint32_t>> _keywordsOfVersions;
+    std::vector<std::vector<std::uint32_t>> _keywordsOfVideoVersions;
+    // Keyword number - 1 → the keyword's digest.
+    std::vector<std::string> _keywordDigests;
     GooglePhotoKeywordIdGenerator _keywordsIdsGenerator;
-    std::map<Date, std::int64_t> _timeline;
+    // The taken date of each master with one, in the order read; counted per date when asked for.
+    std::vector<Date> _takenDates;
 };
 
 } // namespace quor

@@ -26,15 +26,18 @@ void GooglePhotoMetadata::applyTo(MetaContainer& container) const {
     container.exif->gps = _exif->gps;
 }
 
+GoogleSideFile::GoogleSideFile(const GooglePhotoModels::PhotoMetadata& metadata)
+    : title(metadata.title), description(metadata.description), favorited(metadata.favorited),
+      photoTakenDate(metadata.photoTakenTime ? metadata.photoTakenTime->date() : std::nullopt),
+      geoData(metadata.geoData), geoDataExif(metadata.geoDataExif) {}
+
 namespace google_entities {
 
 std::optional<Date> photoTakenDate(const GoogleSideFileRef& sideFile) {
-    if (!sideFile || !sideFile->photoTakenTime)
-        return std::nullopt;
-    return sideFile->photoTakenTime->date();
+    return sideFile ? sideFile->photoTakenDate : std::nullopt;
 }
 
-std::optional<EXIF::ExifGPS> sideFilePlace(const GooglePhotoModels::PhotoMetadata& sideFile) {
+std::optional<EXIF::ExifGPS> sideFilePlace(const GoogleSideFile& sideFile) {
     // "No place" is written as 0, 0: a zero position is no position.
     const auto placed = [](const std::optional<GooglePhotoModels::Geo>& geo) {
         return geo && geo->latitude && geo->longitude && std::isfinite(*geo->latitude) &&

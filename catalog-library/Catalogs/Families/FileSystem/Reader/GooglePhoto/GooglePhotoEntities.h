@@ -1,9 +1,9 @@
 #pragma once
 
 // The records of a takeout: one master and one version per image, one video master and one video
-// version per video. Besides the file's own facts each carries the decoded side file, which is merged
-// into the metadata read from the file (title, caption, favourite mark, dates and GPS), and whose
-// taken time is the record's capture date. A master and its version share one identifier: the side
+// version per video. Besides the file's own facts each carries what the metadata read from the file
+// takes from its side file (title, caption, favourite mark, taken time and places), and whose taken
+// time is the record's capture date. A master and its version share one identifier: the side
 // file's photo signature when there is one, the file number otherwise.
 
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/Finder/FinderEntities.h"
@@ -20,7 +20,24 @@
 
 namespace quor {
 
-using GoogleSideFileRef = std::shared_ptr<const GooglePhotoModels::PhotoMetadata>;
+// What a record keeps of its decoded side file: the values merged into the file's metadata, under the
+// side file's own names. The rest (the upload and edit times, the view count, the people, who become
+// keywords, and the texts the dates were written in) is taken by the load or by no one, and a
+// takeout's records would hold it by the hundred thousand.
+struct GoogleSideFile {
+    std::string title;
+    std::string description;
+    std::optional<bool> favorited;
+    // The instant "photoTakenTime" names (see GooglePhotoModels::Timestamp::date).
+    std::optional<Date> photoTakenDate;
+    std::optional<GooglePhotoModels::Geo> geoData;
+    std::optional<GooglePhotoModels::Geo> geoDataExif;
+
+    explicit GoogleSideFile(const GooglePhotoModels::PhotoMetadata& metadata);
+    bool operator==(const GoogleSideFile&) const = default;
+};
+
+using GoogleSideFileRef = std::shared_ptr<const GoogleSideFile>;
 
 // The file's metadata with the side file merged in; written over the file's own when the record is
 // exported, so that what the side file says reaches the destination.
@@ -36,7 +53,7 @@ namespace google_entities {
 std::optional<Date> photoTakenDate(const GoogleSideFileRef& sideFile);
 // The side file's place: "geoDataExif", else "geoData"; none when neither holds a latitude and a
 // longitude other than 0, 0 (how a side file says "no place").
-std::optional<EXIF::ExifGPS> sideFilePlace(const GooglePhotoModels::PhotoMetadata& sideFile);
+std::optional<EXIF::ExifGPS> sideFilePlace(const GoogleSideFile& sideFile);
 // The file's own metadata with the side file merged in: title and caption always, the favourite mark
 // (never none afterwards), and, when the file has an EXIF block, the taken time as capture and original
 // date (the file's own dates stay when its original date names the same second) and the side file's
