@@ -93,12 +93,14 @@ constexpr off_t parallelCopySize = off_t{32} << 20;
 constexpr unsigned parallelCopyThreads = 4;
 
 // Copies the `size` first bytes of `in` into `out` at once, when the copy's file system can set
-// their room aside first: several threads read parts of the source straight into a mapping of the
-// copy (writes to one file through write() take turns, faults on a mapping do not). The source is
-// only ever read with pread(), so a failing source disk is an error, never a signal; the copy's
-// room is allocated before its mapping is touched. False, with nothing copied, when the copy's file
-// system does not allow it; the bytes copied are the file's size then (the source may have
-// shrunk: the caller's look at its state tells).
+// their room aside first: several threads read parts of the source straight into mappings of the
+// copy (writes to one file through write() take turns, faults on a mapping do not), each thread its
+// own part's mapping, made and let go by itself (letting go of a mapping hands each of its pages to
+// the file's writeback, a cost shared out as well). The source is only ever read with
+// pread(), so a failing source disk is an error, never a signal; the copy's room is allocated
+// before its mappings are touched. False, with nothing copied, when the copy's file system does
+// not allow it; the bytes copied are the file's size then (the source may have shrunk: the
+// caller's look at its state tells).
 bool copyInParallel(int in, int out, off_t size, const fs::path& source, const fs::path& target) {
     // The system call itself: the C library's stand-in would write the whole file once more.
     if (::fallocate(out, 0, 0, size) != 0) {
@@ -107,39 +109,36 @@ bool copyInParallel(int in, int out, off_t size, const fs::path& source, const f
             throwSystemError("cannot write the copy of the catalog file", target, errno);
         return false;
     }
-    void* mapping =
-        ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, out, 0);
-    if (mapping == MAP_FAILED) {
-        if (::ftruncate(out, 0) != 0)
-            throwSystemError("cannot write the copy of the catalog file", target, errno);
-        return false;
-    }
-    // Let go also when a thread cannot be started.
-    struct Unmap {
-        void* mapping;
-        std::size_t size;
-        ~Unmap() { now(); }
-        void now() {
-            if (mapping != nullptr)
-                ::munmap(mapping, size);
-            mapping = nullptr;
-        }
-    } unmap{mapping, static_cast<std::size_t>(size)};
-    char* bytes = static_cast<char*>(mapping);
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, parallelCopyThreads);
+    // Parts begin on a boundary a mapping may begin on.
     const off_t part = ((size / threads) + 0xFFFF) & ~off_t{0xFFFF};
+    const auto beginOf = [&](unsigned t) { return std::min(size, part * static_cast<off_t>(t)); };
+    const auto endOf = [&](unsigned t) {
+        return t + 1 == threads ? size : std::min(size, beginOf(t) + part);
+    };
     std::vector<int> errors(threads, 0);
     std::vector<off_t> ends(threads, 0);
+    std::vector<char> unmapped(threads, 0);
     {
         std::vector<std::jthread> workers;
         for (unsigned t = 0; t < threads; ++t)
             workers.emplace_back([&, t] {
-                const off_t begin = std::min(size, part * static_cast<off_t>(t));
-                const off_t end = t + 1 == threads ? size : std::min(size, begin + part);
+                const off_t begin = beginOf(t);
+                const off_t end = endOf(t);
+                ends[t] = begin;
+                if (begin == end)
+                    return;
+                const auto length = static_cast<std::size_t>(end - begin);
+                void* mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, out, begin);
+                if (mapping == MAP_FAILED) {
+                    unmapped[t] = 1;
+                    return;
+                }
+                char* bytes = static_cast<char*>(mapping);
                 off_t at = begin;
                 while (at < end) {
                     const auto chunk = static_cast<std::size_t>(std::min<off_t>(end - at, off_t{1} << 20));
-                    const ssize_t count = ::pread(in, bytes + at, chunk, at);
+                    const ssize_t count = ::pread(in, bytes + (at - begin), chunk, at);
                     if (count < 0 && errno == EINTR)
                         continue;
                     if (count < 0) {
@@ -150,18 +149,21 @@ bool copyInParallel(int in, int out, off_t size, const fs::path& source, const f
                         break;
                     at += count;
                 }
+                ::munmap(mapping, length);
                 ends[t] = at;
             });
     }
-    unmap.now();
+    if (std::find(unmapped.begin(), unmapped.end(), 1) != unmapped.end()) {
+        if (::ftruncate(out, 0) != 0)
+            throwSystemError("cannot write the copy of the catalog file", target, errno);
+        return false;
+    }
     for (const int error : errors)
         if (error != 0)
             throwSystemError("cannot read the catalog file", source, error);
     // A source that shrank meanwhile: the copy ends where the reading did (and is taken again).
     for (unsigned t = 0; t < threads; ++t) {
-        const off_t begin = std::min(size, part * static_cast<off_t>(t));
-        const off_t end = t + 1 == threads ? size : std::min(size, begin + part);
-        if (ends[t] < end) {
+        if (ends[t] < endOf(t)) {
             if (::ftruncate(out, ends[t]) != 0)
                 throwSystemError("cannot write the copy of the catalog file", target, errno);
             break;
