@@ -60,8 +60,9 @@ template <class Put>
 void forEachUuidAndKey(Database& db, const std::string& sql, const StatementArguments& arguments,
                        std::string_view keyColumn, Put&& put) {
     db.forEachRow(sql, arguments, [&](const Row& row) {
-        auto uuid = row.get<std::optional<std::string>>("uuid");
+        // In the statements' order (the key first), so that each name is found without a search.
         const auto key = row.get<std::optional<std::int64_t>>(keyColumn);
+        auto uuid = row.get<std::optional<std::string>>("uuid");
         if (uuid && key)
             put(std::move(*uuid), *key);
     });
