@@ -93,12 +93,14 @@ constexpr off_t parallelCopySize = off_t{32} << 20;
 constexpr unsigned parallelCopyThreads = 4;
 
 // Copies the `size` first bytes of `in` into `out` at once, when the copy's file system can set
-// their room aside first: several threads read parts of the source straight into a mapping of the
-// copy (writes to one file through write() take turns, faults on a mapping do not). The source is
-// only ever read with pread(), so a failing source disk is an error, never a signal; the copy's
-// room is allocated before its mapping is touched. False, with nothing copied, when the copy's file
-// system does not allow it; the bytes copied are the file's size then (the source may have
-// shrunk: the caller's look at its state tells).
+// their room aside first: several threads read parts of the source straight into mappings of the
+// copy (writes to one file through write() take turns, faults on a mapping do not), each thread its
+// own part's mapping, made and let go by itself (letting go of a mapping hands each of its pages to
+// the file's writeback, a cost shared out as well). The source is only ever read with
+// pread(), so a failing source disk is an error, never a signal; the copy's room is allocated
+// before its mappings are touched. False, with nothing copied, when the copy's file system does
+// not allow it; the bytes copied are the file's size then (the source may have shrunk: the
+// caller's look at its state tells).
 bool copyInParallel(int in, int out, off_t size, const fs::path& source, const fs::path& target) {
     // The system call itself: the C library's stand-in would write the whole file once more.
     if (::fallocate(out, 0, 0, size) != 0) {
@@ -107,39 +109,36 @@ bool copyInParallel(int in, int out, off_t size, const fs::path& source, const f
             throwSystemError("cannot write the copy of the catalog file", target, errno);
         return false;
     }
-    void* mapping =
-        ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, out, 0);
-    if (mapping == MAP_FAILED) {
-        if (::ftruncate(out, 0) != 0)
-            throwSystemError("cannot write the copy of the catalog file", target, errno);
-        return false;
-    }
-    // Let go also when a thread cannot be started.
-    struct Unmap {
-        void* mapping;
-        std::size_t size;
-        ~Unmap() { now(); }
-        void now() {
-            if (mapping != nullptr)
-                ::munmap(mapping, size);
-            mapping = nullptr;
-        }
-    } unmap{mapping, static_cast<std::size_t>(size)};
-    char* bytes = static_cast<char*>(mapping);
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, parallelCopyThreads);
+    // Parts begin on a boundary a mapping may begin on.
     const off_t part = ((size / threads) + 0xFFFF) & ~off_t{0xFFFF};
+    const auto beginOf = [&](unsigned t) { return std::min(size, part * static_cast<off_t>(t)); };
+    const auto endOf = [&](unsigned t) {
+        return t + 1 == threads ? size : std::min(size, beginOf(t) + part);
+    };
     std::vector<int> errors(threads, 0);
     std::vector<off_t> ends(threads, 0);
+    std::vector<char> unmapped(threads, 0);
     {
         std::vector<std::jthread> workers;
         for (unsigned t = 0; t < threads; ++t)
             workers.emplace_back([&, t] {
-                const off_t begin = std::min(size, part * static_cast<off_t>(t));
-                const off_t end = t + 1 == threads ? size : std::min(size, begin + part);
+                const off_t begin = beginOf(t);
+                const off_t end = endOf(t);
+                ends[t] = begin;
+                if (begin == end)
+                    return;
+                const auto length = static_cast<std::size_t>(end - begin);
+                void* mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, out, begin);
+                if (mapping == MAP_FAILED) {
+                    unmapped[t] = 1;
+                    return;
+                }
+                char* bytes = static_cast<char*>(mapping);
                 off_t at = begin;
                 while (at < end) {
                     const auto chunk = static_cast<std::size_t>(std::min<off_t>(end - at, off_t{1} << 20));
-                    const ssize_t count = ::pread(in, bytes + at, chunk, at);
+                    const ssize_t count = ::pread(in, bytes + (at - begin), chunk, at);
                     if (count < 0 && errno == EINTR)
                         continue;
                     if (count < 0) {
@@ -150,18 +149,21 @@ bool copyInParallel(int in, int out, off_t size, const fs::path& source, const f
                         break;
                     at += count;
                 }
+                ::munmap(mapping, length);
                 ends[t] = at;
             });
     }
-    unmap.now();
+    if (std::find(unmapped.begin(), unmapped.end(), 1) != unmapped.end()) {
+        if (::ftruncate(out, 0) != 0)
+            throwSystemError("cannot write the copy of the catalog file", target, errno);
+        return false;
+    }
     for (const int error : errors)
         if (error != 0)
             throwSystemError("cannot read the catalog file", source, error);
     // A source that shrank meanwhile: the copy ends where the reading did (and is taken again).
     for (unsigned t = 0; t < threads; ++t) {
-        const off_t begin = std::min(size, part * static_cast<off_t>(t));
-        const off_t end = t + 1 == threads ? size : std::min(size, begin + part);
-        if (ends[t] < end) {
+        if (ends[t] < endOf(t)) {
             if (::ftruncate(out, ends[t]) != 0)
                 throwSystemError("cannot write the copy of the catalog file", target, errno);
             break;
@@ -171,8 +173,10 @@ bool copyInParallel(int in, int out, off_t size, const fs::path& source, const f
 }
 
 // Copies `source` to the new file `target` (owner read and write only, never replacing anything)
-// with plain reads of the source. False, with nothing written, when the source no longer exists.
-bool copyFileBytes(const fs::path& source, const fs::path& target) {
+// with plain reads of the source: at most `length(fd, size)` of its bytes when a length is given,
+// the whole file otherwise. False, with nothing written, when the source no longer exists.
+bool copyFileBytes(const fs::path& source, const fs::path& target,
+                   const std::function<off_t(int, off_t)>& length = {}) {
     FileDescriptor in(openSourceForReading(source));
     if (in.fd < 0 && errno == ENOENT)
         return false;
@@ -183,8 +187,13 @@ bool copyFileBytes(const fs::path& source, const fs::path& target) {
     if (out.fd < 0)
         throwSystemError("cannot create the copy of the catalog file", target, errno);
     struct stat info {};
-    if (::fstat(in.fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= parallelCopySize &&
-        copyInParallel(in.fd, out.fd, info.st_size, source, target)) {
+    const bool regular = ::fstat(in.fd, &info) == 0 && S_ISREG(info.st_mode);
+    // Nothing is left out of a file that is no regular one, or whose size is unknown.
+    const std::optional<off_t> limit =
+        regular && length ? std::optional<off_t>(std::min(info.st_size, length(in.fd, info.st_size)))
+                          : std::nullopt;
+    const off_t size = limit.value_or(regular ? info.st_size : 0);
+    if (regular && size >= parallelCopySize && copyInParallel(in.fd, out.fd, size, source, target)) {
         if (::close(out.fd) != 0) {
             out.fd = -1;
             throwSystemError("cannot write the copy of the catalog file", target, errno);
@@ -194,8 +203,10 @@ bool copyFileBytes(const fs::path& source, const fs::path& target) {
     }
     constexpr std::size_t bufferSize = 1 << 20;
     const auto buffer = std::make_unique<char[]>(bufferSize);
-    while (true) {
-        const ssize_t count = ::read(in.fd, buffer.get(), bufferSize);
+    off_t left = limit.value_or(std::numeric_limits<off_t>::max());
+    while (left > 0) {
+        const ssize_t count =
+            ::read(in.fd, buffer.get(), static_cast<std::size_t>(std::min<off_t>(left, bufferSize)));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -214,6 +225,7 @@ bool copyFileBytes(const fs::path& source, const fs::path& target) {
             }
             done += written;
         }
+        left -= count;
     }
     if (::close(out.fd) != 0) {
         out.fd = -1;
@@ -245,6 +257,66 @@ std::string walHeaderOf(const fs::path& path) {
     }
     return header;
 }
+
+std::uint32_t bigEndian32(const unsigned char* bytes) {
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+// Whether `count` bytes at `offset` of `fd` could be read whole into `bytes`.
+bool readAt(int fd, unsigned char* bytes, std::size_t count, off_t offset) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t read = ::pread(fd, bytes + done, count - done, offset + static_cast<off_t>(done));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        done += static_cast<std::size_t>(read);
+    }
+    return true;
+}
+
+} // namespace
+
+off_t walLengthInUse(int fd, off_t size) {
+    // The log's header: its magic, format, page size, checkpoint sequence, salts and checksum.
+    std::array<unsigned char, walHeaderSize> header{};
+    if (size < static_cast<off_t>(walHeaderSize) || !readAt(fd, header.data(), header.size(), 0))
+        return size;
+    const std::uint32_t magic = bigEndian32(header.data());
+    const std::uint32_t pageSize = bigEndian32(header.data() + 8);
+    // A log its opening would not take (it is then read as empty) is copied whole all the same.
+    if ((magic & 0xFFFFFFFEu) != 0x377F0682u || pageSize < 512 || pageSize > 65536 ||
+        (pageSize & (pageSize - 1)) != 0)
+        return size;
+    // Each frame: page number, database size, the two salts, two checksums, then the page.
+    constexpr off_t frameHeaderSize = 24;
+    const off_t frameSize = frameHeaderSize + static_cast<off_t>(pageSize);
+    const off_t frames = (size - static_cast<off_t>(walHeaderSize)) / frameSize;
+    const auto frameAt = [&](off_t frame) { return static_cast<off_t>(walHeaderSize) + frame * frameSize; };
+    // The log is written from its beginning, frame after frame, each with the salts of its header;
+    // when it is started over, its header gets new salts and the frames after the last one written
+    // since keep the old ones. Opening the log replays it up to the first frame whose salts (or
+    // checksum) are not the header's, so nothing from that frame on is ever read. The first such
+    // frame is looked for by halving: a frame found without the salts ends the part kept, whatever
+    // lies before it (a damaged log stops its replay earlier, and the copy only holds more).
+    off_t first = 0;
+    off_t end = frames;
+    while (first < end) {
+        const off_t middle = first + (end - first) / 2;
+        std::array<unsigned char, 8> salts{};
+        if (!readAt(fd, salts.data(), salts.size(), frameAt(middle) + 8))
+            return size;
+        if (std::equal(salts.begin(), salts.end(), header.begin() + 16))
+            first = middle + 1;
+        else
+            end = middle;
+    }
+    return end == frames ? size : frameAt(end);
+}
+
+namespace {
 
 void remember(std::vector<fs::path>& written, const fs::path& file) {
     if (std::find(written.begin(), written.end(), file) == written.end())
@@ -383,7 +455,8 @@ CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& w
                 continue;
             remember(written, to);
             // A log its application deleted on closing since it was looked at: the source changed.
-            vanished = !copyFileBytes(from, to);
+            // Of the log, only the part its opening replays.
+            vanished = i == 1 ? !copyFileBytes(from, to, walLengthInUse) : !copyFileBytes(from, to);
             if (vanished)
                 break;
             result.files.push_back(to);

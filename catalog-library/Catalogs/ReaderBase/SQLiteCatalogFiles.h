@@ -17,6 +17,8 @@
 //   of times; then it fails with SourceKeptChangingError. A large file is read by several threads at
 //   once straight into its copy's pages (plain reads of the source, never a mapping of it); a small
 //   one with plain reads and writes.
+// - Of a write-ahead log only the part its opening replays is copied: a log is not shortened when
+//   it is started over, and the frames left from before are never read again.
 // - The copy is checked once, as much as its mode needs: a WAL database's main file is written only
 //   by checkpoints, from frames the log copied after it still holds, so opening the copy (the log
 //   replayed, every frame's checksum checked) and reading its schema is enough, and the copy keeps its
@@ -35,6 +37,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace quor {
 
@@ -66,6 +70,12 @@ bool hasDatabaseHeader(const std::filesystem::path& database);
 std::optional<std::string> reasonToReadFromCopy(const std::filesystem::path& database,
                                                 const std::optional<std::filesystem::path>& walLocation,
                                                 const std::optional<std::filesystem::path>& lockLocation);
+
+// How many of the first bytes of the write-ahead log open as `fd` (`size` bytes long) its opening
+// can replay: its header and its frames up to the first one left from before the log was last
+// started over (whose salts are not the header's); what lies after is never read. `size` for a log
+// whose header its opening would not take, or that cannot be read.
+off_t walLengthInUse(int fd, off_t size);
 
 // The bytes free for the user on the volume holding `path`; nothing when the volume does not tell.
 // Throws std::filesystem::filesystem_error when the volume cannot be asked.

@@ -507,6 +507,135 @@ TEST(GRDBDatabaseCatalogHelperTests, ALargeLiveCatalogIsCopiedWhole) {
     EXPECT_EQ(folderState(folder.path()), before);
 }
 
+// A log started over keeps its length: the frames after those written since hold older pages that its
+// opening never replays, and the copy leaves them out. Read back, it holds what the whole files hold.
+TEST(GRDBDatabaseCatalogHelperTests, OnlyThePartOfALogItsOpeningReplaysIsCopied) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    const auto wal = files::companion(source, files::walSuffix);
+    makeLiveWALDatabase(source, 3);
+    {
+        Database db(source);
+        db.execute("PRAGMA wal_autocheckpoint = 0");
+        db.inTransaction(TransactionKind::immediate, [](Database& d) {
+            for (int i = 10; i < 210; ++i)
+                d.execute("INSERT INTO Item (id, name) VALUES (?, hex(randomblob(1000)))", {i});
+        });
+        // Every frame moved into the main file; the next write starts the log over from its beginning.
+        db.forEachRow("PRAGMA wal_checkpoint(PASSIVE)", {}, [](const Row&) { return false; });
+        db.execute("UPDATE Item SET name = 'logged' WHERE id = 2");
+        db.execute("INSERT INTO Item (id, name) VALUES (4, 'logged')");
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    const auto walSize = static_cast<off_t>(fs::file_size(wal));
+    off_t inUse = 0;
+    {
+        const int fd = ::open(wal.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        inUse = files::walLengthInUse(fd, walSize);
+        ::close(fd);
+    }
+    ASSERT_LT(inUse, walSize / 10) << "the log holds mostly frames from before it was started over";
+    ASSERT_GT(inUse, 32);
+    const auto digest = [](Database& db) {
+        std::string all;
+        db.forEachRow("SELECT id || ':' || name FROM Item ORDER BY id", {},
+                      [&](const Row& row) { all += row.get<std::string>(0) + "\n"; });
+        return all;
+    };
+    std::string expected;
+    {
+        TestFolder scratch;
+        for (const auto& suffix : {"", "-wal"})
+            fs::copy_file(source.string() + suffix, scratch.path() / (std::string("c.db") + suffix));
+        Database whole(scratch.path() / "c.db");
+        expected = digest(whole);
+    }
+    ASSERT_NE(expected.find("4:logged"), std::string::npos);
+    ASSERT_NE(expected.find("2:logged"), std::string::npos);
+
+    const auto before = folderState(folder.path());
+    TestFolder copies;
+    std::vector<fs::path> written;
+    const auto result = files::copyDatabase(source, wal, copies.path() / "copy.db", written);
+    ASSERT_EQ(result.method, files::CopyMethod::fileCopy);
+    ASSERT_GE(result.files.size(), 2u);
+    EXPECT_EQ(result.files[1], files::companion(copies.path() / "copy.db", files::walSuffix));
+    EXPECT_EQ(static_cast<off_t>(fs::file_size(result.files[1])), inUse);
+    {
+        Database copy(copies.path() / "copy.db");
+        EXPECT_EQ(digest(copy), expected);
+    }
+    EXPECT_EQ(folderState(folder.path()), before);
+
+    auto reader = makeReader(source);
+    ASSERT_TRUE(reader->Load());
+    EXPECT_EQ(reader->dbQueue->read(digest), expected);
+    reader->unLoad();
+    EXPECT_EQ(folderState(folder.path()), before);
+}
+
+// The part of a log that is kept, on logs made byte by byte: it ends before the first frame found
+// without the header's salts, and a log whose header would not be taken is kept whole.
+TEST(GRDBDatabaseCatalogHelperTests, TheLengthOfALogInUseEndsAtItsFirstFrameFromBefore) {
+    constexpr std::uint32_t pageSize = 512;
+    constexpr off_t frameSize = 24 + pageSize;
+    const auto put32 = [](std::string& bytes, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+    };
+    // 'C' a frame with the header's salts, 'S' one left from before; `tail` bytes of a torn frame.
+    const auto makeLog = [&](std::uint32_t magic, std::uint32_t page, std::string_view frames, off_t tail) {
+        std::string bytes(32, '\0');
+        put32(bytes, 0, magic);
+        put32(bytes, 4, 3007000);
+        put32(bytes, 8, page);
+        put32(bytes, 16, 0x11111111);
+        put32(bytes, 20, 0x22222222);
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+            std::string frame(static_cast<std::size_t>(frameSize), 'p');
+            put32(frame, 0, static_cast<std::uint32_t>(f + 1));
+            put32(frame, 8, frames[f] == 'C' ? 0x11111111 : 0x11111110);
+            put32(frame, 12, frames[f] == 'C' ? 0x22222222 : 0x5A5A5A5A);
+            bytes += frame;
+        }
+        bytes += std::string(static_cast<std::size_t>(tail), 't');
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        off_t expected; // -1: the whole file
+    };
+    const std::vector<Case> cases{
+        {"empty file", "", -1},
+        {"shorter than a header", std::string(20, 'x'), -1},
+        {"every frame current", makeLog(0x377F0682, pageSize, "CCCCC", 0), -1},
+        {"other byte order", makeLog(0x377F0683, pageSize, "CCSSS", 0), 32 + 2 * frameSize},
+        {"frames from before after two", makeLog(0x377F0682, pageSize, "CCSSS", 0), 32 + 2 * frameSize},
+        {"started over, nothing written since", makeLog(0x377F0682, pageSize, "SSSS", 0), 32},
+        {"one current frame of many", makeLog(0x377F0682, pageSize, "CSSSSSSSSSSSSSSSSSSS", 0),
+         32 + frameSize},
+        {"a torn frame at the end", makeLog(0x377F0682, pageSize, "CCC", 100), -1},
+        {"a torn frame after one from before", makeLog(0x377F0682, pageSize, "CCS", 100), 32 + 2 * frameSize},
+        // A damaged log: its replay stops at its first frame without the salts; the copy holds more.
+        {"damaged, a current frame after one from before", makeLog(0x377F0682, pageSize, "CSCCC", 0), -1},
+        {"not a log", makeLog(0x12345678, pageSize, "CCSSS", 0), -1},
+        {"page size no power of two", makeLog(0x377F0682, 1000, "CCSSS", 0), -1},
+        {"page size too small", makeLog(0x377F0682, 256, "CCSSS", 0), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        const fs::path log = folder.makeFile("Catalog.lrcat-wal", c.bytes);
+        const int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const auto size = static_cast<off_t>(c.bytes.size());
+        EXPECT_EQ(files::walLengthInUse(fd, size), c.expected < 0 ? size : c.expected);
+        ::close(fd);
+    }
+}
+
 TEST(GRDBDatabaseCatalogHelperTests, ASourceThatKeepsChangingWhileItIsCopiedCannotBeLoaded) {
     TestFolder folder;
     const auto source = folder.path() / "Catalog.lrcat";

@@ -10,10 +10,13 @@
 #include "core/Utils/Extensions/DateOperations.h"
 #include "core/Utils/Extensions/Graphemes.h"
 #include "database/Database.h"
+#include "platform/Dispatch/Dispatch.h"
 #include "platform/PropertyList/PropertyList.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <span>
 #include <utility>
 
 // Construction, the library's files, the load and its caches.
@@ -60,8 +63,9 @@ template <class Put>
 void forEachUuidAndKey(Database& db, const std::string& sql, const StatementArguments& arguments,
                        std::string_view keyColumn, Put&& put) {
     db.forEachRow(sql, arguments, [&](const Row& row) {
-        auto uuid = row.get<std::optional<std::string>>("uuid");
+        // In the statements' order (the key first), so that each name is found without a search.
         const auto key = row.get<std::optional<std::int64_t>>(keyColumn);
+        auto uuid = row.get<std::optional<std::string>>("uuid");
         if (uuid && key)
             put(std::move(*uuid), *key);
     });
@@ -305,16 +309,18 @@ std::map<std::string, std::int64_t> NewApplePhotosCatalogHelper::loadPK(Database
 }
 
 template <class F>
-void NewApplePhotosCatalogHelper::runStep(DatabasePool& pool, std::string_view startText,
-                                          std::string_view failurePrefix, F&& step) {
+std::optional<std::string> NewApplePhotosCatalogHelper::runStep(DatabasePool& pool,
+                                                                std::string_view startText,
+                                                                std::string_view failurePrefix, F&& step) {
     QUOR_CATALOG_LOG(LogLevel::debug, kPerformLoad, "{}", startText);
     try {
         pool.read([&](Database& db) { step(db); });
+        return std::nullopt;
     } catch (const std::exception&) {
-        const std::string text = fmt::format("{} '{}' : {}", failurePrefix, getCatalogName(),
-                                             failureText(std::current_exception()));
+        std::string text = fmt::format("{} '{}' : {}", failurePrefix, getCatalogName(),
+                                       failureText(std::current_exception()));
         QUOR_CATALOG_LOG(LogLevel::severe, kPerformLoad, "{}", text);
-        addReadIssue(text);
+        return text;
     }
 }
 
@@ -415,8 +421,37 @@ bool NewApplePhotosCatalogHelper::performLoad(CatalogLoadingHint hint) {
         {"- loading the detected faces", "Unable to lookup face detections in",
          &NewApplePhotosCatalogHelper::loadDetectedFaces},
     };
-    for (const LoadStep& step : steps)
-        runStep(*pool, step.startText, step.failurePrefix, [&](Database& db) { (this->*step.load)(db); });
+    const auto run = [&](const LoadStep& step) {
+        return runStep(*pool, step.startText, step.failurePrefix,
+                       [&](Database& db) { (this->*step.load)(db); });
+    };
+    // The detected faces (a join over every face and its asset) are read on a connection of their
+    // own while the other steps run one after the other: each step reads its own snapshot anyway,
+    // and keeps what it read under the cache's lock. Their issue is still listed last.
+    const LoadStep& faces = steps[std::size(steps) - 1];
+    std::optional<std::string> facesIssue;
+    std::exception_ptr facesFailure;
+    DispatchGroup group;
+    DispatchQueue::global(QualityOfService::userInitiated).async(group, [&] {
+        try {
+            facesIssue = run(faces);
+        } catch (...) {
+            facesFailure = std::current_exception();
+        }
+    });
+    try {
+        for (const LoadStep& step : std::span(steps).first(std::size(steps) - 1))
+            if (auto issue = run(step))
+                addReadIssue(std::move(*issue));
+    } catch (...) {
+        group.wait();
+        throw;
+    }
+    group.wait();
+    if (facesFailure)
+        std::rethrow_exception(facesFailure);
+    if (facesIssue)
+        addReadIssue(std::move(*facesIssue));
     return true;
 }
 

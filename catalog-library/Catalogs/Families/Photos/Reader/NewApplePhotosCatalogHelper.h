@@ -450,9 +450,11 @@ private:
     void loadRootFolder(Database& db);
     void loadVolumes(Database& db);
     void loadDetectedFaces(Database& db);
-    // Runs one failable step: a failure is logged with the step's message and kept as a read issue.
+    // Runs one failable step: a failure is logged with the step's message, and its text returned for
+    // the caller to keep as a read issue.
     template <class F>
-    void runStep(DatabasePool& pool, std::string_view startText, std::string_view failurePrefix, F&& step);
+    std::optional<std::string> runStep(DatabasePool& pool, std::string_view startText,
+                                       std::string_view failurePrefix, F&& step);
     void addReadIssue(std::string description);
     // From within the handler of a failed read of the versions (`what`: "versions", "video
     // versions"): logs the failure as `operation` and lists it as a read issue.
