@@ -6,8 +6,8 @@
 // version, the fifth version is a second version of the master before it; the masters are hard links
 // to a small JPEG, in folders of a thousand. The conversion's clock stops at its completion: the
 // writer and coordinator are let go after it (their teardown is reported apart). The two sides
-// alternate in pairs; reported are the conversion's versions per second and the min, median and max
-// of the per-pair ratio.
+// alternate in pairs, taking turns at going first; reported are the conversion's versions per second
+// and the min, median and max of the per-pair ratio.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -45,7 +45,7 @@ using namespace quor::testing;
 namespace fs = std::filesystem;
 
 constexpr int kVersions = 100'000;
-constexpr int kPairs = 3;
+constexpr int kPairs = 6;
 
 fs::path benchFolder(const std::string& name) {
     return bench::scratchFolder("captureone-export-bench", name);
@@ -143,12 +143,16 @@ fs::path emptyCatalog(const fs::path& folder) {
 using bench::AddedRows;
 using bench::addedRows;
 
-// The rows inserted into `copy`; its log then goes into the database, as the writer's close does.
+// The rows inserted into `copy` with automatic checkpoints off, as the runner keeps them; its log
+// then goes into the database, as the writer's close does.
 void insertTheRowsBare(const AddedRows& rows, const fs::path& copy) {
-    bench::insertBare(rows, copy, {}, [](sqlite3* db) {
-        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE", nullptr, nullptr,
-                     nullptr);
-    });
+    bench::insertBare(
+        rows, copy,
+        [](sqlite3* db) { sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr); },
+        [](sqlite3* db) {
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE", nullptr,
+                         nullptr, nullptr);
+        });
 }
 
 using bench::median;
@@ -165,31 +169,51 @@ void BM_ConvertIntoCaptureOneAgainstBareInserts(benchmark::State& state) {
     std::vector<double> teardownSeconds;
     std::vector<double> ratios;
     int run = 0;
+    // One conversion, timed; its rows kept for the bare side when it is the first.
+    const auto convertOnce = [&] {
+        const auto folder = benchFolder("convert" + std::to_string(run));
+        auto start = std::chrono::steady_clock::now();
+        auto conversion = convert(reader, folder);
+        const double converting = seconds(std::chrono::steady_clock::now() - start);
+        state.PauseTiming();
+        start = std::chrono::steady_clock::now();
+        const auto converted = conversion.database;
+        conversion = {};
+        teardownSeconds.push_back(seconds(std::chrono::steady_clock::now() - start));
+        if (rows.total == 0) {
+            rows = addedRows(converted, empty);
+            keepCatalog(converted);
+        }
+        fs::remove_all(folder);
+        state.ResumeTiming();
+        return converting;
+    };
+    // The same rows inserted bare into a fresh copy of the empty catalog, timed.
+    const auto insertOnce = [&] {
+        state.PauseTiming();
+        const auto copy = benchFolder("bare" + std::to_string(run)) / "Bare.cocatalogdb";
+        fs::copy_file(empty, copy);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        insertTheRowsBare(rows, copy);
+        const double inserting = seconds(std::chrono::steady_clock::now() - start);
+        state.PauseTiming();
+        fs::remove_all(copy.parent_path());
+        state.ResumeTiming();
+        return inserting;
+    };
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair, ++run) {
-            const auto folder = benchFolder("convert" + std::to_string(run));
-            auto start = std::chrono::steady_clock::now();
-            auto conversion = convert(reader, folder);
-            const double converting = seconds(std::chrono::steady_clock::now() - start);
-            state.PauseTiming();
-            start = std::chrono::steady_clock::now();
-            const auto converted = conversion.database;
-            conversion = {};
-            teardownSeconds.push_back(seconds(std::chrono::steady_clock::now() - start));
-            if (rows.total == 0) {
-                rows = addedRows(converted, empty);
-                keepCatalog(converted);
+            // The bare side needs the first conversion's rows; after it the sides take turns at going
+            // first, so that neither always finds the caches warm.
+            double converting = 0, inserting = 0;
+            if (pair % 2 == 0) {
+                converting = convertOnce();
+                inserting = insertOnce();
+            } else {
+                inserting = insertOnce();
+                converting = convertOnce();
             }
-            fs::remove_all(folder);
-            const auto copy = benchFolder("bare" + std::to_string(run)) / "Bare.cocatalogdb";
-            fs::copy_file(empty, copy);
-            state.ResumeTiming();
-            start = std::chrono::steady_clock::now();
-            insertTheRowsBare(rows, copy);
-            const double inserting = seconds(std::chrono::steady_clock::now() - start);
-            state.PauseTiming();
-            fs::remove_all(copy.parent_path());
-            state.ResumeTiming();
             convertSeconds.push_back(converting);
             ratios.push_back(converting / inserting);
         }

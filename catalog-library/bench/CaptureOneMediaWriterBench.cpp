@@ -1,11 +1,15 @@
 // 100,000 photo versions written into a prepared Capture One v21 catalog by the master and version
 // tasks through the coordinator's database phase (the writer's WAL connection, one savepoint per
-// task, one transaction per chunk of the runner), against a bare loop of prepared statements
-// inserting the very rows the writer wrote (read back from its catalog beforehand) into another
-// prepared catalog, committing after as many rows as the runner's chunks hold. Four masters in five
-// carry one version through the master task, the fifth version is a second version of the master
-// before it. The sides alternate; counters: versions per second of each side, the ratio per pair
-// (min, median, max) and the peak memory growth per version of the first runner pass.
+// task, one transaction per chunk of the runner, the closing checkpoint), against a bare loop of
+// prepared statements inserting the very rows the writer wrote (read back from its catalog
+// beforehand) into another prepared catalog on a connection set up as the writer's: automatic
+// checkpoints off, a commit wherever the runner's chunk would end (its row budget or its task cap,
+// a version being a task), and the writer's closing steps (the log checkpointed and truncated, the
+// rollback journal back). Four masters in five carry one version through the master task, the fifth
+// version is a second version of the master before it. The sides take turns at going first (the
+// first pair starts with the writer, whose rows the bare side inserts); counters: versions per
+// second of each side, the ratio per pair (min, median, max) and the peak memory growth per version
+// of the first runner pass.
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
@@ -39,7 +43,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kVersions = 100000;
-constexpr int kPairs = 3;
+constexpr int kPairs = 6;
 
 std::int64_t peakResident() {
     std::ifstream status("/proc/self/status");
@@ -245,8 +249,8 @@ std::vector<TableRows> addedRows(const fs::path& written, const fs::path& fresh)
 }
 
 // The same rows by one prepared statement per table on a connection set up as the writer's, each
-// version's share of every table in turn, committing once a transaction holds the runner's row
-// budget; seconds.
+// version's share of every table in turn, committing where the runner's chunk ends, then closing as
+// the writer closes; seconds.
 double barePass(const fs::path& folder, const std::vector<TableRows>& rows) {
     auto creator = preparedCreator(folder);
     const auto path = *creator->databaseURL();
@@ -256,7 +260,7 @@ double barePass(const fs::path& folder, const std::vector<TableRows>& rows) {
     sqlite3_open(path.c_str(), &db);
     sqlite3_exec(db,
                  "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY; "
-                 "PRAGMA cache_size = -32768",
+                 "PRAGMA cache_size = -32768; PRAGMA wal_autocheckpoint = 0",
                  nullptr, nullptr, nullptr);
     std::vector<sqlite3_stmt*> statements;
     for (const auto& t : rows) {
@@ -267,7 +271,9 @@ double barePass(const fs::path& folder, const std::vector<TableRows>& rows) {
     }
     const auto start = Clock::now();
     const std::size_t budget = ConversionCoordinator::rowsPerCommit;
+    const std::size_t taskCap = ConversionCoordinator::maximumTasksPerCommit;
     std::size_t inTransaction = 0;
+    std::size_t unitsInTransaction = 0;
     std::vector<std::size_t> next(rows.size(), 0);
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     for (std::size_t unit = 0; unit < static_cast<std::size_t>(kVersions); ++unit) {
@@ -286,17 +292,20 @@ double barePass(const fs::path& folder, const std::vector<TableRows>& rows) {
                 ++inTransaction;
             }
         }
-        if (inTransaction >= budget) {
+        if (inTransaction >= budget || ++unitsInTransaction >= taskCap) {
             sqlite3_exec(db, "COMMIT; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             inTransaction = 0;
+            unitsInTransaction = 0;
         }
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     for (auto* s : statements)
         sqlite3_finalize(s);
+    // The writer's close: the log moved into the database and truncated, the rollback journal back.
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE", nullptr, nullptr,
+                 nullptr);
     sqlite3_close(db);
-    return seconds;
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The writer's template comes from the build's resources unless told otherwise: `make bench` runs the
@@ -315,7 +324,7 @@ void BM_CaptureOneMediaWriter(benchmark::State& state) {
         std::vector<double> runner, bare, ratios;
         std::vector<TableRows> rows;
         std::size_t rowCount = 0;
-        for (int pair = 0; pair < kPairs; ++pair) {
+        const auto runnerStep = [&](int pair) {
             const auto runnerFolder = freshFolder("runner");
             const auto before = peakResident();
             runner.push_back(runnerPass(runnerFolder, m));
@@ -326,7 +335,6 @@ void BM_CaptureOneMediaWriter(benchmark::State& state) {
                 auto fresh = preparedCreator(freshFolderPath);
                 const auto freshPath = *fresh->databaseURL();
                 fresh->closeDatabases();
-                auto written = runnerFolder / "Out";
                 // The writer's database lies in its package.
                 std::optional<fs::path> database;
                 for (const auto& entry : fs::recursive_directory_iterator(runnerFolder / "Out"))
@@ -344,9 +352,21 @@ void BM_CaptureOneMediaWriter(benchmark::State& state) {
                 fs::remove_all(freshFolderPath);
             }
             fs::remove_all(runnerFolder);
+        };
+        const auto bareStep = [&] {
             const auto bareFolder = freshFolder("bare");
             bare.push_back(barePass(bareFolder, rows));
             fs::remove_all(bareFolder);
+        };
+        for (int pair = 0; pair < kPairs; ++pair) {
+            // The bare side needs the rows of the first runner pass; after it the sides take turns.
+            if (pair % 2 == 0) {
+                runnerStep(pair);
+                bareStep();
+            } else {
+                bareStep();
+                runnerStep(pair);
+            }
             ratios.push_back(runner.back() / bare.back());
         }
         std::sort(runner.begin(), runner.end());

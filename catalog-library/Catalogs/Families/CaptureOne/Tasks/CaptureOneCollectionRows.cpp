@@ -2,12 +2,16 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordInsert.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 #include "platform/Volumes/VolumeProvider.h"
 
 #include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <string>
 
 namespace quor {
 namespace {
@@ -36,6 +40,15 @@ bool holds(std::string_view prefix, std::string_view path) {
 
 double now() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A membership row of whole numbers, bound straight into the connection's cached INSERT: every
+// master writes two of them, and gathering them as a list of values first cost more than the rows.
+void insertNumbers(Database& db, Database::SQLKey sql, std::initializer_list<std::int64_t> values) {
+    capture_one_schema::detail::InsertStatement statement(db, sql);
+    for (const std::int64_t value : values)
+        statement.bind(value);
+    statement.run();
 }
 
 } // namespace
@@ -190,36 +203,50 @@ bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
     const std::int64_t secondKey = generator.nextLocalId(v21 ? properties : link);
     // Both rows or neither. Each insert is whole or nothing by itself, so a refused second row only
     // needs the first one taken back: cheaper than a savepoint of its own around every membership.
-    const std::string message = "Failed to link master " + masterUUID + " to the collection " +
-                                catalogObjectUUID +
-                                " info in CaptureOne->doExport->getAndInsertCollection because of error ";
-    const bool firstWritten = database_task_frame::tolerated(db, kMembershipOperation, message, [&] {
+    // The failure's text is only read when a row is refused; it is put together in a buffer the
+    // thread keeps, not in a fresh text for every master.
+    thread_local std::string message;
+    message.assign("Failed to link master ")
+        .append(masterUUID)
+        .append(" to the collection ")
+        .append(catalogObjectUUID)
+        .append(" info in CaptureOne->doExport->getAndInsertCollection because of error ");
+    static const auto insertImageInCollection = Database::keyOf(
+        "INSERT INTO ZIMAGEINCOLLECTION (Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE) VALUES (?, ?, ?, ?)");
+    static const auto insertStack =
+        Database::keyOf("INSERT INTO ZSTACK (Z_ENT, Z_PK, ZINDEX, ZOUTLINE, ZSORTORDER, ZCOLLECTION, "
+                        "ZPICKEDIMAGE) "
+                        "VALUES (?, ?, NULL, 'Expanded', 'filename', ?, ?)");
+    static const auto insertProperties = Database::keyOf(
+        "INSERT INTO ZIMAGEINCOLLECTIONPROPERTIES (Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE, ZCOLLAPSED, "
+        "ZMANUALSORTINDEX) VALUES (?, ?, ?, ?, 0, NULL)");
+    static const auto insertStackLink = Database::keyOf(
+        "INSERT INTO ZSTACKIMAGELINK (Z_ENT, Z_PK, ZINDEX, ZIMAGE, ZSTACK) VALUES (?, ?, 127, ?, ?)");
+    const auto writeFirst = [&] {
         if (v21)
-            db.execute(
-                "INSERT INTO ZIMAGEINCOLLECTION (Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE) VALUES (?, ?, ?, ?)",
-                {entityNumber(CaptureOneEntity::ImageInCollection), pair->id_local, collection->id_local,
-                 master->id_local});
+            insertNumbers(db, insertImageInCollection,
+                          {entityNumber(CaptureOneEntity::ImageInCollection), pair->id_local,
+                           collection->id_local, master->id_local});
         else
-            db.execute("INSERT INTO ZSTACK (Z_ENT, Z_PK, ZINDEX, ZOUTLINE, ZSORTORDER, ZCOLLECTION, "
-                       "ZPICKEDIMAGE) "
-                       "VALUES (?, ?, NULL, 'Expanded', 'filename', ?, ?)",
-                       {entityNumber(CaptureOneEntity::Stack), pair->id_local, collection->id_local,
-                        master->id_local});
-    });
-    const bool written =
-        firstWritten && database_task_frame::tolerated(db, kMembershipOperation, message, [&] {
-            if (v21)
-                db.execute(
-                    "INSERT INTO ZIMAGEINCOLLECTIONPROPERTIES (Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE, ZCOLLAPSED, "
-                    "ZMANUALSORTINDEX) VALUES (?, ?, ?, ?, 0, NULL)",
-                    {entityNumber(CaptureOneEntity::ImageInCollectionProperties), secondKey,
-                     collection->id_local, master->id_local});
-            else
-                db.execute("INSERT INTO ZSTACKIMAGELINK (Z_ENT, Z_PK, ZINDEX, ZIMAGE, ZSTACK) VALUES (?, ?, "
-                           "127, ?, ?)",
-                           {entityNumber(CaptureOneEntity::StackImageLink), secondKey, master->id_local,
-                            pair->id_local});
-        });
+            insertNumbers(db, insertStack,
+                          {entityNumber(CaptureOneEntity::Stack), pair->id_local, collection->id_local,
+                           master->id_local});
+    };
+    const auto writeSecond = [&] {
+        if (v21)
+            insertNumbers(db, insertProperties,
+                          {entityNumber(CaptureOneEntity::ImageInCollectionProperties), secondKey,
+                           collection->id_local, master->id_local});
+        else
+            insertNumbers(db, insertStackLink,
+                          {entityNumber(CaptureOneEntity::StackImageLink), secondKey, master->id_local,
+                           pair->id_local});
+    };
+    // By reference: the step is then held without an allocation of its own.
+    const bool firstWritten =
+        database_task_frame::tolerated(db, kMembershipOperation, message, std::cref(writeFirst));
+    const bool written = firstWritten && database_task_frame::tolerated(db, kMembershipOperation, message,
+                                                                        std::cref(writeSecond));
     if (!written) {
         // A first row that cannot be taken back throws: the run must not go on with half a pair.
         if (firstWritten)

@@ -547,16 +547,14 @@ std::string asShotWhiteBalanceText(const MasterDefinition& master, const PhotoDe
 
 WhiteBalanceTexts variantWhiteBalance(const WhiteBalanceInputs& in, const WhiteBalanceModels& models,
                                       const std::function<std::string()>& asShot) {
-    const std::string neutral(kNeutralWhiteBalance);
-    if (in.isPreview)
-        return {std::nullopt, neutral, neutral};
+    // The texts are made in the answer itself: every version passes here, and one kept text copied
+    // into all three (one of them then dropped) cost two allocations more.
+    const auto neutral = [] { return std::string(kNeutralWhiteBalance); };
     const auto* dev = in.dev;
+    if (in.isPreview || (!dev && !isRawLike(in.type)))
+        return {std::nullopt, neutral(), neutral()};
     if (!isRawLike(in.type)) {
-        WhiteBalanceTexts texts{neutral, neutral, neutral};
-        if (!dev) {
-            texts.adjustment.reset();
-            return texts;
-        }
+        WhiteBalanceTexts texts{neutral(), neutral(), neutral()};
         const auto& wb = dev->color.wb;
         if (hasIncrementalChange(wb)) {
             const double inc = *incrementalTemperature(wb), tint = *wb.tint();
