@@ -78,6 +78,9 @@ public:
     std::string debugDescription() const override;
     TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
+    // Its one write is the row's insert, its last statement: the follow-up's savepoint around it
+    // still takes the row back with the asking task, and a nested one per version only cost time.
+    bool writesOneStatement() const override { return true; }
 
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;

@@ -468,28 +468,27 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
     if (!image)
         return std::nullopt;
 
+    // The image is new here (a known one returned above), so its attribute rows are too: they are
+    // filed under its key only below, after it, and taken back with it when the task fails. Looking
+    // them up would cost two misses of the generator's table per image.
+    std::int64_t rating = 0;
+    if (const auto container = makeMetaContainer(version, false); container && container->rating)
+        rating = std::max<std::int64_t>(*container->rating, 0);
     const std::string userCategory(luminar_columns::image_user_attributes.name);
-    if (!generator.entity(key, userCategory)) {
-        std::int64_t rating = 0;
-        if (const auto container = makeMetaContainer(version, false); container && container->rating)
-            rating = std::max<std::int64_t>(*container->rating, 0);
-        const auto user = createdWithRow(
-            generator, filings, key, userCategory, std::nullopt, [&](const GenericEntity& made) {
-                LuminarImageUserAttributes row{
-                    made.id_local,    0, image->id_local, 0, marker(version),     color(version), rating,
-                    modificationDate, 0, std::string(),   0, masterIsLost ? 1 : 0};
-                return inserted(db, kImageOperation,
-                                "Failed to write Image User Attributes info in LuminarMasterCreationTask "
-                                "because of error ",
-                                [&] { db.insert(row); });
-            });
-        if (!user)
-            return std::nullopt;
-    }
+    const auto user =
+        createdWithRow(generator, filings, key, userCategory, std::nullopt, [&](const GenericEntity& made) {
+            LuminarImageUserAttributes row{
+                made.id_local,    0, image->id_local, 0, marker(version),     color(version), rating,
+                modificationDate, 0, std::string(),   0, masterIsLost ? 1 : 0};
+            return inserted(db, kImageOperation,
+                            "Failed to write Image User Attributes info in LuminarMasterCreationTask "
+                            "because of error ",
+                            [&] { db.insert(row); });
+        });
+    if (!user)
+        return std::nullopt;
 
     const std::string exifCategory(luminar_columns::image_exiv_attributes.name);
-    if (generator.entity(key, exifCategory))
-        return image;
     std::optional<EXIF> exif;
     std::optional<IPTC> iptc;
     if (const auto container = makeMetaContainer(master, true)) {
