@@ -468,42 +468,41 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
     if (!image)
         return std::nullopt;
 
-    // The image is new here (a known one returned above), so its attribute rows are too: they are
-    // filed under its key only below, after it, and taken back with it when the task fails. Looking
-    // them up would cost two misses of the generator's table per image.
+    // The image is new here (a known one returned above), and nothing looks its attribute rows up
+    // again: their numbers alone are handed out, counted as entities are, so a task that fails leaves
+    // no identity behind and the next rows get the numbers they would have had.
     std::int64_t rating = 0;
     if (const auto container = makeMetaContainer(version, false); container && container->rating)
         rating = std::max<std::int64_t>(*container->rating, 0);
-    const std::string userCategory(luminar_columns::image_user_attributes.name);
-    const auto user =
-        createdWithRow(generator, filings, key, userCategory, std::nullopt, [&](const GenericEntity& made) {
-            LuminarImageUserAttributes row{
-                made.id_local,    0, image->id_local, 0, marker(version),     color(version), rating,
-                modificationDate, 0, std::string(),   0, masterIsLost ? 1 : 0};
-            return inserted(db, kImageOperation,
-                            "Failed to write Image User Attributes info in LuminarMasterCreationTask "
-                            "because of error ",
-                            [&] { db.insert(row); });
-        });
-    if (!user)
+    const LuminarImageUserAttributes userRow{
+        generator.nextLocalId(std::string(luminar_columns::image_user_attributes.name)),
+        0,
+        image->id_local,
+        0,
+        marker(version),
+        color(version),
+        rating,
+        modificationDate,
+        0,
+        std::string(),
+        0,
+        masterIsLost ? 1 : 0};
+    if (!inserted(db, kImageOperation,
+                  "Failed to write Image User Attributes info in LuminarMasterCreationTask because of error ",
+                  [&] { db.insert(userRow); }))
         return std::nullopt;
 
-    const std::string exifCategory(luminar_columns::image_exiv_attributes.name);
     std::optional<EXIF> exif;
     std::optional<IPTC> iptc;
     if (const auto container = makeMetaContainer(master, true)) {
         exif = container->exif;
         iptc = container->iptc;
     }
-    const auto exifEntity =
-        createdWithRow(generator, filings, key, exifCategory, std::nullopt, [&](const GenericEntity& made) {
-            const auto row = exifRow(made.id_local, image->id_local, exif, iptc, *fileName, creationDate);
-            return inserted(
-                db, kImageOperation,
-                "Failed to write EXIF attributes info in LuminarMasterCreationTask because of error ",
-                [&] { db.insert(row); });
-        });
-    if (!exifEntity)
+    const auto exifId = generator.nextLocalId(std::string(luminar_columns::image_exiv_attributes.name));
+    const auto exifRowValues = exifRow(exifId, image->id_local, exif, iptc, *fileName, creationDate);
+    if (!inserted(db, kImageOperation,
+                  "Failed to write EXIF attributes info in LuminarMasterCreationTask because of error ",
+                  [&] { db.insert(exifRowValues); }))
         return std::nullopt;
     if (withoutSize && !sized)
         *withoutSize = true;
