@@ -139,16 +139,6 @@ std::int64_t color(const VersionDefinition& version) {
     }
 }
 
-std::int64_t fileSizeOf(const std::optional<std::string>& path) {
-    if (!path)
-        return 0;
-    // One stat answers both questions; every image row asks them.
-    struct stat info {};
-    if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
-        return 0;
-    return static_cast<std::int64_t>(info.st_size);
-}
-
 // The insert of one row, logged under `operation` with `message` and the error when SQLite refuses it.
 bool inserted(Database& db, std::string_view operation, std::string_view message,
               const std::function<void()>& insert) {
@@ -399,12 +389,22 @@ bool isOneComponent(std::string_view name) {
     return true;
 }
 
+std::int64_t fileSizeOf(const std::optional<std::string>& path) {
+    if (!path)
+        return 0;
+    // One stat answers both questions; every image row asks them.
+    struct stat info {};
+    if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+        return 0;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
 std::optional<GenericEntity>
 getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDefinition& version,
                   const std::string& storedFileName, const GenericEntity& masterPathEntity,
                   GenericEntityGenerator& generator, TaskFilings& filings,
                   const ImportSessionDefinition* importSession, LuminarAppVersion destination,
-                  bool masterIsLost, bool* withoutSize) {
+                  bool masterIsLost, bool* withoutSize, std::optional<std::int64_t> measuredFileSize) {
     const auto fileName = master.preferredFileName();
     if (!fileName) {
         QUOR_CATALOG_LOG(
@@ -434,7 +434,8 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
     if (auto known = generator.entity(key, imagesCategory))
         return known;
     // A lost master has no file to measure, and the sources record no file size of a master: 0.
-    const std::int64_t fileSize = masterIsLost ? 0 : fileSizeOf(master.masterPath());
+    const std::int64_t fileSize =
+        masterIsLost ? 0 : (measuredFileSize ? *measuredFileSize : fileSizeOf(master.masterPath()));
     const std::int64_t creationDate = unixSeconds(master.captureDate());
     const std::int64_t storedCreationDate = destination == LuminarAppVersion::luminar4
                                                 ? creationDate
