@@ -168,7 +168,7 @@ TEST_F(LuminarWriterTest, imageRowsCarryTheVersionsMarksAndTheMastersMetadata) {
 }
 
 // The image row's size is the file's when the master is a regular file (also through a link), and 0
-// for a file that is missing, a folder or a pipe.
+// for a file that is missing, a folder or a pipe; alike when the file was measured ahead on a worker.
 TEST_F(LuminarWriterTest, theImageRowsSizeIsTheRegularFilesOwn) {
     const auto media = folder.path() / "Media";
     std::filesystem::create_directories(media / "folder.jpg");
@@ -177,13 +177,19 @@ TEST_F(LuminarWriterTest, theImageRowsSizeIsTheRegularFilesOwn) {
     ASSERT_EQ(::mkfifo((media / "pipe.jpg").c_str(), 0600), 0);
     const std::vector<std::pair<std::string, std::int64_t>> cases{
         {"seven.jpg", 7}, {"link.jpg", 7}, {"missing.jpg", 0}, {"folder.jpg", 0}, {"pipe.jpg", 0}};
-    for (const auto& [file, size] : cases) {
-        SCOPED_TRACE(file);
-        auto m = master("M-" + file, (media / file).string());
-        ASSERT_TRUE(run(*task(m, version("V-" + file, m->uuid())))->success());
-        EXPECT_EQ(
-            value<std::int64_t>("SELECT file_size_int_64 FROM images WHERE guid_wide_ch = 'V-" + file + "'"),
-            size);
+    for (const bool ahead : {false, true}) {
+        for (const auto& [file, size] : cases) {
+            SCOPED_TRACE(file + (ahead ? " measured ahead" : ""));
+            const std::string name = (ahead ? "ahead-" : "") + file;
+            auto m = master("M-" + name, (media / file).string());
+            auto t = task(m, version("V-" + name, m->uuid()));
+            if (ahead)
+                LuminarMasterPreparationTask(t).run(*context, coordinator);
+            ASSERT_TRUE(run(*t)->success());
+            EXPECT_EQ(value<std::int64_t>("SELECT file_size_int_64 FROM images WHERE guid_wide_ch = 'V-" +
+                                          name + "'"),
+                      size);
+        }
     }
 }
 

@@ -130,6 +130,10 @@ private:
         task->setMasterIsLost(masterIsLost);
         if (const auto* volumes = run.creator.volumeProvider())
             task->setVolumeProvider(*volumes);
+        // Its file is measured on workers while the rows before it are written.
+        if (!masterIsLost)
+            run.coordinator.add(std::make_shared<LuminarMasterPreparationTask>(task),
+                                CoordinatorTaskType::preTask);
         run.file(std::move(task));
         fileHistory(masterPath, master, shared);
         if (!run.luminar.createReferencedFolders || !helper)

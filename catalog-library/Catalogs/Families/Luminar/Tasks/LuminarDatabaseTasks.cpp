@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 
 namespace quor {
 
@@ -48,6 +49,19 @@ LuminarMasterCreationTask::LuminarMasterCreationTask(
     std::shared_ptr<GenericEntityGenerator> entityGenerator, bool isMaster)
     : master(std::move(master)), version(std::move(version)), importSession(std::move(importSession)),
       entityGenerator(std::move(entityGenerator)), isMaster(isMaster), _volumes(&VolumeProvider::system()) {}
+
+void LuminarMasterCreationTask::measureAhead() {
+    if (_masterIsLost)
+        return;
+    const std::int64_t size = luminar_rows::fileSizeOf(master->masterPath());
+    const std::lock_guard guard(_measured->lock);
+    _measured->fileSize = size;
+}
+
+TaskResultPtr LuminarMasterPreparationTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+    _master->measureAhead();
+    return TaskResult::defaultSuccess();
+}
 
 std::string LuminarMasterCreationTask::debugDescription() const {
     return "LuminarMasterCreationTask for entity " + master->uuid() + ", " + printed(master->fileName());
@@ -91,9 +105,14 @@ TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContex
     const auto rows = luminar_rows::getAndInsertFolder(db, name, folder.empty() ? "/" : folder, folder,
                                                        generator, filings, *_volumes);
     bool withoutSize = false;
-    const auto image =
-        luminar_rows::getAndInsertImage(db, *master, *version, storedName, rows.folder, generator, filings,
-                                        importSession.get(), context.appVersion, _masterIsLost, &withoutSize);
+    std::optional<std::int64_t> measured;
+    {
+        const std::lock_guard guard(_measured->lock);
+        measured = std::exchange(_measured->fileSize, std::nullopt);
+    }
+    const auto image = luminar_rows::getAndInsertImage(
+        db, *master, *version, storedName, rows.folder, generator, filings, importSession.get(),
+        context.appVersion, _masterIsLost, &withoutSize, measured);
     // A lost master is reported as offline, which says why its file could not be measured.
     if (image && withoutSize && !_masterIsLost)
         context.noteWrittenWithoutSize(master->defaultDescription(), *masterPath);

@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Model/CatalogKeyword.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     // The master's file was missing when the conversion looked: the image is written as a reference
     // to its recorded path with the sizes the source records, marked lost (lost_bool).
     void setMasterIsLost(bool lost) { _masterIsLost = lost; }
+    // Measures the master's file for the image row, so that the database thread does not: safe on a
+    // worker while other tasks run; without it the task measures the file itself.
+    void measureAhead();
 
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;
@@ -61,6 +65,27 @@ public:
 private:
     const VolumeProvider* _volumes;
     bool _masterIsLost = false;
+    // Apart, so that a task stays movable.
+    struct Measured {
+        std::mutex lock;
+        std::optional<std::int64_t> fileSize;
+    };
+    std::unique_ptr<Measured> _measured = std::make_unique<Measured>();
+};
+
+// Measures one master creation task's file ahead (LuminarMasterCreationTask::measureAhead) on the
+// coordinator's workers, just before the chunk of the database phase that holds the task.
+class LuminarMasterPreparationTask final : public ConcurrentCoordinatorTask {
+public:
+    explicit LuminarMasterPreparationTask(std::shared_ptr<LuminarMasterCreationTask> master)
+        : _master(std::move(master)) {}
+
+    std::string description() const override { return "Prepare luminar master"; }
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+    bool feedsLaterTasksOnly() const override { return true; }
+
+private:
+    std::shared_ptr<LuminarMasterCreationTask> _master;
 };
 
 // Writes the migrated_images row of a version into the migration database, once per version (the
@@ -78,6 +103,9 @@ public:
     std::string debugDescription() const override;
     TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
+    // Its one write is the row's insert, its last statement: the follow-up's savepoint around it
+    // still takes the row back with the asking task, and a nested one per version only cost time.
+    bool writesOneStatement() const override { return true; }
 
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;

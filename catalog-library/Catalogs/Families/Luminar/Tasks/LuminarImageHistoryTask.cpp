@@ -261,9 +261,8 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
             }
             const auto stateEntity = *generator.createEntity(fileUUID, std::string(W::historyStateCategory));
             filings.filed(generator, stateEntity);
-            const auto proxyEntity =
-                *generator.createEntity(fileUUID, std::string(W::historyStateProxyCategory));
-            filings.filed(generator, proxyEntity);
+            // Nothing looks a state's link to its image up again: its number alone is handed out.
+            const std::int64_t proxyId = generator.nextLocalId(std::string(W::historyStateProxyCategory));
 
             LuminarHistoryState row;
             row._id_int_64 = stateEntity.id_local;
@@ -277,7 +276,7 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
             row.hash_wide_ch = md5Hex(stateEntity.uuid);
             row.original_bool = state->isOriginal();
             LuminarHistoryStateProxy proxy;
-            proxy._id_int_64 = proxyEntity.id_local;
+            proxy._id_int_64 = proxyId;
             proxy._image_id_int_64 = image->id_local;
             proxy._state_id_int_64 = stateEntity.id_local;
             proxy.current = state->isCurrent();

@@ -139,16 +139,6 @@ std::int64_t color(const VersionDefinition& version) {
     }
 }
 
-std::int64_t fileSizeOf(const std::optional<std::string>& path) {
-    if (!path)
-        return 0;
-    // One stat answers both questions; every image row asks them.
-    struct stat info {};
-    if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
-        return 0;
-    return static_cast<std::int64_t>(info.st_size);
-}
-
 // The insert of one row, logged under `operation` with `message` and the error when SQLite refuses it.
 bool inserted(Database& db, std::string_view operation, std::string_view message,
               const std::function<void()>& insert) {
@@ -399,12 +389,22 @@ bool isOneComponent(std::string_view name) {
     return true;
 }
 
+std::int64_t fileSizeOf(const std::optional<std::string>& path) {
+    if (!path)
+        return 0;
+    // One stat answers both questions; every image row asks them.
+    struct stat info {};
+    if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+        return 0;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
 std::optional<GenericEntity>
 getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDefinition& version,
                   const std::string& storedFileName, const GenericEntity& masterPathEntity,
                   GenericEntityGenerator& generator, TaskFilings& filings,
                   const ImportSessionDefinition* importSession, LuminarAppVersion destination,
-                  bool masterIsLost, bool* withoutSize) {
+                  bool masterIsLost, bool* withoutSize, std::optional<std::int64_t> measuredFileSize) {
     const auto fileName = master.preferredFileName();
     if (!fileName) {
         QUOR_CATALOG_LOG(
@@ -434,7 +434,8 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
     if (auto known = generator.entity(key, imagesCategory))
         return known;
     // A lost master has no file to measure, and the sources record no file size of a master: 0.
-    const std::int64_t fileSize = masterIsLost ? 0 : fileSizeOf(master.masterPath());
+    const std::int64_t fileSize =
+        masterIsLost ? 0 : (measuredFileSize ? *measuredFileSize : fileSizeOf(master.masterPath()));
     const std::int64_t creationDate = unixSeconds(master.captureDate());
     const std::int64_t storedCreationDate = destination == LuminarAppVersion::luminar4
                                                 ? creationDate
@@ -468,43 +469,41 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
     if (!image)
         return std::nullopt;
 
-    const std::string userCategory(luminar_columns::image_user_attributes.name);
-    if (!generator.entity(key, userCategory)) {
-        std::int64_t rating = 0;
-        if (const auto container = makeMetaContainer(version, false); container && container->rating)
-            rating = std::max<std::int64_t>(*container->rating, 0);
-        const auto user = createdWithRow(
-            generator, filings, key, userCategory, std::nullopt, [&](const GenericEntity& made) {
-                LuminarImageUserAttributes row{
-                    made.id_local,    0, image->id_local, 0, marker(version),     color(version), rating,
-                    modificationDate, 0, std::string(),   0, masterIsLost ? 1 : 0};
-                return inserted(db, kImageOperation,
-                                "Failed to write Image User Attributes info in LuminarMasterCreationTask "
-                                "because of error ",
-                                [&] { db.insert(row); });
-            });
-        if (!user)
-            return std::nullopt;
-    }
+    // The image is new here (a known one returned above), and nothing looks its attribute rows up
+    // again: their numbers alone are handed out, counted as entities are, so a task that fails leaves
+    // no identity behind and the next rows get the numbers they would have had.
+    std::int64_t rating = 0;
+    if (const auto container = makeMetaContainer(version, false); container && container->rating)
+        rating = std::max<std::int64_t>(*container->rating, 0);
+    const LuminarImageUserAttributes userRow{
+        generator.nextLocalId(std::string(luminar_columns::image_user_attributes.name)),
+        0,
+        image->id_local,
+        0,
+        marker(version),
+        color(version),
+        rating,
+        modificationDate,
+        0,
+        std::string(),
+        0,
+        masterIsLost ? 1 : 0};
+    if (!inserted(db, kImageOperation,
+                  "Failed to write Image User Attributes info in LuminarMasterCreationTask because of error ",
+                  [&] { db.insert(userRow); }))
+        return std::nullopt;
 
-    const std::string exifCategory(luminar_columns::image_exiv_attributes.name);
-    if (generator.entity(key, exifCategory))
-        return image;
     std::optional<EXIF> exif;
     std::optional<IPTC> iptc;
     if (const auto container = makeMetaContainer(master, true)) {
         exif = container->exif;
         iptc = container->iptc;
     }
-    const auto exifEntity =
-        createdWithRow(generator, filings, key, exifCategory, std::nullopt, [&](const GenericEntity& made) {
-            const auto row = exifRow(made.id_local, image->id_local, exif, iptc, *fileName, creationDate);
-            return inserted(
-                db, kImageOperation,
-                "Failed to write EXIF attributes info in LuminarMasterCreationTask because of error ",
-                [&] { db.insert(row); });
-        });
-    if (!exifEntity)
+    const auto exifId = generator.nextLocalId(std::string(luminar_columns::image_exiv_attributes.name));
+    const auto exifRowValues = exifRow(exifId, image->id_local, exif, iptc, *fileName, creationDate);
+    if (!inserted(db, kImageOperation,
+                  "Failed to write EXIF attributes info in LuminarMasterCreationTask because of error ",
+                  [&] { db.insert(exifRowValues); }))
         return std::nullopt;
     if (withoutSize && !sized)
         *withoutSize = true;

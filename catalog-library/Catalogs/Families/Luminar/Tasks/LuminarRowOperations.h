@@ -100,12 +100,18 @@ bool isOneComponent(std::string_view name);
 // pixel size the source records, file size 0, and marked lost in image_user_attributes. A master whose pixel
 // size neither the source nor its file gives is written all the same, with the columns' default size 0
 // (Luminar measures the file when it opens it); `withoutSize`, when given, is set then.
+// `measuredFileSize` is fileSizeOf(master path) when it was measured before the task ran.
 std::optional<GenericEntity>
 getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDefinition& version,
                   const std::string& storedFileName, const GenericEntity& masterPathEntity,
                   GenericEntityGenerator& generator, TaskFilings& filings,
                   const ImportSessionDefinition* importSession, LuminarAppVersion destination,
-                  bool masterIsLost, bool* withoutSize = nullptr);
+                  bool masterIsLost, bool* withoutSize = nullptr,
+                  std::optional<std::int64_t> measuredFileSize = std::nullopt);
+
+// The size of the regular file at `path`; 0 without a path, for anything else, or when it cannot be
+// read. Safe on any thread.
+std::int64_t fileSizeOf(const std::optional<std::string>& path);
 
 } // namespace luminar_rows
 
