@@ -382,16 +382,23 @@ CatalogCreatorResult::CatalogCreatorResult(std::int64_t expectedMasters, std::in
       _videoVersionCount{expectedVideoVersions, 0}, _facesCount{expectedFaces, 0},
       _albumsCount{expectedAlbums, 0}, _creationDate(Date::now()), _stateOfML(stateOfML) {}
 
+namespace {
+
+std::size_t listKey(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory) {
+    return subCategory.hash() ^ (static_cast<std::size_t>(category) * 0x9e3779b97f4a7c15ULL);
+}
+
+} // namespace
+
 CatalogCreatorResult::IssueList*
 CatalogCreatorResult::findList(CatalogCreatorIssueCategory category,
                                const CatalogCreatorIssueSubCategory& subCategory) {
-    for (auto& [cat, map] : _errorCategories) {
-        if (cat != category)
-            continue;
-        for (auto& [sub, list] : map) {
-            if (sub == subCategory)
-                return &list;
-        }
+    const auto [first, last] = _listPositions.equal_range(listKey(category, subCategory));
+    for (auto it = first; it != last; ++it) {
+        auto& [cat, map] = _errorCategories[it->second.first];
+        auto& [sub, list] = map[it->second.second];
+        if (cat == category && sub == subCategory)
+            return &list;
     }
     return nullptr;
 }
@@ -409,6 +416,9 @@ void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
             it = std::prev(_errorCategories.end());
         }
         it->second.emplace_back(subCategory, IssueList{std::move(object)});
+        _listPositions.emplace(
+            listKey(category, subCategory),
+            std::pair(static_cast<std::size_t>(it - _errorCategories.begin()), it->second.size() - 1));
     }
     ++_issuesCount;
 }
@@ -665,6 +675,7 @@ std::vector<std::string> CatalogCreatorResult::summaryLines(CatalogCreatorIssueC
 
 void CatalogCreatorResult::clearIssues() {
     _errorCategories.clear();
+    _listPositions.clear();
 }
 
 void CatalogCreatorResult::outputDiscarded() {
@@ -678,6 +689,7 @@ void CatalogCreatorResult::outputDiscarded() {
     _stackCount = 0;
     _previewsCount = 0;
     _errorCategories.clear();
+    _listPositions.clear();
     _issuesCount = 0;
 }
 

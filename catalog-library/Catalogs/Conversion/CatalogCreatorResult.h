@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -235,6 +236,10 @@ private:
     std::int64_t _previewsCount = 0;
     CatalogCreatorMLUsageState _stateOfML;
     std::vector<std::pair<CatalogCreatorIssueCategory, SubCategoryMap>> _errorCategories;
+    // Where each list of _errorCategories lies (its category's and its own position), by the hash
+    // of its category and subcategory: a run that gives every object an issue of its own text (an
+    // offline master names its path) would otherwise search all earlier lists for each new issue.
+    std::unordered_multimap<std::size_t, std::pair<std::size_t, std::size_t>> _listPositions;
     std::int64_t _issuesCount = 0;
     std::optional<std::string> _failure;
 

@@ -162,6 +162,44 @@ TEST_F(ConversionResult, descriptionListsCategoriesByTranslatedName) {
               std::string::npos);
 }
 
+// Issues join the list of their category and subcategory, found however many lists came before
+// (every offline master gives an info text of its own); lists keep the order they were first
+// recorded in, an equal subcategory of another category is another list, and after the issues are
+// cleared nothing finds an old list.
+TEST_F(ConversionResult, issuesJoinTheirOwnListAmongManyInFirstRecordedOrder) {
+    using Category = CatalogCreatorIssueCategory;
+    using Sub = CatalogCreatorIssueSubCategory;
+    const auto object = [](int i) {
+        return CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "M" + std::to_string(i));
+    };
+    constexpr int kTexts = 2000;
+    for (int i = 0; i < kTexts; ++i)
+        result.addIssue(Category::catalogContent, Sub::info("offline " + std::to_string(i)), object(i));
+    result.addIssue(Category::catalogContent, Sub::info("offline 7"), object(-1));
+    result.addIssue(Category::catalogEdits, Sub::info("offline 7"), object(-2));
+    result.addIssue(Category::catalogContent, Sub::missingFile(), object(-3));
+    result.addIssue(Category::catalogContent, Sub::missingFile(), object(-4));
+
+    const auto* content = result.issues(Category::catalogContent);
+    ASSERT_NE(content, nullptr);
+    ASSERT_EQ(content->size(), static_cast<std::size_t>(kTexts + 1));
+    EXPECT_EQ(content->front().first, Sub::info("offline 0"));
+    EXPECT_EQ(content->at(kTexts - 1).first, Sub::info("offline " + std::to_string(kTexts - 1)));
+    EXPECT_EQ(content->back().first, Sub::missingFile());
+    EXPECT_EQ(content->back().second.size(), 2u);
+    EXPECT_EQ(result.issueCount(Category::catalogContent, Sub::info("offline 7")), 2u);
+    EXPECT_EQ(result.issueCount(Category::catalogEdits, Sub::info("offline 7")), 1u);
+    EXPECT_EQ(result.issuesCount(), kTexts + 4);
+
+    result.clearIssues();
+    result.addIssue(Category::catalogEdits, Sub::missingFile(), object(0));
+    result.addIssue(Category::catalogContent, Sub::info("offline 7"), object(1));
+    ASSERT_NE(result.issues(Category::catalogContent), nullptr);
+    EXPECT_EQ(result.issues(Category::catalogContent)->size(), 1u);
+    EXPECT_EQ(result.issueCount(Category::catalogContent, Sub::info("offline 7")), 1u);
+    EXPECT_EQ(result.issueCategoryCount(), 2u);
+}
+
 TEST(ConversionTexts, bulletListsAndFormats) {
     EXPECT_EQ(issueBulletList({}, true), "");
     EXPECT_EQ(issueBulletList({"one"}, false), "\u2022 one");

@@ -68,6 +68,20 @@ const Recipe kThumbnail{65739, 0, 1, std::nullopt, false};
 const Recipe kVideoPoster{65741, 0, 4, Bytes{0x03, 0x00, 0xc2, 0x0c, 0x90, 0x00}, true};
 const Recipe kRender{65938, 2, 1, Bytes{0x03, 0x08, 0x22, 0x19, 0x80, 0x00}, true};
 
+// The resource and bookmark rows are found by no later task: their keys are counted out of the
+// generator without filing an entity (nor drawing a UUID) for each, which a library of 100,000
+// photos paid four times per photo in memory and time. A failed task's keys stay used, as filed
+// ones do once taken back.
+const std::string& resourceCategory() {
+    static const std::string category = "ZINTERNALRESOURCE";
+    return category;
+}
+
+const std::string& bookmarkCategory() {
+    static const std::string category = "ZFILESYSTEMBOOKMARK";
+    return category;
+}
+
 } // namespace
 
 NewApplePhotosInternalResAndBookmarkTask::NewApplePhotosInternalResAndBookmarkTask(
@@ -156,20 +170,18 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
 
     std::optional<CatalogVolume> volume;
     std::optional<std::int64_t> volumeId;
-    std::optional<GenericEntity> bookmark;
+    std::optional<std::int64_t> bookmarkId;
     if (shouldCreateBookMark) {
         volume = CatalogVolume::make(path, true, *_provider);
         if (volume) {
             if (const auto found = filer.generator.entity(volume->volumeUUID(), "ZFILESYSTEMVOLUME"))
                 volumeId = found->id_local;
         }
-        bookmark = filer.create(inputs.uuid, "ZFILESYSTEMBOOKMARK");
+        bookmarkId = filer.generator.nextLocalId(bookmarkCategory());
     }
     if (!asset)
         return std::nullopt;
-    const auto masterResource = filer.create(inputs.uuid + "-master", "ZINTERNALRESOURCE");
-    if (!masterResource)
-        return std::nullopt;
+    const std::int64_t masterResourceId = filer.generator.nextLocalId(resourceCategory());
 
     const auto entry = typeAssociatedData.find(extension);
     const Data* data = entry == typeAssociatedData.end() ? nullptr : &entry->second;
@@ -177,7 +189,7 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
                         std::optional<Bytes> keyData, std::optional<std::int64_t> width,
                         std::optional<std::int64_t> height, std::int64_t orientation,
                         std::optional<std::int64_t> dataLength, const std::string& type,
-                        std::optional<std::int64_t> typeId, std::optional<std::int64_t> bookmarkId,
+                        std::optional<std::int64_t> typeId, std::optional<std::int64_t> bookmarkKey,
                         std::optional<std::int64_t> volumeKey) {
         ap::ZINTERNALRESOURCE row;
         row.Z_PK = key;
@@ -195,7 +207,7 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
         row.ZUNORIENTEDWIDTH = width;
         row.ZVERSION = version;
         row.ZASSET = asset->id_local;
-        row.ZFILESYSTEMBOOKMARK = bookmarkId;
+        row.ZFILESYSTEMBOOKMARK = bookmarkKey;
         row.ZFILESYSTEMVOLUME = volumeKey;
         row.ZUNIFORMTYPEIDENTIFIER = typeId;
         row.ZCOMPACTUTI = compactTypeCode(type);
@@ -203,14 +215,10 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
         new_apple_photos_task::insertTemplateColumns(db, context, row);
     };
     auto derivative = [&](const Recipe& recipe, std::optional<std::int64_t> jpegTypeId) {
-        const auto entity = filer.create(inputs.uuid + "-" + std::to_string(recipe.id), "ZINTERNALRESOURCE");
-        if (!entity)
-            return false;
-        resource(entity->id_local, recipe.id, recipe.version, recipe.subtype, recipe.keyData,
-                 recipe.previewSize ? inputs.previewWidth : inputs.fileWidth,
+        resource(filer.generator.nextLocalId(resourceCategory()), recipe.id, recipe.version, recipe.subtype,
+                 recipe.keyData, recipe.previewSize ? inputs.previewWidth : inputs.fileWidth,
                  recipe.previewSize ? inputs.previewHeight : inputs.fileHeight, 1, inputs.fileSize,
                  "public.jpeg", jpegTypeId, std::nullopt, std::nullopt);
-        return true;
     };
 
     const auto masterType = new_apple_photos_asset::typeIdentifier(path);
@@ -219,28 +227,27 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
     // A referenced master's place is its bookmark; the key names a file in the library's store.
     if (!shouldCreateBookMark && data && !data->zDATASTOREKEYDATA.empty())
         keyData = data->zDATASTOREKEYDATA;
-    resource(masterResource->id_local, 0, 0, 1, keyData, inputs.fileWidth, inputs.fileHeight,
-             inputs.orientation, inputs.fileSize, masterType,
-             masterTypeEntity ? std::optional(masterTypeEntity->id_local) : std::nullopt,
-             bookmark ? std::optional(bookmark->id_local) : std::nullopt, volumeId);
+    resource(masterResourceId, 0, 0, 1, keyData, inputs.fileWidth, inputs.fileHeight, inputs.orientation,
+             inputs.fileSize, masterType,
+             masterTypeEntity ? std::optional(masterTypeEntity->id_local) : std::nullopt, bookmarkId,
+             volumeId);
 
     const auto jpeg = NewApplePhotosMasterAndVersionTask::getAndInsertUniformTypeIdentifier(
         "public.jpeg", false, false, filer, db);
     const auto jpegId = jpeg ? std::optional(jpeg->id_local) : std::nullopt;
-    if (!derivative(kPreview, jpegId) || !derivative(kThumbnail, jpegId))
-        return std::nullopt;
-    if (inputs.isVideo && !derivative(kVideoPoster, jpegId))
-        return std::nullopt;
-    if (inputs.adjustment && inputs.adjustment->hasAnyAdjustment() && !derivative(kRender, jpegId))
-        return std::nullopt;
+    derivative(kPreview, jpegId);
+    derivative(kThumbnail, jpegId);
+    if (inputs.isVideo)
+        derivative(kVideoPoster, jpegId);
+    if (inputs.adjustment && inputs.adjustment->hasAnyAdjustment())
+        derivative(kRender, jpegId);
 
     if (shouldCreateBookMark) {
         ap::ZFILESYSTEMBOOKMARK row;
-        if (bookmark)
-            row.Z_PK = bookmark->id_local;
+        row.Z_PK = bookmarkId;
         row.Z_ENT = entityNumber(context, "FileSystemBookmark");
         row.Z_OPT = 1;
-        row.ZRESOURCE = masterResource->id_local;
+        row.ZRESOURCE = masterResourceId;
         // The mount point is this machine's; Photos resolves the path on the volume it finds.
         row.ZPATHRELATIVETOVOLUME = volume ? volume->pathRelativeToVolume(*_provider) : path;
         new_apple_photos_task::insertRecord(db, row);

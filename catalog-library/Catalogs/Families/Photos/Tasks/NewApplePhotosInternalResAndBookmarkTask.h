@@ -77,8 +77,8 @@ public:
         std::optional<std::int64_t> previewWidth;
         std::shared_ptr<const ImageAdjustmentStack> adjustment;
     };
-    // The rows; the asset's entity, or nothing without one (or without an entity for a row). Throws
-    // the inserts' errors.
+    // The rows; the asset's entity, or nothing without one. The rows' keys are counted out of the
+    // generator, no entity filed: no later task looks them up. Throws the inserts' errors.
     std::optional<GenericEntity> CreateBookMarkAndIntResEntities(const Inputs& inputs,
                                                                  NewApplePhotosEntityFiler& filer,
                                                                  Database& db) const;
