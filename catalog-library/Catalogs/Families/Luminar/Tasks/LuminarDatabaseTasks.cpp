@@ -50,17 +50,12 @@ LuminarMasterCreationTask::LuminarMasterCreationTask(
     : master(std::move(master)), version(std::move(version)), importSession(std::move(importSession)),
       entityGenerator(std::move(entityGenerator)), isMaster(isMaster), _volumes(&VolumeProvider::system()) {}
 
-void LuminarMasterCreationTask::measureAhead() {
+void LuminarMasterCreationTask::prepareAhead(LuminarTaskContext& /*context*/) {
     if (_masterIsLost)
         return;
     const std::int64_t size = luminar_rows::fileSizeOf(master->masterPath());
     const std::lock_guard guard(_measured->lock);
     _measured->fileSize = size;
-}
-
-TaskResultPtr LuminarMasterPreparationTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
-    _master->measureAhead();
-    return TaskResult::defaultSuccess();
 }
 
 std::string LuminarMasterCreationTask::debugDescription() const {

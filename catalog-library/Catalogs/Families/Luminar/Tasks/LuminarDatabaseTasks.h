@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quor {
@@ -54,7 +55,8 @@ public:
     void setMasterIsLost(bool lost) { _masterIsLost = lost; }
     // Measures the master's file for the image row, so that the database thread does not: safe on a
     // worker while other tasks run; without it the task measures the file itself.
-    void measureAhead();
+    void prepareAhead(LuminarTaskContext& context);
+    static constexpr std::string_view aheadDescription = "Prepare luminar master";
 
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;
@@ -73,20 +75,25 @@ private:
     std::unique_ptr<Measured> _measured = std::make_unique<Measured>();
 };
 
-// Measures one master creation task's file ahead (LuminarMasterCreationTask::measureAhead) on the
-// coordinator's workers, just before the chunk of the database phase that holds the task.
-class LuminarMasterPreparationTask final : public ConcurrentCoordinatorTask {
+// Does one task's work ahead (`Task::prepareAhead`) on the coordinator's workers, just before the
+// chunk of the database phase that holds the task; the task does what was not done itself.
+template <class Task>
+class LuminarAheadTask final : public TypedRunnableTask<LuminarTaskContext, ConcurrentCoordinatorTask> {
 public:
-    explicit LuminarMasterPreparationTask(std::shared_ptr<LuminarMasterCreationTask> master)
-        : _master(std::move(master)) {}
+    explicit LuminarAheadTask(std::shared_ptr<Task> task) : _task(std::move(task)) {}
 
-    std::string description() const override { return "Prepare luminar master"; }
-    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+    std::string description() const override { return std::string(Task::aheadDescription); }
+    TaskResultPtr runTask(LuminarTaskContext& context, ConversionCoordinator& /*coordinator*/) override {
+        _task->prepareAhead(context);
+        return TaskResult::defaultSuccess();
+    }
     bool feedsLaterTasksOnly() const override { return true; }
 
 private:
-    std::shared_ptr<LuminarMasterCreationTask> _master;
+    std::shared_ptr<Task> _task;
 };
+
+using LuminarMasterPreparationTask = LuminarAheadTask<LuminarMasterCreationTask>;
 
 // Writes the migrated_images row of a version into the migration database, once per version (the
 // coordinator's data store keeps "Migration||<version uuid>" with the row's id). When it fails, the

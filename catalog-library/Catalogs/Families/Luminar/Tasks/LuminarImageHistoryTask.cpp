@@ -169,12 +169,6 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
     });
 }
 
-TaskResultPtr LuminarHistoryPreparationTask::run(CoordinatorTaskContext& context, ConversionCoordinator&) {
-    if (auto* luminar = dynamic_cast<LuminarTaskContext*>(&context))
-        _history->prepareAhead(*luminar);
-    return TaskResult::defaultSuccess();
-}
-
 LuminarImageHistoryTask::LuminarImageHistoryTask(std::string imagePath,
                                                  std::shared_ptr<const MasterDefinition> master,
                                                  std::shared_ptr<const VersionDefinition> version,

@@ -61,6 +61,7 @@ public:
     // task is to do it itself (no writer, no destination, models in use, the History folder not
     // opened). Safe on a worker while other tasks run; called at most once, before the task runs.
     void prepareAhead(LuminarTaskContext& context);
+    static constexpr std::string_view aheadDescription = "Prepare luminar image history";
 
     struct Prepared;
 
@@ -70,19 +71,6 @@ private:
     std::shared_ptr<Prepared> _prepared;
 };
 
-// Prepares one history task ahead (LuminarImageHistoryTask::prepareAhead) just before the chunk of
-// the database phase that holds it; never fails (the task then does the work itself).
-class LuminarHistoryPreparationTask final : public ConcurrentCoordinatorTask {
-public:
-    explicit LuminarHistoryPreparationTask(std::shared_ptr<LuminarImageHistoryTask> history)
-        : _history(std::move(history)) {}
-
-    std::string description() const override { return "Prepare luminar image history"; }
-    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
-    bool feedsLaterTasksOnly() const override { return true; }
-
-private:
-    std::shared_ptr<LuminarImageHistoryTask> _history;
-};
+using LuminarHistoryPreparationTask = LuminarAheadTask<LuminarImageHistoryTask>;
 
 } // namespace quor
