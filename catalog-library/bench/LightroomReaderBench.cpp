@@ -308,8 +308,9 @@ double seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
-// One iteration is one alternating pair: the reader, then the peer. Counters: the ratio's min, median
-// and max over the pairs, and the peak growth per version of the reader's read before them.
+// One iteration is one alternating pair: the reader and the peer, each going first in turn. Counters: the
+// ratio's min, median and max over the pairs, and the peak growth per version of the reader's read before
+// them.
 void BM_LightroomReaderAgainstBareSQLite(benchmark::State& state) {
     const BenchCatalog& bench = catalog(static_cast<int>(state.range(0)));
     quor::bench::resetPeakResident();
@@ -323,13 +324,29 @@ void BM_LightroomReaderAgainstBareSQLite(benchmark::State& state) {
     const double bytesPerVersion = (peak - files) / bench.versionCount;
     std::vector<double> ratios;
     std::size_t versions = 0;
-    for (auto _ : state) {
-        const auto readerStart = Clock::now();
+    const auto timeReader = [&] {
+        const auto start = Clock::now();
         versions = readerRun(bench.path);
-        const auto ours = Clock::now() - readerStart;
-        const auto bareStart = Clock::now();
+        return seconds(Clock::now() - start);
+    };
+    const auto timePeer = [&] {
+        const auto start = Clock::now();
         benchmark::DoNotOptimize(bareRun(bench.path));
-        ratios.push_back(seconds(ours) / seconds(Clock::now() - bareStart));
+        return seconds(Clock::now() - start);
+    };
+    std::size_t pair = 0;
+    for (auto _ : state) {
+        // The sides take turns at going first, so that neither always finds the caches warm.
+        double ours = 0;
+        double peer = 0;
+        if (pair++ % 2 == 0) {
+            ours = timeReader();
+            peer = timePeer();
+        } else {
+            peer = timePeer();
+            ours = timeReader();
+        }
+        ratios.push_back(ours / peer);
     }
     if (versions != static_cast<std::size_t>(bench.versionCount))
         state.SkipWithError("the reader did not read every version");

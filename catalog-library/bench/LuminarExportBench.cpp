@@ -3,11 +3,12 @@
 // Luminar AI catalog through the coordinator (preparation, every pass and every phase), against the
 // bare work of the same output: every row the conversion added to the catalog and to the migration
 // database, read back beforehand and inserted by one prepared statement per table in one transaction
-// per database on fresh copies of the prepared empty ones, and every state file it wrote, the same
-// bytes written with one write each into a fresh History folder in a bare loop. The two sides
-// alternate in pairs (ours first, then the bare side first, ...), each after an untimed sync; reported are
-// the conversion's versions per second, the ratio to the inserts alone ("ratio") and the ratio to the inserts
-// and the files together ("ratio_to_floor", the figure the export is judged by), each as min, median and max.
+// per database on fresh copies of the prepared empty ones (automatic checkpoints off and the closing
+// checkpoint and journal switch paid, as the runner and the writer do), and every state file it wrote, the
+// same bytes written with one write each into a fresh History folder in a bare loop. The two sides alternate
+// in pairs (ours first, then the bare side first, ...), each after an untimed sync; reported are the
+// conversion's versions per second, the ratio to the inserts alone ("ratio") and the ratio to the inserts and
+// the files together ("ratio_to_floor", the figure the export is judged by), each as min, median and max.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -206,8 +207,24 @@ void BM_ConvertIntoLuminarAIAgainstBareInserts(benchmark::State& state) {
         fs::copy_file(empty.catalog, folder / "catalog.luminarai");
         fs::copy_file(empty.migration, folder / "migration_db.db");
         auto start = std::chrono::steady_clock::now();
-        bench::insertBare(catalogRows, folder / "catalog.luminarai", registerTriggerFunction);
-        bench::insertBare(migrationRows, folder / "migration_db.db");
+        // Automatic checkpoints off while the rows go in, as the runner keeps them; then each log goes
+        // into its database and the journal back to DELETE, as the writer's close does.
+        const auto closeAsTheWriter = [](sqlite3* db) {
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE", nullptr,
+                         nullptr, nullptr);
+        };
+        const auto noAutomaticCheckpoints = [](sqlite3* db) {
+            sqlite3_exec(db, "PRAGMA wal_autocheckpoint = 0", nullptr, nullptr, nullptr);
+        };
+        bench::insertBare(
+            catalogRows, folder / "catalog.luminarai",
+            [&](sqlite3* db) {
+                registerTriggerFunction(db);
+                noAutomaticCheckpoints(db);
+            },
+            closeAsTheWriter);
+        bench::insertBare(migrationRows, folder / "migration_db.db", noAutomaticCheckpoints,
+                          closeAsTheWriter);
         const double inserting = bench::seconds(std::chrono::steady_clock::now() - start);
         start = std::chrono::steady_clock::now();
         writeBare(states, folder / "History");
