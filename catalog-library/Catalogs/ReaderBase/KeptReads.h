@@ -56,6 +56,16 @@ std::optional<List> keptValuesOf(Mutex& mutex, const std::optional<Map>& map) {
     return valuesOf<List>(*map);
 }
 
+// The list kept beside a kept map (the map's values in the order read), taken under the reader's
+// lock; nothing while nothing is kept.
+template <class Mutex, class Map, class List>
+std::optional<List> keptList(Mutex& mutex, const std::optional<Map>& map, const List& list) {
+    std::lock_guard lock(mutex);
+    if (!map)
+        return std::nullopt;
+    return list;
+}
+
 // Whether one of the files of a kept map is managed (lies inside the catalog, which is then one more
 // root to check); false while nothing is kept.
 template <class Mutex, class Map>

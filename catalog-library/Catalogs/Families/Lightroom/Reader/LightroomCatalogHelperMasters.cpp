@@ -114,10 +114,7 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
 
 std::optional<std::vector<std::shared_ptr<LightroomMasterDefinition>>>
 LightroomCatalogHelper::cachedMasters() const {
-    std::lock_guard lock(_stateMutex);
-    if (!_masterMap)
-        return std::nullopt;
-    return _masterList;
+    return kept_reads::keptList(_stateMutex, _masterMap, _masterList);
 }
 
 HasMasters::Masters

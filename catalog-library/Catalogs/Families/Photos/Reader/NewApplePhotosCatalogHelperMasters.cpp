@@ -58,10 +58,7 @@ std::set<std::string> NewApplePhotosCatalogHelper::masterIds() {
 
 std::optional<std::vector<std::shared_ptr<NewApplePhotosMasterDefinition>>>
 NewApplePhotosCatalogHelper::cachedMasters() const {
-    std::lock_guard lock(_cacheMutex);
-    if (!_masterMap)
-        return std::nullopt;
-    return _masterList;
+    return kept_reads::keptList(_cacheMutex, _masterMap, _masterList);
 }
 
 HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& cancellation) {

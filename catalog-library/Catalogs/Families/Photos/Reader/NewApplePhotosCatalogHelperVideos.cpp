@@ -20,10 +20,7 @@ namespace reader = new_apple_photos_reader;
 
 std::optional<std::vector<std::shared_ptr<NewApplePhotosVideoMasterDefinition>>>
 NewApplePhotosCatalogHelper::cachedVideos() const {
-    std::lock_guard lock(_cacheMutex);
-    if (!_videoMap)
-        return std::nullopt;
-    return _videoList;
+    return kept_reads::keptList(_cacheMutex, _videoMap, _videoList);
 }
 
 HasVideos::Videos NewApplePhotosCatalogHelper::videos(const CancellationRef& cancellation) {
