@@ -20,6 +20,7 @@
 #include "core/Imaging/CGImage.h"
 #include "core/Localization/Localized.h"
 #include "core/bench/support/BenchTargets.h"
+#include "core/bench/support/TimedPair.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -206,14 +207,7 @@ void BM_ConvertIntoCaptureOneAgainstBareInserts(benchmark::State& state) {
         for (int pair = 0; pair < kPairs; ++pair, ++run) {
             // The bare side needs the first conversion's rows; after it the sides take turns at going
             // first, so that neither always finds the caches warm.
-            double converting = 0, inserting = 0;
-            if (pair % 2 == 0) {
-                converting = convertOnce();
-                inserting = insertOnce();
-            } else {
-                inserting = insertOnce();
-                converting = convertOnce();
-            }
+            const auto [converting, inserting] = bench::timedPair(pair % 2 == 0, convertOnce, insertOnce);
             convertSeconds.push_back(converting);
             ratios.push_back(converting / inserting);
         }

@@ -93,18 +93,6 @@ void BM_JsonFloor(benchmark::State& state) {
     state.counters["sidefiles"] = data.folders * kMediaPerFolder;
 }
 
-// The resident pages mapped from files ("RssFile:" of /proc/self/status) in bytes: the program's own
-// code and read-only data, paged in on first use.
-std::int64_t residentFileBytes() {
-    std::ifstream file("/proc/self/status");
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.rfind("RssFile:", 0) == 0)
-            return std::stoll(line.substr(8)) * 1024;
-    }
-    return 0;
-}
-
 void BM_TakeoutLoad(benchmark::State& state) {
     const auto& data = takeout(static_cast<int>(state.range(0)));
     std::size_t masters = 0;
@@ -115,14 +103,14 @@ void BM_TakeoutLoad(benchmark::State& state) {
         state.PauseTiming();
         bench::resetPeakResident();
         const auto before = bench::peakResidentBytes();
-        const auto filesBefore = residentFileBytes();
+        const auto filesBefore = bench::residentFileBytes();
         state.ResumeTiming();
         auto reader = GooglePhotoCatalogHelper::make(data.root.string(), {});
         reader->Load();
         state.PauseTiming();
         // The load's own peak, before the set of identifiers the count below copies.
         const auto peak = bench::peakResidentBytes() - before;
-        const auto files = residentFileBytes() - filesBefore;
+        const auto files = bench::residentFileBytes() - filesBefore;
         growth = std::max(growth, peak);
         fileGrowth = std::max(fileGrowth, files);
         dataGrowth = std::max(dataGrowth, peak - files);

@@ -17,6 +17,7 @@
 #include "catalog-library/tests/support/ExportRun.h"
 #include "core/Localization/Localized.h"
 #include "core/bench/support/BenchTargets.h"
+#include "core/bench/support/TimedPair.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -184,15 +185,7 @@ void BM_ConvertIntoLightroomAgainstBareInserts(benchmark::State& state) {
     };
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair, ++run) {
-            double ourSeconds = 0;
-            double bareSeconds = 0;
-            if (pair % 2 == 0) {
-                ourSeconds = ours();
-                bareSeconds = bare();
-            } else {
-                bareSeconds = bare();
-                ourSeconds = ours();
-            }
+            const auto [ourSeconds, bareSeconds] = bench::timedPair(pair % 2 == 0, ours, bare);
             convertSeconds.push_back(ourSeconds);
             ratios.push_back(ourSeconds / bareSeconds);
         }

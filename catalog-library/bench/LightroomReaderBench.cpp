@@ -14,6 +14,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 #include "catalog-library/bench/support/PeakResident.h"
 #include "core/bench/support/BenchTargets.h"
+#include "core/bench/support/TimedPair.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -174,17 +175,6 @@ const BenchCatalog& catalog(int versions) {
     return *slot;
 }
 
-// A line of /proc/self/status in bytes ("RssFile:" the resident pages mapped from files).
-std::int64_t status(const std::string& key) {
-    std::ifstream file("/proc/self/status");
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::stoll(line.substr(key.size())) * 1024;
-    }
-    return 0;
-}
-
 // Every column of every row read, nothing kept.
 std::size_t stepAll(sqlite3_stmt* statement) {
     std::size_t bytes = 0;
@@ -315,10 +305,10 @@ void BM_LightroomReaderAgainstBareSQLite(benchmark::State& state) {
     const BenchCatalog& bench = catalog(static_cast<int>(state.range(0)));
     quor::bench::resetPeakResident();
     const auto before = quor::bench::peakResidentBytes();
-    const auto filesBefore = status("RssFile:");
+    const auto filesBefore = quor::bench::residentFileBytes();
     benchmark::DoNotOptimize(readerRun(bench.path));
     const auto peak = static_cast<double>(quor::bench::peakResidentBytes() - before);
-    const auto files = static_cast<double>(status("RssFile:") - filesBefore);
+    const auto files = static_cast<double>(quor::bench::residentFileBytes() - filesBefore);
     const double peakBytesPerVersion = peak / bench.versionCount;
     const double fileBytesPerVersion = files / bench.versionCount;
     const double bytesPerVersion = (peak - files) / bench.versionCount;
@@ -337,15 +327,7 @@ void BM_LightroomReaderAgainstBareSQLite(benchmark::State& state) {
     std::size_t pair = 0;
     for (auto _ : state) {
         // The sides take turns at going first, so that neither always finds the caches warm.
-        double ours = 0;
-        double peer = 0;
-        if (pair++ % 2 == 0) {
-            ours = timeReader();
-            peer = timePeer();
-        } else {
-            peer = timePeer();
-            ours = timeReader();
-        }
+        const auto [ours, peer] = quor::bench::timedPair(pair++ % 2 == 0, timeReader, timePeer);
         ratios.push_back(ours / peer);
     }
     if (versions != static_cast<std::size_t>(bench.versionCount))

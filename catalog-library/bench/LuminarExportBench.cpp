@@ -23,6 +23,7 @@
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Localization/Localized.h"
 #include "core/bench/support/BenchTargets.h"
+#include "core/bench/support/TimedPair.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -240,15 +241,8 @@ void BM_ConvertIntoLuminarAIAgainstBareInserts(benchmark::State& state) {
     };
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair, ++run) {
-            double converting = 0;
-            std::pair<double, double> peer;
-            if (pair % 2 == 0) {
-                converting = settled(ours);
-                peer = settled(bare);
-            } else {
-                peer = settled(bare);
-                converting = settled(ours);
-            }
+            const auto [converting, peer] = bench::timedPair(
+                pair % 2 == 0, [&] { return settled(ours); }, [&] { return settled(bare); });
             convertSeconds.push_back(converting);
             ratios.push_back(converting / peer.first);
             floorRatios.push_back(converting / (peer.first + peer.second));

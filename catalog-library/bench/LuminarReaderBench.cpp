@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/bench/support/PeakResident.h"
 #include "core/bench/support/BenchTargets.h"
+#include "core/bench/support/TimedPair.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -260,15 +261,7 @@ void BM_AlternatingPairs(benchmark::State& state) {
                 return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             };
             // Ours first, then the loop first, so that neither side always finds the caches warm.
-            double ourSeconds = 0;
-            double peerSeconds = 0;
-            if (pair % 2 == 0) {
-                ourSeconds = ours();
-                peerSeconds = peer();
-            } else {
-                peerSeconds = peer();
-                ourSeconds = ours();
-            }
+            const auto [ourSeconds, peerSeconds] = bench::timedPair(pair % 2 == 0, ours, peer);
             ratios.push_back(ourSeconds / peerSeconds);
         }
     }

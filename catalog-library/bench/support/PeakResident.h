@@ -13,15 +13,27 @@
 
 namespace quor::bench {
 
-// The peak resident set ("VmHWM:" of /proc/self/status) in bytes; 0 when it cannot be read.
-inline std::int64_t peakResidentBytes() {
+// A line of /proc/self/status in bytes ("VmHWM:" the peak resident set, "RssFile:" the resident pages
+// mapped from files); 0 when it cannot be read.
+inline std::int64_t statusBytes(const std::string& key) {
     std::ifstream file("/proc/self/status");
     std::string line;
     while (std::getline(file, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(key.size())) * 1024;
     }
     return 0;
+}
+
+// The peak resident set in bytes.
+inline std::int64_t peakResidentBytes() {
+    return statusBytes("VmHWM:");
+}
+
+// The resident pages mapped from files in bytes: the program's own code and read-only data, paged in
+// on first use, the same for any catalog.
+inline std::int64_t residentFileBytes() {
+    return statusBytes("RssFile:");
 }
 
 // Brings the peak resident set back to the present one (Linux 4.0 and later).
