@@ -42,15 +42,7 @@ public:
         const auto found = byMaster.find(master.uuid());
         return found == byMaster.end() ? Versions() : found->second;
     }
-    CatalogInfo getInfo() override {
-        CatalogInfo info(type, url);
-        CatalogPhotoCount photos;
-        photos.jpegMasterCount = static_cast<std::int64_t>(_masters.size());
-        photos.versionCount = static_cast<std::int64_t>(_versions.size());
-        info.photoCount = photos;
-        info.videoCount = CatalogVideoCount{};
-        return info;
-    }
+    CatalogInfo getInfo() override { return countedPhotosInfo(); }
 };
 
 } // namespace quor::bench

@@ -180,4 +180,14 @@ std::shared_ptr<MemoryLogDestination> catalogLogCapture() {
     return capture;
 }
 
+CatalogInfo FakeFullReader::countedPhotosInfo() {
+    CatalogInfo info(type, url);
+    CatalogPhotoCount photos;
+    photos.jpegMasterCount = static_cast<std::int64_t>(_masters.size());
+    photos.versionCount = static_cast<std::int64_t>(_versions.size());
+    info.photoCount = photos;
+    info.videoCount = CatalogVideoCount();
+    return info;
+}
+
 } // namespace quor::testing

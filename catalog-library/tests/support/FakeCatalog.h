@@ -195,6 +195,11 @@ public:
     Projects projects() override;
     std::vector<std::string> folderIds() override;
     std::shared_ptr<OrganizationFolder> folder(const std::string& folderId) override;
+
+    // A summary counting the fake's masters (as JPEG masters) and versions, with an empty video
+    // count: what a writer checks its expected counts against. A source with videos or albums adds
+    // their counts to it.
+    CatalogInfo countedPhotosInfo();
 };
 
 // A coordinator with nothing but what the prepare phase needs.

@@ -50,11 +50,7 @@ struct Person final : FaceDefinition {
 class C1TestSource : public FakeFullReader, public virtual HasImportSessions, public virtual HasFaces {
 public:
     CatalogInfo getInfo() override {
-        CatalogInfo info(type, url);
-        CatalogPhotoCount photos;
-        photos.jpegMasterCount = static_cast<std::int64_t>(_masters.size());
-        photos.versionCount = static_cast<std::int64_t>(_versions.size());
-        info.photoCount = photos;
+        CatalogInfo info = countedPhotosInfo();
         CatalogVideoCount videos;
         videos.supportedVideoCount = static_cast<std::int64_t>(_videos.size());
         videos.versionCount = static_cast<std::int64_t>(_videoVersions.size());

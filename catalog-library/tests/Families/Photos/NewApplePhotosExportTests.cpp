@@ -39,11 +39,7 @@ namespace fs = std::filesystem;
 class PhotosSource : public FakeFullReader {
 public:
     CatalogInfo getInfo() override {
-        CatalogInfo info(type, url);
-        CatalogPhotoCount photos;
-        photos.jpegMasterCount = static_cast<std::int64_t>(_masters.size());
-        photos.versionCount = static_cast<std::int64_t>(_versions.size());
-        info.photoCount = photos;
+        CatalogInfo info = countedPhotosInfo();
         CatalogVideoCount videos;
         videos.supportedVideoCount = static_cast<std::int64_t>(_videos.size());
         info.videoCount = videos;

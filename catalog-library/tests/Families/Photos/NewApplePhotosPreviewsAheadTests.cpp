@@ -54,15 +54,7 @@ public:
         return found == stored.end() ? std::nullopt : std::optional<VersionPreviews>(found->second);
     }
     std::optional<VersionPreview> fullSizePreview(const VersionDefinition&) override { return std::nullopt; }
-    CatalogInfo getInfo() override {
-        CatalogInfo info(type, url);
-        CatalogPhotoCount photos;
-        photos.jpegMasterCount = static_cast<std::int64_t>(_masters.size());
-        photos.versionCount = static_cast<std::int64_t>(_versions.size());
-        info.photoCount = photos;
-        info.videoCount = CatalogVideoCount();
-        return info;
-    }
+    CatalogInfo getInfo() override { return countedPhotosInfo(); }
 };
 
 std::string bytesOf(const fs::path& path) {
