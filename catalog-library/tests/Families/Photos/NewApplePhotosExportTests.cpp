@@ -8,8 +8,10 @@
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFolderHelper.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosLibraryObjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosCopyPreviewTask.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosDatabaseTask.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosPlistFileTask.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/ModelLoader.h"
 #include "catalog-library/tests/support/ExportRun.h"
@@ -412,6 +414,72 @@ TEST_F(NewApplePhotosExport, EveryCancellationEndsTheStreamOnceAndLeavesNoLibrar
         EXPECT_FALSE(creator->entityGenerator());
         EXPECT_FALSE(creator->keywordRows());
     }
+}
+
+// Each index of a library as (table, name, statement), sorted.
+std::vector<std::string> indexesOf(const fs::path& database) {
+    Database db(database);
+    std::vector<std::string> indexes;
+    db.forEachRow("SELECT tbl_name || '|' || name || '|' || ifnull(sql, '') FROM sqlite_master "
+                  "WHERE type = 'index' ORDER BY 1",
+                  {}, [&](const Row& row) {
+                      indexes.push_back(row.get<std::string>(0));
+                      return true;
+                  });
+    return indexes;
+}
+
+// A task that takes the name of one of the assets' indexes while the run has it dropped (had the index
+// been there, the table could not be made and the task alone would fail).
+class TakesAnIndexName final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
+public:
+    std::string description() const override { return "TakesAnIndexName"; }
+    TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext&, TaskFilings&,
+                          ConversionCoordinator&) override {
+        db.execute("CREATE TABLE ZASSET_ZCLOUDFEEDASSETSENTRY_INDEX (value TEXT)");
+        return TaskResult::make(true);
+    }
+};
+
+// The assets' indexes wait for the end of the run, and the finished library has every index of its
+// template with the template's own statement; an index that cannot be built again ends the run as
+// failed, and no library is left.
+TEST_F(NewApplePhotosExport, TheLibraryEndsWithEveryIndexOfItsTemplate) {
+    addPhoto("m1");
+    addPhoto("m2");
+    const fs::path prepared = folder.path() / "Prepared";
+    {
+        auto options = NewApplePhotosCatalogCreatorOptions::make("Empty", prepared.string());
+        auto empty = NewApplePhotosCatalogCreator::create(&options);
+        empty->prepare();
+    }
+    const auto templateIndexes =
+        indexesOf(prepared / "Empty" / "Empty.photoslibrary" / "database" / "Photos.sqlite");
+    ASSERT_GT(templateIndexes.size(), 100u);
+    const auto run = exportLibrary();
+    ASSERT_TRUE(run.completed) << run.error;
+    EXPECT_EQ(count("SELECT count(*) FROM ZASSET"), 2);
+    EXPECT_EQ(indexesOf(library() / "database" / "Photos.sqlite"), templateIndexes);
+    Database db(library() / "database" / "Photos.sqlite");
+    EXPECT_EQ(db.fetchValue<std::string>("PRAGMA integrity_check"), "ok");
+
+    fs::remove_all(folder.path() / "Out");
+    bool planted = false;
+    const auto failed = exportLibrary([&](const CatalogCreationState& state) {
+        if (planted || !state.mainProgress ||
+            *state.mainProgress >=
+                database_writer_phase::step(DatabaseWriterPhase::databaseOperations).start ||
+            coordinator->coreTasks().size() < 3)
+            return;
+        coordinator->add(std::make_shared<TakesAnIndexName>(), CoordinatorTaskType::coreTask);
+        planted = true;
+    });
+    ASSERT_TRUE(planted);
+    EXPECT_FALSE(failed.completed);
+    EXPECT_NE(failed.error.find("ZASSET_ZCLOUDFEEDASSETSENTRY_INDEX"), std::string::npos) << failed.error;
+    ASSERT_TRUE(failed.result);
+    EXPECT_TRUE(failed.result->failure());
+    EXPECT_FALSE(fs::exists(library()));
 }
 
 TEST_F(NewApplePhotosExport, EachVersionPointsToOneFileAndCopiesNeverCollide) {

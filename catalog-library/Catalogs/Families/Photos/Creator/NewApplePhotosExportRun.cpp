@@ -2,7 +2,8 @@
 // earlier ones (folders and import sessions and keywords before the assets, the assets before the
 // albums that hold them), with the run's progress, and the closing issues.
 //
-//   start                 triggers dropped (the first core task), the writer's folder and albums
+//   start                 the trigger functions checked and the per-photo tables' secondary
+//                         indexes dropped (the first core task), the writer's folder and albums
 //   folders and structure the source's organisation folders, its import sessions
 //   keywords              the keywords the photos need, numbered
 //   masters and versions  the database writers' masters-and-versions phase of the progress; the
@@ -12,7 +13,8 @@
 //   projects              the source's projects, each a folder holding an album of its photos
 //                         (the albums phase); before the albums, which may lie in a project
 //   collections           the quality albums that hold a version, the source's albums, counting on
-//   run                   the counters and triggers (the last task), the tasks, the library closed
+//   run                   the indexes built again and the counters (the last task), the tasks, the
+//                         library closed
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -53,6 +55,9 @@ constexpr const char* kWriterFolderUuid = "__BrontavelCollectionSet__";
 struct PhotosExport : WriterExportRun<NewApplePhotosCatalogCreator> {
     GenericEntityGenerator& generator;
     std::unique_ptr<NewApplePhotosTaskContext> context;
+    // What the first core task drops and the last builds again.
+    std::shared_ptr<NewApplePhotosDeferredIndexes> indexes =
+        std::make_shared<NewApplePhotosDeferredIndexes>();
     // The source albums and projects filed so far, and their number.
     std::size_t collectionsFiled = 0;
     std::size_t collectionCount = 0;
@@ -97,7 +102,7 @@ struct PhotosExport : WriterExportRun<NewApplePhotosCatalogCreator> {
 };
 
 void fileStart(PhotosExport& run) {
-    run.file(NewApplePhotosDatabaseTask(Action::remove));
+    run.file(NewApplePhotosDatabaseTask(Action::remove, run.indexes));
     run.intervals.event("Running NewApplePhotos Export");
     run.intervals.begin("Create Brontavel collections");
     auto folder = std::make_shared<NewApplePhotosOrganizationFolder>();
@@ -345,13 +350,21 @@ void fileProjects(PhotosExport& run) {
 
 void runTasks(PhotosExport& run) {
     NewApplePhotosCatalogCreator& creator = run.creator;
-    run.coordinator.add(NewApplePhotosDatabaseTask(Action::create), CoordinatorTaskType::postFileTask);
+    run.coordinator.add(NewApplePhotosDatabaseTask(Action::create, run.indexes),
+                        CoordinatorTaskType::postFileTask);
     run.context = std::make_unique<NewApplePhotosTaskContext>(
         run.coordinator.source().type(), creator.entityGenerator(),
         creator.databaseURL()->parent_path().string(),
         run.result.stateOfML() == CatalogCreatorMLUsageState::On, creator.photosOptions().embedMediaInLibrary,
         creator.pk(), creator.keywordRows());
     run.run.runTasks(creator, *run.context);
+    // A library without the indexes of its schema is no finished library either (a cancelled run's
+    // tasks stop before the last one: the run ends as cancelled).
+    if (!run.indexes->dropped.empty()) {
+        creator.closeDatabases();
+        run.run.checkCancelled();
+        throw RunEndingFailure("The library's indexes were not built again");
+    }
     creator.closeDatabases();
     // A library whose last changes stayed in its -wal is no finished library on its own.
     if (const auto& failure = creator.closingFailure())

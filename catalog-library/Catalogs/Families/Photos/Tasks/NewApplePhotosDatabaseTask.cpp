@@ -1,11 +1,18 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosDatabaseTask.h"
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "core/Base/Error.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
+#include "database/IdentifierAllowList.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <cctype>
+#include <exception>
+#include <set>
 #include <string>
 
 namespace quor {
@@ -13,6 +20,88 @@ namespace {
 
 void answerNull(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3_result_null(context);
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Every word of the schema's triggers, upper-cased: the columns they may look rows up by among them.
+std::set<std::string> triggerWords(Database& db) {
+    std::set<std::string> words;
+    db.forEachRow(
+        "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND sql IS NOT NULL", {}, [&](const Row& row) {
+            const auto text = upper(row.get<std::string>(0));
+            std::size_t start = std::string::npos;
+            for (std::size_t i = 0; i <= text.size(); ++i) {
+                const bool inWord =
+                    i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_');
+                if (inWord && start == std::string::npos)
+                    start = i;
+                else if (!inWord && start != std::string::npos) {
+                    words.insert(text.substr(start, i - start));
+                    start = std::string::npos;
+                }
+            }
+            return true;
+        });
+    return words;
+}
+
+// Drops the secondary indexes of the per-photo tables that may wait, remembering how to build each.
+void dropDeferrableIndexes(Database& db, NewApplePhotosDeferredIndexes& indexes) {
+    const auto words = triggerWords(db);
+    std::string tables;
+    for (const auto table : NewApplePhotosDatabaseTask::perPhotoTables)
+        tables += std::string(tables.empty() ? "" : ", ") + "'" + std::string(table) + "'";
+    // Indexes SQLite makes for a constraint have no statement; "origin" 'c' is CREATE INDEX.
+    struct Listed {
+        std::string name;
+        std::string sql;
+    };
+    std::vector<Listed> listed;
+    db.forEachRow(
+        "SELECT m.name, m.sql, (SELECT i.name FROM pragma_index_info(m.name) AS i WHERE i.seqno = 0) "
+        "FROM sqlite_master AS m JOIN pragma_index_list(m.tbl_name) AS l ON l.name = m.name "
+        "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 0 AND l.origin = 'c' "
+        "AND m.tbl_name IN (" +
+            tables + ") ORDER BY m.rowid",
+        {}, [&](const Row& row) {
+            const auto first = row.get<std::optional<std::string>>(2);
+            if (!first || !words.count(upper(*first)))
+                listed.push_back({row.get<std::string>(0), row.get<std::string>(1)});
+            return true;
+        });
+    std::vector<std::string> names;
+    for (const auto& index : listed)
+        names.push_back(index.name);
+    // The names are those the schema itself lists.
+    const IdentifierAllowList schemaIndexes(std::move(names));
+    for (auto& index : listed) {
+        db.execute("DROP INDEX " + schemaIndexes.quoted(index.name));
+        indexes.dropped.emplace_back(std::move(index.name), std::move(index.sql));
+    }
+}
+
+// Builds again every index the export dropped that the library lacks.
+void buildDeferredIndexes(Database& db, NewApplePhotosDeferredIndexes& indexes) {
+    for (const auto& [name, sql] : indexes.dropped) {
+        if (db.fetchValue<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
+                                        {name}))
+            continue;
+        try {
+            // The statement the template's own schema held for it.
+            db.execute(sql);
+        } catch (const std::exception&) {
+            const auto error = std::current_exception();
+            throw RunEndingFailure(run_ending::failureText(error).value_or(
+                fmt::format("The library's index {} could not be built: {}", name, describe(error))));
+        }
+    }
+    indexes.dropped.clear();
 }
 
 } // namespace
@@ -46,7 +135,11 @@ TaskResultPtr NewApplePhotosDatabaseTask::runTask(Database& db, NewApplePhotosTa
         if (!triggerFunctionsRegistered(db))
             throw CatalogCreatorError::failedToRunTask(
                 description(), "Internal error [the library's trigger functions are not registered]");
+        if (_indexes && _indexes->dropped.empty())
+            dropDeferrableIndexes(db, *_indexes);
     } else {
+        if (_indexes)
+            buildDeferredIndexes(db, *_indexes);
         for (const auto& [entity, table] : counterEntities) {
             // Both names are constants of this file.
             db.execute(

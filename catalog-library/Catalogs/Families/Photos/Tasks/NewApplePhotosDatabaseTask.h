@@ -6,21 +6,40 @@
 // Photos keeps them. `remove`, first of the export, checks that the functions are there; `create`,
 // last, raises Z_PRIMARYKEY.Z_MAX of every root entity the writer inserts into to at least its
 // table's largest Z_PK (never lowered, never NULL), so that Photos numbers its own new rows after ours.
+//
+// Given the run's `NewApplePhotosDeferredIndexes`, `remove` also drops the secondary indexes of the
+// tables that take rows for every photo and `create` builds them again from the schema's own text:
+// SQLite builds an index over a finished table in one sorted pass, far cheaper than keeping some
+// hundred of them up to date row by row. Kept all run: unique indexes (they refuse a task's
+// duplicate row) and every index whose first column a trigger names (a trigger may look rows up by
+// it). A library whose indexes could not be built again is no finished library: that ends the run.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 
 #include <array>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quor {
+
+// The indexes one export dropped and has still to build again: (name, statement as the schema
+// stores it), in schema order. Only the export's database thread touches it.
+struct NewApplePhotosDeferredIndexes {
+    std::vector<std::pair<std::string, std::string>> dropped;
+};
 
 class NewApplePhotosDatabaseTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
 public:
     enum class DatabaseAction { remove, create };
 
-    explicit NewApplePhotosDatabaseTask(DatabaseAction action) : action(action) {}
+    explicit NewApplePhotosDatabaseTask(DatabaseAction action,
+                                        std::shared_ptr<NewApplePhotosDeferredIndexes> indexes = nullptr)
+        : action(action), _indexes(std::move(indexes)) {}
 
     const DatabaseAction action;
 
@@ -42,6 +61,16 @@ public:
         {"UnmanagedAdjustment", "ZUNMANAGEDADJUSTMENT"},
         {"Keyword", "ZKEYWORD"},
     }};
+    // The tables that take rows for every photo, whose secondary indexes may wait for the run's end.
+    // None of the writer's own statements looks their rows up by anything but their key.
+    static constexpr std::array<std::string_view, 6> perPhotoTables{
+        "ZASSET",
+        "ZADDITIONALASSETATTRIBUTES",
+        "ZINTERNALRESOURCE",
+        "ZEXTENDEDATTRIBUTES",
+        "ZUNMANAGEDADJUSTMENT",
+        "ZFILESYSTEMBOOKMARK",
+    };
 
     // Registers the three functions on the connection: any number of arguments, NULL as answer.
     static void registerTriggerFunctions(Database& db);
@@ -51,9 +80,13 @@ public:
     std::string description() const override { return "NewApplePhotosDatabaseTask"; }
 
     // `remove` throws CatalogCreatorError::failedToRunTask when the functions are missing (every
-    // trigger on assets would fail); `create` raises the counters.
+    // trigger on assets would fail), then drops the indexes that may wait; `create` builds them again
+    // (RunEndingFailure when one cannot be) and raises the counters.
     TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
+
+private:
+    std::shared_ptr<NewApplePhotosDeferredIndexes> _indexes;
 };
 
 } // namespace quor
