@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 
 namespace quor {
 
@@ -255,6 +256,25 @@ QUOR_SUBCATEGORY_PLAIN(taskFailed)
 #undef QUOR_SUBCATEGORY_WITH_TEXT
 #undef QUOR_SUBCATEGORY_PLAIN
 
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::info(std::string format,
+                                                                    std::string argument) {
+    CatalogCreatorIssueSubCategory sub(Kind::info);
+    sub._text = std::move(argument);
+    sub._format = std::make_shared<const std::string>(std::move(format));
+    return sub;
+}
+
+std::string CatalogCreatorIssueSubCategory::text() const {
+    return _format ? fillLocalizedFormat(*_format, {_text}) : _text;
+}
+
+CatalogCreatorIssueSubCategory
+CatalogCreatorIssueSubCategory::withFormat(std::shared_ptr<const std::string> format) const {
+    CatalogCreatorIssueSubCategory sub = *this;
+    sub._format = std::move(format);
+    return sub;
+}
+
 CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::mismatchCount(CatalogObjectType type,
                                                                              std::int64_t expected,
                                                                              std::int64_t actual) {
@@ -268,22 +288,22 @@ CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::mismatchCount(Cat
 std::string CatalogCreatorIssueSubCategory::description() const {
     switch (_kind) {
     case Kind::missingConceptInDestination:
-        return "Missing Concept: " + _text;
+        return "Missing Concept: " + text();
     case Kind::missingFeatureInDestination:
-        return "Missing Feature: " + _text;
+        return "Missing Feature: " + text();
     case Kind::extraStructureInDestination:
-        return "Extra Structure: " + _text;
+        return "Extra Structure: " + text();
     case Kind::unsupportedMasterFormat:
-        return "Unsupported master format: " + _text;
+        return "Unsupported master format: " + text();
     case Kind::missingDataInDestination:
-        return "Missing Data: " + _text;
+        return "Missing Data: " + text();
     case Kind::mismatchCount:
         return "Mismatch: " + std::string(objectTypeCaseName(_type)) +
                " - expected:" + std::to_string(_expected) + " - actual:" + std::to_string(_actual);
     case Kind::info:
-        return "Info: " + _text;
+        return "Info: " + text();
     case Kind::message:
-        return "Message: " + _text;
+        return "Message: " + text();
     case Kind::corruptedDataInSource:
         return "Corrupted Data in Source";
     case Kind::missingDataInSource:
@@ -316,7 +336,7 @@ std::string CatalogCreatorIssueSubCategory::detailsText() const {
     case Kind::info: {
         const std::string key = std::string(namedKindKey(_kind)) + ".Description";
         return fillLocalizedFormat(localized(key, "Details of an issue subcategory. Takes 1 %@ parameter"),
-                                   {_text});
+                                   {text()});
     }
     case Kind::message:
         return _text;
@@ -353,8 +373,15 @@ std::string CatalogCreatorIssueSubCategory::summaryLine(const std::vector<std::s
 }
 
 bool CatalogCreatorIssueSubCategory::operator==(const CatalogCreatorIssueSubCategory& other) const {
-    return _kind == other._kind && _text == other._text && _type == other._type &&
-           _expected == other._expected && _actual == other._actual;
+    if (_kind != other._kind || _type != other._type || _expected != other._expected ||
+        _actual != other._actual)
+        return false;
+    // A format and its argument stand for the text they make: equal to that text however it is kept.
+    if (_format == other._format && _text == other._text)
+        return true;
+    if (!_format && !other._format)
+        return false;
+    return text() == other.text();
 }
 
 std::size_t CatalogCreatorIssueSubCategory::hash() const {
@@ -367,9 +394,76 @@ std::size_t CatalogCreatorIssueSubCategory::hash() const {
         combine(std::hash<std::int64_t>{}(_expected));
         combine(std::hash<std::int64_t>{}(_actual));
     } else {
-        combine(std::hash<std::string>{}(_text));
+        combine(std::hash<std::string>{}(text()));
     }
     return seed;
+}
+
+// ---------------------------------------------------------------- issue lists
+
+CatalogCreatorResult::IssueList::IssueList(std::initializer_list<CatalogObjectProxy> objects) {
+    for (const auto& object : objects)
+        push_back(object);
+}
+
+CatalogCreatorResult::IssueList::IssueList(const IssueList& other) {
+    for (const auto& object : other)
+        push_back(object);
+}
+
+CatalogCreatorResult::IssueList& CatalogCreatorResult::IssueList::operator=(const IssueList& other) {
+    if (this != &other) {
+        IssueList copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void CatalogCreatorResult::IssueList::push_back(CatalogObjectProxy object) {
+    if (!_rest && _first.size() < kFirstBlock) {
+        _first.push_back(std::move(object));
+        return;
+    }
+    if (!_rest)
+        _rest = std::make_unique<Rest>();
+    auto& blocks = _rest->blocks;
+    if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
+        blocks.emplace_back();
+        blocks.back().reserve(std::min(size(), kLargestBlock));
+    }
+    blocks.back().push_back(std::move(object));
+    ++_rest->count;
+}
+
+const CatalogObjectProxy& CatalogCreatorResult::IssueList::operator[](std::size_t index) const {
+    for (std::size_t b = 0; b < blockCount(); ++b) {
+        const auto& objects = *block(b);
+        if (index < objects.size())
+            return objects[index];
+        index -= objects.size();
+    }
+    throw std::out_of_range("issue list index");
+}
+
+const CatalogObjectProxy& CatalogCreatorResult::IssueList::back() const {
+    return _rest && !_rest->blocks.empty() ? _rest->blocks.back().back() : _first.back();
+}
+
+CatalogCreatorResult::IssueList::const_iterator CatalogCreatorResult::IssueList::end() const {
+    return const_iterator(this, _first.empty() ? 0 : blockCount(), 0);
+}
+
+CatalogCreatorResult::IssueList::const_iterator&
+CatalogCreatorResult::IssueList::const_iterator::operator++() {
+    if (++_index == _list->block(_block)->size()) {
+        ++_block;
+        _index = 0;
+    }
+    return *this;
+}
+
+bool CatalogCreatorResult::IssueList::operator==(const IssueList& other) const {
+    return size() == other.size() && std::equal(begin(), end(), other.begin());
 }
 
 // ---------------------------------------------------------------- the result
@@ -389,6 +483,19 @@ std::size_t listKey(CatalogCreatorIssueCategory category, const CatalogCreatorIs
 }
 
 } // namespace
+
+CatalogCreatorIssueSubCategory
+CatalogCreatorResult::keptForm(const CatalogCreatorIssueSubCategory& subCategory) {
+    const auto& format = subCategory.format();
+    if (!format)
+        return subCategory;
+    for (const auto& kept : _formats) {
+        if (*kept == *format)
+            return subCategory.withFormat(kept);
+    }
+    _formats.push_back(format);
+    return subCategory;
+}
 
 CatalogCreatorResult::IssueList*
 CatalogCreatorResult::findList(CatalogCreatorIssueCategory category,
@@ -415,7 +522,9 @@ void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
             _errorCategories.emplace_back(category, SubCategoryMap{});
             it = std::prev(_errorCategories.end());
         }
-        it->second.emplace_back(subCategory, IssueList{std::move(object)});
+        IssueList objects;
+        objects.push_back(std::move(object));
+        it->second.emplace_back(keptForm(subCategory), std::move(objects));
         _listPositions.emplace(
             listKey(category, subCategory),
             std::pair(static_cast<std::size_t>(it - _errorCategories.begin()), it->second.size() - 1));
@@ -676,6 +785,7 @@ std::vector<std::string> CatalogCreatorResult::summaryLines(CatalogCreatorIssueC
 void CatalogCreatorResult::clearIssues() {
     _errorCategories.clear();
     _listPositions.clear();
+    _formats.clear();
 }
 
 void CatalogCreatorResult::outputDiscarded() {
@@ -690,6 +800,7 @@ void CatalogCreatorResult::outputDiscarded() {
     _previewsCount = 0;
     _errorCategories.clear();
     _listPositions.clear();
+    _formats.clear();
     _issuesCount = 0;
 }
 

@@ -13,7 +13,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,12 +74,17 @@ public:
     static CatalogCreatorIssueSubCategory mismatchCount(CatalogObjectType type, std::int64_t expected,
                                                         std::int64_t actual);
     static CatalogCreatorIssueSubCategory info(std::string description);
+    // The info whose text is `format` filled with `argument` (fillLocalizedFormat): the same
+    // subcategory as info() of that text, in the same list, with the same texts. A result keeps one
+    // copy of each format, so a run that gives every object an info of its own (an offline master
+    // names its path) holds only the arguments.
+    static CatalogCreatorIssueSubCategory info(std::string format, std::string argument);
     static CatalogCreatorIssueSubCategory message(std::string content);
     static CatalogCreatorIssueSubCategory taskFailed();
 
     Kind kind() const { return _kind; }
     // The text payload of the cases that carry one; empty otherwise.
-    const std::string& text() const { return _text; }
+    std::string text() const;
     CatalogObjectType mismatchType() const { return _type; }
     std::int64_t expected() const { return _expected; }
     std::int64_t actual() const { return _actual; }
@@ -94,10 +102,17 @@ public:
     bool operator==(const CatalogCreatorIssueSubCategory& other) const;
     std::size_t hash() const;
 
+    // The format of an info made of a format and its argument; null otherwise.
+    const std::shared_ptr<const std::string>& format() const { return _format; }
+    // The same subcategory with `format` (a text equal to its own) in place of its format.
+    CatalogCreatorIssueSubCategory withFormat(std::shared_ptr<const std::string> format) const;
+
 private:
     explicit CatalogCreatorIssueSubCategory(Kind kind) : _kind(kind) {}
     Kind _kind;
+    // The text, or with a format the argument it is filled with.
     std::string _text;
+    std::shared_ptr<const std::string> _format;
     CatalogObjectType _type = CatalogObjectType::library;
     std::int64_t _expected = 0;
     std::int64_t _actual = 0;
@@ -124,7 +139,79 @@ public:
         bool reconciles() const { return expected == actual + lost; }
         bool operator==(const Count&) const = default;
     };
-    using IssueList = std::vector<CatalogObjectProxy>;
+    // The objects of one list, in the order they were added. They are kept in blocks and never move:
+    // a list of one object holds one block of one, and a long list (a failed task per photo) grows by
+    // adding blocks, never by copying all its objects into a larger array, which for a moment held
+    // both.
+    class IssueList {
+    public:
+        class const_iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = CatalogObjectProxy;
+            using difference_type = std::ptrdiff_t;
+            using pointer = const CatalogObjectProxy*;
+            using reference = const CatalogObjectProxy&;
+
+            const_iterator() = default;
+            reference operator*() const { return (*_list->block(_block))[_index]; }
+            pointer operator->() const { return &**this; }
+            const_iterator& operator++();
+            const_iterator operator++(int) {
+                const_iterator before = *this;
+                ++*this;
+                return before;
+            }
+            bool operator==(const const_iterator& other) const {
+                return _block == other._block && _index == other._index;
+            }
+
+        private:
+            friend class IssueList;
+            const_iterator(const IssueList* list, std::size_t block, std::size_t index)
+                : _list(list), _block(block), _index(index) {}
+            const IssueList* _list = nullptr;
+            std::size_t _block = 0;
+            std::size_t _index = 0;
+        };
+        using iterator = const_iterator;
+        using value_type = CatalogObjectProxy;
+        using size_type = std::size_t;
+
+        IssueList() = default;
+        IssueList(std::initializer_list<CatalogObjectProxy> objects);
+        IssueList(const IssueList& other);
+        IssueList& operator=(const IssueList& other);
+        IssueList(IssueList&&) noexcept = default;
+        IssueList& operator=(IssueList&&) noexcept = default;
+
+        void push_back(CatalogObjectProxy object);
+        std::size_t size() const { return _rest ? _first.size() + _rest->count : _first.size(); }
+        bool empty() const { return _first.empty(); }
+        const CatalogObjectProxy& operator[](std::size_t index) const;
+        const CatalogObjectProxy& front() const { return _first.front(); }
+        const CatalogObjectProxy& back() const;
+        const_iterator begin() const { return const_iterator(this, 0, 0); }
+        const_iterator end() const;
+        bool operator==(const IssueList& other) const;
+
+    private:
+        // The first block holds the first object; each later one is made as large as the list so
+        // far, up to the largest, so a list of n objects has about log n blocks and little room unused.
+        static constexpr std::size_t kFirstBlock = 1;
+        static constexpr std::size_t kLargestBlock = 4096;
+        struct Rest {
+            std::vector<std::vector<CatalogObjectProxy>> blocks;
+            std::size_t count = 0;
+        };
+        const std::vector<CatalogObjectProxy>* block(std::size_t index) const {
+            return index == 0 ? &_first : &_rest->blocks[index - 1];
+        }
+        std::size_t blockCount() const { return _rest ? 1 + _rest->blocks.size() : 1; }
+
+        std::vector<CatalogObjectProxy> _first;
+        std::unique_ptr<Rest> _rest;
+    };
     // Subcategories in the order they were first recorded.
     using SubCategoryMap = std::vector<std::pair<CatalogCreatorIssueSubCategory, IssueList>>;
 
@@ -220,6 +307,8 @@ public:
     std::string description() const;
 
 private:
+    // `subCategory` as the result keeps it: its format, if any, the one copy kept of that text.
+    CatalogCreatorIssueSubCategory keptForm(const CatalogCreatorIssueSubCategory& subCategory);
     IssueList* findList(CatalogCreatorIssueCategory category,
                         const CatalogCreatorIssueSubCategory& subCategory);
 
@@ -236,6 +325,8 @@ private:
     std::int64_t _previewsCount = 0;
     CatalogCreatorMLUsageState _stateOfML;
     std::vector<std::pair<CatalogCreatorIssueCategory, SubCategoryMap>> _errorCategories;
+    // One copy of each format of the subcategories made of a format and an argument.
+    std::vector<std::shared_ptr<const std::string>> _formats;
     // Where each list of _errorCategories lies (its category's and its own position), by the hash
     // of its category and subcategory: a run that gives every object an issue of its own text (an
     // offline master names its path) would otherwise search all earlier lists for each new issue.

@@ -200,6 +200,86 @@ TEST_F(ConversionResult, issuesJoinTheirOwnListAmongManyInFirstRecordedOrder) {
     EXPECT_EQ(result.issueCategoryCount(), 2u);
 }
 
+TEST_F(ConversionResult, anInfoOfAFormatAndItsArgumentIsTheInfoOfItsText) {
+    using Category = CatalogCreatorIssueCategory;
+    using Sub = CatalogCreatorIssueSubCategory;
+    const auto master = [](const std::string& name) {
+        return CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, name);
+    };
+    const std::string format = "Offline: the file is not at %@; kept";
+    struct Case {
+        Sub filed;
+        std::string text;
+    };
+    // Kept either way, in either order: one list per text, in the order of first filing.
+    const Case cases[] = {
+        {Sub::info(format, "/a/1.jpg"), "Offline: the file is not at /a/1.jpg; kept"},
+        {Sub::info("Offline: the file is not at /a/1.jpg; kept"),
+         "Offline: the file is not at /a/1.jpg; kept"},
+        {Sub::info("Offline: the file is not at /b/2.jpg; kept"),
+         "Offline: the file is not at /b/2.jpg; kept"},
+        {Sub::info(format, "/b/2.jpg"), "Offline: the file is not at /b/2.jpg; kept"},
+        {Sub::info(format, "/c/3.jpg"), "Offline: the file is not at /c/3.jpg; kept"},
+        // A format without a marker makes one text whatever its argument.
+        {Sub::info("Every file is missing", "/d/4.jpg"), "Every file is missing"},
+        {Sub::info("Every file is missing", "/e/5.jpg"), "Every file is missing"},
+    };
+    CatalogCreatorResult plain{100, 10, 5, 5, 3, 0, CatalogCreatorMLUsageState::Off};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [filed, text] = cases[i];
+        EXPECT_EQ(filed.text(), text) << i;
+        EXPECT_EQ(filed, Sub::info(text)) << i;
+        EXPECT_EQ(filed.hash(), Sub::info(text).hash()) << i;
+        result.addIssue(Category::catalogContent, filed, master("M" + std::to_string(i)));
+        plain.addIssue(Category::catalogContent, Sub::info(text), master("M" + std::to_string(i)));
+    }
+    EXPECT_NE(Sub::info(format, "/a/1.jpg"), Sub::info(format, "/b/2.jpg"));
+    EXPECT_NE(Sub::info(format, "/a/1.jpg"), Sub::message("Offline: the file is not at /a/1.jpg; kept"));
+
+    const auto* lists = result.issues(Category::catalogContent);
+    ASSERT_NE(lists, nullptr);
+    ASSERT_EQ(lists->size(), 4u);
+    EXPECT_EQ(lists->at(0).second.size(), 2u);
+    EXPECT_EQ(lists->at(1).second.size(), 2u);
+    EXPECT_EQ(lists->at(3).first.text(), "Every file is missing");
+    EXPECT_EQ(result.issueCount(Category::catalogContent, Sub::info(format, "/c/3.jpg")), 1u);
+    // The report, the summary and the description read as those of the plain texts.
+    EXPECT_EQ(result.csvReport(), plain.csvReport());
+    EXPECT_EQ(result.summaryLines(Category::catalogContent, true),
+              plain.summaryLines(Category::catalogContent, true));
+    EXPECT_EQ(result.issueCountsByDescription(Category::catalogContent),
+              plain.issueCountsByDescription(Category::catalogContent));
+    EXPECT_EQ(result.description(), plain.description());
+}
+
+TEST_F(ConversionResult, aLongListKeepsItsObjectsInOrderAndInPlace) {
+    using Category = CatalogCreatorIssueCategory;
+    using Sub = CatalogCreatorIssueSubCategory;
+    const auto failed = [](int i) {
+        return CatalogObjectProxy::taskError("Preview Creation", "no preview for " + std::to_string(i));
+    };
+    // Lists of one block, of a few and of many.
+    for (const int count : {1, 2, 3, 8, 9, 10000}) {
+        CatalogCreatorResult run{100, 10, 5, 5, 3, 0, CatalogCreatorMLUsageState::Off};
+        run.addIssue(Category::taskError, Sub::taskFailed(), failed(0));
+        const auto& list = run.issues(Category::taskError)->front().second;
+        const CatalogObjectProxy* first = &list.front();
+        for (int i = 1; i < count; ++i)
+            run.addIssue(Category::taskError, Sub::taskFailed(), failed(i));
+        ASSERT_EQ(list.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(&list.front(), first) << count; // never moved: a reader may keep its address
+        EXPECT_EQ(list.back(), failed(count - 1)) << count;
+        EXPECT_EQ(list[static_cast<std::size_t>(count / 2)], failed(count / 2)) << count;
+        int i = 0;
+        for (const auto& object : list)
+            EXPECT_EQ(object, failed(i++)) << count;
+        EXPECT_EQ(i, count);
+        const CatalogCreatorResult::IssueList copy = list;
+        EXPECT_EQ(copy, list);
+        EXPECT_EQ(run.issueCount(Category::taskError, Sub::taskFailed()), static_cast<std::size_t>(count));
+    }
+}
+
 TEST(ConversionTexts, bulletListsAndFormats) {
     EXPECT_EQ(issueBulletList({}, true), "");
     EXPECT_EQ(issueBulletList({"one"}, false), "\u2022 one");

@@ -93,11 +93,10 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
                          *path);
         creatorResult.addIssue(
             CatalogCreatorIssueCategory::catalogContent,
-            Issue::info(fillLocalizedFormat(
-                localized("CatalogCreator.Message.ApplePhotos.MasterOffline",
-                          "A master whose file is missing, kept as a reference to its path. Takes 1 %@ "
-                          "argument: the path."),
-                {*path})),
+            Issue::info(localized("CatalogCreator.Message.ApplePhotos.MasterOffline",
+                                  "A master whose file is missing, kept as a reference to its path. Takes 1 "
+                                  "%@ argument: the path."),
+                        *path),
             masterObject);
     } else if (!fileExists(*path)) {
         // The file must be copied and cannot be: the photo is not in the library. Its row is the
