@@ -114,7 +114,7 @@ CatalogObjectProxy CatalogObjectProxy::named(Kind kind, std::string name) {
 
 CatalogObjectProxy CatalogObjectProxy::importSession(Date date) {
     CatalogObjectProxy proxy(Kind::importSession);
-    proxy._date = date;
+    proxy._details = std::make_shared<const Details>(Details{date, std::nullopt, nullptr});
     return proxy;
 }
 
@@ -123,15 +123,32 @@ CatalogObjectProxy CatalogObjectProxy::taskError(std::string name, std::string d
     CatalogObjectProxy proxy(Kind::taskError);
     proxy._name = std::move(name);
     proxy._description = std::move(description);
-    proxy._object = std::move(object);
+    if (object)
+        proxy._details = std::make_shared<const Details>(Details{std::nullopt, std::move(object), nullptr});
     return proxy;
 }
 
 CatalogObjectProxy CatalogObjectProxy::fileOnDisk(CatalogObjectProxy reference, std::string path) {
     CatalogObjectProxy proxy(Kind::fileOnDisk);
-    proxy._reference = std::make_shared<const CatalogObjectProxy>(std::move(reference));
+    proxy._details = std::make_shared<const Details>(Details{
+        std::nullopt, std::nullopt, std::make_shared<const CatalogObjectProxy>(std::move(reference))});
     proxy._name = std::move(path);
     return proxy;
+}
+
+const std::optional<Date>& CatalogObjectProxy::date() const {
+    static const std::optional<Date> none;
+    return _details ? _details->date : none;
+}
+
+const std::optional<std::string>& CatalogObjectProxy::object() const {
+    static const std::optional<std::string> none;
+    return _details ? _details->object : none;
+}
+
+const std::shared_ptr<const CatalogObjectProxy>& CatalogObjectProxy::reference() const {
+    static const std::shared_ptr<const CatalogObjectProxy> none;
+    return _details ? _details->reference : none;
 }
 
 std::string CatalogObjectProxy::objectTypeText() const {
@@ -147,11 +164,11 @@ std::string CatalogObjectProxy::objectText() const {
     switch (_kind) {
     case Kind::importSession:
         // Date::iso8601() is UTC with milliseconds, whatever the user's time zone and locale.
-        return "Import " + (_date ? _date->iso8601() : std::string());
+        return "Import " + (date() ? date()->iso8601() : std::string());
     case Kind::taskError:
-        return _object.value_or(std::string());
+        return object().value_or(std::string());
     case Kind::fileOnDisk:
-        return _reference ? _reference->objectText() : std::string();
+        return reference() ? reference()->objectText() : std::string();
     default:
         return _name;
     }
@@ -159,27 +176,31 @@ std::string CatalogObjectProxy::objectText() const {
 
 bool CatalogObjectProxy::operator==(const CatalogObjectProxy& other) const {
     if (_kind != other._kind || _name != other._name || _description != other._description ||
-        _object != other._object)
+        object() != other.object())
         return false;
-    if (_date.has_value() != other._date.has_value())
+    const auto& date = this->date();
+    const auto& otherDate = other.date();
+    if (date.has_value() != otherDate.has_value())
         return false;
-    if (_date && _date->timeIntervalSinceReferenceDate() != other._date->timeIntervalSinceReferenceDate())
+    if (date && date->timeIntervalSinceReferenceDate() != otherDate->timeIntervalSinceReferenceDate())
         return false;
-    if (static_cast<bool>(_reference) != static_cast<bool>(other._reference))
+    const auto& reference = this->reference();
+    const auto& otherReference = other.reference();
+    if (static_cast<bool>(reference) != static_cast<bool>(otherReference))
         return false;
-    return !_reference || *_reference == *other._reference;
+    return !reference || *reference == *otherReference;
 }
 
 std::size_t CatalogObjectProxy::hash() const {
     std::size_t seed = static_cast<std::size_t>(_kind);
     combine(seed, std::hash<std::string>()(_name));
     combine(seed, std::hash<std::string>()(_description));
-    if (_object)
-        combine(seed, std::hash<std::string>()(*_object));
-    if (_date)
-        combine(seed, std::hash<double>()(_date->timeIntervalSinceReferenceDate()));
-    if (_reference)
-        combine(seed, _reference->hash());
+    if (const auto& object = this->object())
+        combine(seed, std::hash<std::string>()(*object));
+    if (const auto& date = this->date())
+        combine(seed, std::hash<double>()(date->timeIntervalSinceReferenceDate()));
+    if (const auto& reference = this->reference())
+        combine(seed, reference->hash());
     return seed;
 }
 

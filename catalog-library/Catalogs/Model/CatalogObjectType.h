@@ -75,10 +75,10 @@ public:
     Kind kind() const { return _kind; }
     // name / fileName of the named cases, the task name of taskError, the path of fileOnDisk.
     const std::string& name() const { return _name; }
-    const std::optional<Date>& date() const { return _date; }
+    const std::optional<Date>& date() const;
     const std::string& description() const { return _description; }
-    const std::optional<std::string>& object() const { return _object; }
-    const std::shared_ptr<const CatalogObjectProxy>& reference() const { return _reference; }
+    const std::optional<std::string>& object() const;
+    const std::shared_ptr<const CatalogObjectProxy>& reference() const;
 
     // The "Object Type" column of the report.
     std::string objectTypeText() const;
@@ -91,12 +91,19 @@ public:
 private:
     explicit CatalogObjectProxy(Kind kind) : _kind(kind) {}
 
+    // What only some cases carry (an import session's date, a failed task's object, the object of a
+    // file on disk), kept apart and shared by copies, so that the usual proxy (a name, or a failed
+    // task's name and reason) stays small: a report may list one per photo.
+    struct Details {
+        std::optional<Date> date;
+        std::optional<std::string> object;
+        std::shared_ptr<const CatalogObjectProxy> reference;
+    };
+
     Kind _kind;
     std::string _name;
-    std::optional<Date> _date;
     std::string _description;
-    std::optional<std::string> _object;
-    std::shared_ptr<const CatalogObjectProxy> _reference;
+    std::shared_ptr<const Details> _details;
 };
 
 } // namespace quor
