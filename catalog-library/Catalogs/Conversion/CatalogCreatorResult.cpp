@@ -497,17 +497,48 @@ CatalogCreatorResult::keptForm(const CatalogCreatorIssueSubCategory& subCategory
     return subCategory;
 }
 
+namespace {
+
+constexpr unsigned kCategoryShift = 48;
+constexpr std::uint64_t kPositionMask = (std::uint64_t{1} << kCategoryShift) - 1;
+
+} // namespace
+
 CatalogCreatorResult::IssueList*
 CatalogCreatorResult::findList(CatalogCreatorIssueCategory category,
                                const CatalogCreatorIssueSubCategory& subCategory) {
-    const auto [first, last] = _listPositions.equal_range(listKey(category, subCategory));
-    for (auto it = first; it != last; ++it) {
-        auto& [cat, map] = _errorCategories[it->second.first];
-        auto& [sub, list] = map[it->second.second];
+    if (_listSlots.empty())
+        return nullptr;
+    const std::size_t mask = _listSlots.size() - 1;
+    for (std::size_t slot = listKey(category, subCategory) & mask; _listSlots[slot] != 0;
+         slot = (slot + 1) & mask) {
+        auto& [cat, map] = _errorCategories[(_listSlots[slot] >> kCategoryShift) - 1];
+        auto& [sub, list] = map[_listSlots[slot] & kPositionMask];
         if (cat == category && sub == subCategory)
             return &list;
     }
     return nullptr;
+}
+
+void CatalogCreatorResult::indexList(std::size_t categoryPosition, std::size_t position) {
+    const auto place = [this](std::uint64_t packed) {
+        const auto& [cat, map] = _errorCategories[(packed >> kCategoryShift) - 1];
+        const std::size_t mask = _listSlots.size() - 1;
+        std::size_t slot = listKey(cat, map[packed & kPositionMask].first) & mask;
+        while (_listSlots[slot] != 0)
+            slot = (slot + 1) & mask;
+        _listSlots[slot] = packed;
+    };
+    if ((_listCount + 1) * 2 > _listSlots.size()) {
+        std::vector<std::uint64_t> kept = std::move(_listSlots);
+        _listSlots.assign(std::max<std::size_t>(16, kept.size() * 2), 0);
+        for (const std::uint64_t packed : kept) {
+            if (packed != 0)
+                place(packed);
+        }
+    }
+    place((static_cast<std::uint64_t>(categoryPosition + 1) << kCategoryShift) | position);
+    ++_listCount;
 }
 
 void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
@@ -525,9 +556,7 @@ void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
         IssueList objects;
         objects.push_back(std::move(object));
         it->second.emplace_back(keptForm(subCategory), std::move(objects));
-        _listPositions.emplace(
-            listKey(category, subCategory),
-            std::pair(static_cast<std::size_t>(it - _errorCategories.begin()), it->second.size() - 1));
+        indexList(static_cast<std::size_t>(it - _errorCategories.begin()), it->second.size() - 1);
     }
     ++_issuesCount;
 }
@@ -784,7 +813,8 @@ std::vector<std::string> CatalogCreatorResult::summaryLines(CatalogCreatorIssueC
 
 void CatalogCreatorResult::clearIssues() {
     _errorCategories.clear();
-    _listPositions.clear();
+    _listSlots.clear();
+    _listCount = 0;
     _formats.clear();
 }
 
@@ -799,7 +829,8 @@ void CatalogCreatorResult::outputDiscarded() {
     _stackCount = 0;
     _previewsCount = 0;
     _errorCategories.clear();
-    _listPositions.clear();
+    _listSlots.clear();
+    _listCount = 0;
     _formats.clear();
     _issuesCount = 0;
 }

@@ -20,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -327,10 +326,14 @@ private:
     std::vector<std::pair<CatalogCreatorIssueCategory, SubCategoryMap>> _errorCategories;
     // One copy of each format of the subcategories made of a format and an argument.
     std::vector<std::shared_ptr<const std::string>> _formats;
-    // Where each list of _errorCategories lies (its category's and its own position), by the hash
-    // of its category and subcategory: a run that gives every object an issue of its own text (an
-    // offline master names its path) would otherwise search all earlier lists for each new issue.
-    std::unordered_multimap<std::size_t, std::pair<std::size_t, std::size_t>> _listPositions;
+    // Where each list of _errorCategories lies, found by the hash of its category and subcategory: a
+    // run that gives every object an issue of its own text (an offline master names its path) would
+    // otherwise search all earlier lists for each new issue. Open addressing, at most half full: a
+    // slot holds the list's category position plus one in its top 16 bits and its own position
+    // below; 0 is a free slot.
+    std::vector<std::uint64_t> _listSlots;
+    std::size_t _listCount = 0;
+    void indexList(std::size_t categoryPosition, std::size_t position);
     std::int64_t _issuesCount = 0;
     std::optional<std::string> _failure;
 
