@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Model/CatalogObjectType.h"
 #include "core/Base/Date.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -126,6 +128,129 @@ std::string issueBulletList(const std::vector<std::string>& texts, bool sorted);
 // as formats, so catalog texts are safe to pass. Missing arguments leave their marker out.
 std::string fillLocalizedFormat(std::string_view format, const std::vector<std::string>& arguments);
 
+// A list of a result's issues (its lists of objects, a category's subcategories), in the order they
+// were added, kept in blocks: its elements never move, a list of one holds one block of one, and a long
+// list (a failed task or an info per photo) grows by adding a block as large as the list so far (up to
+// a largest), never by copying all its elements into a larger array, which for a moment held both
+// and left the old one as a hole in the heap.
+template <class T>
+class IssueBlockList {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+
+        const_iterator() = default;
+        reference operator*() const { return _list->block(_block)[_index]; }
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++() {
+            if (++_index == _list->block(_block).size()) {
+                ++_block;
+                _index = 0;
+            }
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const {
+            return _block == other._block && _index == other._index;
+        }
+
+    private:
+        friend class IssueBlockList;
+        const_iterator(const IssueBlockList* list, std::size_t block, std::size_t index)
+            : _list(list), _block(block), _index(index) {}
+        const IssueBlockList* _list = nullptr;
+        std::size_t _block = 0;
+        std::size_t _index = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = T;
+    using size_type = std::size_t;
+
+    IssueBlockList() = default;
+    IssueBlockList(std::initializer_list<T> elements) {
+        for (const auto& element : elements)
+            push_back(element);
+    }
+    IssueBlockList(const IssueBlockList& other) {
+        for (const auto& element : other)
+            push_back(element);
+    }
+    IssueBlockList& operator=(const IssueBlockList& other) {
+        if (this != &other) {
+            IssueBlockList copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    IssueBlockList(IssueBlockList&&) noexcept = default;
+    IssueBlockList& operator=(IssueBlockList&&) noexcept = default;
+
+    template <class... Arguments>
+    T& emplace_back(Arguments&&... arguments) {
+        if (_first.empty()) {
+            _first.reserve(1);
+            return _first.emplace_back(std::forward<Arguments>(arguments)...);
+        }
+        if (!_rest)
+            _rest = std::make_unique<Rest>();
+        auto& blocks = _rest->blocks;
+        if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
+            blocks.emplace_back();
+            blocks.back().reserve(std::min(size(), kLargestBlock));
+        }
+        ++_rest->count;
+        return blocks.back().emplace_back(std::forward<Arguments>(arguments)...);
+    }
+    void push_back(T element) { emplace_back(std::move(element)); }
+
+    std::size_t size() const { return _first.size() + (_rest ? _rest->count : 0); }
+    bool empty() const { return _first.empty(); }
+    const T& operator[](std::size_t index) const { return const_cast<IssueBlockList&>(*this)[index]; }
+    T& operator[](std::size_t index) {
+        for (std::size_t b = 0; b < blockCount(); ++b) {
+            auto& elements = const_cast<std::vector<T>&>(block(b));
+            if (index < elements.size())
+                return elements[index];
+            index -= elements.size();
+        }
+        throw std::out_of_range("issue list index");
+    }
+    const T& at(std::size_t index) const { return (*this)[index]; }
+    const T& front() const { return _first.front(); }
+    const T& back() const {
+        return _rest && !_rest->blocks.empty() ? _rest->blocks.back().back() : _first.back();
+    }
+    const_iterator begin() const { return const_iterator(this, 0, 0); }
+    const_iterator end() const { return const_iterator(this, _first.empty() ? 0 : blockCount(), 0); }
+    bool operator==(const IssueBlockList& other) const {
+        return size() == other.size() && std::equal(begin(), end(), other.begin());
+    }
+
+private:
+    static constexpr std::size_t kLargestBlock = 4096;
+    // The blocks after the first, which a list of one never needs.
+    struct Rest {
+        std::vector<std::vector<T>> blocks;
+        std::size_t count = 0;
+    };
+    const std::vector<T>& block(std::size_t index) const {
+        return index == 0 ? _first : _rest->blocks[index - 1];
+    }
+    std::size_t blockCount() const { return _rest ? 1 + _rest->blocks.size() : 1; }
+
+    std::vector<T> _first;
+    std::unique_ptr<Rest> _rest;
+};
+
 class CatalogCreatorResult {
 public:
     // What the source holds of one kind (expected), what the destination received (actual) and what
@@ -138,81 +263,10 @@ public:
         bool reconciles() const { return expected == actual + lost; }
         bool operator==(const Count&) const = default;
     };
-    // The objects of one list, in the order they were added. They are kept in blocks and never move:
-    // a list of one object holds one block of one, and a long list (a failed task per photo) grows by
-    // adding blocks, never by copying all its objects into a larger array, which for a moment held
-    // both.
-    class IssueList {
-    public:
-        class const_iterator {
-        public:
-            using iterator_category = std::forward_iterator_tag;
-            using value_type = CatalogObjectProxy;
-            using difference_type = std::ptrdiff_t;
-            using pointer = const CatalogObjectProxy*;
-            using reference = const CatalogObjectProxy&;
-
-            const_iterator() = default;
-            reference operator*() const { return (*_list->block(_block))[_index]; }
-            pointer operator->() const { return &**this; }
-            const_iterator& operator++();
-            const_iterator operator++(int) {
-                const_iterator before = *this;
-                ++*this;
-                return before;
-            }
-            bool operator==(const const_iterator& other) const {
-                return _block == other._block && _index == other._index;
-            }
-
-        private:
-            friend class IssueList;
-            const_iterator(const IssueList* list, std::size_t block, std::size_t index)
-                : _list(list), _block(block), _index(index) {}
-            const IssueList* _list = nullptr;
-            std::size_t _block = 0;
-            std::size_t _index = 0;
-        };
-        using iterator = const_iterator;
-        using value_type = CatalogObjectProxy;
-        using size_type = std::size_t;
-
-        IssueList() = default;
-        IssueList(std::initializer_list<CatalogObjectProxy> objects);
-        IssueList(const IssueList& other);
-        IssueList& operator=(const IssueList& other);
-        IssueList(IssueList&&) noexcept = default;
-        IssueList& operator=(IssueList&&) noexcept = default;
-
-        void push_back(CatalogObjectProxy object);
-        std::size_t size() const { return _rest ? _first.size() + _rest->count : _first.size(); }
-        bool empty() const { return _first.empty(); }
-        const CatalogObjectProxy& operator[](std::size_t index) const;
-        const CatalogObjectProxy& front() const { return _first.front(); }
-        const CatalogObjectProxy& back() const;
-        const_iterator begin() const { return const_iterator(this, 0, 0); }
-        const_iterator end() const;
-        bool operator==(const IssueList& other) const;
-
-    private:
-        // The first block holds the first object; each later one is made as large as the list so
-        // far, up to the largest, so a list of n objects has about log n blocks and little room unused.
-        static constexpr std::size_t kFirstBlock = 1;
-        static constexpr std::size_t kLargestBlock = 4096;
-        struct Rest {
-            std::vector<std::vector<CatalogObjectProxy>> blocks;
-            std::size_t count = 0;
-        };
-        const std::vector<CatalogObjectProxy>* block(std::size_t index) const {
-            return index == 0 ? &_first : &_rest->blocks[index - 1];
-        }
-        std::size_t blockCount() const { return _rest ? 1 + _rest->blocks.size() : 1; }
-
-        std::vector<CatalogObjectProxy> _first;
-        std::unique_ptr<Rest> _rest;
-    };
+    // The objects of one list, in the order they were added.
+    using IssueList = IssueBlockList<CatalogObjectProxy>;
     // Subcategories in the order they were first recorded.
-    using SubCategoryMap = std::vector<std::pair<CatalogCreatorIssueSubCategory, IssueList>>;
+    using SubCategoryMap = IssueBlockList<std::pair<CatalogCreatorIssueSubCategory, IssueList>>;
 
     CatalogCreatorResult(std::int64_t expectedMasters, std::int64_t expectedVersions,
                          std::int64_t expectedVideos, std::int64_t expectedVideoVersions,
