@@ -282,6 +282,19 @@ std::shared_ptr<PicturesAhead> picturesAhead(ConversionCoordinator& coordinator)
 
 TaskResultPtr NewApplePhotosCopyPreviewTask::run(CoordinatorTaskContext&,
                                                  ConversionCoordinator& coordinator) {
+    // Nothing reads the version or the path of a task that ran: the pictures made ahead are those of
+    // the tasks after it, and each worker holds its own version.
+    struct LetGo {
+        NewApplePhotosCopyPreviewTask& task;
+        ~LetGo() {
+            task.version.reset();
+            std::string().swap(task.destinationPath);
+        }
+    } letGo{*this};
+    return writePreview(coordinator);
+}
+
+TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator& coordinator) const {
     if (!version)
         return TaskResult::make(true);
     const auto madeAhead = picturesAhead(coordinator)->take(*this);

@@ -22,8 +22,10 @@ public:
         : version(std::move(version)), destinationPath(std::move(destinationPath)),
           reportsPlaceholder(reportsPlaceholder) {}
 
-    const std::shared_ptr<const VersionDefinition> version;
-    const std::string destinationPath;
+    // What the run needs, let go once the task ran (a task runs once): the coordinator keeps every
+    // task until the conversion ends, and a library of many photos has one or two of these per photo.
+    std::shared_ptr<const VersionDefinition> version;
+    std::string destinationPath;
     // Whether a placeholder written here is reported: a version's second picture (its render) gets
     // the same picture as its derivative, whose task reports it, so that a photo is reported once.
     const bool reportsPlaceholder;
@@ -37,6 +39,9 @@ public:
     // is a success that counts none; the placeholder is a failure that names the file (a success
     // when it is not reported). Nothing is done without a version.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+private:
+    TaskResultPtr writePreview(ConversionCoordinator& coordinator) const;
 };
 
 } // namespace quor
