@@ -111,10 +111,11 @@ public:
 private:
     explicit CatalogCreatorIssueSubCategory(Kind kind) : _kind(kind) {}
     Kind _kind;
+    // Beside the kind, so that the two share one word: a report may hold a subcategory per photo.
+    CatalogObjectType _type = CatalogObjectType::library;
     // The text, or with a format the argument it is filled with.
     std::string _text;
     std::shared_ptr<const std::string> _format;
-    CatalogObjectType _type = CatalogObjectType::library;
     std::int64_t _expected = 0;
     std::int64_t _actual = 0;
 };
