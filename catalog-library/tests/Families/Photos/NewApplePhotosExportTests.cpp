@@ -29,6 +29,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <unistd.h>
 
@@ -456,6 +457,19 @@ TEST_F(NewApplePhotosExport, TheLibraryEndsWithEveryIndexOfItsTemplate) {
     const auto templateIndexes =
         indexesOf(prepared / "Empty" / "Empty.photoslibrary" / "database" / "Photos.sqlite");
     ASSERT_GT(templateIndexes.size(), 100u);
+    {
+        // A trigger looks assets up by their attributes row, and a unique index refuses a task's
+        // duplicate row: both stay all run.
+        Database db(prepared / "Empty" / "Empty.photoslibrary" / "database" / "Photos.sqlite");
+        std::set<std::string> deferred;
+        for (const auto& index : NewApplePhotosDatabaseTask::deferrableIndexes(db))
+            deferred.insert(index.name);
+        EXPECT_GT(deferred.size(), 50u);
+        EXPECT_TRUE(deferred.count("ZASSET_ZCLOUDFEEDASSETSENTRY_INDEX"));
+        EXPECT_FALSE(deferred.count("ZASSET_ZADDITIONALATTRIBUTES_INDEX"));
+        EXPECT_FALSE(
+            deferred.count("Z_InternalResource_UNIQUE_asset_resourceType_version_recipeID_compactUTI"));
+    }
     const auto run = exportLibrary();
     ASSERT_TRUE(run.completed) << run.error;
     EXPECT_EQ(count("SELECT count(*) FROM ZASSET"), 2);

@@ -169,6 +169,7 @@ void NewApplePhotosCatalogCreator::prepareCopies(const DestinationLayout& layout
     const fs::path& database = layout.databases.front().path;
     std::map<std::string, std::int64_t> pk;
     std::shared_ptr<GenericEntityGenerator> generator;
+    std::vector<std::pair<std::string, std::string>> indexes;
     DatabaseQueue queue(database);
     queue.inDatabase([&](Database& db) {
         pk = NewApplePhotosCatalogHelper::loadPK(db);
@@ -188,11 +189,14 @@ void NewApplePhotosCatalogCreator::prepareCopies(const DestinationLayout& layout
                                                         ".");
         }
         generator = seedGenerator(db);
+        for (auto& index : NewApplePhotosDatabaseTask::deferrableIndexes(db))
+            indexes.emplace_back(std::move(index.name), std::move(index.sql));
     });
     queue.close();
     _pk = std::move(pk);
     _entityGenerator = std::move(generator);
     _keywordRows = std::make_shared<NewApplePhotosKeywordRows>();
+    _deferrableIndexes = std::move(indexes);
 }
 
 void NewApplePhotosCatalogCreator::forgetPreparation() {
@@ -203,6 +207,7 @@ void NewApplePhotosCatalogCreator::forgetPreparation() {
     _keywordRows.reset();
     _entityGenerator.reset();
     _pk.clear();
+    _deferrableIndexes.clear();
     _bundleURL.reset();
     _renderFolderUrl.reset();
     _copiedMasters.clear();

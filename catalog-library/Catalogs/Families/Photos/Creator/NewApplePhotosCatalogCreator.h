@@ -35,6 +35,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quor {
@@ -87,6 +88,10 @@ public:
     const std::map<std::string, std::int64_t>& pk() const { return _pk; }
     // The keyword rows the export's tasks look titles up in (NewApplePhotosTaskContext.h).
     const std::shared_ptr<NewApplePhotosKeywordRows>& keywordRows() const { return _keywordRows; }
+    // The template's indexes the export drops first and builds again last, as (name, statement).
+    const std::vector<std::pair<std::string, std::string>>& deferrableIndexes() const {
+        return _deferrableIndexes;
+    }
 
     // The machine's volumes as the export's run found them when it started (the mount table is read
     // once per run, not once per master); this machine's provider outside a run.
@@ -149,6 +154,7 @@ private:
     std::shared_ptr<GenericEntityGenerator> _entityGenerator;
     std::map<std::string, std::int64_t> _pk;
     std::shared_ptr<NewApplePhotosKeywordRows> _keywordRows;
+    std::vector<std::pair<std::string, std::string>> _deferrableIndexes;
     // Copies beside the library planned by this export: the destination of each master copied so
     // far, and every destination path taken.
     std::map<std::string, std::string> _copiedMasters;

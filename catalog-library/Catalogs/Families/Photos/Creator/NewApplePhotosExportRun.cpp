@@ -13,8 +13,8 @@
 //   projects              the source's projects, each a folder holding an album of its photos
 //                         (the albums phase); before the albums, which may lie in a project
 //   collections           the quality albums that hold a version, the source's albums, counting on
-//   run                   the indexes built again and the counters (the last task), the tasks, the
-//                         library closed
+//   run                   the indexes built again (one task each) and the counters (the last task),
+//                         the tasks, the library closed
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -63,7 +63,10 @@ struct PhotosExport : WriterExportRun<NewApplePhotosCatalogCreator> {
     std::size_t collectionCount = 0;
 
     PhotosExport(NewApplePhotosCatalogCreator& creator, CreatorRun& run)
-        : WriterExportRun(creator, run), generator(*creator.entityGenerator()) {}
+        : WriterExportRun(creator, run), generator(*creator.entityGenerator()) {
+        for (const auto& [name, sql] : creator.deferrableIndexes())
+            indexes->indexes.push_back({name, sql});
+    }
 
     void
     fileCollection(std::shared_ptr<const CatalogObject> object, bool isOriginalAlbum, bool isExtra,
@@ -350,8 +353,9 @@ void fileProjects(PhotosExport& run) {
 
 void runTasks(PhotosExport& run) {
     NewApplePhotosCatalogCreator& creator = run.creator;
-    run.coordinator.add(NewApplePhotosDatabaseTask(Action::create, run.indexes),
-                        CoordinatorTaskType::postFileTask);
+    for (std::size_t index = 0; index < run.indexes->indexes.size(); ++index)
+        run.coordinator.add(NewApplePhotosIndexTask(run.indexes, index), CoordinatorTaskType::postFileTask);
+    run.coordinator.add(NewApplePhotosDatabaseTask(Action::create), CoordinatorTaskType::postFileTask);
     run.context = std::make_unique<NewApplePhotosTaskContext>(
         run.coordinator.source().type(), creator.entityGenerator(),
         creator.databaseURL()->parent_path().string(),
@@ -360,7 +364,7 @@ void runTasks(PhotosExport& run) {
     run.run.runTasks(creator, *run.context);
     // A library without the indexes of its schema is no finished library either (a cancelled run's
     // tasks stop before the last one: the run ends as cancelled).
-    if (!run.indexes->dropped.empty()) {
+    if (!run.indexes->allBuilt()) {
         creator.closeDatabases();
         run.run.checkCancelled();
         throw RunEndingFailure("The library's indexes were not built again");

@@ -51,59 +51,6 @@ std::set<std::string> triggerWords(Database& db) {
     return words;
 }
 
-// Drops the secondary indexes of the per-photo tables that may wait, remembering how to build each.
-void dropDeferrableIndexes(Database& db, NewApplePhotosDeferredIndexes& indexes) {
-    const auto words = triggerWords(db);
-    std::string tables;
-    for (const auto table : NewApplePhotosDatabaseTask::perPhotoTables)
-        tables += std::string(tables.empty() ? "" : ", ") + "'" + std::string(table) + "'";
-    // Indexes SQLite makes for a constraint have no statement; "origin" 'c' is CREATE INDEX.
-    struct Listed {
-        std::string name;
-        std::string sql;
-    };
-    std::vector<Listed> listed;
-    db.forEachRow(
-        "SELECT m.name, m.sql, (SELECT i.name FROM pragma_index_info(m.name) AS i WHERE i.seqno = 0) "
-        "FROM sqlite_master AS m JOIN pragma_index_list(m.tbl_name) AS l ON l.name = m.name "
-        "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 0 AND l.origin = 'c' "
-        "AND m.tbl_name IN (" +
-            tables + ") ORDER BY m.rowid",
-        {}, [&](const Row& row) {
-            const auto first = row.get<std::optional<std::string>>(2);
-            if (!first || !words.count(upper(*first)))
-                listed.push_back({row.get<std::string>(0), row.get<std::string>(1)});
-            return true;
-        });
-    std::vector<std::string> names;
-    for (const auto& index : listed)
-        names.push_back(index.name);
-    // The names are those the schema itself lists.
-    const IdentifierAllowList schemaIndexes(std::move(names));
-    for (auto& index : listed) {
-        db.execute("DROP INDEX " + schemaIndexes.quoted(index.name));
-        indexes.dropped.emplace_back(std::move(index.name), std::move(index.sql));
-    }
-}
-
-// Builds again every index the export dropped that the library lacks.
-void buildDeferredIndexes(Database& db, NewApplePhotosDeferredIndexes& indexes) {
-    for (const auto& [name, sql] : indexes.dropped) {
-        if (db.fetchValue<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
-                                        {name}))
-            continue;
-        try {
-            // The statement the template's own schema held for it.
-            db.execute(sql);
-        } catch (const std::exception&) {
-            const auto error = std::current_exception();
-            throw RunEndingFailure(run_ending::failureText(error).value_or(
-                fmt::format("The library's index {} could not be built: {}", name, describe(error))));
-        }
-    }
-    indexes.dropped.clear();
-}
-
 } // namespace
 
 void NewApplePhotosDatabaseTask::registerTriggerFunctions(Database& db) {
@@ -116,6 +63,28 @@ void NewApplePhotosDatabaseTask::registerTriggerFunctions(Database& db) {
         if (result != SQLITE_OK)
             throw DatabaseError(result, "The function " + text + " could not be registered");
     }
+}
+
+std::vector<NewApplePhotosDeferredIndex> NewApplePhotosDatabaseTask::deferrableIndexes(Database& db) {
+    const auto words = triggerWords(db);
+    std::string tables;
+    for (const auto table : perPhotoTables)
+        tables += std::string(tables.empty() ? "" : ", ") + "'" + std::string(table) + "'";
+    // Indexes SQLite makes for a constraint have no statement; "origin" 'c' is CREATE INDEX.
+    std::vector<NewApplePhotosDeferredIndex> indexes;
+    db.forEachRow(
+        "SELECT m.name, m.sql, (SELECT i.name FROM pragma_index_info(m.name) AS i WHERE i.seqno = 0) "
+        "FROM sqlite_master AS m JOIN pragma_index_list(m.tbl_name) AS l ON l.name = m.name "
+        "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 0 AND l.origin = 'c' "
+        "AND m.tbl_name IN (" +
+            tables + ") ORDER BY m.rowid",
+        {}, [&](const Row& row) {
+            const auto first = row.get<std::optional<std::string>>(2);
+            if (!first || !words.count(upper(*first)))
+                indexes.push_back({row.get<std::string>(0), row.get<std::string>(1)});
+            return true;
+        });
+    return indexes;
 }
 
 bool NewApplePhotosDatabaseTask::triggerFunctionsRegistered(Database& db) {
@@ -135,11 +104,17 @@ TaskResultPtr NewApplePhotosDatabaseTask::runTask(Database& db, NewApplePhotosTa
         if (!triggerFunctionsRegistered(db))
             throw CatalogCreatorError::failedToRunTask(
                 description(), "Internal error [the library's trigger functions are not registered]");
-        if (_indexes && _indexes->dropped.empty())
-            dropDeferrableIndexes(db, *_indexes);
+        if (_indexes && !_indexes->dropped) {
+            std::vector<std::string> names;
+            for (const auto& index : _indexes->indexes)
+                names.push_back(index.name);
+            // The names are those the template's schema listed.
+            const IdentifierAllowList schemaIndexes(std::move(names));
+            for (const auto& index : _indexes->indexes)
+                db.execute("DROP INDEX " + schemaIndexes.quoted(index.name));
+            _indexes->dropped = true;
+        }
     } else {
-        if (_indexes)
-            buildDeferredIndexes(db, *_indexes);
         for (const auto& [entity, table] : counterEntities) {
             // Both names are constants of this file.
             db.execute(
@@ -148,6 +123,24 @@ TaskResultPtr NewApplePhotosDatabaseTask::runTask(Database& db, NewApplePhotosTa
                 {std::string(entity)});
         }
     }
+    return TaskResult::make(true);
+}
+
+TaskResultPtr NewApplePhotosIndexTask::runTask(Database& db, NewApplePhotosTaskContext&, TaskFilings&,
+                                               ConversionCoordinator&) {
+    const auto& [name, sql] = _indexes->indexes.at(_position);
+    if (!db.fetchValue<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
+                                     {name})) {
+        try {
+            // The statement the template's own schema held for it.
+            db.execute(sql);
+        } catch (const std::exception&) {
+            const auto error = std::current_exception();
+            throw RunEndingFailure(run_ending::failureText(error).value_or(
+                fmt::format("The library's index {} could not be built: {}", name, describe(error))));
+        }
+    }
+    ++_indexes->built;
     return TaskResult::make(true);
 }
 

@@ -7,18 +7,21 @@
 // last, raises Z_PRIMARYKEY.Z_MAX of every root entity the writer inserts into to at least its
 // table's largest Z_PK (never lowered, never NULL), so that Photos numbers its own new rows after ours.
 //
-// Given the run's `NewApplePhotosDeferredIndexes`, `remove` also drops the secondary indexes of the
-// tables that take rows for every photo and `create` builds them again from the schema's own text:
-// SQLite builds an index over a finished table in one sorted pass, far cheaper than keeping some
-// hundred of them up to date row by row. Kept all run: unique indexes (they refuse a task's
-// duplicate row) and every index whose first column a trigger names (a trigger may look rows up by
-// it). A library whose indexes could not be built again is no finished library: that ends the run.
+// Given the run's `NewApplePhotosDeferredIndexes` (read from the template when the library is prepared:
+// `deferrableIndexes`), `remove` also drops the secondary indexes of the tables that take rows for
+// every photo, and one `NewApplePhotosIndexTask` per index builds it again at the end from the schema's
+// own statement: SQLite builds an index over a finished table in one sorted pass, far cheaper than
+// keeping some hundred of them up to date row by row. Kept all run: unique indexes (they refuse a
+// task's duplicate row) and every index whose first column a trigger names (a trigger may look rows up
+// by it). Each index is its own task, so that the savepoint around it journals that index's pages
+// alone. A library whose indexes could not be built again is no finished library: that ends the run.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,10 +30,20 @@
 
 namespace quor {
 
-// The indexes one export dropped and has still to build again: (name, statement as the schema
-// stores it), in schema order. Only the export's database thread touches it.
+// One index a run drops and builds again: its name and the statement the schema holds for it.
+struct NewApplePhotosDeferredIndex {
+    std::string name;
+    std::string sql;
+};
+
+// The indexes one export drops first and builds again last, in schema order. Only the export's
+// database thread touches it once the tasks run.
 struct NewApplePhotosDeferredIndexes {
-    std::vector<std::pair<std::string, std::string>> dropped;
+    std::vector<NewApplePhotosDeferredIndex> indexes;
+    bool dropped = false;
+    std::size_t built = 0;
+    // Whether the library has every index it had before the run.
+    bool allBuilt() const { return !dropped || built == indexes.size(); }
 };
 
 class NewApplePhotosDatabaseTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
@@ -76,17 +89,35 @@ public:
     static void registerTriggerFunctions(Database& db);
     // Whether all three can be called on the connection.
     static bool triggerFunctionsRegistered(Database& db);
+    // The secondary indexes of the per-photo tables that may wait for the end of a run, in schema order.
+    static std::vector<NewApplePhotosDeferredIndex> deferrableIndexes(Database& db);
 
     std::string description() const override { return "NewApplePhotosDatabaseTask"; }
 
     // `remove` throws CatalogCreatorError::failedToRunTask when the functions are missing (every
-    // trigger on assets would fail), then drops the indexes that may wait; `create` builds them again
-    // (RunEndingFailure when one cannot be) and raises the counters.
+    // trigger on assets would fail), then drops the indexes that may wait; `create` raises the
+    // counters.
     TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
 
 private:
     std::shared_ptr<NewApplePhotosDeferredIndexes> _indexes;
+};
+
+// Builds one dropped index again (nothing when the library has it: the drop was taken back); throws
+// RunEndingFailure when it cannot.
+class NewApplePhotosIndexTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
+public:
+    NewApplePhotosIndexTask(std::shared_ptr<NewApplePhotosDeferredIndexes> indexes, std::size_t position)
+        : _indexes(std::move(indexes)), _position(position) {}
+
+    std::string description() const override { return "NewApplePhotosIndexTask"; }
+    TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
+
+private:
+    std::shared_ptr<NewApplePhotosDeferredIndexes> _indexes;
+    std::size_t _position;
 };
 
 } // namespace quor
