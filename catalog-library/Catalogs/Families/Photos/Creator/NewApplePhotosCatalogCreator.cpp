@@ -169,7 +169,7 @@ void NewApplePhotosCatalogCreator::prepareCopies(const DestinationLayout& layout
     const fs::path& database = layout.databases.front().path;
     std::map<std::string, std::int64_t> pk;
     std::shared_ptr<GenericEntityGenerator> generator;
-    std::vector<std::pair<std::string, std::string>> indexes;
+    std::vector<NewApplePhotosDeferredIndex> indexes;
     DatabaseQueue queue(database);
     queue.inDatabase([&](Database& db) {
         pk = NewApplePhotosCatalogHelper::loadPK(db);
@@ -189,8 +189,7 @@ void NewApplePhotosCatalogCreator::prepareCopies(const DestinationLayout& layout
                                                         ".");
         }
         generator = seedGenerator(db);
-        for (auto& index : NewApplePhotosDatabaseTask::deferrableIndexes(db))
-            indexes.emplace_back(std::move(index.name), std::move(index.sql));
+        indexes = NewApplePhotosDatabaseTask::deferrableIndexes(db);
     });
     queue.close();
     _pk = std::move(pk);

@@ -35,7 +35,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace quor {
@@ -88,10 +87,8 @@ public:
     const std::map<std::string, std::int64_t>& pk() const { return _pk; }
     // The keyword rows the export's tasks look titles up in (NewApplePhotosTaskContext.h).
     const std::shared_ptr<NewApplePhotosKeywordRows>& keywordRows() const { return _keywordRows; }
-    // The template's indexes the export drops first and builds again last, as (name, statement).
-    const std::vector<std::pair<std::string, std::string>>& deferrableIndexes() const {
-        return _deferrableIndexes;
-    }
+    // The template's indexes the export drops first and builds again last.
+    const std::vector<NewApplePhotosDeferredIndex>& deferrableIndexes() const { return _deferrableIndexes; }
 
     // The machine's volumes as the export's run found them when it started (the mount table is read
     // once per run, not once per master); this machine's provider outside a run.
@@ -154,7 +151,7 @@ private:
     std::shared_ptr<GenericEntityGenerator> _entityGenerator;
     std::map<std::string, std::int64_t> _pk;
     std::shared_ptr<NewApplePhotosKeywordRows> _keywordRows;
-    std::vector<std::pair<std::string, std::string>> _deferrableIndexes;
+    std::vector<NewApplePhotosDeferredIndex> _deferrableIndexes;
     // Copies beside the library planned by this export: the destination of each master copied so
     // far, and every destination path taken.
     std::map<std::string, std::string> _copiedMasters;

@@ -14,6 +14,13 @@
 
 namespace quor {
 
+// One secondary index a run drops and builds again: its name and the statement the template's schema
+// holds for it.
+struct NewApplePhotosDeferredIndex {
+    std::string name;
+    std::string sql;
+};
+
 // The library generation a user may target; the writer itself adapts to the copied template
 // through its entity numbers and carries no generation.
 enum class NewApplePhotosLibraryVersion : int { v5 = 0, v6 = 1 };

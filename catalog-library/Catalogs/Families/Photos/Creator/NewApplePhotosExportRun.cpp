@@ -55,7 +55,7 @@ constexpr const char* kWriterFolderUuid = "__BrontavelCollectionSet__";
 struct PhotosExport : WriterExportRun<NewApplePhotosCatalogCreator> {
     GenericEntityGenerator& generator;
     std::unique_ptr<NewApplePhotosTaskContext> context;
-    // What the first core task drops and the last builds again.
+    // What the first core task drops and the index tasks build again.
     std::shared_ptr<NewApplePhotosDeferredIndexes> indexes =
         std::make_shared<NewApplePhotosDeferredIndexes>();
     // The source albums and projects filed so far, and their number.
@@ -64,8 +64,7 @@ struct PhotosExport : WriterExportRun<NewApplePhotosCatalogCreator> {
 
     PhotosExport(NewApplePhotosCatalogCreator& creator, CreatorRun& run)
         : WriterExportRun(creator, run), generator(*creator.entityGenerator()) {
-        for (const auto& [name, sql] : creator.deferrableIndexes())
-            indexes->indexes.push_back({name, sql});
+        indexes->indexes = creator.deferrableIndexes();
     }
 
     void
@@ -362,17 +361,16 @@ void runTasks(PhotosExport& run) {
         run.result.stateOfML() == CatalogCreatorMLUsageState::On, creator.photosOptions().embedMediaInLibrary,
         creator.pk(), creator.keywordRows());
     run.run.runTasks(creator, *run.context);
-    // A library without the indexes of its schema is no finished library either (a cancelled run's
-    // tasks stop before the last one: the run ends as cancelled).
-    if (!run.indexes->allBuilt()) {
-        creator.closeDatabases();
-        run.run.checkCancelled();
-        throw RunEndingFailure("The library's indexes were not built again");
-    }
     creator.closeDatabases();
     // A library whose last changes stayed in its -wal is no finished library on its own.
     if (const auto& failure = creator.closingFailure())
         throw RunEndingFailure(*failure);
+    // Nor is one without the indexes of its schema (a cancelled run's tasks stop before the last ones:
+    // the run ends as cancelled).
+    if (!run.indexes->allBuilt()) {
+        run.run.checkCancelled();
+        throw RunEndingFailure("The library's indexes were not built again");
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCreatorTypes.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 
 #include <array>
@@ -29,12 +30,6 @@
 #include <vector>
 
 namespace quor {
-
-// One index a run drops and builds again: its name and the statement the schema holds for it.
-struct NewApplePhotosDeferredIndex {
-    std::string name;
-    std::string sql;
-};
 
 // The indexes one export drops first and builds again last, in schema order. Only the export's
 // database thread touches it once the tasks run.
