@@ -3,6 +3,8 @@
 // Ours against a peer in pairs that take turns at going first, so that neither side is always the
 // one that finds the caches warm; the pair's time for Google Benchmark's manual clock is ours.
 
+#include "core/bench/support/TimedPair.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,15 +30,7 @@ template <class Peer, class Ours>
 bool runAlternatingPairs(benchmark::State& state, Peer&& peer, Ours&& ours, PairTimes& times) {
     bool peerFirst = true;
     for (auto _ : state) {
-        double peerSeconds = 0;
-        double ourSeconds = 0;
-        if (peerFirst) {
-            peerSeconds = peer();
-            ourSeconds = ours();
-        } else {
-            ourSeconds = ours();
-            peerSeconds = peer();
-        }
+        const auto [ourSeconds, peerSeconds] = timedPair(!peerFirst, ours, peer);
         peerFirst = !peerFirst;
         if (peerSeconds < 0 || ourSeconds < 0)
             return false;

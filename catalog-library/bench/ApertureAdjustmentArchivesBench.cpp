@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureImageAdjustmentData.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureImageAdjustmentStack.h"
 #include "core/bench/support/BenchTargets.h"
+#include "core/bench/support/TimedPair.h"
 #include "database/Database.h"
 #include "platform/PropertyList/PropertyList.h"
 
@@ -105,15 +106,7 @@ void BM_ApertureArchivesAgainstPlainParse(benchmark::State& state) {
     std::vector<double> ours, plain, ratios;
     bool oursFirst = true;
     for (auto _ : state) {
-        double mine = 0;
-        double theirs = 0;
-        if (oursFirst) {
-            mine = ourSide();
-            theirs = plainSide();
-        } else {
-            theirs = plainSide();
-            mine = ourSide();
-        }
+        const auto [mine, theirs] = bench::timedPair(oursFirst, ourSide, plainSide);
         oursFirst = !oursFirst;
         state.SetIterationTime(mine);
         ours.push_back(mine);

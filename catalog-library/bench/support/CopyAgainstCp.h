@@ -6,6 +6,8 @@
 // Made with `bothEndInSync`, each side's time also covers writing its copy out (`sync`): the copy is
 // then measured as a photographer's disk keeps it, and neither side leaves its writing to the other.
 
+#include "core/bench/support/TimedPair.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,15 +91,7 @@ public:
         std::vector<double> ratios;
         bool cpFirst = true;
         for (auto _ : state) {
-            double cp = 0;
-            double mine = 0;
-            if (cpFirst) {
-                cp = cpSide();
-                mine = ours();
-            } else {
-                mine = ours();
-                cp = cpSide();
-            }
+            const auto [mine, cp] = timedPair(!cpFirst, ours, [this] { return cpSide(); });
             cpFirst = !cpFirst;
             if (!failure.empty()) {
                 state.SkipWithError(failure.c_str());
