@@ -65,6 +65,16 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
+// What `digest` reads from a plain copy of the database and its log, made in a scratch folder.
+template <class Digest>
+std::string digestOfCopiedFiles(const fs::path& source, const Digest& digest) {
+    TestFolder scratch;
+    for (const auto& suffix : {"", "-wal"})
+        fs::copy_file(source.string() + suffix, scratch.path() / (std::string("c.db") + suffix));
+    Database copy(scratch.path() / "c.db");
+    return digest(copy);
+}
+
 // A reader of a made-up catalog kind: a single file, or a package holding "Catalog.sqlite".
 class TestReader : public GRDBDatabaseCatalogHelper, public virtual HasAlbums {
 public:
@@ -490,14 +500,7 @@ TEST(GRDBDatabaseCatalogHelperTests, ALargeLiveCatalogIsCopiedWhole) {
                       {}, [&](const Row& row) { all += row.get<std::string>(0); });
         return all;
     };
-    std::string expected;
-    {
-        TestFolder scratch;
-        for (const auto& suffix : {"", "-wal"})
-            fs::copy_file(source.string() + suffix, scratch.path() / (std::string("c.db") + suffix));
-        Database copy(scratch.path() / "c.db");
-        expected = digest(copy);
-    }
+    const std::string expected = digestOfCopiedFiles(source, digest);
     const auto before = folderState(folder.path());
     auto reader = makeReader(source);
     ASSERT_TRUE(reader->Load());
@@ -543,14 +546,7 @@ TEST(GRDBDatabaseCatalogHelperTests, OnlyThePartOfALogItsOpeningReplaysIsCopied)
                       [&](const Row& row) { all += row.get<std::string>(0) + "\n"; });
         return all;
     };
-    std::string expected;
-    {
-        TestFolder scratch;
-        for (const auto& suffix : {"", "-wal"})
-            fs::copy_file(source.string() + suffix, scratch.path() / (std::string("c.db") + suffix));
-        Database whole(scratch.path() / "c.db");
-        expected = digest(whole);
-    }
+    const std::string expected = digestOfCopiedFiles(source, digest);
     ASSERT_NE(expected.find("4:logged"), std::string::npos);
     ASSERT_NE(expected.find("2:logged"), std::string::npos);
 
