@@ -7,7 +7,7 @@
 // load or of the display server's state meets both sides of a pair alike; the counters are the
 // medians of each side and the least, median and greatest ratio of the pairs.
 
-#include "app/bench/AlternatingPairs.h"
+#include "core/bench/support/AlternatingPairs.h"
 #include "core/bench/support/BenchTargets.h"
 #include "platform/Process/Process.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"

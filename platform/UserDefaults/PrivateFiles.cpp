@@ -1,5 +1,7 @@
 #include "platform/UserDefaults/PrivateFiles.h"
 
+#include "core/Base/DurableWrite.h"
+
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -40,29 +42,6 @@ std::optional<fs::path> homeFolderOfUser() {
 
 std::string errnoText(int error) {
     return std::strerror(error);
-}
-
-// Writes all of `bytes` to `fd`, retrying short writes and interruptions.
-bool writeAll(int fd, std::string_view bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -121,10 +100,14 @@ std::optional<std::string> replaceFileAtomically(const fs::path& path, std::stri
     };
     if (::fchmod(fd, 0600) != 0)
         return fail("cannot restrict");
-    if (!writeAll(fd, bytes))
+    if (const auto error = durable::writeAll(fd, bytes)) {
+        errno = error.value();
         return fail("cannot write");
-    if (::fsync(fd) != 0)
+    }
+    if (const auto error = durable::syncFile(fd)) {
+        errno = error.value();
         return fail("cannot flush");
+    }
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
@@ -137,7 +120,9 @@ std::optional<std::string> replaceFileAtomically(const fs::path& path, std::stri
         ::unlink(temporary.c_str());
         return fmt::format("cannot rename {} to {}: {}", temporary.string(), path.string(), errnoText(error));
     }
-    syncFolder(folder);
+    // The rename stands once the folder's entries are on the disk; a folder that cannot be flushed
+    // keeps the file all the same.
+    durable::syncFolder(folder);
     return std::nullopt;
 }
 

@@ -74,13 +74,14 @@ PathFacts examine(const std::string& path) {
     if (::access(path.c_str(), R_OK) != 0)
         throw CatalogError::insufficientFilePrivileges();
     // What a conversion that did not end well left: it may look whole and be empty or half written.
-    if (const auto marked = unfinished_output::markedFolderOf(path))
+    if (const auto unfinished = unfinished_output::unfinishedPlaceOf(path))
         throw CatalogError::cannotLoad(formatLocalized(
-            localized("CatalogHelperFactory.UnfinishedOutput",
-                      "Error when the catalog lies in the output of a conversion that did not end well",
-                      "%@ holds the unfinished output of a conversion that did not end well. Convert into "
-                      "this folder again to replace it."),
-            marked->string()));
+            localized(
+                "CatalogHelperFactory.UnfinishedOutput",
+                "Error when the catalog is, or lies in, what a conversion that did not end well left",
+                "%@ is what a conversion that did not finish left, and is not read. Remove it to be rid "
+                "of it; a new conversion writes into a new folder and leaves this one as it is."),
+            unfinished->string()));
     PathFacts facts;
     facts.isDirectory = fs::is_directory(status);
     facts.isPackage = isFilePackage(path);

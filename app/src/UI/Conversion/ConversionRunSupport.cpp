@@ -1,5 +1,7 @@
 #include "app/src/UI/Conversion/ConversionRunSupport.h"
+
 #include "app/src/Support/TextFormat.h"
+#include "core/Base/DurableWrite.h"
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -701,19 +703,12 @@ std::optional<std::string> writeFileInFolder(const std::filesystem::path& folder
         ::openat(dir.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.fd < 0)
         return errnoText(name);
-    std::size_t written = 0;
-    while (written < contents.size()) {
-        const ssize_t n = ::write(file.fd, contents.data() + written, contents.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const std::string error = errnoText(name);
-            ::unlinkat(dir.fd, temporary.c_str(), 0);
-            return error;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(file.fd) != 0 || ::renameat(dir.fd, temporary.c_str(), dir.fd, name.c_str()) != 0) {
+    auto failure = durable::writeAll(file.fd, contents);
+    if (!failure)
+        failure = durable::syncFile(file.fd);
+    if (failure)
+        errno = failure.value();
+    if (failure || ::renameat(dir.fd, temporary.c_str(), dir.fd, name.c_str()) != 0) {
         const std::string error = errnoText(name);
         ::unlinkat(dir.fd, temporary.c_str(), 0);
         return error;

@@ -25,6 +25,8 @@
 
 namespace quor {
 
+class DestinationClaim;
+
 // Throws FileTaskError with `reason` when `folder` (links resolved as far as it exists) does not lie
 // inside `root`.
 void checkConfinedFolder(const std::filesystem::path& folder, const std::filesystem::path& root,
@@ -40,6 +42,9 @@ public:
     std::optional<std::filesystem::path> confinedTo;
     // The run's destination, shared by its tasks (it stands for `confinedTo` when set).
     std::shared_ptr<ConfinedDestination> destination;
+    // The run's claim, for a folder that is one of the run's places (an output folder made when the
+    // first file is copied into it): the folder is then listed as the run's before it is made.
+    std::shared_ptr<DestinationClaim> claim;
 
     std::string description() const override { return "FileManagerCreateFolderTask"; }
     std::string debugDescription() const override { return "FileManagerCreateFolderTask for path: " + path; }
@@ -112,6 +117,10 @@ public:
     // The run's destination: its root is resolved and each folder opened once for all the run's
     // copies, and it records the copies made. Stands for `confinedTo` when set.
     std::shared_ptr<ConfinedDestination> destination;
+    // With a confined destination: the copy is written under a temporary name of the run (hidden,
+    // "<name>.<tag>-<n>.partial") and given its name only when whole, so that a run killed in the middle
+    // of a copy never leaves a cut file under a name that looks finished.
+    std::optional<std::string> temporaryTag;
 
     std::string description() const override { return "FileKitCopyItemTask"; }
     std::string debugDescription() const override;

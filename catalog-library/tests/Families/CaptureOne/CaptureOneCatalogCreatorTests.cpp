@@ -210,13 +210,13 @@ TEST_P(CaptureOnePreparation, laysOutTheDestinationAndContinuesTheTemplatesIdent
     databases.main->inDatabase(
         [](Database& db) { db.execute("INSERT INTO ZKEYWORD (Z_PK, Z_ENT) VALUES (1, 27)"); });
     creator.closeDatabases();
-    const std::set<std::string> expected{"Trip",
-                                         "Trip/.brontavel-unfinished",
-                                         "Trip/Trip.cocatalog",
-                                         "Trip/Trip.cocatalog/Trip.cocatalogdb",
-                                         part.MASTER_FOLDER_NAME,
-                                         part.VIDEO_FOLDER_NAME,
-                                         part.PREVIEW_FOLDER_NAME};
+    const std::set<std::string> expected{
+        "Trip", "Trip/.brontavel-unfinished", "Trip/Trip.cocatalog", "Trip/Trip.cocatalog/Trip.cocatalogdb",
+        part.MASTER_FOLDER_NAME, part.VIDEO_FOLDER_NAME, part.PREVIEW_FOLDER_NAME,
+        // The output folders made beside the catalog carry the run's
+        // stamp until it ends well.
+        part.MASTER_FOLDER_NAME + "/.brontavel-run", part.VIDEO_FOLDER_NAME + "/.brontavel-run",
+        part.PREVIEW_FOLDER_NAME + "/.brontavel-run"};
     EXPECT_EQ(tree(out()), expected);
     Database db(*creator.databaseURL());
     EXPECT_EQ(db.fetchValue<std::string>("PRAGMA journal_mode"), "delete");

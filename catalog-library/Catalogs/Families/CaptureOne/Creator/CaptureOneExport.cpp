@@ -555,11 +555,7 @@ void fileDocument(ExportRun& run) {
 }
 
 void runTasks(ExportRun& run) {
-    run.run.runTasks(run.creator, *run.context);
-    run.creator.closeDatabases();
-    // A catalog whose last changes stayed in its -wal is no finished catalog on its own.
-    if (const auto& failure = run.creator.closingFailure())
-        throw RunEndingFailure(*failure);
+    run.creator.runTasksAndClose(run.run, *run.context);
     // The people became keywords; their faces have no place in the catalog. The closing notes say
     // so, and the count reconciles with them lost rather than as a mismatch.
     const auto& faces = run.result.facesCount();

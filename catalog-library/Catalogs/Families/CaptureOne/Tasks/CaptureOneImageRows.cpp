@@ -93,16 +93,14 @@ std::optional<std::string> colorSpaceName(const MetaContainer* container) {
 // The latest capture date among the master's versions when the reader lists them, in local seconds;
 // the master's own otherwise.
 std::optional<double> exposureDate(const MasterDefinition& master, ConversionCoordinator& coordinator) {
-    if (auto* withVersions = dynamic_cast<HasVersions*>(coordinator.reader().get())) {
-        if (const auto versions = withVersions->versions(master)) {
-            std::optional<double> latest;
-            for (const auto& version : *versions)
-                if (version)
-                    if (const auto date = version->captureDate())
-                        latest = std::max(latest.value_or(-std::numeric_limits<double>::infinity()),
-                                          localSeconds(*date));
-            return latest;
-        }
+    if (const auto versions = coordinator.source().versionsOf(master)) {
+        std::optional<double> latest;
+        for (const auto& version : *versions)
+            if (version)
+                if (const auto date = version->captureDate())
+                    latest = std::max(latest.value_or(-std::numeric_limits<double>::infinity()),
+                                      localSeconds(*date));
+        return latest;
     }
     const auto date = master.captureDate();
     return date ? std::optional<double>(localSeconds(*date)) : std::nullopt;

@@ -210,7 +210,9 @@ RootFolder masterRootFolder(ExportRun& run) {
     if (rootEntity) {
         folders.helper.emplace(*rootEntity, masterFolder, creator.entityGenerator(),
                                run.options.folderLayout);
-        run.file(FileManagerCreateFolderTask(masterFolder.string(), masterFolder.parent_path()));
+        FileManagerCreateFolderTask create(masterFolder.string(), masterFolder.parent_path());
+        create.claim = creator.destinationClaim();
+        run.file(std::move(create));
         folders.root = rootLibraryFolder(run, *rootEntity, "LibraryFolderForRootMasterFolder");
     }
     return folders;
@@ -517,7 +519,9 @@ RootFolder videoRootFolder(ExportRun& run) {
     RootFolder folders;
     auto [rootEntity, rootIsNew] = creator.getOrCreateRootFolderEntity(
         videoFolder.string(), run.options, true, run.options.copyReferencedMasterFiles);
-    run.file(FileManagerCreateFolderTask(videoFolder.string(), videoFolder.parent_path()));
+    FileManagerCreateFolderTask create(videoFolder.string(), videoFolder.parent_path());
+    create.claim = creator.destinationClaim();
+    run.file(std::move(create));
     if (rootEntity && rootIsNew)
         run.file(LRDeclareRootFolderTask(rootEntity->id_local, rootEntity->uuid, videoFolder.string(),
                                          onCatalogVolume(run, videoFolder)));
