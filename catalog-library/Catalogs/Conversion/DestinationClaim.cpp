@@ -768,9 +768,13 @@ void DestinationClaim::finish() {
     for (auto it = _own.rbegin(); it != _own.rend(); ++it) {
         if (it->kind != PlaceKind::folder || it->path == _folder)
             continue;
+        errno = 0;
         FileDescriptor folder = walkTo(anchorOf(it->path));
+        // A folder that is gone since holds no stamp.
+        if (!folder.isOpen() && (errno == ENOENT || errno == 0))
+            continue;
         if (!folder.isOpen())
-            throw cannotWriteError(it->path, systemText(errno ? errno : ENOENT));
+            throw cannotWriteError(it->path, systemText(errno));
         if (::unlinkat(folder.get(), stampFileName().c_str(), 0) != 0 && errno != ENOENT)
             throw cannotWriteError(it->path / stampFileName(), systemText(errno));
         if (auto why = durable::syncFolder(folder.get()))
