@@ -9,6 +9,7 @@
 #include "app/src/UI/Conversion/FinishedSummary.h"
 #include "app/src/UI/Conversion/RunReport.h"
 #include "app/tests/support/AppTestSupport.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
@@ -613,14 +614,17 @@ TEST(FinishedSummaryTest, CountsWrittenComeFirstThenWhatWasLost) {
     some.setActualCount(1, CatalogObjectType::master);
     some.setActualCount(2, CatalogObjectType::version);
     some.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                  CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "a.jpg"));
+                  CatalogObjectProxy::named(CatalogObjectProxy::Kind::videoMaster, "b.mov"));
     const FinishedSummary part = composeFinishedSummary(some);
     EXPECT_EQ(part.written, "1 photo, 2 versions and 0 albums written");
     EXPECT_EQ(part.losses,
+    master_file_fate::noteKeptAsOfflineReference(
+        some, CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "a.jpg"), "/Volumes/Spare/a.jpg");
+    // A missing file no writer kept as a reference is an issue, not a reference.
               (std::vector<std::string>{"3 of 4 photos not written", "4 of 6 versions not written",
                                         "1 of 1 album not written",
                                         "1 file not found: kept as a reference to where the source has it",
-                                        "1 issue recorded: see the list below and the report"}));
+                                        "2 issues recorded: see the list below and the report"}));
 }
 
 // Only a run that went to its end and wrote photos or videos makes the browser call its source
