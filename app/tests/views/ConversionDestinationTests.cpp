@@ -556,8 +556,8 @@ TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert
         return screen->model().idleState.value() == ConversionState::finished &&
                screen->runController().runsInFlight() == 0;
     })) << int(screen->model().idleState.value());
-    // The catalog's folders lie on a Mac's start-up disk, which is offline here.
-    EXPECT_EQ(alertText, "Missing Volumes");
+    // The catalog's folders lie on a Mac's start-up disk, which is not here.
+    EXPECT_EQ(alertText, "Some masters are not on this computer");
     EXPECT_EQ(screen->mainPercentProgressLabel()->text(), "100%");
     // The masters are missing: their status warns. The report opens; a folder tree has no catalog.
     EXPECT_EQ(screen->statusImages()[0]->property("imageName").toString(), "CatalogWarning");

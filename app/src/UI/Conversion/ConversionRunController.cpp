@@ -9,7 +9,6 @@
 #include "app/src/UI/Conversion/FinishedSummary.h"
 #include "app/src/UI/Conversion/RunReport.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
-#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
@@ -170,12 +169,9 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
     input.catalogTypeDestination = run->destination;
     if (auto options = ConversionModel::shared().conversionOptions(run->destination)) {
         if (auto creatorOptions = options->makeCatalogCreatorOptions()) {
-            input.copyReferencedMasterFiles = creatorOptions->copyReferencedMasterFiles;
             input.previewImportType = creatorOptions->previewImportType;
-            const auto* photos = creatorOptions->familyOptions<NewApplePhotosCatalogCreatorOptions>();
-            input.offlineMasters =
-                offlineMastersOutcome(run->destination, creatorOptions->copyReferencedMasterFiles,
-                                      photos && photos->embedMediaInLibrary);
+            // What becomes of each master is said from the options the writer decides from.
+            input.creatorOptions = std::move(creatorOptions);
         }
     }
     if (auto constraints = CatalogCreatorConstraintsHelper::shared().constraints(run->destination))
@@ -197,10 +193,7 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
                            reader->getCatalogName());
         }
         if (loaded) {
-            // The folders that cannot be reached matter wherever their masters would be copied.
-            input.facts =
-                gatherPreflightFacts(*reader, input.copyReferencedMasterFiles.value_or(false) ||
-                                                  input.offlineMasters == OfflineMastersOutcome::notCopied);
+            input.facts = gatherPreflightFacts(*reader);
             input.facts.destinationDataLoadingError =
                 destinationDataLoadingError(input.catalogTypeDestination);
         }

@@ -1,6 +1,7 @@
 #include "app/src/UI/Conversion/FinishedSummary.h"
 
 #include "app/src/Support/TextFormat.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "core/Localization/Localized.h"
 
 namespace quor {
@@ -62,10 +63,10 @@ FinishedSummary composeFinishedSummary(const CatalogCreatorResult& result) {
                                                     "parameter that is the list of what was written",
                                                     "%@ written"),
                                           {joinedList(written)});
-    // A writer that cannot copy a master it was to copy refers to it where the source keeps it and
-    // files it as a missing file: the photo is written, its file is not in the destination.
-    const auto offline = static_cast<std::int64_t>(result.issueCount(
-        CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile()));
+    // A master or video whose file cannot be read is written as a reference to where the source
+    // keeps it, with its one row in the report: the photo is written, its file is not in the
+    // destination.
+    const std::int64_t offline = master_file_fate::keptAsOfflineReferenceCount(result);
     if (offline > 0)
         summary.losses.push_back(
             countedText("FinishedSummary.OfflineReferences", offline,

@@ -4,6 +4,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneExport.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneEntities.h"
@@ -483,8 +484,8 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
     addFile("m-jpeg", in / "IMG_0002.JPG");
     reader->_versions.push_back(std::make_shared<SourceVersion>("m-jpeg-copy", "m-jpeg")); // a virtual copy
     addFile("m-pdf", in / "Doc.pdf", "PDF");
-    // Referenced and gone: from a disk that is here (missing, reported) and from one that is not
-    // (referenced where it was).
+    // Referenced and gone, from a disk that is here and from one that is not: each kept as a
+    // reference where it was, reported once.
     addFile("m-gone", in / "gone" / "lost.JPG", "JPG", false)->reference = true;
     addFile("m-offline", "/Volumes/NoSuchDisk-i71/Pictures/away.JPG", "JPG", false)->reference = true;
     // One name twice, and names that are no file name of the destination.
@@ -527,7 +528,7 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
     // The fake masters' formats ("JPG", "PDF") are no kinds the writer knows: it stores them as "unset",
     // which our reader's summary does not count, so the summary holds the raw master only.
     EXPECT_EQ(captureOneWrittenCatalogConformance(database().parent_path()),
-              std::vector<std::string>{"[summary] masters: counts 1, the reader lists 7"});
+              std::vector<std::string>{"[summary] masters: counts 1, the reader lists 8"});
     // Nothing beside the source and the destination folder, and the source as it was.
     std::set<std::string> top_level;
     for (const auto& entry : fs::directory_iterator(folder.path()))
@@ -545,8 +546,9 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
     for (const auto& [subCategory, objects] : *gone)
         if (subCategory.kind() == CatalogCreatorIssueSubCategory::Kind::missingDataInDestination)
             missing += objects.size();
-    // The file gone from a disk that is here, and the name holding a line break.
-    EXPECT_EQ(missing, 2u);
+    // The name holding a line break; the two files that are gone are kept as references.
+    EXPECT_EQ(missing, 1u);
+    EXPECT_EQ(master_file_fate::keptAsOfflineReferenceCount(*run.result), 2);
 
     // Our reader reads back what the result counts.
     auto readBack = CatalogHelperFactory::getCatalogHelper(database().parent_path().string(), {});
@@ -561,8 +563,8 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
               run.result->versionCount().actual);
     EXPECT_EQ(static_cast<std::int64_t>(videos->videos(CancellationRef()).size()),
               run.result->videoCount().actual);
-    EXPECT_EQ(run.result->masterCount().actual, 7);
-    EXPECT_EQ(run.result->versionCount().actual, 8);
+    EXPECT_EQ(run.result->masterCount().actual, 8);
+    EXPECT_EQ(run.result->versionCount().actual, 9);
     EXPECT_EQ(run.result->videoCount().actual, 1);
     const auto albums = [&] {
         std::map<std::string, std::size_t> sizes;
@@ -573,7 +575,7 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
     ASSERT_TRUE(albums.count("In the folder"));
     EXPECT_EQ(albums.at("In the folder"), 3u);
     ASSERT_TRUE(albums.count("Top"));
-    EXPECT_EQ(albums.at("Top"), 2u);
+    EXPECT_EQ(albums.at("Top"), 3u);
     // "Dog" and "dog" stay two keywords, each on its own versions.
     EXPECT_EQ(column("SELECT ZNAME FROM ZKEYWORD WHERE lower(ZNAME) = 'dog' ORDER BY ZNAME"),
               (std::vector<std::string>{"Dog", "dog"}));

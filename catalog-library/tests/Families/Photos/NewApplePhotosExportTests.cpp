@@ -352,9 +352,13 @@ TEST_F(NewApplePhotosExport, RefusedMastersAreIssuesAndOthersGoOn) {
     reader->_versions.push_back(std::make_shared<FakeVersion>("orphan-v", "orphan", false));
     const auto run = exportLibrary();
     ASSERT_TRUE(run.completed) << run.error;
-    EXPECT_EQ(count("SELECT count(*) FROM ZASSET"), 1);
+    // The master whose file is missing is no refusal: it is kept as a reference to its path.
+    EXPECT_EQ(count("SELECT count(*) FROM ZASSET"), 2);
     const auto text = run.result->csvReport();
-    EXPECT_NE(text.find("gone.jpg"), std::string::npos) << text;
+    EXPECT_NE(text.find("Not copied: the file is not at " + (folder.path() / "in" / "gone.jpg").string() +
+                        "; kept as a reference"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("PDF"), std::string::npos) << text;
     EXPECT_NE(text.find("orphan.jpg"), std::string::npos) << text;
 }

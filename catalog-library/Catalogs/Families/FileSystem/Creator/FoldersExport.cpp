@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Conversion/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
@@ -424,7 +425,10 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         const auto& master = masters[i];
         if (!master)
             continue;
-        const bool toCopy = !master->fileIsReference() || copyReferenced;
+        // The one decision every writer and the pre-flight alert take (master_file_fate): a
+        // referenced file is left out when copying is off, a file that is not here is not copied.
+        const bool toCopy =
+            master_file_fate::of(_options, master->fileIsReference(), true) != MasterFileFate::leftOut;
         {
             CatalogCreationState state;
             const double fraction =
@@ -456,7 +460,8 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         // The catalog's path as this machine opens it: a Mac volume path is looked for on the volume's
         // mount point here, as every writer does.
         const fs::path localPath = PathMapping(volumes).resolve(*masterPath);
-        if (!fileIsPresent(localPath)) {
+        if (master_file_fate::of(_options, master->fileIsReference(), fileIsPresent(localPath)) ==
+            MasterFileFate::notCopied) {
             noteLoss(*result, CatalogObjectType::master, missingFileNotCopiedText(localPath),
                      Proxy::named(Proxy::Kind::master, master->defaultDescription()));
             result->addLosses(CatalogObjectType::version, versionCount);
@@ -572,7 +577,8 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             const auto& video = videos[i];
             if (!video)
                 continue;
-            const bool toCopy = !video->fileIsReference() || copyReferenced;
+            const bool toCopy =
+                master_file_fate::of(_options, video->fileIsReference(), true) != MasterFileFate::leftOut;
             CatalogCreationState state;
             state.videoProgress = static_cast<double>(i) / static_cast<double>(videoTotal);
             publish(state);
@@ -595,7 +601,8 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                 continue;
             }
             const fs::path localVideoPath = PathMapping(volumes).resolve(*videoPath);
-            if (!fileIsPresent(localVideoPath)) {
+            if (master_file_fate::of(_options, video->fileIsReference(), fileIsPresent(localVideoPath)) ==
+                MasterFileFate::notCopied) {
                 noteLoss(*result, CatalogObjectType::videoMaster, missingFileNotCopiedText(localVideoPath),
                          Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())));
                 result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);

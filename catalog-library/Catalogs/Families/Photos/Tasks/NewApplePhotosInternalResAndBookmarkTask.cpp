@@ -140,11 +140,18 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
         const auto* video = dynamic_cast<const VideoMasterDefinition*>(catalogObject.get());
         if (!video)
             return std::nullopt;
-        const auto size = video->fileSize() ? video->fileSize() : fileSizeOnDisk(video->videoPath());
-        if (!size)
+        // A video kept where it lies whose file is not here is written as a master is: its resource
+        // not available, with no length.
+        const auto onDisk = fileSizeOnDisk(video->videoPath());
+        const auto destination = generator.entity(video->uuid(), "destinations");
+        const bool missingReference = !onDisk && shouldCreateBookMark && video->videoPath() && destination &&
+                                      destination->data == *video->videoPath();
+        const auto size = missingReference ? std::nullopt : video->fileSize() ? video->fileSize() : onDisk;
+        if (!size && !missingReference)
             return std::nullopt;
         inputs.uuid = video->uuid();
         inputs.fileSize = size;
+        inputs.fileIsMissing = missingReference;
         inputs.fileWidth = wholeNumber(video->fileWidth());
         inputs.fileHeight = wholeNumber(video->fileHeight());
         const auto turn = video->rotation90();
