@@ -526,9 +526,8 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
     ASSERT_TRUE(run.completed) << run.error;
     EXPECT_EQ(captureOneCatalogInvariantViolations(database()), std::vector<std::string>{});
     // The fake masters' formats ("JPG", "PDF") are no kinds the writer knows: it stores them as "unset",
-    // which our reader's summary does not count, so the summary holds the raw master only.
-    EXPECT_EQ(captureOneWrittenCatalogConformance(database().parent_path()),
-              std::vector<std::string>{"[summary] masters: counts 1, the reader lists 8"});
+    // which our reader's summary counts as other masters, beside the raw master.
+    EXPECT_EQ(captureOneWrittenCatalogConformance(database().parent_path()), std::vector<std::string>{});
     // Nothing beside the source and the destination folder, and the source as it was.
     std::set<std::string> top_level;
     for (const auto& entry : fs::directory_iterator(folder.path()))
