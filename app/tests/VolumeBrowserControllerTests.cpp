@@ -6,6 +6,7 @@
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Localization/Localized.h"
 
@@ -198,6 +199,22 @@ struct BrowserController : ::testing::Test {
             controller->waitForSummaries();
         }
         executor->drain();
+    }
+    // The catalog library's own reader factory for the path (its refusals as it words them).
+    void readByTheFactory(const fs::path& path) {
+        readers.byPath[path.string()] = [path] {
+            return CatalogHelperFactory::getCatalogHelper(path.string(), CatalogHelperConfiguration());
+        };
+    }
+    // Runs a deep scan of the volume to its end.
+    bool deepScan(const CatalogVolume& scanned) {
+        controller->scanVolume(scanned);
+        const bool ended = executor->runUntil([&] {
+            controller->waitForMerges();
+            return !controller->deepScanInProgress.value();
+        });
+        settle();
+        return ended;
     }
     std::vector<std::string> listed() const {
         std::vector<std::string> names;
@@ -824,4 +841,70 @@ TEST_F(BrowserController, aDeepScanOfTheRootVolumeWalksTheHomeFolderIntoTheList)
                                         "Takeout:" + catalog_type::description(CatalogType::GooglePhotos)}));
     EXPECT_FALSE(controller->spotlightScanInProgress.value());
     EXPECT_EQ(view.page, BrowserPage::catalogList);
+}
+
+// The catalog library refuses an iPhoto library and anything inside it with its reason: chosen as the
+// library, as its Info.plist, as a folder of it (which would otherwise be taken for a plain folder) or
+// a file deeper down, the alert says why and names the library.
+TEST_F(BrowserController, anIPhotoLibraryIsRefusedWithTheCatalogLibrarysReasonFromInsideToo) {
+    const fs::path library = folder.path() / "Pictures" / "Old.photolibrary";
+    fs::create_directories(library / "Database" / "apdb");
+    write(library / "Info.plist", "<plist/>");
+    write(library / "Database" / "apdb" / "Library.apdb", "x");
+    for (const fs::path& chosen : {library, library / "Info.plist", library / "Database",
+                                   library / "Database" / "apdb" / "Library.apdb"}) {
+        SCOPED_TRACE(chosen.string());
+        readByTheFactory(chosen);
+        alerts->shown.clear();
+        EXPECT_FALSE(controller->openCatalogFrom(chosen, true));
+        ASSERT_EQ(alerts->shown.size(), 1u);
+        EXPECT_EQ(alerts->shown[0].messageText, localized("VolumeBrowser.Alert.NotASupportedCatalog.Title"));
+        EXPECT_NE(alerts->shown[0].informativeText.find(library.string() + " is an iPhoto library"),
+                  std::string::npos)
+            << alerts->shown[0].informativeText;
+    }
+    EXPECT_TRUE(handOffs.empty());
+}
+
+// The deep scan lists an iPhoto library as refused (kind Unknown), without entering it, beside the
+// takeout and the catalogs; its row carries the catalog library's reason and no summary is read. The
+// legacy-layout Photos library is told apart by its version file, as the search does.
+TEST_F(BrowserController, aDeepScanListsARefusedLibraryWithItsReasonAndDoesNotEnterIt) {
+    ScopedEnvironment home("HOME", folder.path().string());
+    const fs::path library = folder.path() / "Pictures" / "Old.photolibrary";
+    fs::create_directories(library / "Masters");
+    write(library / "Info.plist", "<plist/>");
+    write(library / "Masters" / "Inside.lrcat", "x");
+    write(folder.path() / "Pictures" / "Found.lrcat", "x");
+    const CatalogVolume root = CatalogVolume::rootVolume();
+    for (const fs::path& path : {library, folder.path() / "Pictures" / "Found.lrcat"})
+        existing.insert(path.string());
+    readByTheFactory(library);
+
+    controller->volumeSelected(root);
+    settle();
+    ASSERT_TRUE(deepScan(root));
+    std::vector<std::string> found;
+    const auto content = controller->volumeContent(root.volumeUUID());
+    ASSERT_TRUE(content);
+    for (const auto& entry : content->arrayControllerCache)
+        found.push_back(entry.catalogLocation.name + ":" +
+                        std::string(catalog_type::untranslatedDescription(entry.catalogLocation.type)));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"Found.lrcat:Lightroom", "Old.photolibrary:Unknown.Catalog"}));
+
+    // Listed with every format, not under one.
+    const auto rows = controller->browserTableViewData();
+    const auto refused = std::find_if(
+        rows.begin(), rows.end(), [](const CatalogLocation& at) { return at.type == CatalogType::Unknown; });
+    ASSERT_NE(refused, rows.end());
+    const auto row = controller->rowConfiguration(static_cast<int>(refused - rows.begin()));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->refusal);
+    EXPECT_NE(row->refusal->find(library.string() + " is an iPhoto library"), std::string::npos)
+        << *row->refusal;
+    EXPECT_FALSE(row->converted);
+    view.format = 2; // Lightroom catalogs only
+    controller->applyFilters(std::nullopt);
+    EXPECT_EQ(controller->browserTableViewData().size(), 1u);
 }

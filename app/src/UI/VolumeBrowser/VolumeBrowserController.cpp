@@ -631,7 +631,8 @@ std::vector<ProjectStatus> VolumeBrowserController::selectedProjectStatuses() co
 }
 
 void VolumeBrowserController::applyFilters(const std::optional<CatalogVolume>& volume) {
-    _currentFilter = FilterStruct{selectedFormatTypes(), selectedProjectStatuses(), _view->searchText()};
+    _currentFilter = FilterStruct{selectedFormatTypes(), selectedProjectStatuses(), _view->searchText(),
+                                  _view->formatFilterIndex() == 0};
     const auto queryKinds = _currentFilter->catalogType;
     std::optional<std::vector<OrderedCatalogLocation>> list;
     {
@@ -682,6 +683,8 @@ VolumeBrowserController::filteredCatalogLocations(const std::vector<OrderedCatal
     };
     for (CatalogType type : _currentFilter->catalogType)
         kinds[kindIndex(type)] = true;
+    // A refused library is of no format: it is listed with every format.
+    kinds[kindIndex(CatalogType::Unknown)] = _currentFilter->everyFormat;
     const std::set<ProjectStatus> statuses(_currentFilter->projectStatus.begin(),
                                            _currentFilter->projectStatus.end());
     const std::string search = lowerCased(_currentFilter->searchByName);
@@ -930,6 +933,14 @@ std::optional<CatalogRowConfiguration> VolumeBrowserController::rowConfiguration
     if (!signature)
         return std::nullopt;
     CatalogRowConfiguration configuration{location};
+    if (location.type == CatalogType::Unknown) {
+        // Listed only as refused (a library the catalog library does not read): no summary to read.
+        configuration.refusal = refusalReason(*location.url)
+                                    .value_or(localized("VolumeBrowser.Alert.NotASupportedCatalog.Message",
+                                                        "Alert message when the selected catalog is not a "
+                                                        "supported catalog type."));
+        return configuration;
+    }
     const auto analytics = _services.catalogAnalytics ? _services.catalogAnalytics(*signature) : std::nullopt;
     if (analytics) {
         configuration.converted = true;
@@ -1094,7 +1105,39 @@ std::optional<std::string> VolumeBrowserController::refusalReason(const fs::path
     return std::nullopt;
 }
 
+bool VolumeBrowserController::refuseToOpen(const fs::path& url) {
+    // A library the catalog library recognises but does not read says why.
+    if (const auto reason = refusalReason(url); reason && _services.alerts) {
+        AlertRequest request;
+        request.messageText =
+            localized("VolumeBrowser.Alert.NotASupportedCatalog.Title",
+                      "Alert title when the selected catalog is not a supported catalog type.");
+        request.informativeText = *reason;
+        request.style = AlertStyle::warning;
+        _services.alerts->runModal(request);
+        return false;
+    }
+    alert("VolumeBrowser.Alert.NotASupportedCatalog.Title",
+          "Alert title when the selected catalog is not a supported catalog type.",
+          "VolumeBrowser.Alert.NotASupportedCatalog.Message",
+          "Alert message when the selected catalog is not a supported catalog type.");
+    return false;
+}
+
 bool VolumeBrowserController::openCatalogFrom(const fs::path& chosen, bool comingFromDrop) {
+    const fs::path parent = chosen.parent_path();
+    _lastOpenCatalogDirectories[keyURL().string()] = parent;
+    if (_services.defaults)
+        _services.defaults->set(defaults_keys::lastOpenedCatalogDirectory, std::optional<fs::path>(parent));
+
+    // A library no reader reads, or anything inside it, is refused with its reason, whatever its own
+    // name or folders would otherwise make of it.
+    if (CatalogHelperFactory::unreadableLibraryOf(chosen)) {
+        QUOR_LOG_ERROR(_services.logger, "Tried to open a library that is not read: '{}'",
+                       escapeControlCharacters(chosen.filename().string()));
+        return refuseToOpen(chosen);
+    }
+
     // A folder holding an unpacked takeout opens as that takeout.
     fs::path url = chosen;
     {
@@ -1103,31 +1146,12 @@ bool VolumeBrowserController::openCatalogFrom(const fs::path& chosen, bool comin
             if (auto takeout = takeoutFolderToOpen(chosen))
                 url = *takeout;
     }
-    const fs::path parent = chosen.parent_path();
-    _lastOpenCatalogDirectories[keyURL().string()] = parent;
-    if (_services.defaults)
-        _services.defaults->set(defaults_keys::lastOpenedCatalogDirectory, std::optional<fs::path>(parent));
 
     const auto screenKind = getCatalogType(url);
     if (!screenKind) {
         QUOR_LOG_ERROR(_services.logger, "Tried to open a catalog of unknown type for file named '{}'",
                        escapeControlCharacters(url.filename().string()));
-        // A library the catalog library recognises but does not read says why.
-        if (const auto reason = refusalReason(url); reason && _services.alerts) {
-            AlertRequest request;
-            request.messageText =
-                localized("VolumeBrowser.Alert.NotASupportedCatalog.Title",
-                          "Alert title when the selected catalog is not a supported catalog type.");
-            request.informativeText = *reason;
-            request.style = AlertStyle::warning;
-            _services.alerts->runModal(request);
-            return false;
-        }
-        alert("VolumeBrowser.Alert.NotASupportedCatalog.Title",
-              "Alert title when the selected catalog is not a supported catalog type.",
-              "VolumeBrowser.Alert.NotASupportedCatalog.Message",
-              "Alert message when the selected catalog is not a supported catalog type.");
-        return false;
+        return refuseToOpen(url);
     }
     const auto cannotDetermine = [this] {
         alert("VolumeBrowser.Alert.CannotDetermineCatalogType.Title",
@@ -1341,7 +1365,10 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
     for (const auto& format :
          _services.importFormats ? _services.importFormats->allowedFileFormats() : std::vector<FileFormat>{})
         kinds.push_back(format.catalogType);
-    _deepScanQueue.async([weak = weak(), volume, kinds] {
+    // The libraries refused with a reason are listed as such (kind Unknown, which has no extension).
+    const std::size_t refusedIndex = kinds.size();
+    kinds.push_back(CatalogType::Unknown);
+    _deepScanQueue.async([weak = weak(), volume, kinds, refusedIndex] {
         auto self = weak.lock();
         if (!self)
             return;
@@ -1351,16 +1378,20 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
         for (CatalogType kind : kinds)
             options.extensions.emplace_back(catalog_type::fileExtension(kind).value_or(""));
         options.logger = self->_services.logger;
-        // An unpacked takeout has no catalog file: it is known by its folders.
+        // An unpacked takeout has no catalog file: it is known by its folders. A library no reader
+        // reads is known by the catalog library's rule, and not entered.
+        std::optional<std::size_t> takeoutIndex;
         if (const auto takeout = std::find(kinds.begin(), kinds.end(), CatalogType::GooglePhotos);
-            takeout != kinds.end()) {
-            const auto index = static_cast<std::size_t>(takeout - kinds.begin());
-            options.recognizeFolder = [index](const std::string& path) -> std::optional<std::size_t> {
-                if (isUnpackedTakeoutFolder(path))
-                    return index;
-                return std::nullopt;
-            };
-        }
+            takeout != kinds.end())
+            takeoutIndex = static_cast<std::size_t>(takeout - kinds.begin());
+        options.recognizeFolder = [takeoutIndex,
+                                   refusedIndex](const std::string& path) -> std::optional<std::size_t> {
+            if (takeoutIndex && isUnpackedTakeoutFolder(path))
+                return takeoutIndex;
+            if (CatalogHelperFactory::unreadableLibraryOf(path))
+                return refusedIndex;
+            return std::nullopt;
+        };
         const auto logger = self->_services.logger;
         deepScanWalk(root, options, self->_deepScanFlag, [&](const std::string& path, std::size_t index) {
             const std::string name = fs::path(path).filename().string();

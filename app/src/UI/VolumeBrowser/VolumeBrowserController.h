@@ -123,6 +123,9 @@ struct CatalogRowConfiguration {
     CatalogInfoWarningStruct warning;
     // The converted row's counters; absent ones keep the previous text.
     std::optional<std::int64_t> masterCount, versionCount, videoCount, albumCount, faceCount;
+    // Why the catalog library refuses the location (a library it does not read): the row says so and
+    // offers nothing.
+    std::optional<std::string> refusal;
 };
 
 // One destination group of a converted row.
@@ -249,6 +252,9 @@ private:
     // Why the catalog library refuses what is at `url`, when it says more than "not a catalog" (a
     // library of an application it does not read); the reader made on the way is dropped unloaded.
     std::optional<std::string> refusalReason(const std::filesystem::path& url) const;
+    // The alert of a location that is no catalog to open: the catalog library's reason when it gives
+    // one, else the application's own message. Always false.
+    bool refuseToOpen(const std::filesystem::path& url);
     void alert(const std::string& titleKey, const char* titleComment, const std::string& messageKey,
                const char* messageComment);
     std::weak_ptr<VolumeBrowserController> weak() { return weak_from_this(); }

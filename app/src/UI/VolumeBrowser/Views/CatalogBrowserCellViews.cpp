@@ -58,6 +58,34 @@ QPixmap badge(const QColor& color, const QString& glyph) {
     return pixmap;
 }
 
+// A one-line label of plain text that shortens it to its width (in the middle for a path, at the
+// end for a sentence) and never asks for more room than its height; the whole text is its tool tip.
+class ShorteningLabel : public QLabel {
+public:
+    ShorteningLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), _mode(mode) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setWholeText(const QString& text) {
+        _whole = text;
+        setToolTip(text);
+        shorten();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        shorten();
+    }
+
+private:
+    void shorten() { setText(fontMetrics().elidedText(_whole, _mode, std::max(1, width()))); }
+
+    Qt::TextElideMode _mode;
+    QString _whole;
+};
+
 QPushButton* smallButton(const QString& title, QWidget* parent, const char* name) {
     auto* button = new QPushButton(title, parent);
     button->setObjectName(name);
@@ -143,6 +171,11 @@ CatalogBrowserTableCellView::CatalogBrowserTableCellView(QWidget* parent) : QWid
     _details->setObjectName("catalogDetails");
     _details->setTextFormat(Qt::RichText);
     names->addWidget(_details);
+    _reason = new ShorteningLabel(Qt::ElideRight, _nameStack);
+    _reason->setObjectName("refusalReason");
+    _reason->setStyleSheet(QStringLiteral("color:%1;").arg(kSubtitleColor.name()));
+    _reason->hide();
+    names->addWidget(_reason);
     layout->addWidget(_nameStack, 1);
 
     _trailing = new QWidget(this);
@@ -200,7 +233,7 @@ void CatalogBrowserTableCellView::reloadContent() {
     hasActiveCloudSynchronization = {catalogInfo && catalogInfo->hasActiveCloudSynchronization,
                                      cloudToolTip().toStdString()};
     updateView();
-    if (!catalogInfo)
+    if (!refusal && !catalogInfo)
         cellViewDelegate->requestCatalogInfo(*catalogLocationItem->url, rowIndex);
 }
 
@@ -260,9 +293,18 @@ CatalogBrowserDefaultCellView::CatalogBrowserDefaultCellView(QWidget* parent)
     _upgrade->setStyleSheet(
         "QPushButton{color:#f0f0f0;background:#8a5a14;border:none;border-radius:4px;padding:4px "
         "10px;}");
+    _notSupported = new QLabel(text(localized("VolumeBrowser.BrowserCell.NotSupported",
+                                              "What a row says of a library that is not read, in place of "
+                                              "its CONVERT action",
+                                              "Not supported")),
+                               _trailing);
+    _notSupported->setObjectName("notSupportedLabel");
+    _notSupported->setStyleSheet(QStringLiteral("color:%1;").arg(kSubtitleColor.name()));
     _trailing->layout()->addWidget(_convert);
     _trailing->layout()->addWidget(_upgrade);
+    _trailing->layout()->addWidget(_notSupported);
     _upgrade->hide();
+    _notSupported->hide();
     connect(_convert, &QPushButton::clicked, this, [this] {
         if (cellViewDelegate)
             cellViewDelegate->convertCurrentCatalog(catalogLocationItem, false, CatalogType::Unknown);
@@ -275,6 +317,23 @@ CatalogBrowserDefaultCellView::CatalogBrowserDefaultCellView(QWidget* parent)
 
 void CatalogBrowserDefaultCellView::updateView() {
     CatalogBrowserTableCellView::updateView();
+    if (refusal) {
+        // Listed, not offered: the reason on the detail line, in full in the tool tips.
+        const QString reason = text(*refusal);
+        _warning->show();
+        _warning->setToolTip(reason);
+        _details->hide();
+        static_cast<ShorteningLabel*>(_reason)->setWholeText(reason);
+        _reason->show();
+        _notSupported->setToolTip(reason);
+        _notSupported->show();
+        _convert->hide();
+        _upgrade->hide();
+        return;
+    }
+    _reason->hide();
+    _details->show();
+    _notSupported->hide();
     _warning->setVisible(hasWarning.warningEnable);
     _warning->setToolTip(text(hasWarning.warningDescription));
     _convert->setVisible(!cannotBeProcessed);

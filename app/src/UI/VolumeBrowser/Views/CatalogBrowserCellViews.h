@@ -58,6 +58,8 @@ public:
     std::optional<CatalogInfo> catalogInfo;
     std::optional<CatalogLocation> catalogLocationItem;
     int rowIndex = 0;
+    // Why the catalog library refuses the location: the row shows it and asks for no summary.
+    std::optional<std::string> refusal;
 
     void reloadContent();
     virtual void updateView();
@@ -71,6 +73,8 @@ public:
 
     QLabel* textField() const { return _textField; }
     QLabel* catalogDetailsLabel() const { return _details; }
+    // A refused library's reason, in place of the detail line; shortened, whole in its tool tip.
+    QLabel* refusalLabel() const { return _reason; }
     QLabel* warningButton() const { return _warning; }
     QLabel* cloudSynchroButton() const { return _cloud; }
     QToolButton* openInputFile() const { return _openInputFile; }
@@ -84,6 +88,7 @@ protected:
     QLabel* _icon;
     QLabel* _textField;
     QLabel* _details;
+    QLabel* _reason;
     QLabel* _warning;
     QLabel* _cloud;
     QToolButton* _openInputFile;
@@ -101,10 +106,13 @@ public:
 
     QPushButton* convertButton() const { return _convert; }
     QPushButton* upgradeInApertureButton() const { return _upgrade; }
+    // Shown instead of CONVERT for a refused library; its tool tip is the reason.
+    QLabel* notSupportedLabel() const { return _notSupported; }
 
 private:
     QPushButton* _convert;
     QPushButton* _upgrade;
+    QLabel* _notSupported;
 };
 
 class CatalogBrowserConvertedCellView : public CatalogBrowserTableCellView,

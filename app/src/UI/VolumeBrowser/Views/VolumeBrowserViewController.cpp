@@ -4,6 +4,7 @@
 #include "app/src/UI/VolumeBrowser/UnpackedTakeout.h"
 #include "app/src/UI/VolumeBrowser/Views/SnowBackground.h"
 #include "app/src/Views/DesktopPorts.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "core/Localization/Localized.h"
 #include "platform/Bundle/Bundle.h"
 #include "ui-controls/ComponentSelector/ComponentSelectorItemView.h"
@@ -76,10 +77,12 @@ fs::path picturesFolder() {
     return fs::path(home ? home : "/");
 }
 
-// A folder the open panel opens instead of entering it: a package or a takeout.
+// A folder the open panel opens instead of entering it: a package, a takeout, or a library the
+// catalog library refuses (or a folder inside one), which is refused with its reason.
 bool opensAsOneItem(const fs::path& path) {
     std::error_code error;
-    return fs::is_directory(path, error) && (isFilePackage(path) || isTakeoutFolder(path));
+    return fs::is_directory(path, error) &&
+           (isFilePackage(path) || isTakeoutFolder(path) || CatalogHelperFactory::unreadableLibraryOf(path));
 }
 
 // The open panel: Open on such a folder (chosen in the list, or its name typed) chooses it.
@@ -635,6 +638,7 @@ QWidget* VolumeBrowserViewController::viewForRow(int row) {
     view->catalogInfo = configuration->catalogInfo;
     view->hasWarning = configuration->warning;
     view->cannotBeProcessed = false;
+    view->refusal = configuration->refusal;
     view->catalogLocationItem = configuration->location;
     view->reloadContent();
     return view;
@@ -714,6 +718,11 @@ void VolumeBrowserViewController::dragViewDidDragFile(const QUrl& url, const QSt
     const fs::path path(url.toLocalFile().toStdString());
     const auto kind = _controller->getCatalogType(path);
     if (!kind) {
+        // A library the catalog library refuses is handed over all the same, to say why.
+        if (CatalogHelperFactory::unreadableLibraryOf(path)) {
+            _dropView->animateDroppedProject(catalogTypeIcon(CatalogType::Unknown), url, where);
+            return;
+        }
         QUOR_LOG_ERROR(_controller->services().logger, "Drop case not properly handled");
         _dropView->animateDroppedProject(QImage(), std::nullopt, where);
         _dropView->animateOut();
