@@ -649,11 +649,9 @@ TEST_F(BrowserController, convertedRowButtonsFollowTheHistory) {
         ConversionHistoryEvent{lightroom, {folderCopy}, Date::since1970(1700000000), ConversionStatus::ok});
 
     const auto lr = controller->conversionButtons(lightroom, CatalogType::Lightroom);
-    EXPECT_FALSE(lr.convertVisible); // Lightroom to Lightroom is no conversion
     EXPECT_FALSE(lr.submenuVisible);
     const auto folderGroup = controller->conversionButtons(lightroom, CatalogType::FileSystem);
     EXPECT_TRUE(folderGroup.submenuVisible);
-    EXPECT_FALSE(folderGroup.convertVisible);
     EXPECT_EQ(folderGroup.toolTipTitle, "Travel Export");
     EXPECT_EQ(folderGroup.toolTipSubtitle.rfind("Converted on ", 0), 0u);
     EXPECT_NE(folderGroup.toolTipSubtitle.find("2023"), std::string::npos);
@@ -907,4 +905,35 @@ TEST_F(BrowserController, aDeepScanListsARefusedLibraryWithItsReasonAndDoesNotEn
     view.format = 2; // Lightroom catalogs only
     controller->applyFilters(std::nullopt);
     EXPECT_EQ(controller->browserTableViewData().size(), 1u);
+}
+
+// An analysed catalog's row has its stored counts, and the version of this start's summary, which it
+// asks for until the summary is there.
+TEST_F(BrowserController, anAnalysedRowTakesItsVersionFromThisStartsSummary) {
+    controller->volumeSelected(volume);
+    auto analysedCatalog = location("Analysed.lrcat");
+    controller->handleCatalogEvents({added(analysedCatalog)});
+    settle();
+    CatalogInfo storedSummary(CatalogType::Lightroom, analysedCatalog.url);
+    storedSummary.photoCount = CatalogPhotoCount{10, 5, 0, 0, 20};
+    stored[*analysedCatalog.signature()].catalogInfo = storedSummary;
+    auto before = controller->rowConfiguration(0);
+    ASSERT_TRUE(before && before->catalogInfo);
+    EXPECT_TRUE(before->converted);
+    EXPECT_TRUE(before->wantsSummary);
+    EXPECT_FALSE(before->catalogInfo->appVersion);
+
+    readers.byPath[analysedCatalog.url->string()] = [] {
+        auto reader = std::make_shared<SummaryReader>();
+        reader->info.appVersion = SemanticVersion(12, 3, 0);
+        reader->info.photoCount = CatalogPhotoCount{1, 0, 0, 0, 1};
+        return reader;
+    };
+    controller->asyncGetCatalogInfo(*analysedCatalog.url, 0, {});
+    controller->waitForSummaries();
+    auto after = controller->rowConfiguration(0);
+    ASSERT_TRUE(after && after->catalogInfo);
+    EXPECT_FALSE(after->wantsSummary);
+    EXPECT_EQ(after->catalogInfo->appVersion, SemanticVersion(12, 3, 0));
+    EXPECT_EQ(after->masterCount, 15); // the stored counts stay
 }

@@ -1,6 +1,6 @@
 // The browser screen with its widgets, over a home folder holding real catalogs: the pages, the
-// root volume's search, the rows and their texts, the search field, a converted row, drops and the
-// keyboard.
+// root volume's search, the rows and their texts and paths, the search field, a converted row, drops,
+// the keyboard, and the real iPhoto library refused by each way in.
 
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
@@ -246,17 +246,34 @@ TEST(VolumeBrowserScreen, aConvertedRowSaysWhenItWasConverted) {
     EXPECT_TRUE(folderSubmenu->showToolTip());
     EXPECT_EQ(folderSubmenu->accordionItem->toolTipInfo.title, "lr5 export");
     EXPECT_TRUE(folderSubmenu->accordionItem->toolTipInfo.subTitle.startsWith("Converted on "));
-    EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kFolderConvert)->isHidden());
-    // Lightroom to Lightroom is no conversion, and there is no Lightroom copy.
-    EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kLightroomConvert)->isHidden());
+    // There is no Lightroom copy.
     EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kLightroomSubmenu)->isHidden());
+    // The folder tree's own picture, named under it: the button is the picture's size, taller and
+    // wider than a bare tile, and only the destinations' sections are in the bar (no convert tiles).
+    EXPECT_EQ(folderSubmenu->accessibleName(),
+              QString::fromStdString(catalog_type::description(CatalogType::FileSystem)));
+    EXPECT_EQ(
+        folderSubmenu->image().deviceIndependentSize(),
+        CatalogBrowserConvertedCellView::destinationPicture(CatalogType::FileSystem).deviceIndependentSize());
+    EXPECT_GT(folderSubmenu->height(), 30);
+    for (const auto& item : accordion->accordionModel())
+        EXPECT_EQ(item.kind, uikit::ButtonKind::main) << item.iconName.toStdString();
+    // The row keeps its CONVERT and takes its version from this start's summary.
+    EXPECT_TRUE(converted->convertButton()->isVisibleTo(converted));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return converted->textField()->text().contains("(v 5.7.0)"); }, 15000))
+        << converted->textField()->text().toStdString();
 
-    // The folder submenu's Redo entry opens the conversion screen towards a folder tree.
+    // The folder submenu's Redo entry opens the conversion screen towards a folder tree; CONVERT
+    // opens it as the plain row's does.
     accordion->triggerAction(accordion->button(6));
     ASSERT_EQ(s.handOffs.size(), 1u);
     EXPECT_FALSE(s.handOffs[0].didRequestACatalogAnalysis);
     EXPECT_EQ(s.handOffs[0].didSelectCatalogTypeDestination, CatalogType::FileSystem);
     EXPECT_EQ(s.handOffs[0].location.url, catalog);
+    converted->convertButton()->click();
+    ASSERT_EQ(s.handOffs.size(), 2u);
+    EXPECT_FALSE(s.handOffs[1].didRequestACatalogAnalysis);
+    EXPECT_EQ(s.handOffs[1].didSelectCatalogTypeDestination, CatalogType::Unknown);
 }
 
 TEST(VolumeBrowserScreen, dropsHandOverTakeoutsAndRefuseOthers) {
@@ -660,4 +677,36 @@ TEST(VolumeBrowserScreen, theDeepScanListsAnIPhotoLibraryAsNotSupported) {
                 << child->objectName().toStdString();
         }
     }
+}
+
+// Each row names where its catalog lies: two outputs of one name in two folders are told apart.
+TEST(VolumeBrowserScreen, rowsOfTwoCatalogsOfOneNameShowWhereEachLies) {
+    Screen s;
+    for (const char* folder : {"Exports/Brontavel Export", "Exports/Brontavel Export-1"}) {
+        fs::create_directories(s.path(folder));
+        fs::copy_file(s.path("Pictures/Family Archive.lrcat"),
+                      s.path(std::string(folder) + "/Lightroom Catalog [Converted].lrcat"));
+    }
+    s.screen->show();
+    ASSERT_TRUE(s.pickRootVolume());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.rows() == 4; }, 15000)) << s.rows();
+    std::set<QString> paths;
+    for (int row : s.screen->browserTableView()->visibleRows()) {
+        auto* view =
+            qobject_cast<CatalogBrowserTableCellView*>(s.screen->browserTableView()->viewAtRow(row, false));
+        ASSERT_NE(view, nullptr);
+        auto* path = view->catalogPathLabel();
+        EXPECT_TRUE(path->isVisibleTo(view));
+        EXPECT_EQ(path->toolTip(), QString::fromStdString(view->catalogLocationItem->url->string()));
+        EXPECT_EQ(view->textField()->toolTip(), path->toolTip());
+        EXPECT_FALSE(path->text().isEmpty());
+        if (view->textField()->text().contains("Lightroom Catalog [Converted]"))
+            paths.insert(path->toolTip());
+    }
+    EXPECT_EQ(paths,
+              (std::set<QString>{
+                  QString::fromStdString(
+                      s.path("Exports/Brontavel Export/Lightroom Catalog [Converted].lrcat").string()),
+                  QString::fromStdString(
+                      s.path("Exports/Brontavel Export-1/Lightroom Catalog [Converted].lrcat").string())}));
 }

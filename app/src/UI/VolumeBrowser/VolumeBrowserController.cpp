@@ -945,6 +945,15 @@ std::optional<CatalogRowConfiguration> VolumeBrowserController::rowConfiguration
     if (analytics) {
         configuration.converted = true;
         configuration.catalogInfo = analytics->catalogInfo;
+        // The stored summary keeps no application version: this start's summary gives it.
+        if (const auto current = cachedCatalogInfo(*location.url)) {
+            if (configuration.catalogInfo)
+                configuration.catalogInfo->appVersion = current->appVersion;
+            else
+                configuration.catalogInfo = current;
+        } else {
+            configuration.wantsSummary = true;
+        }
         if (const auto& info = analytics->catalogInfo) {
             if (info->photoCount) {
                 const auto& count = *info->photoCount;
@@ -993,7 +1002,6 @@ CatalogRowTexts VolumeBrowserController::rowTexts(const CatalogLocation& locatio
 ConversionButtonsState VolumeBrowserController::conversionButtons(const CatalogLocation& location,
                                                                   CatalogType destination) const {
     ConversionButtonsState state;
-    state.convertVisible = isSupportedConversion(location.type, destination);
     if (!location.url)
         return state;
     const auto event = historyEvent(location);
@@ -1009,7 +1017,6 @@ ConversionButtonsState VolumeBrowserController::conversionButtons(const CatalogL
                   "Part of the tooltip with info about conversion in the VolumeBrowser cell.") +
         mediumDate(event->conversionDate);
     state.submenuVisible = true;
-    state.convertVisible = false;
     return state;
 }
 

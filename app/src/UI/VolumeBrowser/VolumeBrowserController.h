@@ -123,6 +123,9 @@ struct CatalogRowConfiguration {
     CatalogInfoWarningStruct warning;
     // The converted row's counters; absent ones keep the previous text.
     std::optional<std::int64_t> masterCount, versionCount, videoCount, albumCount, faceCount;
+    // The summary of this start is still to be read (an analysed row's stored summary has no
+    // application version).
+    bool wantsSummary = false;
     // Why the catalog library refuses the location (a library it does not read): the row says so and
     // offers nothing.
     std::optional<std::string> refusal;
@@ -130,7 +133,6 @@ struct CatalogRowConfiguration {
 
 // One destination group of a converted row.
 struct ConversionButtonsState {
-    bool convertVisible = false;
     bool submenuVisible = false;
     std::string toolTipTitle;
     std::string toolTipSubtitle;

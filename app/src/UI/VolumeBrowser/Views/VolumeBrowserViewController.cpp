@@ -638,6 +638,7 @@ QWidget* VolumeBrowserViewController::viewForRow(int row) {
     view->catalogInfo = configuration->catalogInfo;
     view->hasWarning = configuration->warning;
     view->cannotBeProcessed = false;
+    view->wantsSummary = configuration->wantsSummary;
     view->refusal = configuration->refusal;
     view->catalogLocationItem = configuration->location;
     view->reloadContent();
