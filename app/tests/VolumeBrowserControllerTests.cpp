@@ -907,6 +907,34 @@ TEST_F(BrowserController, aDeepScanListsARefusedLibraryWithItsReasonAndDoesNotEn
     EXPECT_EQ(controller->browserTableViewData().size(), 1u);
 }
 
+// A Photos library of the legacy layout is listed under the Photos libraries, whose extension it
+// shares, although its own kind is no format of the filter; a refused library only with every format.
+TEST_F(BrowserController, theFormatFilterListsLegacyPhotosLibrariesAndRefusedLibrariesWhereTheyBelong) {
+    const auto legacy = location("Old.photoslibrary", CatalogType::ApplePhotos);
+    const auto current = location("New.photoslibrary", CatalogType::NewApplePhotos);
+    const auto refused = location("Older.photolibrary", CatalogType::Unknown);
+    const auto lightroom = location("Trip.lrcat");
+    std::vector<OrderedCatalogLocation> list;
+    for (const auto& at : {legacy, current, refused, lightroom})
+        list.push_back({static_cast<std::int64_t>(list.size()), at});
+    const auto names = [&](const FilterStruct& filter) {
+        controller->setCurrentFilter(filter);
+        std::vector<std::string> kept;
+        for (const auto& at : controller->filteredCatalogLocations(list))
+            kept.push_back(at.name);
+        return kept;
+    };
+    const auto all = project_status::allCases();
+    EXPECT_EQ(names({{CatalogType::NewApplePhotos}, all, ""}),
+              (std::vector<std::string>{"Old.photoslibrary", "New.photoslibrary"}));
+    EXPECT_EQ(names({{CatalogType::Lightroom}, all, ""}), (std::vector<std::string>{"Trip.lrcat"}));
+    EXPECT_EQ(names({std::vector<CatalogType>(kStartUpKinds), all, "", true}),
+              (std::vector<std::string>{"Old.photoslibrary", "New.photoslibrary", "Older.photolibrary",
+                                        "Trip.lrcat"}));
+    EXPECT_EQ(names({std::vector<CatalogType>(kStartUpKinds), all, "older", true}),
+              (std::vector<std::string>{"Older.photolibrary"}));
+}
+
 // An analysed catalog's row has its stored counts, and the version of this start's summary, which it
 // asks for until the summary is there.
 TEST_F(BrowserController, anAnalysedRowTakesItsVersionFromThisStartsSummary) {
@@ -936,4 +964,25 @@ TEST_F(BrowserController, anAnalysedRowTakesItsVersionFromThisStartsSummary) {
     EXPECT_FALSE(after->wantsSummary);
     EXPECT_EQ(after->catalogInfo->appVersion, SemanticVersion(12, 3, 0));
     EXPECT_EQ(after->masterCount, 15); // the stored counts stay
+}
+
+// Every format of the filter has a name of its own: a Capture One catalog and a session apart, an
+// Aperture library and a migrated one apart.
+TEST_F(BrowserController, theFormatFilterNamesEveryFormatApart) {
+    BrontavelCatalogTypeIOHelper sources, destinations;
+    registerAllowedCatalogTypes(sources, destinations);
+    auto formats = sources.allowedFileFormats();
+    std::stable_sort(formats.begin(), formats.end());
+    const auto titles = VolumeBrowserController::formatTitles(formats);
+    ASSERT_EQ(titles.size(), formats.size());
+    std::map<CatalogType, std::string> byKind;
+    for (std::size_t index = 0; index < formats.size(); ++index)
+        byKind[formats[index].catalogType] = titles[index];
+    EXPECT_EQ(std::set<std::string>(titles.begin(), titles.end()).size(), titles.size());
+    EXPECT_EQ(byKind.at(CatalogType::CaptureOne), "Capture One Catalog");
+    EXPECT_EQ(byKind.at(CatalogType::CaptureOneSession), "Capture One Session");
+    EXPECT_EQ(byKind.at(CatalogType::Lightroom), "Lightroom Classic Catalog");
+    EXPECT_NE(byKind.at(CatalogType::Aperture), byKind.at(CatalogType::MigratedAperture));
+    for (const auto& title : titles)
+        EXPECT_FALSE(title.empty());
 }

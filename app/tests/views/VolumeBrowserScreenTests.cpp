@@ -710,3 +710,15 @@ TEST(VolumeBrowserScreen, rowsOfTwoCatalogsOfOneNameShowWhereEachLies) {
                   QString::fromStdString(
                       s.path("Exports/Brontavel Export-1/Lightroom Catalog [Converted].lrcat").string())}));
 }
+
+// The format filter names a Capture One catalog and a session apart, and every other format too.
+TEST(VolumeBrowserScreen, theFormatFilterNamesEachFormatOnce) {
+    Screen s;
+    auto* popup = s.screen->filterOnFormatPopup();
+    std::set<QString> titles;
+    for (int index = 0; index < popup->count(); ++index)
+        titles.insert(popup->itemText(index));
+    EXPECT_EQ(static_cast<int>(titles.size()), popup->count());
+    EXPECT_TRUE(titles.count("Capture One Catalog"));
+    EXPECT_TRUE(titles.count("Capture One Session"));
+}

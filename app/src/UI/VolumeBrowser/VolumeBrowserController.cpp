@@ -70,6 +70,13 @@ std::string deletingPathExtension(const std::string& name) {
     return name.substr(0, dot);
 }
 
+// The text after the last "." of the path's name; empty without one (a leading dot is no extension).
+std::string nameExtension(const fs::path& url) {
+    const std::string name = url.filename().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
+}
+
 std::string percentDecoded(const std::string& text) {
     std::string decoded;
     for (std::size_t index = 0; index < text.size(); ++index) {
@@ -603,6 +610,22 @@ std::vector<FileFormat> VolumeBrowserController::sortedSourceFormats() const {
     return formats;
 }
 
+std::vector<std::string> VolumeBrowserController::formatTitles(const std::vector<FileFormat>& formats) {
+    std::vector<std::string> titles;
+    std::map<std::string, int> uses;
+    for (const auto& format : formats) {
+        auto name = catalog_type::searchTypeName(format.catalogType);
+        titles.push_back(name ? *name
+                              : format.applicationName + " " +
+                                    localized("ConversionController.Message.Catalog", "Catalog"));
+        ++uses[titles.back()];
+    }
+    for (std::size_t index = 0; index < formats.size(); ++index)
+        if (uses[titles[index]] > 1)
+            titles[index] = catalog_type::description(formats[index].catalogType);
+    return titles;
+}
+
 std::vector<CatalogType> VolumeBrowserController::selectedFormatTypes() const {
     const auto formats = sortedSourceFormats();
     const int index = _view->formatFilterIndex();
@@ -685,6 +708,17 @@ VolumeBrowserController::filteredCatalogLocations(const std::vector<OrderedCatal
         kinds[kindIndex(type)] = true;
     // A refused library is of no format: it is listed with every format.
     kinds[kindIndex(CatalogType::Unknown)] = _currentFilter->everyFormat;
+    // A location goes with the format that opens its path when its own kind is not one offered: a
+    // legacy-layout Photos library with the Photos libraries, whose extension it shares.
+    const auto listed = [&](const CatalogLocation& location) {
+        if (kinds[kindIndex(location.type)])
+            return true;
+        if (location.type == CatalogType::Unknown || !location.url)
+            return false;
+        const std::string extension = nameExtension(*location.url);
+        const auto opening = extension.empty() ? std::nullopt : catalog_type::fromFileExtension(extension);
+        return opening && kinds[kindIndex(*opening)];
+    };
     const std::set<ProjectStatus> statuses(_currentFilter->projectStatus.begin(),
                                            _currentFilter->projectStatus.end());
     const std::string search = lowerCased(_currentFilter->searchByName);
@@ -699,7 +733,7 @@ VolumeBrowserController::filteredCatalogLocations(const std::vector<OrderedCatal
             if (path && generated == _catalogGenerated.end() && !checkPending &&
                 !_checkedWithoutEntry.count(*path))
                 unknown.push_back(location);
-            if (!kinds[kindIndex(location.type)])
+            if (!listed(location))
                 continue;
             bool converted = false;
             if (generated != _catalogGenerated.end())
@@ -1044,11 +1078,7 @@ void VolumeBrowserController::checkMinimumVersion(const CatalogInfo& info, Catal
 // Opening
 
 std::optional<CatalogType> VolumeBrowserController::getCatalogType(const fs::path& url) const {
-    const std::string extension = [&] {
-        const std::string name = url.filename().string();
-        const auto dot = name.rfind('.');
-        return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
-    }();
+    const std::string extension = nameExtension(url);
     const auto formats =
         _services.importFormats ? _services.importFormats->allowedFileFormats() : std::vector<FileFormat>{};
     std::optional<CatalogType> matched;
@@ -1403,7 +1433,14 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
         deepScanWalk(root, options, self->_deepScanFlag, [&](const std::string& path, std::size_t index) {
             const std::string name = fs::path(path).filename().string();
             QUOR_LOG_DEBUG(logger, "Found Catalog with name : {}", escapeControlCharacters(name));
-            CatalogLocation location(volume, kinds[index], name, fs::path(path));
+            CatalogType kind = kinds[index];
+            // Both Photos layouts share the extension; the library's version file tells them apart, as
+            // it does for the search and the factory.
+            if (kind == CatalogType::NewApplePhotos)
+                if (const auto version = CatalogHelperFactory::photosLibrarySchemaVersion(path))
+                    if (const auto layout = CatalogHelperFactory::photosLibraryKind(*version))
+                        kind = *layout;
+            CatalogLocation location(volume, kind, name, fs::path(path));
             DispatchQueue::main().async([weak, location] {
                 auto strong = weak.lock();
                 if (!strong || strong->_closed)

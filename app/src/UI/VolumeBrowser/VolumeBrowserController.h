@@ -183,6 +183,10 @@ public:
 
     // --- Filters
     std::vector<FileFormat> sortedSourceFormats() const;
+    // The names of formats in the format filter, in their order: the name of the kind's catalogs
+    // ("Capture One Catalog", "Capture One Session"), or the kind's name where two of the formats'
+    // catalogs share a name (an Aperture library and a migrated one), else "<kind> Catalog".
+    static std::vector<std::string> formatTitles(const std::vector<FileFormat>& formats);
     std::vector<CatalogType> selectedFormatTypes() const;
     std::vector<ProjectStatus> selectedProjectStatuses() const;
     void applyFilters(const std::optional<CatalogVolume>& volume);

@@ -17,7 +17,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -52,21 +51,6 @@ QImage volumeImage(const CatalogVolume& volume) {
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(QRectF(380, 300, 30, 30));
     return image;
-}
-
-// The title of a kind in the format pop-up: the shared MIME database's description of its
-// extension, else "<application> Catalog".
-QString formatTitle(const FileFormat& format) {
-    const auto extension = catalog_type::fileExtension(format.catalogType);
-    if (extension && !extension->empty()) {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(
-            "x." + QString::fromUtf8(extension->data(), static_cast<int>(extension->size())),
-            QMimeDatabase::MatchExtension);
-        if (type.isValid() && !type.isDefault() && !type.comment().isEmpty() && type.comment() != "content")
-            return type.comment();
-    }
-    return text(format.applicationName) + " " +
-           text(localized("ConversionController.Message.Catalog", "Catalog"));
 }
 
 fs::path picturesFolder() {
@@ -450,8 +434,8 @@ void VolumeBrowserViewController::fillPopUps() {
     _formatPopup->clear();
     _formatPopup->addItem(text(localized("VolumeBrowser.Filter.AllReadableTypesItemName",
                                          "The All Readable Types item in the CatalogFilter")));
-    for (const auto& format : _controller->sortedSourceFormats())
-        _formatPopup->addItem(formatTitle(format));
+    for (const auto& title : VolumeBrowserController::formatTitles(_controller->sortedSourceFormats()))
+        _formatPopup->addItem(text(title));
     _formatPopup->setCurrentIndex(0);
     _statusPopup->clear();
     _statusPopup->addItem(text(localized("VolumeBrowser.Filter.AllProjectStatus",
