@@ -2,6 +2,7 @@
 // opening a catalog and the row actions, driven through a fake view and a fake search.
 
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
+#include "app/src/UI/VolumeBrowser/DeepScanFinds.h"
 #include "app/src/UI/VolumeBrowser/VolumeBrowserController.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
@@ -136,6 +137,7 @@ struct BrowserController : ::testing::Test {
     ReaderFactory readers;
     std::vector<std::shared_ptr<FakeQuery>> queries;
     std::vector<CatalogHandOff> handOffs;
+    VolumeBrowserServices services;
     std::shared_ptr<VolumeBrowserController> controller;
     CatalogVolume volume{"VOLUME-A", std::string("Photos"), std::string("sdb1")};
     CatalogVolume other{"VOLUME-B", std::string("Other"), std::string("sdc1")};
@@ -144,7 +146,6 @@ struct BrowserController : ::testing::Test {
         setMainExecutor(executor);
         for (CatalogType kind : kStartUpKinds)
             imports.allow(kind);
-        VolumeBrowserServices services;
         services.logger = log.logger;
         services.catalogAnalytics = [this](const std::string& identity) -> std::optional<CatalogAnalytics> {
             if (auto found = stored.find(identity); found != stored.end())
@@ -933,6 +934,69 @@ TEST_F(BrowserController, theFormatFilterListsLegacyPhotosLibrariesAndRefusedLib
                                         "Trip.lrcat"}));
     EXPECT_EQ(names({std::vector<CatalogType>(kStartUpKinds), all, "older", true}),
               (std::vector<std::string>{"Older.photolibrary"}));
+}
+
+// What a deep scan found is listed again when its volume is browsed at the next start (a new
+// controller over the same file), as long as it is still there; a scan that ran to its end replaces
+// what the last one found.
+TEST_F(BrowserController, deepScanFindsAreListedAgainAtTheNextStart) {
+    ScopedEnvironment home("HOME", folder.path().string());
+    fs::create_directories(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip");
+    fs::create_directories(folder.path() / "Pictures" / "Old.photolibrary");
+    write(folder.path() / "Pictures" / "Found.lrcat", "x");
+    for (const char* name : {"Downloads/Takeout", "Pictures/Old.photolibrary", "Pictures/Found.lrcat"})
+        existing.insert((folder.path() / name).string());
+    const fs::path file = folder.path() / "data" / "quor" / "deep-scan.json";
+    DeepScanFinds store(file);
+    services.deepScanFinds = &store;
+    controller->close();
+    controller = VolumeBrowserController::create(services, &view);
+    const CatalogVolume root = CatalogVolume::rootVolume();
+    controller->volumeSelected(root);
+    settle();
+    ASSERT_TRUE(deepScan(root));
+    ASSERT_EQ(store.finds(root.volumeUUID()).size(), 3u);
+    EXPECT_EQ(modeOf(file), 0600u);
+
+    // The next start: a store read from the file, a controller whose search finds nothing.
+    fs::remove(folder.path() / "Pictures" / "Found.lrcat");
+    existing.erase((folder.path() / "Pictures" / "Found.lrcat").string());
+    DeepScanFinds again(file);
+    services.deepScanFinds = &again;
+    FakeView nextView;
+    auto next = VolumeBrowserController::create(services, &nextView);
+    next->volumeSelected(root);
+    ASSERT_TRUE(executor->runUntil([&] {
+        next->waitForMerges();
+        const auto content = next->volumeContent(root.volumeUUID());
+        return content && content->arrayControllerCache.size() == 2u;
+    }));
+    std::vector<std::string> restored;
+    const auto content = next->volumeContent(root.volumeUUID());
+    for (const auto& entry : content->arrayControllerCache)
+        restored.push_back(entry.catalogLocation.name + ":" +
+                           std::string(catalog_type::untranslatedDescription(entry.catalogLocation.type)));
+    std::sort(restored.begin(), restored.end());
+    EXPECT_EQ(restored,
+              (std::vector<std::string>{"Old.photolibrary:Unknown.Catalog", "Takeout:Google Photos"}));
+    // Not a list of the deep scan: the volume's search still runs.
+    EXPECT_FALSE(content->resultComesFromDeepScan);
+    EXPECT_TRUE(queries.back()->subject.hasObservers());
+
+    // A scan run to its end keeps only what it found.
+    fs::remove_all(folder.path() / "Downloads");
+    existing.erase((folder.path() / "Downloads" / "Takeout").string());
+    next->scanVolume(root);
+    ASSERT_TRUE(executor->runUntil([&] {
+        next->waitForMerges();
+        return !next->deepScanInProgress.value();
+    }));
+    next->close();
+    next->waitForMerges();
+    executor->drain();
+    ASSERT_EQ(again.finds(root.volumeUUID()).size(), 1u);
+    EXPECT_EQ(again.finds(root.volumeUUID())[0].name, "Old.photolibrary");
+    EXPECT_EQ(DeepScanFinds(file).finds(root.volumeUUID()).size(), 1u);
 }
 
 // An analysed catalog's row has its stored counts, and the version of this start's summary, which it

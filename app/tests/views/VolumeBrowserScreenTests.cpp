@@ -4,6 +4,7 @@
 
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
+#include "app/src/UI/VolumeBrowser/DeepScanFinds.h"
 #include "app/src/UI/VolumeBrowser/Views/BrowserSampleHome.h"
 #include "app/src/UI/VolumeBrowser/Views/VolumeBrowserViewController.h"
 #include "app/src/Views/MainViewController.h"
@@ -71,16 +72,18 @@ struct Screen {
     std::unique_ptr<UserDefaults> defaults;
     std::shared_ptr<RecordingAlerts> alerts = std::make_shared<RecordingAlerts>();
     ConversionHistoryManager history{std::nullopt};
+    std::unique_ptr<DeepScanFinds> deepScanFinds;
     std::set<std::string> analysed;
     std::vector<CatalogHandOff> handOffs;
     std::vector<fs::path> panelStarts;
     std::optional<fs::path> panelAnswer;
     std::unique_ptr<VolumeBrowserViewController> screen;
+    bool withHandOff;
     // The real open panel instead of the answers of `panelAnswer`.
     bool realOpenPanel;
 
     explicit Screen(bool withHandOff = true, bool skipAnimations = true, bool realOpenPanel = false)
-        : realOpenPanel(realOpenPanel) {
+        : withHandOff(withHandOff), realOpenPanel(realOpenPanel) {
         registerAllowedCatalogTypes();
         const fs::path root(home.path().toStdString());
         EXPECT_TRUE(sample::makeBrowserSampleHome(kTestData, root));
@@ -89,8 +92,14 @@ struct Screen {
         qputenv("HOME", home.path().toLocal8Bit());
         defaults = std::make_unique<UserDefaults>(root / "defaults.json");
         defaults->set(defaults_keys::skipAnimations, skipAnimations);
-
+        start();
+    }
+    // The screen as a start of the program makes it (again: the next start, over the same files).
+    void start() {
+        screen.reset();
+        deepScanFinds = std::make_unique<DeepScanFinds>(path("data/quor/deep-scan.json"));
         VolumeBrowserViewController::Dependencies dependencies;
+        dependencies.services.deepScanFinds = deepScanFinds.get();
         dependencies.defaults = defaults.get();
         dependencies.services.alerts = alerts;
         dependencies.services.history = &history;
@@ -631,8 +640,9 @@ TEST(VolumeBrowserScreen, aDroppedIPhotoLibraryIsRefusedWithItsReason) {
     }
 }
 
-// The deep scan lists the library as not supported, with the reason, offering nothing.
-TEST(VolumeBrowserScreen, theDeepScanListsAnIPhotoLibraryAsNotSupported) {
+// The deep scan lists the library as not supported, with the reason, offering nothing; at the next
+// start the volume lists what the scan found (the library, the takeout) before any deep scan.
+TEST(VolumeBrowserScreen, theDeepScanListsAnIPhotoLibraryAsNotSupportedAndTheNextStartListsItAgain) {
     Screen s;
     const fs::path library = copyIPhotoLibrary(s);
     const auto refusedRow = [&]() -> CatalogBrowserDefaultCellView* {
@@ -677,6 +687,16 @@ TEST(VolumeBrowserScreen, theDeepScanListsAnIPhotoLibraryAsNotSupported) {
                 << child->objectName().toStdString();
         }
     }
+
+    s.start();
+    s.screen->show();
+    ASSERT_TRUE(s.pickRootVolume());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listedNames().size() == 4u; }, 15000)) << listedNames().size();
+    EXPECT_TRUE(listedNames().count("Takeout"));
+    EXPECT_TRUE(listedNames().count("Test-iPhoto-9.6.1.photolibrary"));
+    EXPECT_FALSE(s.screen->controller()
+                     .volumeContent(CatalogVolume::rootVolume().volumeUUID())
+                     ->resultComesFromDeepScan);
 }
 
 // Each row names where its catalog lies: two outputs of one name in two folders are told apart.

@@ -5,6 +5,7 @@
 #include "app/src/Support/ApplicationLogger.h"
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/VolumeBrowser/DeepScan.h"
+#include "app/src/UI/VolumeBrowser/DeepScanFinds.h"
 #include "app/src/UI/VolumeBrowser/UnpackedTakeout.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
@@ -206,6 +207,7 @@ VolumeBrowserServices VolumeBrowserServices::standard() {
         return CatalogCacheDatabase::shared().catalogAnalytics(identity);
     };
     services.history = &ConversionHistoryManager::shared();
+    services.deepScanFinds = &DeepScanFinds::shared();
     services.makeReader = [](const std::string& path) {
         return CatalogHelperFactory::getCatalogHelper(path, CatalogHelperConfiguration());
     };
@@ -450,18 +452,22 @@ void VolumeBrowserController::processQuery(const CatalogQuery& query) {
     const std::string key = query.volume.volumeUUID();
     bool hadEntry = false;
     bool fromDeepScan = false;
+    bool startsEmpty = false;
     {
         std::lock_guard lock(_contentMutex);
         _browsedVolume = query.volume;
         auto found = _volumeContentCache.find(key);
         hadEntry = found != _volumeContentCache.end();
-        if (!hadEntry || found->second.content.arrayControllerCache.empty())
+        startsEmpty = !hadEntry || found->second.content.arrayControllerCache.empty();
+        if (startsEmpty)
             _volumeContentCache[key] = GuardedContent{};
         else
             fromDeepScan = found->second.content.resultComesFromDeepScan;
     }
     if (!hadEntry)
         spotlightScanInProgress.accept(true);
+    if (startsEmpty)
+        restoreDeepScanFinds(query.volume);
     markRefresh();
     if (fromDeepScan) {
         reloadBrowserTableOnMain(false);
@@ -586,6 +592,26 @@ void VolumeBrowserController::mergeCatalogEvents(const std::vector<CatalogEvent>
             if (auto self = weak.lock())
                 self->markRefresh();
         });
+}
+
+void VolumeBrowserController::restoreDeepScanFinds(const CatalogVolume& volume) {
+    if (!_services.deepScanFinds)
+        return;
+    auto finds = _services.deepScanFinds->finds(volume.volumeUUID());
+    if (finds.empty())
+        return;
+    // Merged like the search's events, after the files were looked for off the main thread.
+    _processQueue.async([weak = weak(), finds = std::move(finds)] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        std::vector<CatalogEvent> batch;
+        for (const auto& location : finds)
+            if (location.url && self->_services.fileExists(*location.url))
+                batch.emplace_back(location, CatalogEventType::CatalogAdded);
+        if (!batch.empty())
+            self->mergeCatalogEvents(batch);
+    });
 }
 
 std::optional<VolumeContent> VolumeBrowserController::volumeContent(const std::string& volumeUUID) const {
@@ -1430,6 +1456,7 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
             return std::nullopt;
         };
         const auto logger = self->_services.logger;
+        std::vector<CatalogLocation> finds;
         deepScanWalk(root, options, self->_deepScanFlag, [&](const std::string& path, std::size_t index) {
             const std::string name = fs::path(path).filename().string();
             QUOR_LOG_DEBUG(logger, "Found Catalog with name : {}", escapeControlCharacters(name));
@@ -1441,6 +1468,7 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
                     if (const auto layout = CatalogHelperFactory::photosLibraryKind(*version))
                         kind = *layout;
             CatalogLocation location(volume, kind, name, fs::path(path));
+            finds.push_back(location);
             DispatchQueue::main().async([weak, location] {
                 auto strong = weak.lock();
                 if (!strong || strong->_closed)
@@ -1449,6 +1477,14 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
                 strong->handleCatalogEvents({CatalogEvent(location, CatalogEventType::CatalogAdded)});
             });
         });
+        // Kept for the next starts: a scan that ran to its end replaces what the volume's last one
+        // found, a stopped one adds to it.
+        if (auto* store = self->_services.deepScanFinds) {
+            if (self->_deepScanFlag.load())
+                store->replaceFinds(volume.volumeUUID(), finds);
+            else
+                store->addFinds(volume.volumeUUID(), finds);
+        }
         self.reset();
         QUOR_LOG_DEBUG(logger, "scan action completed");
         DispatchQueue::main().async([weak] {

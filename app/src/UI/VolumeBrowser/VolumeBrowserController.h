@@ -43,6 +43,7 @@
 namespace quor {
 
 class ConversionHistoryManager;
+class DeepScanFinds;
 struct ConversionHistoryEvent;
 
 // What the controller asks of the screen's widgets (main thread).
@@ -85,6 +86,8 @@ struct VolumeBrowserServices {
     // The persistent catalog cache (by catalog identity).
     std::function<std::optional<CatalogAnalytics>(const std::string& identity)> catalogAnalytics;
     ConversionHistoryManager* history = nullptr;
+    // What earlier deep scans found, listed again when their volume is browsed (none: forgotten).
+    DeepScanFinds* deepScanFinds = nullptr;
     // A reader for a catalog path; throws CatalogError as the factory does.
     std::function<std::shared_ptr<CatalogHelper>(const std::string& path)> makeReader;
     std::function<bool(const std::filesystem::path& path)> fileExists;
@@ -261,6 +264,8 @@ private:
     // The alert of a location that is no catalog to open: the catalog library's reason when it gives
     // one, else the application's own message. Always false.
     bool refuseToOpen(const std::filesystem::path& url);
+    // Lists again what earlier deep scans found on the volume and is still there.
+    void restoreDeepScanFinds(const CatalogVolume& volume);
     void alert(const std::string& titleKey, const char* titleComment, const std::string& messageKey,
                const char* messageComment);
     std::weak_ptr<VolumeBrowserController> weak() { return weak_from_this(); }
