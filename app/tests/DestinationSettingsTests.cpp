@@ -391,6 +391,22 @@ TEST_F(FolderChoiceFixture, TheChooserOpensWhereTheLastChoiceWas) {
     EXPECT_EQ(chosen, 1);
 }
 
+// The folder chosen last is remembered for the next start while it is a folder.
+TEST_F(FolderChoiceFixture, TheFolderChosenLastIsRememberedAcrossStartsWhileItIsAFolder) {
+    EXPECT_EQ(choice.rememberedFolder(), std::nullopt);
+    const fs::path out = home.path() / "Out";
+    fs::create_directories(out);
+    chooser.answers = {out};
+    choice.chooseDestinationFolder();
+    UserDefaults nextStart{home.path() / "defaults.json"};
+    DestinationFolderChoice next{chooser, nextStart};
+    EXPECT_EQ(next.rememberedFolder(), out);
+    fs::remove(out);
+    EXPECT_EQ(next.rememberedFolder(), std::nullopt);
+    std::ofstream(out) << "x";
+    EXPECT_EQ(next.rememberedFolder(), std::nullopt);
+}
+
 TEST_F(FolderChoiceFixture, EachRunMakesAnExportFolderOfItsOwn) {
     const fs::path out = home.path() / "Out";
     fs::create_directories(out);

@@ -437,7 +437,8 @@ TEST_P(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndSa
             EXPECT_TRUE(section->isHidden()) << catalog_type::untranslatedDescription(kind);
         }
     }
-    EXPECT_FALSE(accordion->button(CatalogBrowserConvertedCellView::kFolderConvert)->isHidden());
+    auto* analysedRow = catalogRow<CatalogBrowserConvertedCellView>();
+    EXPECT_TRUE(analysedRow->convertButton()->isVisibleTo(analysedRow));
 }
 
 // Every destination's options, with the catalog's summary above them, lay out in the window without

@@ -308,17 +308,31 @@ TEST_F(CatalogHelperFactoryTest, theOutputOfAConversionThatDidNotEndWellIsRefuse
     EXPECT_EQ(create(catalog).first, CatalogType::Lightroom);
 }
 
-// An iPhoto library is refused with its reason, not read as a plain folder of its files.
+// An iPhoto library is refused with its reason, not read as a plain folder of its files, and so is
+// anything inside it (its Info.plist opened by itself), naming the library.
 TEST_F(CatalogHelperFactoryTest, anIPhotoLibraryIsRefusedWithItsReason) {
     const auto library = folder.makeDirectory("Old.photolibrary");
     folder.makeFile("Old.photolibrary/Masters/2009/a.jpg");
-    std::string message;
-    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(library.string(), {}); }, &message),
-              CatalogError::Code::cannotLoad);
-    EXPECT_NE(message.find(library.string() + " is an iPhoto library"), std::string::npos) << message;
-    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogType(library.string()); }),
-              CatalogError::Code::cannotLoad);
+    folder.makeFile("Old.photolibrary/Info.plist");
+    for (const auto& path : {library, library / "Info.plist", library / "Masters",
+                             library / "Masters/2009/a.jpg", fs::path(library.string() + "/")}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(CatalogHelperFactory::unreadableLibraryOf(path), library);
+        std::string message;
+        EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(path.string(), {}); }, &message),
+                  CatalogError::Code::cannotLoad);
+        EXPECT_NE(message.find(library.string() + " is an iPhoto library"), std::string::npos) << message;
+        EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogType(path.string()); }),
+                  CatalogError::Code::cannotLoad);
+    }
     EXPECT_TRUE(made.empty());
+
+    // Only a folder of that name is a library, and a path climbing out of one does not lie in it.
+    const auto file = folder.makeFile("Notes.photolibrary");
+    const auto beside = folder.makeFile("Beside.lrcat");
+    for (const auto& path : {file, library / ".." / "Beside.lrcat", beside})
+        EXPECT_EQ(CatalogHelperFactory::unreadableLibraryOf(path), std::nullopt) << path;
+    EXPECT_EQ(create(beside).first, CatalogType::Lightroom);
 }
 
 } // namespace
