@@ -311,6 +311,47 @@ TEST_F(NewApplePhotosGeneratedMasters, LinksAreRefusedInEveryKindOfFolder) {
         << "the path is the library's, not the link's target";
 }
 
+// Only a master whose file has something to add goes through the file work: with the geometry
+// stored and the files' metadata skipped (or restricted to the geometry), a plain master is
+// delivered as read, while one without a size, one whose orientation is unknown and a raw one (unless
+// its temperature is skipped too) are read.
+TEST_F(NewApplePhotosGeneratedMasters, FileWorkRunsOnlyForMastersWithSomethingToRead) {
+    const PhotosLibraryBuilder::Values stored{{"ZORIGINALWIDTH", 4000}, {"ZORIGINALHEIGHT", 3000}};
+    photosAsset(*builder, uuid(1), "A", "plain.jpg", {}, stored);
+    photosAsset(*builder, uuid(2), "A", "sizeless.jpg", {}, {{"ZORIGINALWIDTH", 4000}});
+    photosAsset(*builder, uuid(3), "A", "raw.NEF", {}, stored);
+    auto turned = stored;
+    turned.emplace_back("ZORIGINALORIENTATION", 9);
+    photosAsset(*builder, uuid(4), "A", "turned.jpg", {}, turned);
+    builder->close();
+
+    using O = CatalogHelperConfigurationOption;
+    struct Case {
+        CatalogHelperConfiguration configuration;
+        int runs;
+    };
+    for (const auto& [configuration, runs] : std::vector<Case>{
+             {CatalogHelperConfiguration{}, 4},
+             {CatalogHelperConfiguration{O::skipReadMetadataFromDisk}, 3},
+             {CatalogHelperConfiguration{O::restrictMetadataFromDiskToGeometry}, 3},
+             {CatalogHelperConfiguration{O::skipReadMetadataFromDisk, O::skipReadRawDataFromDisk}, 2},
+         }) {
+        auto reader =
+            loadPhotosReader(builder->library(), nullptr, CatalogLoadingHint::standard, configuration);
+        ASSERT_TRUE(reader);
+        std::atomic<int> ran{0};
+        reader->setFileWorkHook([&](const std::function<void()>& work) {
+            ++ran;
+            work();
+        });
+        const auto masters = byUuid(reader->masters(nullptr));
+        EXPECT_EQ(masters.size(), 4u);
+        EXPECT_EQ(ran, runs);
+        EXPECT_EQ(masters.at(uuid(1))->fileWidth(), 4000);
+        EXPECT_FALSE(masters.at(uuid(1))->masterIOProperties());
+    }
+}
+
 // The format and the raw flag come from the name's last extension; a name whose only dot leads it
 // has none, and a raw file is known whatever the letter case of its extension.
 TEST_F(NewApplePhotosGeneratedMasters, TheFormatAndRawFlagFollowTheLastExtension) {
