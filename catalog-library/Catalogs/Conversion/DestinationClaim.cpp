@@ -760,6 +760,48 @@ void DestinationClaim::settleMarker(const std::string& text) {
     _markerFd.reset();
 }
 
+void DestinationClaim::dropIfEmpty(const fs::path& requested) {
+    const fs::path path = fs::absolute(requested).lexically_normal();
+    std::lock_guard lock(_mutex);
+    if (_settled || path == _folder || !_ownFolders.count(path))
+        return;
+    DestinationAnchor anchor = anchorOf(path);
+    const std::string name = anchor.takeName();
+    FileDescriptor parent = walkTo(anchor);
+    if (!parent.isOpen())
+        return;
+    FileDescriptor folder(::openat(parent.get(), name.c_str(), kFolderFlags));
+    if (!folder.isOpen())
+        return;
+    const int listing = ::dup(folder.get());
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    bool onlyStamp = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (entryName != "." && entryName != ".." && entryName != stampFileName())
+            onlyStamp = false;
+    }
+    ::closedir(dir);
+    if (!onlyStamp)
+        return;
+    if (::unlinkat(folder.get(), stampFileName().c_str(), 0) != 0 && errno != ENOENT)
+        return;
+    if (::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0) {
+        // Something came in meanwhile: the folder stays, and is the run's as before.
+        writeStampAt(folder.get(), path);
+        return;
+    }
+    _ownFolders.erase(path);
+    _own.erase(
+        std::remove_if(_own.begin(), _own.end(), [&](const OwnPlace& own) { return own.path == path; }),
+        _own.end());
+}
+
 void DestinationClaim::finish() {
     std::lock_guard lock(_mutex);
     if (_settled)
