@@ -47,14 +47,9 @@ std::string detailsOf(const Proxy& object, const CatalogCreatorIssueSubCategory&
                 "Missing %@ at path: %@"),
             {object.reference() ? object.reference()->objectTypeText() : std::string(), object.name()});
     case Proxy::Kind::taskError:
-        return object.description();
     case Proxy::Kind::task:
-        return fillLocalizedFormat(
-            localized("CatalogObjectType.Task.UnknownError",
-                      "An unkown error was raised when performing task '%@'. Takes 1 %@ "
-                      "parameter that is the name of the task that failed.",
-                      "An unkown error was raised when performing '%@'"),
-            {object.name()});
+        // What failed and why, never the step's own name.
+        return object.failureText();
     default:
         return sub.detailsText();
     }

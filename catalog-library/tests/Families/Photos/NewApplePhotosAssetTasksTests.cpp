@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosInternalResAndBookmarkTask.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosMasterAndVersionTask.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosRowTasks.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
 #include "catalog-library/tests/Families/Photos/PhotosWriterFixture.h"
 #include "platform/tests/FakeVolumeProvider.h"
 
@@ -286,7 +287,7 @@ TEST_F(NewApplePhotosAssetTasks, AnAssetThatCannotBeGatheredWritesNothing) {
     for (const auto& task : failing) {
         EXPECT_FALSE(task->result->success());
         EXPECT_EQ(task->result->failedTaskName(), "NewApplePhotosMasterCreationTask");
-        EXPECT_EQ(task->result->failureReason(), "Database error [Failed to rollback after an error]");
+        EXPECT_EQ(task->result->failureReason(), new_apple_photos_task::nothingWrittenReason);
     }
     EXPECT_TRUE(other->result->success());
     EXPECT_FALSE(other->result->masterIncrement());
@@ -588,7 +589,7 @@ TEST_F(NewApplePhotosAssetTasks, WithoutARootFolderNoCollectionIsWritten) {
     run();
     EXPECT_FALSE(task->result->success());
     EXPECT_EQ(task->result->failedTaskName(), "NewApplePhotosCollectionCreationTask");
-    EXPECT_EQ(task->result->failureReason(), "Database error [Failed to rollback after an error]");
+    EXPECT_EQ(task->result->failureReason(), new_apple_photos_task::nothingWrittenReason);
     EXPECT_FALSE(generator().entity("F", "ZGENERICALBUM"));
     EXPECT_EQ(integer("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = 'Trips'"), 0);
 }

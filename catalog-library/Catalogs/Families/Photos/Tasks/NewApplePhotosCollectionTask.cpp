@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
@@ -51,6 +52,13 @@ std::optional<double> captureSeconds(const ConversionCoordinator& coordinator, c
 std::string NewApplePhotosCollectionTask::debugDescription() const {
     return "NewApplePhotosCollectionCreationTask for entity " +
            (catalogObject ? catalogObject->uuid() : "nil") + " ";
+}
+
+std::optional<TaskSubject> NewApplePhotosCollectionTask::subject(const SourceCatalog&) const {
+    auto subject = task_subjects::collection(catalogObject.get());
+    if (subject && role == Role::folder)
+        subject->kind = TaskSubject::Kind::folder;
+    return subject;
 }
 
 TaskResultPtr NewApplePhotosCollectionTask::runTask(Database& db, NewApplePhotosTaskContext& context,

@@ -42,6 +42,8 @@ public:
 
     std::string description() const override { return "NewApplePhotosCollectionCreationTask"; }
     std::string debugDescription() const override;
+    // The album, project or folder, by its name (an album and folder at once as the role writes it).
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
 
     // Fails, writing nothing, when the library has no root folder
     // (new_apple_photos_task::nothingWritten); a row that cannot be written throws its error.

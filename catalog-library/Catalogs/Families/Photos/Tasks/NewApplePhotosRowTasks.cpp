@@ -65,7 +65,16 @@ std::optional<GenericEntity> NewApplePhotosVolumeTask::createVolume(Database& db
     return entity;
 }
 
+std::optional<TaskSubject> NewApplePhotosVolumeTask::subject(const SourceCatalog&) const {
+    return TaskSubject{TaskSubject::Kind::volume, catalogVolume.localizedName()};
+}
+
 // MARK: Import session
+
+std::optional<TaskSubject> NewApplePhotosImportSessionTask::subject(const SourceCatalog&) const {
+    const auto date = importSession ? importSession->importDate() : std::nullopt;
+    return TaskSubject{TaskSubject::Kind::importSession, date ? date->iso8601() : std::string()};
+}
 
 std::string NewApplePhotosImportSessionTask::debugDescription() const {
     return "NewApplePhotosImportSessionTask for entity " + (importSession ? importSession->uuid() : "nil") +
@@ -122,6 +131,10 @@ NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoo
 }
 
 // MARK: Keyword
+
+std::optional<TaskSubject> NewApplePhotosKeywordTask::subject(const SourceCatalog&) const {
+    return TaskSubject{TaskSubject::Kind::keyword, keyword.name().value_or(std::string())};
+}
 
 std::string NewApplePhotosKeywordTask::debugDescription() const {
     return "NewApplePhotosKeywordTask for entity " + keyword.description() + " ";

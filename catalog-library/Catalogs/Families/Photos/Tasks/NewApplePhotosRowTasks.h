@@ -33,6 +33,7 @@ public:
 
     std::string description() const override { return "NewApplePhotosVolumeTask"; }
     std::string debugDescription() const override;
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
 
     TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
@@ -53,6 +54,8 @@ public:
 
     std::string description() const override { return "NewApplePhotosImportSessionTask"; }
     std::string debugDescription() const override;
+    // The import, by its date.
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
 
     TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
@@ -72,6 +75,7 @@ public:
     const CatalogKeyword keyword;
 
     std::string description() const override { return "NewApplePhotosKeywordTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
     std::string debugDescription() const override;
 
     // A success counts one keyword.

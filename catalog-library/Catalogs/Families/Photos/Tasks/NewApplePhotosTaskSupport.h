@@ -54,8 +54,11 @@ private:
 namespace new_apple_photos_task {
 
 // The reason of a task that had nothing to write (no master, no destination, no root folder, no
-// entity handed out): its failed result, whose rows and filings the frame takes back.
-inline constexpr std::string_view nothingWrittenReason = "Database error [Failed to rollback after an error]";
+// entity handed out): its failed result, whose rows and filings the frame takes back. It follows
+// "… could not be written: " in the report.
+inline constexpr std::string_view nothingWrittenReason =
+    "what it needs in the library (its file, its photo or the library's top folder) is missing, so "
+    "nothing of it was written";
 
 // The failed result of the task `taskName` that had nothing to write.
 TaskResultPtr nothingWritten(std::string_view taskName);
