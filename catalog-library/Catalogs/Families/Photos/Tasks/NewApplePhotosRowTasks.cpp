@@ -102,11 +102,9 @@ NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoo
     if (!album)
         return std::nullopt;
 
-    std::int64_t count = 0;
     std::optional<double> start;
     std::optional<double> end;
     if (const auto masters = coordinator.source().mastersInImportSession(&session)) {
-        count = static_cast<std::int64_t>(masters->size());
         for (const auto& master : *masters) {
             // A master without a capture date says nothing about when the session's pictures were taken.
             const auto date = master ? master->captureDate() : std::nullopt;
@@ -118,7 +116,8 @@ NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoo
         }
     }
 
-    auto row = new_apple_photos_task::genericAlbumRow(*album, entityType, 1506, count);
+    // Its assets are not written yet: the last database task counts them.
+    auto row = new_apple_photos_task::genericAlbumRow(*album, entityType, 1506, 0);
     row.ZCREATIONDATE = session.importDate().value_or(Date::now()).timeIntervalSinceReferenceDate();
     row.ZSTARTDATE = start;
     row.ZENDDATE = end;

@@ -44,7 +44,8 @@ public:
 
 // One ZGENERICALBUM row of kind 1506 (entity "ImportSession"), categories "ZIMPORTSESSION" (its
 // ZIMPORTSESSIONID) and "ZGENERICALBUM" (its row) under the session's uuid. The start and end dates
-// are those of the session's masters that have a capture date, NULL when none has.
+// are those of the session's masters that have a capture date, NULL when none has; its cached counts
+// start at 0 (the export's last database task counts the assets written in it).
 class NewApplePhotosImportSessionTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
 public:
     explicit NewApplePhotosImportSessionTask(std::shared_ptr<const ImportSessionDefinition> importSession)

@@ -73,10 +73,12 @@ std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& pat
 std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name);
 
 // The ZGENERICALBUM row of `entity` as every album, folder and import session the writer adds starts:
-// of the entity and kind given, holding `count` photos and no video, nothing pending, in no cloud
-// state, not trashed, pinned or a prototype, sorted ascending by the first key.
+// of the entity and kind given, holding `count` assets of which `videos` are videos (no count: NULL and
+// no video), nothing pending, in no cloud state, not trashed, pinned or a prototype, sorted ascending
+// by the first key.
 new_apple_photos::ZGENERICALBUM genericAlbumRow(const GenericEntity& entity, std::int64_t entityType,
-                                                std::int64_t kind, std::optional<std::int64_t> count);
+                                                std::int64_t kind, std::optional<std::int64_t> count,
+                                                std::int64_t videos = 0);
 
 // Inserts the record's row (Database::insert keeps its INSERT text per list of bound columns).
 template <class R>
