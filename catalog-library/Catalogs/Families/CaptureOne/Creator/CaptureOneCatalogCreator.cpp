@@ -19,6 +19,8 @@
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 
+#include <algorithm>
+
 namespace quor {
 
 namespace fs = std::filesystem;
@@ -275,8 +277,15 @@ void CaptureOneCatalogCreator::addClosingIssues(CreatorRun& run) {
     const auto note = [&](const CatalogCreatorIssueSubCategory& issue) {
         result.addIssue(CatalogCreatorIssueCategory::catalogContent, issue, library);
     };
-    note(Issue::missingFeatureInDestination(catalog_object_type::localizedName(CatalogObjectType::face)));
-    if (source.supportsFaces())
+    // Only a source that has faces loses their places on the photos, and only named persons become
+    // keywords (fileKeywords).
+    bool namedPerson = false;
+    if (const auto& persons = source.faces())
+        namedPerson = std::any_of(persons->begin(), persons->end(),
+                                  [](const auto& person) { return person && person->name(); });
+    if (namedPerson || result.facesCount().expected > 0)
+        note(Issue::missingFeatureInDestination(catalog_object_type::localizedName(CatalogObjectType::face)));
+    if (namedPerson)
         note(Issue::message(localized("CaptureOneCreator.Message.Faces",
                                       "A message indicating that faces were converted into keywords.")));
     note(Issue::message(localized(

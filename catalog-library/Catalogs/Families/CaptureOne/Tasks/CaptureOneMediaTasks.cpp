@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneMediaTasks.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionRows.h"
@@ -64,6 +65,10 @@ std::string CaptureOneVariantTask::debugDescription() const {
     return describedEntity("CaptureOneMasterCreationTask", master->uuid(), captionOf(*master));
 }
 
+std::optional<TaskSubject> CaptureOneVariantTask::subject(const SourceCatalog&) const {
+    return task_subjects::photo(version.get(), master.get());
+}
+
 bool CaptureOneVariantTask::writeVariant(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
                                          ConversionCoordinator& coordinator) const {
     return capture_one_rows::getAndInsertVariant(db, context, coordinator, *version, *master,
@@ -112,6 +117,10 @@ CaptureOneVideoCreationTask::CaptureOneVideoCreationTask(
 
 std::string CaptureOneVideoCreationTask::debugDescription() const {
     return describedEntity("CaptureOneVideoCreationTask", video->uuid(), video->fileName());
+}
+
+std::optional<TaskSubject> CaptureOneVideoCreationTask::subject(const SourceCatalog&) const {
+    return task_subjects::video(*video);
 }
 
 TaskResultPtr CaptureOneVideoCreationTask::runTask(Database& db, CaptureOneTaskContext& context,
