@@ -620,6 +620,39 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
     EXPECT_EQ(run.result->masterCount().actual, 8);
     EXPECT_EQ(run.result->versionCount().actual, 9);
     EXPECT_EQ(run.result->videoCount().actual, 1);
+    // The copies are the catalog's own files, in its package, where Capture One keeps them: nothing of
+    // them lies beside the catalog, and the catalog reads them back as managed; the files kept as
+    // references stay where they were.
+    const fs::path package = database().parent_path();
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+        if (entry.is_regular_file() && entry.path().extension() != ".cocatalogdb") {
+            EXPECT_TRUE(isPathInsideFolder(entry.path(), package / "Originals")) << entry.path();
+        }
+    }
+    EXPECT_EQ(
+        column("SELECT DISTINCT ZISRELATIVE || ':' || ZRELATIVEPATH FROM ZPATHLOCATION WHERE "
+               "ZRELATIVEPATH LIKE 'Originals%' ORDER BY 1"),
+        (std::vector<std::string>{
+            "1:Originals", "1:Originals/1", // the second "IMG_0001.JPG" in a folder of its own
+            "1:Originals/" + options.familyOptions<CaptureOneCatalogCreatorOptions>()->VIDEO_FOLDER_NAME}));
+    std::size_t managed = 0, referenced = 0;
+    for (const auto& master : masters->masters(CancellationRef())) {
+        if (master->fileIsReference()) {
+            ++referenced;
+            continue;
+        }
+        ++managed;
+        ASSERT_TRUE(master->masterPath());
+        EXPECT_TRUE(isPathInsideFolder(fs::path(*master->masterPath()), package / "Originals"))
+            << *master->masterPath();
+        EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+    }
+    EXPECT_EQ(managed, 6u);
+    EXPECT_EQ(referenced, 2u);
+    EXPECT_EQ(
+        column("SELECT ZISINSIDECATALOG || '|' || count(*) FROM ZIMAGE GROUP BY ZISINSIDECATALOG ORDER BY "
+               "ZISINSIDECATALOG"),
+        (std::vector<std::string>{"0|2", "1|7"}));
     const auto albums = [&] {
         std::map<std::string, std::size_t> sizes;
         for (const auto& album : dynamic_cast<HasAlbums&>(*readBack).albums())

@@ -24,8 +24,8 @@ std::optional<GenericEntity> writeImage(Database& db, CaptureOneTaskContext& con
                                         const ImportSessionDefinition* session, const VolumeProvider& volumes,
                                         bool& membershipWritten) {
     auto& generator = *context.entityGenerator;
-    const auto [location, collection] =
-        capture_one_rows::getAndInsertPathLocation(db, folderPath, generator, filings, volumes);
+    const auto [location, collection] = capture_one_rows::getAndInsertPathLocation(
+        db, folderPath, generator, filings, volumes, context.catalogRootPath);
     if (!location || !collection)
         return std::nullopt;
     const auto image = capture_one_rows::getAndInsertImage(db, object, coordinator, context, *location,
