@@ -15,6 +15,7 @@
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/tests/support/PrivateMount.h"
+#include "core/Base/FileDescriptor.h"
 #include "platform/Bundle/Bundle.h"
 #include "ui-controls/Foundation/AnimationClock.h"
 
@@ -29,9 +30,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -267,40 +271,39 @@ TEST(LaunchTest, TheLogNamesEveryDamagedFileSetAsideAtStartUp) {
     delete environment.converter;
 }
 
-TEST(LaunchTest, APlantedLinkInTheLeftoversIsRemovedNotFollowed) {
+TEST(LaunchTest, TheFoldersOfEndedProcessesGoAtLaunchWithoutFollowingLinksAndLiveOnesStay) {
     Launch launch;
     const fs::path victim = launch.folder.path / "victim";
     fs::create_directories(victim);
     std::ofstream(victim / "keep.txt") << "precious";
-    const fs::path leftovers = launch.temporary->root() / "Brontavel";
-    fs::create_directories(leftovers / "inner");
-    fs::create_directory_symlink(victim, leftovers / "inner" / "link");
-    fs::create_directory_symlink(victim, launch.temporary->root() / "other");
+    const fs::path user = launch.temporary->userRoot();
+    const std::string prefix(PrivateTemporaryDirectory::processFolderPrefix);
+    // The folder of a process that was killed, with a link to the victim inside it.
+    const fs::path ended = user / (prefix + "1-ended");
+    fs::create_directories(ended / "inner");
+    fs::create_directory_symlink(victim, ended / "inner" / "link");
+    // The folder of a process that runs: it holds its lock.
+    const fs::path live = user / (prefix + "2-live");
+    fs::create_directory(live);
+    FileDescriptor held(::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
     AppDelegate delegate(launch.environment());
     ASSERT_EQ(delegate.launch(), std::nullopt);
-    EXPECT_FALSE(fs::exists(leftovers));
-    EXPECT_TRUE(fs::exists(victim / "keep.txt"));
-
-    // The leftovers folder itself a link: the link goes, its target stays.
-    fs::create_directory_symlink(victim, leftovers);
-    launch.converter = new FakeConversionScreen();
-    AppDelegate second(launch.environment());
-    ASSERT_EQ(second.launch(), std::nullopt);
-    EXPECT_FALSE(fs::is_symlink(leftovers));
+    EXPECT_FALSE(fs::exists(ended));
+    EXPECT_TRUE(fs::exists(live));
     EXPECT_TRUE(fs::exists(victim / "keep.txt"));
 }
 
-TEST(LaunchTest, LeftoversThatCannotBeRemovedEndTheLaunchWithStatusOne) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root removes read-only folders";
+TEST(LaunchTest, AnUnsafeTemporaryFolderEndsTheLaunchWithStatusOne) {
     Launch launch;
-    const fs::path leftovers = launch.temporary->root() / "Brontavel";
-    fs::create_directories(leftovers / "locked" / "inside");
-    fs::permissions(leftovers / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    // The user's folder is a link someone planted to a folder of their choosing.
+    const fs::path elsewhere = launch.folder.path / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, launch.folder.path / "tmp" / "quor-test");
     AppDelegate delegate(launch.environment());
     EXPECT_EQ(delegate.launch(), 1);
     EXPECT_EQ(delegate.mainWindow(), nullptr);
-    fs::permissions(leftovers / "locked", fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 struct Shell {
