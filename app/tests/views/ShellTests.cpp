@@ -151,6 +151,41 @@ TEST(LaunchTest, TheTourComesBeforeTheKindsAndTheNotesOnlyWhenDue) {
     }
 }
 
+// A first start: the real tour is up, in its own loop, before the main loop runs. A real SIGTERM, through
+// the handler and its pipe, ends the tour and the launch; the notes and the window are not shown.
+TEST(LaunchTest, SigtermUnderTheTourOfAFirstStartEndsTheProgram) {
+    Launch launch;
+    auto environment = launch.environment();
+    environment.presentOnBoarding = {}; // the real tour window
+    bool tourShown = false;
+    bool watchdogFired = false;
+    // The signal is sent once the tour's loop runs; a tour the signal could not end is ended by the
+    // watchdog, so that the failure is reported rather than waited for.
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            tourShown = tourShown || (qobject_cast<OnBoardingWindow*>(widget) && widget->isVisible());
+        ::kill(::getpid(), SIGTERM);
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                dialog->done(QDialog::Accepted);
+    });
+    watchdog.start(20000);
+    AppDelegate delegate(std::move(environment));
+    delegate.installTerminationSignals();
+    EXPECT_EQ(delegate.launch(), 0);
+    EXPECT_TRUE(tourShown);
+    EXPECT_FALSE(watchdogFired) << "the signal did not end the tour";
+    EXPECT_TRUE(delegate.terminationRequested());
+    EXPECT_EQ(launch.order, (std::vector<std::string>{"kinds"})) << "no release notes after the signal";
+    ASSERT_NE(delegate.mainWindow(), nullptr);
+    EXPECT_FALSE(delegate.mainWindow()->isVisible());
+}
+
 // What the first start showed stays away at the next start, read again from the preferences file:
 // the tour seen to its end and the notes of this version.
 TEST(LaunchTest, TheTourAndTheNotesSeenOnceStayAwayAtTheNextStart) {
