@@ -31,6 +31,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 namespace quor {
@@ -717,12 +718,15 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     };
     const std::string withoutCounts = composeLogHeader(input);
     EXPECT_EQ(separators(withoutCounts), 5u);
+    // Every line ends with a line feed, the last too.
+    ASSERT_EQ(withoutCounts.back(), '\n');
     EXPECT_EQ(withoutCounts.rfind("Linux 6.1.0-18-amd64\nMemory: 16 GB #Processors: 8/8 \n", 0), 0u);
     EXPECT_NE(withoutCounts.find("Source Application: -\nisInstalled: -\nVersion: -"), std::string::npos);
     EXPECT_NE(withoutCounts.find("Destination Application: /usr/bin/app\nisInstalled: yes\nVersion: 1"),
               std::string::npos);
-    const auto lastLine = withoutCounts.substr(withoutCounts.rfind('\n') + 1);
-    EXPECT_EQ(lastLine.rfind("Started: 1970-01-01T", 0), 0u) << lastLine;
+    const std::string body = withoutCounts.substr(0, withoutCounts.size() - 1);
+    const auto lastLine = body.substr(body.rfind('\n') + 1);
+    EXPECT_EQ(lastLine, "Started: " + logDateText(input.started));
     EXPECT_NE(withoutCounts.find("Conversion of the library: -\n"), std::string::npos);
 
     CatalogInfo info;
@@ -732,13 +736,31 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     input.sourceInfo = info;
     const std::string withCounts = composeLogHeader(input);
     EXPECT_EQ(separators(withCounts), 6u);
+    // 3 raw, 4 JPEG and 5 other masters, 2 of them raw + JPEG pairs: 10 photos, as the summary counts.
     EXPECT_NE(withCounts.find(
-                  "Theoretical master count: 12\nTheoretical version count: 20\nTheoretical video count: "
-                  "6\nTheoretical video version count: 7\nTheoretical album count: 9"),
+                  "Theoretical master count: 10\nTheoretical version count: 20\nTheoretical video count: "
+                  "6\nTheoretical video version count: 7\nTheoretical album count: 9\n"),
               std::string::npos);
     info.videoCount.reset();
     input.sourceInfo = info;
     EXPECT_EQ(separators(composeLogHeader(input)), 5u);
+}
+
+// The start and the end of a run are written alike: local wall time with its offset, whole seconds.
+TEST(LogHeaderTest, TheStartAndTheEndAreWrittenInOneFormat) {
+    const std::regex format(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}[+-]\d{2}:\d{2})");
+    for (const double seconds : {0.0, 1700000000.25, 1719835199.999}) {
+        SCOPED_TRACE(seconds);
+        const std::string text = logDateText(Date::since1970(seconds));
+        EXPECT_TRUE(std::regex_match(text, format)) << text;
+    }
+    CatalogCreatorResult result(5, 6, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    const std::string end = composeLogEnd(result, Date::since1970(1700000000));
+    EXPECT_EQ(end.rfind("Ended: " + logDateText(Date::since1970(1700000000)) + "\n", 0), 0u) << end;
+    EXPECT_NE(end.find("\nWritten: 0 of 5 masters, 0 of 6 versions, "), std::string::npos) << end;
+    ASSERT_FALSE(end.empty());
+    EXPECT_EQ(end.back(), '\n');
+    EXPECT_EQ(std::count(end.begin(), end.end(), '\n'), 3);
 }
 
 // --- Files of the export folder -------------------------------------------------------------------
@@ -1129,12 +1151,15 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
     const std::string header = testing::contents(*exportFolder / conversionLogFileName);
     EXPECT_EQ(header.rfind("Linux ", 0), 0u);
     EXPECT_NE(header.find("Theoretical master count: "), std::string::npos);
-    EXPECT_EQ(header.back() != '\n', true);
-    // The log goes on to the run's end.
+    // The log goes on to the run's end, its last line ended like the others, its two times alike.
+    EXPECT_EQ(header.back(), '\n');
     const auto started = header.find("\nStarted: ");
     const auto ended = header.find("\nEnded: ");
     ASSERT_NE(ended, std::string::npos) << header;
     EXPECT_LT(started, ended);
+    EXPECT_EQ(header.substr(ended + 8, header.find('\n', ended + 1) - ended - 8),
+              header.substr(started + 10, header.find('\n', started + 1) - started - 10))
+        << "the fixed clock gives both times: one format writes them alike";
     EXPECT_NE(header.find("\nWritten: ", ended), std::string::npos) << header.substr(ended);
 
     const auto event = history->event(*model->location);

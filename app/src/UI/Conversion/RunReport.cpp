@@ -1,5 +1,6 @@
 #include "app/src/UI/Conversion/RunReport.h"
 
+#include "app/src/UI/Conversion/ConversionRunSupport.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "core/Localization/Localized.h"
@@ -206,14 +207,14 @@ std::string composeLogEnd(const CatalogCreatorResult& result, const Date& ended)
     const auto count = [](const CatalogCreatorResult::Count& c) {
         return std::to_string(c.actual) + " of " + std::to_string(c.expected);
     };
-    std::string text = "Ended: " + ended.iso8601();
+    std::string text = "Ended: " + logDateText(ended);
     text += "\nWritten: " + count(result.masterCount()) + " masters, " + count(result.versionCount()) +
             " versions, " + count(result.videoCount()) + " videos, " + count(result.albumsCount()) +
             " albums, " + count(result.facesCount()) + " faces";
     std::size_t issues = 0;
     for (CatalogCreatorIssueCategory category : CatalogCreatorResult::reportCategories())
         issues += result.issueCounts(category).second;
-    text += "\nIssues: " + std::to_string(issues) + " (see conversion.log.csv)";
+    text += "\nIssues: " + std::to_string(issues) + " (see conversion.log.csv)\n";
     return text;
 }
 
