@@ -11,9 +11,11 @@
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
+#include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Localization/Localized.h"
@@ -1028,12 +1030,15 @@ protected:
 
     void useTakeoutAt(const fs::path& at) {
         takeout = at;
-        model->sourceCatalogType = CatalogType::GooglePhotos;
+        useCatalogAt(at, CatalogType::GooglePhotos, "Takeout");
+    }
+    // The catalog at `at`, loaded as the screen loads it, converted into the folder "chosen".
+    void useCatalogAt(const fs::path& at, CatalogType type, const std::string& name) {
+        model->sourceCatalogType = type;
         model->acHelper =
-            CatalogHelperFactory::getCatalogHelper(takeout.string(), model->catalogHelperConfiguration());
+            CatalogHelperFactory::getCatalogHelper(at.string(), model->catalogHelperConfiguration());
         ASSERT_TRUE(model->acHelper && model->acHelper->Load());
-        model->location =
-            CatalogLocation(CatalogVolume::rootVolume(), CatalogType::GooglePhotos, "Takeout", takeout);
+        model->location = CatalogLocation(CatalogVolume::rootVolume(), type, name, at);
         chosen = folder.path() / "chosen";
         fs::create_directories(chosen);
         model->destinationURL = chosen;
@@ -1116,6 +1121,52 @@ private:
     CountingTakeoutReader(Root root, CatalogHelperConfiguration configuration)
         : GooglePhotoCatalogHelper(std::move(root), std::move(configuration)) {}
 };
+
+// A legacy library with raw + JPEG pairs (8 master rows, 3 pairs: 5 photos): the log announces the 5
+// photos the summary and the browser show, and the log's end, the finished page and the report count
+// against those 5. Its master on a disk that is not mounted is left out (a folder tree copies).
+TEST_F(ConversionRunTest, TheLogTheFinishedPageAndTheReportCountALegacyLibrarysPairsOnce) {
+    const fs::path library = testing::pairedLegacyLibrary(folder);
+    useCatalogAt(library, CatalogType::ApplePhotos, "Paired");
+    auto* masters = dynamic_cast<HasMasters*>(model->acHelper.get());
+    ASSERT_NE(masters, nullptr);
+    for (const auto& master : masters->masters(nullptr)) {
+        const auto listed = std::dynamic_pointer_cast<ApplePhotosMasterDefinition>(master);
+        ASSERT_TRUE(listed);
+        for (const auto& file : {listed->masterPath(), listed->alternateMasterPath()})
+            if (file && fs::path(*file).string().rfind(library.string(), 0) == 0) {
+                fs::create_directories(fs::path(*file).parent_path());
+                testing::write(*file, "placeholder");
+            }
+    }
+    ASSERT_EQ(model->acHelper->getInfo().photoCount->totalMasterCount(), 5);
+
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return model->idleState.value() == ConversionState::finished; },
+                               std::chrono::seconds(60)))
+        << ::testing::PrintToString(log.lines()) << ::testing::PrintToString(alerts->titles());
+    ASSERT_TRUE(main->runUntil([this] { return view.results == 1 && controller->runsInFlight() == 0; }));
+    main->drain();
+    const auto result = controller->catalogCreatorResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->masterCount().expected, 5);
+    EXPECT_EQ(result->masterCount().actual, 4) << "the master on the disk that is not mounted is left out";
+
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    const std::string logText = testing::contents(*exportFolder / conversionLogFileName);
+    EXPECT_NE(logText.find("\nTheoretical master count: 5\n"), std::string::npos) << logText;
+    EXPECT_NE(logText.find("\nWritten: 4 of 5 masters, "), std::string::npos) << logText;
+    const FinishedSummary finished = composeFinishedSummary(*result);
+    EXPECT_EQ(finished.written.rfind("4 photos", 0), 0u) << finished.written;
+    ASSERT_FALSE(finished.losses.empty());
+    EXPECT_EQ(finished.losses[0], "1 of 5 photos not written");
+    const auto rows = parseCsv(testing::contents(*exportFolder / "conversion.log.csv"));
+    const auto masterRows = std::count_if(rows.begin(), rows.end(), [](const auto& row) {
+        return !row.empty() && row[0] == catalog_object_type::localizedName(CatalogObjectType::master);
+    });
+    EXPECT_EQ(masterRows, 5);
+}
 
 TEST_F(ConversionRunTest, TheCatalogPickedIsLoadedOnceThroughTheChecksTheStartAndThePreparation) {
     useTakeout();
