@@ -16,6 +16,7 @@ using namespace quor::testing;
 TEST(CatalogCounts, totalsAndDictionaries) {
     CatalogPhotoCount photos{10, 5, 1, 3, 7};
     EXPECT_EQ(photos.totalMasterCount(), 13); // each of the 3 raw + JPEG pairs is one master
+    EXPECT_EQ((CatalogPhotoCount{1, 1, 0, 3, 2}).totalMasterCount(), 0) << "a damaged summary counts none";
     // The dictionary keeps the plain sum.
     EXPECT_EQ(photos.jsonDictionary()[0], (std::pair<std::string, std::int64_t>("masterCount", 16)));
     EXPECT_EQ(CatalogVideoCount{}.jsonDictionary()[0],

@@ -813,9 +813,9 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
                                 "Unable to write log file because of an unexpected error: {}", *error);
             // The log ends with the run's end.
             if (!run->logHeader.empty()) {
-                if (auto error = writeFileInFolder(*folder, conversionLogFileName,
-                                                   run->logHeader + "\n" +
-                                                       composeLogEnd(*stored, _services.clock->now())))
+                if (auto error =
+                        writeFileInFolder(*folder, conversionLogFileName,
+                                          run->logHeader + composeLogEnd(*stored, _services.clock->now())))
                     QUOR_LOG_WARNING(_services.logger, "The end of the log could not be written: {}", *error);
             }
         }

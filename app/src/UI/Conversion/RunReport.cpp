@@ -1,5 +1,6 @@
 #include "app/src/UI/Conversion/RunReport.h"
 
+#include "app/src/UI/Conversion/ConversionRunSupport.h"
 #include "app/src/UI/Conversion/FinishedSummary.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -202,11 +203,11 @@ std::string composeLogEnd(const CatalogCreatorResult& result, const Date& ended)
     const auto count = [](const CatalogCreatorResult::Count& c) {
         return std::to_string(c.actual) + " of " + std::to_string(c.expected);
     };
-    std::string text = "Ended: " + ended.iso8601();
+    std::string text = "Ended: " + logDateText(ended);
     text += "\nWritten: " + count(result.masterCount()) + " masters, " + count(result.versionCount()) +
             " versions, " + count(result.videoCount()) + " videos, " + count(result.albumsCount()) +
             " albums, " + count(result.facesCount()) + " faces";
-    text += "\nIssues: " + std::to_string(countedIssues(result)) + " (see conversion.log.csv)";
+    text += "\nIssues: " + std::to_string(countedIssues(result)) + " (see conversion.log.csv)\n";
     return text;
 }
 
