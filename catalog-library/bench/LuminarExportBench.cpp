@@ -151,14 +151,19 @@ void registerTriggerFunction(sqlite3* db) {
         [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }, nullptr, nullptr);
 }
 
-// The process's user and system seconds so far, every thread's.
-double cpuSeconds() {
+// The process's system seconds so far, and its user and system seconds together, every thread's.
+struct CPUSeconds {
+    double total = 0;
+    double system = 0;
+};
+
+CPUSeconds cpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
     };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), seconds(usage.ru_stime)};
 }
 
 // The user-space instructions the process's threads retire, where the machine lets a program count
@@ -197,10 +202,11 @@ private:
 
 const InstructionCounter instructions;
 
-// The wall and CPU seconds and the instructions of one timed stretch.
+// The wall, CPU and system seconds and the instructions of one timed stretch.
 struct Spent {
     double wall = 0;
     double cpu = 0;
+    double system = 0;
     double instructions = 0;
 };
 
@@ -209,13 +215,14 @@ public:
     Stopwatch()
         : _wall(std::chrono::steady_clock::now()), _cpu(cpuSeconds()), _instructions(instructions.count()) {}
     Spent spent() const {
-        return {bench::seconds(std::chrono::steady_clock::now() - _wall), cpuSeconds() - _cpu,
-                instructions.count() - _instructions};
+        const CPUSeconds now = cpuSeconds();
+        return {bench::seconds(std::chrono::steady_clock::now() - _wall), now.total - _cpu.total,
+                now.system - _cpu.system, instructions.count() - _instructions};
     }
 
 private:
     std::chrono::steady_clock::time_point _wall;
-    double _cpu;
+    CPUSeconds _cpu;
     double _instructions;
 };
 
@@ -347,10 +354,10 @@ void BM_ConvertIntoLuminarAIAgainstBareInserts(benchmark::State& state) {
                 (converting.instructions - inserting.instructions - writing.instructions) / kVersions);
             std::fprintf(
                 stderr,
-                "pair %d: export %.3f s (CPU %.3f s), inserts %.3f s (CPU %.3f s), state files %.3f s "
-                "(CPU %.3f s)\n",
-                pair, converting.wall, converting.cpu, inserting.wall, inserting.cpu, writing.wall,
-                writing.cpu);
+                "pair %d: export %.3f s (CPU %.3f s, system %.3f s), inserts %.3f s (CPU %.3f s, system %.3f "
+                "s), state files %.3f s (CPU %.3f s, system %.3f s)\n",
+                pair, converting.wall, converting.cpu, converting.system, inserting.wall, inserting.cpu,
+                inserting.system, writing.wall, writing.cpu, writing.system);
         }
     }
     state.counters["rows"] = static_cast<double>(catalogRows.total + migrationRows.total);
