@@ -1,7 +1,7 @@
 // Edit histories written into Luminar 4 and Luminar AI catalogs: two rows and one file per state,
 // the hash of each state's identity, the resources a written history names, and what a failed or
 // refused history leaves behind (nothing), whether the task builds and writes its states itself or
-// its preparation did so ahead on a worker; the exact bytes of a state file; the state-file writer's lanes.
+// its preparation did so ahead on a worker; the exact bytes of a state file.
 
 #include "catalog-library/tests/Families/Luminar/LuminarTaskFixture.h"
 
@@ -17,12 +17,9 @@
 #include "catalog-library/tests/support/LuminarStateBuilder.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Utils/Extensions/TextOperations.h"
-#include "platform/Dispatch/Dispatch.h"
 
-#include <chrono>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -389,34 +386,4 @@ TEST_F(LuminarHistoryTest, theResourcesOfAWrittenHistoryAreCopiedUnderTheirState
 }
 
 } // namespace
-// The state-file writer's lanes take the pieces of work in turn: a piece waits only for what its own
-// lane was given before it (the files of one history stay in their order), never for a lane held up
-// by another history's files, and drain() waits for every lane.
-TEST(LuminarStateFileWriter, aPieceWaitsOnlyForItsOwnLaneAndDrainWaitsForAll) {
-    LuminarStateFileWriter writer(2);
-    DispatchSemaphore held(0);
-    DispatchSemaphore secondRan(0);
-    std::mutex lock;
-    std::vector<int> order;
-    const auto ran = [&](int piece) {
-        const std::lock_guard guard(lock);
-        order.push_back(piece);
-    };
-    writer.async([&] {
-        held.wait();
-        ran(1);
-    });
-    writer.async([&] {
-        ran(2);
-        secondRan.signal();
-    });
-    ASSERT_TRUE(secondRan.wait(std::chrono::seconds(30))) << "the second lane waited for the first";
-    // The first lane's next piece runs after the one that holds it.
-    writer.async([&] { ran(3); });
-    held.signal();
-    writer.drain();
-    const std::lock_guard guard(lock);
-    EXPECT_EQ(order, (std::vector<int>{2, 1, 3}));
-}
-
 } // namespace quor::testing

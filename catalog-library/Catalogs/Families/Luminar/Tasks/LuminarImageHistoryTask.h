@@ -11,13 +11,12 @@
 // states name in the coordinator's data store, for the resource copy tasks of the file phase.
 //
 // Its preparation task (below) builds the states on one of the coordinator's workers just before the
-// task's chunk and queues their files to the run's state-file writer (its lanes take the histories in
-// turn), so that the files are written while the database thread writes the rows before them. The
-// task then waits for its own files and files them as if it had written them; a file that could not
-// be written fails the task at the state and with the error it would have met itself. Without a
-// preparation (or with the regression models on, which are made on their first read on the database
-// thread) the task builds and writes everything itself. Either way the rows, the files and their bytes
-// are the same.
+// task's chunk and queues their files to the run's state-file writer, so that the files are written
+// while the database thread writes the rows before them. The task then waits for its own files and
+// files them as if it had written them; a file that could not be written fails the task at the
+// state and with the error it would have met itself. Without a preparation (or with the regression
+// models on, which are made on their first read on the database thread) the task builds and writes
+// everything itself. Either way the rows, the files and their bytes are the same.
 
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarWritableState.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"

@@ -1,40 +1,32 @@
 #pragma once
 
 // The writer of one run's state files made ahead of their history tasks: the files are created and
-// written on a few lanes of their own, each a serial queue on the shared workers, while the database
-// thread writes the rows of the tasks before them. A piece of work stays on its lane (the files of one
-// history are written in their order); the lanes take the pieces in turn, so that the files of a
-// window of histories are written side by side. A history task waits only for its own files.
+// written one after another on a queue of its own, while the database thread writes the rows of the
+// tasks before them. A history task waits only for its own files. One queue: writers creating files
+// side by side in the one History folder contend for the folder's lock, which cost more system time
+// than the run gained (measured with four of them).
 
 #include "platform/Dispatch/Dispatch.h"
 
-#include <atomic>
-#include <cstddef>
 #include <functional>
-#include <vector>
 
 namespace quor {
 
 class LuminarStateFileWriter {
 public:
-    // `lanes` serial queues (at least one); by default as many as the machine has cores, up to four:
-    // creating and writing the files is mostly the kernel's work, which more lanes contend for.
-    explicit LuminarStateFileWriter(std::size_t lanes = defaultLanes());
+    LuminarStateFileWriter();
     // Waits for what is queued: nothing it writes outlives the run that asked for it.
     ~LuminarStateFileWriter();
     LuminarStateFileWriter(const LuminarStateFileWriter&) = delete;
     LuminarStateFileWriter& operator=(const LuminarStateFileWriter&) = delete;
 
-    // Runs `work` on the next lane, after what that lane was given before.
+    // Runs `work` after everything queued before it.
     void async(std::function<void()> work);
     // Returns once everything queued so far has run.
     void drain();
 
-    static std::size_t defaultLanes();
-
 private:
-    std::vector<DispatchQueue> _lanes;
-    std::atomic<std::size_t> _next{0};
+    DispatchQueue _queue;
 };
 
 } // namespace quor
