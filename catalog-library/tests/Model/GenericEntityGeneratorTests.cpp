@@ -492,6 +492,30 @@ TEST(GenericEntityGenerator, anySequenceOfFilingsAnswersAsThePlainGenerator) {
     }
 }
 
+// Keys whose 32-bit look-up tags are equal (found by search for the generator's hash of
+// "ZASSET:<reference>") are told apart by their texts: each answers its own entity, before and after
+// its twin is taken back.
+TEST(GenericEntityGenerator, keysOfEqualTagsAnswerTheirOwnEntities) {
+    const std::pair<const char*, const char*> twins[] = {
+        {"v101250", "v177028"}, {"v172407", "v177222"}, {"v172846", "v177473"}};
+    for (const auto& [first, second] : twins) {
+        SCOPED_TRACE(first);
+        GenericEntityGenerator generator;
+        const auto one = *generator.createEntity(first, "ZASSET", std::string("one"));
+        EXPECT_FALSE(generator.entity(second, std::string("ZASSET")));
+        const auto other = *generator.createEntity(second, "ZASSET", std::string("other"));
+        EXPECT_EQ(generator.entity(first, std::string("ZASSET"))->uuid, one.uuid);
+        EXPECT_EQ(generator.entity(second, std::string("ZASSET"))->uuid, other.uuid);
+        GenericEntity twin = other;
+        twin.reference = first;
+        EXPECT_FALSE(generator.remove(twin));
+        EXPECT_TRUE(generator.remove(one));
+        EXPECT_FALSE(generator.entity(first, std::string("ZASSET")));
+        EXPECT_EQ(generator.entity(second, std::string("ZASSET"))->data, "other");
+        EXPECT_EQ(generator.entityCount("ZASSET"), 1u);
+    }
+}
+
 // Many keys at once, as a conversion files them: each is found as filed while others come and go, and
 // near misses find nothing.
 TEST(GenericEntityGenerator, manyKeysAreFoundExactlyWhileOthersAreTakenBack) {
