@@ -223,9 +223,13 @@ public:
             _free += size;
             _left -= size;
         }
-        std::memcpy(at, first.data(), first.size());
-        std::memcpy(at + first.size(), second.data(), second.size());
-        std::memcpy(at + first.size() + second.size(), third.data(), third.size());
+        // An empty view may hold no pointer at all, which memcpy must not be given.
+        char* end = at;
+        for (std::string_view text : {first, second, third}) {
+            if (!text.empty())
+                std::memcpy(end, text.data(), text.size());
+            end += text.size();
+        }
         return at;
     }
 
