@@ -12,6 +12,16 @@ PaneTransitionStep step(double duration) {
 
 PaneTransitionPlan plan(PaneTransition transition, int oldIndex, int newIndex) {
     PaneTransitionPlan result;
+    if (oldIndex == newIndex) {
+        // The pane in view stays: it is only made sure to be in place and opaque (fading it out and
+        // in again would hide the options the user is looking at).
+        PaneTransitionStep stay = step(0);
+        stay.newX = 0;
+        stay.newAlpha = 1;
+        stay.selectsNewPage = true;
+        result.steps.push_back(stay);
+        return result;
+    }
     switch (transition) {
     case PaneTransition::none: {
         result.preparation.newAlpha = 0;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quor::settings_choices {
 
@@ -59,5 +60,13 @@ double tabSpacing(std::size_t tabCount, double viewWidth, double buttonWidth);
 // The kind a published destination settles on: Unknown becomes the folder tree for a Lightroom
 // source and Lightroom for any other.
 CatalogType settledDestination(CatalogType published, std::optional<CatalogType> source);
+// The same among the destinations a tab offers for the source (`offered`, in the bar's order): a
+// published kind that is not offered (the source's own, one this source cannot become) settles on the
+// rule's kind when that is offered, else on the first tab. With nothing offered, the rule alone.
+CatalogType settledDestination(CatalogType published, std::optional<CatalogType> source,
+                               const std::vector<CatalogType>& offered);
+// The destinations of this edition that a source of that kind can be converted to, by ascending raw
+// value (the tab bar's order).
+std::vector<CatalogType> offeredDestinations(std::optional<CatalogType> source);
 
 } // namespace quor::settings_choices

@@ -8,6 +8,7 @@
 #include "app/src/UI/Conversion/Views/BrowseViewController.h"
 #include "app/src/UI/Conversion/Views/QtFolderChooser.h"
 #include "app/src/Views/ShellPorts.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "ui-controls/Foundation/UIKitResources.h"
@@ -126,7 +127,10 @@ void ConversionDestinationController::destinationTypeDidChange(CatalogType publi
     const CatalogType source = _model.sourceCatalogType;
     _pages->sourceCatalogType = source;
     _tabBar->refreshDestinationTabVisibility(source);
-    const CatalogType destination = settings_choices::settledDestination(published, source);
+    // Only a kind with a tab shown for this source is settled on: its tab is the selected one and
+    // its pane the one shown.
+    const CatalogType destination =
+        settings_choices::settledDestination(published, source, offeredTabKinds(source));
     _model.catalogTypeDestination = destination;
     _model.currentTabSelected = std::string(catalog_type::appName(destination).value_or(""));
     _tabBar->currentTabSelected = _model.currentTabSelected;
@@ -152,6 +156,14 @@ void ConversionDestinationController::destinationTypeDidChange(CatalogType publi
             self->_tabBar->selectDestinationTab(destination);
     });
     _model.refreshEstimatedSize();
+}
+
+std::vector<CatalogType> ConversionDestinationController::offeredTabKinds(CatalogType source) {
+    std::vector<CatalogType> offered;
+    for (const auto& [key, content] : _tabBar->sortedContents())
+        if (isSupportedConversion(source, content->catalogType))
+            offered.push_back(content->catalogType);
+    return offered;
 }
 
 void ConversionDestinationController::observeEstimateOptions(CatalogType destination) {

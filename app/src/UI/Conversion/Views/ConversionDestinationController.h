@@ -88,6 +88,8 @@ private:
     // One tab per destination kind of the edition, by ascending raw value; nothing while the edition
     // has none yet.
     void buildTabsOnce();
+    // The kinds of the tabs a source of that kind is offered, in the bar's order.
+    std::vector<CatalogType> offeredTabKinds(CatalogType source);
 
     ConversionScreenModel& _model;
     QPointer<QWidget> _tabContainer;

@@ -182,7 +182,7 @@ void ConversionPageController::showPane(int index, PaneTransition transition) {
     apply(plan->preparation, oldPane, newPane, index, false);
     if (parentDelegate)
         parentDelegate->settingsPageDidChange(oldPane, newPane);
-    if (transition == PaneTransition::none) {
+    if (transition == PaneTransition::none || plan->steps.front().duration <= 0) {
         apply(plan->steps.front(), oldPane, newPane, index, false);
         return;
     }
