@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QTest>
 
@@ -639,6 +640,72 @@ TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert
     // The source is untouched.
     EXPECT_EQ(fs::file_size(catalog), fs::file_size(sampleData / "lr5_test_catalog_1.lrcat"));
     qputenv("HOME", savedHome);
+}
+
+// Cancel in the alert before a run: the screen is as it was before Convert was pressed (the folder
+// page with its folder, CONVERT and ‹), nothing is written and nothing is said cancelled; Convert asks
+// again and then runs.
+TEST_F(RealCatalogFixture, CancellingTheAlertBeforeARunReturnsToTheFolderPageAsItWas) {
+    const fs::path catalog = home.path / "Trip.lrcat";
+    fs::copy_file(sampleData / "lr5_test_catalog_1.lrcat", catalog);
+    open(catalog, CatalogType::Lightroom);
+    ASSERT_TRUE(runUntil([&] { return screen->model().catalogTypeDestination == CatalogType::FileSystem; }));
+    auto* pages = screen->destinations()->conversionPageController();
+    const int folderPage = static_cast<int>(screen->destinations()->tabBar()->destinationTabContents.size());
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return pages->selectedIndex() == folderPage; }));
+    const fs::path chosen = home.path / "Out";
+    fs::create_directories(chosen);
+    {
+        testing::ModalDriver driver;
+        driver.expect("folderChooser", [chosen](QWidget* window) {
+            qobject_cast<QFileDialog*>(window)->setDirectory(QString::fromStdString(chosen.string()));
+            static_cast<QDialog*>(window)->accept();
+        });
+        dynamic_cast<BrowseViewController*>(pages->settingsViewController("BrowseViewController"))
+            ->browseButton->click();
+    }
+    ASSERT_EQ(screen->model().destinationURL, chosen);
+    const auto opaque = [](const QWidget* widget) {
+        const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
+        return !effect || effect->opacity() == 1;
+    };
+    const auto asBeforeConvert = [&] {
+        return screen->model().idleState.value() == ConversionState::browse &&
+               screen->convertButton()->title() == "CONVERT" && screen->convertButton()->isEnabled() &&
+               opaque(screen->previousStepButton()) && pages->selectedIndex() == folderPage &&
+               screen->model().destinationURL == chosen;
+    };
+    ASSERT_TRUE(runUntil(asBeforeConvert));
+    const QString progressLine = screen->mainProgressLabel()->text();
+
+    for (int round = 0; round < 2; ++round) {
+        testing::ModalDriver driver;
+        driver.expect("alert", testing::clickButton("alertButton1"));
+        QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return driver.seen().size() == 1 && asBeforeConvert(); }))
+            << screen->convertButton()->title().toStdString() << " state "
+            << int(screen->model().idleState.value());
+        EXPECT_EQ(screen->runController().runsInFlight(), 0);
+        EXPECT_TRUE(fs::is_empty(chosen));
+        EXPECT_EQ(screen->mainProgressLabel()->text(), progressLine);
+        EXPECT_EQ(screen->bottomTabView()->currentIndex(),
+                  static_cast<int>(BottomViewType::BottomViewOptions));
+    }
+
+    // ‹ still leads back to the options; CONVERT, then Continue, runs.
+    QTest::mouseClick(screen->previousStepButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return pages->selectedIndex() != folderPage; }));
+    EXPECT_EQ(screen->model().idleState.value(), ConversionState::idle);
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return pages->selectedIndex() == folderPage; }));
+    testing::ModalDriver driver;
+    driver.expect("alert", testing::clickButton("alertButton0"));
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    EXPECT_TRUE(runUntil([&] {
+        return screen->model().idleState.value() == ConversionState::finished &&
+               screen->runController().runsInFlight() == 0;
+    }));
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -57,6 +58,12 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::runUntil;
+
+// How opaque a widget is drawn (its opacity effect's, else whole).
+double opacity(const QWidget* widget) {
+    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream file(path);
@@ -529,16 +536,17 @@ TEST_P(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
         ASSERT_TRUE(runUntil(
             [&] { return driver.seen().size() == 1 && screen->runController().runsInFlight() == 0; }));
     }
-    EXPECT_EQ(screen->model().idleState.value(), ConversionState::idle);
     EXPECT_TRUE(fs::is_empty(chosenFolder()));
-
-    // Convert again: the folder page with the folder kept; then Enter answers the alert with its
-    // first button and the run goes on to the end.
-    ASSERT_TRUE(tabTo(screen->convertButton()));
-    press(Qt::Key_Space);
-    ASSERT_TRUE(runUntil([&] { return screen->model().idleState.value() == ConversionState::browse; }));
+    // The screen is as it was before Convert: the folder page with its folder, Convert and ‹.
+    EXPECT_TRUE(runUntil([&] {
+        return screen->model().idleState.value() == ConversionState::browse &&
+               screen->convertButton()->title() == "CONVERT" && screen->convertButton()->isEnabled() &&
+               opacity(screen->previousStepButton()) == 1;
+    })) << screen->convertButton()->title().toStdString();
     EXPECT_EQ(conversionPage(), folderPage());
     EXPECT_EQ(screen->model().destinationURL, chosenFolder());
+
+    // Convert again: Enter answers the alert with its first button and the run goes on to the end.
     ASSERT_TRUE(tabTo(screen->convertButton()));
     QString alertText;
     {
