@@ -98,6 +98,21 @@ TEST(SettingsChoicesTests, TabSpacingStaysBetweenItsBounds) {
     EXPECT_EQ(choices::tabSpacing(2, 2000, button), 120);
 }
 
+// Tabs of their own widths: the bounded spacing where the bar holds it, narrowed to fit, never below
+// the least (the labels give way then).
+TEST(SettingsChoicesTests, TabSpacingNarrowsBeforeTheTabsDo) {
+    struct Case {
+        std::size_t tabs;
+        double bar, tabsWidth, spacing;
+    };
+    for (const Case test :
+         {Case{1, 976, 150, 120}, Case{2, 1552, 300, 120}, Case{6, 1552, 937, 63}, Case{6, 1300, 937, 25},
+          Case{6, 976, 937, 7.8}, Case{6, 976, 956, 4}, Case{6, 976, 1200, 4}}) {
+        EXPECT_DOUBLE_EQ(choices::tabSpacingFor(test.tabs, test.bar, test.tabsWidth), test.spacing)
+            << test.tabs << " tabs of " << test.tabsWidth << " in " << test.bar;
+    }
+}
+
 // Only a kind the source has a tab for is settled on.
 TEST(SettingsChoicesTests, ADestinationWithoutATabSettlesOnAnOfferedOne) {
     const std::vector<CatalogType> folderOnly{CatalogType::FileSystem};

@@ -94,6 +94,16 @@ double tabSpacing(std::size_t tabCount, double viewWidth, double buttonWidth) {
     return std::min(maximumTabSpacing, spacing);
 }
 
+double tabSpacingFor(std::size_t tabCount, double barWidth, double tabsWidth) {
+    if (tabCount < 2)
+        return conversion_constants::maximumTabSpacing;
+    const double gaps = static_cast<double>(tabCount - 1);
+    const double spacing = tabSpacing(tabCount, barWidth - tabsWidth, 0);
+    if (tabsWidth + spacing * gaps <= barWidth)
+        return spacing;
+    return std::max(leastTabSpacing, (barWidth - tabsWidth) / gaps);
+}
+
 CatalogType settledDestination(CatalogType published, std::optional<CatalogType> source) {
     if (published != CatalogType::Unknown)
         return published;

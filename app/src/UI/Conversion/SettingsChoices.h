@@ -56,6 +56,10 @@ std::string previewNamingExample(std::string_view suffix);
 
 // Space between two destination tabs of width `buttonWidth` in a view `viewWidth` wide.
 double tabSpacing(std::size_t tabCount, double viewWidth, double buttonWidth);
+// The same for tabs of different widths, `tabsWidth` together, in a bar `barWidth` wide: the spacing
+// above, narrowed (down to `leastTabSpacing`) where the tabs would not fit the bar with it.
+double tabSpacingFor(std::size_t tabCount, double barWidth, double tabsWidth);
+inline constexpr double leastTabSpacing = 4;
 
 // The kind a published destination settles on: Unknown becomes the folder tree for a Lightroom
 // source and Lightroom for any other.

@@ -170,11 +170,11 @@ void ConversionDestinationController::observeEstimateOptions(CatalogType destina
     _model.optionsDidBind(destination, _model.sourceCatalogType);
 }
 
-void ConversionDestinationController::refreshHorizontal(double viewWidth) {
+void ConversionDestinationController::refreshHorizontal() {
     if (_model.currentTabSelected.empty() ||
         _model.currentBottomViewType() != BottomViewType::BottomViewOptions)
         return;
-    _tabBar->updateDestinationTabSpacing(viewWidth);
+    _tabBar->updateDestinationTabSpacing(_tabBar->width());
     if (auto found = _tabBar->destinationTabContents.find(_model.currentTabSelected);
         found != _tabBar->destinationTabContents.end())
         _tabBar->placeTabCursor(found->second);
@@ -203,7 +203,8 @@ void ConversionDestinationController::settingsPageDidChange(SettingsViewControll
         return;
     const double delta = to->heightDelta();
     if (from && from->scrollView()) {
-        from->scrollView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The pane going keeps its scroll bar: a scroll area lays its bars out only while shown, so
+        // one taken away here would still be missing when the pane comes back, its form cut.
         _model.containedViewHasScroller = false;
         // The settings area takes at most the new pane's height; the window keeps its size (the pane
         // scrolls when the window is shorter than it).

@@ -1233,7 +1233,7 @@ void ConversionViewController::showFinishedSummary(const FinishedSummary& summar
 // --- Relayout ---------------------------------------------------------------------------------------------
 
 void ConversionViewController::refreshHorizontal() {
-    _destinations->refreshHorizontal(width());
+    _destinations->refreshHorizontal();
     updateScrollFadeMasks();
     placeOverlays();
 }
