@@ -17,6 +17,7 @@
 #include "app/src/UI/Conversion/Views/DestinationTabBar.h"
 #include "app/src/UI/VolumeBrowser/Views/VolumeBrowserViewController.h"
 #include "app/src/Views/AppDelegate.h"
+#include "app/tests/views/support/ClippedWidgets.h"
 #include "app/tests/views/support/EventLoop.h"
 #include "app/tests/views/support/ModalDriver.h"
 #include "app/tests/views/support/SampleCatalogs.h"
@@ -200,6 +201,10 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
         QCoreApplication::processEvents();
         EXPECT_EQ(window->size(), GetParam());
         EXPECT_TRUE(testing::fitsTheWindow(window));
+        // The conversion screen's pages: nothing of them is cut either.
+        if (mainPage() == 1) {
+            EXPECT_TRUE(testing::noClippedWidget(window));
+        }
     }
     void expectWholeSummary() {
         EXPECT_TRUE(runUntil([this] { return bool(testing::summaryIsWhole(screen->summaryView())); }))
