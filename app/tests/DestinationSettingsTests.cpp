@@ -180,6 +180,8 @@ TEST(PaneTransitionPlanTests, SlidesAwayFromTheNewPage) {
     EXPECT_EQ(back.steps[1].newX, -300);
 
     const PaneTransitionPlan fade = transition::plan(PaneTransition::crossFade, 0, 1);
+    // The new pane comes in at its place, wherever a slide left it.
+    EXPECT_EQ(fade.preparation.newX, 0);
     ASSERT_EQ(fade.steps.size(), 2u);
     EXPECT_EQ(fade.steps[0].duration, 0.2);
     EXPECT_EQ(fade.steps[0].oldAlpha, 0);
@@ -188,6 +190,7 @@ TEST(PaneTransitionPlanTests, SlidesAwayFromTheNewPage) {
     EXPECT_EQ(fade.steps[1].newAlpha, 1);
 
     const PaneTransitionPlan none = transition::plan(PaneTransition::none, 0, 1);
+    EXPECT_EQ(none.preparation.newX, 0);
     ASSERT_EQ(none.steps.size(), 1u);
     EXPECT_EQ(none.steps[0].duration, 0);
     EXPECT_EQ(none.steps[0].newAlpha, 1);

@@ -136,6 +136,46 @@ TEST_F(PagesFixture, TransitionsEndOnTheNewPaneOpaqueAtItsPlace) {
     EXPECT_EQ(paneAlpha(folderTree), 1);
 }
 
+// ‹ pressed while Next's slide still plays, then Next again: each new transition stops the one still
+// playing, so the options stay in place and opaque, and the last one alone places the panes; a pane
+// shown again after a slide took it away comes back to its place.
+TEST_F(PagesFixture, ATransitionCutShortLeavesThePanesToTheNextOne) {
+    pages.showPane(2, PaneTransition::none);
+    SettingsViewController* folderTree = pages.savedViewControllers.at("FileSystem");
+    pages.showPane(3, PaneTransition::slide);
+    SettingsViewController* folderPage = pages.savedViewControllers.at("BrowseViewController");
+    clock.run(0.1);
+    ASSERT_LT(folderTree->x(), 0);
+    EXPECT_TRUE(pages.transitionPlaying());
+    pages.showPane(2, PaneTransition::none);
+    EXPECT_FALSE(pages.transitionPlaying());
+    clock.run(1);
+    EXPECT_EQ(pages.selectedIndex(), 2);
+    EXPECT_EQ(pages.stack()->currentWidget(), folderTree);
+    EXPECT_EQ(folderTree->x(), 0);
+    EXPECT_EQ(paneAlpha(folderTree), 1);
+
+    pages.showPane(3, PaneTransition::slide);
+    clock.run(0.35);
+    pages.showPane(2, PaneTransition::none);
+    clock.run(0.05);
+    pages.showPane(3, PaneTransition::slide);
+    clock.run(1.5);
+    EXPECT_FALSE(pages.transitionPlaying());
+    EXPECT_EQ(pages.selectedIndex(), 3);
+    EXPECT_EQ(pages.stack()->currentWidget(), folderPage);
+    EXPECT_EQ(folderPage->x(), 0);
+    EXPECT_EQ(paneAlpha(folderPage), 1);
+
+    // The folder tree's pane left towards negative x; a cross-fade brings it back in place.
+    EXPECT_LT(folderTree->x(), 0);
+    pages.showPane(2, PaneTransition::crossFade);
+    clock.run(1);
+    EXPECT_EQ(pages.stack()->currentWidget(), folderTree);
+    EXPECT_EQ(folderTree->x(), 0);
+    EXPECT_EQ(paneAlpha(folderTree), 1);
+}
+
 // Effects nested in one another paint with two painters on one device: while the pages fade as a
 // whole, a cross-fade of their panes gives no pane an effect of its own.
 TEST_F(PagesFixture, ACrossFadeInsideAFadingContainerGivesThePanesNoEffect) {

@@ -24,6 +24,8 @@ PaneTransitionPlan plan(PaneTransition transition, int oldIndex, int newIndex) {
     }
     switch (transition) {
     case PaneTransition::none: {
+        // The new pane comes in at its place, wherever an earlier transition left it.
+        result.preparation.newX = 0;
         result.preparation.newAlpha = 0;
         PaneTransitionStep show = step(0);
         show.newAlpha = 1;
@@ -32,6 +34,7 @@ PaneTransitionPlan plan(PaneTransition transition, int oldIndex, int newIndex) {
         break;
     }
     case PaneTransition::crossFade: {
+        result.preparation.newX = 0;
         result.preparation.newAlpha = 0;
         PaneTransitionStep fadeOut = step(fadeOutDuration);
         fadeOut.oldAlpha = 0;
