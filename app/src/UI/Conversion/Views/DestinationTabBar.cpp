@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace quor {
 
@@ -245,28 +246,26 @@ void DestinationTabBar::showDestinationTab(const DestinationTabContent& content,
         return;
     followTab(content.view);
     if (animated && content.view) {
-        // The cursor takes the new tab's width at once and slides to its place.
+        // The cursor slides from where it is to under the tab, wherever the tab is by then (the row
+        // may be laid out again meanwhile, another source's tabs shown): each step aims at the tab's
+        // place of the moment, so the last one lands under it.
         const int from = _cursor->x();
-        fitCursorTo(content.view);
-        const double target = _cursor->x();
-        _cursor->move(from, _cursor->y());
-        QPointer<QFrame> cursor(_cursor);
+        QPointer<DestinationTabBar> self(this);
         uikit::AnimationContext::runAnimationGroup(
             cursorDuration, uikit::TimingFunction::easeInEaseOut(),
             [&](uikit::AnimationContext& context) {
-                context.animate(_cursor, _cursor->x(), target, [this, cursor](double x) {
+                context.animate(_cursor, 0, 1, [self, from](double progress) {
+                    if (!self || !self->_followedTab || self->analysisOnly)
+                        return;
+                    self->fitCursorTo(self->_followedTab);
+                    const int target = self->_cursor->x();
                     // On its way the cursor stays inside the bar too.
-                    if (cursor)
-                        cursor->move(
-                            std::clamp(static_cast<int>(x), 0, std::max(0, width() - cursor->width())),
-                            cursor->y());
+                    const int x = from + static_cast<int>(std::lround((target - from) * progress));
+                    self->_cursor->move(std::clamp(x, 0, std::max(0, self->width() - self->_cursor->width())),
+                                        self->_cursor->y());
                 });
             },
-            // The row may have been laid out again while the cursor moved (another tab shown).
-            [self = QPointer<DestinationTabBar>(this)] {
-                if (self && self->_followedTab && !self->analysisOnly)
-                    self->fitCursorTo(self->_followedTab);
-            });
+            {});
         if (conversionPageController) {
             const bool onFolderPage =
                 conversionPageController->selectedIndex() == static_cast<int>(destinationTabContents.size());
