@@ -548,6 +548,8 @@ void ConversionViewController::buildViews() {
     _bottomTabView->setMinimumHeight(240);
 
     auto* optionsPage = new QWidget(_bottomTabView);
+    // The pages' background pictures lie outside their layouts: they take their page's size with it.
+    optionsPage->installEventFilter(this);
     auto* optionsLayout = new QVBoxLayout(optionsPage);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
     _convertToImageBackgroundViewContainer = new QWidget(optionsPage);
@@ -575,6 +577,7 @@ void ConversionViewController::buildViews() {
     _bottomTabView->addWidget(optionsPage);
 
     auto* progressPage = new QWidget(_bottomTabView);
+    progressPage->installEventFilter(this);
     auto* progressLayout = new QVBoxLayout(progressPage);
     _converToFinalStepImageBackgroundViewContainer = new QWidget(progressPage);
     _converToFinalStepImageBackgroundViewContainer->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -887,6 +890,11 @@ void ConversionViewController::placeOverlays() {
 bool ConversionViewController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _summaryView && event->type() == QEvent::LayoutRequest && !_fittingSummary)
         scheduleSummaryFit();
+    if (event->type() == QEvent::Resize)
+        for (QWidget* background :
+             {_convertToImageBackgroundViewContainer, _converToFinalStepImageBackgroundViewContainer})
+            if (background && watched == background->parentWidget())
+                background->setGeometry(background->parentWidget()->rect());
     return ConversionScreen::eventFilter(watched, event);
 }
 

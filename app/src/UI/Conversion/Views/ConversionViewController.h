@@ -181,7 +181,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    // The summary fits itself again whenever its layout changes (a number scrolled to a longer text).
+    // The summary fits itself again whenever its layout changes (a number scrolled to a longer text);
+    // the pages' background pictures follow their pages' size.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
