@@ -201,10 +201,18 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
         QCoreApplication::processEvents();
         EXPECT_EQ(window->size(), GetParam());
         EXPECT_TRUE(testing::fitsTheWindow(window));
-        // The conversion screen's pages: nothing of them is cut either.
+        // The conversion screen's pages: nothing of them is cut either, once the pane's slide has ended.
         if (mainPage() == 1) {
-            EXPECT_TRUE(testing::noClippedWidget(window));
+            EXPECT_TRUE(
+                runUntil([this] { return paneInPlace() && testing::clippedWidgets(window).isEmpty(); }, 5000))
+                << testing::noClippedWidget(window).message();
         }
+    }
+    // No transition plays, and the settings page in view shows its pane opaque at its place.
+    bool paneInPlace() const {
+        auto* pages = screen->destinations()->conversionPageController();
+        auto* pane = pages->stack()->currentWidget();
+        return !pages->transitionPlaying() && pane && paneAlpha(pane) == 1 && pane->x() == 0;
     }
     void expectWholeSummary() {
         EXPECT_TRUE(runUntil([this] { return bool(testing::summaryIsWhole(screen->summaryView())); }))

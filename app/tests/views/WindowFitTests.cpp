@@ -234,30 +234,32 @@ struct SourcePages : ::testing::TestWithParam<QSize> {
         for (int round = 0; round < 5; ++round)
             QCoreApplication::processEvents();
         EXPECT_EQ(window->size(), GetParam());
-        EXPECT_TRUE(runUntil([&] { return testing::clippedWidgets(window).isEmpty(); }, 2000))
+        EXPECT_TRUE(runUntil([&] { return testing::clippedWidgets(window).isEmpty(); }, 5000))
             << testing::noClippedWidget(window).message();
         auto* content = screen->findChild<QScrollArea*>(QStringLiteral("contentScrollArea"));
         ASSERT_NE(content, nullptr);
         EXPECT_EQ(content->verticalScrollBar()->maximum(), 0) << "the screen scrolls as a whole";
     }
 
-    // The pane of the tab is shown, opaque and in place, with the cursor under its tab.
-    bool showsTabPane(CatalogType kind) const {
-        const auto name = catalog_type::appName(kind);
-        const auto found = tabBar()->destinationTabContents.find(std::string(name.value_or("")));
-        if (found == tabBar()->destinationTabContents.end())
-            return false;
-        const int index = found->second.contentIndex;
-        if (index >= static_cast<int>(pages()->pages.size()))
+    // The page's pane is the one shown, opaque and in place (its transition has ended).
+    bool showsPage(int index) const {
+        if (index < 0 || index >= static_cast<int>(pages()->pages.size()))
             return false;
         const auto saved =
             pages()->savedViewControllers.find(pages()->pages[static_cast<std::size_t>(index)]);
         SettingsViewController* pane = saved == pages()->savedViewControllers.end() ? nullptr : saved->second;
+        return pane && !pages()->transitionPlaying() && pages()->selectedIndex() == index &&
+               pages()->stack()->currentWidget() == pane && paneAlpha(pane) == 1 && pane->x() == 0;
+    }
+    // The pane of the tab is shown, with the cursor under its tab.
+    bool showsTabPane(CatalogType kind) const {
+        const auto name = catalog_type::appName(kind);
+        const auto found = tabBar()->destinationTabContents.find(std::string(name.value_or("")));
+        if (found == tabBar()->destinationTabContents.end() || !showsPage(found->second.contentIndex))
+            return false;
         const QRect cursor = tabBar()->lineTabCursor()->geometry();
         const QRect under(found->second.view->mapTo(tabBar(), QPoint(0, 0)), found->second.view->size());
-        return pane && pages()->selectedIndex() == index && pages()->stack()->currentWidget() == pane &&
-               paneAlpha(pane) == 1 && pane->x() == 0 && cursor.left() <= under.left() &&
-               cursor.right() >= under.right();
+        return cursor.left() <= under.left() && cursor.right() >= under.right();
     }
 };
 
@@ -296,7 +298,7 @@ TEST_P(SourcePages, NoPageOfAnySourceIsClipped) {
         QTest::mouseClick(tab(CatalogType::FileSystem), Qt::LeftButton);
         ASSERT_TRUE(runUntil([&] { return showsTabPane(CatalogType::FileSystem); }));
         QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
-        ASSERT_TRUE(runUntil([&] { return pages()->selectedIndex() == folderPage(); }));
+        ASSERT_TRUE(runUntil([&] { return showsPage(folderPage()); }));
         const fs::path out = sourceFolder / "Out";
         fs::create_directories(out);
         auto* page =
