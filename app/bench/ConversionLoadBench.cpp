@@ -3,13 +3,13 @@
 // 100,000 photos; and the longest the event loop went without a turn during the screen's load, from a
 // 5 ms heartbeat timer. The two sides run in pairs. Runs offscreen unless $DISPLAY is set.
 
-#include "app/bench/AlternatingPairs.h"
 #include "app/bench/EventLoopHeartbeat.h"
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/Views/ShellPorts.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "core/bench/support/AlternatingPairs.h"
 #include "platform/UserDefaults/UserDefaults.h"
 
 #include <QApplication>

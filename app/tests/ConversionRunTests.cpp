@@ -9,11 +9,14 @@
 #include "app/src/UI/Conversion/FinishedSummary.h"
 #include "app/src/UI/Conversion/RunReport.h"
 #include "app/tests/support/AppTestSupport.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
+#include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Localization/Localized.h"
@@ -31,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 namespace quor {
@@ -129,39 +133,51 @@ constexpr auto first = ModalResponse::alertFirstButtonReturn;
 constexpr auto second = ModalResponse::alertSecondButtonReturn;
 constexpr auto third = ModalResponse::alertThirdButtonReturn;
 
-TEST(PreflightChecksTest, OfflineVolumesWithMastersMakeOneBulletLineEach) {
-    const std::vector<PreflightVolume> volumes = {
-        {"Archive", false, 12}, {"Empty", false, 0}, {"Online", true, 40}, {"Old", false, 1}};
-    EXPECT_EQ(offlineVolumeList(volumes), " \u2022 Archive (12 masters)\n \u2022 Old (1 master)");
-    EXPECT_EQ(offlineVolumeList({{"Empty", false, 0}}), "");
-}
-
 class FakeVolume : public FileVolume {
 public:
-    FakeVolume(std::string url, bool online, std::optional<std::string> volumeUUID = std::nullopt)
-        : _url(std::move(url)), _online(online), _volumeUUID(std::move(volumeUUID)) {}
+    FakeVolume(std::string url, bool online, std::optional<std::string> volumeUUID = std::nullopt,
+               std::optional<std::string> name = std::nullopt)
+        : _url(std::move(url)), _online(online), _volumeUUID(std::move(volumeUUID)), _name(std::move(name)) {}
     std::string uuid() const override { return _url; }
     bool isOnline() const override { return _online; }
     std::optional<std::string> fileUrl() const override { return _url; }
     std::optional<std::string> volumeUUID() const override { return _volumeUUID; }
+    std::optional<std::string> volumeName() const override { return _name; }
 
 private:
     std::string _url;
     bool _online;
     std::optional<std::string> _volumeUUID;
+    std::optional<std::string> _name;
 };
 
-class VolumesReader : public testing::FakeCatalogHelper, public virtual HasVolumes {
+// A master at a path, referenced where it lies or kept inside the catalog's own library.
+struct PlacedMaster : testing::FakeMaster {
+    PlacedMaster(std::string path, bool reference) : FakeMaster(path, fs::path(path).filename().string()) {
+        _masterPath = std::move(path);
+        _reference = reference;
+    }
+    bool fileIsReference() const override { return _reference; }
+    bool _reference = true;
+};
+
+class VolumesReader : public testing::FakeMastersReader, public virtual HasVolumes {
 public:
     std::vector<std::shared_ptr<FileVolume>> list;
-    std::map<std::string, std::int64_t> counts;
-    std::vector<std::string> counted;
     std::vector<std::shared_ptr<FileVolume>> volumes() override { return list; }
-    std::int64_t masterCount(const FileVolume& volume) override {
-        counted.push_back(*volume.fileUrl());
-        return counts[*volume.fileUrl()];
+    std::int64_t masterCount(const FileVolume&) override { return 0; }
+    void add(const std::string& path, bool reference = true) {
+        _masters.push_back(std::make_shared<PlacedMaster>(path, reference));
     }
 };
+
+std::vector<std::string> placeTexts(const PreflightFacts& facts) {
+    std::vector<std::string> texts;
+    for (const auto& place : facts.unreadableMasters)
+        texts.push_back((place.isVolume ? "volume " : "folder ") + place.name + " " +
+                        std::to_string(place.referencedCount) + "+" + std::to_string(place.managedCount));
+    return texts;
+}
 
 TEST(PreflightChecksTest, AVolumeIsOnlineWhenMountedHereAndTheMacStartUpDiskNever) {
     testing::FakeVolumeProvider provider;
@@ -186,66 +202,177 @@ TEST(PreflightChecksTest, AVolumeIsOnlineWhenMountedHereAndTheMacStartUpDiskNeve
         EXPECT_EQ(volumeIsOnlineHere(c.url, std::nullopt, c.readerSaysOnline, provider), c.online) << c.url;
 }
 
-TEST(PreflightChecksTest, AVolumeIsLookedForByItsUUIDFirstThenByItsName) {
+// Each master whose folder is not on this machine is counted at one place: the volume it lies on
+// when that volume is not connected, by its name; else the catalog's master folder that holds it.
+// A folder that is here counts its masters readable, whatever the reader says of its volume.
+TEST(PreflightChecksTest, MastersThatCannotBeReadAreCountedOnceWhereTheAlertNamesThem) {
+    TemporaryFolder here;
+    const std::string present = (here.path() / "Pictures").string();
+    fs::create_directories(present);
+    fs::create_directories(here.path() / "media" / "Archive");
+    const std::string library = (here.path() / "Old.photoslibrary" / "originals").string();
     testing::FakeVolumeProvider provider;
     provider.volumes = {
-        testing::FakeVolumeProvider::volume("/", "Root", "11111111-2222-3333-4444-555555555555"),
-        testing::FakeVolumeProvider::volume("/media/me/Backup 2", "Backup 2",
-                                            "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"),
-        testing::FakeVolumeProvider::volume("/media/me/Archive", "Archive", "6D2F-11A0")};
-    provider.existingFiles = {"/", "/media/me/Backup 2", "/media/me/Archive"};
-    const struct {
-        const char* what;
-        std::string url;
-        std::optional<std::string> uuid;
-        bool online;
-    } cases[] = {
-        {"its UUID mounted under another name (case aside)", "/Volumes/Photos",
-         "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9", true},
-        {"no UUID known, its name mounted", "/Volumes/Archive", std::nullopt, true},
-        {"neither its UUID nor its name mounted", "/Volumes/Spare", "FFFFFFFF-0000-0000-0000-000000000000",
-         false},
-        {"no UUID known, its name not mounted", "/Volumes/Spare", std::nullopt, false},
-        // The same disk may report its UUID in another form here, and a copy of a disk keeps only its
-        // name: the masters are read through the name, so the name still finds it.
-        {"its UUID not mounted, its name is", "/Volumes/Archive", "9C1E-77B2", true},
-        {"an empty UUID is no UUID", "/Volumes/Spare", "", false},
-    };
-    for (const auto& c : cases) {
-        VolumesReader reader;
-        reader.list = {std::make_shared<FakeVolume>(c.url, false, c.uuid)};
-        reader.counts = {{c.url, 7}};
-        const auto facts = gatherPreflightFacts(reader, false, provider);
-        ASSERT_TRUE(facts.volumes) << c.what;
-        ASSERT_EQ(facts.volumes->size(), 1u) << c.what;
-        const auto& fact = facts.volumes->front();
-        EXPECT_EQ(fact.isOnline, c.online) << c.what;
-        // Masters are counted, and listed, only for a volume that stays offline.
-        EXPECT_EQ(fact.masterCount, c.online ? 0 : 7) << c.what;
-        EXPECT_EQ(offlineVolumeList(*facts.volumes), c.online ? "" : " \u2022 Spare (7 masters)") << c.what;
-    }
+        testing::FakeVolumeProvider::volume("/", "Root"),
+        testing::FakeVolumeProvider::volume((here.path() / "media" / "Archive").string(), "Archive")};
+    VolumesReader reader;
+    reader.type = CatalogType::NewApplePhotos;
+    // The reader's own volumes: the Mac's start-up disk (which it says is offline), a named disk that
+    // is not connected, and one known by its identity only.
+    reader.list = {std::make_shared<FakeVolume>("/", false),
+                   std::make_shared<FakeVolume>("/Volumes/MacBook Mojave", false, std::nullopt,
+                                                std::string("MacBook Mojave")),
+                   std::make_shared<FakeVolume>("/Volumes/Photos", false,
+                                                std::string("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"))};
+    provider.volumes.push_back(testing::FakeVolumeProvider::volume("/media/me/Backup 2", "Backup 2",
+                                                                   "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"));
+    reader.rootFolderPaths = std::vector<std::string>{library, "/Users/ann/Pictures/", present};
+    reader.add(present + "/a.jpg");
+    reader.add(present + "/b.jpg");
+    reader.add(present + "/inside.heic", false);
+    reader.add(library + "/A/1.heic", false);
+    reader.add("/Volumes/MacBook Mojave/Users/ann/x.jpg");
+    reader.add(library + "/B/2.heic", false);
+    reader.add("/Volumes/Spare/2019/y.jpg");
+    reader.add("/Volumes/Spare/2020/z.jpg");
+    reader.add("/Users/ann/Pictures/Trip/c.jpg");
+    reader.add("/Users/ann/Desktop/d.jpg");
+    // Mounted here by its name, but the folder is not there.
+    reader.add("/Volumes/Archive/2018/e.jpg");
+    // Online by its identity under another name: its folder is named, not the disk.
+    reader.add("/Volumes/Photos/2017/f.jpg");
+    const PreflightFacts facts = gatherPreflightFacts(reader, provider);
+    EXPECT_EQ(placeTexts(facts), (std::vector<std::string>{
+                                     "folder " + library + " 0+2",
+                                     "volume MacBook Mojave 1+0",
+                                     "volume Spare 2+0",
+                                     "folder /Users/ann/Pictures 1+0",
+                                     "folder /Users/ann/Desktop 1+0",
+                                     "folder /Volumes/Archive/2018 1+0",
+                                     "folder /Volumes/Photos/2017 1+0",
+                                 }));
+    EXPECT_EQ(facts.readableReferencedMasters, 2);
+    EXPECT_EQ(facts.readableManagedMasters, 1);
+    EXPECT_EQ(facts.readerCatalogType, CatalogType::NewApplePhotos);
+
+    // A reader without masters says nothing of them.
+    testing::FakeCatalogHelper plain;
+    EXPECT_TRUE(gatherPreflightFacts(plain).unreadableMasters.empty());
 }
 
-TEST(PreflightChecksTest, TheReadersVolumesBecomeFactsWithMastersCountedOnlyWhenOffline) {
-    VolumesReader reader;
-    reader.list = {std::make_shared<FakeVolume>("/Volumes/Archive", false),
-                   std::make_shared<FakeVolume>("/Volumes/Here", true),
-                   std::make_shared<FakeVolume>("/Volumes/Spare", false)};
-    reader.counts = {{"/Volumes/Archive", 12}, {"/Volumes/Here", 40}, {"/Volumes/Spare", 0}};
-    testing::FakeVolumeProvider provider;
-    provider.volumes = {testing::FakeVolumeProvider::volume("/", "Root")};
-    provider.existingFiles = {"/"};
-    const auto facts = gatherPreflightFacts(reader, false, provider);
-    ASSERT_TRUE(facts.volumes);
-    ASSERT_EQ(facts.volumes->size(), 3u);
-    EXPECT_EQ((*facts.volumes)[1].name, "Here");
-    EXPECT_TRUE((*facts.volumes)[1].isOnline);
-    EXPECT_EQ(reader.counted, (std::vector<std::string>{"/Volumes/Archive", "/Volumes/Spare"}));
-    EXPECT_EQ(offlineVolumeList(*facts.volumes), " \u2022 Archive (12 masters)");
-
-    // A reader that tells nothing of its volumes leaves the question out.
-    testing::FakeCatalogHelper plain;
-    EXPECT_FALSE(gatherPreflightFacts(plain, false).volumes);
+// The notice of masters that cannot be read says, for the chosen destination and mode, what the
+// writer does with them (the writer's own decision: master_file_fate), then with the others; it
+// never says they are ignored.
+TEST(PreflightChecksTest, TheNoticeOfMastersThatCannotBeReadSaysWhatTheWriterDoesWithThem) {
+    PreflightFacts facts;
+    facts.readerCatalogType = CatalogType::Lightroom;
+    facts.unreadableMasters = {{"MacBook Mojave", true, 2, 0}, {"/Users/ann/Pictures", false, 1, 1}};
+    facts.readableReferencedMasters = 3;
+    facts.readableManagedMasters = 2;
+    const std::string places = " \u2022 MacBook Mojave (2 masters)\n \u2022 /Users/ann/Pictures (2 masters)";
+    const std::string kept = "The new catalog keeps each of them as a reference to where the catalog has it";
+    const std::string notCarried = "A folder tree holds only the files it copies, so they cannot be carried";
+    const struct {
+        const char* what;
+        CatalogType destination;
+        std::optional<ControlState> copy, embed;
+        std::vector<std::string> says;
+        std::vector<std::string> saysNot;
+    } cases[] = {
+        {"Lightroom, copying",
+         CatalogType::Lightroom,
+         ControlState::on,
+         std::nullopt,
+         {kept, places, "Of the masters found here, 5 masters will be copied."},
+         {notCarried}},
+        {"Capture One, referencing",
+         CatalogType::CaptureOne,
+         ControlState::off,
+         std::nullopt,
+         {kept, "Of the masters found here, 2 masters will be copied and 3 masters will be kept as "
+                "references where they are."},
+         {notCarried}},
+        {"Luminar AI, referencing",
+         CatalogType::LuminarAI,
+         ControlState::off,
+         std::nullopt,
+         {kept},
+         {notCarried}},
+        {"Photos, media into the library",
+         CatalogType::NewApplePhotos,
+         std::nullopt,
+         ControlState::on,
+         {kept, "5 masters will be copied."},
+         {notCarried}},
+        {"Photos, media where they are",
+         CatalogType::NewApplePhotos,
+         std::nullopt,
+         ControlState::off,
+         {kept, "3 masters will be kept as references where they are"},
+         {notCarried}},
+        {"Folder tree, copying",
+         CatalogType::FileSystem,
+         ControlState::on,
+         std::nullopt,
+         {notCarried, places, "5 masters will be copied"},
+         {kept}},
+        {"Folder tree, not copying",
+         CatalogType::FileSystem,
+         ControlState::off,
+         std::nullopt,
+         {notCarried, places,
+          "3 masters referenced by the catalog will not be copied, as copying referenced masters is off"},
+         {kept}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = paneStartingOptions(c.destination);
+        set->fileConvertedName = "Converted";
+        set->catalogFolderPath = set->mastersFolderPath = "/out";
+        if (c.copy)
+            set->copyReferencedMasterFiles.accept(*c.copy);
+        if (c.embed)
+            set->embedMediaInLibrary.accept(*c.embed);
+        PreflightInput in;
+        in.sourceCatalogType = CatalogType::Lightroom;
+        in.catalogTypeDestination = c.destination;
+        in.creatorOptions = set->makeCatalogCreatorOptions();
+        ASSERT_TRUE(in.creatorOptions);
+        in.facts = facts;
+        ScriptedAlerts alerts;
+        RecordingLogger log;
+        EXPECT_EQ(runPreflightChecks(in, alerts, {}, log.logger.get()), PreliminaryChecksStatus::OK);
+        ASSERT_EQ(alerts.asked.size(), 1u);
+        const AlertRequest& notice = alerts.asked[0];
+        EXPECT_EQ(notice.messageText, "Some masters are not on this computer");
+        EXPECT_EQ(notice.style, AlertStyle::warning);
+        for (const auto& text : c.says)
+            EXPECT_NE(notice.informativeText.find(text), std::string::npos) << notice.informativeText;
+        for (const auto& text : c.saysNot)
+            EXPECT_EQ(notice.informativeText.find(text), std::string::npos) << notice.informativeText;
+        EXPECT_EQ(notice.informativeText.find("gnored"), std::string::npos) << notice.informativeText;
+        // Each place once.
+        EXPECT_EQ(notice.informativeText.find("MacBook Mojave"),
+                  notice.informativeText.rfind("MacBook Mojave"));
+        EXPECT_EQ(log.lines(LogLevel::warning),
+                  (std::vector<std::string>{
+                      "Masters that cannot be read here\nMacBook Mojave (2)\n/Users/ann/Pictures (2)"}));
+        // Cancel alone stops the run.
+        ScriptedAlerts cancelling;
+        cancelling.answers = {second};
+        EXPECT_EQ(runPreflightChecks(in, cancelling, {}), PreliminaryChecksStatus::KO);
+    }
+    // Nothing to say when every master is here, or without the writer's options.
+    PreflightInput quiet;
+    quiet.catalogTypeDestination = CatalogType::Lightroom;
+    quiet.creatorOptions = paneStartingOptions(CatalogType::Lightroom)->makeCatalogCreatorOptions();
+    quiet.facts.readableReferencedMasters = 4;
+    ScriptedAlerts none;
+    EXPECT_EQ(runPreflightChecks(quiet, none, {}), PreliminaryChecksStatus::OK);
+    quiet.facts = facts;
+    quiet.creatorOptions.reset();
+    EXPECT_EQ(runPreflightChecks(quiet, none, {}), PreliminaryChecksStatus::OK);
+    EXPECT_TRUE(none.asked.empty());
 }
 
 TEST(PreflightChecksTest, TheQuestionsComeInTheirOrderAndTheFirstNoEndsTheChain) {
@@ -253,7 +380,6 @@ TEST(PreflightChecksTest, TheQuestionsComeInTheirOrderAndTheFirstNoEndsTheChain)
     const std::uint16_t luminar = CatalogCreatorConstraints::requiresAllVolumesOnlineCanProceed |
                                   CatalogCreatorConstraints::requiresAllMastersSynced |
                                   CatalogCreatorConstraints::requiresCloudAssetsDecision;
-    const std::vector<PreflightVolume> archive = {{"Archive", false, 12}, {"Spare", false, 0}};
     struct Case {
         const char* name;
         PreflightInput input;
@@ -266,9 +392,10 @@ TEST(PreflightChecksTest, TheQuestionsComeInTheirOrderAndTheFirstNoEndsTheChain)
         PreflightInput in;
         in.sourceCatalogType = source;
         in.catalogTypeDestination = destination;
-        in.facts.volumes = std::vector<PreflightVolume>{};
         return in;
     };
+    const std::string unreadable = "Some masters are not on this computer";
+    const std::string summary = localized("Alert.Conversion.Preflight.Summary.Title");
     std::vector<Case> cases;
     {
         auto in = input(CatalogType::Lightroom, CatalogType::FileSystem);
@@ -278,40 +405,48 @@ TEST(PreflightChecksTest, TheQuestionsComeInTheirOrderAndTheFirstNoEndsTheChain)
     cases.push_back({"A1 cancelled",
                      input(CatalogType::iViewMedia, CatalogType::FileSystem),
                      {second},
-                     {"Alert.Conversion.IVAppPreFlight.Warning.Title"},
+                     {localized("Alert.Conversion.IVAppPreFlight.Warning.Title")},
                      S::KO});
     {
         // Check 4 stores unset over A1's OK; check 5 stores OK again.
         auto in = input(CatalogType::MediaPro, CatalogType::NewApplePhotos);
         in.previewImportType = PreviewImportType::Never;
-        cases.push_back(
-            {"A1 continued", in, {first}, {"Alert.Conversion.IVAppPreFlight.Warning.Title"}, S::OK});
+        cases.push_back({"A1 continued",
+                         in,
+                         {first},
+                         {localized("Alert.Conversion.IVAppPreFlight.Warning.Title")},
+                         S::OK});
     }
     cases.push_back({"A2 cancelled",
                      input(CatalogType::NewApplePhotos, CatalogType::Lightroom),
                      {second},
-                     {"Alert.Conversion.PhotosAppPreFlight.Warning.Title"},
+                     {localized("Alert.Conversion.PhotosAppPreFlight.Warning.Title")},
                      S::KO});
     {
         auto in = input(CatalogType::Lightroom, CatalogType::CaptureOne);
         in.facts.destinationDataLoadingError = "broken";
-        cases.push_back(
-            {"A3 continued", in, {first}, {"Alert.Conversion.C1AppPreFlight.Error.Title"}, S::OK});
+        const std::string cameraData = "Capture One's camera data is not on this computer: raw photos get a "
+                                       "generic film curve and colour profile, which Capture One lets you "
+                                       "change.";
+        cases.push_back({"A3 continued", in, {first}, {cameraData}, S::OK});
         in.catalogTypeDestination = CatalogType::CaptureOneSession;
         cases.push_back({"No A3 for sessions", in, {}, {}, S::OK});
     }
     {
         auto in = input(CatalogType::Lightroom, CatalogType::FileSystem);
         in.previewImportType = PreviewImportType::WhenLossy;
-        cases.push_back(
-            {"A4 aborted", in, {second}, {"Alert.Conversion.NoPreviewsInSource.Warning.Title"}, S::KO});
+        cases.push_back({"A4 aborted",
+                         in,
+                         {second},
+                         {localized("Alert.Conversion.NoPreviewsInSource.Warning.Title")},
+                         S::KO});
         in.facts.hasPreviews = true;
         cases.push_back({"WhenLossy with previews", in, {}, {}, S::OK});
         in.previewImportType = PreviewImportType::Always;
         cases.push_back({"A5 review options",
                          in,
                          {second},
-                         {"Alert.Conversion.MigrateAllPreviewsInSource.Warning.Title"},
+                         {localized("Alert.Conversion.MigrateAllPreviewsInSource.Warning.Title")},
                          S::KO});
     }
     {
@@ -319,98 +454,46 @@ TEST(PreflightChecksTest, TheQuestionsComeInTheirOrderAndTheFirstNoEndsTheChain)
         in.constraints = CatalogCreatorConstraints::requiresCloudAssetsDecision;
         in.facts.cloudSynchronizationActive = true;
         in.facts.canProcessPhotoStreams = true;
-        cases.push_back({"Lightroom asks only A7; ignore",
-                         in,
-                         {first, second},
-                         {"Alert.Conversion.PhotosAppPreFlight.Warning.Title",
-                          "Alert.Conversion.ShouldHandleICloudAssets.Error.Title"},
-                         S::OK});
-        cases.push_back({"A7 process",
-                         in,
-                         {first, first},
-                         {"Alert.Conversion.PhotosAppPreFlight.Warning.Title",
-                          "Alert.Conversion.ShouldHandleICloudAssets.Error.Title"},
-                         S::OK,
-                         true});
-        cases.push_back({"A7 abort",
-                         in,
-                         {first, third},
-                         {"Alert.Conversion.PhotosAppPreFlight.Warning.Title",
-                          "Alert.Conversion.ShouldHandleICloudAssets.Error.Title"},
-                         S::KO});
+        const std::vector<std::string> photosThenCloud = {
+            localized("Alert.Conversion.PhotosAppPreFlight.Warning.Title"),
+            localized("Alert.Conversion.ShouldHandleICloudAssets.Error.Title")};
+        cases.push_back({"Lightroom asks only A7; ignore", in, {first, second}, photosThenCloud, S::OK});
+        cases.push_back({"A7 process", in, {first, first}, photosThenCloud, S::OK, true});
+        cases.push_back({"A7 abort", in, {first, third}, photosThenCloud, S::KO});
         in.constraints = luminar;
         in.catalogTypeDestination = CatalogType::CaptureOne;
         cases.push_back({"A6 aborted before A7",
                          in,
                          {first, second},
-                         {"Alert.Conversion.PhotosAppPreFlight.Warning.Title",
-                          "Alert.Conversion.RequiresAllMastersSynced.Error.Title"},
+                         {localized("Alert.Conversion.PhotosAppPreFlight.Warning.Title"),
+                          localized("Alert.Conversion.RequiresAllMastersSynced.Error.Title")},
                          S::KO});
     }
     {
+        // Masters that cannot be read: one notice, whatever the destination's constraints.
         auto in = input(CatalogType::Lightroom, CatalogType::Luminar4);
         in.constraints = luminar;
-        in.facts.volumes = archive;
-        in.copyReferencedMasterFiles = true;
-        in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/me/Pictures"};
-        // The volumes and the folders apply both: one summary says them.
-        cases.push_back({"A8 and A11 in one summary, cancelled",
-                         in,
-                         {second},
-                         {"Alert.Conversion.Preflight.Summary.Title"},
-                         S::KO});
-        in.facts.offlineMasterRootFolders.reset();
-        cases.push_back({"A8 alone cancelled",
-                         in,
-                         {second},
-                         {"Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Title"},
-                         S::KO});
-        cases.push_back({"A8 alone: only its first button proceeds",
-                         in,
-                         {third},
-                         {"Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Title"},
-                         S::KO});
-        in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/me/Pictures"};
-        in.catalogTypeDestination = CatalogType::NewApplePhotos;
-        in.constraints = 0;
-        in.copyReferencedMasterFiles = false;
-        cases.push_back(
-            {"A9: any other answer proceeds", in, {third}, {"Alert.Conversion.MissingVolumes.Title"}, S::OK});
-        in.copyReferencedMasterFiles = true;
-        cases.push_back({"A10 and A11 in one summary",
-                         in,
-                         {second},
-                         {"Alert.Conversion.Preflight.Summary.Title"},
-                         S::KO});
-        cases.push_back(
-            {"A10 and A11 continued", in, {first}, {"Alert.Conversion.Preflight.Summary.Title"}, S::OK});
-        cases.push_back(
-            {"A10 and A11 cancelled", in, {second}, {"Alert.Conversion.Preflight.Summary.Title"}, S::KO});
-        cases.push_back({"A summary goes on only with Continue",
-                         in,
-                         {third},
-                         {"Alert.Conversion.Preflight.Summary.Title"},
-                         S::KO});
-        in.copyReferencedMasterFiles = false;
-        in.facts.volumes = std::vector<PreflightVolume>{};
-        cases.push_back({"No A11 without copying", in, {}, {}, S::OK});
+        in.creatorOptions = paneStartingOptions(CatalogType::Luminar4)->makeCatalogCreatorOptions();
+        in.facts.unreadableMasters = {{"Archive", true, 12, 0}};
+        cases.push_back({"The masters' notice cancelled", in, {second}, {unreadable}, S::KO});
+        cases.push_back({"The masters' notice: any other answer proceeds", in, {third}, {unreadable}, S::OK});
+        in.previewImportType = PreviewImportType::WhenLossy;
+        cases.push_back({"Two notices in one summary, continued", in, {first}, {summary}, S::OK});
+        cases.push_back({"A summary goes on only with Continue", in, {third}, {summary}, S::KO});
     }
     for (const auto& c : cases) {
         ScriptedAlerts alerts;
         alerts.answers.assign(c.answers.begin(), c.answers.end());
         bool photoStreams = false;
         EXPECT_EQ(runPreflightChecks(c.input, alerts, [&] { photoStreams = true; }), c.verdict) << c.name;
-        std::vector<std::string> titles;
-        for (const auto& key : c.titles)
-            titles.push_back(localized(key));
-        EXPECT_EQ(alerts.titles(), titles) << c.name;
+        EXPECT_EQ(alerts.titles(), c.titles) << c.name;
         EXPECT_EQ(photoStreams, c.photoStreams) << c.name;
     }
 }
 
-// No Capture One is installed here: its camera data's loading error is what the destination's alert
-// shows, once, and only for a Capture One catalog written.
-TEST(PreflightChecksTest, ACaptureOneDestinationShowsTheCameraDataErrorOnce) {
+// No Capture One is installed here: what its missing camera data means for the catalog is said in
+// one line, once, and only for a Capture One catalog written; the loading error goes to the log.
+TEST(PreflightChecksTest, ACaptureOneDestinationSaysInOneLineWhatItsMissingCameraDataMeans) {
     const auto text = destinationDataLoadingError(CatalogType::CaptureOne);
     ASSERT_TRUE(text);
     ASSERT_TRUE(CaptureOneDataHelper::shared().loadingError());
@@ -421,19 +504,31 @@ TEST(PreflightChecksTest, ACaptureOneDestinationShowsTheCameraDataErrorOnce) {
     PreflightInput in;
     in.sourceCatalogType = CatalogType::Lightroom;
     in.catalogTypeDestination = CatalogType::CaptureOne;
-    in.facts.volumes = std::vector<PreflightVolume>{};
     in.facts.destinationDataLoadingError = text;
     ScriptedAlerts alerts;
-    alerts.answers.assign({first});
-    EXPECT_EQ(runPreflightChecks(in, alerts, [] {}), PreliminaryChecksStatus::OK);
-    EXPECT_EQ(alerts.titles(),
-              std::vector<std::string>{localized("Alert.Conversion.C1AppPreFlight.Error.Title")});
+    RecordingLogger log;
+    EXPECT_EQ(runPreflightChecks(
+                  in, alerts, [] {}, log.logger.get()),
+              PreliminaryChecksStatus::OK);
     ASSERT_EQ(alerts.asked.size(), 1u);
-    EXPECT_NE(alerts.asked[0].informativeText.find(*text), std::string::npos)
-        << alerts.asked[0].informativeText;
+    EXPECT_EQ(alerts.asked[0].informativeText, "");
+    EXPECT_EQ(alerts.asked[0].messageText.find('\n'), std::string::npos);
+    EXPECT_EQ(alerts.asked[0].messageText.find("could not be read"), std::string::npos);
+    EXPECT_EQ(alerts.asked[0].messageText.find(*text), std::string::npos);
+    EXPECT_EQ(log.lines(LogLevel::info),
+              std::vector<std::string>{"Capture One's camera data is not loaded: " + *text});
+
+    // Among other notices it stays one line of the summary.
+    in.sourceCatalogType = CatalogType::NewApplePhotos;
+    ScriptedAlerts summary;
+    EXPECT_EQ(runPreflightChecks(in, summary, [] {}), PreliminaryChecksStatus::OK);
+    ASSERT_EQ(summary.asked.size(), 1u);
+    const std::string& body = summary.asked[0].informativeText;
+    EXPECT_NE(body.find("\n\n" + alerts.asked[0].messageText), std::string::npos) << body;
+    EXPECT_EQ(body.substr(body.size() - alerts.asked[0].messageText.size()), alerts.asked[0].messageText);
 }
 
-// A Photos library with an offline disk and a missing folder, into each destination: one warning
+// A Photos library with a disk not connected and a missing folder, into each destination: one warning
 // says all that applies before the run, and nothing of an application that cannot run here.
 TEST(PreflightChecksTest, APhotosLibraryGetsOneWarningThatSaysWhatAppliesHere) {
     for (CatalogType destination : catalog_type::destinationTypes()) {
@@ -441,11 +536,12 @@ TEST(PreflightChecksTest, APhotosLibraryGetsOneWarningThatSaysWhatAppliesHere) {
         PreflightInput in;
         in.sourceCatalogType = CatalogType::NewApplePhotos;
         in.catalogTypeDestination = destination;
-        in.copyReferencedMasterFiles = true;
-        in.offlineMasters = offlineMastersOutcome(destination, true, false);
+        auto set = paneStartingOptions(destination);
+        set->fileConvertedName = "Converted";
+        set->catalogFolderPath = set->mastersFolderPath = "/out";
+        in.creatorOptions = set->makeCatalogCreatorOptions();
         in.facts.readerCatalogType = CatalogType::NewApplePhotos;
-        in.facts.volumes = std::vector<PreflightVolume>{{"Archive", false, 3}};
-        in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/me/Pictures"};
+        in.facts.unreadableMasters = {{"Archive", true, 3, 0}, {"/Users/me/Pictures", false, 1, 0}};
         in.facts.destinationDataLoadingError = destinationDataLoadingError(destination);
         ScriptedAlerts alerts;
         EXPECT_EQ(runPreflightChecks(in, alerts, {}), PreliminaryChecksStatus::OK);
@@ -456,119 +552,32 @@ TEST(PreflightChecksTest, APhotosLibraryGetsOneWarningThatSaysWhatAppliesHere) {
         EXPECT_NE(
             summary.informativeText.find(localized("Alert.Conversion.PhotosAppPreFlight.Warning.Title")),
             std::string::npos);
-        EXPECT_NE(summary.informativeText.find("Archive (3 masters)"), std::string::npos);
+        if (in.creatorOptions) {
+            EXPECT_NE(summary.informativeText.find("Archive (3 masters)"), std::string::npos);
+            EXPECT_NE(summary.informativeText.find("/Users/me/Pictures (1 master)"), std::string::npos);
+        }
         EXPECT_EQ(summary.informativeText.find("closed"), std::string::npos) << summary.informativeText;
+        EXPECT_EQ(summary.informativeText.find("gnored"), std::string::npos) << summary.informativeText;
     }
 }
 
-TEST(PreflightChecksTest, TheVolumeAndFolderQuestionsCarryTheirFigures) {
-    PreflightInput in;
-    in.sourceCatalogType = CatalogType::Lightroom;
-    in.catalogTypeDestination = CatalogType::FileSystem;
-    in.copyReferencedMasterFiles = true;
-    in.facts.readerCatalogType = CatalogType::Lightroom;
-    in.facts.volumes = std::vector<PreflightVolume>{{"Archive", false, 12}};
-    in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/a", "/Users/b"};
-    in.facts.missingMasterFolders = {"/Users/a", "/Users/b"};
-    ScriptedAlerts alerts;
-    RecordingLogger log;
-    EXPECT_EQ(runPreflightChecks(in, alerts, {}, log.logger.get()), PreliminaryChecksStatus::OK);
-    // One summary: the volumes' notice, then the folders', each under its title.
-    ASSERT_EQ(alerts.asked.size(), 1u);
-    const std::string& text = alerts.asked[0].informativeText;
-    const auto volumes = text.find(localized("Alert.Conversion.MissingVolumes.Title") + "\n");
-    const auto folders = text.find(localized("Alert.Conversion.OfflineMasterRootFolders.Warning.Title") +
-                                   "\n" + "2 master folders of this Adobe Lightroom Classic catalog");
-    ASSERT_NE(volumes, std::string::npos) << text;
-    ASSERT_NE(folders, std::string::npos) << text;
-    EXPECT_LT(volumes, folders);
-    EXPECT_NE(text.find(" \u2022 Archive (12 masters)"), std::string::npos);
-    // Both notices name the folders.
-    const auto named = text.find("    /Users/a\n    /Users/b");
-    ASSERT_NE(named, std::string::npos) << text;
-    EXPECT_NE(text.find("    /Users/a\n    /Users/b", named + 1), std::string::npos) << text;
-    // Masters left behind are a warning to go on with, not an error.
-    EXPECT_EQ(alerts.asked[0].style, AlertStyle::warning);
-    EXPECT_EQ(alerts.asked[0].buttonTitles.size(), 2u);
-    EXPECT_EQ(log.lines(LogLevel::warning),
-              (std::vector<std::string>{"Missing Master Root Folders\n/Users/a\n/Users/b"}));
-}
-
-// What the alerts say of masters that cannot be read follows what the destination and its mode do
-// with them: a destination that holds only the files it copies says they will be missing; the
-// others that they keep their link.
-TEST(PreflightChecksTest, TheAlertsSayWhatTheDestinationAndModeDoWithMastersThatCannotBeRead) {
-    using O = OfflineMastersOutcome;
-    const struct {
-        CatalogType destination;
-        bool copy, embed;
-        O outcome;
-    } outcomes[] = {
-        {CatalogType::FileSystem, false, false, O::notCopied},
-        {CatalogType::FileSystem, true, false, O::notCopied},
-        {CatalogType::NewApplePhotos, false, true, O::notCopied},
-        {CatalogType::NewApplePhotos, true, false, O::notCopied},
-        {CatalogType::NewApplePhotos, false, false, O::keptAsReferences},
-        {CatalogType::Lightroom, true, false, O::keptAsReferences},
-        {CatalogType::CaptureOne, false, false, O::keptAsReferences},
-        {CatalogType::LuminarAI, false, false, O::keptAsReferences},
-    };
-    for (const auto& c : outcomes) {
-        SCOPED_TRACE(std::to_string(static_cast<int>(c.destination)) + (c.copy ? " copy" : "") +
-                     (c.embed ? " embed" : ""));
-        EXPECT_EQ(offlineMastersOutcome(c.destination, c.copy, c.embed), c.outcome);
-    }
-
-    const struct {
-        bool copy;
-        O outcome;
-        std::vector<std::string> says;
-    } alertsCases[] = {
-        {false,
-         O::notCopied,
-         {"will not be in the new catalog. The report lists each of them as not copied",
-          "cannot be copied and will not be in the new catalog; the report lists each of them as not "
-          "copied"}},
-        {false, O::keptAsReferences, {"will maintain the link to those referenced files"}},
-        {true,
-         O::keptAsReferences,
-         {"will treat them as referenced files", "Their masters will not be copied."}},
-    };
-    for (const auto& c : alertsCases) {
-        SCOPED_TRACE(std::string(c.copy ? "copy " : "") +
-                     (c.outcome == O::notCopied ? "not copied" : "kept"));
-        PreflightInput in;
-        in.sourceCatalogType = CatalogType::Lightroom;
-        in.catalogTypeDestination = CatalogType::NewApplePhotos;
-        in.copyReferencedMasterFiles = c.copy;
-        in.offlineMasters = c.outcome;
-        in.facts.readerCatalogType = CatalogType::Lightroom;
-        in.facts.volumes = std::vector<PreflightVolume>{{"Archive", false, 12}};
-        in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/a"};
-        ScriptedAlerts alerts;
-        EXPECT_EQ(runPreflightChecks(in, alerts, {}), PreliminaryChecksStatus::OK);
-        ASSERT_EQ(alerts.asked.size(), 1u);
-        for (const auto& says : c.says)
-            EXPECT_NE(alerts.asked[0].informativeText.find(says), std::string::npos)
-                << alerts.asked[0].informativeText;
-    }
-}
-
-TEST(PreflightChecksTest, AlertsNameTenFoldersAtMostThenCountTheOthers) {
-    const auto folders = [](int count) {
-        std::vector<std::string> names;
+TEST(PreflightChecksTest, AlertsNameTenPlacesAtMostThenCountTheOthers) {
+    const auto places = [](int count) {
+        std::vector<PreflightMasterPlace> list;
         for (int i = 1; i <= count; ++i)
-            names.push_back("/Volumes/Archive/" + std::to_string(i));
-        return names;
+            list.push_back({"/Volumes/Archive/" + std::to_string(i), false, i, 0});
+        return list;
     };
-    EXPECT_EQ(folderLines({}), "");
-    EXPECT_EQ(folderLines(folders(1)), "    /Volumes/Archive/1");
-    const std::string ten = folderLines(folders(10));
+    EXPECT_EQ(masterPlaceLines({}), "");
+    EXPECT_EQ(masterPlaceLines(places(1)), " \u2022 /Volumes/Archive/1 (1 master)");
+    EXPECT_EQ(masterPlaceLines({{"Old", true, 0, 1}, {"Spare", true, 2, 1}}),
+              " \u2022 Old (1 master)\n \u2022 Spare (3 masters)");
+    const std::string ten = masterPlaceLines(places(10));
     EXPECT_EQ(std::count(ten.begin(), ten.end(), '\n'), 9);
     EXPECT_EQ(ten.find("more"), std::string::npos);
-    const std::string twelve = folderLines(folders(12));
+    const std::string twelve = masterPlaceLines(places(12));
     EXPECT_EQ(twelve.substr(0, ten.size()), ten);
-    EXPECT_EQ(twelve.substr(ten.size()), "\n    and 2 more");
+    EXPECT_EQ(twelve.substr(ten.size()), "\n   and 2 more");
 }
 
 TEST(RunReportTest, CellsAreQuotedAsCsvAndCatalogTextIsMadeInert) {
@@ -612,15 +621,18 @@ TEST(FinishedSummaryTest, CountsWrittenComeFirstThenWhatWasLost) {
     CatalogCreatorResult some(4, 6, 0, 0, 1, 0, CatalogCreatorMLUsageState::Off);
     some.setActualCount(1, CatalogObjectType::master);
     some.setActualCount(2, CatalogObjectType::version);
+    master_file_fate::noteKeptAsOfflineReference(
+        some, CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "a.jpg"), "/Volumes/Spare/a.jpg");
+    // A missing file no writer kept as a reference is an issue, not a reference.
     some.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                  CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "a.jpg"));
+                  CatalogObjectProxy::named(CatalogObjectProxy::Kind::videoMaster, "b.mov"));
     const FinishedSummary part = composeFinishedSummary(some);
     EXPECT_EQ(part.written, "1 photo, 2 versions and 0 albums written");
     EXPECT_EQ(part.losses,
               (std::vector<std::string>{"3 of 4 photos not written", "4 of 6 versions not written",
                                         "1 of 1 album not written",
                                         "1 file not found: kept as a reference to where the source has it",
-                                        "1 issue recorded: see the list below and the report"}));
+                                        "2 issues recorded: see the list below and the report"}));
 }
 
 // Only a run that went to its end and wrote photos or videos makes the browser call its source
@@ -673,7 +685,6 @@ TEST(PreflightChecksTest, SomeSourceKindsAskToGoOnBeforeAnythingElse) {
         in.sourceCatalogType = source;
         in.catalogTypeDestination = CatalogType::FileSystem;
         in.previewImportType = PreviewImportType::Never;
-        in.facts.volumes = std::vector<PreflightVolume>{};
         for (const ModalResponse answer : {first, second}) {
             ScriptedAlerts alerts;
             alerts.answers = {answer};
@@ -717,12 +728,15 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     };
     const std::string withoutCounts = composeLogHeader(input);
     EXPECT_EQ(separators(withoutCounts), 5u);
+    // Every line ends with a line feed, the last too.
+    ASSERT_EQ(withoutCounts.back(), '\n');
     EXPECT_EQ(withoutCounts.rfind("Linux 6.1.0-18-amd64\nMemory: 16 GB #Processors: 8/8 \n", 0), 0u);
     EXPECT_NE(withoutCounts.find("Source Application: -\nisInstalled: -\nVersion: -"), std::string::npos);
     EXPECT_NE(withoutCounts.find("Destination Application: /usr/bin/app\nisInstalled: yes\nVersion: 1"),
               std::string::npos);
-    const auto lastLine = withoutCounts.substr(withoutCounts.rfind('\n') + 1);
-    EXPECT_EQ(lastLine.rfind("Started: 1970-01-01T", 0), 0u) << lastLine;
+    const std::string body = withoutCounts.substr(0, withoutCounts.size() - 1);
+    const auto lastLine = body.substr(body.rfind('\n') + 1);
+    EXPECT_EQ(lastLine, "Started: " + logDateText(input.started));
     EXPECT_NE(withoutCounts.find("Conversion of the library: -\n"), std::string::npos);
 
     CatalogInfo info;
@@ -732,13 +746,31 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     input.sourceInfo = info;
     const std::string withCounts = composeLogHeader(input);
     EXPECT_EQ(separators(withCounts), 6u);
+    // 3 raw, 4 JPEG and 5 other masters, 2 of them raw + JPEG pairs: 10 photos, as the summary counts.
     EXPECT_NE(withCounts.find(
-                  "Theoretical master count: 12\nTheoretical version count: 20\nTheoretical video count: "
-                  "6\nTheoretical video version count: 7\nTheoretical album count: 9"),
+                  "Theoretical master count: 10\nTheoretical version count: 20\nTheoretical video count: "
+                  "6\nTheoretical video version count: 7\nTheoretical album count: 9\n"),
               std::string::npos);
     info.videoCount.reset();
     input.sourceInfo = info;
     EXPECT_EQ(separators(composeLogHeader(input)), 5u);
+}
+
+// The start and the end of a run are written alike: local wall time with its offset, whole seconds.
+TEST(LogHeaderTest, TheStartAndTheEndAreWrittenInOneFormat) {
+    const std::regex format(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}[+-]\d{2}:\d{2})");
+    for (const double seconds : {0.0, 1700000000.25, 1719835199.999}) {
+        SCOPED_TRACE(seconds);
+        const std::string text = logDateText(Date::since1970(seconds));
+        EXPECT_TRUE(std::regex_match(text, format)) << text;
+    }
+    CatalogCreatorResult result(5, 6, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    const std::string end = composeLogEnd(result, Date::since1970(1700000000));
+    EXPECT_EQ(end.rfind("Ended: " + logDateText(Date::since1970(1700000000)) + "\n", 0), 0u) << end;
+    EXPECT_NE(end.find("\nWritten: 0 of 5 masters, 0 of 6 versions, "), std::string::npos) << end;
+    ASSERT_FALSE(end.empty());
+    EXPECT_EQ(end.back(), '\n');
+    EXPECT_EQ(std::count(end.begin(), end.end(), '\n'), 3);
 }
 
 // --- Files of the export folder -------------------------------------------------------------------
@@ -1006,12 +1038,15 @@ protected:
 
     void useTakeoutAt(const fs::path& at) {
         takeout = at;
-        model->sourceCatalogType = CatalogType::GooglePhotos;
+        useCatalogAt(at, CatalogType::GooglePhotos, "Takeout");
+    }
+    // The catalog at `at`, loaded as the screen loads it, converted into the folder "chosen".
+    void useCatalogAt(const fs::path& at, CatalogType type, const std::string& name) {
+        model->sourceCatalogType = type;
         model->acHelper =
-            CatalogHelperFactory::getCatalogHelper(takeout.string(), model->catalogHelperConfiguration());
+            CatalogHelperFactory::getCatalogHelper(at.string(), model->catalogHelperConfiguration());
         ASSERT_TRUE(model->acHelper && model->acHelper->Load());
-        model->location =
-            CatalogLocation(CatalogVolume::rootVolume(), CatalogType::GooglePhotos, "Takeout", takeout);
+        model->location = CatalogLocation(CatalogVolume::rootVolume(), type, name, at);
         chosen = folder.path() / "chosen";
         fs::create_directories(chosen);
         model->destinationURL = chosen;
@@ -1095,6 +1130,52 @@ private:
         : GooglePhotoCatalogHelper(std::move(root), std::move(configuration)) {}
 };
 
+// A legacy library with raw + JPEG pairs (8 master rows, 3 pairs: 5 photos): the log announces the 5
+// photos the summary and the browser show, and the log's end, the finished page and the report count
+// against those 5. Its master on a disk that is not mounted is left out (a folder tree copies).
+TEST_F(ConversionRunTest, TheLogTheFinishedPageAndTheReportCountALegacyLibrarysPairsOnce) {
+    const fs::path library = testing::pairedLegacyLibrary(folder);
+    useCatalogAt(library, CatalogType::ApplePhotos, "Paired");
+    auto* masters = dynamic_cast<HasMasters*>(model->acHelper.get());
+    ASSERT_NE(masters, nullptr);
+    for (const auto& master : masters->masters(nullptr)) {
+        const auto listed = std::dynamic_pointer_cast<ApplePhotosMasterDefinition>(master);
+        ASSERT_TRUE(listed);
+        for (const auto& file : {listed->masterPath(), listed->alternateMasterPath()})
+            if (file && fs::path(*file).string().rfind(library.string(), 0) == 0) {
+                fs::create_directories(fs::path(*file).parent_path());
+                testing::write(*file, "placeholder");
+            }
+    }
+    ASSERT_EQ(model->acHelper->getInfo().photoCount->totalMasterCount(), 5);
+
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return model->idleState.value() == ConversionState::finished; },
+                               std::chrono::seconds(60)))
+        << ::testing::PrintToString(log.lines()) << ::testing::PrintToString(alerts->titles());
+    ASSERT_TRUE(main->runUntil([this] { return view.results == 1 && controller->runsInFlight() == 0; }));
+    main->drain();
+    const auto result = controller->catalogCreatorResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->masterCount().expected, 5);
+    EXPECT_EQ(result->masterCount().actual, 4) << "the master on the disk that is not mounted is left out";
+
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    const std::string logText = testing::contents(*exportFolder / conversionLogFileName);
+    EXPECT_NE(logText.find("\nTheoretical master count: 5\n"), std::string::npos) << logText;
+    EXPECT_NE(logText.find("\nWritten: 4 of 5 masters, "), std::string::npos) << logText;
+    const FinishedSummary finished = composeFinishedSummary(*result);
+    EXPECT_EQ(finished.written.rfind("4 photos", 0), 0u) << finished.written;
+    ASSERT_FALSE(finished.losses.empty());
+    EXPECT_EQ(finished.losses[0], "1 of 5 photos not written");
+    const auto rows = parseCsv(testing::contents(*exportFolder / "conversion.log.csv"));
+    const auto masterRows = std::count_if(rows.begin(), rows.end(), [](const auto& row) {
+        return !row.empty() && row[0] == catalog_object_type::localizedName(CatalogObjectType::master);
+    });
+    EXPECT_EQ(masterRows, 5);
+}
+
 TEST_F(ConversionRunTest, TheCatalogPickedIsLoadedOnceThroughTheChecksTheStartAndThePreparation) {
     useTakeout();
     const auto reader = CountingTakeoutReader::make(takeout, model->catalogHelperConfiguration());
@@ -1129,12 +1210,15 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
     const std::string header = testing::contents(*exportFolder / conversionLogFileName);
     EXPECT_EQ(header.rfind("Linux ", 0), 0u);
     EXPECT_NE(header.find("Theoretical master count: "), std::string::npos);
-    EXPECT_EQ(header.back() != '\n', true);
-    // The log goes on to the run's end.
+    // The log goes on to the run's end, its last line ended like the others, its two times alike.
+    EXPECT_EQ(header.back(), '\n');
     const auto started = header.find("\nStarted: ");
     const auto ended = header.find("\nEnded: ");
     ASSERT_NE(ended, std::string::npos) << header;
     EXPECT_LT(started, ended);
+    EXPECT_EQ(header.substr(ended + 8, header.find('\n', ended + 1) - ended - 8),
+              header.substr(started + 10, header.find('\n', started + 1) - started - 10))
+        << "the fixed clock gives both times: one format writes them alike";
     EXPECT_NE(header.find("\nWritten: ", ended), std::string::npos) << header.substr(ended);
 
     const auto event = history->event(*model->location);
@@ -1269,11 +1353,10 @@ TEST_F(ConversionRunTest, TheLightroom5CatalogConvertsIntoCaptureOneThroughThePa
         std::chrono::seconds(120)))
         << ::testing::PrintToString(log.lines()) << ::testing::PrintToString(alerts->titles());
     main->drain();
-    // No Capture One here: its camera data's alert came once, and the run went on.
+    // No Capture One here: its camera data's line came once, and the run went on.
     const auto titles = alerts->titles();
     EXPECT_EQ(
-        std::count(titles.begin(), titles.end(), localized("Alert.Conversion.C1AppPreFlight.Error.Title")),
-        1);
+        std::count(titles.begin(), titles.end(), localized("Alert.Conversion.C1AppPreFlight.CameraData")), 1);
 
     const auto exportFolder = controller->runFolder();
     ASSERT_TRUE(exportFolder);

@@ -371,18 +371,24 @@ TEST(LuminarConversionOptionsTests, DestinationsDefaultsAndAppVersion) {
         EXPECT_FALSE(LuminarConversionOptions(other).catalogCreatorOptions());
 }
 
+// Where the media go is one choice: the set starts with them copied into the library, never with
+// a copy beside it as well.
 TEST(NewApplePhotosConversionOptionsTests, CopiedMediaAreNeverEmbeddedToo) {
     NewApplePhotosConversionOptions set(CatalogType::NewApplePhotos);
     EXPECT_EQ(set.targetLibraryVersion.value(), "v10");
-    set.embedMediaInLibrary.accept(ControlState::on);
-    auto copied = set.catalogCreatorOptions();
-    ASSERT_TRUE(copied);
-    EXPECT_TRUE(copied->copyReferencedMasterFiles);
-    EXPECT_FALSE(copied->embedMediaInLibrary());
-    set.copyReferencedMasterFiles.accept(ControlState::off);
     auto embedded = set.catalogCreatorOptions();
+    ASSERT_TRUE(embedded);
     EXPECT_TRUE(embedded->embedMediaInLibrary());
     EXPECT_FALSE(embedded->copyReferencedMasterFiles);
+    set.embedMediaInLibrary.accept(ControlState::off);
+    auto kept = set.catalogCreatorOptions();
+    EXPECT_FALSE(kept->embedMediaInLibrary());
+    EXPECT_FALSE(kept->copyReferencedMasterFiles);
+    set.embedMediaInLibrary.accept(ControlState::on);
+    set.copyReferencedMasterFiles.accept(ControlState::on);
+    auto copied = set.catalogCreatorOptions();
+    EXPECT_TRUE(copied->copyReferencedMasterFiles);
+    EXPECT_FALSE(copied->embedMediaInLibrary());
     EXPECT_EQ(embedded->folderLayout, FolderLayoutType::YearMonth);
     EXPECT_NE(embedded->outputUUID, copied->outputUUID);
     // The choices the Photos writer does not read keep its defaults.
@@ -448,6 +454,22 @@ TEST_F(FolderChoiceFixture, TheChooserOpensWhereTheLastChoiceWas) {
     EXPECT_EQ(defaults.value(conversion_constants::outputDirectory), out);
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(chosen, 1);
+}
+
+// The folder chosen last is remembered for the next start while it is a folder.
+TEST_F(FolderChoiceFixture, TheFolderChosenLastIsRememberedAcrossStartsWhileItIsAFolder) {
+    EXPECT_EQ(choice.rememberedFolder(), std::nullopt);
+    const fs::path out = home.path() / "Out";
+    fs::create_directories(out);
+    chooser.answers = {out};
+    choice.chooseDestinationFolder();
+    UserDefaults nextStart{home.path() / "defaults.json"};
+    DestinationFolderChoice next{chooser, nextStart};
+    EXPECT_EQ(next.rememberedFolder(), out);
+    fs::remove(out);
+    EXPECT_EQ(next.rememberedFolder(), std::nullopt);
+    std::ofstream(out) << "x";
+    EXPECT_EQ(next.rememberedFolder(), std::nullopt);
 }
 
 TEST_F(FolderChoiceFixture, EachRunMakesAnExportFolderOfItsOwn) {

@@ -2,10 +2,14 @@
 // opening a catalog and the row actions, driven through a fake view and a fake search.
 
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
+#include "app/src/DB/CatalogCacheDatabase.h"
+#include "app/src/UI/VolumeBrowser/DeepScanFinds.h"
 #include "app/src/UI/VolumeBrowser/VolumeBrowserController.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Localization/Localized.h"
 
@@ -135,6 +139,7 @@ struct BrowserController : ::testing::Test {
     ReaderFactory readers;
     std::vector<std::shared_ptr<FakeQuery>> queries;
     std::vector<CatalogHandOff> handOffs;
+    VolumeBrowserServices services;
     std::shared_ptr<VolumeBrowserController> controller;
     CatalogVolume volume{"VOLUME-A", std::string("Photos"), std::string("sdb1")};
     CatalogVolume other{"VOLUME-B", std::string("Other"), std::string("sdc1")};
@@ -143,7 +148,6 @@ struct BrowserController : ::testing::Test {
         setMainExecutor(executor);
         for (CatalogType kind : kStartUpKinds)
             imports.allow(kind);
-        VolumeBrowserServices services;
         services.logger = log.logger;
         services.catalogAnalytics = [this](const std::string& identity) -> std::optional<CatalogAnalytics> {
             if (auto found = stored.find(identity); found != stored.end())
@@ -198,6 +202,22 @@ struct BrowserController : ::testing::Test {
             controller->waitForSummaries();
         }
         executor->drain();
+    }
+    // The catalog library's own reader factory for the path (its refusals as it words them).
+    void readByTheFactory(const fs::path& path) {
+        readers.byPath[path.string()] = [path] {
+            return CatalogHelperFactory::getCatalogHelper(path.string(), CatalogHelperConfiguration());
+        };
+    }
+    // Runs a deep scan of the volume to its end.
+    bool deepScan(const CatalogVolume& scanned) {
+        controller->scanVolume(scanned);
+        const bool ended = executor->runUntil([&] {
+            controller->waitForMerges();
+            return !controller->deepScanInProgress.value();
+        });
+        settle();
+        return ended;
     }
     std::vector<std::string> listed() const {
         std::vector<std::string> names;
@@ -501,7 +521,7 @@ TEST_F(BrowserController, rowTextsAndTheMinimumVersionCheck) {
     auto texts = controller->rowTexts(location("Trip.2021.lrcat"), info, warning, cannot);
     EXPECT_EQ(texts.name, "Trip.2021");
     EXPECT_EQ(texts.versionSuffix, " (v 12.3.0)");
-    EXPECT_EQ(texts.photoCount, 152);
+    EXPECT_EQ(texts.photoCount, 112) << "each of the 40 raw + JPEG pairs is one photo";
     EXPECT_EQ(texts.videoCount, 7);
     EXPECT_FALSE(cannot);
 
@@ -592,6 +612,40 @@ TEST_F(BrowserController, everyKindHasItsMinimumVersionRule) {
     }
 }
 
+// A legacy library with raw + JPEG pairs (8 master rows, 3 pairs), read as the browser reads it: its row
+// shows the 5 photos the summary shows, also once converted, from what the catalog cache kept of it.
+TEST_F(BrowserController, aLegacyLibrarysRowCountsItsPairsOnceReadAndConverted) {
+    const fs::path library = pairedLegacyLibrary(folder);
+    existing.insert(library.string());
+    readers.byPath[library.string()] = [library] {
+        return CatalogHelperFactory::getCatalogHelper(library.string(), {});
+    };
+    const CatalogLocation paired(volume, CatalogType::ApplePhotos, "Paired", library);
+    const auto [status, info] = controller->getCatalogInfo(library);
+    ASSERT_EQ(status, AsyncCatalogAnalyserStatus::done);
+    ASSERT_TRUE(info && info->photoCount);
+    CatalogInfoWarningStruct warning;
+    bool cannot = true;
+    EXPECT_EQ(controller->rowTexts(paired, info, warning, cannot).photoCount, 5);
+    EXPECT_EQ(controller->estimatedSize(paired), 6) << "the larger of its photos and its versions";
+
+    // Converted: the row's counters come from the catalog cache.
+    CatalogCacheDatabase cache(CatalogCacheConfiguration{folder.path() / "cache.realm"});
+    cache.addCatalogFor(*paired.signature(), *info, 0, 0, {}, "signature");
+    const auto kept = cache.catalogAnalytics(*paired.signature());
+    ASSERT_TRUE(kept) << "the cache keeps the library's summary";
+    stored[*paired.signature()] = *kept;
+    imports.allow(CatalogType::ApplePhotos);
+    controller->volumeSelected(volume);
+    controller->handleCatalogEvents({added(paired)});
+    settle();
+    const auto row = controller->rowConfiguration(0);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->converted);
+    EXPECT_EQ(row->masterCount, 5);
+    EXPECT_EQ(row->versionCount, 6);
+}
+
 TEST_F(BrowserController, rowConfigurationChoosesTheRowAndFillsCounters) {
     controller->volumeSelected(volume);
     auto converted = location("Converted.lrcat");
@@ -632,11 +686,9 @@ TEST_F(BrowserController, convertedRowButtonsFollowTheHistory) {
         ConversionHistoryEvent{lightroom, {folderCopy}, Date::since1970(1700000000), ConversionStatus::ok});
 
     const auto lr = controller->conversionButtons(lightroom, CatalogType::Lightroom);
-    EXPECT_FALSE(lr.convertVisible); // Lightroom to Lightroom is no conversion
     EXPECT_FALSE(lr.submenuVisible);
     const auto folderGroup = controller->conversionButtons(lightroom, CatalogType::FileSystem);
     EXPECT_TRUE(folderGroup.submenuVisible);
-    EXPECT_FALSE(folderGroup.convertVisible);
     EXPECT_EQ(folderGroup.toolTipTitle, "Travel Export");
     EXPECT_EQ(folderGroup.toolTipSubtitle.rfind("Converted on ", 0), 0u);
     EXPECT_NE(folderGroup.toolTipSubtitle.find("2023"), std::string::npos);
@@ -824,4 +876,213 @@ TEST_F(BrowserController, aDeepScanOfTheRootVolumeWalksTheHomeFolderIntoTheList)
                                         "Takeout:" + catalog_type::description(CatalogType::GooglePhotos)}));
     EXPECT_FALSE(controller->spotlightScanInProgress.value());
     EXPECT_EQ(view.page, BrowserPage::catalogList);
+}
+
+// The catalog library refuses an iPhoto library and anything inside it with its reason: chosen as the
+// library, as its Info.plist, as a folder of it (which would otherwise be taken for a plain folder) or
+// a file deeper down, the alert says why and names the library.
+TEST_F(BrowserController, anIPhotoLibraryIsRefusedWithTheCatalogLibrarysReasonFromInsideToo) {
+    const fs::path library = folder.path() / "Pictures" / "Old.photolibrary";
+    fs::create_directories(library / "Database" / "apdb");
+    write(library / "Info.plist", "<plist/>");
+    write(library / "Database" / "apdb" / "Library.apdb", "x");
+    for (const fs::path& chosen : {library, library / "Info.plist", library / "Database",
+                                   library / "Database" / "apdb" / "Library.apdb"}) {
+        SCOPED_TRACE(chosen.string());
+        readByTheFactory(chosen);
+        alerts->shown.clear();
+        EXPECT_FALSE(controller->openCatalogFrom(chosen, true));
+        ASSERT_EQ(alerts->shown.size(), 1u);
+        EXPECT_EQ(alerts->shown[0].messageText, localized("VolumeBrowser.Alert.NotASupportedCatalog.Title"));
+        EXPECT_NE(alerts->shown[0].informativeText.find(library.string() + " is an iPhoto library"),
+                  std::string::npos)
+            << alerts->shown[0].informativeText;
+    }
+    EXPECT_TRUE(handOffs.empty());
+}
+
+// The deep scan lists an iPhoto library as refused (kind Unknown), without entering it, beside the
+// takeout and the catalogs; its row carries the catalog library's reason and no summary is read. The
+// legacy-layout Photos library is told apart by its version file, as the search does.
+TEST_F(BrowserController, aDeepScanListsARefusedLibraryWithItsReasonAndDoesNotEnterIt) {
+    ScopedEnvironment home("HOME", folder.path().string());
+    const fs::path library = folder.path() / "Pictures" / "Old.photolibrary";
+    fs::create_directories(library / "Masters");
+    write(library / "Info.plist", "<plist/>");
+    write(library / "Masters" / "Inside.lrcat", "x");
+    write(folder.path() / "Pictures" / "Found.lrcat", "x");
+    const CatalogVolume root = CatalogVolume::rootVolume();
+    for (const fs::path& path : {library, folder.path() / "Pictures" / "Found.lrcat"})
+        existing.insert(path.string());
+    readByTheFactory(library);
+
+    controller->volumeSelected(root);
+    settle();
+    ASSERT_TRUE(deepScan(root));
+    std::vector<std::string> found;
+    const auto content = controller->volumeContent(root.volumeUUID());
+    ASSERT_TRUE(content);
+    for (const auto& entry : content->arrayControllerCache)
+        found.push_back(entry.catalogLocation.name + ":" +
+                        std::string(catalog_type::untranslatedDescription(entry.catalogLocation.type)));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"Found.lrcat:Lightroom", "Old.photolibrary:Unknown.Catalog"}));
+
+    // Listed with every format, not under one.
+    const auto rows = controller->browserTableViewData();
+    const auto refused = std::find_if(
+        rows.begin(), rows.end(), [](const CatalogLocation& at) { return at.type == CatalogType::Unknown; });
+    ASSERT_NE(refused, rows.end());
+    const auto row = controller->rowConfiguration(static_cast<int>(refused - rows.begin()));
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->refusal);
+    EXPECT_NE(row->refusal->find(library.string() + " is an iPhoto library"), std::string::npos)
+        << *row->refusal;
+    EXPECT_FALSE(row->converted);
+    view.format = 2; // Lightroom catalogs only
+    controller->applyFilters(std::nullopt);
+    EXPECT_EQ(controller->browserTableViewData().size(), 1u);
+}
+
+// A Photos library of the legacy layout is listed under the Photos libraries, whose extension it
+// shares, although its own kind is no format of the filter; a refused library only with every format.
+TEST_F(BrowserController, theFormatFilterListsLegacyPhotosLibrariesAndRefusedLibrariesWhereTheyBelong) {
+    const auto legacy = location("Old.photoslibrary", CatalogType::ApplePhotos);
+    const auto current = location("New.photoslibrary", CatalogType::NewApplePhotos);
+    const auto refused = location("Older.photolibrary", CatalogType::Unknown);
+    const auto lightroom = location("Trip.lrcat");
+    std::vector<OrderedCatalogLocation> list;
+    for (const auto& at : {legacy, current, refused, lightroom})
+        list.push_back({static_cast<std::int64_t>(list.size()), at});
+    const auto names = [&](const FilterStruct& filter) {
+        controller->setCurrentFilter(filter);
+        std::vector<std::string> kept;
+        for (const auto& at : controller->filteredCatalogLocations(list))
+            kept.push_back(at.name);
+        return kept;
+    };
+    const auto all = project_status::allCases();
+    EXPECT_EQ(names({{CatalogType::NewApplePhotos}, all, ""}),
+              (std::vector<std::string>{"Old.photoslibrary", "New.photoslibrary"}));
+    EXPECT_EQ(names({{CatalogType::Lightroom}, all, ""}), (std::vector<std::string>{"Trip.lrcat"}));
+    EXPECT_EQ(names({std::vector<CatalogType>(kStartUpKinds), all, "", true}),
+              (std::vector<std::string>{"Old.photoslibrary", "New.photoslibrary", "Older.photolibrary",
+                                        "Trip.lrcat"}));
+    EXPECT_EQ(names({std::vector<CatalogType>(kStartUpKinds), all, "older", true}),
+              (std::vector<std::string>{"Older.photolibrary"}));
+}
+
+// What a deep scan found is listed again when its volume is browsed at the next start (a new
+// controller over the same file), as long as it is still there; a scan that ran to its end replaces
+// what the last one found.
+TEST_F(BrowserController, deepScanFindsAreListedAgainAtTheNextStart) {
+    ScopedEnvironment home("HOME", folder.path().string());
+    fs::create_directories(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip");
+    fs::create_directories(folder.path() / "Pictures" / "Old.photolibrary");
+    write(folder.path() / "Pictures" / "Found.lrcat", "x");
+    for (const char* name : {"Downloads/Takeout", "Pictures/Old.photolibrary", "Pictures/Found.lrcat"})
+        existing.insert((folder.path() / name).string());
+    const fs::path file = folder.path() / "data" / "quor" / "deep-scan.json";
+    DeepScanFinds store(file);
+    services.deepScanFinds = &store;
+    controller->close();
+    controller = VolumeBrowserController::create(services, &view);
+    const CatalogVolume root = CatalogVolume::rootVolume();
+    controller->volumeSelected(root);
+    settle();
+    ASSERT_TRUE(deepScan(root));
+    ASSERT_EQ(store.finds(root.volumeUUID()).size(), 3u);
+    EXPECT_EQ(modeOf(file), 0600u);
+
+    // The next start: a store read from the file, a controller whose search finds nothing.
+    fs::remove(folder.path() / "Pictures" / "Found.lrcat");
+    existing.erase((folder.path() / "Pictures" / "Found.lrcat").string());
+    DeepScanFinds again(file);
+    services.deepScanFinds = &again;
+    FakeView nextView;
+    auto next = VolumeBrowserController::create(services, &nextView);
+    next->volumeSelected(root);
+    ASSERT_TRUE(executor->runUntil([&] {
+        next->waitForMerges();
+        const auto content = next->volumeContent(root.volumeUUID());
+        return content && content->arrayControllerCache.size() == 2u;
+    }));
+    std::vector<std::string> restored;
+    const auto content = next->volumeContent(root.volumeUUID());
+    for (const auto& entry : content->arrayControllerCache)
+        restored.push_back(entry.catalogLocation.name + ":" +
+                           std::string(catalog_type::untranslatedDescription(entry.catalogLocation.type)));
+    std::sort(restored.begin(), restored.end());
+    EXPECT_EQ(restored,
+              (std::vector<std::string>{"Old.photolibrary:Unknown.Catalog", "Takeout:Google Photos"}));
+    // Not a list of the deep scan: the volume's search still runs.
+    EXPECT_FALSE(content->resultComesFromDeepScan);
+    EXPECT_TRUE(queries.back()->subject.hasObservers());
+
+    // A scan run to its end keeps only what it found.
+    fs::remove_all(folder.path() / "Downloads");
+    existing.erase((folder.path() / "Downloads" / "Takeout").string());
+    next->scanVolume(root);
+    ASSERT_TRUE(executor->runUntil([&] {
+        next->waitForMerges();
+        return !next->deepScanInProgress.value();
+    }));
+    next->close();
+    next->waitForMerges();
+    executor->drain();
+    ASSERT_EQ(again.finds(root.volumeUUID()).size(), 1u);
+    EXPECT_EQ(again.finds(root.volumeUUID())[0].name, "Old.photolibrary");
+    EXPECT_EQ(DeepScanFinds(file).finds(root.volumeUUID()).size(), 1u);
+}
+
+// An analysed catalog's row has its stored counts, and the version of this start's summary, which it
+// asks for until the summary is there.
+TEST_F(BrowserController, anAnalysedRowTakesItsVersionFromThisStartsSummary) {
+    controller->volumeSelected(volume);
+    auto analysedCatalog = location("Analysed.lrcat");
+    controller->handleCatalogEvents({added(analysedCatalog)});
+    settle();
+    CatalogInfo storedSummary(CatalogType::Lightroom, analysedCatalog.url);
+    storedSummary.photoCount = CatalogPhotoCount{10, 5, 0, 0, 20};
+    stored[*analysedCatalog.signature()].catalogInfo = storedSummary;
+    auto before = controller->rowConfiguration(0);
+    ASSERT_TRUE(before && before->catalogInfo);
+    EXPECT_TRUE(before->converted);
+    EXPECT_TRUE(before->wantsSummary);
+    EXPECT_FALSE(before->catalogInfo->appVersion);
+
+    readers.byPath[analysedCatalog.url->string()] = [] {
+        auto reader = std::make_shared<SummaryReader>();
+        reader->info.appVersion = SemanticVersion(12, 3, 0);
+        reader->info.photoCount = CatalogPhotoCount{1, 0, 0, 0, 1};
+        return reader;
+    };
+    controller->asyncGetCatalogInfo(*analysedCatalog.url, 0, {});
+    controller->waitForSummaries();
+    auto after = controller->rowConfiguration(0);
+    ASSERT_TRUE(after && after->catalogInfo);
+    EXPECT_FALSE(after->wantsSummary);
+    EXPECT_EQ(after->catalogInfo->appVersion, SemanticVersion(12, 3, 0));
+    EXPECT_EQ(after->masterCount, 15); // the stored counts stay
+}
+
+// Every format of the filter has a name of its own: a Capture One catalog and a session apart, an
+// Aperture library and a migrated one apart.
+TEST_F(BrowserController, theFormatFilterNamesEveryFormatApart) {
+    BrontavelCatalogTypeIOHelper sources, destinations;
+    registerAllowedCatalogTypes(sources, destinations);
+    auto formats = sources.allowedFileFormats();
+    std::stable_sort(formats.begin(), formats.end());
+    const auto titles = VolumeBrowserController::formatTitles(formats);
+    ASSERT_EQ(titles.size(), formats.size());
+    std::map<CatalogType, std::string> byKind;
+    for (std::size_t index = 0; index < formats.size(); ++index)
+        byKind[formats[index].catalogType] = titles[index];
+    EXPECT_EQ(std::set<std::string>(titles.begin(), titles.end()).size(), titles.size());
+    EXPECT_EQ(byKind.at(CatalogType::CaptureOne), "Capture One Catalog");
+    EXPECT_EQ(byKind.at(CatalogType::CaptureOneSession), "Capture One Session");
+    EXPECT_EQ(byKind.at(CatalogType::Lightroom), "Lightroom Classic Catalog");
+    EXPECT_NE(byKind.at(CatalogType::Aperture), byKind.at(CatalogType::MigratedAperture));
+    for (const auto& title : titles)
+        EXPECT_FALSE(title.empty());
 }

@@ -7,7 +7,6 @@
 // 12-megapixel pictures, so that the corpus costs little disk; its size is QUOR_PREVIEWS_BENCH_FILES
 // (default 96), the pairs QUOR_PREVIEWS_BENCH_PAIRS (default 6).
 
-#include "app/bench/AlternatingPairs.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
@@ -16,6 +15,7 @@
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Localization/Localized.h"
+#include "core/bench/support/AlternatingPairs.h"
 #include "core/bench/support/BenchTargets.h"
 
 #include <benchmark/benchmark.h>

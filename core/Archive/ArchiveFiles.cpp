@@ -1,5 +1,6 @@
 #include "core/Archive/ArchiveFiles.h"
 
+#include "core/Base/DurableWrite.h"
 #include "core/Base/FileDescriptor.h"
 
 #include "core/Archive/ArchiveErrors.h"
@@ -78,18 +79,15 @@ void writeFileReplacing(const std::filesystem::path& path, std::span<const std::
     try {
         if (::fchmod(fd.get(), mode) != 0)
             throw ArchiveFileError("Cannot set the permissions of", temporary, lastError());
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw ArchiveFileError("Cannot write", path, lastError());
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (::fsync(fd.get()) != 0)
+        if (const auto error = durable::writeAll(
+                fd.get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+            errno = error.value();
             throw ArchiveFileError("Cannot write", path, lastError());
+        }
+        if (const auto error = durable::syncFile(fd.get())) {
+            errno = error.value();
+            throw ArchiveFileError("Cannot write", path, lastError());
+        }
         if (::close(fd.release()) != 0)
             throw ArchiveFileError("Cannot write", path, lastError());
         if (::rename(temporary.c_str(), path.c_str()) != 0)

@@ -3,6 +3,7 @@
 #include "core/Archive/ArchiveErrors.h"
 #include "core/Archive/ArchiveFiles.h"
 #include "core/Archive/ChaChaPoly.h"
+#include "core/Base/DurableWrite.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
 #include <archive.h>
@@ -399,8 +400,10 @@ fs::path EncryptedArchiveHelper::archiveFolder(const fs::path& atPath, const std
         if (archive_write_close(writer.get()) != ARCHIVE_OK)
             processingFailure(writer.get(),
                               fmt::format("Cannot finish the archive {}", archivePath.string()));
-        if (::fsync(rawFd) != 0)
+        if (const auto error = durable::syncFile(rawFd)) {
+            errno = error.value();
             throw ArchiveFileError("Cannot write", archivePath, lastError());
+        }
         const int fd = std::exchange(rawFd, -1);
         if (::close(fd) != 0)
             throw ArchiveFileError("Cannot write", archivePath, lastError());

@@ -1,11 +1,15 @@
 #include "platform/UserDefaults/PrivateFiles.h"
 
+#include "core/Base/DurableWrite.h"
+
 #include <fmt/format.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <stdexcept>
 #include <vector>
 
 #include <fcntl.h>
@@ -40,29 +44,6 @@ std::optional<fs::path> homeFolderOfUser() {
 
 std::string errnoText(int error) {
     return std::strerror(error);
-}
-
-// Writes all of `bytes` to `fd`, retrying short writes and interruptions.
-bool writeAll(int fd, std::string_view bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -121,10 +102,14 @@ std::optional<std::string> replaceFileAtomically(const fs::path& path, std::stri
     };
     if (::fchmod(fd, 0600) != 0)
         return fail("cannot restrict");
-    if (!writeAll(fd, bytes))
+    if (const auto error = durable::writeAll(fd, bytes)) {
+        errno = error.value();
         return fail("cannot write");
-    if (::fsync(fd) != 0)
+    }
+    if (const auto error = durable::syncFile(fd)) {
+        errno = error.value();
         return fail("cannot flush");
+    }
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
@@ -137,7 +122,9 @@ std::optional<std::string> replaceFileAtomically(const fs::path& path, std::stri
         ::unlink(temporary.c_str());
         return fmt::format("cannot rename {} to {}: {}", temporary.string(), path.string(), errnoText(error));
     }
-    syncFolder(folder);
+    // The rename stands once the folder's entries are on the disk; a folder that cannot be flushed
+    // keeps the file all the same.
+    durable::syncFolder(folder);
     return std::nullopt;
 }
 
@@ -166,6 +153,40 @@ std::optional<fs::path> setFileAside(const fs::path& path) {
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+} // namespace quor
+
+namespace quor {
+
+std::string readPrivateFile(const fs::path& path, std::uintmax_t maximumBytes) {
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(path, error)))
+        throw std::runtime_error("not a regular file");
+    if (fs::file_size(path, error) > maximumBytes)
+        throw std::runtime_error("the file is too large");
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        throw std::runtime_error(std::strerror(errno));
+    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
+PrivateFileWrite writePrivateFile(const fs::path& path, std::string_view bytes, bool& unreadableOnDisk,
+                                  const BeforeReplaceHook& beforeReplace) {
+    PrivateFileWrite written;
+    if (unreadableOnDisk) {
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(path, error))) {
+            written.setAside = setFileAside(path);
+            if (!written.setAside) {
+                written.failure = "the unreadable file " + path.string() + " could not be set aside";
+                return written;
+            }
+        }
+        unreadableOnDisk = false;
+    }
+    written.failure = replaceFileAtomically(path, bytes, beforeReplace);
+    return written;
 }
 
 } // namespace quor

@@ -380,6 +380,33 @@ TEST(ConversionDestinationServicesTests, BrowseAndTheExportFolder) {
     ConversionModel::shared().removeAll();
 }
 
+// The folder chosen at an earlier start is the destination again, shown on the folder page, until
+// another is chosen; one that has gone since is not.
+TEST(ConversionDestinationServicesTests, TheFolderChosenAtAnEarlierStartIsTheDestinationAgain) {
+    TempFolder home;
+    const fs::path out = home.path / "Out";
+    fs::create_directories(out);
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "still there" : "gone");
+        UserDefaults defaults{home.path / (there ? "there.json" : "gone.json")};
+        defaults.set(conversion_constants::outputDirectory, there ? out : home.path / "Gone");
+        ConversionModel::shared().removeAll();
+        BrontavelCatalogTypeExportHelper::shared().allow(CatalogType::FileSystem);
+        ConversionScreenModel::Services screenServices;
+        screenServices.defaults = &defaults;
+        ConversionViewController screen(nullptr, screenServices);
+        EXPECT_EQ(screen.model().destinationURL, there ? std::optional<fs::path>(out) : std::nullopt);
+        EXPECT_EQ(screen.model().convertButtonLook(ConversionState::browse).enabled, there);
+        auto* page = dynamic_cast<BrowseViewController*>(
+            screen.destinations()->conversionPageController()->settingsViewController(
+                "BrowseViewController"));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->destinationPath->isHidden(), !there);
+        EXPECT_EQ(page->destinationPath->toolTip().toStdString(), there ? out.string() : std::string());
+        ConversionModel::shared().removeAll();
+    }
+}
+
 // Real catalogs ------------------------------------------------------------------------------------------
 
 // The application model's tests keep the sample catalogs.
@@ -604,8 +631,8 @@ TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert
         return screen->model().idleState.value() == ConversionState::finished &&
                screen->runController().runsInFlight() == 0;
     })) << int(screen->model().idleState.value());
-    // The catalog's folders lie on a Mac's start-up disk, which is offline here.
-    EXPECT_EQ(alertText, "Missing Volumes");
+    // The catalog's folders lie on a Mac's start-up disk, which is not here.
+    EXPECT_EQ(alertText, "Some masters are not on this computer");
     EXPECT_EQ(screen->mainPercentProgressLabel()->text(), "100%");
     // The masters are missing: their status warns. The report opens; a folder tree has no catalog.
     EXPECT_EQ(screen->statusImages()[0]->property("imageName").toString(), "CatalogWarning");

@@ -3,6 +3,7 @@
 
 #include "app/src/Support/ApplicationLogger.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/FinishedSummary.h"
 #include "app/src/UI/Conversion/Views/BrowseViewController.h"
 #include "app/src/UI/Conversion/Views/ConversionIssueTable.h"
 #include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
@@ -433,6 +434,49 @@ TEST(ConversionIssueTableTests, RowsShowEachCategoryAndTheListHidesWhenEmpty) {
     table.setResult(resultWith({}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(table.isHidden());
+}
+
+// Each counted row's number adds up to the count the page announces and opens its entries; a timing
+// or usage note carries no number and no entries; one entry opens with "Show the item", never a bare
+// number; a failed step's entry says what failed.
+TEST(ConversionIssueTableTests, RowsCountTheIssuesTheyListAndNotesCountNone) {
+    ManualClock clock;
+    auto result = std::make_shared<CatalogCreatorResult>(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    result->addIssue(CatalogCreatorIssueCategory::catalogEdits,
+                     CatalogCreatorIssueSubCategory::info("Slider values were carried over unmapped"),
+                     CatalogObjectProxy::named(CatalogObjectProxy::Kind::adjustment, "Lightroom → Photos"));
+    result->addTaskFailure(TaskSubject{TaskSubject::Kind::album, "Trip"}, "AlbumCreationTask", "refused");
+    result->addTaskFailure(std::nullopt, "CounterTask", "no counter");
+    result->timingSummary(Date::now(), "Lightroom");
+    ConversionIssueTable table;
+    table.setResult(result);
+    QCoreApplication::processEvents();
+    const auto categories = result->issueCategories();
+    ASSERT_EQ(table.numberOfRows(), 3u);
+    for (std::size_t row = 0; row < categories.size(); ++row) {
+        CatalogCreatorResultCellView* cell = table.existingRowView(row);
+        ASSERT_TRUE(cell);
+        const auto category = categories[row];
+        SCOPED_TRACE(catalog_creator_issue_category::localizedName(category));
+        if (category == CatalogCreatorIssueCategory::timing) {
+            EXPECT_EQ(cell->issueCountPerCategory->text(), "");
+            EXPECT_TRUE(cell->showItemsButton->isHidden());
+            continue;
+        }
+        EXPECT_FALSE(cell->showItemsButton->isHidden());
+        if (category == CatalogCreatorIssueCategory::catalogEdits) {
+            EXPECT_EQ(cell->issueCountPerCategory->text(), "1");
+            EXPECT_EQ(cell->showItemsButton->text(), "Show the item");
+        } else {
+            EXPECT_EQ(cell->issueCountPerCategory->text(), "2");
+            EXPECT_EQ(cell->showItemsButton->text(), "Show the 2 items");
+            EXPECT_EQ(cell->issueItems->text(),
+                      "The album 'Trip' could not be written: refused\nA step of the "
+                      "conversion failed: no counter");
+            EXPECT_FALSE(cell->issueItems->text().contains(QStringLiteral("Task")));
+        }
+    }
+    EXPECT_EQ(countedIssues(*result), 3);
 }
 
 TEST(ConversionIssueTableTests, PointingOutARowHighlightsItAndBlinksItTheSecondTime) {

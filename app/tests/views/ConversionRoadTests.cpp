@@ -410,7 +410,7 @@ TEST_P(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndSa
     }
     ASSERT_EQ(screen->model().destinationURL, chosenFolder());
 
-    // Convert: the alert of the missing volumes, answered to go on; progress, then finished.
+    // Convert: the alert of the masters that are not here, answered to go on; progress, then finished.
     QString alertText;
     QString alertList;
     {
@@ -423,12 +423,17 @@ TEST_P(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndSa
         QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
         ASSERT_TRUE(runsToTheEnd());
     }
-    EXPECT_EQ(alertText, "Missing Volumes");
-    // The start-up disk of the Mac the catalog was made on is listed by its volume's name, with the
-    // four masters of its folders, which are named; it is no "/Volumes" folder.
-    EXPECT_TRUE(alertList.contains(" (4 masters)")) << alertList.toStdString();
+    EXPECT_EQ(alertText, "Some masters are not on this computer");
+    // The start-up disk of the Mac the catalog was made on has no name: its two folders are named, each
+    // with its masters, and what a folder tree does with them is said.
+    EXPECT_TRUE(alertList.contains(" \u2022 /Users/maxmouchet/Pictures/2013 (2 masters)"))
+        << alertList.toStdString();
+    EXPECT_TRUE(
+        alertList.contains(" \u2022 /Users/maxmouchet/Dropbox/Photos/Exports Random/fb_vaasa (2 masters)"))
+        << alertList.toStdString();
     EXPECT_FALSE(alertList.contains("/Volumes")) << alertList.toStdString();
-    EXPECT_TRUE(alertList.contains("\n    /Users/")) << alertList.toStdString();
+    EXPECT_TRUE(alertList.contains("A folder tree holds only the files it copies"))
+        << alertList.toStdString();
     expectFinishedRunOutput();
     expectFits("the finished page");
 
@@ -452,7 +457,8 @@ TEST_P(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndSa
             EXPECT_TRUE(section->isHidden()) << catalog_type::untranslatedDescription(kind);
         }
     }
-    EXPECT_FALSE(accordion->button(CatalogBrowserConvertedCellView::kFolderConvert)->isHidden());
+    auto* analysedRow = catalogRow<CatalogBrowserConvertedCellView>();
+    EXPECT_TRUE(analysedRow->convertButton()->isVisibleTo(analysedRow));
 }
 
 // Every destination's options, with the catalog's summary above them, lay out in the window without
@@ -571,7 +577,7 @@ TEST_P(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
         press(Qt::Key_Space);
         ASSERT_TRUE(runsToTheEnd());
     }
-    EXPECT_EQ(alertText, "Missing Volumes");
+    EXPECT_EQ(alertText, "Some masters are not on this computer");
     expectFinishedRunOutput();
     expectFits("the finished page");
 

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -340,6 +342,33 @@ TEST_F(PaneFixture, FolderLayoutActionsFallBackAndMenusFollowTheSource) {
     EXPECT_EQ(options->targetFolderStructure.value(), FolderLayoutType::YearMonthDay);
 }
 
+// The README says what the folder-tree pane offers: the text of each of its folder layouts is in the
+// README's line on the folder tree, and that line offers no layout the pane does not have.
+TEST_F(PaneFixture, TheReadmeNamesEveryFolderLayoutOfTheFolderTreePane) {
+    const std::filesystem::path readme =
+        std::filesystem::path(QUOR_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "README.md";
+    std::ifstream stream(readme);
+    ASSERT_TRUE(stream) << readme;
+    std::string entry;
+    for (std::string line; std::getline(stream, line);) {
+        if (!entry.empty() && (line.empty() || line.rfind("- ", 0) == 0))
+            break;
+        if (!entry.empty() || line.rfind("- **Folder tree**", 0) == 0)
+            entry += line + " ";
+    }
+    ASSERT_FALSE(entry.empty()) << "the README has a line on the folder tree";
+    auto pane = load<FileSystemSettingsViewController>(CatalogType::Aperture);
+    PopUpButton* layouts = pane->exportedFolderStructureTypePopUpButton;
+    ASSERT_GT(layouts->count(), 0);
+    for (int index = 0; index < layouts->count(); ++index) {
+        const std::string text = layouts->itemText(index).toStdString();
+        // "All in one folder" is said as it is; the others as their folder names.
+        EXPECT_NE(entry.find(text == "All in one folder" ? "all in one folder" : text), std::string::npos)
+            << text << " is not in: " << entry;
+    }
+    EXPECT_EQ(entry.find("album"), std::string::npos) << "the pane has no layout by album: " << entry;
+}
+
 TEST_F(PaneFixture, TheKeyboardSkipsLayoutsTheSourceDoesNotOffer) {
     auto pane = load<LightroomSettingsViewController>(CatalogType::Lightroom);
     PopUpButton* layouts = pane->exportedFolderStructureTypePopUpButton;
@@ -488,37 +517,86 @@ TEST_F(PaneFixture, TagsDecideWhichViewsAreShown) {
     EXPECT_FALSE(conversion_tab_event::fromRawValue("convert"));
 }
 
-TEST_F(PaneFixture, ThePhotosPaneTiesEmbeddingCopyingAndTheLibraryVersion) {
+// Where the media go is the Photos pane's one choice: copied into the library (its start), or kept
+// where they are, when the folder layout of the masters copied beside the library applies; the pane
+// has no box of its own for copying referenced masters that could say otherwise.
+// Every pane starts from paneStartingOptions, the set the tests convert "with the panes' defaults":
+// the writer's options made from the pane's stored set equal those made from a fresh starting set,
+// and the copy box says its default, one meaning in every pane.
+TEST_F(PaneFixture, EveryPaneStartsFromTheSetTheDefaultsTestsConvertWith) {
+    std::vector<std::pair<CatalogType, std::shared_ptr<SettingsViewController>>> panes;
+    panes.emplace_back(CatalogType::Lightroom, load<LightroomSettingsViewController>());
+    panes.emplace_back(CatalogType::CaptureOne, load<CaptureOneSettingsViewController>());
+    panes.emplace_back(CatalogType::Luminar4, load<LuminarSettingsViewController>());
+    panes.emplace_back(CatalogType::LuminarAI, load<LuminarAISettingsViewController>());
+    panes.emplace_back(CatalogType::FileSystem, load<FileSystemSettingsViewController>());
+    panes.emplace_back(CatalogType::NewApplePhotos, load<NewApplePhotosSettingsViewController>());
+    std::set<QString> meanings;
+    for (const auto& [kind, pane] : panes) {
+        SCOPED_TRACE(catalog_type::description(kind));
+        const auto stored = ConversionModel::shared().conversionOptions(kind);
+        const auto fresh = paneStartingOptions(kind);
+        ASSERT_TRUE(stored && fresh);
+        const ConversionOptions& storedSet = *stored;
+        const ConversionOptions& freshSet = *fresh;
+        EXPECT_EQ(typeid(storedSet), typeid(freshSet));
+        for (auto* set : {stored.get(), fresh.get()}) {
+            set->fileConvertedName = "Converted";
+            set->catalogFolderPath = set->mastersFolderPath = "/out";
+        }
+        auto made = stored->makeCatalogCreatorOptions();
+        auto expected = fresh->makeCatalogCreatorOptions();
+        ASSERT_TRUE(made && expected);
+        made->outputUUID = expected->outputUUID;
+        EXPECT_TRUE(*made == *expected);
+        if (auto* destination = dynamic_cast<DestinationSettingsPane*>(pane.get())) {
+            EXPECT_EQ(destination->copyReferencedMasterFilesCheckBox->isChecked(),
+                      isOn(fresh->copyReferencedMasterFiles.value()));
+            EXPECT_TRUE(destination->copyReferencedMasterFilesCheckBox->text().endsWith(
+                isOn(fresh->copyReferencedMasterFiles.value()) ? QStringLiteral("(on by default)")
+                                                               : QStringLiteral("(off by default)")));
+            meanings.insert(destination->copyReferencedMasterFilesCheckBox->toolTip());
+        }
+    }
+    EXPECT_EQ(meanings.size(), 1u);
+    EXPECT_FALSE(meanings.begin()->isEmpty());
+}
+
+TEST_F(PaneFixture, ThePhotosPaneTiesWhereTheMediaGoToTheLibraryVersion) {
     auto pane = load<NewApplePhotosSettingsViewController>();
     auto options = ConversionModel::shared().conversionOptions(CatalogType::NewApplePhotos);
     ASSERT_TRUE(std::dynamic_pointer_cast<NewApplePhotosConversionOptions>(options));
     EXPECT_EQ(options->targetLibraryVersion.value(), "v10");
-    EXPECT_TRUE(pane->copyReferencedMasterFilesCheckBox->isChecked());
-    EXPECT_FALSE(pane->embedMediaInLibrary->isChecked());
-    EXPECT_TRUE(pane->exportedFolderStructureTypePopUpButton->isEnabled());
+    EXPECT_TRUE(pane->embedMediaInLibrary->isChecked());
+    EXPECT_FALSE(pane->keepAtCurrentLocation->isChecked());
+    EXPECT_EQ(options->copyReferencedMasterFiles.value(), ControlState::off);
+    EXPECT_TRUE(pane->findChildren<QCheckBox*>().empty());
+    EXPECT_FALSE(pane->exportedFolderStructureTypePopUpButton->isEnabled());
     EXPECT_TRUE(pane->bigSurWarningLabel->isHidden());
     EXPECT_EQ(pane->libraryVersionExplanationLabel->text().toStdString(),
               "The library is made for Photos on macOS Monterey and later.");
 
+    pane->keepAtCurrentLocation->click();
+    EXPECT_EQ(options->embedMediaInLibrary.value(), ControlState::off);
+    EXPECT_FALSE(pane->embedMediaInLibrary->isChecked());
+    EXPECT_TRUE(pane->exportedFolderStructureTypePopUpButton->isEnabled());
+    EXPECT_EQ(options->copyReferencedMasterFiles.value(), ControlState::off);
     pane->embedMediaInLibrary->click();
     EXPECT_EQ(options->embedMediaInLibrary.value(), ControlState::on);
-    EXPECT_EQ(options->copyReferencedMasterFiles.value(), ControlState::off);
+    EXPECT_FALSE(pane->keepAtCurrentLocation->isChecked());
     EXPECT_FALSE(pane->exportedFolderStructureTypePopUpButton->isEnabled());
-    pane->copyReferencedMasterFilesCheckBox->click();
-    EXPECT_EQ(options->embedMediaInLibrary.value(), ControlState::off);
-    EXPECT_TRUE(pane->keepAtCurrentLocation->isChecked());
-    EXPECT_TRUE(pane->exportedFolderStructureTypePopUpButton->isEnabled());
+    pane->keepAtCurrentLocation->click();
 
     // The older generation always embeds; going back leaves embedding on.
     choose(pane->libraryVersionPopUpButton, 0);
     EXPECT_EQ(options->targetLibraryVersion.value(), "v9");
     EXPECT_EQ(options->embedMediaInLibrary.value(), ControlState::on);
     EXPECT_FALSE(pane->embedMediaInLibrary->isEnabled());
-    EXPECT_FALSE(pane->copyReferencedMasterFilesCheckBox->isEnabled());
+    EXPECT_FALSE(pane->keepAtCurrentLocation->isEnabled());
     EXPECT_FALSE(pane->bigSurWarningLabel->isHidden());
     choose(pane->libraryVersionPopUpButton, 1);
     EXPECT_TRUE(pane->embedMediaInLibrary->isEnabled());
-    EXPECT_TRUE(pane->copyReferencedMasterFilesCheckBox->isEnabled());
+    EXPECT_TRUE(pane->keepAtCurrentLocation->isEnabled());
     EXPECT_EQ(options->embedMediaInLibrary.value(), ControlState::on);
     EXPECT_EQ(options->copyReferencedMasterFiles.value(), ControlState::off);
     EXPECT_FALSE(pane->exportedFolderStructureTypePopUpButton->isEnabled());

@@ -1,19 +1,27 @@
 // The browser screen with its widgets, over a home folder holding real catalogs: the pages, the
-// root volume's search, the rows and their texts, the search field, a converted row, drops and the
-// keyboard.
+// root volume's search, the rows and their texts and paths, the search field, a converted row, drops,
+// the keyboard, and the real iPhoto library refused by each way in.
 
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
+#include "app/src/UI/VolumeBrowser/DeepScanFinds.h"
 #include "app/src/UI/VolumeBrowser/Views/BrowserSampleHome.h"
 #include "app/src/UI/VolumeBrowser/Views/VolumeBrowserViewController.h"
 #include "app/src/Views/MainViewController.h"
+#include "app/tests/views/support/ModalDriver.h"
 #include "ui-controls/ComponentSelector/ComponentSelectorItemView.h"
 #include "ui-controls/Lottie/LottieAnimationView.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -64,13 +72,18 @@ struct Screen {
     std::unique_ptr<UserDefaults> defaults;
     std::shared_ptr<RecordingAlerts> alerts = std::make_shared<RecordingAlerts>();
     ConversionHistoryManager history{std::nullopt};
+    std::unique_ptr<DeepScanFinds> deepScanFinds;
     std::set<std::string> analysed;
     std::vector<CatalogHandOff> handOffs;
     std::vector<fs::path> panelStarts;
     std::optional<fs::path> panelAnswer;
     std::unique_ptr<VolumeBrowserViewController> screen;
+    bool withHandOff;
+    // The real open panel instead of the answers of `panelAnswer`.
+    bool realOpenPanel;
 
-    explicit Screen(bool withHandOff = true, bool skipAnimations = true) {
+    explicit Screen(bool withHandOff = true, bool skipAnimations = true, bool realOpenPanel = false)
+        : withHandOff(withHandOff), realOpenPanel(realOpenPanel) {
         registerAllowedCatalogTypes();
         const fs::path root(home.path().toStdString());
         EXPECT_TRUE(sample::makeBrowserSampleHome(kTestData, root));
@@ -79,8 +92,14 @@ struct Screen {
         qputenv("HOME", home.path().toLocal8Bit());
         defaults = std::make_unique<UserDefaults>(root / "defaults.json");
         defaults->set(defaults_keys::skipAnimations, skipAnimations);
-
+        start();
+    }
+    // The screen as a start of the program makes it (again: the next start, over the same files).
+    void start() {
+        screen.reset();
+        deepScanFinds = std::make_unique<DeepScanFinds>(path("data/quor/deep-scan.json"));
         VolumeBrowserViewController::Dependencies dependencies;
+        dependencies.services.deepScanFinds = deepScanFinds.get();
         dependencies.defaults = defaults.get();
         dependencies.services.alerts = alerts;
         dependencies.services.history = &history;
@@ -98,10 +117,11 @@ struct Screen {
                 return std::make_shared<LightroomSummary>(path);
             return factory(path);
         };
-        dependencies.chooseFile = [this](const fs::path& start) {
-            panelStarts.push_back(start);
-            return panelAnswer;
-        };
+        if (!realOpenPanel)
+            dependencies.chooseFile = [this](const fs::path& start) {
+                panelStarts.push_back(start);
+                return panelAnswer;
+            };
         if (withHandOff)
             dependencies.handOff = [this](const CatalogHandOff& handOff) { handOffs.push_back(handOff); };
         screen = std::make_unique<VolumeBrowserViewController>(std::move(dependencies));
@@ -235,17 +255,34 @@ TEST(VolumeBrowserScreen, aConvertedRowSaysWhenItWasConverted) {
     EXPECT_TRUE(folderSubmenu->showToolTip());
     EXPECT_EQ(folderSubmenu->accordionItem->toolTipInfo.title, "lr5 export");
     EXPECT_TRUE(folderSubmenu->accordionItem->toolTipInfo.subTitle.startsWith("Converted on "));
-    EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kFolderConvert)->isHidden());
-    // Lightroom to Lightroom is no conversion, and there is no Lightroom copy.
-    EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kLightroomConvert)->isHidden());
+    // There is no Lightroom copy.
     EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kLightroomSubmenu)->isHidden());
+    // The folder tree's own picture, named under it: the button is the picture's size, taller and
+    // wider than a bare tile, and only the destinations' sections are in the bar (no convert tiles).
+    EXPECT_EQ(folderSubmenu->accessibleName(),
+              QString::fromStdString(catalog_type::description(CatalogType::FileSystem)));
+    EXPECT_EQ(
+        folderSubmenu->image().deviceIndependentSize(),
+        CatalogBrowserConvertedCellView::destinationPicture(CatalogType::FileSystem).deviceIndependentSize());
+    EXPECT_GT(folderSubmenu->height(), 30);
+    for (const auto& item : accordion->accordionModel())
+        EXPECT_EQ(item.kind, uikit::ButtonKind::main) << item.iconName.toStdString();
+    // The row keeps its CONVERT and takes its version from this start's summary.
+    EXPECT_TRUE(converted->convertButton()->isVisibleTo(converted));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return converted->textField()->text().contains("(v 5.7.0)"); }, 15000))
+        << converted->textField()->text().toStdString();
 
-    // The folder submenu's Redo entry opens the conversion screen towards a folder tree.
+    // The folder submenu's Redo entry opens the conversion screen towards a folder tree; CONVERT
+    // opens it as the plain row's does.
     accordion->triggerAction(accordion->button(6));
     ASSERT_EQ(s.handOffs.size(), 1u);
     EXPECT_FALSE(s.handOffs[0].didRequestACatalogAnalysis);
     EXPECT_EQ(s.handOffs[0].didSelectCatalogTypeDestination, CatalogType::FileSystem);
     EXPECT_EQ(s.handOffs[0].location.url, catalog);
+    converted->convertButton()->click();
+    ASSERT_EQ(s.handOffs.size(), 2u);
+    EXPECT_FALSE(s.handOffs[1].didRequestACatalogAnalysis);
+    EXPECT_EQ(s.handOffs[1].didSelectCatalogTypeDestination, CatalogType::Unknown);
 }
 
 TEST(VolumeBrowserScreen, dropsHandOverTakeoutsAndRefuseOthers) {
@@ -499,4 +536,209 @@ TEST(VolumeBrowserScreen, theScanningPageLoopsItsAnimationOrShowsABusyBarWithout
     Screen s;
     EXPECT_EQ(s.screen->findChild<uikit::LottieAnimationView*>("spinnerView"), nullptr);
     EXPECT_NE(s.screen->findChild<QProgressBar*>("spinnerView"), nullptr);
+}
+
+namespace {
+
+// The real iPhoto 9.6.1 library, copied into the screen's Pictures folder.
+fs::path copyIPhotoLibrary(const Screen& s) {
+    const fs::path library = s.path("Pictures/Test-iPhoto-9.6.1.photolibrary");
+    fs::copy(kTestData / "Test-iPhoto-9.6.1.photolibrary", library, fs::copy_options::recursive);
+    return library;
+}
+
+// The alert said the catalog library's reason, naming the library.
+::testing::AssertionResult refusedWithTheReason(const Screen& s, const fs::path& library) {
+    if (s.alerts->shown.size() != 1)
+        return ::testing::AssertionFailure() << s.alerts->shown.size() << " alerts";
+    const auto& alert = s.alerts->shown[0];
+    if (alert.messageText != "Not a supported catalog" ||
+        alert.informativeText.find(library.string() + " is an iPhoto library, which cannot be read") ==
+            std::string::npos)
+        return ::testing::AssertionFailure() << alert.messageText << " / " << alert.informativeText;
+    if (!s.handOffs.empty())
+        return ::testing::AssertionFailure() << "handed over";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// File > Open's own panel: the iPhoto library selected and opened, its name typed, or a file inside it
+// typed; the panel never shows the library's inside, and each is refused with the reason.
+TEST(VolumeBrowserScreen, theOpenPanelRefusesAnIPhotoLibraryWithItsReason) {
+    Screen s(true, true, /*realOpenPanel=*/true);
+    const fs::path library = copyIPhotoLibrary(s);
+    const QString pictures = QString::fromStdString(s.path("Pictures").string());
+    s.screen->show();
+    using Answer = std::function<void(QFileDialog*)>;
+    const std::vector<std::pair<std::string, Answer>> ways = {
+        {"selected, then Open",
+         [](QFileDialog* dialog) {
+             dialog->selectFile(QStringLiteral("Test-iPhoto-9.6.1.photolibrary"));
+             auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+             ASSERT_NE(buttons, nullptr);
+             ASSERT_NE(buttons->button(QDialogButtonBox::Open), nullptr);
+             buttons->button(QDialogButtonBox::Open)->click();
+         }},
+        {"its name typed",
+         [](QFileDialog* dialog) {
+             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+             ASSERT_NE(name, nullptr);
+             name->setFocus();
+             QTest::keyClicks(name, QStringLiteral("Test-iPhoto-9.6.1.photolibrary"));
+             QTest::keyClick(name, Qt::Key_Return);
+         }},
+        {"a file inside it typed",
+         [](QFileDialog* dialog) {
+             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+             ASSERT_NE(name, nullptr);
+             name->setText(QStringLiteral("Test-iPhoto-9.6.1.photolibrary/Info.plist"));
+             QTest::keyClick(name, Qt::Key_Return);
+         }},
+    };
+    for (const auto& [way, answer] : ways) {
+        SCOPED_TRACE(way);
+        s.alerts->shown.clear();
+        QStringList entered;
+        {
+            quor::testing::ModalDriver driver;
+            driver.expect("openPanel", [&, answer = answer](QWidget* window) {
+                auto* dialog = qobject_cast<QFileDialog*>(window);
+                ASSERT_NE(dialog, nullptr);
+                QObject::connect(dialog, &QFileDialog::directoryEntered,
+                                 [&entered](const QString& folder) { entered << folder; });
+                dialog->setDirectory(pictures);
+                // A panel the answer did not close fails the case instead of waiting for ever.
+                QTimer::singleShot(5000, dialog, [dialog] {
+                    ADD_FAILURE() << "the panel stayed open";
+                    dialog->reject();
+                });
+                answer(dialog);
+            });
+            s.screen->openCatalogFromChooser();
+        }
+        EXPECT_TRUE(refusedWithTheReason(s, library));
+        for (const auto& folder : entered)
+            EXPECT_FALSE(folder.startsWith(QString::fromStdString(library.string()))) << folder.toStdString();
+    }
+}
+
+// A drop of the library, or of its Info.plist, is taken and refused with the reason.
+TEST(VolumeBrowserScreen, aDroppedIPhotoLibraryIsRefusedWithItsReason) {
+    Screen s;
+    const fs::path library = copyIPhotoLibrary(s);
+    s.screen->show();
+    auto* drop = s.screen->dragNDropView();
+    for (const fs::path& dropped : {library, library / "Info.plist"}) {
+        SCOPED_TRACE(dropped.string());
+        s.alerts->shown.clear();
+        std::unique_ptr<QMimeData> data(urls({dropped}));
+        EXPECT_TRUE(drop->draggingEntered(data.get()));
+        EXPECT_TRUE(drop->performDragOperation(data.get(), QPointF(100, 100)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.alerts->shown.empty(); }, 5000));
+        EXPECT_TRUE(refusedWithTheReason(s, library));
+    }
+}
+
+// The deep scan lists the library as not supported, with the reason, offering nothing; at the next
+// start the volume lists what the scan found (the library, the takeout) before any deep scan.
+TEST(VolumeBrowserScreen, theDeepScanListsAnIPhotoLibraryAsNotSupportedAndTheNextStartListsItAgain) {
+    Screen s;
+    const fs::path library = copyIPhotoLibrary(s);
+    const auto refusedRow = [&]() -> CatalogBrowserDefaultCellView* {
+        for (int row : s.screen->browserTableView()->visibleRows())
+            if (auto* view = qobject_cast<CatalogBrowserDefaultCellView*>(
+                    s.screen->browserTableView()->viewAtRow(row, false)))
+                if (view->refusal)
+                    return view;
+        return nullptr;
+    };
+    const auto listedNames = [&] {
+        std::set<std::string> names;
+        for (const auto& location : s.screen->controller().browserTableViewData())
+            names.insert(location.name);
+        return names;
+    };
+    s.screen->show();
+    ASSERT_TRUE(s.pickRootVolume());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.rows() == 2; }, 15000)) << s.rows();
+    EXPECT_EQ(refusedRow(), nullptr);
+    s.screen->deepScanCatalogButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return refusedRow() != nullptr && !s.screen->controller().deepScanInProgress.value(); },
+        15000));
+    EXPECT_EQ(listedNames(), (std::set<std::string>{"lr5_test_catalog_1.lrcat", "Family Archive.lrcat",
+                                                    "Takeout", "Test-iPhoto-9.6.1.photolibrary"}));
+    auto* row = refusedRow();
+    EXPECT_TRUE(row->textField()->text().contains("Test-iPhoto-9.6.1"));
+    EXPECT_TRUE(row->notSupportedLabel()->isVisibleTo(row));
+    EXPECT_FALSE(row->convertButton()->isVisibleTo(row));
+    EXPECT_FALSE(row->upgradeInApertureButton()->isVisibleTo(row));
+    EXPECT_TRUE(row->refusalLabel()->isVisibleTo(row));
+    EXPECT_TRUE(row->refusalLabel()->toolTip().contains(QString::fromStdString(library.string()) +
+                                                        " is an iPhoto library"))
+        << row->refusalLabel()->toolTip().toStdString();
+    EXPECT_EQ(row->notSupportedLabel()->toolTip(), row->refusalLabel()->toolTip());
+    EXPECT_FALSE(row->catalogDetailsLabel()->isVisibleTo(row));
+    // Every widget of the row stays inside it.
+    for (auto* child : row->findChildren<QWidget*>()) {
+        if (child->isVisibleTo(row)) {
+            EXPECT_TRUE(row->rect().contains(QRect(child->mapTo(row, QPoint(0, 0)), child->size())))
+                << child->objectName().toStdString();
+        }
+    }
+
+    s.start();
+    s.screen->show();
+    ASSERT_TRUE(s.pickRootVolume());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listedNames().size() == 4u; }, 15000)) << listedNames().size();
+    EXPECT_TRUE(listedNames().count("Takeout"));
+    EXPECT_TRUE(listedNames().count("Test-iPhoto-9.6.1.photolibrary"));
+    EXPECT_FALSE(s.screen->controller()
+                     .volumeContent(CatalogVolume::rootVolume().volumeUUID())
+                     ->resultComesFromDeepScan);
+}
+
+// Each row names where its catalog lies: two outputs of one name in two folders are told apart.
+TEST(VolumeBrowserScreen, rowsOfTwoCatalogsOfOneNameShowWhereEachLies) {
+    Screen s;
+    for (const char* folder : {"Exports/Brontavel Export", "Exports/Brontavel Export-1"}) {
+        fs::create_directories(s.path(folder));
+        fs::copy_file(s.path("Pictures/Family Archive.lrcat"),
+                      s.path(std::string(folder) + "/Lightroom Catalog [Converted].lrcat"));
+    }
+    s.screen->show();
+    ASSERT_TRUE(s.pickRootVolume());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.rows() == 4; }, 15000)) << s.rows();
+    std::set<QString> paths;
+    for (int row : s.screen->browserTableView()->visibleRows()) {
+        auto* view =
+            qobject_cast<CatalogBrowserTableCellView*>(s.screen->browserTableView()->viewAtRow(row, false));
+        ASSERT_NE(view, nullptr);
+        auto* path = view->catalogPathLabel();
+        EXPECT_TRUE(path->isVisibleTo(view));
+        EXPECT_EQ(path->toolTip(), QString::fromStdString(view->catalogLocationItem->url->string()));
+        EXPECT_EQ(view->textField()->toolTip(), path->toolTip());
+        EXPECT_FALSE(path->text().isEmpty());
+        if (view->textField()->text().contains("Lightroom Catalog [Converted]"))
+            paths.insert(path->toolTip());
+    }
+    EXPECT_EQ(paths,
+              (std::set<QString>{
+                  QString::fromStdString(
+                      s.path("Exports/Brontavel Export/Lightroom Catalog [Converted].lrcat").string()),
+                  QString::fromStdString(
+                      s.path("Exports/Brontavel Export-1/Lightroom Catalog [Converted].lrcat").string())}));
+}
+
+// The format filter names a Capture One catalog and a session apart, and every other format too.
+TEST(VolumeBrowserScreen, theFormatFilterNamesEachFormatOnce) {
+    Screen s;
+    auto* popup = s.screen->filterOnFormatPopup();
+    std::set<QString> titles;
+    for (int index = 0; index < popup->count(); ++index)
+        titles.insert(popup->itemText(index));
+    EXPECT_EQ(static_cast<int>(titles.size()), popup->count());
+    EXPECT_TRUE(titles.count("Capture One Catalog"));
+    EXPECT_TRUE(titles.count("Capture One Session"));
 }

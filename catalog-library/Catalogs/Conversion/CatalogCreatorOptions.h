@@ -9,9 +9,10 @@
 // and refuses any other. A family's `make` function (FoldersCatalogCreatorOptions::make, …) gives
 // the value with that family's kind, defaults and part; the caller then sets what the user chose.
 //
-// The two answers that differ between families without being stored fields of every option set,
-// embedMediaInLibrary() and acceptsSourceType(), come from the family part: a part that has a
-// member of that name answers, any other gives the common answer (false, and true for every kind).
+// The answers that differ between families without being stored fields of every option set,
+// embedMediaInLibrary(), holdsReferences() and acceptsSourceType(), come from the family part: a part
+// that has a member of that name answers, any other gives the common answer (false, true, and true
+// for every kind).
 //
 // Adding a family's options: write its part in the family's Creator/ folder as
 // "<Family>CatalogCreatorOptions.h" (a plain struct with `operator==` defaulted, including
@@ -64,6 +65,9 @@ public:
 
     // The part's data member `embedMediaInLibrary`, else false.
     bool embedMediaInLibrary() const { return _part && _part->embedMediaInLibrary(); }
+    // The part's member `holdsReferences` (a destination that keeps only the files it copies says
+    // false), else true.
+    bool holdsReferences() const { return !_part || _part->holdsReferences(); }
     // The part's `acceptsSourceType(source)`, else true.
     bool acceptsSourceType(CatalogType source) const { return !_part || _part->acceptsSourceType(source); }
 
@@ -80,6 +84,7 @@ private:
         virtual const std::type_info& type() const = 0;
         virtual bool equals(const Part& other) const = 0;
         virtual bool embedMediaInLibrary() const = 0;
+        virtual bool holdsReferences() const = 0;
         virtual bool acceptsSourceType(CatalogType source) const = 0;
     };
     template <class Value>
@@ -95,6 +100,12 @@ private:
                 return bool(part.embedMediaInLibrary);
             else
                 return false;
+        }
+        bool holdsReferences() const override {
+            if constexpr (requires { bool(Value::holdsReferences); })
+                return bool(Value::holdsReferences);
+            else
+                return true;
         }
         bool acceptsSourceType(CatalogType source) const override {
             if constexpr (requires { bool(part.acceptsSourceType(source)); })

@@ -176,6 +176,10 @@ void ConversionCoordinator::refuseUnacceptedSource() const {
         {catalog_type::description(source), catalog_type::description(options.catalogType)}));
 }
 
+bool ConversionCoordinator::readSourceOnly() {
+    return _reader && rxPrepare(_reader, shared_from_this(), Observer<CatalogReadingProgress>());
+}
+
 Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
     _isCancelled = false;
     _isPrepared = false;

@@ -87,7 +87,7 @@ public:
     ConversionCoordinator(const ConversionCoordinator&) = delete;
     ConversionCoordinator& operator=(const ConversionCoordinator&) = delete;
 
-    const std::shared_ptr<CatalogHelper>& reader() const { return _reader; }
+    // The writers read the source through source() and readerQueries(), never through the reader.
     const std::shared_ptr<CatalogCreator>& creator() const { return _creator; }
 
     // ----- State
@@ -115,6 +115,9 @@ public:
     // with cannotPrepare before the creator prepares anything. Cancellation during it runs the cancel
     // completion and fails the stream.
     virtual Observable<CatalogReadingProgress> prepare();
+    // Reads the source into source() as prepare() does, without preparing the writer: true when the
+    // whole read succeeded (test fixtures that build a run's source by hand).
+    bool readSourceOnly();
     // The creator's export stream (CatalogCreator::exportWithCoordinator).
     virtual Observable<CatalogCreationState> exportCatalog(CatalogCreatorCompletionHandler completionHandler);
 

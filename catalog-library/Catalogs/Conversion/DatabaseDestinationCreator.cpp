@@ -1,28 +1,26 @@
 #include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/DestinationFiles.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/LocalizedText.h"
-#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "core/Base/Error.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "database/DatabaseQueue.h"
 
 #include <algorithm>
-#include <fcntl.h>
-#include <set>
 #include <system_error>
-#include <unistd.h>
 
 namespace quor {
 namespace {
 
 namespace fs = std::filesystem;
 using destination_files::isTaken;
-using destination_files::makeFolders;
 
 constexpr std::string_view kPrepare = "prepare()";
 constexpr std::string_view kOpenDatabases = "openDatabases()";
@@ -101,14 +99,22 @@ std::string_view cannotMakeKey(const OutputFolder& folder) {
     return folder.kind == OutputFolderKind::previews ? kCannotMakePreviews : kCannotMakeMasters;
 }
 
-// Puts one template copy into place; why it could not, else nothing.
-std::optional<std::string> putInPlace(const TemplateCopy& copy) {
+// Puts one template copy into place through the run's claim; why it could not, else nothing.
+std::optional<std::string> putInPlace(DestinationClaim& claim, const TemplateCopy& copy,
+                                      const DestinationLayout& layout) {
     std::error_code error;
+    using Kind = unfinished_output::PlaceKind;
+    Kind kind = copy.isFolder ? Kind::folder : Kind::file;
+    for (const auto& database : layout.databases)
+        if (!copy.isFolder && database.path == copy.to)
+            kind = Kind::database;
     try {
-        if (copy.make)
-            destination_files::putWhole(copy.to, copy.make, error);
-        else
-            destination_files::copyWhole(copy.from, copy.to, copy.isFolder, error);
+        claim.putWhole(kind, copy.to,
+                       copy.make ? copy.make : destination_files::copyOf(copy.from, copy.isFolder), error);
+    } catch (const DestinationClaimError& failure) {
+        if (failure.kind() == DestinationClaimError::Kind::cannotMake)
+            return failure.detail();
+        throw;
     } catch (const std::exception&) {
         return describe(std::current_exception());
     }
@@ -141,61 +147,6 @@ void logUnremovable(const fs::path& path, const std::error_code& error) {
     if (error && error != std::errc::no_such_file_or_directory)
         QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed: {}", path.string(),
                          error.message());
-}
-
-// False when something stayed.
-bool removeAll(const fs::path& path) {
-    std::error_code error;
-    fs::remove_all(path, error);
-    logUnremovable(path, error);
-    return !error || error == std::errc::no_such_file_or_directory;
-}
-
-// A place as the marker names it: absolute and normal.
-fs::path placeName(const fs::path& path) {
-    std::error_code error;
-    const fs::path absolute = fs::absolute(path, error);
-    return (error ? path : absolute).lexically_normal();
-}
-
-// removeAll() of a place and of the side files SQLite keeps beside a database there: the journal of a
-// run stopped in the middle of a transaction would otherwise be played back into the next run's fresh
-// copy at that place (or refuse it).
-bool removeAllWithSideFiles(const fs::path& path) {
-    bool removed = removeAll(path);
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        fs::path side = path;
-        side += suffix;
-        removed = removeAll(side) && removed;
-    }
-    return removed;
-}
-
-// Clears what an unfinished run into `catalogFolder` left at the places this run makes (`places`):
-// only what its marker lists and this run would make, which a run must find free; then the marker.
-// Throws CatalogCreatorError when something stays.
-void clearUnfinishedOutput(const fs::path& catalogFolder, const std::set<fs::path>& places) {
-    const fs::path marker = unfinished_output::markerIn(catalogFolder);
-    if (!isTaken(marker))
-        return;
-    QUOR_CATALOG_LOG(LogLevel::info, kPrepare, "Clearing what an unfinished conversion left in {}",
-                     catalogFolder.string());
-    const auto listed = unfinished_output::listedPaths(catalogFolder);
-    bool cleared = true;
-    // The latest first: what was made inside another goes before it.
-    for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
-        if (places.count(*it) && !removeAllWithSideFiles(*it))
-            cleared = false;
-    }
-    std::error_code error;
-    if (cleared)
-        fs::remove(marker, error);
-    if (!cleared || error)
-        throw CatalogCreatorError::cannotCreateDestination(
-            formatLocalized(localized("CatalogCreator.Error.CannotClearUnfinishedOutput",
-                                      "Error when what an unfinished conversion left cannot be removed",
-                                      "What an unfinished conversion left in %@ could not be removed"),
-                            catalogFolder.string()));
 }
 
 // Removes the files and links of `folder` whose names are not in `before` (sorted): what a run put
@@ -311,77 +262,72 @@ void DatabaseDestinationCreator::prepare() {
     if (_isPrepared)
         return;
     // Nothing of an earlier attempt is this attempt's to take back.
-    _madeFolders.clear();
-    _madeCopies.clear();
-    _ownOutputFolders.clear();
     _foldersBefore.clear();
     _layout.reset();
+    _claim.reset();
     try {
         DestinationLayout layout = destinationLayout();
-        const fs::path catalogFolder = layout.catalogFolder.lexically_normal();
+        const fs::path catalogFolder = fs::absolute(layout.catalogFolder).lexically_normal();
+
+        // The places this run makes, claimed before anything is made: what a killed run of this writer
+        // left at them is taken back (only where the marker proves it that run's), and a place in what
+        // any other run left unfinished, or reached through a link, refuses the run.
+        std::vector<PlannedPlace> planned;
+        for (const auto& copy : layout.copies)
+            planned.push_back(
+                {copy.isFolder ? unfinished_output::PlaceKind::folder : unfinished_output::PlaceKind::file,
+                 copy.to});
+        for (const auto& folder : layout.folders) {
+            if (folder.refusedWhenTaken)
+                planned.push_back({unfinished_output::PlaceKind::folder, folder.path});
+        }
+        try {
+            _claim = DestinationClaim::claim(
+                catalogFolder, std::string(catalog_type::untranslatedDescription(_options.catalogType)),
+                planned);
+        } catch (const DestinationClaimError& failure) {
+            if (failure.kind() != DestinationClaimError::Kind::cannotMake)
+                throw;
+            QUOR_CATALOG_LOG(LogLevel::error, kPrepare,
+                             "Unexpected error: {}. The directory should not exist", failure.detail());
+            throw CatalogCreatorError::cannotInitialize(reason(kCannotMakeCatalogFolder, failure.detail()));
+        }
+        _pathURL = catalogFolder;
 
         // The output folders are checked before anything is made or copied, so that a refused folder
         // leaves nothing behind and a retry after the user cleared it succeeds. A kind's folder that is
         // the catalog folder itself (an output name equal to its folder's name) is taken as well.
-        // The places this run makes: a run that was stopped before its end may have left them taken.
-        std::set<fs::path> places;
-        for (const auto& copy : layout.copies)
-            places.insert(placeName(copy.to));
-        for (const auto& folder : layout.folders) {
-            if (folder.refusedWhenTaken)
-                places.insert(placeName(folder.path));
-        }
-        clearUnfinishedOutput(catalogFolder, places);
         for (const auto& folder : layout.folders) {
             const bool isCatalogFolder = folder.path.lexically_normal() == catalogFolder;
             if (folder.refusedWhenTaken && (isTaken(folder.path) || isCatalogFolder))
                 throw takenFolder(folder, isCatalogFolder);
         }
 
-        std::error_code error;
-        makeFolders(catalogFolder, _madeFolders, error);
-        if (error) {
-            QUOR_CATALOG_LOG(LogLevel::error, kPrepare,
-                             "Unexpected error: {}. The directory should not exist", error.message());
-            throw CatalogCreatorError::cannotInitialize(
-                reason(kCannotMakeCatalogFolder, catalogFolder.string() + ": " + error.message()));
-        }
-        _pathURL = catalogFolder;
-        // Before anything is made: whatever the run leaves when it does not end well is marked.
-        writeMarker(catalogFolder, layout);
-
         for (const auto& copy : layout.copies) {
-            makeFolders(copy.to.parent_path(), _madeFolders, error);
-            std::optional<std::string> failure;
-            if (error)
-                failure = error.message();
-            else
-                failure = putInPlace(copy);
-            if (failure) {
+            if (const auto failure = putInPlace(*_claim, copy, layout)) {
                 QUOR_CATALOG_LOG(LogLevel::error, kPrepare,
                                  "Copying the template databases failed because of error: {}", *failure);
                 throw CatalogCreatorError::cannotCreateDestination(reason(kCannotCopyTemplates, *failure));
             }
-            // Only once it is whole: a file already at its place is someone else's.
-            _madeCopies.push_back(copy.to);
         }
 
         for (const auto& folder : layout.folders) {
-            if (!folder.madeAtPreparation) {
-                // Refused when there, so all that the export puts there is the run's.
-                if (folder.refusedWhenTaken)
-                    _ownOutputFolders.push_back(folder.path);
+            // The others are made by the export when it copies the first file into them
+            // (ensureOutputFolder()): refused when there, so all that the export puts there is the run's.
+            if (!folder.madeAtPreparation)
+                continue;
+            if (isTaken(folder.path) && folder.kind == OutputFolderKind::own) {
+                _foldersBefore.emplace_back(folder.path, namesIn(folder.path));
                 continue;
             }
-            const bool existed = isTaken(folder.path);
-            if (existed && folder.kind == OutputFolderKind::own)
-                _foldersBefore.emplace_back(folder.path, namesIn(folder.path));
-            makeFolders(folder.path, _madeFolders, error);
-            if (!existed && isTaken(folder.path))
-                _ownOutputFolders.push_back(folder.path);
-            if (error)
+            try {
+                _claim->makeFolder(folder.path);
+            } catch (const DestinationClaimError& error) {
+                if (error.kind() != DestinationClaimError::Kind::cannotMake)
+                    throw;
                 throw CatalogCreatorError::cannotCreateDestination(
-                    reason(cannotMakeKey(folder), error.message()));
+                    reason(cannotMakeKey(folder), error.detail()));
+            }
         }
         for (const auto& folder : layout.folders) {
             if (folder.kind == OutputFolderKind::masters && !_masterFolderURL)
@@ -415,12 +361,40 @@ void DatabaseDestinationCreator::prepare() {
                              "The writer failed to prepare because of the error: {}", description);
             throw CatalogCreatorError::cannotInitialize(description);
         }
+    } catch (const DestinationClaimError& error) {
+        QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The destination cannot be claimed: {}", error.what());
+        takeBackPreparation();
+        forgetPreparation();
+        throw CatalogCreatorError::cannotCreateDestination(error.what());
     } catch (...) {
         takeBackPreparation();
         forgetPreparation();
         throw;
     }
     _isPrepared = true;
+}
+
+void DatabaseDestinationCreator::ensureOutputFolder(const fs::path& folder) {
+    if (!_claim)
+        throw DestinationClaimError(reason(kCannotMakeMasters, folder.string()));
+    _claim->makeFolder(folder);
+}
+
+void DatabaseDestinationCreator::runTasksAndClose(CreatorRun& run, CoordinatorTaskContext& context,
+                                                  const std::function<void()>& settle) {
+    try {
+        run.runTasks(*this, context);
+    } catch (...) {
+        if (settle)
+            settle();
+        throw;
+    }
+    if (settle)
+        settle();
+    closeDatabases();
+    // A catalog whose last changes stayed in its -wal is no finished catalog on its own.
+    if (_closingFailure)
+        throw RunEndingFailure(*_closingFailure);
 }
 
 std::optional<fs::path> DatabaseDestinationCreator::openableURL() const {
@@ -474,36 +448,20 @@ void DatabaseDestinationCreator::dropConnections() noexcept {
 
 void DatabaseDestinationCreator::takeBackPreparation() noexcept {
     dropConnections();
-    if (_layout) {
-        for (const auto& database : _layout->databases) {
-            for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-                std::error_code error;
-                fs::remove(database.path.string() + suffix, error);
-                logUnremovable(database.path.string() + suffix, error);
-            }
-        }
-    }
-    bool removed = true;
-    for (auto it = _madeCopies.rbegin(); it != _madeCopies.rend(); ++it)
-        removed = removeAllWithSideFiles(*it) && removed;
+    // What the run added to the family's folders that were there before goes file by file; all else
+    // it made is its claim's, which takes it back whole (what stays, a disk turned read-only, stays
+    // marked as unfinished, for the next run to clear).
     for (const auto& [folder, names] : _foldersBefore)
         removeFilesAdded(folder, names);
-    // Each of these was refused when there, or made by this run: all that is in one is the run's.
-    for (auto it = _ownOutputFolders.rbegin(); it != _ownOutputFolders.rend(); ++it)
-        removed = removeAll(*it) && removed;
-    // What stayed (a disk turned read-only) stays marked as unfinished, for the next run to clear.
-    if (_marker && removed)
-        removeAll(*_marker);
-    _marker.reset();
-    // The other folders it made only when empty: whatever else is in one is not the run's.
-    for (auto it = _madeFolders.rbegin(); it != _madeFolders.rend(); ++it) {
-        std::error_code error;
-        if (fs::is_directory(fs::symlink_status(*it, error)) && fs::is_empty(*it, error))
-            fs::remove(*it, error);
+    if (_claim) {
+        try {
+            _claim->discard();
+        } catch (...) {
+            QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "The output was not taken back: {}",
+                             describe(std::current_exception()));
+        }
     }
-    _madeFolders.clear();
-    _madeCopies.clear();
-    _ownOutputFolders.clear();
+    _claim.reset();
     _foldersBefore.clear();
     _layout.reset();
     _databaseURL.reset();
@@ -513,70 +471,21 @@ void DatabaseDestinationCreator::takeBackPreparation() noexcept {
     _previewFolderURL.reset();
 }
 
-void DatabaseDestinationCreator::writeMarker(const fs::path& catalogFolder, const DestinationLayout& layout) {
-    const fs::path marker = unfinished_output::markerIn(catalogFolder);
-    std::string text;
-    const auto list = [&](const fs::path& path) {
-        if (!isTaken(path))
-            text += placeName(path).string() + "\n";
-    };
-    for (const auto& copy : layout.copies)
-        list(copy.to);
-    for (const auto& folder : layout.folders) {
-        if (folder.refusedWhenTaken)
-            list(folder.path);
-    }
-    std::error_code error;
-    // On the disk before anything it lists is made: a disk that fails or loses power during the run
-    // must not keep the run's output and lose its marker (or the marker's list).
-    destination_files::putWhole(
-        marker,
-        [&](const fs::path& at, std::error_code& failure) {
-            const int fd = ::open(at.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0) {
-                failure = std::error_code(errno, std::generic_category());
-                return;
-            }
-            for (std::size_t written = 0; written < text.size() && !failure;) {
-                const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-                if (n < 0 && errno != EINTR)
-                    failure = std::error_code(errno, std::generic_category());
-                else if (n > 0)
-                    written += static_cast<std::size_t>(n);
-            }
-            if (!failure && ::fsync(fd) != 0)
-                failure = std::error_code(errno, std::generic_category());
-            ::close(fd);
-        },
-        error);
-    if (!error) {
-        const int folder = ::open(catalogFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0 || ::fsync(folder) != 0)
-            error = std::error_code(errno, std::generic_category());
-        if (folder >= 0)
-            ::close(folder);
-    }
-    if (error) {
-        QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The destination {} cannot be written: {}",
-                         catalogFolder.string(), error.message());
-        throw CatalogCreatorError::cannotCreateDestination(
-            reason(kCannotMakeCatalogFolder, catalogFolder.string() + ": " + error.message()));
-    }
-    _marker = marker;
-}
-
 void DatabaseDestinationCreator::finishOutput() {
-    if (!_marker)
+    if (!_claim)
         return;
-    std::error_code error;
-    fs::remove(*_marker, error);
-    if (error && error != std::errc::no_such_file_or_directory) {
-        QUOR_CATALOG_LOG(LogLevel::error, "finishOutput()", "{} could not be removed: {}", _marker->string(),
-                         error.message());
-        throw CatalogCreatorError::cannotCreateDestination(
-            reason(kCannotMakeCatalogFolder, _marker->parent_path().string() + ": " + error.message()));
+    try {
+        // A catalog that copied nothing leaves no empty media folder beside it.
+        if (_layout)
+            for (const auto& folder : _layout->folders)
+                if (folder.kind != OutputFolderKind::own)
+                    _claim->dropIfEmpty(folder.path);
+        _claim->finish();
+    } catch (const DestinationClaimError& error) {
+        QUOR_CATALOG_LOG(LogLevel::error, "finishOutput()", "{}", error.what());
+        throw CatalogCreatorError::cannotCreateDestination(error.what());
     }
-    _marker.reset();
+    _claim.reset();
 }
 
 void DatabaseDestinationCreator::discardOutput() {

@@ -12,8 +12,9 @@
 //   - the write connections (the catalog, and a secondary database when the family has one), opened
 //     for the phase runner and closed so that each database stands alone, or dropped without a
 //     checkpoint when the run's output is discarded;
-//   - the discard of a failed or cancelled run: exactly what the preparation and the run made, never
-//     what was there before;
+//   - the claim of the destination (DestinationClaim.h): every place the run makes is listed in the
+//     marker of its unfinished output before it is made, and the discard of a failed or cancelled run
+//     takes back exactly what the preparation and the run made, never what was there before;
 //   - the progress phases of the run, the names of the collections the writers add by conversion
 //     quality, and the maker that says why it refuses options.
 //
@@ -38,8 +39,11 @@
 
 namespace quor {
 
+class CoordinatorTaskContext;
+class CreatorRun;
 class Database;
 class DatabaseQueue;
+class DestinationClaim;
 
 // The phases of a database writer's run, each owning a fixed slice of the overall progress 0…1:
 // masters and versions 0.00…0.35, videos 0.35…0.40, albums 0.40…0.45, the database tasks 0.45…0.55
@@ -176,6 +180,19 @@ public:
     const std::optional<std::filesystem::path>& previewFolderURL() const { return _previewFolderURL; }
     // Why the last closing of a write connection left its database unfinished; nothing when it did not.
     const std::optional<std::string>& closingFailure() const { return _closingFailure; }
+    // The run's claim of its destination, from the preparation to the run's end; null otherwise.
+    const std::shared_ptr<DestinationClaim>& destinationClaim() const { return _claim; }
+
+    // Makes an output folder of the layout that the export makes when it copies the first file into it
+    // (listed as the run's before it is made). Throws DestinationClaimError.
+    void ensureOutputFolder(const std::filesystem::path& folder);
+
+    // The end of every database writer's export: runs the filed tasks, then closes the write
+    // connections, and ends the run when a closing failed (a catalog whose last changes stayed in its
+    // -wal is no finished catalog on its own). `settle`, when given, runs once the tasks are over,
+    // however they ended, before the connections close (a family's own queues that write files).
+    void runTasksAndClose(CreatorRun& run, CoordinatorTaskContext& context,
+                          const std::function<void()>& settle = {});
 
 protected:
     // ----- What a family supplies
@@ -211,9 +228,6 @@ protected:
 
 private:
     void takeBackPreparation() noexcept;
-    // Writes the marker of the unfinished output into the catalog folder, listing the places of the
-    // layout that are free (what the run is about to make). Throws CatalogCreatorError.
-    void writeMarker(const std::filesystem::path& catalogFolder, const DestinationLayout& layout);
     void dropConnections() noexcept;
 
     Bundle _resources;
@@ -225,14 +239,8 @@ private:
     std::optional<std::filesystem::path> _videoFolderURL;
     std::optional<std::filesystem::path> _previewFolderURL;
     std::vector<std::shared_ptr<DatabaseQueue>> _connections;
-    // The marker of the unfinished output while this run's output is unfinished.
-    std::optional<std::filesystem::path> _marker;
+    std::shared_ptr<DestinationClaim> _claim;
     std::optional<std::string> _closingFailure;
-    // What this preparation made, in the order it made it: folders (every missing parent counted),
-    // the copies, and the output folders among them, whose whole content is then the run's.
-    std::vector<std::filesystem::path> _madeFolders;
-    std::vector<std::filesystem::path> _madeCopies;
-    std::vector<std::filesystem::path> _ownOutputFolders;
     // The family's own folders that were there before, with the names they held.
     std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> _foldersBefore;
 };

@@ -98,39 +98,16 @@ void copyFolder(const fs::path& from, const fs::path& to, std::error_code& error
 
 } // namespace
 
-void putWhole(const fs::path& to, const MakeAt& make, std::error_code& error) {
-    if (isTaken(to)) {
-        error = std::make_error_code(std::errc::file_exists);
-        return;
-    }
-    const fs::path partial = to.string() + ".partial";
-    std::error_code ignored;
-    fs::remove_all(partial, ignored);
-    try {
-        make(partial, error);
-    } catch (...) {
-        fs::remove_all(partial, ignored);
-        throw;
-    }
-    if (!error)
-        renameWithoutReplacing(partial, to, error);
-    if (error)
-        fs::remove_all(partial, ignored);
-}
-
-void copyWhole(const fs::path& from, const fs::path& to, bool folder, std::error_code& error) {
-    putWhole(
-        to,
-        [&](const fs::path& at, std::error_code& failure) {
-            std::error_code ignored;
-            if (!folder)
-                copyToNewFile(from, at, failure);
-            else if (fs::is_directory(fs::symlink_status(from, ignored)))
-                copyFolder(from, at, failure);
-            else
-                failure = std::make_error_code(std::errc::invalid_argument);
-        },
-        error);
+MakeAt copyOf(const fs::path& from, bool folder) {
+    return [from, folder](const fs::path& at, std::error_code& failure) {
+        std::error_code ignored;
+        if (!folder)
+            copyToNewFile(from, at, failure);
+        else if (fs::is_directory(fs::symlink_status(from, ignored)))
+            copyFolder(from, at, failure);
+        else
+            failure = std::make_error_code(std::errc::invalid_argument);
+    };
 }
 
 void makeFolders(const fs::path& folder, std::vector<fs::path>& made, std::error_code& error) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// How a database writer's preparation puts its template copies and folders into the destination:
-// a copy never replaces anything, and every folder made is remembered so that a failed preparation
-// can take back exactly what it made.
+// The file operations a writer's preparation puts its template copies and folders into the
+// destination with: a copy never replaces anything, and every folder made is remembered so that a
+// failed preparation can take back exactly what it made. DestinationClaim puts each copy into place
+// whole under the run's own temporary name.
 
 #include <filesystem>
 #include <functional>
@@ -24,18 +25,13 @@ void copyToNewFile(const std::filesystem::path& from, const std::filesystem::pat
 void renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
                             std::error_code& error);
 
-// Has `make` write a new file or folder at the temporary name "<to>.partial" and renames it into
-// place when whole: never over anything already at `to` (file_exists), and what is stopped halfway
-// never has the final name. A "<to>.partial" left by an earlier run that was stopped is that run's
-// and is replaced; one this call made is removed when `make` fails (sets its error or throws; what
-// it throws is thrown on). The system's own error on failure.
+// What writes a new file or folder at the place it is handed (a temporary name, which the caller
+// then renames into place when whole); it sets `error` or throws when it cannot.
 using MakeAt = std::function<void(const std::filesystem::path& at, std::error_code& error)>;
-void putWhole(const std::filesystem::path& to, const MakeAt& make, std::error_code& error);
 
-// putWhole() with a copy of the regular file `from` (or, with `folder`, the folder `from`: its
-// folders and regular files, nothing else). A source of the other kind is invalid_argument.
-void copyWhole(const std::filesystem::path& from, const std::filesystem::path& to, bool folder,
-               std::error_code& error);
+// A MakeAt that copies the regular file `from` (or, with `folder`, the folder `from`: its folders and
+// regular files, nothing else). A source of the other kind is invalid_argument.
+MakeAt copyOf(const std::filesystem::path& from, bool folder);
 
 // The folder and its missing parents; each folder made is appended to `made`, outermost first. A
 // plain file in the way is not_a_directory.

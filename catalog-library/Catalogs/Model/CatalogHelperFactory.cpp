@@ -74,13 +74,14 @@ PathFacts examine(const std::string& path) {
     if (::access(path.c_str(), R_OK) != 0)
         throw CatalogError::insufficientFilePrivileges();
     // What a conversion that did not end well left: it may look whole and be empty or half written.
-    if (const auto marked = unfinished_output::markedFolderOf(path))
+    if (const auto unfinished = unfinished_output::unfinishedPlaceOf(path))
         throw CatalogError::cannotLoad(formatLocalized(
-            localized("CatalogHelperFactory.UnfinishedOutput",
-                      "Error when the catalog lies in the output of a conversion that did not end well",
-                      "%@ holds the unfinished output of a conversion that did not end well. Convert into "
-                      "this folder again to replace it."),
-            marked->string()));
+            localized(
+                "CatalogHelperFactory.UnfinishedOutput",
+                "Error when the catalog is, or lies in, what a conversion that did not end well left",
+                "%@ is what a conversion that did not finish left, and is not read. Remove it to be rid "
+                "of it; a new conversion writes into a new folder and leaves this one as it is."),
+            unfinished->string()));
     PathFacts facts;
     facts.isDirectory = fs::is_directory(status);
     facts.isPackage = isFilePackage(path);
@@ -151,14 +152,15 @@ std::optional<std::pair<const CatalogFamily*, fs::path>> folderKind(const fs::pa
 }
 
 // Libraries whose layout no reader reads, refused with the reason instead of being read as a plain
-// folder of their files (trashed ones and thumbnails included).
-void refuseUnreadableLibraries(const fs::path& path, const PathFacts& facts) {
-    if (facts.isDirectory && facts.extension == "photolibrary")
+// folder of their files (trashed ones and thumbnails included), or a file of theirs as a catalog of
+// its own.
+void refuseUnreadableLibraries(const fs::path& path) {
+    if (const auto library = CatalogHelperFactory::unreadableLibraryOf(path))
         throw CatalogError::cannotLoad(formatLocalized(
             localized("CatalogHelperFactory.IPhotoLibrary", "Error when the path is an iPhoto library",
                       "%@ is an iPhoto library, which cannot be read. Open it in Photos first to turn it "
                       "into a Photos library, then convert that one."),
-            path.string()));
+            library->string()));
 }
 
 const CatalogFamily* rowWithFactoryExtension(CatalogForm form, std::string_view extension) {
@@ -177,7 +179,7 @@ CatalogHelperFactory::getCatalogHelper(const std::string& path,
     const auto facts = examine(path);
     const fs::path location(path);
     const auto& ext = facts.extension;
-    refuseUnreadableLibraries(location, facts);
+    refuseUnreadableLibraries(location);
 
     if (facts.isPackage) {
         const auto* row = rowWithFactoryExtension(CatalogForm::package, ext);
@@ -207,7 +209,7 @@ CatalogHelperFactory::getCatalogHelper(const std::string& path,
 CatalogType CatalogHelperFactory::getCatalogType(const std::string& path) {
     const auto facts = examine(path);
     const auto& ext = facts.extension;
-    refuseUnreadableLibraries(path, facts);
+    refuseUnreadableLibraries(path);
 
     // These extensions decide for files, folders and packages alike.
     for (const auto& row : catalog_families::all()) {
@@ -307,6 +309,20 @@ std::optional<std::int64_t> CatalogHelperFactory::photosLibrarySchemaVersion(con
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<fs::path> CatalogHelperFactory::unreadableLibraryOf(const fs::path& path) {
+    // Lexically first: ".." climbs out of a library instead of naming it.
+    const fs::path normal = path.lexically_normal();
+    fs::path candidate = normal.has_filename() ? normal : normal.parent_path();
+    for (; candidate.has_filename(); candidate = candidate.parent_path()) {
+        if (extensionOf(candidate) != "photolibrary")
+            continue;
+        std::error_code error;
+        if (fs::is_directory(candidate, error))
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 std::optional<CatalogType> CatalogHelperFactory::photosLibraryKind(std::int64_t schemaVersion) {

@@ -60,6 +60,12 @@ public:
     // without a readable version).
     static CatalogType photosLibraryType(const std::filesystem::path& library);
 
+    // The library no reader reads (an iPhoto library: a "photolibrary" folder) that `path` is or lies
+    // in, the innermost one; nothing otherwise. Both operations refuse such a path, naming the
+    // library; callers that offer paths (open panels, drops, scans) ask it to treat the library as one
+    // refused item.
+    static std::optional<std::filesystem::path> unreadableLibraryOf(const std::filesystem::path& path);
+
     // The reader of a kind in force: the one registered here, else the row's. An empty maker makes
     // the kind unsupported until resetRegistry().
     static void registerReader(CatalogType type, CatalogReaderMaker maker);

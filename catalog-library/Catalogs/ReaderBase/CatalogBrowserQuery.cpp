@@ -90,7 +90,7 @@ public:
             if (!kind)
                 continue;
             // What a conversion that did not end well left is no catalog to offer.
-            if (unfinished_output::markedFolderOf(item.path))
+            if (unfinished_output::unfinishedPlaceOf(item.path))
                 continue;
             // The extension is shared by both Photos layouts: the library's own version file tells
             // them apart, as it does for the factory. A library whose version cannot be read keeps

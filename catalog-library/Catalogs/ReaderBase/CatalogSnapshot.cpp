@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/ReaderBase/CatalogSnapshot.h"
 
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "core/Base/DurableWrite.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/FileSystemOperations.h"
 
@@ -56,18 +57,14 @@ void writeReplacing(const fs::path& target, const std::string& bytes) {
         ::unlink(temporary.c_str());
         throw Error(message);
     };
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("cannot write the snapshot");
-        }
-        written += static_cast<std::size_t>(n);
+    if (const auto error = durable::writeAll(fd, bytes)) {
+        errno = error.value();
+        fail("cannot write the snapshot");
     }
-    if (::fsync(fd) != 0)
+    if (const auto error = durable::syncFile(fd)) {
+        errno = error.value();
         fail("cannot flush the snapshot");
+    }
     if (::close(fd) != 0) {
         const std::string message = systemError("cannot close the snapshot");
         ::unlink(temporary.c_str());

@@ -128,6 +128,8 @@ TEST_F(DatabaseDestination, preparesTheLayoutAndDiscardsExactlyWhatTheRunMade) {
     ASSERT_TRUE(databases.main);
     databases.main->inDatabase([](Database& db) { db.execute("INSERT INTO item(value) VALUES ('x')"); });
     write(out.path() / "Masters" / "2024" / "a.jpg", "jpg");
+    // The videos folder is made when the first video is copied, as the run's.
+    creator->ensureOutputFolder(out.path() / "Videos");
     write(out.path() / "Videos" / "v.mov", "mov");
     write(out.path() / "Converted" / "History" / "new.state", "new");
 
@@ -163,13 +165,15 @@ TEST_F(DatabaseDestination, refusesAnOutputFolderThatIsTakenBeforeMakingAnything
 }
 
 TEST_F(DatabaseDestination, aCopyNeverReplacesAnythingAndAStoppedCopyIsNotTakenForOne) {
-    // A copy stopped by an earlier run left its partial file: it is that run's and is replaced.
+    // A partial file that no run of ours named is somebody else's: the copy goes beside it and leaves it.
     write(out.path() / "Converted" / "Converted.small" / "Converted.db.partial", "half");
     creator->prepare();
-    EXPECT_FALSE(fs::exists(out.path() / "Converted" / "Converted.small" / "Converted.db.partial"));
+    EXPECT_TRUE(fs::exists(out.path() / "Converted" / "Converted.small" / "Converted.db.partial"));
     Database copied(out.path() / "Converted" / "Converted.small" / "Converted.db");
     EXPECT_EQ(copied.fetchValue<std::int64_t>("SELECT count(*) FROM item"), 0);
     creator->discard();
+    EXPECT_TRUE(fs::exists(out.path() / "Converted" / "Converted.small" / "Converted.db.partial"));
+    fs::remove_all(out.path() / "Converted" / "Converted.small");
 
     // Something at the catalog's place is never replaced, and is never the run's to remove.
     write(out.path() / "Converted" / "Converted.small" / "Converted.db", "someone else's");
@@ -217,9 +221,9 @@ TEST_F(DatabaseDestination, aTemplateThatIsMissingOrUnreadableFailsThePreparatio
 }
 
 // A run stopped without its discard (killed, or its disk gone) leaves its output marked as unfinished:
-// the catalog there is refused by the readers' factory, and the next run into the same folder clears
-// what the marked run made at its own places (nothing else) and succeeds. A run that ends well leaves
-// no marker.
+// the marker lists what the run made (never a place it did not make), the catalog there is refused by
+// the readers' factory, and the next run into the same folder takes back what the marked run made at
+// its places (nothing else) and succeeds. A run that ends well leaves no marker and no stamp.
 TEST_F(DatabaseDestination, aKilledRunsOutputIsMarkedUnfinishedAndTheNextRunClearsItAndProceeds) {
     write(out.path() / "Converted" / "notes.txt", "mine");
     const fs::path catalogFolder = out.path() / "Converted";
@@ -234,23 +238,26 @@ TEST_F(DatabaseDestination, aKilledRunsOutputIsMarkedUnfinishedAndTheNextRunClea
     creator->close();
     creator.reset(); // what a kill leaves: no discard
 
-    ASSERT_TRUE(fs::is_regular_file(marker));
-    const auto listed = unfinished_output::listedPaths(catalogFolder);
-    EXPECT_EQ(
-        std::set<fs::path>(listed.begin(), listed.end()),
-        (std::set<fs::path>{catalogFolder / "Converted.small" / "Converted.db", catalogFolder / "Extras",
-                            out.path() / "Masters", out.path() / "Videos", out.path() / "Previews"}));
-    try {
-        CatalogHelperFactory::getCatalogHelper((catalogFolder / "Converted.small").string(), {});
-        ADD_FAILURE() << "the unfinished catalog was taken for one";
-    } catch (const CatalogError& error) {
-        EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
+    const auto reading = unfinished_output::readMarker(catalogFolder);
+    ASSERT_EQ(reading.state, unfinished_output::MarkerReading::State::marker);
+    std::set<fs::path> listed;
+    for (const auto& place : reading.marker.places)
+        listed.insert(place.path);
+    EXPECT_EQ(listed, (std::set<fs::path>{catalogFolder / "Converted.small",
+                                          catalogFolder / "Converted.small" / "Converted.db",
+                                          catalogFolder / "Extras", catalogFolder / "History",
+                                          out.path() / "Masters", out.path() / "Previews"}))
+        << "the videos folder was never made";
+    for (const auto& path :
+         {catalogFolder / "Converted.small", catalogFolder / "Converted.small" / "Converted.db",
+          out.path() / "Masters" / "a.jpg"}) {
+        try {
+            CatalogHelperFactory::getCatalogHelper(path.string(), {});
+            ADD_FAILURE() << "the unfinished output was taken for a catalog: " << path;
+        } catch (const CatalogError& error) {
+            EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
+        }
     }
-
-    // The marker may name a place the new run does not make (it was edited, or the options changed):
-    // that is not the new run's to take.
-    write(out.path() / "Elsewhere" / "keep.txt", "keep");
-    std::ofstream(marker, std::ios::app) << (out.path() / "Elsewhere").string() << "\n../climbing\n";
 
     auto retry = std::make_shared<SmallFamily>(templates.path(), out.path());
     retry->setResourceBundle(Bundle(templates.path()));
@@ -259,12 +266,12 @@ TEST_F(DatabaseDestination, aKilledRunsOutputIsMarkedUnfinishedAndTheNextRunClea
         Database fresh(catalogFolder / "Converted.small" / "Converted.db");
         EXPECT_EQ(fresh.fetchValue<std::int64_t>("SELECT count(*) FROM item"), 0);
     }
-    EXPECT_TRUE(fs::is_empty(out.path() / "Masters"));
-    EXPECT_TRUE(fs::exists(out.path() / "Elsewhere" / "keep.txt"));
+    EXPECT_EQ(listing(out.path() / "Masters"), std::set<std::string>{unfinished_output::stampName.data()});
     EXPECT_TRUE(fs::exists(catalogFolder / "notes.txt"));
     EXPECT_TRUE(fs::is_regular_file(marker)) << "the new run is unfinished until it ends well";
     retry->finish();
     EXPECT_FALSE(fs::exists(marker));
+    EXPECT_FALSE(fs::exists(out.path() / "Masters")) << "an empty masters folder of its own goes";
     retry->close();
     // The discard of a later failed run takes its marker with the rest.
     TestFolder other;
@@ -273,6 +280,21 @@ TEST_F(DatabaseDestination, aKilledRunsOutputIsMarkedUnfinishedAndTheNextRunClea
     failed.prepare();
     failed.discard();
     EXPECT_EQ(listing(other.path()), std::set<std::string>{});
+}
+
+// A run that ended well leaves no empty media folder of its own beside the catalog; one it copied into,
+// and one the user had, stay.
+TEST_F(DatabaseDestination, aFinishedRunLeavesNoEmptyMediaFolderOfItsOwn) {
+    write(out.path() / "Converted" / "History" / "old.state", "old");
+    creator->prepare();
+    write(out.path() / "Masters" / "a.jpg", "jpg");
+    creator->finish();
+    creator->close();
+    EXPECT_TRUE(fs::exists(out.path() / "Masters" / "a.jpg"));
+    EXPECT_FALSE(fs::exists(out.path() / "Masters" / unfinished_output::stampName));
+    EXPECT_FALSE(fs::exists(out.path() / "Previews")) << "nothing was copied into it";
+    EXPECT_FALSE(fs::exists(out.path() / "Videos"));
+    EXPECT_TRUE(fs::exists(out.path() / "Converted" / "History" / "old.state"));
 }
 
 // A folder that must be free names where it is and what is there: an empty folder is not called

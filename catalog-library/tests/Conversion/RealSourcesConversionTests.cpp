@@ -430,8 +430,9 @@ protected:
 };
 
 // The Lightroom 5 catalog alone, its masters nowhere on this machine (a disk not connected): every
-// photo is kept as a reference to the path the catalog records, reported once as offline and never
-// as missing or lost, and marked lost where the destination has a mark (Luminar; Capture One has none).
+// photo is kept as a reference to the path the catalog records, whether masters are copied or not,
+// reported once as not copied and never as missing or lost, and marked lost where the destination
+// has a mark (Luminar; Capture One has none).
 TEST_P(OfflineMastersConversion, EveryPhotoIsKeptAsAnOfflineReference) {
     const OfflineCase& offline = GetParam();
     TestFolder folder;
@@ -457,14 +458,12 @@ TEST_P(OfflineMastersConversion, EveryPhotoIsKeptAsAnOfflineReference) {
         << report;
     EXPECT_EQ(report.find("expected,"), std::string::npos) << report;
     EXPECT_EQ(report.find("Missing Master at path"), std::string::npos) << report;
-    if (isLuminar(offline.destination)) {
-        // One report row per photo.
-        const std::string row = "\tOffline: the file was not found at /Users/maxmouchet/";
-        std::size_t rows = 0;
-        for (auto at = report.find(row); at != std::string::npos; at = report.find(row, at + 1))
-            ++rows;
-        EXPECT_EQ(rows, 4u) << report;
-    }
+    // One report row per photo.
+    const std::string row = "\tNot copied: the file is not at /Users/maxmouchet/";
+    std::size_t rows = 0;
+    for (auto at = report.find(row); at != std::string::npos; at = report.find(row, at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 4u) << report;
 
     const auto databases = writer.databases();
     const auto openable = writer.creator->openableURL();
@@ -495,6 +494,7 @@ TEST_P(OfflineMastersConversion, EveryPhotoIsKeptAsAnOfflineReference) {
 INSTANTIATE_TEST_SUITE_P(Lightroom5WithoutMasters, OfflineMastersConversion,
                          ::testing::Values(OfflineCase{"CaptureOne16Referenced", Destination::captureOne16,
                                                        false},
+                                           OfflineCase{"CaptureOne16Copied", Destination::captureOne16, true},
                                            OfflineCase{"Luminar4Referenced", Destination::luminar4, false},
                                            OfflineCase{"Luminar4Copied", Destination::luminar4, true},
                                            OfflineCase{"LuminarAIReferenced", Destination::luminarAI, false},

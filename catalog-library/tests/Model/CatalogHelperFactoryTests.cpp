@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quor {
 namespace {
@@ -251,40 +253,88 @@ TEST_F(CatalogHelperFactoryTest, aPipeOrADeviceAtACatalogsPlaceIsRefusedAtOnce) 
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-// What a conversion that did not end well left (its marker in the catalog folder) is no catalog:
-// the catalog file beside the marker and one inside a package there are refused, naming the folder;
-// once the marker is gone they are read as any other.
+// What a conversion that did not end well left is no catalog: a file its marker names as made (and that
+// is still that file), and everything in a folder holding its own stamp, are refused with what the user
+// can do; a catalog of the user's beside them, and a file at a listed place that is not the one the run
+// made, are read as any other. An earlier version's marker (one path a line) still refuses what it
+// lists in its own folder.
 TEST_F(CatalogHelperFactoryTest, theOutputOfAConversionThatDidNotEndWellIsRefused) {
+    using namespace unfinished_output;
     const auto out = folder.makeDirectory("Converted");
     const auto catalog = folder.makeFile("Converted/Converted.lrcat");
-    folder.makeDirectory("Converted/Converted.cocatalog");
+    const auto mine = folder.makeFile("Converted/Mine.lrcat");
+    const auto package = folder.makeDirectory("Converted/Converted.cocatalog");
     const auto inPackage = folder.makeFile("Converted/Converted.cocatalog/Converted.cocatalogdb");
-    std::ofstream(unfinished_output::markerIn(out)) << catalog.string() << "\n";
-    for (const auto& path : {catalog, inPackage}) {
+    const auto replaced = folder.makeFile("Converted/Replaced.lrcat");
+
+    const auto identity = [](const fs::path& path) {
+        const int parent = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY);
+        auto found = identityAt(parent, path.filename().string());
+        ::close(parent);
+        return found;
+    };
+    Marker marker;
+    marker.runs.push_back({"R1", "Lightroom"});
+    marker.places.push_back({"R1", PlaceKind::database, catalog, identity(catalog)});
+    marker.places.push_back({"R1", PlaceKind::folder, package, std::nullopt});
+    marker.places.push_back({"R1", PlaceKind::database, replaced, FileIdentity{1, 2, 3}});
+    std::ofstream(markerIn(out)) << encode(marker);
+    Marker stamp;
+    stamp.runs.push_back({"R1", "Lightroom"});
+    stamp.places.push_back({"R1", PlaceKind::folder, package, std::nullopt});
+    std::ofstream(markerIn(package)) << encode(stamp);
+
+    for (const auto& entry : std::vector<std::pair<fs::path, fs::path>>{
+             {catalog, catalog}, {package, package}, {inPackage, package}}) {
+        // Copies: a structured binding cannot be captured by every compiler.
+        const fs::path path = entry.first, refused = entry.second;
         SCOPED_TRACE(path.string());
         std::string message;
         EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(path.string(), {}); }, &message),
                   CatalogError::Code::cannotLoad);
-        EXPECT_NE(message.find(out.string() + " holds the unfinished output of a conversion"),
+        EXPECT_NE(message.find(refused.string() + " is what a conversion that did not finish left"),
                   std::string::npos)
             << message;
+        EXPECT_NE(message.find("a new conversion writes into a new folder"), std::string::npos) << message;
     }
     EXPECT_TRUE(made.empty());
-    fs::remove(unfinished_output::markerIn(out));
+    EXPECT_EQ(create(mine).first, CatalogType::Lightroom);
+    EXPECT_EQ(create(replaced).first, CatalogType::Lightroom) << "not the file the run made";
+
+    std::ofstream(markerIn(out), std::ios::trunc) << catalog.string() << "\n";
+    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(catalog.string(), {}); }),
+              CatalogError::Code::cannotLoad);
+    EXPECT_EQ(create(mine).first, CatalogType::Lightroom);
+    fs::remove(markerIn(out));
+    fs::remove(markerIn(package));
     EXPECT_EQ(create(catalog).first, CatalogType::Lightroom);
 }
 
-// An iPhoto library is refused with its reason, not read as a plain folder of its files.
+// An iPhoto library is refused with its reason, not read as a plain folder of its files, and so is
+// anything inside it (its Info.plist opened by itself), naming the library.
 TEST_F(CatalogHelperFactoryTest, anIPhotoLibraryIsRefusedWithItsReason) {
     const auto library = folder.makeDirectory("Old.photolibrary");
     folder.makeFile("Old.photolibrary/Masters/2009/a.jpg");
-    std::string message;
-    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(library.string(), {}); }, &message),
-              CatalogError::Code::cannotLoad);
-    EXPECT_NE(message.find(library.string() + " is an iPhoto library"), std::string::npos) << message;
-    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogType(library.string()); }),
-              CatalogError::Code::cannotLoad);
+    folder.makeFile("Old.photolibrary/Info.plist");
+    for (const auto& path : {library, library / "Info.plist", library / "Masters",
+                             library / "Masters/2009/a.jpg", fs::path(library.string() + "/")}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(CatalogHelperFactory::unreadableLibraryOf(path), library);
+        std::string message;
+        EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(path.string(), {}); }, &message),
+                  CatalogError::Code::cannotLoad);
+        EXPECT_NE(message.find(library.string() + " is an iPhoto library"), std::string::npos) << message;
+        EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogType(path.string()); }),
+                  CatalogError::Code::cannotLoad);
+    }
     EXPECT_TRUE(made.empty());
+
+    // Only a folder of that name is a library, and a path climbing out of one does not lie in it.
+    const auto file = folder.makeFile("Notes.photolibrary");
+    const auto beside = folder.makeFile("Beside.lrcat");
+    for (const auto& path : {file, library / ".." / "Beside.lrcat", beside})
+        EXPECT_EQ(CatalogHelperFactory::unreadableLibraryOf(path), std::nullopt) << path;
+    EXPECT_EQ(create(beside).first, CatalogType::Lightroom);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/Catalogs/ReaderBase/CatalogBrowserQuery.h"
 
 #include "catalog-library/tests/support/TestFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -281,6 +284,34 @@ TEST(CatalogBrowserQuery, PhotosLibrariesAreReportedWithTheKindOfTheirVersion) {
                                                 {path("Legacy.photoslibrary"), CatalogType::ApplePhotos},
                                                 {path("Text.photoslibrary"), CatalogType::NewApplePhotos},
                                                 {path("Bare.photoslibrary"), CatalogType::NewApplePhotos}}));
+    }
+    subscription.dispose();
+}
+
+// What a run that did not finish left is not offered, but the user's catalog beside it is: the
+// browser skips exactly the places whose marker proves them a run's.
+TEST(CatalogBrowserQuery, LeavesOutWhatARunLeftUnfinishedButNotTheCatalogBesideIt) {
+    using namespace unfinished_output;
+    TestFolder folder;
+    const auto left = folder.makeFile("Pictures/Converted.lrcat");
+    folder.makeFile("Pictures/Mine.lrcat");
+    const int parent = ::open((folder.path() / "Pictures").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    Marker marker;
+    marker.runs.push_back({"R1", "Lightroom"});
+    marker.places.push_back({"R1", PlaceKind::database, left, identityAt(parent, "Converted.lrcat")});
+    ::close(parent);
+    std::ofstream(markerIn(folder.path() / "Pictures")) << encode(marker);
+    FakeVolumes volumes(folder.path());
+    Events events;
+    auto query = CatalogBrowserQuery::create({CatalogType::Lightroom}, testVolume(), volumes);
+    auto subscription = query->scan().subscribe(events.observer());
+    ASSERT_TRUE(
+        events.waitFor([&] { return events.count(CatalogEventType::CatalogFirstQueryPhaseEnded) == 1; }));
+    {
+        std::lock_guard lock(events.mutex);
+        EXPECT_EQ(events.of(CatalogEventType::CatalogAdded),
+                  (std::map<std::string, CatalogType>{
+                      {(folder.path() / "Pictures" / "Mine.lrcat").string(), CatalogType::Lightroom}}));
     }
     subscription.dispose();
 }

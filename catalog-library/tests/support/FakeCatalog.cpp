@@ -13,7 +13,7 @@ std::optional<std::string> FakeVideo::fileName() const {
 }
 
 bool readSource(const std::shared_ptr<ConversionCoordinator>& coordinator) {
-    return rxPrepare(coordinator->reader(), coordinator, Observer<CatalogReadingProgress>());
+    return coordinator->readSourceOnly();
 }
 
 namespace {

@@ -39,4 +39,25 @@ inline std::filesystem::path rebuildTakeoutTree(const std::filesystem::path& sou
     return into / "Takeout";
 }
 
+// The same tree with the files the listing could not size ("BAD" where the size stands: the RAW
+// halves of the RAW+JPEG pairs among them) made too, as small files of different bytes, so that it
+// holds every file the real takeout holds.
+inline std::filesystem::path rebuildWholeTakeoutTree(const std::filesystem::path& source,
+                                                     const std::filesystem::path& into) {
+    const auto takeout = rebuildTakeoutTree(source, into);
+    if (takeout.empty())
+        return takeout;
+    std::ifstream list(source / "takeout-tree.tsv");
+    std::string line;
+    while (std::getline(list, line)) {
+        if (line.rfind("BAD\t", 0) != 0)
+            continue;
+        const auto target = into / line.substr(4);
+        std::error_code error;
+        std::filesystem::create_directories(target.parent_path(), error);
+        std::ofstream(target, std::ios::binary) << "placeholder of " << line.substr(4);
+    }
+    return takeout;
+}
+
 } // namespace quor::testing

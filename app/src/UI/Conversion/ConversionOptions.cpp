@@ -154,6 +154,8 @@ std::optional<CatalogCreatorOptions> LuminarConversionOptions::makeCatalogCreato
 NewApplePhotosConversionOptions::NewApplePhotosConversionOptions(std::optional<CatalogType> destination)
     : ConversionOptions(destination) {
     targetLibraryVersion.accept("v10");
+    embedMediaInLibrary.accept(ControlState::on);
+    copyReferencedMasterFiles.accept(ControlState::off);
 }
 
 std::optional<CatalogCreatorOptions> NewApplePhotosConversionOptions::makeCatalogCreatorOptions() const {
@@ -168,6 +170,24 @@ std::optional<CatalogCreatorOptions> NewApplePhotosConversionOptions::makeCatalo
     options.familyOptions<NewApplePhotosCatalogCreatorOptions>()->embedMediaInLibrary =
         !copies && isOn(embedMediaInLibrary.value());
     return options;
+}
+
+std::shared_ptr<ConversionOptions> paneStartingOptions(CatalogType destination) {
+    switch (destination) {
+    case CatalogType::Lightroom:
+        return std::make_shared<LightroomConversionOptions>(destination);
+    case CatalogType::CaptureOne:
+        return std::make_shared<CaptureOneConversionOptions>(destination);
+    case CatalogType::Luminar4:
+    case CatalogType::LuminarAI:
+        return std::make_shared<LuminarConversionOptions>(destination);
+    case CatalogType::NewApplePhotos:
+        return std::make_shared<NewApplePhotosConversionOptions>(destination);
+    case CatalogType::FileSystem:
+        return std::make_shared<FileSystemConversionOptions>(destination);
+    default:
+        return std::make_shared<ConversionOptions>(destination);
+    }
 }
 
 } // namespace quor

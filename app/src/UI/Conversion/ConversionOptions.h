@@ -121,7 +121,9 @@ public:
     std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
 };
 
-// The current Photos library destination. Starts with the newest library generation's label, "v10".
+// The current Photos library destination. Starts with the newest library generation's label, "v10",
+// and with the media copied into the library: where the media go is the pane's one choice (into the
+// library, or kept where they are), so the set starts with copying referenced masters off.
 class NewApplePhotosConversionOptions : public ConversionOptions {
 public:
     explicit NewApplePhotosConversionOptions(std::optional<CatalogType> conversionDestination);
@@ -129,5 +131,10 @@ public:
     // any other kind. Media copied beside the library are never embedded in it as well.
     std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
 };
+
+// The option set a destination's settings pane starts from, of the set's class for that kind (the
+// base set for a kind without one of its own). The panes make theirs with it, so a conversion "with
+// the panes' defaults" (a test's, say) gets exactly what a newcomer gets.
+std::shared_ptr<ConversionOptions> paneStartingOptions(CatalogType destination);
 
 } // namespace quor

@@ -9,7 +9,6 @@
 #include "app/src/UI/Conversion/FinishedSummary.h"
 #include "app/src/UI/Conversion/RunReport.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
-#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
@@ -173,12 +172,9 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
     input.catalogTypeDestination = run->destination;
     if (auto options = ConversionModel::shared().conversionOptions(run->destination)) {
         if (auto creatorOptions = options->makeCatalogCreatorOptions()) {
-            input.copyReferencedMasterFiles = creatorOptions->copyReferencedMasterFiles;
             input.previewImportType = creatorOptions->previewImportType;
-            const auto* photos = creatorOptions->familyOptions<NewApplePhotosCatalogCreatorOptions>();
-            input.offlineMasters =
-                offlineMastersOutcome(run->destination, creatorOptions->copyReferencedMasterFiles,
-                                      photos && photos->embedMediaInLibrary);
+            // What becomes of each master is said from the options the writer decides from.
+            input.creatorOptions = std::move(creatorOptions);
         }
     }
     if (auto constraints = CatalogCreatorConstraintsHelper::shared().constraints(run->destination))
@@ -200,10 +196,7 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
                            reader->getCatalogName());
         }
         if (loaded) {
-            // The folders that cannot be reached matter wherever their masters would be copied.
-            input.facts =
-                gatherPreflightFacts(*reader, input.copyReferencedMasterFiles.value_or(false) ||
-                                                  input.offlineMasters == OfflineMastersOutcome::notCopied);
+            input.facts = gatherPreflightFacts(*reader);
             input.facts.destinationDataLoadingError =
                 destinationDataLoadingError(input.catalogTypeDestination);
         }
@@ -841,9 +834,9 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
                                 "Unable to write log file because of an unexpected error: {}", *error);
             // The log ends with the run's end.
             if (!run->logHeader.empty()) {
-                if (auto error = writeFileInFolder(*folder, conversionLogFileName,
-                                                   run->logHeader + "\n" +
-                                                       composeLogEnd(*stored, _services.clock->now())))
+                if (auto error =
+                        writeFileInFolder(*folder, conversionLogFileName,
+                                          run->logHeader + composeLogEnd(*stored, _services.clock->now())))
                     QUOR_LOG_WARNING(_services.logger, "The end of the log could not be written: {}", *error);
             }
         }

@@ -1,8 +1,12 @@
 #include "app/src/UI/Conversion/ConversionRunSupport.h"
+
 #include "app/src/Support/TextFormat.h"
+#include "app/src/UI/Conversion/FinishedSummary.h"
+#include "core/Base/DurableWrite.h"
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
@@ -21,6 +25,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <random>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -97,22 +102,23 @@ std::optional<PreliminaryChecksStatus> checkSourceCatalogType(const PreflightInp
                              AlertStyle::warning, {continueTitle(), cancelTitle()}));
 }
 
+// No Capture One runs here, so its camera data (the film curve and colour profile of each camera)
+// is never found: what that means for the catalog is said in one line, the loading error goes to
+// the log.
 std::optional<PreliminaryChecksStatus> checkDestinationApplication(const PreflightInput& input,
-                                                                   AlertPresenter& alerts) {
+                                                                   AlertPresenter& alerts, Logger* logger) {
     if (input.catalogTypeDestination != CatalogType::CaptureOne || !input.facts.destinationDataLoadingError)
         return std::nullopt;
-    return firstButtonOK(ask(
-        alerts,
-        localized(
-            "Alert.Conversion.C1AppPreFlight.Error.Title",
-            "This is the title of the message displayed when something is wrong with the installation of C1"),
-        fillLocalizedFormat(
-            localized("Alert.Conversion.C1AppPreFlight.Error.Message",
-                      "This is the body of the message displayed when some master root folders "
-                      "are offline. Takes 1 parameters. %d1$ is the localized description of "
-                      "the error encountered"),
-            {*input.facts.destinationDataLoadingError}),
-        AlertStyle::warning, {continueTitle(), cancelTitle()}));
+    QUOR_LOG_INFO(logger, "Capture One's camera data is not loaded: {}",
+                  *input.facts.destinationDataLoadingError);
+    return firstButtonOK(ask(alerts,
+                             localized("Alert.Conversion.C1AppPreFlight.CameraData",
+                                       "The one line said before a conversion into a Capture One catalog on "
+                                       "a machine without Capture One's camera data",
+                                       "Capture One's camera data is not on this computer: raw photos get a "
+                                       "generic film curve and colour profile, which Capture One lets you "
+                                       "change."),
+                             std::string(), AlertStyle::warning, {continueTitle(), cancelTitle()}));
 }
 
 std::optional<PreliminaryChecksStatus> checkPreviews(const PreflightInput& input, AlertPresenter& alerts) {
@@ -186,171 +192,153 @@ PreliminaryChecksStatus checkCloudSynchronization(const PreflightInput& input, A
 
 } // namespace
 
-OfflineMastersOutcome offlineMastersOutcome(CatalogType destination, bool copyReferencedMasterFiles,
-                                            bool embedMediaInLibrary) {
-    if (destination == CatalogType::FileSystem)
-        return OfflineMastersOutcome::notCopied;
-    if (destination == CatalogType::NewApplePhotos && (embedMediaInLibrary || copyReferencedMasterFiles))
-        return OfflineMastersOutcome::notCopied;
-    return OfflineMastersOutcome::keptAsReferences;
-}
-
 namespace {
 
-PreliminaryChecksStatus checkVolumes(const PreflightInput& input, AlertPresenter& alerts) {
-    if (!input.facts.volumes)
-        return PreliminaryChecksStatus::OK;
-    std::string list = offlineVolumeList(*input.facts.volumes);
-    if (list.empty())
-        return PreliminaryChecksStatus::OK;
-    // The folders of the missing masters, by name.
-    if (const std::string folders = folderLines(input.facts.missingMasterFolders); !folders.empty())
-        list += "\n" +
-                localized("Alert.Conversion.MissingVolumes.Folders",
-                          "Before the folders of the missing masters", "Their folders:") +
-                "\n" + folders;
-    const CatalogCreatorConstraints constraints(input.constraints);
-    if (constraints.contains(CatalogCreatorConstraints::requiresAllVolumesOnlineCanProceed)) {
-        return firstButtonOK(ask(
-            alerts,
-            localized(
-                "Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Title",
-                "This is the title of the message displayed when the export requires all the volumes to "
-                "be online, but it is OK to proceed with restrictions"),
-            fillLocalizedFormat(
-                localized(
-                    "Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Message",
-                    "Error message shown when some volumes are offline and when the exporter requires all "
-                    "the volumes to be online.",
-                    "Some volumes cannot be accessed:\n%@\n\nThis exporter requires all volumes to be "
-                    "online. Please attach all missing volumes and try again.\nIf choose to proceed the "
-                    "masters on all offline volumes will be ignored. Please check the count of masters "
-                    "affected next to each offline volume name."),
-                {list}),
-            AlertStyle::warning,
-            {localized("Action.Button.IgnoreOfflineMasters", "Proceed and Ignore Offline Masters"),
-             cancelTitle()}));
+std::string mastersText(std::int64_t count) {
+    return countedText("Alert.Conversion.MastersOnVolume", count, "%d master", "%d masters");
+}
+
+// What the run will do with the masters whose files can be read, in one sentence: the counts of
+// those copied, referenced where they lie and left out (a folder tree told not to copy references).
+std::string readableMastersSentence(std::int64_t copied, std::int64_t referenced, std::int64_t leftOut) {
+    std::vector<std::string> parts;
+    if (copied > 0)
+        parts.push_back(fillLocalizedFormat(
+            localized("Alert.Conversion.UnreadableMasters.Others.Copied",
+                      "Part of a sentence: the masters found here that are copied. Takes 1 %@ parameter: "
+                      "the count (\"3 masters\")",
+                      "%@ will be copied"),
+            {mastersText(copied)}));
+    if (referenced > 0)
+        parts.push_back(fillLocalizedFormat(
+            localized("Alert.Conversion.UnreadableMasters.Others.Referenced",
+                      "Part of a sentence: the masters found here that stay where they are. Takes 1 %@ "
+                      "parameter: the count (\"3 masters\")",
+                      "%@ will be kept as references where they are"),
+            {mastersText(referenced)}));
+    if (leftOut > 0)
+        parts.push_back(fillLocalizedFormat(
+            localized("Alert.Conversion.UnreadableMasters.Others.LeftOut",
+                      "Part of a sentence: the referenced masters found here that a folder tree leaves out "
+                      "because copying them is off. Takes 1 %@ parameter: the count (\"3 masters\")",
+                      "%@ referenced by the catalog will not be copied, as copying referenced masters is "
+                      "off"),
+            {mastersText(leftOut)}));
+    if (parts.empty())
+        return {};
+    return fillLocalizedFormat(localized("Alert.Conversion.UnreadableMasters.Others",
+                                         "The sentence on the masters that are found here. Takes 1 %@ "
+                                         "parameter: the list of what becomes of them",
+                                         "Of the masters found here, %@."),
+                               {joinedList(parts)});
+}
+
+// The one notice of the masters whose files cannot be read here, computed from the decision the
+// writer takes for each of them (master_file_fate): each place once, with what becomes of its
+// masters in the chosen destination and mode, then what becomes of the others.
+std::optional<PreliminaryChecksStatus> checkUnreadableMasters(const PreflightInput& input,
+                                                              AlertPresenter& alerts, Logger* logger) {
+    const PreflightFacts& facts = input.facts;
+    if (!input.creatorOptions || facts.unreadableMasters.empty())
+        return std::nullopt;
+    const CatalogCreatorOptions& options = *input.creatorOptions;
+    std::vector<PreflightMasterPlace> kept;
+    std::vector<PreflightMasterPlace> notCarried;
+    for (const PreflightMasterPlace& place : facts.unreadableMasters) {
+        PreflightMasterPlace keptHere = place;
+        PreflightMasterPlace lostHere = place;
+        keptHere.referencedCount = keptHere.managedCount = 0;
+        lostHere.referencedCount = lostHere.managedCount = 0;
+        for (const bool reference : {true, false}) {
+            const std::int64_t count = reference ? place.referencedCount : place.managedCount;
+            if (count == 0)
+                continue;
+            auto& into =
+                master_file_fate::of(options, reference, false) == MasterFileFate::keptAsOfflineReference
+                    ? keptHere
+                    : lostHere;
+            (reference ? into.referencedCount : into.managedCount) += count;
+        }
+        if (keptHere.masterCount() > 0)
+            kept.push_back(std::move(keptHere));
+        if (lostHere.masterCount() > 0)
+            notCarried.push_back(std::move(lostHere));
     }
-    const bool copying = input.copyReferencedMasterFiles.value_or(false);
-    const std::string title = localized("Alert.Conversion.MissingVolumes.Title", "Missing Volumes");
-    ModalResponse response;
-    if (input.offlineMasters == OfflineMastersOutcome::notCopied) {
-        // The destination holds only the files it copies: the alert says the masters will be missing.
-        response = ask(
-            alerts, title,
-            fillLocalizedFormat(
-                localized("Alert.Conversion.MissingVolumes.NotCopied.Message",
-                          "Error message shown when some volumes are offline and the destination holds "
-                          "only the master files it copies.",
-                          "Some volumes cannot be accessed:\n%@\n\nThis destination keeps only the master "
-                          "files it copies: the masters on those volumes cannot be copied and will not be "
-                          "in the new catalog. The report lists each of them as not copied.\nIf you wish "
-                          "to include them, please Cancel the current conversion and mount those volumes "
-                          "before retrying."),
-                {list}),
-            AlertStyle::warning,
-            {localized("Action.Standard.ConvertAnyway", "Standard Convert Anyway Button"), cancelTitle()});
-    } else if (!copying) {
-        response =
-            ask(alerts, title,
-                fillLocalizedFormat(
-                    localized("Alert.Conversion.MissingVolumes.Info.Message",
-                              "Error message shown when some volumes are offline and when the user has "
-                              "chosen NOT to copy the masters.",
-                              "Some volumes cannot be accessed:\n%@\n\nYou can proceed safely with the "
-                              "conversion because Brontavel will maintain the link to those referenced "
-                              "files."),
-                    {list}),
-                AlertStyle::informational,
-                {localized("Action.Standard.Proceed", "Standard Proceed Button"), cancelTitle()});
-    } else {
-        response = ask(
-            alerts, title,
-            fillLocalizedFormat(
-                localized(
-                    "Alert.Conversion.MissingVolumes.Error.Message",
-                    "Error message shown when some volumes are offline and when the user has chosen to copy "
-                    "the masters.",
-                    "Some volumes cannot be accessed:\n%@\n\nBrontavel won't be able to copy the master "
-                    "files from those volumes and will treat them as referenced files by maintaining the "
-                    "link to their current (offline) location. All other masters that are on online "
-                    "volumes will be copied properly.\nIf you wish to ensure that those masters get copied "
-                    "as well, please Cancel the current conversion and mount those volumes before "
-                    "retrying."),
-                {list}),
-            AlertStyle::warning,
-            {localized("Action.Standard.ConvertAnyway", "Standard Convert Anyway Button"), cancelTitle()});
+    std::string listed;
+    for (const auto& place : facts.unreadableMasters)
+        listed +=
+            (listed.empty() ? "" : "\n") + place.name + " (" + std::to_string(place.masterCount()) + ")";
+    QUOR_LOG_WARNING(logger, "Masters that cannot be read here\n{}", listed);
+
+    const auto appName = catalog_type::applicationName(facts.readerCatalogType);
+    const std::string app = appName ? *appName : catalog_type::description(facts.readerCatalogType);
+    std::vector<std::string> paragraphs;
+    if (!kept.empty())
+        paragraphs.push_back(fillLocalizedFormat(
+            localized("Alert.Conversion.UnreadableMasters.Kept",
+                      "What becomes of masters whose files cannot be read in a destination that can refer "
+                      "to them. Takes 2 %@ parameters: the name of the source application and the places, "
+                      "one a line",
+                      "These masters of the %@ catalog are not on this computer:\n%@\nThe new catalog "
+                      "keeps each of them as a reference to where the catalog has it, shown as missing "
+                      "until its file is back; the report lists each of them."),
+            {app, masterPlaceLines(kept)}));
+    if (!notCarried.empty())
+        paragraphs.push_back(fillLocalizedFormat(
+            localized("Alert.Conversion.UnreadableMasters.NotCarried",
+                      "What becomes of masters whose files cannot be read in a destination that holds only "
+                      "the files it copies. Takes 2 %@ parameters: the name of the source application and "
+                      "the places, one a line",
+                      "These masters of the %@ catalog are not on this computer:\n%@\nA folder tree holds "
+                      "only the files it copies, so they cannot be carried: the report lists each of them "
+                      "as not copied."),
+            {app, masterPlaceLines(notCarried)}));
+    std::int64_t copied = 0, referenced = 0, leftOut = 0;
+    for (const bool reference : {true, false}) {
+        const std::int64_t count = reference ? facts.readableReferencedMasters : facts.readableManagedMasters;
+        switch (master_file_fate::of(options, reference, true)) {
+        case MasterFileFate::copied:
+            copied += count;
+            break;
+        case MasterFileFate::referenced:
+            referenced += count;
+            break;
+        default:
+            leftOut += count;
+            break;
+        }
     }
+    if (auto others = readableMastersSentence(copied, referenced, leftOut); !others.empty())
+        paragraphs.push_back(std::move(others));
+    std::string text;
+    for (const auto& paragraph : paragraphs)
+        text += (text.empty() ? "" : "\n\n") + paragraph;
+    const ModalResponse response =
+        ask(alerts,
+            localized("Alert.Conversion.UnreadableMasters.Title",
+                      "The title of the notice of masters whose files cannot be read before a conversion",
+                      "Some masters are not on this computer"),
+            text, AlertStyle::warning,
+            {localized("Action.Standard.ConvertAnyway", "Standard Convert Anyway Button"), cancelTitle()});
     return response == ModalResponse::alertSecondButtonReturn ? PreliminaryChecksStatus::KO
                                                               : PreliminaryChecksStatus::OK;
 }
 
-std::optional<PreliminaryChecksStatus> checkMasterRootFolders(const PreflightInput& input,
-                                                              AlertPresenter& alerts, Logger* logger) {
-    const bool notCopied = input.offlineMasters == OfflineMastersOutcome::notCopied;
-    if ((!input.copyReferencedMasterFiles.value_or(false) && !notCopied) ||
-        !input.facts.offlineMasterRootFolders || input.facts.offlineMasterRootFolders->empty())
-        return std::nullopt;
-    const auto& folders = *input.facts.offlineMasterRootFolders;
-    std::string content;
-    for (const auto& folder : folders)
-        content += (content.empty() ? "" : "\n") + folder;
-    QUOR_LOG_WARNING(logger, "Missing Master Root Folders\n{}", content);
-    const auto appName = catalog_type::applicationName(input.facts.readerCatalogType);
-    const std::string count =
-        countedText("Alert.Conversion.OfflineMasterRootFolders.Count",
-                    static_cast<std::int64_t>(folders.size()), "%d master folder", "%d master folders");
-    return firstButtonOK(ask(
-        alerts,
-        localized("Alert.Conversion.OfflineMasterRootFolders.Warning.Title",
-                  "This is the title of the message displayed when some master root folders are offline"),
-        fillLocalizedFormat(
-            notCopied ? localized("Alert.Conversion.OfflineMasterRootFolders.NotCopied.Message",
-                                  "The body of the message displayed when some master root folders are "
-                                  "offline and the destination holds only the master files it copies. Takes "
-                                  "3 %@ parameters: the count of folders (\"2 master folders\"), the name of "
-                                  "the source app and the folders, one a line",
-                                  "%@ of this %@ catalog cannot be found on this computer. Their masters "
-                                  "cannot be copied and will not be in the new catalog; the report lists "
-                                  "each of them as not copied.\n%@")
-                      : localized("Alert.Conversion.OfflineMasterRootFolders.Named.Message",
-                                  "The body of the message displayed when some master root folders are "
-                                  "offline. Takes 3 %@ parameters: the count of folders (\"2 master "
-                                  "folders\"), the name of the source app and the folders, one a line",
-                                  "%@ of this %@ catalog cannot be found on this computer. Their masters "
-                                  "will not be copied.\n%@"),
-            {count, appName ? *appName : std::string("?"), folderLines(folders)}),
-        AlertStyle::warning, {continueTitle(), cancelTitle()}));
-}
-
 } // namespace
 
-std::string folderLines(const std::vector<std::string>& folders) {
+std::string masterPlaceLines(const std::vector<PreflightMasterPlace>& places) {
     constexpr std::size_t shown = 10;
     std::string lines;
-    for (std::size_t i = 0; i < folders.size() && i < shown; ++i)
-        lines += (lines.empty() ? "" : "\n") + std::string("    ") + folders[i];
-    if (folders.size() > shown)
-        lines += "\n    " + fillLocalizedFormat(localized("Alert.Conversion.Folders.More",
-                                                          "After the ten folders an alert names. Takes 1 "
-                                                          "%@ parameter that is the number of the others",
-                                                          "and %@ more"),
-                                                {std::to_string(folders.size() - shown)});
+    for (std::size_t i = 0; i < places.size() && i < shown; ++i)
+        lines += (lines.empty() ? "" : "\n") + std::string(" \u2022 ") + places[i].name + " (" +
+                 mastersText(places[i].masterCount()) + ")";
+    if (places.size() > shown)
+        lines += "\n   " + fillLocalizedFormat(localized("Alert.Conversion.Folders.More",
+                                                         "After the ten places an alert names. Takes 1 "
+                                                         "%@ parameter that is the number of the others",
+                                                         "and %@ more"),
+                                               {std::to_string(places.size() - shown)});
     return lines;
-}
-
-std::string offlineVolumeList(const std::vector<PreflightVolume>& volumes) {
-    std::string list;
-    for (const auto& volume : volumes) {
-        if (volume.isOnline || volume.masterCount < 1)
-            continue;
-        const std::string entry =
-            volume.name + " (" +
-            countedText("Alert.Conversion.MastersOnVolume", volume.masterCount, "%d master", "%d masters") +
-            ")";
-        list += (list.empty() ? "" : "\n") + std::string(" \u2022 ") + entry;
-    }
-    return list;
 }
 
 namespace {
@@ -397,49 +385,104 @@ std::optional<std::string> destinationDataLoadingError(CatalogType destination) 
     return error->errorDescription();
 }
 
-PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRootFolders,
-                                    const VolumeProvider& provider) {
+namespace {
+
+// The place that names a master whose folder is missing: the volume it lies on when that volume is
+// not connected here (by the name the catalog gives it, or the name in its "/Volumes/<name>" path),
+// else the catalog's master folder that holds it, else its own folder.
+struct MasterPlaces {
+    struct ReaderVolume {
+        std::string location;
+        std::string name;
+        bool online = false;
+    };
+    std::vector<ReaderVolume> volumes;
+    std::vector<std::string> roots;
+    const VolumeProvider& provider;
+
+    std::pair<std::string, bool> of(const std::string& path, const std::string& folder) const {
+        const ReaderVolume* volume = nullptr;
+        for (const auto& candidate : volumes)
+            if (isPathInsideFolder(path, candidate.location) &&
+                (!volume || candidate.location.size() > volume->location.size()))
+                volume = &candidate;
+        if (volume && !volume->online)
+            return {volume->name, true};
+        if (const auto name = PathMapping::volumeName(path);
+            !volume && name && !PathMapping(provider).mountPoint(*name))
+            return {*name, true};
+        const std::string* root = nullptr;
+        for (const auto& candidate : roots)
+            if (isPathInsideFolder(path, candidate) && (!root || candidate.size() > root->size()))
+                root = &candidate;
+        return {root ? *root : folder, false};
+    }
+};
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+PreflightFacts gatherPreflightFacts(CatalogHelper& reader, const VolumeProvider& provider) {
     PreflightFacts facts;
     facts.readerCatalogType = reader.getCatalogType();
     facts.hasPreviews = dynamic_cast<HasPreviews*>(&reader) != nullptr;
     facts.canProcessPhotoStreams = dynamic_cast<ConfigurableCatalogHelper*>(&reader) != nullptr;
+    auto* masters = dynamic_cast<HasMasters*>(&reader);
+    if (!masters)
+        return facts;
+    MasterPlaces places{{}, {}, provider};
     if (auto* withVolumes = dynamic_cast<HasVolumes*>(&reader)) {
-        // Masters are counted only on the offline volumes: only those are listed to the user.
-        std::vector<PreflightVolume> volumes;
         for (const auto& volume : withVolumes->volumes()) {
-            if (!volume)
+            const auto url = volume ? volume->fileUrl() : std::nullopt;
+            // The start-up disk of the Mac the catalog was made on has no name of its own: its
+            // missing folders are named instead.
+            if (!url || withoutTrailingSlash(*url) == "/" || withoutTrailingSlash(*url) == "/Volumes" ||
+                volume->volumeName() == "/")
                 continue;
-            PreflightVolume fact;
-            // A volume is known by its "/Volumes/<name>" location.
-            const auto url = volume->fileUrl();
-            if (!url)
-                continue;
-            // Listed by its own name: the start-up disk's location ("/Volumes/" with the name "/")
-            // names no volume.
-            fact.name = volume->volumeName().value_or(PathMapping::volumeName(*url).value_or(*url));
-            // The start-up disk of the Mac the catalog was made on has no name of its own.
-            if (fact.name == "/")
-                fact.name = localized("Alert.Conversion.StartUpDisk",
-                                      "The name of a Mac's start-up disk in an "
-                                      "alert",
-                                      "the Mac's start-up disk");
-            fact.isOnline = volumeIsOnlineHere(*url, volume->volumeUUID(), volume->isOnline(), provider);
-            if (!fact.isOnline)
-                fact.masterCount = withVolumes->masterCount(*volume);
-            volumes.push_back(std::move(fact));
+            places.volumes.push_back(
+                {withoutTrailingSlash(*url),
+                 volume->volumeName().value_or(PathMapping::volumeName(*url).value_or(*url)),
+                 volumeIsOnlineHere(*url, volume->volumeUUID(), volume->isOnline(), provider)});
         }
-        facts.volumes = std::move(volumes);
     }
-    const bool someVolumeOffline =
-        facts.volumes && std::any_of(facts.volumes->begin(), facts.volumes->end(),
-                                     [](const PreflightVolume& volume) { return !volume.isOnline; });
-    if (lookForOfflineRootFolders || someVolumeOffline) {
-        if (auto* masters = dynamic_cast<HasMasters*>(&reader)) {
-            // Every folder that cannot be reached, those of offline volumes among them, to name them.
-            facts.missingMasterFolders = masters->offlineMasterRootFolders(false, provider);
-            if (lookForOfflineRootFolders)
-                facts.offlineMasterRootFolders = masters->offlineMasterRootFolders(true, provider);
+    if (const auto roots = masters->masterRootFolderPaths())
+        for (const auto& root : *roots)
+            places.roots.push_back(withoutTrailingSlash(root));
+    // Each folder is looked for, and placed, once however many masters it holds: the place of a
+    // folder that is here is none.
+    constexpr std::size_t here = std::numeric_limits<std::size_t>::max();
+    std::map<std::string, std::size_t> folderPlace;
+    std::map<std::pair<bool, std::string>, std::size_t> placeIndex;
+    for (const auto& master : masters->masters(CancellationRef())) {
+        const auto path = master ? master->masterPath() : std::nullopt;
+        if (!path)
+            continue;
+        const bool reference = master->fileIsReference();
+        const std::string folder = std::filesystem::path(*path).parent_path().string();
+        auto found = folderPlace.find(folder);
+        if (found == folderPlace.end()) {
+            std::size_t index = here;
+            if (!master_file_fate::folderIsPresent(folder, provider)) {
+                auto [name, isVolume] = places.of(*path, folder);
+                auto [at, added] =
+                    placeIndex.emplace(std::pair(isVolume, name), facts.unreadableMasters.size());
+                if (added)
+                    facts.unreadableMasters.push_back(PreflightMasterPlace{name, isVolume, 0, 0});
+                index = at->second;
+            }
+            found = folderPlace.emplace(folder, index).first;
         }
+        if (found->second == here) {
+            ++(reference ? facts.readableReferencedMasters : facts.readableManagedMasters);
+            continue;
+        }
+        auto& place = facts.unreadableMasters[found->second];
+        ++(reference ? place.referencedCount : place.managedCount);
     }
     return facts;
 }
@@ -497,7 +540,9 @@ PreliminaryChecksStatus showNotes(const std::vector<PreflightNote>& notes, Alert
     for (const PreflightNote& note : notes) {
         if (!summary.informativeText.empty())
             summary.informativeText += "\n\n";
-        summary.informativeText += note.request.messageText + "\n" + note.request.informativeText;
+        summary.informativeText += note.request.messageText;
+        if (!note.request.informativeText.empty())
+            summary.informativeText += "\n" + note.request.informativeText;
         if (severity(note.request.style) > severity(summary.style))
             summary.style = note.request.style;
     }
@@ -513,14 +558,11 @@ PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPre
     // cloud's photos, whose answer changes what is read, is asked after it.
     PreflightNotes notes;
     checkSourceCatalogType(input, notes);
-    checkDestinationApplication(input, notes);
+    checkDestinationApplication(input, notes, logger);
     checkPreviews(input, notes);
-    notes.onlySecondButtonCancels =
-        !CatalogCreatorConstraints(input.constraints)
-             .contains(CatalogCreatorConstraints::requiresAllVolumesOnlineCanProceed);
-    checkVolumes(input, notes);
+    notes.onlySecondButtonCancels = true;
+    checkUnreadableMasters(input, notes, logger);
     notes.onlySecondButtonCancels = false;
-    checkMasterRootFolders(input, notes, logger);
     if (showNotes(notes.notes, alerts) == PreliminaryChecksStatus::KO)
         return PreliminaryChecksStatus::KO;
     const PreliminaryChecksStatus cloud = checkCloudSynchronization(input, alerts, processPhotoStreams);
@@ -550,7 +592,9 @@ std::string applicationBlock(const char* key, const std::optional<ApplicationFac
     return fillLocalizedFormat(format, {app->path, app->installed ? "yes" : "no", app->version});
 }
 
-std::string isoDate(const Date& date) {
+} // namespace
+
+std::string logDateText(const Date& date) {
     const std::time_t seconds = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
     std::tm local{};
     localtime_r(&seconds, &local);
@@ -562,8 +606,6 @@ std::string isoDate(const Date& date) {
         out.insert(out.size() - 2, ":");
     return out;
 }
-
-} // namespace
 
 std::string composeLogHeader(const LogHeaderInput& input) {
     const std::string separator(81, '-');
@@ -579,9 +621,9 @@ std::string composeLogHeader(const LogHeaderInput& input) {
         const auto& photos = *input.sourceInfo->photoCount;
         const auto& videos = *input.sourceInfo->videoCount;
         lines.push_back(separator);
-        lines.push_back(
-            fmt::format("Theoretical master count: {}",
-                        photos.rawMasterCount + photos.jpegMasterCount + photos.otherMasterCount));
+        // Counted as the summary, the browser and the run's result count them: a raw + JPEG pair is
+        // one photo.
+        lines.push_back(fmt::format("Theoretical master count: {}", photos.totalMasterCount()));
         lines.push_back(fmt::format("Theoretical version count: {}", photos.versionCount));
         lines.push_back(
             fmt::format("Theoretical video count: {}",
@@ -604,10 +646,10 @@ std::string composeLogHeader(const LogHeaderInput& input) {
         localized("Conversion of the library: %@\nSource: %@\nStarted: %@",
                   "The formatting string for the Brontavel log file. Has 3 string parameter."),
         {input.catalogName.empty() ? "-" : input.catalogName,
-         catalog_type::description(input.sourceCatalogType), isoDate(input.started)}));
+         catalog_type::description(input.sourceCatalogType), logDateText(input.started)}));
     std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i ? "\n" : "") + lines[i];
+    for (const std::string& line : lines)
+        text += line + "\n";
     return text;
 }
 
@@ -701,19 +743,12 @@ std::optional<std::string> writeFileInFolder(const std::filesystem::path& folder
         ::openat(dir.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.fd < 0)
         return errnoText(name);
-    std::size_t written = 0;
-    while (written < contents.size()) {
-        const ssize_t n = ::write(file.fd, contents.data() + written, contents.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const std::string error = errnoText(name);
-            ::unlinkat(dir.fd, temporary.c_str(), 0);
-            return error;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(file.fd) != 0 || ::renameat(dir.fd, temporary.c_str(), dir.fd, name.c_str()) != 0) {
+    auto failure = durable::writeAll(file.fd, contents);
+    if (!failure)
+        failure = durable::syncFile(file.fd);
+    if (failure)
+        errno = failure.value();
+    if (failure || ::renameat(dir.fd, temporary.c_str(), dir.fd, name.c_str()) != 0) {
         const std::string error = errnoText(name);
         ::unlinkat(dir.fd, temporary.c_str(), 0);
         return error;

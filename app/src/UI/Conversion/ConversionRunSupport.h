@@ -9,6 +9,7 @@
 #include "app/src/UI/Conversion/ConversionScreenTypes.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "core/Base/Date.h"
@@ -106,10 +107,17 @@ private:
 
 // --- Pre-flight questions -----------------------------------------------------------------------
 
-struct PreflightVolume {
+// Where masters whose files cannot be read here lie, as the alert names them: a volume that is not
+// connected by its name, else the catalog's master folder that holds them (or their own folder), each
+// place once.
+struct PreflightMasterPlace {
     std::string name;
-    bool isOnline = true;
-    std::int64_t masterCount = 0;
+    bool isVolume = false;
+    // The masters there that the source references where they lie, and those it keeps inside its own
+    // library.
+    std::int64_t referencedCount = 0;
+    std::int64_t managedCount = 0;
+    std::int64_t masterCount() const { return referencedCount + managedCount; }
 };
 
 // What the questions need to know of the source, gathered off the main thread before any is asked.
@@ -117,36 +125,23 @@ struct PreflightFacts {
     bool hasPreviews = false;
     bool cloudSynchronizationActive = false;
     bool canProcessPhotoStreams = false;
-    // None: the reader tells nothing of its volumes.
-    std::optional<std::vector<PreflightVolume>> volumes;
-    // The master root folders that cannot be reached (volumes known offline left out); none when not
-    // looked for (no copying of referenced masters, or a reader without masters).
-    std::optional<std::vector<std::string>> offlineMasterRootFolders;
-    // The master folders that cannot be reached, looked for when a volume is offline or the folders
-    // above are looked for: the alerts name them.
-    std::vector<std::string> missingMasterFolders;
+    // The places of the masters whose files cannot be read here, in the order of their first master.
+    std::vector<PreflightMasterPlace> unreadableMasters;
+    // The masters whose files can be read here: referenced where they lie, and inside the library.
+    std::int64_t readableReferencedMasters = 0;
+    std::int64_t readableManagedMasters = 0;
     CatalogType readerCatalogType = CatalogType::Unknown;
     // The error of the destination application's data, when it could not be loaded.
     std::optional<std::string> destinationDataLoadingError;
 };
 
-// What the chosen destination and mode do with a master whose file cannot be read (its volume
-// offline): keep it as a reference to where the source records it, or leave it out because the
-// destination holds only files it copied (a folder tree, a Photos library holding its media, a copy
-// beside a Photos library).
-enum class OfflineMastersOutcome { keptAsReferences, notCopied };
-
-// The outcome for a destination, its copying of referenced masters and, for Photos, its keeping of
-// the media inside the library.
-OfflineMastersOutcome offlineMastersOutcome(CatalogType destination, bool copyReferencedMasterFiles,
-                                            bool embedMediaInLibrary);
-
 struct PreflightInput {
     CatalogType sourceCatalogType = CatalogType::Unknown;
     CatalogType catalogTypeDestination = CatalogType::Unknown;
-    // None when the destination has no option set or the set gives no creator options.
-    std::optional<bool> copyReferencedMasterFiles;
-    OfflineMastersOutcome offlineMasters = OfflineMastersOutcome::keptAsReferences;
+    // The writer's options the run is made from: what becomes of each master is decided from them,
+    // as the writer decides it (master_file_fate). None when the destination has no option set or
+    // the set gives no creator options: nothing is said of the masters.
+    std::optional<CatalogCreatorOptions> creatorOptions;
     std::optional<PreviewImportType> previewImportType;
     std::uint16_t constraints = 0;
     PreflightFacts facts;
@@ -156,8 +151,10 @@ struct PreflightInput {
 // the Capture One camera data's loading error for a Capture One destination, else nothing.
 std::optional<std::string> destinationDataLoadingError(CatalogType destination);
 
-// Gathers the facts from the reader (may block on the file system: not on the main thread).
-PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRootFolders,
+// Gathers the facts from the reader (may block on the file system: not on the main thread). Each
+// master's folder is looked for on this machine (a Mac volume's path where that volume is mounted
+// here): a folder that is here counts its masters readable, whatever the reader says of its volume.
+PreflightFacts gatherPreflightFacts(CatalogHelper& reader,
                                     const VolumeProvider& provider = VolumeProvider::system());
 
 // Whether a volume of the catalog, known by its stored location and perhaps its UUID, can be reached
@@ -169,11 +166,8 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRo
 bool volumeIsOnlineHere(const std::string& url, const std::optional<std::string>& uuid, bool readerSaysOnline,
                         const VolumeProvider& provider);
 
-// " • Archive (12 masters)" lines of the offline volumes that hold masters, joined by line feeds.
-std::string offlineVolumeList(const std::vector<PreflightVolume>& volumes);
-
-// The folders as indented lines, at most ten, then "and N more"; empty for none.
-std::string folderLines(const std::vector<std::string>& folders);
+// " • Archive (12 masters)" lines of the places, joined by line feeds: at most ten, then "and N more".
+std::string masterPlaceLines(const std::vector<PreflightMasterPlace>& places);
 
 // Says what applies to this source and destination before the run in one alert (a single notice
 // as its own alert, several gathered into one summary going on only with Continue), then asks the
@@ -212,7 +206,10 @@ struct LogHeaderInput {
     Date started;
 };
 
-// The header's text: its lines joined by line feeds, no line feed after the last.
+// A time as the log writes it, the start's and the end's alike: the local wall time with its offset
+// from UTC, "2024-03-05T15:07:09+01:00".
+std::string logDateText(const Date& date);
+// The header's text: its lines, each ended by a line feed.
 std::string composeLogHeader(const LogHeaderInput& input);
 // The running system's facts: release ("Linux " and the kernel release), memory, processors.
 void fillSystemFacts(LogHeaderInput& input);

@@ -41,6 +41,14 @@ Error systemError(const fs::path& path, int code) {
 DestinationFolderChoice::DestinationFolderChoice(FolderChooser& chooser, UserDefaults& defaults)
     : _chooser(chooser), _defaults(defaults) {}
 
+std::optional<fs::path> DestinationFolderChoice::rememberedFolder() const {
+    auto folder = _defaults.value(conversion_constants::outputDirectory);
+    std::error_code error;
+    if (!folder || !fs::is_directory(*folder, error))
+        return std::nullopt;
+    return folder;
+}
+
 std::string DestinationFolderChoice::chooseDestinationFolder(CatalogType destination) {
     FolderChooserRequest request;
     if (destination == CatalogType::Unknown) {

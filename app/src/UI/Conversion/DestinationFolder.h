@@ -32,6 +32,10 @@ public:
     // Called when the user cancelled (back to the browse step, with going back allowed).
     std::function<void()> didCancel;
 
+    // The folder chosen last, at this start or an earlier one, while it still is a folder: where a
+    // conversion writes until another is chosen.
+    std::optional<std::filesystem::path> rememberedFolder() const;
+
     // Runs the chooser; the chosen folder's path, or "" when the user cancelled.
     // `destination` names what the run will write (the chooser's title says it); Unknown keeps the
     // general title.

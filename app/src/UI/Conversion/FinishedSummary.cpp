@@ -1,7 +1,10 @@
 #include "app/src/UI/Conversion/FinishedSummary.h"
 
 #include "app/src/Support/TextFormat.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "core/Localization/Localized.h"
+
+#include <algorithm>
 
 namespace quor {
 
@@ -62,23 +65,58 @@ FinishedSummary composeFinishedSummary(const CatalogCreatorResult& result) {
                                                     "parameter that is the list of what was written",
                                                     "%@ written"),
                                           {joinedList(written)});
-    // A writer that cannot copy a master it was to copy refers to it where the source keeps it and
-    // files it as a missing file: the photo is written, its file is not in the destination.
-    const auto offline = static_cast<std::int64_t>(result.issueCount(
-        CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile()));
+    // A master or video whose file cannot be read is written as a reference to where the source
+    // keeps it, with its one row in the report: the photo is written, its file is not in the
+    // destination.
+    const std::int64_t offline = master_file_fate::keptAsOfflineReferenceCount(result);
     if (offline > 0)
         summary.losses.push_back(
             countedText("FinishedSummary.OfflineReferences", offline,
                         "%d file not found: kept as a reference to where the source has it",
                         "%d files not found: kept as references to where the source has them"));
-    std::int64_t issues = 0;
-    for (CatalogCreatorIssueCategory category : CatalogCreatorResult::reportCategories())
-        issues += static_cast<std::int64_t>(result.issueCounts(category).second);
+    const std::int64_t issues = countedIssues(result);
     if (issues > 0)
         summary.losses.push_back(countedText("FinishedSummary.Issues", issues,
                                              "%d issue recorded: see the list below and the report",
                                              "%d issues recorded: see the list below and the report"));
     return summary;
+}
+
+bool isCountedIssueCategory(CatalogCreatorIssueCategory category) {
+    const auto& counted = CatalogCreatorResult::reportCategories();
+    return std::find(counted.begin(), counted.end(), category) != counted.end();
+}
+
+std::int64_t countedIssues(const CatalogCreatorResult& result) {
+    std::int64_t issues = 0;
+    for (CatalogCreatorIssueCategory category : CatalogCreatorResult::reportCategories())
+        issues += static_cast<std::int64_t>(result.issueCounts(category).second);
+    return issues;
+}
+
+std::vector<std::string> issueEntryLines(const CatalogCreatorResult& result,
+                                         CatalogCreatorIssueCategory category, std::size_t limit) {
+    std::vector<std::string> lines;
+    const auto* map = result.issues(category);
+    if (!map)
+        return lines;
+    for (const auto& [sub, objects] : *map)
+        for (const auto& object : objects) {
+            if (lines.size() >= limit)
+                return lines;
+            std::string line = object.failureText();
+            if (line.empty()) {
+                line = object.objectTypeText();
+                const std::string name = object.kind() == CatalogObjectProxy::Kind::fileOnDisk
+                                             ? object.name()
+                                             : object.objectText();
+                if (!name.empty())
+                    line += ": " + name;
+                line += " — " + sub.issueTypeLabel();
+            }
+            lines.push_back(std::move(line));
+        }
+    return lines;
 }
 
 bool runConvertedSource(const CatalogCreatorResult& result) {

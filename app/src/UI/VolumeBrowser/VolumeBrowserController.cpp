@@ -5,6 +5,7 @@
 #include "app/src/Support/ApplicationLogger.h"
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/VolumeBrowser/DeepScan.h"
+#include "app/src/UI/VolumeBrowser/DeepScanFinds.h"
 #include "app/src/UI/VolumeBrowser/UnpackedTakeout.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
@@ -68,6 +69,13 @@ std::string deletingPathExtension(const std::string& name) {
     if (dot == std::string::npos || dot == 0)
         return name;
     return name.substr(0, dot);
+}
+
+// The text after the last "." of the path's name; empty without one (a leading dot is no extension).
+std::string nameExtension(const fs::path& url) {
+    const std::string name = url.filename().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
 }
 
 std::string percentDecoded(const std::string& text) {
@@ -199,6 +207,7 @@ VolumeBrowserServices VolumeBrowserServices::standard() {
         return CatalogCacheDatabase::shared().catalogAnalytics(identity);
     };
     services.history = &ConversionHistoryManager::shared();
+    services.deepScanFinds = &DeepScanFinds::shared();
     services.makeReader = [](const std::string& path) {
         return CatalogHelperFactory::getCatalogHelper(path, CatalogHelperConfiguration());
     };
@@ -443,18 +452,22 @@ void VolumeBrowserController::processQuery(const CatalogQuery& query) {
     const std::string key = query.volume.volumeUUID();
     bool hadEntry = false;
     bool fromDeepScan = false;
+    bool startsEmpty = false;
     {
         std::lock_guard lock(_contentMutex);
         _browsedVolume = query.volume;
         auto found = _volumeContentCache.find(key);
         hadEntry = found != _volumeContentCache.end();
-        if (!hadEntry || found->second.content.arrayControllerCache.empty())
+        startsEmpty = !hadEntry || found->second.content.arrayControllerCache.empty();
+        if (startsEmpty)
             _volumeContentCache[key] = GuardedContent{};
         else
             fromDeepScan = found->second.content.resultComesFromDeepScan;
     }
     if (!hadEntry)
         spotlightScanInProgress.accept(true);
+    if (startsEmpty)
+        restoreDeepScanFinds(query.volume);
     markRefresh();
     if (fromDeepScan) {
         reloadBrowserTableOnMain(false);
@@ -581,6 +594,26 @@ void VolumeBrowserController::mergeCatalogEvents(const std::vector<CatalogEvent>
         });
 }
 
+void VolumeBrowserController::restoreDeepScanFinds(const CatalogVolume& volume) {
+    if (!_services.deepScanFinds)
+        return;
+    auto finds = _services.deepScanFinds->finds(volume.volumeUUID());
+    if (finds.empty())
+        return;
+    // Merged like the search's events, after the files were looked for off the main thread.
+    _processQueue.async([weak = weak(), finds = std::move(finds)] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        std::vector<CatalogEvent> batch;
+        for (const auto& location : finds)
+            if (location.url && self->_services.fileExists(*location.url))
+                batch.emplace_back(location, CatalogEventType::CatalogAdded);
+        if (!batch.empty())
+            self->mergeCatalogEvents(batch);
+    });
+}
+
 std::optional<VolumeContent> VolumeBrowserController::volumeContent(const std::string& volumeUUID) const {
     std::lock_guard lock(_contentMutex);
     auto found = _volumeContentCache.find(volumeUUID);
@@ -601,6 +634,22 @@ std::vector<FileFormat> VolumeBrowserController::sortedSourceFormats() const {
         _services.importFormats ? _services.importFormats->allowedFileFormats() : std::vector<FileFormat>{};
     std::stable_sort(formats.begin(), formats.end());
     return formats;
+}
+
+std::vector<std::string> VolumeBrowserController::formatTitles(const std::vector<FileFormat>& formats) {
+    std::vector<std::string> titles;
+    std::map<std::string, int> uses;
+    for (const auto& format : formats) {
+        auto name = catalog_type::searchTypeName(format.catalogType);
+        titles.push_back(name ? *name
+                              : format.applicationName + " " +
+                                    localized("ConversionController.Message.Catalog", "Catalog"));
+        ++uses[titles.back()];
+    }
+    for (std::size_t index = 0; index < formats.size(); ++index)
+        if (uses[titles[index]] > 1)
+            titles[index] = catalog_type::description(formats[index].catalogType);
+    return titles;
 }
 
 std::vector<CatalogType> VolumeBrowserController::selectedFormatTypes() const {
@@ -631,7 +680,8 @@ std::vector<ProjectStatus> VolumeBrowserController::selectedProjectStatuses() co
 }
 
 void VolumeBrowserController::applyFilters(const std::optional<CatalogVolume>& volume) {
-    _currentFilter = FilterStruct{selectedFormatTypes(), selectedProjectStatuses(), _view->searchText()};
+    _currentFilter = FilterStruct{selectedFormatTypes(), selectedProjectStatuses(), _view->searchText(),
+                                  _view->formatFilterIndex() == 0};
     const auto queryKinds = _currentFilter->catalogType;
     std::optional<std::vector<OrderedCatalogLocation>> list;
     {
@@ -682,6 +732,19 @@ VolumeBrowserController::filteredCatalogLocations(const std::vector<OrderedCatal
     };
     for (CatalogType type : _currentFilter->catalogType)
         kinds[kindIndex(type)] = true;
+    // A refused library is of no format: it is listed with every format.
+    kinds[kindIndex(CatalogType::Unknown)] = _currentFilter->everyFormat;
+    // A location goes with the format that opens its path when its own kind is not one offered: a
+    // legacy-layout Photos library with the Photos libraries, whose extension it shares.
+    const auto listed = [&](const CatalogLocation& location) {
+        if (kinds[kindIndex(location.type)])
+            return true;
+        if (location.type == CatalogType::Unknown || !location.url)
+            return false;
+        const std::string extension = nameExtension(*location.url);
+        const auto opening = extension.empty() ? std::nullopt : catalog_type::fromFileExtension(extension);
+        return opening && kinds[kindIndex(*opening)];
+    };
     const std::set<ProjectStatus> statuses(_currentFilter->projectStatus.begin(),
                                            _currentFilter->projectStatus.end());
     const std::string search = lowerCased(_currentFilter->searchByName);
@@ -696,7 +759,7 @@ VolumeBrowserController::filteredCatalogLocations(const std::vector<OrderedCatal
             if (path && generated == _catalogGenerated.end() && !checkPending &&
                 !_checkedWithoutEntry.count(*path))
                 unknown.push_back(location);
-            if (!kinds[kindIndex(location.type)])
+            if (!listed(location))
                 continue;
             bool converted = false;
             if (generated != _catalogGenerated.end())
@@ -930,18 +993,31 @@ std::optional<CatalogRowConfiguration> VolumeBrowserController::rowConfiguration
     if (!signature)
         return std::nullopt;
     CatalogRowConfiguration configuration{location};
+    if (location.type == CatalogType::Unknown) {
+        // Listed only as refused (a library the catalog library does not read): no summary to read.
+        configuration.refusal = refusalReason(*location.url)
+                                    .value_or(localized("VolumeBrowser.Alert.NotASupportedCatalog.Message",
+                                                        "Alert message when the selected catalog is not a "
+                                                        "supported catalog type."));
+        return configuration;
+    }
     const auto analytics = _services.catalogAnalytics ? _services.catalogAnalytics(*signature) : std::nullopt;
     if (analytics) {
         configuration.converted = true;
         configuration.catalogInfo = analytics->catalogInfo;
+        // The stored summary keeps no application version: this start's summary gives it.
+        if (const auto current = cachedCatalogInfo(*location.url)) {
+            if (configuration.catalogInfo)
+                configuration.catalogInfo->appVersion = current->appVersion;
+            else
+                configuration.catalogInfo = current;
+        } else {
+            configuration.wantsSummary = true;
+        }
         if (const auto& info = analytics->catalogInfo) {
             if (info->photoCount) {
-                const auto& count = *info->photoCount;
-                // A damaged summary with more pairs than masters shows 0, not a negative count.
-                configuration.masterCount =
-                    std::max<std::int64_t>(0, count.rawMasterCount + count.jpegMasterCount +
-                                                  count.otherMasterCount - count.dualFormatMasterCount);
-                configuration.versionCount = count.versionCount;
+                configuration.masterCount = info->photoCount->totalMasterCount();
+                configuration.versionCount = info->photoCount->versionCount;
             }
             if (info->videoCount)
                 configuration.videoCount = info->videoCount->versionCount;
@@ -969,11 +1045,8 @@ CatalogRowTexts VolumeBrowserController::rowTexts(const CatalogLocation& locatio
     texts.name = percentDecoded(info->name());
     if (info->appVersion)
         texts.versionSuffix = " (v " + info->appVersion->description() + ")";
-    std::int64_t photos = 0;
-    if (info->photoCount)
-        photos = info->photoCount->rawMasterCount + info->photoCount->jpegMasterCount +
-                 info->photoCount->otherMasterCount;
-    texts.photoCount = photos;
+    // The summary's count: a raw + JPEG pair is one photo.
+    texts.photoCount = info->photoCount ? info->photoCount->totalMasterCount() : 0;
     texts.videoCount = info->videoCount ? info->videoCount->versionCount : 0;
     checkMinimumVersion(*info, warning, cannotBeProcessed);
     return texts;
@@ -982,7 +1055,6 @@ CatalogRowTexts VolumeBrowserController::rowTexts(const CatalogLocation& locatio
 ConversionButtonsState VolumeBrowserController::conversionButtons(const CatalogLocation& location,
                                                                   CatalogType destination) const {
     ConversionButtonsState state;
-    state.convertVisible = isSupportedConversion(location.type, destination);
     if (!location.url)
         return state;
     const auto event = historyEvent(location);
@@ -998,7 +1070,6 @@ ConversionButtonsState VolumeBrowserController::conversionButtons(const CatalogL
                   "Part of the tooltip with info about conversion in the VolumeBrowser cell.") +
         mediumDate(event->conversionDate);
     state.submenuVisible = true;
-    state.convertVisible = false;
     return state;
 }
 
@@ -1026,11 +1097,7 @@ void VolumeBrowserController::checkMinimumVersion(const CatalogInfo& info, Catal
 // Opening
 
 std::optional<CatalogType> VolumeBrowserController::getCatalogType(const fs::path& url) const {
-    const std::string extension = [&] {
-        const std::string name = url.filename().string();
-        const auto dot = name.rfind('.');
-        return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
-    }();
+    const std::string extension = nameExtension(url);
     const auto formats =
         _services.importFormats ? _services.importFormats->allowedFileFormats() : std::vector<FileFormat>{};
     std::optional<CatalogType> matched;
@@ -1094,7 +1161,39 @@ std::optional<std::string> VolumeBrowserController::refusalReason(const fs::path
     return std::nullopt;
 }
 
+bool VolumeBrowserController::refuseToOpen(const fs::path& url) {
+    // A library the catalog library recognises but does not read says why.
+    if (const auto reason = refusalReason(url); reason && _services.alerts) {
+        AlertRequest request;
+        request.messageText =
+            localized("VolumeBrowser.Alert.NotASupportedCatalog.Title",
+                      "Alert title when the selected catalog is not a supported catalog type.");
+        request.informativeText = *reason;
+        request.style = AlertStyle::warning;
+        _services.alerts->runModal(request);
+        return false;
+    }
+    alert("VolumeBrowser.Alert.NotASupportedCatalog.Title",
+          "Alert title when the selected catalog is not a supported catalog type.",
+          "VolumeBrowser.Alert.NotASupportedCatalog.Message",
+          "Alert message when the selected catalog is not a supported catalog type.");
+    return false;
+}
+
 bool VolumeBrowserController::openCatalogFrom(const fs::path& chosen, bool comingFromDrop) {
+    const fs::path parent = chosen.parent_path();
+    _lastOpenCatalogDirectories[keyURL().string()] = parent;
+    if (_services.defaults)
+        _services.defaults->set(defaults_keys::lastOpenedCatalogDirectory, std::optional<fs::path>(parent));
+
+    // A library no reader reads, or anything inside it, is refused with its reason, whatever its own
+    // name or folders would otherwise make of it.
+    if (CatalogHelperFactory::unreadableLibraryOf(chosen)) {
+        QUOR_LOG_ERROR(_services.logger, "Tried to open a library that is not read: '{}'",
+                       escapeControlCharacters(chosen.filename().string()));
+        return refuseToOpen(chosen);
+    }
+
     // A folder holding an unpacked takeout opens as that takeout.
     fs::path url = chosen;
     {
@@ -1103,31 +1202,12 @@ bool VolumeBrowserController::openCatalogFrom(const fs::path& chosen, bool comin
             if (auto takeout = takeoutFolderToOpen(chosen))
                 url = *takeout;
     }
-    const fs::path parent = chosen.parent_path();
-    _lastOpenCatalogDirectories[keyURL().string()] = parent;
-    if (_services.defaults)
-        _services.defaults->set(defaults_keys::lastOpenedCatalogDirectory, std::optional<fs::path>(parent));
 
     const auto screenKind = getCatalogType(url);
     if (!screenKind) {
         QUOR_LOG_ERROR(_services.logger, "Tried to open a catalog of unknown type for file named '{}'",
                        escapeControlCharacters(url.filename().string()));
-        // A library the catalog library recognises but does not read says why.
-        if (const auto reason = refusalReason(url); reason && _services.alerts) {
-            AlertRequest request;
-            request.messageText =
-                localized("VolumeBrowser.Alert.NotASupportedCatalog.Title",
-                          "Alert title when the selected catalog is not a supported catalog type.");
-            request.informativeText = *reason;
-            request.style = AlertStyle::warning;
-            _services.alerts->runModal(request);
-            return false;
-        }
-        alert("VolumeBrowser.Alert.NotASupportedCatalog.Title",
-              "Alert title when the selected catalog is not a supported catalog type.",
-              "VolumeBrowser.Alert.NotASupportedCatalog.Message",
-              "Alert message when the selected catalog is not a supported catalog type.");
-        return false;
+        return refuseToOpen(url);
     }
     const auto cannotDetermine = [this] {
         alert("VolumeBrowser.Alert.CannotDetermineCatalogType.Title",
@@ -1195,9 +1275,7 @@ std::int64_t VolumeBrowserController::estimatedSize(const CatalogLocation& locat
     const auto info = cachedCatalogInfo(*location.url);
     if (!info || !info->photoCount)
         return 0;
-    const auto& count = *info->photoCount;
-    return std::max(count.versionCount,
-                    count.rawMasterCount + count.jpegMasterCount + count.otherMasterCount);
+    return std::max(info->photoCount->versionCount, info->photoCount->totalMasterCount());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1341,7 +1419,10 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
     for (const auto& format :
          _services.importFormats ? _services.importFormats->allowedFileFormats() : std::vector<FileFormat>{})
         kinds.push_back(format.catalogType);
-    _deepScanQueue.async([weak = weak(), volume, kinds] {
+    // The libraries refused with a reason are listed as such (kind Unknown, which has no extension).
+    const std::size_t refusedIndex = kinds.size();
+    kinds.push_back(CatalogType::Unknown);
+    _deepScanQueue.async([weak = weak(), volume, kinds, refusedIndex] {
         auto self = weak.lock();
         if (!self)
             return;
@@ -1351,21 +1432,34 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
         for (CatalogType kind : kinds)
             options.extensions.emplace_back(catalog_type::fileExtension(kind).value_or(""));
         options.logger = self->_services.logger;
-        // An unpacked takeout has no catalog file: it is known by its folders.
+        // An unpacked takeout has no catalog file: it is known by its folders. A library no reader
+        // reads is known by the catalog library's rule, and not entered.
+        std::optional<std::size_t> takeoutIndex;
         if (const auto takeout = std::find(kinds.begin(), kinds.end(), CatalogType::GooglePhotos);
-            takeout != kinds.end()) {
-            const auto index = static_cast<std::size_t>(takeout - kinds.begin());
-            options.recognizeFolder = [index](const std::string& path) -> std::optional<std::size_t> {
-                if (isUnpackedTakeoutFolder(path))
-                    return index;
-                return std::nullopt;
-            };
-        }
+            takeout != kinds.end())
+            takeoutIndex = static_cast<std::size_t>(takeout - kinds.begin());
+        options.recognizeFolder = [takeoutIndex,
+                                   refusedIndex](const std::string& path) -> std::optional<std::size_t> {
+            if (takeoutIndex && isUnpackedTakeoutFolder(path))
+                return takeoutIndex;
+            if (CatalogHelperFactory::unreadableLibraryOf(path))
+                return refusedIndex;
+            return std::nullopt;
+        };
         const auto logger = self->_services.logger;
+        std::vector<CatalogLocation> finds;
         deepScanWalk(root, options, self->_deepScanFlag, [&](const std::string& path, std::size_t index) {
             const std::string name = fs::path(path).filename().string();
             QUOR_LOG_DEBUG(logger, "Found Catalog with name : {}", escapeControlCharacters(name));
-            CatalogLocation location(volume, kinds[index], name, fs::path(path));
+            CatalogType kind = kinds[index];
+            // Both Photos layouts share the extension; the library's version file tells them apart, as
+            // it does for the search and the factory.
+            if (kind == CatalogType::NewApplePhotos)
+                if (const auto version = CatalogHelperFactory::photosLibrarySchemaVersion(path))
+                    if (const auto layout = CatalogHelperFactory::photosLibraryKind(*version))
+                        kind = *layout;
+            CatalogLocation location(volume, kind, name, fs::path(path));
+            finds.push_back(location);
             DispatchQueue::main().async([weak, location] {
                 auto strong = weak.lock();
                 if (!strong || strong->_closed)
@@ -1374,6 +1468,14 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
                 strong->handleCatalogEvents({CatalogEvent(location, CatalogEventType::CatalogAdded)});
             });
         });
+        // Kept for the next starts: a scan that ran to its end replaces what the volume's last one
+        // found, a stopped one adds to it.
+        if (auto* store = self->_services.deepScanFinds) {
+            if (self->_deepScanFlag.load())
+                store->replaceFinds(volume.volumeUUID(), finds);
+            else
+                store->addFinds(volume.volumeUUID(), finds);
+        }
         self.reset();
         QUOR_LOG_DEBUG(logger, "scan action completed");
         DispatchQueue::main().async([weak] {

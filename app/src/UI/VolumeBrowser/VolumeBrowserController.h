@@ -43,6 +43,7 @@
 namespace quor {
 
 class ConversionHistoryManager;
+class DeepScanFinds;
 struct ConversionHistoryEvent;
 
 // What the controller asks of the screen's widgets (main thread).
@@ -85,6 +86,8 @@ struct VolumeBrowserServices {
     // The persistent catalog cache (by catalog identity).
     std::function<std::optional<CatalogAnalytics>(const std::string& identity)> catalogAnalytics;
     ConversionHistoryManager* history = nullptr;
+    // What earlier deep scans found, listed again when their volume is browsed (none: forgotten).
+    DeepScanFinds* deepScanFinds = nullptr;
     // A reader for a catalog path; throws CatalogError as the factory does.
     std::function<std::shared_ptr<CatalogHelper>(const std::string& path)> makeReader;
     std::function<bool(const std::filesystem::path& path)> fileExists;
@@ -123,11 +126,16 @@ struct CatalogRowConfiguration {
     CatalogInfoWarningStruct warning;
     // The converted row's counters; absent ones keep the previous text.
     std::optional<std::int64_t> masterCount, versionCount, videoCount, albumCount, faceCount;
+    // The summary of this start is still to be read (an analysed row's stored summary has no
+    // application version).
+    bool wantsSummary = false;
+    // Why the catalog library refuses the location (a library it does not read): the row says so and
+    // offers nothing.
+    std::optional<std::string> refusal;
 };
 
 // One destination group of a converted row.
 struct ConversionButtonsState {
-    bool convertVisible = false;
     bool submenuVisible = false;
     std::string toolTipTitle;
     std::string toolTipSubtitle;
@@ -178,6 +186,10 @@ public:
 
     // --- Filters
     std::vector<FileFormat> sortedSourceFormats() const;
+    // The names of formats in the format filter, in their order: the name of the kind's catalogs
+    // ("Capture One Catalog", "Capture One Session"), or the kind's name where two of the formats'
+    // catalogs share a name (an Aperture library and a migrated one), else "<kind> Catalog".
+    static std::vector<std::string> formatTitles(const std::vector<FileFormat>& formats);
     std::vector<CatalogType> selectedFormatTypes() const;
     std::vector<ProjectStatus> selectedProjectStatuses() const;
     void applyFilters(const std::optional<CatalogVolume>& volume);
@@ -249,6 +261,11 @@ private:
     // Why the catalog library refuses what is at `url`, when it says more than "not a catalog" (a
     // library of an application it does not read); the reader made on the way is dropped unloaded.
     std::optional<std::string> refusalReason(const std::filesystem::path& url) const;
+    // The alert of a location that is no catalog to open: the catalog library's reason when it gives
+    // one, else the application's own message. Always false.
+    bool refuseToOpen(const std::filesystem::path& url);
+    // Lists again what earlier deep scans found on the volume and is still there.
+    void restoreDeepScanFinds(const CatalogVolume& volume);
     void alert(const std::string& titleKey, const char* titleComment, const std::string& messageKey,
                const char* messageComment);
     std::weak_ptr<VolumeBrowserController> weak() { return weak_from_this(); }

@@ -24,6 +24,9 @@ struct FilterStruct {
     std::vector<CatalogType> catalogType;
     std::vector<ProjectStatus> projectStatus;
     std::string searchByName;
+    // Every format is chosen ("all readable types"): the libraries refused with a reason (kind
+    // Unknown) are listed too.
+    bool everyFormat = false;
 
     // Whether the filter can hide a catalog of the list: a name to search, or exactly one status or
     // one kind.

@@ -3,8 +3,10 @@
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -240,23 +242,47 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, const std::string
 
 ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, const std::string& name,
                                        bool renameWhenTaken, std::string_view reason) {
-    auto attempt = [&](const std::string& candidate) -> FileDescriptor {
+    FileDescriptor fd;
+    const auto path = takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
+        constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        fd.reset(folderFd != AT_FDCWD ? ::openat(folderFd, candidate.c_str(), flags, 0644)
+                                      : ::open((folder / candidate).c_str(), flags, 0644));
+        return fd.isOpen() ? 0 : errno;
+    });
+    return {std::move(fd), path};
+}
+
+fs::path FreeNameRegistry::renameIntoFreeName(const fs::path& folder, int folderFd, const std::string& from,
+                                              const std::string& name, bool renameWhenTaken,
+                                              std::string_view reason) {
+    return takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
+        if (::renameat2(folderFd, from.c_str(), folderFd, candidate.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // A file system without the no-replace rename: a second name fails where one is taken.
+        if (::linkat(folderFd, from.c_str(), folderFd, candidate.c_str(), 0) != 0)
+            return errno;
+        ::unlinkat(folderFd, from.c_str(), 0);
+        return 0;
+    });
+}
+
+fs::path FreeNameRegistry::takeFreeName(const fs::path& folder, const std::string& name, bool renameWhenTaken,
+                                        std::string_view reason,
+                                        const std::function<int(const std::string&)>& attempt) {
+    const auto counted = [&](const std::string& candidate) {
         {
             std::lock_guard lock(_mutex);
             ++_attempts;
         }
-        constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        if (folderFd != AT_FDCWD)
-            return FileDescriptor(::openat(folderFd, candidate.c_str(), flags, 0644));
-        const fs::path path = folder / candidate;
-        return FileDescriptor(::open(path.c_str(), flags, 0644));
+        return attempt(candidate);
     };
-
-    FileDescriptor fd = attempt(name);
-    if (fd.isOpen())
-        return {std::move(fd), folder / name};
-    if (errno != EEXIST)
-        failWriting(reason, folder / name, errno);
+    int error = counted(name);
+    if (error == 0)
+        return folder / name;
+    if (error != EEXIST)
+        failWriting(reason, folder / name, error);
     if (!renameWhenTaken)
         fail(reason, folder / name, "a file of that name already exists");
 
@@ -274,15 +300,15 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, con
     }
     for (;; ++number) {
         const std::string candidate = numberedFileName(stem, extension, number);
-        fd = attempt(candidate);
-        if (fd.isOpen()) {
+        error = counted(candidate);
+        if (error == 0) {
             std::lock_guard lock(_mutex);
             auto& next = _nextNumber[key];
             next = std::max(next, number + 1);
-            return {std::move(fd), folder / candidate};
+            return folder / candidate;
         }
-        if (errno != EEXIST)
-            failWriting(reason, folder / candidate, errno);
+        if (error != EEXIST)
+            failWriting(reason, folder / candidate, error);
         std::lock_guard lock(_mutex);
         auto& next = _nextNumber[key];
         next = std::max(next, number + 1);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,10 +79,22 @@ public:
                          bool renameWhenTaken,
                          std::string_view failureReason = "FileSystem error [Failed to copy a file]");
 
+    // Gives the file `from` of the folder open as `folderFd` the name `name`, or when that is taken
+    // and `renameWhenTaken` the first free "<stem><n>.<ext>", never over anything (the same numbering
+    // and failures as reserve()). Returns the path it got.
+    std::filesystem::path renameIntoFreeName(const std::filesystem::path& folder, int folderFd,
+                                             const std::string& from, const std::string& name,
+                                             bool renameWhenTaken, std::string_view failureReason);
+
     // Number of exclusive-creation attempts so far (for tests and benchmarks).
     std::uint64_t attempts() const;
 
 private:
+    // `attempt` takes one candidate name: 0 when it got it, else the errno (EEXIST: taken).
+    std::filesystem::path takeFreeName(const std::filesystem::path& folder, const std::string& name,
+                                       bool renameWhenTaken, std::string_view failureReason,
+                                       const std::function<int(const std::string&)>& attempt);
+
     mutable std::mutex _mutex;
     std::unordered_map<std::string, std::uint64_t> _nextNumber;
     std::uint64_t _attempts = 0;

@@ -1,12 +1,19 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quor {
 
@@ -95,7 +102,16 @@ void checkConfinedFolder(const fs::path& folder, const fs::path& root, std::stri
 }
 
 TaskResultPtr FileManagerCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
-    const auto why = createFolder(path, confinedTo, destination);
+    std::optional<std::string> why;
+    if (claim) {
+        try {
+            claim->makeFolder(path);
+        } catch (const DestinationClaimError& error) {
+            why = error.what();
+        }
+    } else {
+        why = createFolder(path, confinedTo, destination);
+    }
     if (!why)
         return BasicTaskResult::defaultSuccess();
     return BasicTaskResult::failure("FileManagerCreateFolderTask", createFolderFailureText(path, *why),
@@ -153,6 +169,38 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
 
     FreeNameRegistry localNames;
     FreeNameRegistry& names = freeNames ? *freeNames : localNames;
+    const std::string sourceKey = standardizedPath(fromPath.string());
+    if (confined && temporaryTag) {
+        const auto folder = confined->folder(toFolder, false, "FileSystem error [Failed to copy a file]");
+        static std::atomic<std::uint64_t> sequence{0};
+        // Hidden and named with the run: nobody else's file, and no reader takes it for a photo.
+        const std::string temporary = "." + truncatedUTF8(plannedName, 200) + "." + *temporaryTag + "-" +
+                                      std::to_string(sequence.fetch_add(1)) + ".partial";
+        ReservedFile reserved{
+            FileDescriptor(::openat(folder->get(), temporary.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)),
+            toFolder / temporary};
+        if (!reserved.fd.isOpen()) {
+            const int error = errno;
+            throw FileTaskError("FileSystem error [Failed to copy a file]", temporary, std::strerror(error),
+                                "FileSystem error [Failed to copy a file] for '" + reserved.path.string() +
+                                    "': " + std::strerror(error),
+                                error, true);
+        }
+        copyIntoReservedFile(fromPath, reserved);
+        fs::path copied;
+        try {
+            copied = names.renameIntoFreeName(toFolder, folder->get(), temporary, plannedName,
+                                              !allowCollisions, "FileSystem error [Failed to copy a file]");
+        } catch (...) {
+            ::unlinkat(folder->get(), temporary.c_str(), 0);
+            throw;
+        }
+        if (copied.filename().string() != sourceName)
+            coordinator.registerCollision(copied, sourceKey);
+        confined->recordCopy(sourceKey, copied);
+        return countedResult(createdObjectType);
+    }
     ReservedFile reserved;
     if (confined) {
         const auto folder = confined->folder(toFolder, false, "FileSystem error [Failed to copy a file]");
@@ -163,7 +211,6 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
 
     // The sidecar tasks name a sidecar after the copy: tell them whenever the copy's name is not the
     // source's own.
-    const std::string sourceKey = standardizedPath(fromPath.string());
     if (reserved.path.filename().string() != sourceName)
         coordinator.registerCollision(reserved.path, sourceKey);
 

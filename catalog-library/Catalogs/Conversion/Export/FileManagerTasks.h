@@ -14,6 +14,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Model/CatalogObjectType.h"
 
 #include <filesystem>
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace quor {
+
+class DestinationClaim;
 
 // Throws FileTaskError with `reason` when `folder` (links resolved as far as it exists) does not lie
 // inside `root`.
@@ -40,8 +43,14 @@ public:
     std::optional<std::filesystem::path> confinedTo;
     // The run's destination, shared by its tasks (it stands for `confinedTo` when set).
     std::shared_ptr<ConfinedDestination> destination;
+    // The run's claim, for a folder that is one of the run's places (an output folder made when the
+    // first file is copied into it): the folder is then listed as the run's before it is made.
+    std::shared_ptr<DestinationClaim> claim;
 
     std::string description() const override { return "FileManagerCreateFolderTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::file(TaskSubject::Kind::destinationFolder, path);
+    }
     std::string debugDescription() const override { return "FileManagerCreateFolderTask for path: " + path; }
     // Creates the folder with its missing parents (an existing folder is fine). A failure is a failed
     // result ("FileSystem error [Failed to create the folder path] for '<path>': <why>", object: the
@@ -61,6 +70,9 @@ public:
     std::vector<std::pair<CatalogObjectType, std::int64_t>> carriedObjects;
 
     std::string description() const override { return "FileManagerCopyItemTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::file(TaskSubject::Kind::fileCopy, fromPath);
+    }
     std::string debugDescription() const override {
         return "FileManagerCopyItemTask from path: " + fromPath + " to path: " + toPath;
     }
@@ -81,6 +93,9 @@ public:
     std::shared_ptr<ConfinedDestination> destination;
 
     std::string description() const override { return "FileKitCreateFolderTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::file(TaskSubject::Kind::destinationFolder, path.string());
+    }
     std::string debugDescription() const override {
         return "FileKitCreateFolderTask for path: " + path.string();
     }
@@ -112,8 +127,15 @@ public:
     // The run's destination: its root is resolved and each folder opened once for all the run's
     // copies, and it records the copies made. Stands for `confinedTo` when set.
     std::shared_ptr<ConfinedDestination> destination;
+    // With a confined destination: the copy is written under a temporary name of the run (hidden,
+    // "<name>.<tag>-<n>.partial") and given its name only when whole, so that a run killed in the middle
+    // of a copy never leaves a cut file under a name that looks finished.
+    std::optional<std::string> temporaryTag;
 
     std::string description() const override { return "FileKitCopyItemTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::file(TaskSubject::Kind::fileCopy, fromPath.string());
+    }
     std::string debugDescription() const override;
     // The planned name, made free when taken (unless collisions are allowed); when the copy's final
     // name differs from the source's file name, the final path is recorded in the coordinator's

@@ -292,7 +292,6 @@ struct ApertureSummaryQueries {
     static constexpr std::string_view typeFileSize = "SELECT SUM(ma.fileSize) as fileSize, fileIsReference\n"
                                                      "FROM RKMaster ma\n"
                                                      "WHERE ma.type = ? AND ma.isInTrash=0";
-    static constexpr std::string_view photoStreamClause = " AND ma.streamAssetId IS NULL";
     static constexpr std::string_view groupByReference = " GROUP BY fileIsReference";
 };
 

@@ -100,9 +100,9 @@ struct LuminarCatalogHelperConstants {
         "            SELECT SUM(file_size_int_64) as fileSize\n"
         "            FROM images\n"
         "            WHERE  marked_to_delete_bool = 0";
-    // distinct import dates (one per import session)
+    // distinct imports, date and index (one per import session), of every image
     static constexpr std::string_view _import_allSessionsIdsQuery =
-        "            SELECT distinct import_date_int_64\n"
+        "            SELECT distinct import_date_int_64, import_index\n"
         "            FROM images";
     // distinct import index and date of live images
     static constexpr std::string_view _import_importQuery =
@@ -121,10 +121,13 @@ struct LuminarCatalogHelperConstants {
         "FROM images ma\n"
         "LEFT OUTER JOIN image_user_attributes iua ON iua._out_id_int_64 = ma._id_int_64\n"
         "WHERE ma.marked_to_delete_bool = 0  AND iua.trash_bool = 0";
-    // one row per live, untrashed image with path, size, dates, marker, colour, rating, edit date and path id
+    // one row per live, untrashed image with path, size, dates, import index, marker, colour, rating, edit
+    // date and path id
     static constexpr std::string_view _masters_photoQuery =
         "    SELECT ma._id_int_64,ma.guid_wide_ch,ma.path_wide_ch, ma.width, ma.height, ma.file_size_int_64, "
-        "ma.modification_date_int_64, ma.import_date_int_64, ma.creation_date_int_64,iua.marker, iua.color, "
+        "ma.modification_date_int_64, ma.import_date_int_64, ma.import_index, "
+        "ma.creation_date_int_64,iua.marker, "
+        "iua.color, "
         "iua.rating, iua.edit_date_int_64, pi._key_id_int_64 as path_id_int_64\n"
         "    FROM images ma\n"
         "    LEFT OUTER JOIN image_user_attributes iua ON iua._out_id_int_64 = ma._id_int_64\n"

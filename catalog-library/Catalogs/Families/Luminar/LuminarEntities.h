@@ -133,7 +133,7 @@ struct LuminarFileVolumeBSDNameOrder {
     bool operator()(const LuminarFileVolume& a, const LuminarFileVolume& b) const;
 };
 
-// One import session; its uuid is "L4Import_<import date in Unix seconds>".
+// One import session; its uuid is "L4Import_<import date in Unix seconds>_<import index>".
 class LuminarImportDefinition final : public StoredImportSession {
 public:
     LuminarImportDefinition(std::string uuid, std::int64_t index_local, std::optional<Date> importDate)

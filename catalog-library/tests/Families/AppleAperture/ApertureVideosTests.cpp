@@ -157,6 +157,28 @@ TEST(ApertureVideos, ManagedReferencedAndBrokenVideos) {
     EXPECT_EQ(reported, (std::set<std::string>{"W6", "W7"}));
 }
 
+// Masters and videos take their format from their file name by one rule, the one the other readers
+// use: the text after the last dot of the name, also where the dot begins it.
+TEST(ApertureVideos, MastersAndVideosTakeTheirFormatByOneRule) {
+    Library library;
+    library.library(masterSql({1, "a/.jpg"}) + masterSql({2, "a/IMG.JPG"}) +
+                    masterSql({3, "a/no-extension"}) + videoSql({4, "'2014/.mov'"}) +
+                    videoSql({5, "'2014/clip.MOV'"}) + videoSql({6, "'2014/no-extension'"}));
+    const auto reader = library.load({CatalogHelperConfigurationOption::skipReadMetadataFromDisk,
+                                      CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
+    std::map<std::string, ImageType> masters;
+    for (const auto& master : reader->masters(nullptr))
+        if (const auto aperture = std::dynamic_pointer_cast<ApertureMasterDefinition>(master))
+            masters[aperture->uuid()] = aperture->imageType();
+    EXPECT_EQ(masters, (std::map<std::string, ImageType>{
+                           {"M1", ImageType::JPG}, {"M2", ImageType::JPG}, {"M3", ImageType::Unknown}}));
+    const auto videos = byUuid(reader->videos(nullptr));
+    ASSERT_EQ(videos.size(), 3u);
+    EXPECT_EQ(videos.at("W4")->videoFormat, VideoType::MOV);
+    EXPECT_EQ(videos.at("W5")->videoFormat, VideoType::MOV);
+    EXPECT_EQ(videos.at("W6")->videoFormat, VideoType::Unknown);
+}
+
 TEST(ApertureVideos, FoldersOfTheReferencedVideos) {
     Library library;
     library.library("INSERT INTO RKVolume (uuid, name) VALUES ('VOL', 'Drive');" +

@@ -8,6 +8,8 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/support/CaptureOneFixture.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/LiveDatabases.h"
+#include "catalog-library/tests/support/ReaderConformance.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "database/Database.h"
 
@@ -17,6 +19,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -419,4 +423,179 @@ TEST_F(CaptureOneReaderTest, KeywordsAndPreviewsOfVersions) {
     const auto layers = reader->allAdjustmentLayerInfo();
     ASSERT_TRUE(layers);
     EXPECT_FALSE(layers->empty());
+}
+
+namespace {
+
+std::shared_ptr<CaptureOneCatalogHelper> openWithoutFiles(const fs::path& path) {
+    return quor::testing::loadedWithoutFiles(path);
+}
+
+std::set<std::string> namesOf(const CatalogKeywordSet& keywords) {
+    std::set<std::string> names;
+    for (const auto& keyword : keywords)
+        names.insert(keyword.name().value_or("?"));
+    return names;
+}
+
+// A layer of its own kind on the variant, with a metadata row of its own naming `keywords`.
+void addLayerWithKeywords(quor::testing::CaptureOneRows& rows,
+                          const quor::testing::CaptureOneVariantRows& variant, CaptureOneEntity kind,
+                          const std::string& keywords) {
+    const auto layer = rows.nextPK("ZVARIANTLAYER");
+    ZVARIANTMETADATA metadata;
+    metadata.Z_ENT = capture_one_entity::rawValue(E::VariantMetadata);
+    metadata.Z_PK = rows.nextPK("ZVARIANTMETADATA");
+    metadata.ZLAYER = layer;
+    metadata.ZCONTENT_KEYWORDS = keywords;
+    rows.insert(metadata);
+    rows.insert(
+        ZVARIANTLAYER::init(capture_one_entity::rawValue(kind), layer, *metadata.Z_PK, variant.variant.Z_PK));
+}
+
+} // namespace
+
+// A keyword is referenced when a photo's version carries it, as keywords() answers: the combined
+// layer's metadata names a variant's keywords (another layer's only where the variant has no combined
+// layer), and images in the trash carry none. The writers make only those and their ancestors.
+TEST_F(CaptureOneReaderTest, KeywordsAreReferencedOnlyWhenAVersionCarriesThem) {
+    auto catalog = CaptureOneFixture::catalog(folder.path(), "Trip");
+    auto& rows = catalog.rows();
+    rows.addStandardRows();
+    const auto location = rows.addRelativePathLocation("Originals");
+    const auto animals = rows.addKeyword("Animals");
+    for (const char* name : {"Dogs", "Cats", "Birds", "Fish"})
+        rows.addKeyword(name, animals);
+    for (const char* name : {"Unused", "Trashed", "Clip"})
+        rows.addKeyword(name);
+
+    // Dogs on the combined layer; Cats on a local layer of the same variant, which is passed over.
+    auto dogs = rows.newVariant(rows.addImage("dogs.jpg", location));
+    dogs.metadata.ZCONTENT_KEYWORDS = "Animals|Dogs";
+    rows.insert(dogs);
+    addLayerWithKeywords(rows, dogs, E::LocalAdjustmentsLayer, "Animals|Cats");
+    // A variant without a combined layer takes another layer's keywords.
+    auto birds = rows.newVariant(rows.addImage("birds.jpg", location));
+    rows.insert(birds);
+    rows.db().execute("DELETE FROM ZVARIANTLAYER WHERE Z_PK = ?", {std::int64_t(birds.combinedLayer.Z_PK)});
+    addLayerWithKeywords(rows, birds, E::LocalAdjustmentsLayer, "Animals|Birds");
+    // An image in the trash.
+    auto trashedImage = rows.newImage("trashed.jpg", location);
+    trashedImage.ZISTRASHED = true;
+    rows.insert(trashedImage);
+    rows.addVariant(*trashedImage.Z_PK, 127, [](quor::testing::CaptureOneVariantRows& variant) {
+        variant.metadata.ZCONTENT_KEYWORDS = "Trashed,Animals|Fish";
+    });
+    // A movie's keywords are given to no version a writer asks about (the reader answers keywords of
+    // photos only): they make none referenced.
+    rows.addVariant(
+        rows.addImage("clip.mov", location, "MOVIE"), 127,
+        [](quor::testing::CaptureOneVariantRows& variant) { variant.metadata.ZCONTENT_KEYWORDS = "Clip"; });
+    catalog.close();
+
+    const auto reader = openWithoutFiles(catalog.document());
+    ASSERT_TRUE(reader);
+    const auto manager = reader->keywordManager();
+    EXPECT_EQ(manager->count(), 8u);
+    EXPECT_EQ(namesOf(manager->referencedKeywords()), (std::set<std::string>{"Dogs", "Birds"}));
+    EXPECT_EQ(namesOf(manager->requiredKeywords()), (std::set<std::string>{"Animals", "Dogs", "Birds"}));
+    EXPECT_EQ(quor::testing::checkReaderAnswers(*reader), std::vector<std::string>{});
+}
+
+// Every image the reads list is counted once in the summary: WEBP, an unset format and a format we
+// do not know count as other masters, beside those counted by their kind.
+TEST_F(CaptureOneReaderTest, EveryStillImageTheReadsListIsCounted) {
+    auto catalog = CaptureOneFixture::catalog(folder.path(), "Trip");
+    auto& rows = catalog.rows();
+    rows.addStandardRows();
+    const auto location = rows.addRelativePathLocation("Originals");
+    int number = 0;
+    for (const std::optional<std::string>& format :
+         {std::optional<std::string>("WEBP"), std::optional<std::string>(""), std::optional<std::string>(),
+          std::optional<std::string>("PSD"), std::optional<std::string>("Some new format"),
+          std::optional<std::string>("JPEG"), std::optional<std::string>("RAW"),
+          std::optional<std::string>("RAW lossless compressed")}) {
+        auto image = rows.newImage("f" + std::to_string(++number) + ".img", location);
+        image.ZEXP_FORMAT = format;
+        rows.insert(image);
+        rows.addVariant(*image.Z_PK);
+    }
+    catalog.close();
+
+    const auto reader = openWithoutFiles(catalog.document());
+    ASSERT_TRUE(reader);
+    const CatalogInfo info = reader->getInfo();
+    ASSERT_TRUE(info.photoCount);
+    EXPECT_EQ(info.photoCount->rawMasterCount, 2);
+    EXPECT_EQ(info.photoCount->jpegMasterCount, 1);
+    EXPECT_EQ(info.photoCount->otherMasterCount, 5);
+    EXPECT_EQ(info.photoCount->versionCount, 8);
+    EXPECT_EQ(quor::testing::checkReaderAnswers(*reader), std::vector<std::string>{});
+}
+
+// A summary read while the catalog cannot be read is answered and logged, but not kept, and neither
+// is the signature made of it: the next call reads again.
+TEST_F(CaptureOneReaderTest, ASummaryWhoseReadFailedIsAnsweredNotKept) {
+    auto catalog = CaptureOneFixture::catalog(folder.path(), "Trip");
+    auto& rows = catalog.rows();
+    rows.addStandardRows();
+    rows.addVariant(rows.addImage("a.jpg", rows.addRelativePathLocation("Originals")));
+    catalog.close();
+    const auto reader = openWithoutFiles(catalog.document());
+    ASSERT_TRUE(reader);
+
+    quor::testing::DatabaseHeaderDamage damage(catalog.database());
+    damage.damage();
+    const CatalogInfo broken = reader->getInfo();
+    EXPECT_FALSE(broken.photoCount);
+    EXPECT_TRUE(logged(log, "Unable to compute the photo and video count of the CaptureOne catalog"));
+    const auto unkept = reader->signature();
+    damage.repair();
+
+    const CatalogInfo info = reader->getInfo();
+    ASSERT_TRUE(info.photoCount);
+    EXPECT_EQ(info.photoCount->jpegMasterCount, 1);
+    const auto signature = reader->signature();
+    ASSERT_TRUE(signature);
+    EXPECT_NE(signature, unkept);
+    EXPECT_EQ(signature->masterCount(), 1);
+    EXPECT_EQ(reader->signature(), signature);
+}
+
+// The last edit is the latest modification date a variant holds; a catalog whose variants hold none
+// (the writers' catalogs among them) has no last edit, not one in 1970.
+TEST_F(CaptureOneReaderTest, TheLastEditIsTheLatestModificationDateAVariantHolds) {
+    struct Case {
+        const char* name;
+        std::optional<double> metadata, raw, xmp;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"none", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"zeros", 0.0, 0.0, 0.0, std::nullopt},
+        {"metadata only", 1.6e9, std::nullopt, std::nullopt, 1.6e9},
+        {"raw latest", 1.5e9, 1.7e9, 0.0, 1.7e9},
+        {"xmp latest", std::nullopt, 1.5e9, 1.65e9, 1.65e9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor::testing::TestFolder here;
+        auto catalog = CaptureOneFixture::catalog(here.path(), "Trip");
+        auto& rows = catalog.rows();
+        rows.addStandardRows();
+        const auto location = rows.addRelativePathLocation("Originals");
+        rows.addVariant(rows.addImage("a.jpg", location), 127,
+                        [&](quor::testing::CaptureOneVariantRows& variant) {
+                            variant.variant.ZLASTMETADATAMODIFICATIONDATE = c.metadata;
+                            variant.variant.ZRAWMETADATAMODIFICATIONDATE = c.raw;
+                            variant.variant.ZXMPMETADATAMODIFICATIONDATE = c.xmp;
+                        });
+        // A variant without any date leaves the others' latest.
+        rows.addVariant(rows.addImage("b.jpg", location));
+        catalog.close();
+        const auto reader = openWithoutFiles(catalog.document());
+        ASSERT_TRUE(reader);
+        const auto date = reader->getInfo().lastEditDate;
+        EXPECT_EQ(date ? std::optional(date->timeIntervalSince1970()) : std::nullopt, c.expected);
+    }
 }

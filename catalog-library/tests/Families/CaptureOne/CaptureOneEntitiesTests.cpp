@@ -166,7 +166,7 @@ TEST(CaptureOneCollections, albumsProjectsFoldersAndSmartAlbums) {
     EXPECT_EQ(project.debugDescription(),
               "CaptureOne Project 'Work' : uuid=PCaptureOne || parent uuid=Optional(\"G\")CaptureOne");
     EXPECT_EQ(CaptureOneOrganizationFolder("G", "Group", std::nullopt, 1).description(),
-              "Aperture Folder 'Group' : uuid=G");
+              "CaptureOne Folder 'Group' : uuid=G");
 
     const auto smart =
         CaptureOneSmartAlbumDefinition::keywordAlbum("Sea", "S", "sea & <sun>", std::string("G"), 4);

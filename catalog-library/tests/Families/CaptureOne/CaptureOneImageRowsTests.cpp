@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImageRows.h"
 #include "catalog-library/tests/Families/CaptureOne/CaptureOneSourceDoubles.h"
 #include "catalog-library/tests/Families/CaptureOne/CaptureOneWriterFixture.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,7 @@ TEST_P(CaptureOneImageRows, theLatestVersionDateWinsWhenTheReaderListsVersions) 
     unlisted->_captureDate = Date::since1970(noonMay3);
     reader->mastersWithoutVersionList.insert("M3");
     const auto by = ConversionCoordinator::make(reader, nullptr);
+    ASSERT_TRUE(testing::readSource(by));
 
     const auto listed = write(*master, nullptr, by.get());
     const auto empty = write(*lonely, nullptr, by.get());

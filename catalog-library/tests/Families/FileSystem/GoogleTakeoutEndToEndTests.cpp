@@ -5,6 +5,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/tests/support/ExportRun.h"
@@ -14,6 +15,7 @@
 #include "core/Utils/Extensions/Graphemes.h"
 #include "core/tests/support/Commands.h"
 #include "core/tests/support/TemporaryFolder.h"
+#include "database/Database.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include <unistd.h>
 
@@ -249,6 +253,54 @@ TEST_F(GoogleTakeoutSidecars, Real2022TakeoutCarriesTakenTimesAndOnlyRealPlaces)
     }
     for (const auto& path : exported.paths)
         EXPECT_EQ(path.find("???"), std::string::npos) << path;
+}
+
+// The real 2022 takeout whole, with its RAW+JPEG pairs (both files of a pair have the same taken
+// time): each file carries its own side file's title into the sidecar that goes with it (the raw
+// file's is the plain "<stem>.xmp" an application reads beside a raw file, the JPEG's names the whole
+// file) and into a catalog written from the takeout.
+TEST_F(GoogleTakeoutSidecars, EachFileOfARawJpegPairCarriesItsOwnTitle) {
+    const auto takeout = quor::testing::rebuildWholeTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", folder.path() / "src");
+    ASSERT_FALSE(takeout.empty());
+    const auto exported = exportTakeout(takeout / "Google Photos", folder.path() / "out", *executor);
+    ASSERT_TRUE(exported.reader);
+    const std::map<std::string, std::string> sidecarTitles{{"IMG_1994", "IMG_1994.cr2"},
+                                                           {"IMG_1994.JPG", "IMG_1994.JPG"},
+                                                           {"IMG_1997", "IMG_1997.cr2"},
+                                                           {"IMG_1997.JPG", "IMG_1997.JPG"}};
+    for (const auto& [sidecar, title] : sidecarTitles) {
+        SCOPED_TRACE(sidecar);
+        ASSERT_TRUE(exported.sidecars.count(sidecar));
+        EXPECT_EQ(exported.sidecars.at(sidecar).value("Title", ""), title);
+    }
+
+    const fs::path out = folder.path() / "catalog";
+    fs::create_directories(out);
+    auto options =
+        CaptureOneCatalogCreatorOptions::make("Converted", CaptureOneLibraryVersion::v16, out.string());
+    options.adjustDevelopSettingsUsingML = false;
+    options.copyReferencedMasterFiles = true;
+    auto creator = CaptureOneCatalogCreator::create(&options);
+    auto coordinator = ConversionCoordinator::make(exported.reader, creator);
+    const auto run = quor::testing::prepareAndExport(*coordinator, *executor);
+    ASSERT_TRUE(run.prepared && run.completed) << run.failure;
+    const auto package = creator->openableURL();
+    ASSERT_TRUE(package);
+    Database db(*package / (package->stem().string() + ".cocatalogdb"));
+    std::set<std::pair<std::string, std::string>> written;
+    db.forEachRow("SELECT DISTINCT i.ZIMAGEFILENAME AS name, m.ZSTATUS_TITLE AS title FROM ZIMAGE i "
+                  "JOIN ZVARIANT v ON v.ZIMAGE = i.Z_PK JOIN ZVARIANTLAYER l ON l.ZVARIANT = v.Z_PK "
+                  "JOIN ZVARIANTMETADATA m ON m.Z_PK = l.ZMETADATA "
+                  "WHERE i.ZIMAGEFILENAME LIKE 'IMG\\_199%' ESCAPE '\\'",
+                  {}, [&](const Row& row) {
+                      written.emplace(row.get<std::optional<std::string>>("name").value_or("?"),
+                                      row.get<std::optional<std::string>>("title").value_or("?"));
+                  });
+    EXPECT_EQ(written, (std::set<std::pair<std::string, std::string>>{{"IMG_1994.JPG", "IMG_1994.JPG"},
+                                                                      {"IMG_1994.cr2", "IMG_1994.cr2"},
+                                                                      {"IMG_1997.JPG", "IMG_1997.JPG"},
+                                                                      {"IMG_1997.cr2", "IMG_1997.cr2"}}));
 }
 
 TEST_F(GoogleTakeoutSidecars, Generated2024TakeoutCarriesTakenTimesAndOnlyRealPlaces) {

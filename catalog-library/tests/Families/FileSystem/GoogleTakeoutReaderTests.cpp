@@ -140,6 +140,12 @@ TEST(GoogleTakeoutReader, SideFilesAreFoundUnderEveryNameGoogleGives) {
         {"Cr" + eD + "pe.jpg.supplemental-metadata.json", "Cr" + eD + "pe.jpg"},
         {"IMG_5.json", "IMG_5.png"},
         {"IMG_4000.HEIC.supplemental-metadata.json", "IMG_4000.HEIC"},
+        // A RAW+JPEG pair whose JPEG side file is titled as the raw file (one upload of the two), and
+        // a side file titled as an edited copy, under another name.
+        {"IMG_1994.JPG.json", "IMG_1994.cr2"},
+        {"IMG_1994.cr2.json", "IMG_1994.cr2"},
+        {"IMG_6.jpg.json", "IMG_6.jpg"},
+        {"another name.json", "IMG_6-edited.jpg"},
     };
     struct Case {
         std::string media;
@@ -158,6 +164,11 @@ TEST(GoogleTakeoutReader, SideFilesAreFoundUnderEveryNameGoogleGives) {
         {"PXL_20240101_123456789012345678901234567890(1).jpg",
          (longBase + ".supplemental-metadata").substr(0, 43) + "(1).json"},
         {"IMG_3000.jpg", "somethingelse.json"}, // by title
+        // A file's own names come before any title: each file of the pair has its own side file, and
+        // an edited copy its original's.
+        {"IMG_1994.JPG", "IMG_1994.JPG.json"},
+        {"IMG_1994.cr2", "IMG_1994.cr2.json"},
+        {"IMG_6-edited.jpg", "IMG_6.jpg.json"},
         // Names compared in NFC either way round.
         {"Caf" + eD + ".jpg", "Caf" + e + ".jpg.json"},
         {"Cr" + e + "pe.jpg", "Cr" + eD + "pe.jpg.supplemental-metadata.json"},
@@ -292,15 +303,8 @@ TEST(GoogleTakeoutReader, GeneratedNewerTakeoutReadsEverySideFile) {
 // The 2022 takeout with its six files the listing could not size ("BAD") made as small files of
 // different bytes, so that the tree holds every file the real one does.
 fs::path rebuild2022Whole(const fs::path& into) {
-    const auto takeout = rebuild2022(into);
-    std::ifstream list(fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022" /
-                       "takeout-tree.tsv");
-    std::string line;
-    while (std::getline(list, line)) {
-        if (line.rfind("BAD\t", 0) == 0)
-            writeFile(into / line.substr(4), "placeholder of " + line.substr(4));
-    }
-    return takeout;
+    return quor::testing::rebuildWholeTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", into);
 }
 
 std::map<std::string, std::shared_ptr<GooglePhotoMasterDefinition>>
@@ -364,6 +368,34 @@ TEST(GoogleTakeoutReader, Real2022TakeoutReadsEachDistinctFileOnce) {
     }
     EXPECT_EQ(reader->getInfo().photoCount->versionCount, 24);
     EXPECT_EQ(reader->getInfo().albumCount, 3);
+}
+
+// In the whole 2022 takeout each file of a RAW+JPEG pair answers its own side file, though the two
+// side files have the same taken time: its title, in the record and in the metadata the writers take,
+// and the raw file is a raw master, as a folder of the same files reads it.
+TEST(GoogleTakeoutReader, Real2022TakeoutGivesEachFileOfARawJpegPairItsOwnSideFile) {
+    TemporaryFolder folder;
+    const auto takeout = rebuild2022Whole(folder.path());
+    auto reader = GooglePhotoCatalogHelper::make((takeout / "Google Photos").string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+    const auto masters = mastersByPath(*reader);
+    const std::string year = (takeout / "Google Photos" / "Photos from 2020").string();
+    for (const std::string name : {"IMG_1994.cr2", "IMG_1994.JPG", "IMG_1997.cr2", "IMG_1997.JPG"}) {
+        SCOPED_TRACE(name);
+        const auto found = masters.find(year + "/" + name);
+        ASSERT_TRUE(found != masters.end());
+        const auto& master = found->second;
+        ASSERT_TRUE(master->gMetadata);
+        EXPECT_EQ(master->gMetadata->title, name);
+        EXPECT_EQ(master->isTrulyRaw(), name.ends_with(".cr2"));
+        auto version =
+            std::dynamic_pointer_cast<GooglePhotoVersionDefinition>(reader->version(master->uuid()));
+        ASSERT_TRUE(version && version->gMetadata);
+        EXPECT_EQ(version->gMetadata->title, name);
+        master->readIOProperties(false);
+        ASSERT_TRUE(master->fsMetadata());
+        EXPECT_EQ(master->fsMetadata()->title(), name);
+    }
 }
 
 // Moves the working directory for a scope.

@@ -4,6 +4,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomExport.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRUpdateAdobeVariableTask.h"
@@ -453,9 +454,7 @@ TEST_F(LightroomExport, aMixedSourceBecomesACatalogThatKeepsItsInvariants) {
     EXPECT_EQ(outcome.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
                                          CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF")),
               1u);
-    EXPECT_EQ(outcome.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
-                                         CatalogCreatorIssueSubCategory::missingFile()),
-              2u);
+    EXPECT_EQ(master_file_fate::keptAsOfflineReferenceCount(*outcome.result), 2);
     EXPECT_EQ(
         texts("SELECT absolutePath FROM AgLibraryRootFolder").count((folder.path() / "src").string() + "/"),
         1u);

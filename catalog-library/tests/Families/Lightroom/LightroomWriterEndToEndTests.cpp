@@ -5,6 +5,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
@@ -278,16 +279,15 @@ TEST(LightroomWriterEndToEnd, MastersOutOfReachAreWrittenAsOfflineReferencesWhen
     EXPECT_THAT(conformanceOfCatalog(converted), ::testing::IsEmpty());
 
     // One report line per offline master, naming it at its path.
-    EXPECT_EQ(run.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
-                                     CatalogCreatorIssueSubCategory::missingFile()),
-              4u);
+    EXPECT_EQ(master_file_fate::keptAsOfflineReferenceCount(*run.result), 4);
     const std::string report = run.result->csvReport();
     for (const auto& path : masterPaths) {
         const std::string name = fs::path(path).filename().string();
         std::size_t lines = 0;
         std::istringstream rows(report);
         for (std::string line; std::getline(rows, line);)
-            if (line.find("Missing file") != std::string::npos && line.find(path) != std::string::npos &&
+            if (line.find("Not copied: the file is not at " + path + "; kept as a reference") !=
+                    std::string::npos &&
                 line.find(name) != std::string::npos)
                 ++lines;
         EXPECT_EQ(lines, 1u) << path;

@@ -198,15 +198,14 @@ TEST_P(LuminarPreparation, laysOutTheDestinationAndContinuesTheTemplatesIdentifi
     });
     creator.closeDatabases();
     creator.closeDatabases();
-    const std::set<std::string> expected{"Trip",
-                                         "Trip/.brontavel-unfinished",
-                                         "Trip/Trip." + extension,
-                                         "Trip/migration_db.db",
-                                         "Trip/History",
-                                         "Trip/History/resources",
-                                         part.MASTER_FOLDER_NAME,
-                                         part.VIDEO_FOLDER_NAME,
-                                         part.PREVIEW_FOLDER_NAME};
+    const std::set<std::string> expected{
+        "Trip", "Trip/.brontavel-unfinished", "Trip/Trip." + extension, "Trip/migration_db.db",
+        "Trip/History", "Trip/History/resources", part.MASTER_FOLDER_NAME, part.VIDEO_FOLDER_NAME,
+        part.PREVIEW_FOLDER_NAME,
+        // The output folders made beside the catalog carry the run's
+        // stamp until it ends well.
+        part.MASTER_FOLDER_NAME + "/.brontavel-run", part.VIDEO_FOLDER_NAME + "/.brontavel-run",
+        part.PREVIEW_FOLDER_NAME + "/.brontavel-run"};
     EXPECT_EQ(tree(out()), expected);
     for (const auto& path : {*creator.databaseURL(), *creator.migrationDatabaseURL()}) {
         Database db(path);

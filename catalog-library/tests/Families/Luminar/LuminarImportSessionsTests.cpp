@@ -44,47 +44,61 @@ std::int64_t addImported(KitCatalog& kit, const std::string& guid, std::int64_t 
 
 } // namespace
 
-TEST(LuminarImportSessions, OneSessionPerImportDate) {
+TEST(LuminarImportSessions, OneSessionPerImport) {
     quor::testing::TestFolder folder;
     KitCatalog kit(folder.path(), LuminarAppVersion::luminar4);
-    // Two indexes in one second: two list entries of one id, one map entry.
+    // Two imports in one second are told apart by their index.
     addImported(kit, "A", 1'650'000'000, 1);
+    addImported(kit, "A2", 1'650'000'000, 1);
     addImported(kit, "B", 1'650'000'000, 2);
     addImported(kit, "C", 1'650'100'000, 3);
     addImported(kit, "NEGATIVE", -1, 4);
     auto deleted = lf::image("D", "d.jpg", kit.pathId);
     deleted.image.import_date_int_64 = 1'660'000'000;
+    deleted.image.import_index = 5;
     deleted.image.marked_to_delete_bool = 1;
     kit.catalog.addImage(deleted);
     const auto reader = loadedReader(kit.catalog);
     ASSERT_TRUE(reader);
 
     const auto sessions = reader->importSessions();
-    ASSERT_EQ(sessions.size(), 4u);
-    std::multiset<std::string> ids;
+    std::set<std::string> ids;
     for (const auto& session : sessions)
         ids.insert(session->uuid());
-    EXPECT_EQ(ids.count("L4Import_1650000000"), 2u);
-    EXPECT_EQ(ids.count("L4Import_-1"), 1u);
-    const auto negative = reader->importSession("L4Import_-1");
+    const std::set<std::string> expected{"L4Import_1650000000_1", "L4Import_1650000000_2",
+                                         "L4Import_1650100000_3", "L4Import_-1_4"};
+    EXPECT_EQ(sessions.size(), 4u);
+    EXPECT_EQ(ids, expected);
+    const auto negative = reader->importSession("L4Import_-1_4");
     ASSERT_TRUE(negative);
     EXPECT_EQ(negative->importDate(), Date::since1970(-1));
-    // The deleted image's date is a session id, though no session is listed for it.
-    EXPECT_EQ(reader->importSessionsIds(),
-              (std::set<std::string>{"L4Import_1650000000", "L4Import_1650100000", "L4Import_-1",
-                                     "L4Import_1660000000"}));
-    EXPECT_EQ(reader->importSessions(Date::since1970(1'650'000'000), false).size(), 1u);
+    // The deleted image's import is a session id, though no session is listed for it.
+    auto withDeleted = expected;
+    withDeleted.insert("L4Import_1660000000_5");
+    EXPECT_EQ(reader->importSessionsIds(), withDeleted);
+    EXPECT_EQ(reader->importSessions(Date::since1970(1'650'000'000), false).size(), 2u);
     EXPECT_TRUE(reader->importSessions(Date::since1970(1'650'000'000.5), false).empty());
-    EXPECT_FALSE(reader->importSession("L4Import_1660000000"));
+    EXPECT_FALSE(reader->importSession("L4Import_1660000000_5"));
 
-    // Before a master scan, no master has a session; after it, the masters are found by session.
+    // Before a master scan, no master has a session; after it, each master is found by its own.
     EXPECT_FALSE(reader->importSessionOfMaster("A"));
-    ASSERT_EQ(reader->masters(CancellationRef()).size(), 4u);
+    ASSERT_EQ(reader->masters(CancellationRef()).size(), 5u);
     const auto ofA = reader->importSessionOfMaster("A");
-    ASSERT_TRUE(ofA);
-    EXPECT_EQ(ofA->uuid(), "L4Import_1650000000");
+    const auto ofB = reader->importSessionOfMaster("B");
+    ASSERT_TRUE(ofA && ofB);
+    EXPECT_EQ(ofA->uuid(), "L4Import_1650000000_1");
+    EXPECT_EQ(ofB->uuid(), "L4Import_1650000000_2");
     EXPECT_EQ(reader->mastersInImportSession(ofA.get()).size(), 2u);
+    EXPECT_EQ(reader->mastersInImportSession(ofB.get()).size(), 1u);
     EXPECT_TRUE(reader->mastersWithoutImportSession().empty());
+
+    // Another load of the catalog gives the same identities.
+    const auto again = makeReader(kit.catalog.catalogPath());
+    ASSERT_TRUE(again && again->Load());
+    std::set<std::string> againIds;
+    for (const auto& session : again->importSessions())
+        againIds.insert(session->uuid());
+    EXPECT_EQ(againIds, expected);
 }
 
 TEST(LuminarImportSessions, SameDayInTheLocalCalendar) {
@@ -105,8 +119,7 @@ TEST(LuminarImportSessions, SameDayInTheLocalCalendar) {
     std::set<std::string> ids;
     for (const auto& session : sessions)
         ids.insert(session->uuid());
-    EXPECT_EQ(ids, (std::set<std::string>{LuminarCatalogHelper::importSessionId(earlyLocal),
-                                          LuminarCatalogHelper::importSessionId(lateLocal)}));
+    EXPECT_EQ(ids, (std::set<std::string>{"L4Import_1655244600_1", "L4Import_1655329800_2"}));
 }
 
 TEST(LuminarImportSessions, TimelineCountsLiveImagesPerCreationDay) {

@@ -138,7 +138,7 @@ TEST(LuminarMasterScan, AThousandImagesOnTwoVolumes) {
     EXPECT_EQ(odd.masterPath(), (folder.path() / "Two/Raw/IMG_1.jpg").string());
     EXPECT_FALSE(odd.isTrulyRaw());
     EXPECT_EQ(odd.captureDate(), Date::since1970(1'600'000'001));
-    EXPECT_EQ(odd.importSessionUuid(), "L4Import_1650000001");
+    EXPECT_EQ(odd.importSessionUuid(), "L4Import_1650000001_1");
     EXPECT_EQ(odd.fileWidth(), 6000);
     // Orientation 6 (RightTop) from the file turns the stored sides.
     const auto& turnedMaster = *masters.at("G3");
@@ -149,7 +149,7 @@ TEST(LuminarMasterScan, AThousandImagesOnTwoVolumes) {
     const auto sessions = reader->importMasterMap();
     ASSERT_TRUE(sessions);
     EXPECT_EQ(sessions->size(), 4u);
-    EXPECT_EQ(sessions->at("L4Import_1650000000").size(), 250u);
+    EXPECT_EQ(sessions->at("L4Import_1650000000_1").size(), 250u);
 
     // The second call reads nothing and tells the target 0, 1/n, …
     target->objects.clear();
@@ -359,7 +359,7 @@ TEST(LuminarMasterScan, AFilteredScanIsNotKept) {
     EXPECT_EQ(reader->masters(CancellationRef(), std::set<std::string>{"B"}).size(), 1u);
     EXPECT_FALSE(reader->masterMap());
     EXPECT_EQ(reader->importMasterMap(),
-              (std::map<std::string, std::vector<std::string>>{{"L4Import_2", {"B"}}}));
+              (std::map<std::string, std::vector<std::string>>{{"L4Import_2_1", {"B"}}}));
 }
 
 TEST(LuminarMasterScan, TheReaderConforms) {

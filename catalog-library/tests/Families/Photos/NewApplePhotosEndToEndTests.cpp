@@ -10,6 +10,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
@@ -294,20 +295,20 @@ TEST_P(PhotosEndToEnd, ConvertsIntoALightroomCatalogThatReadsBack) {
               1u);
     back.reset();
 
-    // Each master whose file is absent is reported missing at its path, once; so is each video, none of
-    // which has a file here.
+    // Each master whose file is absent is kept as a reference to its path, reported once; so is each
+    // video, none of which has a file here.
     std::vector<std::string> absent;
     for (const auto& master : reader->masters(nullptr))
         if (master->masterPath()->find(library.string()) != 0)
             absent.push_back(*master->masterPath());
     for (const auto& video : reader->videos(nullptr))
         absent.push_back(video->videoPath().value_or(""));
-    EXPECT_EQ(run.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
-                                     CatalogCreatorIssueSubCategory::missingFile()),
-              absent.size());
+    EXPECT_EQ(master_file_fate::keptAsOfflineReferenceCount(*run.result),
+              static_cast<std::int64_t>(absent.size()));
     const std::string report = run.result->csvReport();
     for (const auto& path : absent)
-        EXPECT_EQ(linesNaming(report, path, "Missing file"), 1u) << path;
+        EXPECT_EQ(linesNaming(report, "Not copied: the file is not at " + path + "; kept as a reference"), 1u)
+            << path;
     expectSourceUnchanged();
     for (const auto& [path, time] : modificationTimes(folder.path()))
         if (!path.starts_with("lightroom")) {
@@ -322,12 +323,12 @@ TEST_P(PhotosEndToEnd, ConvertsThroughLightroomBackIntoAPhotosLibrary) {
     const auto seconds = [](const std::optional<Date>& date) {
         return date ? static_cast<std::int64_t>(std::floor(date->timeIntervalSinceReferenceDate())) : -1;
     };
-    // What the library holds of the photos whose files are here.
+    // What the library holds of its photos: those whose files are here, and those whose files are not,
+    // which go the whole way as references to where the library has them.
     std::multiset<std::int64_t> captureDates;
     std::set<std::string> keywordNames;
     for (const auto& version : reader->versions(nullptr)) {
-        const auto master = reader->master(version->masterUuid().value_or(""));
-        if (!master || master->masterPath()->find(library.string()) != 0)
+        if (!reader->master(version->masterUuid().value_or("")))
             continue;
         captureDates.insert(seconds(version->captureDate()));
         if (const auto keywords = reader->keywords(*version))
@@ -373,7 +374,8 @@ TEST_P(PhotosEndToEnd, ConvertsThroughLightroomBackIntoAPhotosLibrary) {
 
     auto back = loadPhotosReader(written);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->masters(nullptr).size(), placed);
+    EXPECT_EQ(back->masters(nullptr).size(), reader->masters(nullptr).size());
+    EXPECT_GT(reader->masters(nullptr).size(), placed);
     std::multiset<std::int64_t> datesBack;
     std::set<std::string> keywordNamesBack;
     for (const auto& version : back->versions(nullptr)) {

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Adjustments/PHAdjustmentContainer.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
@@ -184,9 +185,9 @@ TEST(NewApplePhotosWriterEndToEnd, TheRealLightroom5CatalogBecomesALibraryThatRe
 }
 
 // The catalog as opened on a machine without the Mac's disk: none of its four masters is there. With
-// the media kept where they are, every photo is written as a reference to the path the catalog
-// records, its master resource not available (Photos' missing file), reported once as offline and not
-// as lost; each photo's placeholder picture is reported once.
+// the media kept where they are, or copied into the library, every photo is written as a reference
+// to the path the catalog records, its master resource not available (Photos' missing file), reported
+// once as not copied and not as lost; each photo's placeholder picture is reported once.
 TEST(NewApplePhotosWriterEndToEnd, MastersWhoseDiskIsNotConnectedAreKeptAsOfflineReferences) {
     imaging::initializeImagingLibraries();
     TestFolder folder;
@@ -213,12 +214,7 @@ TEST(NewApplePhotosWriterEndToEnd, MastersWhoseDiskIsNotConnectedAreKeptAsOfflin
     EXPECT_EQ(result.issueCount(CatalogCreatorIssueCategory::catalogContent,
                                 CatalogCreatorIssueSubCategory::missingFile()),
               0u);
-    std::size_t offline = 0;
-    for (const auto& [description, count] :
-         result.issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent))
-        if (description.find("Offline: the file is not at") != std::string::npos)
-            offline += count;
-    EXPECT_EQ(offline, 4u);
+    EXPECT_EQ(master_file_fate::keptAsOfflineReferenceCount(result), 4);
     // No master and no stored preview: one placeholder per photo, not one per picture file.
     std::size_t placeholders = 0;
     for (const auto& [description, count] :
@@ -260,21 +256,34 @@ TEST(NewApplePhotosWriterEndToEnd, MastersWhoseDiskIsNotConnectedAreKeptAsOfflin
     };
     EXPECT_EQ(checkReaderConformance(kit), std::vector<std::string>{});
 
-    // Into a library that holds its media the files must be copied: each photo is one row saying its
-    // file is missing, counted as not carried over with its version, and no count mismatch besides.
+    // Into a library that holds its media the files cannot be copied: each photo is kept as a
+    // reference all the same, outside the library, with its one row, and nothing is counted lost.
     const auto embedded = convert(catalog, folder.path() / "embedded", true);
     ASSERT_TRUE(embedded.completed) << embedded.failure;
     ASSERT_TRUE(embedded.result);
-    EXPECT_EQ(embedded.result->masterCount().actual, 0);
-    EXPECT_EQ(embedded.result->masterCount().lost, 4);
-    EXPECT_TRUE(embedded.result->masterCount().reconciles());
-    EXPECT_TRUE(embedded.result->versionCount().reconciles());
-    EXPECT_EQ(embedded.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
-                                          CatalogCreatorIssueSubCategory::missingFile()),
-              4u);
+    EXPECT_EQ(embedded.result->masterCount(), (CatalogCreatorResult::Count{4, 4, 0}));
+    EXPECT_EQ(embedded.result->versionCount(), (CatalogCreatorResult::Count{4, 4, 0}));
+    EXPECT_EQ(master_file_fate::keptAsOfflineReferenceCount(*embedded.result), 4);
     for (const auto& [description, count] :
          embedded.result->issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent))
         EXPECT_EQ(description.find("Mismatch"), std::string::npos) << description;
+    {
+        Database db(embedded.library / "database" / "Photos.sqlite");
+        EXPECT_EQ(photosLibraryInvariantViolations(db, photosTriggerNames(db)), std::vector<std::string>{});
+        EXPECT_EQ(
+            db.fetchValue<std::int64_t>("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 0 AND "
+                                        "ZLOCALAVAILABILITY = -1 AND ZDATALENGTH IS NULL")
+                .value_or(-1),
+            4);
+        EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZSAVEDASSETTYPE = 10")
+                      .value_or(-1),
+                  4);
+        EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZFILESYSTEMBOOKMARK").value_or(-1), 4);
+    }
+    std::set<std::string> embeddedBack;
+    for (const auto& master : loadPhotosReader(embedded.library)->masters(nullptr))
+        embeddedBack.insert(master->masterPath().value_or(""));
+    EXPECT_EQ(embeddedBack, recorded);
 }
 
 } // namespace quor

@@ -44,6 +44,9 @@ void BrowseViewController::viewDidLoad() {
     _fullPath.clear();
     destinationPath->clear();
     destinationPath->hide();
+    if (pathDelegate)
+        if (const auto chosen = pathDelegate->chosenDestinationPath())
+            showDestinationPath(QString::fromStdString(chosen->string()));
 }
 
 void BrowseViewController::browse() {

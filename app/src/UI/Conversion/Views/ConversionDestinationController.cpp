@@ -36,6 +36,9 @@ ConversionDestinationController::ConversionDestinationController(ConversionScree
     UserDefaults& defaults = _services.defaults ? *_services.defaults : UserDefaults::standard();
     _folderChoice = std::make_unique<DestinationFolderChoice>(*_services.folderChooser, defaults);
     _folderChoice->fallbackStartFolder = QtFolderChooser::picturesFolder();
+    // The folder chosen at an earlier start stays the destination until another is chosen.
+    if (!_model.destinationURL)
+        _model.destinationURL = _folderChoice->rememberedFolder();
     _folderChoice->didChoose = [this] {
         _model.destinationURL = _folderChoice->destinationURL;
         _model.setConvertButtonEnabled(true);
@@ -227,6 +230,10 @@ void ConversionDestinationController::reloadSettingsPages() {
     auto [identifiers, kinds] = _tabBar->settingsPages();
     _pages->types = std::move(kinds);
     _pages->setArrangedObjects(identifiers);
+}
+
+std::optional<std::filesystem::path> ConversionDestinationController::chosenDestinationPath() const {
+    return _model.destinationURL;
 }
 
 void ConversionDestinationController::browseDestinationPath(QObject* sender) {

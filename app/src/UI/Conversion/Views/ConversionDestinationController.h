@@ -84,6 +84,7 @@ public:
     void reloadSettingsPages() override;
     // PathSettingsViewControllerDelegate
     void browseDestinationPath(QObject* sender) override;
+    std::optional<std::filesystem::path> chosenDestinationPath() const override;
 
 private:
     // One tab per destination kind of the edition, by ascending raw value; nothing while the edition

@@ -221,6 +221,13 @@ void DestinationSettingsPane::loadView() {
     column->addWidget(copyReferencedMasterFilesCheckBox =
                           checkBox(form, "copyReferencedMasterFilesCheckBox", "SettingsPane.CopyReferenced",
                                    "Copy referenced masters"));
+    // One meaning in every pane, said the same way in each.
+    copyReferencedMasterFilesCheckBox->setToolTip(
+        text("SettingsPane.CopyReferenced.Meaning",
+             "On: the files the catalog references outside its own library are copied with the new "
+             "catalog. Off: a catalog refers to them where they are, and a folder tree leaves them out. A "
+             "file that is not on this computer cannot be copied: a catalog keeps it as a reference to "
+             "where it was, a folder tree lists it as not copied."));
     if (_layout.referencedFolders) {
         handlingReferencedFolderStackView = tagged(new QWidget(form), "handlingReferencedFolderStackView");
         auto* row = new QHBoxLayout(handlingReferencedFolderStackView);
@@ -331,8 +338,17 @@ void DestinationSettingsPane::viewDidLoad() {
     destCatalogType = paneKind();
     showSupportedSourceControls();
     conversionOptions = makeOptions(*destCatalogType);
+    // The default beside the box: the one the pane's set starts with.
+    copyReferencedMasterFilesCheckBox->setText(
+        isOn(paneStartingOptions(*destCatalogType)->copyReferencedMasterFiles.value())
+            ? text("SettingsPane.CopyReferenced.OnByDefault", "Copy referenced masters (on by default)")
+            : text("SettingsPane.CopyReferenced.OffByDefault", "Copy referenced masters (off by default)"));
     bindConversionOptions();
     afterLoading();
+}
+
+std::shared_ptr<ConversionOptions> DestinationSettingsPane::makeOptions(CatalogType kind) const {
+    return paneStartingOptions(kind);
 }
 
 std::shared_ptr<ConversionOptions> DestinationSettingsPane::storedOptions() const {
@@ -508,10 +524,6 @@ LightroomSettingsViewController::LightroomSettingsViewController(QWidget* parent
     setObjectName(QStringLiteral("LightroomSettings"));
 }
 
-std::shared_ptr<ConversionOptions> LightroomSettingsViewController::makeOptions(CatalogType kind) const {
-    return std::make_shared<LightroomConversionOptions>(kind);
-}
-
 std::string LightroomSettingsViewController::libraryVersionAt(std::optional<int> position) const {
     return settings_choices::lightroomLibraryVersion(position);
 }
@@ -529,10 +541,6 @@ CaptureOneSettingsViewController::CaptureOneSettingsViewController(QWidget* pare
                               parent) {
     setObjectName(QStringLiteral("CaptureOneSettings"));
     // Capture One subtracts its quality row before its suffix row; the sum is the same.
-}
-
-std::shared_ptr<ConversionOptions> CaptureOneSettingsViewController::makeOptions(CatalogType kind) const {
-    return std::make_shared<CaptureOneConversionOptions>(kind);
 }
 
 bool CaptureOneSettingsViewController::acceptsOptions(
@@ -558,10 +566,6 @@ LuminarSettingsViewController::LuminarSettingsViewController(QWidget* parent)
                                      .templateCatalogFilter = "Luminar catalogs (*.luminar *.luminarai)"},
                               parent) {
     setObjectName(QStringLiteral("LuminarSettings"));
-}
-
-std::shared_ptr<ConversionOptions> LuminarSettingsViewController::makeOptions(CatalogType kind) const {
-    return std::make_shared<LuminarConversionOptions>(kind);
 }
 
 bool LuminarSettingsViewController::acceptsOptions(const std::shared_ptr<ConversionOptions>& options) const {
@@ -590,10 +594,6 @@ FileSystemSettingsViewController::FileSystemSettingsViewController(QWidget* pare
                                      .modifyVersionName = false},
                               parent) {
     setObjectName(QStringLiteral("FileSystemSettings"));
-}
-
-std::shared_ptr<ConversionOptions> FileSystemSettingsViewController::makeOptions(CatalogType kind) const {
-    return std::make_shared<FileSystemConversionOptions>(kind);
 }
 
 // Legacy Photos ---------------------------------------------------------------------------------------

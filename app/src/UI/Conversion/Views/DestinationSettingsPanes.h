@@ -90,9 +90,10 @@ protected:
     };
     explicit DestinationSettingsPane(Layout layout, QWidget* parent);
 
-    // The kind the pane stands for and the option set it makes for it.
+    // The kind the pane stands for and the option set it makes for it: the set every pane starts
+    // from (paneStartingOptions), so that what tests convert "with the panes' defaults" is this.
     virtual CatalogType paneKind() const = 0;
-    virtual std::shared_ptr<ConversionOptions> makeOptions(CatalogType kind) const = 0;
+    virtual std::shared_ptr<ConversionOptions> makeOptions(CatalogType kind) const;
     // Whether the stored set is one the pane binds to.
     virtual bool acceptsOptions(const std::shared_ptr<ConversionOptions>& options) const = 0;
     virtual void afterLoading() {}
@@ -124,7 +125,6 @@ public:
 
 protected:
     CatalogType paneKind() const override { return CatalogType::Lightroom; }
-    std::shared_ptr<ConversionOptions> makeOptions(CatalogType kind) const override;
     bool acceptsOptions(const std::shared_ptr<ConversionOptions>&) const override { return true; }
     std::string libraryVersionAt(std::optional<int> position) const override;
 };
@@ -136,7 +136,6 @@ public:
 
 protected:
     CatalogType paneKind() const override { return CatalogType::CaptureOne; }
-    std::shared_ptr<ConversionOptions> makeOptions(CatalogType kind) const override;
     bool acceptsOptions(const std::shared_ptr<ConversionOptions>& options) const override;
     std::string libraryVersionAt(std::optional<int> position) const override;
     BehaviorRelay<std::optional<std::filesystem::path>>*
@@ -152,7 +151,6 @@ public:
 
 protected:
     CatalogType paneKind() const override { return paneCatalogType(); }
-    std::shared_ptr<ConversionOptions> makeOptions(CatalogType kind) const override;
     bool acceptsOptions(const std::shared_ptr<ConversionOptions>& options) const override;
     void afterLoading() override;
     BehaviorRelay<std::optional<std::filesystem::path>>*
@@ -174,7 +172,6 @@ public:
 
 protected:
     CatalogType paneKind() const override { return CatalogType::FileSystem; }
-    std::shared_ptr<ConversionOptions> makeOptions(CatalogType kind) const override;
     bool acceptsOptions(const std::shared_ptr<ConversionOptions>&) const override { return true; }
 };
 

@@ -61,11 +61,6 @@ void NewApplePhotosSettingsViewController::loadView() {
     column->addWidget(embedMediaInLibrary);
     column->addWidget(keepAtCurrentLocation);
 
-    copyReferencedMasterFilesCheckBox =
-        new QCheckBox(text("SettingsPane.CopyReferenced", "Copy referenced masters"), form);
-    copyReferencedMasterFilesCheckBox->setObjectName(QStringLiteral("copyReferencedMasterFilesCheckBox"));
-    column->addWidget(copyReferencedMasterFilesCheckBox);
-
     auto* layouts = new QFormLayout;
     column->addLayout(layouts);
     exportedFolderStructureTypePopUpButton = makePopUp({}, form);
@@ -88,9 +83,7 @@ void NewApplePhotosSettingsViewController::loadView() {
 
 void NewApplePhotosSettingsViewController::viewDidLoad() {
     destCatalogType = CatalogType::NewApplePhotos;
-    auto options = std::make_shared<NewApplePhotosConversionOptions>(CatalogType::NewApplePhotos);
-    options->targetLibraryVersion.accept(std::string(settings_choices::newestPhotosLibraryLabel));
-    conversionOptions = options;
+    conversionOptions = paneStartingOptions(CatalogType::NewApplePhotos);
     bindConversionOptions();
 }
 
@@ -105,29 +98,19 @@ void NewApplePhotosSettingsViewController::bindConversionOptions() {
     if (auto options = ConversionModel::shared().conversionOptions(CatalogType::NewApplePhotos)) {
         auto keep = [this](Disposable disposable) { disposeBag.insert(std::move(disposable)); };
         std::weak_ptr<ConversionOptions> weak = options;
-        keep(bindTwoWay(copyReferencedMasterFilesCheckBox, options->copyReferencedMasterFiles));
+        // Where the media go is one choice, the radio pair: into the library, or kept where they
+        // are (the masters the source keeps inside its own library are then copied beside the new
+        // one, in the folder layout). The other button is on whenever embedding is off.
         keep(bindTwoWay(embedMediaInLibrary, options->embedMediaInLibrary));
-        // The radio pair: the other button is on whenever embedding is off.
         keep(observe<ControlState>(this, options->embedMediaInLibrary, [this](const ControlState& state) {
             const QSignalBlocker blocker(keepAtCurrentLocation);
             keepAtCurrentLocation->setChecked(!isOn(state));
+            exportedFolderStructureTypePopUpButton->setEnabled(!isOn(state));
         }));
         connect(keepAtCurrentLocation, &QRadioButton::clicked, this, [weak](bool) {
             if (auto set = weak.lock())
                 set->embedMediaInLibrary.accept(ControlState::off);
         });
-        keep(observe<ControlState>(this, options->embedMediaInLibrary,
-                                   [this, weak](const ControlState& state) {
-                                       if (auto set = weak.lock(); set && isOn(state))
-                                           set->copyReferencedMasterFiles.accept(ControlState::off);
-                                       exportedFolderStructureTypePopUpButton->setEnabled(false);
-                                   }));
-        keep(observe<ControlState>(this, options->copyReferencedMasterFiles,
-                                   [this, weak](const ControlState& state) {
-                                       if (auto set = weak.lock(); set && isOn(state))
-                                           set->embedMediaInLibrary.accept(ControlState::off);
-                                       exportedFolderStructureTypePopUpButton->setEnabled(isOn(state));
-                                   }));
         keep(observe<FolderLayoutType>(
             this, options->targetFolderStructure, [this](const FolderLayoutType& layout) {
                 exportedFolderStructureTypePopUpButton->selectItemWithTag(static_cast<int>(layout));
@@ -141,7 +124,6 @@ void NewApplePhotosSettingsViewController::bindConversionOptions() {
                 }
                 embedMediaInLibrary->setEnabled(!older);
                 keepAtCurrentLocation->setEnabled(!older);
-                copyReferencedMasterFilesCheckBox->setEnabled(!older);
                 bigSurWarningLabel->setHidden(!older);
                 libraryVersionExplanationLabel->setText(QString::fromStdString(
                     older ? localized("ApplePhotos.LibraryDestination.BigSur",

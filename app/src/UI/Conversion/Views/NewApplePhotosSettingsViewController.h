@@ -1,7 +1,8 @@
 #pragma once
 
-// The settings pane of the current Photos library destination: copy or embed the media, the folder
-// layout of copied media, and the library generation (the older one always embeds).
+// The settings pane of the current Photos library destination: where the media go (copied into the
+// library, or kept where they are), the folder layout of the media copied beside it, and the library
+// generation (the older one always embeds).
 
 #include "app/src/UI/Conversion/Views/SettingsViewController.h"
 
@@ -15,7 +16,6 @@ class NewApplePhotosSettingsViewController : public SettingsViewController {
 public:
     explicit NewApplePhotosSettingsViewController(QWidget* parent = nullptr);
 
-    QCheckBox* copyReferencedMasterFilesCheckBox = nullptr;
     QRadioButton* embedMediaInLibrary = nullptr;
     QRadioButton* keepAtCurrentLocation = nullptr;
     PopUpButton* exportedFolderStructureTypePopUpButton = nullptr;

@@ -24,6 +24,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,8 @@ public:
     virtual ~PathSettingsViewControllerDelegate() = default;
     // The Browse button of the folder page was pressed; `sender` is the page.
     virtual void browseDestinationPath(QObject* sender) = 0;
+    // The folder chosen so far (a folder page made later shows it); none by default.
+    virtual std::optional<std::filesystem::path> chosenDestinationPath() const { return std::nullopt; }
 };
 
 // The notifications of the destination tabs.

@@ -1,15 +1,18 @@
 #include "app/src/UI/VolumeBrowser/Views/CatalogBrowserCellViews.h"
 
+#include "app/src/UI/Conversion/Views/ConversionViewParts.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "core/Localization/Localized.h"
 #include "ui-controls/Foundation/UIKitResources.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -57,6 +60,34 @@ QPixmap badge(const QColor& color, const QString& glyph) {
     painter.drawText(QRectF(0, 0, 18, 18), Qt::AlignCenter, glyph);
     return pixmap;
 }
+
+// A one-line label of plain text that shortens it to its width (in the middle for a path, at the
+// end for a sentence) and never asks for more room than its height; the whole text is its tool tip.
+class ShorteningLabel : public QLabel {
+public:
+    ShorteningLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), _mode(mode) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setWholeText(const QString& text) {
+        _whole = text;
+        setToolTip(text);
+        shorten();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        shorten();
+    }
+
+private:
+    void shorten() { setText(fontMetrics().elidedText(_whole, _mode, std::max(1, width()))); }
+
+    Qt::TextElideMode _mode;
+    QString _whole;
+};
 
 QPushButton* smallButton(const QString& title, QWidget* parent, const char* name) {
     auto* button = new QPushButton(title, parent);
@@ -114,7 +145,7 @@ CatalogBrowserTableCellView::CatalogBrowserTableCellView(QWidget* parent) : QWid
     _nameStack = new QWidget(this);
     auto* names = new QVBoxLayout(_nameStack);
     names->setContentsMargins(0, 0, 0, 0);
-    names->setSpacing(2);
+    names->setSpacing(1);
     auto* nameLine = new QHBoxLayout;
     _textField = new QLabel(_nameStack);
     _textField->setObjectName("catalogName");
@@ -143,6 +174,22 @@ CatalogBrowserTableCellView::CatalogBrowserTableCellView(QWidget* parent) : QWid
     _details->setObjectName("catalogDetails");
     _details->setTextFormat(Qt::RichText);
     names->addWidget(_details);
+    _reason = new ShorteningLabel(Qt::ElideRight, _nameStack);
+    _reason->setObjectName("refusalReason");
+    _reason->setStyleSheet(QStringLiteral("color:%1;").arg(kSubtitleColor.name()));
+    _reason->hide();
+    names->addWidget(_reason);
+    // Two catalogs of one name (two conversions' outputs) are told apart by where they lie.
+    _path = new ShorteningLabel(Qt::ElideMiddle, _nameStack);
+    _path->setObjectName("catalogPath");
+    QFont pathFont = _path->font();
+    if (pathFont.pointSizeF() > 0)
+        pathFont.setPointSizeF(pathFont.pointSizeF() * 0.8);
+    else
+        pathFont.setPixelSize(std::max(8, pathFont.pixelSize() * 4 / 5));
+    _path->setFont(pathFont);
+    _path->setStyleSheet(QStringLiteral("color:%1;").arg(kSubtitleColor.name()));
+    names->addWidget(_path);
     layout->addWidget(_nameStack, 1);
 
     _trailing = new QWidget(this);
@@ -196,11 +243,14 @@ void CatalogBrowserTableCellView::reloadContent() {
     if (!catalogLocationItem || !cellViewDelegate || !catalogLocationItem->url)
         return;
     _icon->setPixmap(QPixmap::fromImage(catalogTypeIcon(catalogLocationItem->type)));
+    const QString path = text(catalogLocationItem->url->string());
+    static_cast<ShorteningLabel*>(_path)->setWholeText(path);
+    _textField->setToolTip(path);
     fillTexts();
     hasActiveCloudSynchronization = {catalogInfo && catalogInfo->hasActiveCloudSynchronization,
                                      cloudToolTip().toStdString()};
     updateView();
-    if (!catalogInfo)
+    if (!refusal && (!catalogInfo || wantsSummary))
         cellViewDelegate->requestCatalogInfo(*catalogLocationItem->url, rowIndex);
 }
 
@@ -210,7 +260,8 @@ void CatalogBrowserTableCellView::applyCatalogInfoAnswer(const std::optional<Cat
     if (!showsURL(url) || !cellViewDelegate)
         return;
     if (info) {
-        catalogInfo = info;
+        takeSummary(*info);
+        wantsSummary = false;
         fillTexts();
         hasActiveCloudSynchronization.isEnabled = info->hasActiveCloudSynchronization;
         updateView();
@@ -260,9 +311,18 @@ CatalogBrowserDefaultCellView::CatalogBrowserDefaultCellView(QWidget* parent)
     _upgrade->setStyleSheet(
         "QPushButton{color:#f0f0f0;background:#8a5a14;border:none;border-radius:4px;padding:4px "
         "10px;}");
+    _notSupported = new QLabel(text(localized("VolumeBrowser.BrowserCell.NotSupported",
+                                              "What a row says of a library that is not read, in place of "
+                                              "its CONVERT action",
+                                              "Not supported")),
+                               _trailing);
+    _notSupported->setObjectName("notSupportedLabel");
+    _notSupported->setStyleSheet(QStringLiteral("color:%1;").arg(kSubtitleColor.name()));
     _trailing->layout()->addWidget(_convert);
     _trailing->layout()->addWidget(_upgrade);
+    _trailing->layout()->addWidget(_notSupported);
     _upgrade->hide();
+    _notSupported->hide();
     connect(_convert, &QPushButton::clicked, this, [this] {
         if (cellViewDelegate)
             cellViewDelegate->convertCurrentCatalog(catalogLocationItem, false, CatalogType::Unknown);
@@ -275,6 +335,23 @@ CatalogBrowserDefaultCellView::CatalogBrowserDefaultCellView(QWidget* parent)
 
 void CatalogBrowserDefaultCellView::updateView() {
     CatalogBrowserTableCellView::updateView();
+    if (refusal) {
+        // Listed, not offered: the reason on the detail line, in full in the tool tips.
+        const QString reason = text(*refusal);
+        _warning->show();
+        _warning->setToolTip(reason);
+        _details->hide();
+        static_cast<ShorteningLabel*>(_reason)->setWholeText(reason);
+        _reason->show();
+        _notSupported->setToolTip(reason);
+        _notSupported->show();
+        _convert->hide();
+        _upgrade->hide();
+        return;
+    }
+    _reason->hide();
+    _details->show();
+    _notSupported->hide();
     _warning->setVisible(hasWarning.warningEnable);
     _warning->setToolTip(text(hasWarning.warningDescription));
     _convert->setVisible(!cannotBeProcessed);
@@ -303,7 +380,7 @@ void CatalogBrowserDefaultCellView::markDamaged(const std::filesystem::path& url
 
 namespace {
 
-// The picture of a converted copy of `kind` in the accordion: the kind's own.
+// The name of the picture of a converted copy of `kind` in the accordion.
 QString convertedIconName(CatalogType kind) {
     return QStringLiteral("ConvertedCatalogIcon%1").arg(catalog_type::rawValue(kind));
 }
@@ -317,21 +394,21 @@ std::vector<CatalogType> otherDestinationKinds() {
     return kinds;
 }
 
-// The destination icons of the accordion, drawn once and registered under the names its items use.
+// The destination pictures of the accordion, drawn once and registered under the names its items
+// use.
 void registerAccordionImages() {
     static const bool registered = [] {
-        const auto scaled = [](CatalogType type) {
-            return catalogTypeIcon(type).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        };
-        uikit::setNamedImage("LightroomIcon", scaled(CatalogType::Lightroom));
-        uikit::setNamedImage("ConvertToLightroom", scaled(CatalogType::Lightroom));
-        uikit::setNamedImage("FileSystemIcon", scaled(CatalogType::FileSystem));
-        uikit::setNamedImage("ConvertToFileSystem", scaled(CatalogType::FileSystem));
         for (CatalogType kind : catalog_type::destinationTypes())
-            uikit::setNamedImage(convertedIconName(kind), scaled(kind));
+            uikit::setNamedImage(convertedIconName(kind),
+                                 CatalogBrowserConvertedCellView::destinationPicture(kind));
         return true;
     }();
     (void)registered;
+}
+
+// The kind's name under its picture in the accordion: the name its destination tab shows.
+QString destinationCaption(CatalogType kind) {
+    return QString::fromStdString(catalog_type::description(kind));
 }
 
 uikit::AccordionItem item(const QString& icon, const char* key, const char* comment, uikit::ButtonKind kind,
@@ -343,6 +420,34 @@ uikit::AccordionItem item(const QString& icon, const char* key, const char* comm
 }
 
 } // namespace
+
+QImage CatalogBrowserConvertedCellView::destinationPicture(CatalogType destination) {
+    // The conversion screen's pictures of the kinds, drawn once for the application.
+    installConversionArtwork();
+    const QString caption = destinationCaption(destination);
+    QFont font = QApplication::font();
+    font.setPixelSize(10);
+    const QFontMetricsF metrics(font);
+    constexpr double side = 28, gap = 2;
+    const double width = std::ceil(std::max(side, metrics.horizontalAdvance(caption) + 4));
+    const double height = std::ceil(side + gap + metrics.height());
+    // Drawn at twice the size, for screens of that density.
+    constexpr double ratio = 2;
+    QImage image(static_cast<int>(width * ratio), static_cast<int>(height * ratio),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QImage picture = catalogKindPicture(destination).value_or(applicationIcon(destination));
+    painter.drawImage(QRectF((width - side) / 2, 0, side, side), picture);
+    painter.setFont(font);
+    painter.setPen(QColor(220, 220, 220));
+    painter.drawText(QRectF(0, side + gap, width, height - side - gap), Qt::AlignHCenter | Qt::AlignTop,
+                     caption);
+    return image;
+}
 
 int CatalogBrowserConvertedCellView::submenuTarget(CatalogType destination) {
     if (destination == CatalogType::Lightroom)
@@ -364,10 +469,7 @@ CatalogBrowserConvertedCellView::CatalogBrowserConvertedCellView(QWidget* parent
     const auto lr = CatalogType::Lightroom;
     const auto folder = CatalogType::FileSystem;
     _model = {
-        item("ConvertToLightroom", "VolumeBrowser.BrowserCell.Action.LR.Convert",
-             "The LR CONVERT action in the catalog cell. Use capitals.", ButtonKind::content,
-             kLightroomConvert, BrowseActionDescriptor::convert, lr),
-        item("LightroomIcon", nullptr, nullptr, ButtonKind::main, kLightroomSubmenu,
+        item(convertedIconName(lr), nullptr, nullptr, ButtonKind::main, kLightroomSubmenu,
              BrowseActionDescriptor::none, lr,
              {item("", "VolumeBrowser.BrowserCell.Action.LR.RevealInFinder",
                    "The REVEAL IN FINDER Action in the LR cell submenu. Use capitals.", ButtonKind::content,
@@ -378,7 +480,7 @@ CatalogBrowserConvertedCellView::CatalogBrowserConvertedCellView(QWidget* parent
               item("", "VolumeBrowser.BrowserCell.Action.LR.Redo",
                    "The REDO CONVERSION Action in the LR cell submenu. Use capitals.", ButtonKind::content, 2,
                    BrowseActionDescriptor::convert, lr)}),
-        item("FileSystemIcon", nullptr, nullptr, ButtonKind::main, kFolderSubmenu,
+        item(convertedIconName(folder), nullptr, nullptr, ButtonKind::main, kFolderSubmenu,
              BrowseActionDescriptor::none, folder,
              {item("", "VolumeBrowser.BrowserCell.Action.Folder.RevealInFinder",
                    "The REVEAL IN FINDER Action in the LR cell submenu. Use capitals.", ButtonKind::content,
@@ -386,9 +488,6 @@ CatalogBrowserConvertedCellView::CatalogBrowserConvertedCellView(QWidget* parent
               item("", "VolumeBrowser.BrowserCell.Action.Folder.Redo",
                    "The REDO CONVERSION Action in the Folders cell submenu. Use capitals.",
                    ButtonKind::content, 6, BrowseActionDescriptor::convert, folder)}),
-        item("ConvertToFileSystem", "VolumeBrowser.BrowserCell.Action.Folder.Convert",
-             "The Folders CONVERT action in the catalog cell", ButtonKind::content, kFolderConvert,
-             BrowseActionDescriptor::convert, folder),
     };
     // A row converted into another kind shows that kind's picture, not Lightroom's.
     for (CatalogType kind : otherDestinationKinds()) {
@@ -445,12 +544,36 @@ CatalogBrowserConvertedCellView::CatalogBrowserConvertedCellView(QWidget* parent
     _accordion->actionDelegate = this;
     _accordion->collapseExpandDelegate = this;
     _accordion->reloadData();
-    // Room for Lightroom's and the folder tree's sections; a row is seldom converted into every kind.
-    const double othersWidth =
-        static_cast<double>(otherDestinationKinds().size()) *
-        (uikit::ButtonBarAccordion::buttonWidth + 2 * uikit::ButtonBarAccordion::accordionSpacing);
-    _accordion->setMinimumWidth(static_cast<int>(_accordion->requiredWidth() - othersWidth) + 160);
+    // Each destination's button takes its picture's size, the name under it included.
+    for (CatalogType kind : catalog_type::destinationTypes()) {
+        auto* submenu = _accordion->button(submenuTarget(kind));
+        if (!submenu)
+            continue;
+        const QSizeF size = submenu->image().deviceIndependentSize();
+        submenu->setWidthConstraint(
+            uikit::WidthConstraint{uikit::WidthConstraint::Relation::equal, std::ceil(size.width())});
+        submenu->setFixedHeight(static_cast<int>(std::ceil(size.height())));
+        submenu->setAccessibleName(destinationCaption(kind));
+    }
     layout->addWidget(_accordion);
+
+    // Converting again into any destination, as from the plain row.
+    _convert = smallButton(text(localized("VolumeBrowser.BrowserCell.Action.LR.Convert",
+                                          "The LR CONVERT action in the catalog cell. Use capitals.")),
+                           _trailing, "convertButton");
+    layout->addWidget(_convert);
+    connect(_convert, &QPushButton::clicked, this, [this] {
+        if (cellViewDelegate)
+            cellViewDelegate->convertCurrentCatalog(catalogLocationItem, false, CatalogType::Unknown);
+    });
+}
+
+void CatalogBrowserConvertedCellView::takeSummary(const CatalogInfo& info) {
+    if (!catalogInfo) {
+        catalogInfo = info;
+        return;
+    }
+    catalogInfo->appVersion = info.appVersion;
 }
 
 std::vector<uikit::AccordionItem>
@@ -531,20 +654,15 @@ void CatalogBrowserConvertedCellView::setCounters(const CatalogRowConfiguration&
     }
 }
 
-void CatalogBrowserConvertedCellView::configureConversionButtons(int mainTarget, int convertTarget,
-                                                                 CatalogType destination) {
+void CatalogBrowserConvertedCellView::configureDestination(CatalogType destination) {
     if (!catalogLocationItem || !cellViewDelegate)
         return;
     _accordion->applyCollapseState(false);
-    auto* submenu = _accordion->button(mainTarget);
-    // Kinds without a Convert button of their own are converted again from their submenu.
-    auto* convert = convertTarget >= 0 ? _accordion->button(convertTarget) : nullptr;
-    if (!submenu || (convertTarget >= 0 && !convert))
+    auto* submenu = _accordion->button(submenuTarget(destination));
+    if (!submenu)
         return;
     const auto state =
         cellViewDelegate->browserController().conversionButtons(*catalogLocationItem, destination);
-    if (convert)
-        convert->setVisible(state.convertVisible);
     submenu->setVisible(state.submenuVisible);
     if (state.submenuVisible && submenu->accordionItem) {
         submenu->accordionItem->toolTipInfo = {text(state.toolTipTitle), text(state.toolTipSubtitle)};
@@ -556,10 +674,9 @@ void CatalogBrowserConvertedCellView::updateView() {
     CatalogBrowserTableCellView::updateView();
     _warning->hide();                 // this row does not show the warning state
     setInformationShown(true, false); // a reused row starts with every section closed
-    configureConversionButtons(kLightroomSubmenu, kLightroomConvert, CatalogType::Lightroom);
-    configureConversionButtons(kFolderSubmenu, kFolderConvert, CatalogType::FileSystem);
-    for (CatalogType kind : otherDestinationKinds())
-        configureConversionButtons(submenuTarget(kind), -1, kind);
+    for (CatalogType kind : catalog_type::destinationTypes())
+        configureDestination(kind);
+    _convert->setVisible(!cannotBeProcessed);
 }
 
 } // namespace quor

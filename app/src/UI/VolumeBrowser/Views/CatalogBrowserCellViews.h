@@ -1,9 +1,11 @@
 #pragma once
 
-// The rows of the catalog table: the plain row of a catalog the catalog cache does not know yet,
-// and the converted row of an analysed catalog with its counters and its destinations. Both show a
-// name line and a detail line built from escaped plain texts, ask the screen for a summary when they
-// have none, and send the user's clicks to the screen.
+// The rows of the catalog table: the plain row of a catalog the catalog cache does not know yet (or
+// of a library refused with a reason, which offers nothing), and the converted row of an analysed
+// catalog with its counters and the destinations it was converted into. Both show a name line with
+// the version, a detail line built from escaped plain texts and the catalog's path (shortened in the
+// middle, whole in its tool tip), ask the screen for a summary when they have none, offer CONVERT,
+// and send the user's clicks to the screen.
 
 #ifndef Q_MOC_RUN
 #include "app/src/UI/VolumeBrowser/VolumeBrowserController.h"
@@ -58,6 +60,10 @@ public:
     std::optional<CatalogInfo> catalogInfo;
     std::optional<CatalogLocation> catalogLocationItem;
     int rowIndex = 0;
+    // A summary is asked for although the row has one (the stored summary of an analysed catalog).
+    bool wantsSummary = false;
+    // Why the catalog library refuses the location: the row shows it and asks for no summary.
+    std::optional<std::string> refusal;
 
     void reloadContent();
     virtual void updateView();
@@ -71,12 +77,18 @@ public:
 
     QLabel* textField() const { return _textField; }
     QLabel* catalogDetailsLabel() const { return _details; }
+    // The catalog's path, shortened in the middle; the whole path is its tool tip.
+    QLabel* catalogPathLabel() const { return _path; }
+    // A refused library's reason, in place of the detail line; shortened, whole in its tool tip.
+    QLabel* refusalLabel() const { return _reason; }
     QLabel* warningButton() const { return _warning; }
     QLabel* cloudSynchroButton() const { return _cloud; }
     QToolButton* openInputFile() const { return _openInputFile; }
 
 protected:
     void fillTexts();
+    // Takes the answer to the summary request: the whole summary by default.
+    virtual void takeSummary(const CatalogInfo& info) { catalogInfo = info; }
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -84,6 +96,8 @@ protected:
     QLabel* _icon;
     QLabel* _textField;
     QLabel* _details;
+    QLabel* _path;
+    QLabel* _reason;
     QLabel* _warning;
     QLabel* _cloud;
     QToolButton* _openInputFile;
@@ -101,10 +115,13 @@ public:
 
     QPushButton* convertButton() const { return _convert; }
     QPushButton* upgradeInApertureButton() const { return _upgrade; }
+    // Shown instead of CONVERT for a refused library; its tool tip is the reason.
+    QLabel* notSupportedLabel() const { return _notSupported; }
 
 private:
     QPushButton* _convert;
     QPushButton* _upgrade;
+    QLabel* _notSupported;
 };
 
 class CatalogBrowserConvertedCellView : public CatalogBrowserTableCellView,
@@ -114,13 +131,17 @@ class CatalogBrowserConvertedCellView : public CatalogBrowserTableCellView,
     Q_OBJECT
 public:
     static constexpr const char* identifier = "convertedCatalogNameCellID";
-    // The accordion's targets: per destination the submenu button and the Convert button.
-    static constexpr int kLightroomSubmenu = 3, kLightroomConvert = 8, kFolderSubmenu = 7, kFolderConvert = 9;
+    // The accordion's targets: per destination kind the submenu button, shown with the kind's own
+    // picture and name when the row was converted into it.
+    static constexpr int kLightroomSubmenu = 3, kFolderSubmenu = 7;
     // The submenu of any destination kind (Lightroom's and the folder tree's above, the others'
-    // after them), shown with the kind's own picture when the row was converted into it; -1 for a
-    // kind that is no destination. Its Show in Files entry is the target after it, its Redo entry
-    // the one after that.
+    // after them); -1 for a kind that is no destination. Its Show in Files entry is the target after
+    // it, its Redo entry the one after that (Lightroom's: Show in Files 0, Open 1, Redo 2; the
+    // folder tree's: Show in Files 4, Redo 6).
     static int submenuTarget(CatalogType destination);
+    // A destination's picture as its submenu shows it: the kind's own picture with the kind's name
+    // under it.
+    static QImage destinationPicture(CatalogType destination);
 
     explicit CatalogBrowserConvertedCellView(QWidget* parent = nullptr);
     void updateView() override;
@@ -128,6 +149,7 @@ public:
     void setCounters(const CatalogRowConfiguration& configuration);
 
     QLabel* counter(int index) const { return _counters[static_cast<std::size_t>(index)]; }
+    QPushButton* convertButton() const { return _convert; }
     QWidget* catalogInformationStackView() const { return _information; }
     uikit::ButtonBarAccordion* convertedCatalogsAccordion() const { return _accordion; }
 
@@ -140,8 +162,12 @@ public:
     void triggerAction(uikit::ButtonBarAccordionButton* item) override;
     void collapseStatusChanged(uikit::CollapseStatus status, uikit::ButtonBarAccordion* sender) override;
 
+protected:
+    // The stored summary keeps its counts; this start's gives the version.
+    void takeSummary(const CatalogInfo& info) override;
+
 private:
-    void configureConversionButtons(int mainTarget, int convertTarget, CatalogType destination);
+    void configureDestination(CatalogType destination);
     // Slides the counters to their natural width (shown) or to nothing (hidden), and the accordion's
     // leading gap with them; at once when `animated` is false.
     void setInformationShown(bool shown, bool animated);
@@ -155,6 +181,7 @@ private:
     bool _informationShown = true;
     double _informationProgress = 0.0;
     QPushButton* _getInfo;
+    QPushButton* _convert;
     uikit::ButtonBarAccordion* _accordion = nullptr;
     std::vector<uikit::AccordionItem> _model;
 };

@@ -1,6 +1,7 @@
 #include "app/src/UI/VolumeBrowser/Views/DragnDropView.h"
 
 #include "catalog-library/Catalogs/Families/FileSystem/Services/FSCatalogHelperDetector.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "core/Localization/Localized.h"
 
 #include <QFileInfo>
@@ -59,6 +60,13 @@ bool DragnDropView::dropTest(const QMimeData* data) {
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
             return false; // only files of this machine are taken
+        // A library the catalog library refuses (or a file of it) is taken, to be refused with its
+        // reason.
+        if (CatalogHelperFactory::unreadableLibraryOf(url.toLocalFile().toStdString())) {
+            droppedProjectCatalogType = CatalogType::Unknown;
+            matched = true;
+            continue;
+        }
         const QString extension = pathExtension(url);
         std::optional<bool> takeout;
         for (CatalogType kind : allowedKinds) {

@@ -4,6 +4,7 @@
 #include "app/src/UI/VolumeBrowser/UnpackedTakeout.h"
 #include "app/src/UI/VolumeBrowser/Views/SnowBackground.h"
 #include "app/src/Views/DesktopPorts.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "core/Localization/Localized.h"
 #include "platform/Bundle/Bundle.h"
 #include "ui-controls/ComponentSelector/ComponentSelectorItemView.h"
@@ -16,7 +17,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -53,21 +53,6 @@ QImage volumeImage(const CatalogVolume& volume) {
     return image;
 }
 
-// The title of a kind in the format pop-up: the shared MIME database's description of its
-// extension, else "<application> Catalog".
-QString formatTitle(const FileFormat& format) {
-    const auto extension = catalog_type::fileExtension(format.catalogType);
-    if (extension && !extension->empty()) {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(
-            "x." + QString::fromUtf8(extension->data(), static_cast<int>(extension->size())),
-            QMimeDatabase::MatchExtension);
-        if (type.isValid() && !type.isDefault() && !type.comment().isEmpty() && type.comment() != "content")
-            return type.comment();
-    }
-    return text(format.applicationName) + " " +
-           text(localized("ConversionController.Message.Catalog", "Catalog"));
-}
-
 fs::path picturesFolder() {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
@@ -76,10 +61,12 @@ fs::path picturesFolder() {
     return fs::path(home ? home : "/");
 }
 
-// A folder the open panel opens instead of entering it: a package or a takeout.
+// A folder the open panel opens instead of entering it: a package, a takeout, or a library the
+// catalog library refuses (or a folder inside one), which is refused with its reason.
 bool opensAsOneItem(const fs::path& path) {
     std::error_code error;
-    return fs::is_directory(path, error) && (isFilePackage(path) || isTakeoutFolder(path));
+    return fs::is_directory(path, error) &&
+           (isFilePackage(path) || isTakeoutFolder(path) || CatalogHelperFactory::unreadableLibraryOf(path));
 }
 
 // The open panel: Open on such a folder (chosen in the list, or its name typed) chooses it.
@@ -447,8 +434,8 @@ void VolumeBrowserViewController::fillPopUps() {
     _formatPopup->clear();
     _formatPopup->addItem(text(localized("VolumeBrowser.Filter.AllReadableTypesItemName",
                                          "The All Readable Types item in the CatalogFilter")));
-    for (const auto& format : _controller->sortedSourceFormats())
-        _formatPopup->addItem(formatTitle(format));
+    for (const auto& title : VolumeBrowserController::formatTitles(_controller->sortedSourceFormats()))
+        _formatPopup->addItem(text(title));
     _formatPopup->setCurrentIndex(0);
     _statusPopup->clear();
     _statusPopup->addItem(text(localized("VolumeBrowser.Filter.AllProjectStatus",
@@ -635,6 +622,8 @@ QWidget* VolumeBrowserViewController::viewForRow(int row) {
     view->catalogInfo = configuration->catalogInfo;
     view->hasWarning = configuration->warning;
     view->cannotBeProcessed = false;
+    view->wantsSummary = configuration->wantsSummary;
+    view->refusal = configuration->refusal;
     view->catalogLocationItem = configuration->location;
     view->reloadContent();
     return view;
@@ -714,6 +703,11 @@ void VolumeBrowserViewController::dragViewDidDragFile(const QUrl& url, const QSt
     const fs::path path(url.toLocalFile().toStdString());
     const auto kind = _controller->getCatalogType(path);
     if (!kind) {
+        // A library the catalog library refuses is handed over all the same, to say why.
+        if (CatalogHelperFactory::unreadableLibraryOf(path)) {
+            _dropView->animateDroppedProject(catalogTypeIcon(CatalogType::Unknown), url, where);
+            return;
+        }
         QUOR_LOG_ERROR(_controller->services().logger, "Drop case not properly handled");
         _dropView->animateDroppedProject(QImage(), std::nullopt, where);
         _dropView->animateOut();

@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
 #include "core/Base/Error.h"
@@ -32,12 +33,6 @@ using namespace aperture_rows;
 
 using Queries = ApertureReadQueries;
 namespace paths = aperture_paths;
-
-std::string extensionOf(const std::string& path) {
-    const auto name = std::filesystem::path(path).filename().string();
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
-}
 
 } // namespace
 
@@ -246,8 +241,9 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
                 const auto raw = integerColumn(row, "isTrulyRaw");
                 inconsistent = inconsistent || !raw;
                 master->_isTrulyRaw = raw.value_or(0) != 0;
-                const std::string extension =
-                    master->imagePath ? extensionOf(*master->imagePath) : std::string();
+                // The extension by the rule every reader reads a file name with, as the videos read does.
+                const std::string_view extension =
+                    master->imagePath ? file_kind::pathExtension(*master->imagePath) : std::string_view();
                 master->_fileFormat = image_type::fromFileExtension(
                     extension.empty() ? std::nullopt : std::optional<std::string_view>(extension));
                 if (master->_fileFormat == ImageType::Unknown && master->_isTrulyRaw)

@@ -267,11 +267,9 @@ bool ApertureCatalogHelper::hasActiveCloudSynchronization() {
 }
 
 std::pair<std::uint64_t, std::uint64_t> ApertureCatalogHelper::_typeFileSize(std::string_view type) {
-    std::string sql(Queries::typeFileSize);
-    if (isAppVersionAtLeast36() &&
-        !_configuration.contains(CatalogHelperConfigurationOption::processPhotoStreams))
-        sql += Queries::photoStreamClause;
-    sql += Queries::groupByReference;
+    // Photo-stream masters are left out by the test every read of the masters takes.
+    const std::string sql =
+        withoutPhotoStreams(Queries::typeFileSize) + std::string(Queries::groupByReference);
     std::uint64_t referenced = 0;
     std::uint64_t managed = 0;
     const bool read = pool_reads::forEachRow(

@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
 #include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
@@ -37,12 +38,6 @@ using kept_reads::valuesOf;
 
 using Queries = ApertureReadQueries;
 namespace paths = aperture_paths;
-
-std::string extensionOf(const std::string& path) {
-    const auto name = std::filesystem::path(path).filename().string();
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
-}
 
 using Constants = ApertureCatalogHelperConstants;
 
@@ -118,8 +113,10 @@ HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellat
                     inconsistent = true;
                 } else {
                     video->imageEnclosingFolderPath = paths::withoutLastComponent(*video->imagePath);
-                    const std::string extension = extensionOf(*video->imagePath);
-                    video->videoFormat = video_type::fromFileExtension(extension);
+                    // The extension by the rule every reader reads a file name with, as the masters read
+                    // does.
+                    video->videoFormat =
+                        video_type::fromFileExtension(file_kind::pathExtension(*video->imagePath));
                     video->_videoPath =
                         placedFile(row, video->_fileIsReference, *video->imagePath, tableRead.fileVolumes,
                                    tableRead.mastersFolder, *trie, problem);

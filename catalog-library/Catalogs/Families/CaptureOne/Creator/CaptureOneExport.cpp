@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/ExifBurnGPSTask.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneFolderHelper.h"
@@ -23,7 +24,6 @@
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "core/Utils/Extensions/TextOperations.h"
-#include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -45,11 +45,6 @@ void report(ExportRun& run, std::string_view key, std::string_view comment) {
     run.publish(messageState(text(key, comment)));
 }
 
-std::string missingOnOnlineVolumeText() {
-    return text("CatalogCreator.Error.MasterIsMissingInSourceLocation",
-                "An error that occurs when a master file is missing on an online volume.");
-}
-
 // The copy of a file that goes into our destination, and the GPS data written into it: only when the
 // copy this run made is the file at that path, never a file that was there before.
 class CopiedFileGPSTask final : public FileBasedCoordinatorTask {
@@ -59,6 +54,9 @@ public:
         : _burn(std::move(gps), copyPath), _sourceKey(standardizedPath(sourcePath)),
           _copyPath(std::move(copyPath)), _destination(std::move(destination)) {}
     std::string description() const override { return _burn.description(); }
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override {
+        return _burn.subject(source);
+    }
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override {
         const auto copy = _destination ? _destination->copyOf(_sourceKey) : std::nullopt;
         if (!copy || copy->string() != _copyPath)
@@ -141,30 +139,22 @@ void fileCopy(ExportRun& run, const CopyRoot& root, const std::string& from, con
     run.file(std::move(copy));
 }
 
-// The file a copy is made from: the stored path as this machine reads it, when a regular file lies
-// there (a link is followed to what it names: a link to a device or a FIFO is no regular file).
-std::optional<std::string> copySourceFile(const std::string& storedPath) {
-    const fs::path local = PathMapping().resolve(storedPath);
-    std::error_code error;
-    if (!fs::is_regular_file(local, error))
-        return std::nullopt;
-    return local.string();
-}
+// A master or video file as the export takes it: copied from `copySource` (the stored path as this
+// machine reads it), or referenced where the source records it. A file that cannot be read here is
+// referenced, whatever the copy option, and the report says so once (master_file_fate).
+struct FilePlan {
+    std::optional<std::string> copySource;
+    bool offline = false;
+};
 
-enum class FileDecision { copy, reference, missing };
-
-// A file to be copied that cannot be read is missing when its volume is online (reported), and
-// referenced where it lies when its volume is offline or unknown.
-FileDecision decideCopy(bool copied, const std::string& path, std::optional<std::string>& source) {
-    if (!copied)
-        return FileDecision::reference;
-    source = copySourceFile(path);
-    if (source)
-        return FileDecision::copy;
-    const auto volume = CatalogVolume::make(fs::path(path), true);
-    if (volume && volume->isOnline())
-        return FileDecision::missing;
-    return FileDecision::reference;
+FilePlan planFile(const ExportRun& run, bool fileIsReference, const std::string& path) {
+    auto readable = master_file_fate::readableFile(path);
+    const MasterFileFate fate = master_file_fate::of(run.options, fileIsReference, readable.has_value());
+    FilePlan plan;
+    plan.offline = fate == MasterFileFate::keptAsOfflineReference;
+    if (fate == MasterFileFate::copied)
+        plan.copySource = std::move(readable);
+    return plan;
 }
 
 // As a master's: the file name, or "Master(uuid:" and the uuid.
@@ -220,20 +210,10 @@ public:
                 static_cast<double>(_run.processedCount) / static_cast<double>(_run.masterTotal));
             _run.publish(state);
 
-            std::optional<std::string> copySource;
-            const bool copied = !master->fileIsReference() || _run.options.copyReferencedMasterFiles;
-            const FileDecision decision = decideCopy(copied, *path, copySource);
-            if (decision == FileDecision::missing) {
-                // The photo is not in the catalog: its row is the report's one line for it, and it
-                // and its versions count as not carried over (no count mismatch besides).
-                _run.result.addLoss(CatalogObjectType::master, CatalogCreatorIssueCategory::catalogContent,
-                                    Issue::missingDataInDestination(missingOnOnlineVolumeText()),
-                                    Proxy::fileOnDisk(object, *path));
-                _run.result.addLosses(CatalogObjectType::version,
-                                      versions ? static_cast<std::int64_t>(versions->size()) : 1);
-                continue;
-            }
-            if (!fileMaster(master, masterVersion, session, copySource, false))
+            const FilePlan plan = planFile(_run, master->fileIsReference(), *path);
+            if (plan.offline)
+                master_file_fate::noteKeptAsOfflineReference(_run.result, object, *path);
+            if (!fileMaster(master, masterVersion, session, plan.copySource, false))
                 continue;
             if (versions)
                 for (const auto& version : *versions)
@@ -319,7 +299,7 @@ private:
             !preview.master->fileName())
             return;
         const std::optional<std::string> from =
-            copySourceFile(preview.path.value_or(*preview.master->masterPath()));
+            master_file_fate::readableFile(preview.path.value_or(*preview.master->masterPath()));
         if (!from)
             return;
         if (!fileMaster(preview.master, preview.version, session, from, true))
@@ -492,17 +472,11 @@ void fileVideos(ExportRun& run) {
                 CatalogCreationState state;
                 state.videoProgress = videoProgress(offset, count);
                 run.publish(state);
-                std::optional<std::string> copySource;
-                const bool copied = !video->fileIsReference() || run.options.copyReferencedMasterFiles;
-                const FileDecision decision = decideCopy(copied, *path, copySource);
-                if (decision == FileDecision::missing) {
-                    run.result.addIssue(
-                        CatalogCreatorIssueCategory::catalogContent,
-                        Issue::missingDataInDestination(missingOnOnlineVolumeText()),
-                        Proxy::fileOnDisk(Proxy::named(Proxy::Kind::videoMaster, videoDescription(*video)),
-                                          *path));
-                    continue;
-                }
+                const FilePlan plan = planFile(run, video->fileIsReference(), *path);
+                if (plan.offline)
+                    master_file_fate::noteKeptAsOfflineReference(
+                        run.result, Proxy::named(Proxy::Kind::videoMaster, videoDescription(*video)), *path);
+                const std::optional<std::string>& copySource = plan.copySource;
                 std::shared_ptr<VideoVersionDefinition> masterVersion;
                 if (const auto versions = source.videoVersionsOf(*video))
                     for (const auto& version : *versions)
@@ -555,11 +529,7 @@ void fileDocument(ExportRun& run) {
 }
 
 void runTasks(ExportRun& run) {
-    run.run.runTasks(run.creator, *run.context);
-    run.creator.closeDatabases();
-    // A catalog whose last changes stayed in its -wal is no finished catalog on its own.
-    if (const auto& failure = run.creator.closingFailure())
-        throw RunEndingFailure(*failure);
+    run.creator.runTasksAndClose(run.run, *run.context);
     // The people became keywords; their faces have no place in the catalog. The closing notes say
     // so, and the count reconciles with them lost rather than as a mismatch.
     const auto& faces = run.result.facesCount();

@@ -589,8 +589,10 @@ void CaptureOneCatalogHelper::initPathLocations(Database& db) {
 void CaptureOneCatalogHelper::initKeywords(Database& db) {
     try {
         const std::int64_t synonymEntity = capture_one_entity::rawValue(CaptureOneEntity::Synonym);
+        std::vector<ZKEYWORD> keywords;
         std::vector<ZKEYWORD> synonyms;
         std::map<std::int64_t, std::string> names;
+        std::map<std::string, std::int64_t> idOfName;
         for (auto& keyword : db.fetchAll<ZKEYWORD>()) {
             if (!keyword.Z_ENT || !keyword.Z_PK || !keyword.ZNAME)
                 continue;
@@ -600,17 +602,24 @@ void CaptureOneCatalogHelper::initKeywords(Database& db) {
                 synonyms.push_back(std::move(keyword));
                 continue;
             }
-            names[*keyword.Z_PK] = *keyword.ZNAME;
+            idOfName[*keyword.ZNAME] = *keyword.Z_PK;
+            keywords.push_back(std::move(keyword));
+        }
+        const auto carried = carriedKeywordIds(db, idOfName);
+        for (const auto& keyword : keywords) {
             std::string searchName = *keyword.ZNAME;
             std::transform(searchName.begin(), searchName.end(), searchName.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const bool referenced = !carried || carried->count(*keyword.Z_PK) != 0;
             const CatalogKeyword made(*keyword.Z_PK, uuid(*keyword.Z_ENT, *keyword.Z_PK), keyword.ZNAME,
-                                      keyword.ZPARENT, searchName, true, std::nullopt);
+                                      keyword.ZPARENT, searchName, referenced, std::nullopt);
             std::lock_guard lock(_stateMutex);
             _kwStringToInstantId[*keyword.ZNAME] = *keyword.Z_PK;
             if (!_kwm->keyword(*keyword.Z_PK))
                 _kwm->add(made);
         }
+        for (const auto& keyword : keywords)
+            names[*keyword.Z_PK] = *keyword.ZNAME;
         for (const auto& synonym : synonyms) {
             const auto parent = synonym.ZPARENT ? names.find(*synonym.ZPARENT) : names.end();
             addReadIssue("keyword synonym \"" + *synonym.ZNAME + "\"",
@@ -620,6 +629,40 @@ void CaptureOneCatalogHelper::initKeywords(Database& db) {
         }
     } catch (const std::exception&) {
         logFailure("initKeywords()", capture_one_log::keywords);
+    }
+}
+
+std::optional<std::set<std::int64_t>>
+CaptureOneCatalogHelper::carriedKeywordIds(Database& db,
+                                           const std::map<std::string, std::int64_t>& idOfName) {
+    // The keyword texts the photo version reads give their versions (keywords() answers photos only):
+    // a variant's combined layer's metadata, or where the variant has none, that of another layer the
+    // reads take (kind 20 and above); images in the trash are not read.
+    static constexpr std::string_view sql =
+        "SELECT DISTINCT ZVARIANTMETADATA.ZCONTENT_KEYWORDS AS keywords\n"
+        "FROM ZVARIANTLAYER\n"
+        "JOIN ZVARIANT ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n"
+        "JOIN ZVARIANTMETADATA ON ZVARIANTLAYER.ZMETADATA = ZVARIANTMETADATA.Z_PK\n"
+        "JOIN ZIMAGE ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\n"
+        "WHERE IFNULL(ZIMAGE.ZISTRASHED, 0) = false AND IFNULL(ZIMAGE.ZEXP_FORMAT, '') != 'MOVIE'\n"
+        "AND ZVARIANT.ZVARIANTUUID IS NOT NULL\n"
+        "AND ZVARIANTMETADATA.ZCONTENT_KEYWORDS IS NOT NULL AND ZVARIANTLAYER.Z_ENT >= 20\n"
+        "AND (ZVARIANTLAYER.Z_ENT = ? OR NOT EXISTS (SELECT 1 FROM ZVARIANTLAYER combined\n"
+        "     WHERE combined.ZVARIANT = ZVARIANT.Z_PK AND combined.Z_ENT = ?))";
+    try {
+        const std::int64_t combined = entityNumber(CaptureOneEntity::VariantCombinedLayer);
+        std::set<std::int64_t> ids;
+        db.forEachRow(sql, {combined, combined}, [&](const Row& row) {
+            for (const auto id :
+                 capture_one_reader::keywordIds(row.get<std::optional<std::string>>("keywords"), idOfName))
+                ids.insert(id);
+        });
+        return ids;
+    } catch (const std::exception&) {
+        // Every keyword is then taken as referenced: a writer makes some no image needs rather than
+        // lose one an image carries.
+        logFailure("initKeywords()", capture_one_log::keywords);
+        return std::nullopt;
     }
 }
 

@@ -218,9 +218,10 @@ public:
     void updateReadProgress(std::int64_t count, ProgressScope scope);
 
     // --- Summary, signature and timeline (CaptureOneCatalogHelperSummary.cpp)
+    // Kept once read in full; a summary one of whose reads failed is answered, not kept.
     CatalogInfo getInfo() override;
-    // The summary read now, not kept.
-    CatalogInfo readInfo();
+    // The summary read now, not kept; `failed` is set when one of its reads failed.
+    CatalogInfo readInfo(bool& failed);
     std::shared_ptr<const CatalogSignature> signature() override;
     std::optional<SemanticVersion> getAppVersion();
     std::optional<std::int64_t> getDatabaseVersion();
@@ -396,6 +397,10 @@ protected:
     void initVolumes(Database& db);
     void initPathLocations(Database& db);
     void initKeywords(Database& db);
+    // The keywords (by identifier) that the photo version reads give to some version, each keyword
+    // text read through `idOfName` as those reads read it; nothing when they cannot be read.
+    std::optional<std::set<std::int64_t>>
+    carriedKeywordIds(Database& db, const std::map<std::string, std::int64_t>& idOfName);
 
     // prefix + catalog name + "' : " + error text, at severe level.
     void logFailure(std::string_view operation, std::string_view prefix) const;

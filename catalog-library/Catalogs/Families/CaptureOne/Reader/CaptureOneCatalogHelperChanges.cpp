@@ -68,7 +68,8 @@ FingerprintRef CaptureOneCatalogHelper::fingerPrint() {
     if (!pool)
         return nullptr;
     // Counted now: a summary kept from the loading would hide every later change.
-    const CatalogInfo info = readInfo();
+    bool failed = false;
+    const CatalogInfo info = readInfo(failed);
 
     std::vector<std::string> albumKeys, albumNames, folderKeys, folderNames;
     const auto root = pkOfRoot();

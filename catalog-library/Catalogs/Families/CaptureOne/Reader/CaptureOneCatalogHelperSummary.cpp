@@ -13,7 +13,8 @@
 #include <exception>
 
 // The summary, the application version, the signature and the timeline. The summary and the
-// signature are built once and kept for the reader's life; the timeline is read on every call.
+// signature are built once and kept for the reader's life, unless one of their reads failed; the
+// timeline is read on every call.
 
 namespace quor {
 
@@ -22,7 +23,7 @@ namespace q = capture_one_sql_query;
 namespace {
 
 constexpr std::array<std::string_view, 4> kRawFormats{"RAW", "cRAW", "RAW (DR200)", "DNG"};
-constexpr std::array<std::string_view, 6> kOtherFormats{"PNG", "TIFF", "HEIC", "BMP", "GIF", "PSD"};
+constexpr std::array<std::string_view, 7> kOtherFormats{"PNG", "TIFF", "HEIC", "BMP", "GIF", "PSD", "WEBP"};
 
 template <std::size_t N>
 bool isOneOf(const std::string& text, const std::array<std::string_view, N>& texts) {
@@ -67,14 +68,16 @@ CatalogInfo CaptureOneCatalogHelper::getInfo() {
         if (_info)
             return *_info;
     }
-    CatalogInfo info = readInfo();
+    bool failed = false;
+    CatalogInfo info = readInfo(failed);
     std::lock_guard lock(_stateMutex);
-    if (!_info && dbQueue.load())
+    // Counts read while the catalog could not be read are not its content: a later call reads again.
+    if (!_info && !failed && dbQueue.load())
         _info = std::move(info);
     return _info ? *_info : info;
 }
 
-CatalogInfo CaptureOneCatalogHelper::readInfo() {
+CatalogInfo CaptureOneCatalogHelper::readInfo(bool& failed) {
     CatalogInfo info(getCatalogType(), catalogUrl);
     const auto pool = dbQueue.load();
     if (!pool)
@@ -91,30 +94,32 @@ CatalogInfo CaptureOneCatalogHelper::readInfo() {
                 db.fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::VersionCount)).value_or(0);
             videos.versionCount = db.fetchValue<std::int64_t>(kVideoVersionCount).value_or(0);
             db.forEachRow(q::rawValue(CaptureOneSQLQuery::PhotoCount), {}, [&](const Row& row) {
-                const auto format = row.get<std::optional<std::string>>("ZEXP_FORMAT");
-                if (!format)
-                    return;
+                // An unset format reads as "": a still image, as the reads take it.
+                const auto format = row.get<std::optional<std::string>>("ZEXP_FORMAT").value_or("");
                 const std::int64_t count = row.get<std::optional<std::int64_t>>("numrows").value_or(0);
-                if (isOneOf(*format, kRawFormats))
-                    photos.rawMasterCount += count;
-                else if (*format == "JPEG")
-                    photos.jpegMasterCount += count;
-                else if (isOneOf(*format, kOtherFormats))
-                    photos.otherMasterCount += count;
-                else if (*format == "MOVIE")
-                    videos.supportedVideoCount += count;
-                else
+                const bool named = format.empty() || format == "JPEG" || format == "MOVIE" ||
+                                   isOneOf(format, kRawFormats) || isOneOf(format, kOtherFormats);
+                if (!named)
                     QUOR_CATALOG_LOG(LogLevel::severe, "getCatalogPhotoVideoCount()", "{}",
-                                     capture_one_log::unknownFileFormat(*format));
+                                     capture_one_log::unknownFileFormat(format));
+                if (format == "MOVIE")
+                    videos.supportedVideoCount += count;
+                else if (format == "JPEG")
+                    photos.jpegMasterCount += count;
                 // Compressed raw formats carry their compression in the name.
-                if (startsWith(*format, "RAW compressed") || startsWith(*format, "RAW lossless compressed"))
+                else if (isOneOf(format, kRawFormats) || startsWith(format, "RAW compressed") ||
+                         startsWith(format, "RAW lossless compressed"))
                     photos.rawMasterCount += count;
+                else
+                    // Every other still image is listed as a master too, whatever its format.
+                    photos.otherMasterCount += count;
             });
             info.photoCount = photos;
             info.videoCount = videos;
         });
     } catch (const std::exception&) {
         logFailure("getCatalogPhotoVideoCount()", capture_one_log::photoVideoCount);
+        failed = true;
         info.photoCount.reset();
         info.videoCount.reset();
     }
@@ -129,6 +134,7 @@ CatalogInfo CaptureOneCatalogHelper::readInfo() {
         });
     } catch (const std::exception&) {
         logFailure("getAlbumCount()", capture_one_log::albumCount);
+        failed = true;
         info.albumCount = 0;
     }
 
@@ -143,18 +149,24 @@ CatalogInfo CaptureOneCatalogHelper::readInfo() {
         },
         [&] {
             logFailure("getDates()", capture_one_log::dates);
+            failed = true;
             info.startDate.reset();
             info.endDate.reset();
             info.lastImportDate.reset();
         });
 
     try {
-        info.lastEditDate = pool->read([&](Database& db) {
-            return capture_one_reader::dateOfUnixSeconds(
-                db.fetchValue<double>(q::rawValue(CaptureOneSQLQuery::LastEditDate)));
+        info.lastEditDate = pool->read([&](Database& db) -> std::optional<Date> {
+            // The statement counts a date a variant does not hold as 0: when none holds one, the
+            // catalog has no last edit (not one on the first of January 1970).
+            const auto seconds = db.fetchValue<double>(q::rawValue(CaptureOneSQLQuery::LastEditDate));
+            if (!seconds || *seconds <= 0)
+                return std::nullopt;
+            return capture_one_reader::dateOfUnixSeconds(seconds);
         });
     } catch (const std::exception&) {
         logFailure("getLastEditDate()", capture_one_log::lastEditDate);
+        failed = true;
         info.lastEditDate.reset();
     }
     return info;
@@ -167,6 +179,9 @@ std::shared_ptr<const CatalogSignature> CaptureOneCatalogHelper::signature() {
         return nullptr;
     auto made = summary_signature::signatureOf("CaptureOne", getInfo());
     summary_signature::setDigestsUnset(*made);
+    // A signature of a summary that was not kept (one of its reads failed) is answered, not kept.
+    if (!kept_reads::isKept(_stateMutex, _info))
+        return made;
     return kept_reads::keepOnce(_stateMutex, _signature, std::move(made));
 }
 

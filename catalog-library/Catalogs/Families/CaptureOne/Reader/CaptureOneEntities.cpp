@@ -262,7 +262,7 @@ std::string CaptureOneProjectDefinition::debugDescription() const {
 }
 
 std::string CaptureOneOrganizationFolder::description() const {
-    return fmt::format("Aperture Folder '{}' : uuid={}", _name, _uuid);
+    return fmt::format("CaptureOne Folder '{}' : uuid={}", _name, _uuid);
 }
 
 std::string CaptureOneFileVolume::description() const {

@@ -315,7 +315,8 @@ public:
                                  std::optional<std::int64_t> orderNumber)
         : StoredOrganizable(std::move(uuid), std::move(name), std::move(parentUuid), orderNumber) {}
 
-    // "Aperture Folder '<name>' : uuid=<uuid>" (Capture One's own text); the same for both.
+    // "CaptureOne Folder '<name>' : uuid=<uuid>", as the other records name their family; the same for
+    // both.
     std::string description() const;
     std::string debugDescription() const { return description(); }
 };

@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordEntities.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordInsert.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionRows.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImportSessions.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
@@ -93,16 +94,14 @@ std::optional<std::string> colorSpaceName(const MetaContainer* container) {
 // The latest capture date among the master's versions when the reader lists them, in local seconds;
 // the master's own otherwise.
 std::optional<double> exposureDate(const MasterDefinition& master, ConversionCoordinator& coordinator) {
-    if (auto* withVersions = dynamic_cast<HasVersions*>(coordinator.reader().get())) {
-        if (const auto versions = withVersions->versions(master)) {
-            std::optional<double> latest;
-            for (const auto& version : *versions)
-                if (version)
-                    if (const auto date = version->captureDate())
-                        latest = std::max(latest.value_or(-std::numeric_limits<double>::infinity()),
-                                          localSeconds(*date));
-            return latest;
-        }
+    if (const auto versions = coordinator.source().versionsOf(master)) {
+        std::optional<double> latest;
+        for (const auto& version : *versions)
+            if (version)
+                if (const auto date = version->captureDate())
+                    latest = std::max(latest.value_or(-std::numeric_limits<double>::infinity()),
+                                      localSeconds(*date));
+        return latest;
     }
     const auto date = master.captureDate();
     return date ? std::optional<double>(localSeconds(*date)) : std::nullopt;
@@ -293,7 +292,7 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
                 fmt::format("{}/{}/{}", sidecarDateText(*importDate), counter->id_local - 1, fileName);
         }
     row.ZDISPLAYNAME = std::filesystem::path(fileName).stem().string();
-    row.ZISINSIDECATALOG = false;
+    row.ZISINSIDECATALOG = masterPathLocation.data == capture_one_rows::inPackageLocation;
     row.ZIMAGELOCATION = masterPathLocation.id_local;
     row.ZIMAGEFILENAME = fileName;
     row.ZIMAGECLASSIFICATION = facts.classification;

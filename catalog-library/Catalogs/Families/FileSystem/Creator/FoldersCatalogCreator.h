@@ -27,6 +27,7 @@
 namespace quor {
 
 class CatalogCreatorResult;
+class DestinationClaim;
 class VolumeProvider;
 struct FoldersCopyLedger;
 
@@ -121,10 +122,10 @@ protected:
     bool outputSurvivedDiscard() const override { return _outputSurvivedDiscard; }
 
 private:
-    // Before anything is written: removes an unfinished tree a killed or failed run of ours left
-    // (recognised by its marker file), and creates the tree with its marker when it does not exist.
-    // An existing tree without marker is added to. Throws RunEndingFailure naming the folder and the
-    // system's reason.
+    // Before anything is written: claims the tree when it does not exist (made with its marker), or
+    // when a killed run of this writer made it (what that run left is taken back first); any other
+    // existing folder is added to, unless a run holds it or it lies in what a run left unfinished.
+    // Throws RunEndingFailure naming the folder and the reason.
     void claimDestination();
     // Removes the marker of a tree the run created, once everything is written.
     void markFinished();
@@ -133,8 +134,10 @@ private:
 
     CatalogCreatorOptions _options;
     const VolumeProvider* _volumes = nullptr;
-    // Whether this run created the tree (and its marker); what the run filed, for a discard.
-    bool _createdRoot = false;
+    // The claim of a tree this run created; none when it adds to an existing folder.
+    std::shared_ptr<DestinationClaim> _claim;
+    // What names the run's temporary copies.
+    std::string _temporaryTag;
     // Part of the output stayed after the discard (a disk turned read-only): it is counted as it was.
     bool _outputSurvivedDiscard = false;
     std::shared_ptr<FoldersCopyLedger> _ledger;

@@ -19,6 +19,8 @@ struct FoldersCatalogCreatorOptions {
 
     // Videos go below a root of their own instead of the masters' root.
     bool separateImageAndVideoMasterHierarchies = true;
+    // A folder tree holds only the files it copies: a file it cannot read is not in it.
+    static constexpr bool holdsReferences = false;
 
     bool operator==(const FoldersCatalogCreatorOptions&) const = default;
 };

@@ -4,8 +4,10 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
@@ -204,96 +206,80 @@ const std::string& foldersUnfinishedMarkerName() {
 
 namespace {
 
-// The marker's name before the writers shared one: a tree an earlier version left unfinished is
-// still recognised as this export's own.
+// The marker's name before the writers shared one: an earlier version wrote it into the trees it
+// created. Nothing in it tells which run made what, so such a tree is refused, never removed.
 constexpr std::string_view kEarlierMarkerName = ".export-unfinished";
+
+std::string writerName() {
+    return std::string(catalog_type::untranslatedDescription(CatalogType::FileSystem));
+}
 
 } // namespace
 
 void FoldersCatalogCreator::claimDestination() {
-    const fs::path root = rootFolderPath();
-    const fs::path marker = root / foldersUnfinishedMarkerName();
-    _createdRoot = false;
+    const fs::path root = fs::absolute(rootFolderPath()).lexically_normal();
+    _claim.reset();
+    _temporaryTag = DestinationClaim::tagOf(DestinationClaim::newRunId());
     std::error_code error;
-    // What a killed or failed run of ours left: the marker is only ever written into a folder tree the
-    // export created itself, so the whole folder is that run's and goes.
-    if (fs::is_regular_file(fs::symlink_status(marker, error)) ||
-        fs::is_regular_file(fs::symlink_status(root / kEarlierMarkerName, error))) {
-        QUOR_CATALOG_LOG(LogLevel::info, "doExport(withCoordinator:completionHandler:observable:)",
-                         "Removing the unfinished folder tree {} of an earlier run", root.string());
-        fs::remove_all(root, error);
-        if (error)
-            throw RunEndingFailure(fillLocalizedFormat(
-                localized("FolderExport.Error.UnfinishedNotRemoved",
-                          "Error: an unfinished folder tree of an earlier run could not be removed. Takes 2 "
-                          "parameters: %@ the folder, %@ the system's reason"),
-                {root.string(), error.message()}));
+    try {
+        if (fs::exists(fs::symlink_status(root / kEarlierMarkerName, error)))
+            throw DestinationClaimError(fillLocalizedFormat(
+                localized("DestinationClaim.Error.Unfinished",
+                          "Error when a place the conversion needs holds what a conversion that did not "
+                          "finish left. Takes 1 parameter: %@ the place",
+                          "%@ holds what a conversion that did not finish left there. Remove it, or choose "
+                          "another folder."),
+                {root.string()}));
+        // A tree the run creates is claimed whole (its marker is its stamp), and so is one that a killed
+        // run of this writer made, which is taken back first. Into any other folder the tree is merged,
+        // and nothing of what is there is ever cleared.
+        bool claimed = !fs::exists(fs::symlink_status(root, error));
+        if (!claimed) {
+            const auto reading = unfinished_output::readMarker(root);
+            for (const auto& place : reading.marker.places)
+                claimed =
+                    claimed || (place.kind == unfinished_output::PlaceKind::folder && place.path == root &&
+                                reading.marker.writerOf(place.run) == writerName());
+        }
+        if (claimed) {
+            _claim = DestinationClaim::claim(root, writerName(), {});
+            _temporaryTag = DestinationClaim::tagOf(_claim->run());
+        } else {
+            DestinationClaim::checkMergeable(root);
+        }
+    } catch (const DestinationClaimError& refusal) {
+        QUOR_CATALOG_LOG(LogLevel::error, "doExport(withCoordinator:completionHandler:observable:)", "{}",
+                         refusal.what());
+        throw RunEndingFailure(refusal.what());
     }
-    error.clear();
-    if (fs::exists(fs::symlink_status(root, error)))
-        return; // an export finished earlier, or the user's own folder: added to, never cleared
-    const auto failed = [&](const std::error_code& why) {
-        return RunEndingFailure(fillLocalizedFormat(
-            localized("FolderExport.Error.CannotCreateRoot",
-                      "Error: the folder of the folder tree cannot be created. Takes 2 parameters: %@ the "
-                      "folder, %@ the system's reason"),
-            {root.string(), why.message()}));
-    };
-    fs::create_directories(root, error);
-    if (error)
-        throw failed(error);
-    _createdRoot = true;
-    std::FILE* file = std::fopen(marker.c_str(), "wx");
-    const std::string note = "This folder tree is being written, or its export did not finish. A new export "
-                             "into the same folder removes it.\n";
-    const bool written = file && std::fwrite(note.data(), 1, note.size(), file) == note.size();
-    const int writeError = errno;
-    const bool closed = file && std::fclose(file) == 0;
-    if (!written || !closed)
-        throw failed(std::error_code(written ? errno : writeError, std::generic_category()));
 }
 
 void FoldersCatalogCreator::markFinished() {
-    if (!_createdRoot)
+    if (!_claim)
         return;
-    std::error_code error;
-    fs::remove(rootFolderPath() / foldersUnfinishedMarkerName(), error);
-    if (error)
+    try {
+        _claim->finish();
+    } catch (const DestinationClaimError& failure) {
         throw RunEndingFailure(fillLocalizedFormat(
             localized("FolderExport.Error.CannotFinish",
                       "Error: the folder tree could not be marked as finished. Takes 2 parameters: %@ the "
                       "folder, %@ the system's reason"),
-            {rootFolderPath().string(), error.message()}));
-    _createdRoot = false;
+            {rootFolderPath().string(), failure.what()}));
+    }
+    _claim.reset();
 }
 
 void FoldersCatalogCreator::discardOutput() {
     _outputSurvivedDiscard = false;
     std::error_code error;
-    if (_createdRoot) {
+    if (_claim) {
         // The whole tree is this run's. Its marker goes last: where the rest cannot be removed (a disk
         // turned read-only), the marker stays and tells the tree apart; the next run removes it.
-        const fs::path root = rootFolderPath();
-        const fs::path marker = root / foldersUnfinishedMarkerName();
-        bool cleared = true;
-        for (fs::directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
-            if (entry->path() == marker)
-                continue;
-            std::error_code removal;
-            fs::remove_all(entry->path(), removal);
-            cleared = cleared && !removal;
-        }
-        cleared = cleared && !error;
-        if (cleared) {
-            fs::remove(marker, error);
-            if (!error)
-                fs::remove(root, error);
-        }
-        _outputSurvivedDiscard = !cleared || error;
+        _outputSurvivedDiscard = !_claim->discard();
         if (_outputSurvivedDiscard)
-            QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed{}", root.string(),
-                             error ? ": " + error.message() : std::string());
-        _createdRoot = false;
+            QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed",
+                             rootFolderPath().string());
+        _claim.reset();
         _ledger.reset();
         return;
     }
@@ -324,7 +310,7 @@ CreatorRunMessages FoldersCatalogCreator::exportMessages() const {
 CreatorPasses FoldersCatalogCreator::exportPasses(CreatorRun&) {
     auto ledger = std::make_shared<FoldersCopyLedger>();
     _ledger = ledger;
-    _createdRoot = false;
+    _claim.reset();
     return {
         {"claim the destination", [this](CreatorRun&) { claimDestination(); }},
         {"file the copies", [this, ledger](CreatorRun& run) { fileCopyTasks(run, *ledger); }},
@@ -439,7 +425,10 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         const auto& master = masters[i];
         if (!master)
             continue;
-        const bool toCopy = !master->fileIsReference() || copyReferenced;
+        // The one decision every writer and the pre-flight alert take (master_file_fate): a
+        // referenced file is left out when copying is off, a file that is not here is not copied.
+        const bool toCopy =
+            master_file_fate::of(_options, master->fileIsReference(), true) != MasterFileFate::leftOut;
         {
             CatalogCreationState state;
             const double fraction =
@@ -471,7 +460,8 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         // The catalog's path as this machine opens it: a Mac volume path is looked for on the volume's
         // mount point here, as every writer does.
         const fs::path localPath = PathMapping(volumes).resolve(*masterPath);
-        if (!fileIsPresent(localPath)) {
+        if (master_file_fate::of(_options, master->fileIsReference(), fileIsPresent(localPath)) ==
+            MasterFileFate::notCopied) {
             noteLoss(*result, CatalogObjectType::master, missingFileNotCopiedText(localPath),
                      Proxy::named(Proxy::Kind::master, master->defaultDescription()));
             result->addLosses(CatalogObjectType::version, versionCount);
@@ -488,6 +478,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         copy.freeNames = freeNames;
         copy.confinedTo = root;
         copy.destination = destination;
+        copy.temporaryTag = _temporaryTag;
         coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
         FoldersCopyLedger::Copy& ledgerCopy = ledger.copies.emplace_back(
             FoldersCopyLedger::Copy{CatalogObjectType::master, standardizedPath(localPath.string()), 0});
@@ -563,6 +554,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             previewCopy.freeNames = freeNames;
             previewCopy.confinedTo = root;
             previewCopy.destination = destination;
+            previewCopy.temporaryTag = _temporaryTag;
             coordinator.add(std::move(previewCopy), CoordinatorTaskType::coreTask);
         }
     }
@@ -585,7 +577,8 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             const auto& video = videos[i];
             if (!video)
                 continue;
-            const bool toCopy = !video->fileIsReference() || copyReferenced;
+            const bool toCopy =
+                master_file_fate::of(_options, video->fileIsReference(), true) != MasterFileFate::leftOut;
             CatalogCreationState state;
             state.videoProgress = static_cast<double>(i) / static_cast<double>(videoTotal);
             publish(state);
@@ -608,7 +601,8 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                 continue;
             }
             const fs::path localVideoPath = PathMapping(volumes).resolve(*videoPath);
-            if (!fileIsPresent(localVideoPath)) {
+            if (master_file_fate::of(_options, video->fileIsReference(), fileIsPresent(localVideoPath)) ==
+                MasterFileFate::notCopied) {
                 noteLoss(*result, CatalogObjectType::videoMaster, missingFileNotCopiedText(localVideoPath),
                          Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())));
                 result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
@@ -639,6 +633,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             copy.freeNames = freeNames;
             copy.confinedTo = root;
             copy.destination = destination;
+            copy.temporaryTag = _temporaryTag;
             coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
             if (sidecars) {
                 const SidecarNaming naming = sidecarPlan.naming(video->uuid());

@@ -4,6 +4,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomExportRun.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomFolderHelper.h"
@@ -18,7 +19,6 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyKeywordsTasks.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyPreviewCreationTask.h"
 #include "core/Localization/Localized.h"
-#include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
 #include <cctype>
@@ -70,44 +70,30 @@ std::string masterVersionUuid(const List& versions) {
     return versions.front() ? versions.front()->uuid() : std::string();
 }
 
-// The file of a master or video as this machine reads it: its stored path mapped to where its disk is
-// mounted here; nothing when no regular file lies there.
-std::optional<std::string> reachableFile(const std::string& storedPath) {
-    const fs::path local = PathMapping().resolve(storedPath);
-    std::error_code error;
-    if (!fs::is_regular_file(local, error))
-        return std::nullopt;
-    return local.string();
-}
-
 // The name a referenced file has where it lies: Lightroom finds it by its folder and this name, which
 // may differ from the original name the source keeps for it.
 std::string referencedName(const std::string& path) {
     return fs::path(path).filename().string();
 }
 
-// A file that was to be copied but cannot be read: the photo or video is written as a reference to
-// where the source keeps it, and the report's line names it offline at that path.
-void noteOffline(ExportRun& run, const Proxy& object, const std::string& path) {
-    QUOR_CATALOG_LOG(LogLevel::warning, kDoExport,
-                     "The file at path {} is offline: it is referenced where it lies instead of copied",
-                     path);
-    run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
-                        Proxy::fileOnDisk(object, path));
-}
-
-// Where a master or video file is copied from: nothing for a reference the options keep where it
-// lies, nor for a file that cannot be read here, which is noted offline (the photo or video keeps its
-// place in the catalog as a reference to where the source keeps it, offline until that disk comes
-// back).
+// Where a master or video file is copied from (its stored path as this machine reads it): nothing
+// for a reference the options keep where it lies, nor for a file that cannot be read here, whatever
+// the options: the photo or video keeps its place in the catalog as a reference to where the source
+// keeps it, missing until that disk comes back, and the report's one row for it says so. Lightroom
+// keeps no mark of a missing file in its catalog: it looks for the file when it shows the photo.
 std::optional<std::string> copySourceOf(ExportRun& run, bool isReference, const Proxy& object,
                                         const std::string& path) {
-    if (isReference && !run.options.copyReferencedMasterFiles)
+    auto readable = master_file_fate::readableFile(path);
+    const MasterFileFate fate = master_file_fate::of(run.options, isReference, readable.has_value());
+    if (fate == MasterFileFate::keptAsOfflineReference) {
+        QUOR_CATALOG_LOG(LogLevel::warning, kDoExport,
+                         "The file at path {} is offline: it is referenced where it lies instead of copied",
+                         path);
+        master_file_fate::noteKeptAsOfflineReference(run.result, object, path);
+    }
+    if (fate != MasterFileFate::copied)
         return std::nullopt;
-    auto source = reachableFile(path);
-    if (!source)
-        noteOffline(run, object, path);
-    return source;
+    return readable;
 }
 
 // Whether a folder the export makes lies on the catalog's volume: the volume is that of its nearest
@@ -210,7 +196,9 @@ RootFolder masterRootFolder(ExportRun& run) {
     if (rootEntity) {
         folders.helper.emplace(*rootEntity, masterFolder, creator.entityGenerator(),
                                run.options.folderLayout);
-        run.file(FileManagerCreateFolderTask(masterFolder.string(), masterFolder.parent_path()));
+        FileManagerCreateFolderTask create(masterFolder.string(), masterFolder.parent_path());
+        create.claim = creator.destinationClaim();
+        run.file(std::move(create));
         folders.root = rootLibraryFolder(run, *rootEntity, "LibraryFolderForRootMasterFolder");
     }
     return folders;
@@ -517,7 +505,9 @@ RootFolder videoRootFolder(ExportRun& run) {
     RootFolder folders;
     auto [rootEntity, rootIsNew] = creator.getOrCreateRootFolderEntity(
         videoFolder.string(), run.options, true, run.options.copyReferencedMasterFiles);
-    run.file(FileManagerCreateFolderTask(videoFolder.string(), videoFolder.parent_path()));
+    FileManagerCreateFolderTask create(videoFolder.string(), videoFolder.parent_path());
+    create.claim = creator.destinationClaim();
+    run.file(std::move(create));
     if (rootEntity && rootIsNew)
         run.file(LRDeclareRootFolderTask(rootEntity->id_local, rootEntity->uuid, videoFolder.string(),
                                          onCatalogVolume(run, videoFolder)));

@@ -247,11 +247,7 @@ void fileVariables(ExportRun& run) {
 }
 
 void runTasks(ExportRun& run) {
-    run.run.runTasks(run.creator, *run.context);
-    run.creator.closeDatabases();
-    // A catalog whose last changes stayed in its -wal is no finished catalog on its own.
-    if (const auto& failure = run.creator.closingFailure())
-        throw RunEndingFailure(*failure);
+    run.creator.runTasksAndClose(run.run, *run.context);
 }
 
 void checkEntityIDCounter(ExportRun& run) {

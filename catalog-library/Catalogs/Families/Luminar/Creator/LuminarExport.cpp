@@ -335,15 +335,9 @@ void runTasks(ExportRun& run) {
     run.context = std::make_unique<LuminarTaskContext>(
         run.source, run.luminar.appVersion, run.generator, database.parent_path().string(),
         run.result.stateOfML() == CatalogCreatorMLUsageState::On);
-    {
-        // The state files queued ahead are all written (or their writing failed) before the run goes
-        // on, whichever way it ends: a discard then finds every file the run made.
-        struct DrainStateFiles {
-            LuminarTaskContext& context;
-            ~DrainStateFiles() { context.stateFiles->drain(); }
-        } drain{*run.context};
-        run.run.runTasks(run.creator, *run.context);
-    }
+    // The state files queued ahead are all written (or their writing failed) before the run goes on,
+    // whichever way it ends: a discard then finds every file the run made.
+    run.creator.runTasksAndClose(run.run, *run.context, [&run] { run.context->stateFiles->drain(); });
     // One row per photo written without its size: it is in the catalog, but what could not be read
     // is said.
     for (const auto& [master, path] : run.context->writtenWithoutSize())
@@ -355,10 +349,6 @@ void runTasks(ExportRun& run) {
                                           "written without it. Takes 1 %@ argument: the path."),
                                 {path})),
                             Proxy::named(Proxy::Kind::master, master));
-    run.creator.closeDatabases();
-    // A catalog whose last changes stayed in its -wal is no finished catalog on its own.
-    if (const auto& failure = run.creator.closingFailure())
-        throw RunEndingFailure(*failure);
     // Video versions and faces have no place of their own in a Luminar catalog: they stay with the
     // videos and versions that carry them, and are no count mismatch.
     for (const auto type : {CatalogObjectType::videoVersion, CatalogObjectType::face})

@@ -4,6 +4,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExportRun.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/Luminar4LayerStateFactory.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarAILayerStateFactory.h"
@@ -253,23 +254,17 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
                                 masterObject(*master));
             continue;
         }
-        std::error_code error;
-        const bool lost = !fs::exists(localFile(run, *path), error);
         // A master whose file is missing (its disk not connected, the file moved or deleted) is not
         // lost: nothing is copied, and the photo is kept as a reference to the path the source
         // records, with the source's sizes, dates and metadata, marked lost so that Luminar shows it
         // missing until the file is back. The report says so once per photo.
-        const bool copied = !lost && (!master->fileIsReference() || run.options.copyReferencedMasterFiles);
+        const MasterFileFate fate =
+            master_file_fate::of(run.options, master->fileIsReference(),
+                                 master_file_fate::readableFile(*path, run.volumes).has_value());
+        const bool lost = fate == MasterFileFate::keptAsOfflineReference;
+        const bool copied = fate == MasterFileFate::copied;
         if (lost) {
-            run.result.addIssue(
-                CatalogCreatorIssueCategory::catalogContent,
-                Issue::info(fillLocalizedFormat(
-                    localized("LuminarCreator.Message.OfflineMaster",
-                              "A note that a master file was not found at the conversion: nothing was "
-                              "copied, the photo is kept as a reference to its recorded path, shown as "
-                              "missing in Luminar. Takes 1 %@ argument: the path."),
-                    {*path})),
-                masterObject(*master));
+            master_file_fate::noteKeptAsOfflineReference(run.result, masterObject(*master), *path);
             QUOR_CATALOG_LOG(LogLevel::warning, kDoExport,
                              "Master at path {} is offline: kept as a reference marked lost", *path);
         }

@@ -102,8 +102,8 @@ CatalogType LuminarCatalogHelper::catalogTypeOf(LuminarAppVersion version) {
                                            CatalogType::LuminarNeo);
 }
 
-std::string LuminarCatalogHelper::importSessionId(std::int64_t importDate) {
-    return "L4Import_" + std::to_string(importDate);
+std::string LuminarCatalogHelper::importSessionId(std::int64_t importDate, std::int64_t importIndex) {
+    return "L4Import_" + std::to_string(importDate) + "_" + std::to_string(importIndex);
 }
 
 std::optional<Date> LuminarCatalogHelper::dateOfJulianDay(double julianDay) {

@@ -57,6 +57,7 @@
 
 namespace quor {
 
+class LuminarDecodingError;
 class Row;
 
 // The integrity of a catalog database as checkDBIntegrity() finds it.
@@ -119,7 +120,8 @@ public:
     using MasterMap = LuminarEntityIndex<LuminarMasterDefinition>;
     using VersionIndex = LuminarEntityIndex<LuminarVersionDefinition>;
     using ImportSessionMap = std::map<std::string, std::shared_ptr<LuminarImportDefinition>>;
-    using ImportDateMap = std::map<std::int64_t, std::shared_ptr<LuminarImportDefinition>>;
+    // The sessions by import date: several imports may share a second.
+    using ImportDateMap = std::multimap<std::int64_t, std::shared_ptr<LuminarImportDefinition>>;
 
     // The registry rows' reader maker: the reader of the catalog file at `location`, of the class of
     // its extension, or why not.
@@ -133,8 +135,9 @@ public:
     static std::optional<LuminarAppVersion> appVersionOf(const std::filesystem::path& catalogUrl);
     // The kind of each application: Luminar4, LuminarAI, LuminarNeo.
     static CatalogType catalogTypeOf(LuminarAppVersion version);
-    // The session id of an import date: "L4Import_" and the decimal value.
-    static std::string importSessionId(std::int64_t importDate);
+    // The session id of an import: "L4Import_<date>_<index>", both decimal. The index tells apart two
+    // imports of one second; both are stored on every image, so the id is the same on every load.
+    static std::string importSessionId(std::int64_t importDate, std::int64_t importIndex);
     // The instant of a Julian day number (as SQLite's JULIANDAY counts): (J - 2440587.5) * 86400
     // seconds after 1970; nothing for a value that is no finite number or lies beyond the years 1 to
     // 9999.
@@ -310,7 +313,8 @@ public:
     std::vector<DatabaseValue> _collectIds(std::string_view columnName, std::string_view query,
                                            std::int64_t argument);
 
-    // --- HasReadIssues: the rows the last master scan and the version builds left out.
+    // --- HasReadIssues: the rows the last master scan and the version builds left out, and the album
+    // rows the album reads could not decode.
     std::vector<CatalogReadIssue> readIssues() const override;
 
 protected:
@@ -340,6 +344,9 @@ private:
     void readMasterFiles(const std::shared_ptr<ScanState>& scan);
     std::shared_ptr<LuminarMasterDefinition> buildMaster(Database& db, const Row& row, ScanState& scan);
     void ensureImportSessions();
+    // Logs an album row that does not decode and names it among the read issues, once.
+    void noteUnreadableAlbum(std::string_view operation, std::optional<std::int64_t> rowId,
+                             const LuminarDecodingError& error);
     struct VersionBuild;
     std::shared_ptr<LuminarVersionDefinition>
     buildVersion(Database& db, const LuminarMasterDefinition& master, VersionBuild& build);
@@ -366,6 +373,7 @@ private:
     std::optional<VersionIndex> _versionMap;
     std::optional<VersionMap> _incrementalVersionMap;
     std::vector<CatalogReadIssue> _versionReadIssues;
+    std::vector<CatalogReadIssue> _albumReadIssues;
     std::vector<std::int64_t> _sizeLimits;
     // Copies of the migration database made by this reader, deleted with it.
     std::vector<std::filesystem::path> _migrationCopies;

@@ -7,9 +7,13 @@
 #include "database/Database.h"
 
 #include <charconv>
+#include <optional>
+#include <string>
+#include <vector>
 
 // The albums: the live `filters` rows with a positive library order, each at the top level, its
-// members the versions of the images linked to it. Nothing is cached: each call reads the catalog.
+// members the versions of the images linked to it. Nothing is cached: each call reads the catalog. A
+// row that does not decode is logged and named among the read issues, once.
 
 namespace quor {
 
@@ -52,9 +56,19 @@ HasAlbums::Albums LuminarCatalogHelper::albums() {
         return result;
     try {
         pool->read([&](Database& db) {
-            const auto rows = luminar_records::fetch<LuminarFilter>(
-                db, luminar_records::whereEqual(LuminarFilter::Columns::marked_to_delete_bool), {0});
-            for (const auto& row : rows.records) {
+            // Each row decoded on its own, so that one that does not decode is named by its row.
+            std::vector<LuminarFilter> rows;
+            db.forEachRow(luminar_records::selectSQL<LuminarFilter>() + " " +
+                              luminar_records::whereEqual(LuminarFilter::Columns::marked_to_delete_bool),
+                          {0}, [&](const Row& row) {
+                              try {
+                                  rows.push_back(luminar_records::decodeRow<LuminarFilter>(row));
+                              } catch (const LuminarDecodingError& error) {
+                                  noteUnreadableAlbum(
+                                      "albums()", row.get<std::optional<std::int64_t>>("_id_int_64"), error);
+                              }
+                          });
+            for (const auto& row : rows) {
                 if (!isAlbumRow(row))
                     continue;
                 auto album = albumOf(row);
@@ -86,14 +100,37 @@ std::shared_ptr<AlbumDefinition> LuminarCatalogHelper::album(const std::string& 
         pool->read([&](Database& db) {
             const auto row = luminar_records::fetchFirst<LuminarFilter>(
                 db, luminar_records::whereEqual(LuminarFilter::Columns::_id_int_64), {id});
-            if (!row || !*row || !isAlbumRow(**row))
+            if (!row) {
+                noteUnreadableAlbum("album(with:)", id, row.error());
+                return;
+            }
+            if (!*row || !isAlbumRow(**row))
                 return;
             found = albumOf(**row);
             readMembers(db, *found);
         });
     } catch (const std::exception&) {
+        // As the list does: logged, and no album rather than one with part of its members.
+        QUOR_CATALOG_LOG(LogLevel::error, "album(with:)",
+                         "Unexpected DB error while executing Album query (filters) : {}",
+                         describe(std::current_exception()));
+        found.reset();
     }
     return found;
+}
+
+void LuminarCatalogHelper::noteUnreadableAlbum(std::string_view operation, std::optional<std::int64_t> rowId,
+                                               const LuminarDecodingError& error) {
+    const std::string row = rowId ? std::to_string(*rowId) : std::string("NULL");
+    QUOR_CATALOG_LOG(LogLevel::error, operation, "Skipping the album of row {}: {}", row, error.what());
+    CatalogReadIssue issue{"The album of row " + row +
+                           " of the Luminar catalog was left out: " + error.what() + "."};
+    std::lock_guard lock(_stateMutex);
+    // A look-up asked again, or the list read again, names the row once.
+    for (const auto& noted : _albumReadIssues)
+        if (noted.description == issue.description)
+            return;
+    _albumReadIssues.push_back(std::move(issue));
 }
 
 std::optional<bool> LuminarCatalogHelper::isRootAlbum(const std::string& albumId) {

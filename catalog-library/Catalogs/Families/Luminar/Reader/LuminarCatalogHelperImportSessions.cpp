@@ -10,7 +10,7 @@
 #include <ctime>
 #include <tuple>
 
-// The import sessions (one per distinct import date of the images), the master identifiers, the
+// The import sessions (one per distinct import date and index of the images), the master identifiers, the
 // master folders and the previews Luminar cached.
 
 namespace quor {
@@ -36,7 +36,8 @@ std::set<std::string> LuminarCatalogHelper::importSessionsIds() {
     pool_reads::forEachRow(
         dbQueue.load(), LuminarCatalogHelperConstants::_import_allSessionsIdsQuery, {}, [&](const Row& row) {
             if (const auto date = row.get<std::optional<std::int64_t>>("import_date_int_64"))
-                ids.insert(importSessionId(*date));
+                ids.insert(
+                    importSessionId(*date, row.get<std::optional<std::int64_t>>("import_index").value_or(0)));
         });
     return ids;
 }
@@ -53,9 +54,9 @@ HasImportSessions::ImportSessions LuminarCatalogHelper::importSessions() {
                 if (!date)
                     return;
                 const auto index = row.get<std::optional<std::int64_t>>("import_index").value_or(0);
-                auto session = std::make_shared<LuminarImportDefinition>(importSessionId(*date), index,
+                auto session = std::make_shared<LuminarImportDefinition>(importSessionId(*date, index), index,
                                                                          dateOfUnixSeconds(*date));
-                byDate.insert_or_assign(*date, session);
+                byDate.emplace(*date, session);
                 byId.insert_or_assign(session->_uuid, session);
                 sessions.push_back(std::move(session));
             });

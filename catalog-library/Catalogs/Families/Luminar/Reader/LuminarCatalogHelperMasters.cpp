@@ -12,9 +12,11 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 // The master scan: the rows of the live images become masters inside one read of the database (the
 // row phase), then the files of five masters at a time are read on the scan's own queue (the
@@ -85,7 +87,20 @@ luminar_records::FirstRecordQuery<LuminarHistoryState>::WholeSQL currentStateQue
 // position. A column the statement does not have is read by name, which fails as it always did.
 class MasterColumns {
 public:
-    enum Name { id, guid, fileName, width, height, importDate, editDate, creation, fileSize, rating, pathId };
+    enum Name {
+        id,
+        guid,
+        fileName,
+        width,
+        height,
+        importDate,
+        importIndex,
+        editDate,
+        creation,
+        fileSize,
+        rating,
+        pathId
+    };
 
     explicit MasterColumns(const Row& row) {
         for (std::size_t column = 0; column < kNames.size(); ++column) {
@@ -106,11 +121,17 @@ public:
     }
 
 private:
-    static constexpr std::array<std::string_view, 11> kNames{"_id_int_64",       "guid_wide_ch",
-                                                             "path_wide_ch",     "width",
-                                                             "height",           "import_date_int_64",
-                                                             "edit_date_int_64", "creation_date_int_64",
-                                                             "file_size_int_64", "rating",
+    static constexpr std::array<std::string_view, 12> kNames{"_id_int_64",
+                                                             "guid_wide_ch",
+                                                             "path_wide_ch",
+                                                             "width",
+                                                             "height",
+                                                             "import_date_int_64",
+                                                             "import_index",
+                                                             "edit_date_int_64",
+                                                             "creation_date_int_64",
+                                                             "file_size_int_64",
+                                                             "rating",
                                                              "path_id_int_64"};
     std::array<int, kNames.size()> _at{};
 };
@@ -207,8 +228,8 @@ struct LuminarCatalogHelper::ScanState {
     } statements;
     // The lexically normal folder of each path row met, by its id.
     std::unordered_map<std::int64_t, std::string> normalFolders;
-    // The session name of each import date met, shared by the masters of that import.
-    std::unordered_map<std::int64_t, compact::SharedText> importSessionNames;
+    // The session name of each import (date and index) met, shared by the masters of that import.
+    std::map<std::pair<std::int64_t, std::int64_t>, compact::SharedText> importSessionNames;
 };
 
 namespace {
@@ -288,6 +309,7 @@ std::vector<CatalogReadIssue> LuminarCatalogHelper::readIssues() const {
     std::lock_guard lock(_stateMutex);
     std::vector<CatalogReadIssue> issues = _readIssues;
     issues.insert(issues.end(), _versionReadIssues.begin(), _versionReadIssues.end());
+    issues.insert(issues.end(), _albumReadIssues.begin(), _albumReadIssues.end());
     return issues;
 }
 
@@ -424,9 +446,10 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
     master->name = *name;
     master->_fileFormat = image_type::fromFileExtension(file_kind::pathExtension(*name));
     if (const auto importDate = columns.get<std::optional<std::int64_t>>(row, C::importDate)) {
-        auto [session, first] = scan.importSessionNames.try_emplace(*importDate);
+        const auto importIndex = columns.get<std::optional<std::int64_t>>(row, C::importIndex).value_or(0);
+        auto [session, first] = scan.importSessionNames.try_emplace(std::pair(*importDate, importIndex));
         if (first)
-            session->second = importSessionId(*importDate);
+            session->second = importSessionId(*importDate, importIndex);
         master->importUuid = session->second;
     }
     if (const auto edit = columns.get<std::optional<std::int64_t>>(row, C::editDate); edit && *edit >= 1)

@@ -96,23 +96,28 @@ public:
 
     // ----- The export's per-object work (NewApplePhotosExportMedia.cpp), on the export's thread
 
-    // A master of the source: refused with an issue (no path, file missing, excluded kind), skipped
-    // without a master version (logged), or handed with its copy decision to processVersion(), its
-    // master version first, then its other versions in the reader's order.
+    // A master of the source: refused with an issue (no path, excluded kind), skipped without a master
+    // version (logged), or handed with its fate (master_file_fate: copied, kept where it lies, or kept
+    // as a reference to a file that cannot be read, reported once) to processVersion(), its master
+    // version first, then its other versions in the reader's order.
     void processMasterAndVersion(const std::shared_ptr<MasterDefinition>& master,
                                  ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult,
                                  NewApplePhotosFolderHelper* masterFolderHelper);
     // A video: its copy (into the helper's folders, under its asset's UUID when media are embedded),
-    // its asset task and its resource task. A video without path is skipped.
+    // its asset task and its resource task; a video whose file cannot be read is kept as a reference
+    // to its recorded path, reported once. A video without path is skipped.
     void processVideo(const std::shared_ptr<VideoMasterDefinition>& video, ConversionCoordinator& coordinator,
                       CatalogCreatorResult& creatorResult, NewApplePhotosFolderHelper* folderHelper);
     // One version as one asset: its "ZASSET" identity, the file the asset points to ("destinations")
     // with the copy that puts it there, its derivative preview, and for an edited version its
     // adjustment plist, its render and its place in a quality album; then its asset and resource
     // tasks. Copies of one master beside the library are made once, under names that never collide.
+    // A master whose file cannot be read (`masterIsOffline`) points to its recorded path, outside the
+    // library even when the library holds its media.
     void processVersion(const std::shared_ptr<VersionDefinition>& version, const MasterDefinition& master,
                         ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult,
-                        bool masterNeedsToBeCopied, NewApplePhotosFolderHelper* masterFolderHelper);
+                        bool masterNeedsToBeCopied, NewApplePhotosFolderHelper* masterFolderHelper,
+                        bool masterIsOffline = false);
     // Files the task that writes the version's preview picture at the path; a placeholder written
     // there is reported only when asked (once per photo).
     void createPreview(const std::string& destPreviewPath, const std::shared_ptr<VersionDefinition>& version,

@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFolderHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosLibraryObjects.h"
@@ -14,7 +15,6 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosMasterAndVersionTask.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosPlistFileTask.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
-#include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
@@ -51,11 +51,6 @@ std::string libraryExtension(const std::string& path) {
     return safeComponent(extension, "jpeg");
 }
 
-bool fileExists(const std::string& path) {
-    std::error_code error;
-    return fs::exists(path, error);
-}
-
 // The file name a copy beside the library takes: the name itself, or "<stem>-<n><ext>" when an
 // earlier copy of this export already took it.
 std::string freePath(const fs::path& folder, const std::string& name, std::set<std::string>& taken) {
@@ -83,44 +78,18 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
                                masterObject);
         return;
     }
-    const bool copied = !master->fileIsReference() || _options.copyReferencedMasterFiles;
-    const bool keptWhereItLies = !copied && !_photos->embedMediaInLibrary;
-    if (!fileExists(*path) && keptWhereItLies) {
-        // Its disk is not connected (or the file moved): nothing is copied, so the photo keeps its
-        // place as a reference to the path the source records, missing until the file is back.
+    // A file that cannot be read here (its disk not connected, the file moved) is not copied,
+    // whatever the mode: the photo keeps its place as a reference to the path the source records,
+    // missing until the file is back, and the report says so once.
+    const MasterFileFate fate = master_file_fate::of(
+        _options, master->fileIsReference(), master_file_fate::readableFile(*path, volumes()).has_value());
+    const bool offline = fate == MasterFileFate::keptAsOfflineReference;
+    const bool copied = fate == MasterFileFate::copied;
+    if (offline) {
         QUOR_CATALOG_LOG(LogLevel::warning, kProcessMaster,
                          "The master at path {} is offline: it is referenced where the source records it",
                          *path);
-        creatorResult.addIssue(
-            CatalogCreatorIssueCategory::catalogContent,
-            Issue::info(localized("CatalogCreator.Message.ApplePhotos.MasterOffline",
-                                  "A master whose file is missing, kept as a reference to its path. Takes 1 "
-                                  "%@ argument: the path."),
-                        *path),
-            masterObject);
-    } else if (!fileExists(*path)) {
-        // The file must be copied and cannot be: the photo is not in the library. Its row is the
-        // report's one line for it, and it and its versions count as not carried over (no mismatch
-        // line besides).
-        const auto volume = CatalogVolume::make(*path, true, volumes());
-        if (master->fileIsReference() && _options.copyReferencedMasterFiles && volume && volume->isOnline()) {
-            creatorResult.addLoss(
-                CatalogObjectType::master, CatalogCreatorIssueCategory::catalogContent,
-                Issue::missingDataInDestination(
-                    localized("CatalogCreator.Error.MasterIsMissingInSourceLocation",
-                              "An error that occurs when a master file is missing on an online volume.")),
-                Proxy::fileOnDisk(masterObject, *path));
-        } else {
-            creatorResult.addLoss(CatalogObjectType::master, CatalogCreatorIssueCategory::catalogContent,
-                                  Issue::missingFile(), Proxy::fileOnDisk(masterObject, *path));
-            QUOR_CATALOG_LOG(LogLevel::warning, kProcessMaster,
-                             "Skip master at path {} because it is offline", *path);
-        }
-        const auto versions = coordinator.source().versionsOf(*master);
-        creatorResult.addLosses(CatalogObjectType::version, versions && !versions->empty()
-                                                                ? static_cast<std::int64_t>(versions->size())
-                                                                : 1);
-        return;
+        master_file_fate::noteKeptAsOfflineReference(creatorResult, masterObject, *path);
     }
     const SourceCatalog& source = coordinator.source();
     const auto masterVersion = source.masterVersion(*master);
@@ -142,23 +111,22 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
                                masterObject);
         return;
     }
-    processVersion(masterVersion, *master, coordinator, creatorResult, copied, masterFolderHelper);
+    processVersion(masterVersion, *master, coordinator, creatorResult, copied, masterFolderHelper, offline);
     if (const auto versions = source.versionsOf(*master)) {
         for (const auto& version : *versions) {
             if (version && version->uuid() != masterVersion->uuid())
-                processVersion(version, *master, coordinator, creatorResult, copied, masterFolderHelper);
+                processVersion(version, *master, coordinator, creatorResult, copied, masterFolderHelper,
+                               offline);
         }
     }
 }
 
 // MARK: Versions
 
-void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionDefinition>& version,
-                                                  const MasterDefinition& master,
-                                                  ConversionCoordinator& coordinator,
-                                                  CatalogCreatorResult& creatorResult,
-                                                  bool masterNeedsToBeCopied,
-                                                  NewApplePhotosFolderHelper* masterFolderHelper) {
+void NewApplePhotosCatalogCreator::processVersion(
+    const std::shared_ptr<VersionDefinition>& version, const MasterDefinition& master,
+    ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult, bool masterNeedsToBeCopied,
+    NewApplePhotosFolderHelper* masterFolderHelper, bool masterIsOffline) {
     QUOR_CATALOG_LOG(LogLevel::debug, kProcessVersion, "Processing version '{}' - {} with preview '{}'",
                      version->uuid(), version->versionName().value_or(""),
                      lastComponent(version->fullSizePreviewPath()));
@@ -177,9 +145,10 @@ void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionD
         return;
     }
 
-    // The file the asset points to.
-    const bool embed = _photos->embedMediaInLibrary;
-    if (!embed && !masterNeedsToBeCopied) {
+    // The file the asset points to. A master whose file cannot be read stays outside the library,
+    // even one that holds its media.
+    const bool embed = _photos->embedMediaInLibrary && !masterIsOffline;
+    if (masterIsOffline || (!embed && !masterNeedsToBeCopied)) {
         _entityGenerator->createEntity(version->uuid(), "destinations", *masterPath);
     } else {
         // Names from the source are one path component, so that no copy lands outside its folder.
@@ -212,7 +181,10 @@ void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionD
             _entityGenerator->createEntity(version->uuid(), "destinations", *destination);
             if (!embed)
                 _copiedMasters.emplace(master.uuid(), *destination);
-            coordinator.add(FileManagerCopyItemTask(*masterPath, *destination),
+            // A Mac volume's path is copied from where that volume is mounted here.
+            coordinator.add(FileManagerCopyItemTask(
+                                master_file_fate::readableFile(*masterPath, volumes()).value_or(*masterPath),
+                                *destination),
                             CoordinatorTaskType::coreTask);
         }
     }
@@ -253,11 +225,30 @@ void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionD
 // MARK: Videos
 
 void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMasterDefinition>& video,
-                                                ConversionCoordinator& coordinator, CatalogCreatorResult&,
+                                                ConversionCoordinator& coordinator,
+                                                CatalogCreatorResult& creatorResult,
                                                 NewApplePhotosFolderHelper* folderHelper) {
     const auto path = video->videoPath();
     if (!path)
         return;
+    const auto readable = master_file_fate::readableFile(*path, volumes());
+    if (master_file_fate::of(_options, video->fileIsReference(), readable.has_value()) ==
+        MasterFileFate::keptAsOfflineReference) {
+        // As a master whose file cannot be read: a reference to the path the source records,
+        // outside the library whatever the mode.
+        QUOR_CATALOG_LOG(LogLevel::warning, kProcessMaster,
+                         "The video at path {} is offline: it is referenced where the source records it",
+                         *path);
+        master_file_fate::noteKeptAsOfflineReference(
+            creatorResult, Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())),
+            *path);
+        if (_entityGenerator)
+            _entityGenerator->createEntity(video->uuid(), "destinations", *path);
+        coordinator.add(NewApplePhotosMasterAndVersionTask(video, false), CoordinatorTaskType::coreTask);
+        coordinator.add(NewApplePhotosInternalResAndBookmarkTask(video, true, volumes()),
+                        CoordinatorTaskType::postFileTask);
+        return;
+    }
     const bool embed = _photos->embedMediaInLibrary;
     std::string fileName =
         safeComponent(video->originalFileName().value_or(fs::path(*path).filename().string()));
@@ -281,7 +272,7 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
             prefix ? (folder / fileName).string() : freePath(folder, fileName, _plannedCopies);
         if (_entityGenerator)
             _entityGenerator->createEntity(video->uuid(), "destinations", destination);
-        coordinator.add(FileManagerCopyItemTask(*path, destination), CoordinatorTaskType::coreTask);
+        coordinator.add(FileManagerCopyItemTask(*readable, destination), CoordinatorTaskType::coreTask);
     }
     coordinator.add(NewApplePhotosMasterAndVersionTask(video, embed), CoordinatorTaskType::coreTask);
     coordinator.add(NewApplePhotosInternalResAndBookmarkTask(video, !embed, volumes()),

@@ -360,13 +360,9 @@ void runTasks(PhotosExport& run) {
         creator.databaseURL()->parent_path().string(),
         run.result.stateOfML() == CatalogCreatorMLUsageState::On, creator.photosOptions().embedMediaInLibrary,
         creator.pk(), creator.keywordRows());
-    run.run.runTasks(creator, *run.context);
-    creator.closeDatabases();
-    // A library whose last changes stayed in its -wal is no finished library on its own.
-    if (const auto& failure = creator.closingFailure())
-        throw RunEndingFailure(*failure);
-    // Nor is one without the indexes of its schema (a cancelled run's tasks stop before the last ones:
-    // the run ends as cancelled).
+    creator.runTasksAndClose(run.run, *run.context);
+    // A library without the indexes of its schema is no finished library either (a cancelled run's
+    // tasks stop before the last ones: the run ends as cancelled).
     if (!run.indexes->allBuilt()) {
         run.run.checkCancelled();
         throw RunEndingFailure("The library's indexes were not built again");

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosInternalResAndBookmarkTask.h"
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosMasterAndVersionTask.h"
@@ -140,11 +141,18 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
         const auto* video = dynamic_cast<const VideoMasterDefinition*>(catalogObject.get());
         if (!video)
             return std::nullopt;
-        const auto size = video->fileSize() ? video->fileSize() : fileSizeOnDisk(video->videoPath());
-        if (!size)
+        // A video kept where it lies whose file is not here is written as a master is: its resource
+        // not available, with no length.
+        const auto onDisk = fileSizeOnDisk(video->videoPath());
+        const auto destination = generator.entity(video->uuid(), "destinations");
+        const bool missingReference = !onDisk && shouldCreateBookMark && video->videoPath() && destination &&
+                                      destination->data == *video->videoPath();
+        const auto size = missingReference ? std::nullopt : video->fileSize() ? video->fileSize() : onDisk;
+        if (!size && !missingReference)
             return std::nullopt;
         inputs.uuid = video->uuid();
         inputs.fileSize = size;
+        inputs.fileIsMissing = missingReference;
         inputs.fileWidth = wholeNumber(video->fileWidth());
         inputs.fileHeight = wholeNumber(video->fileHeight());
         const auto turn = video->rotation90();
@@ -253,6 +261,10 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
         new_apple_photos_task::insertRecord(db, row);
     }
     return asset;
+}
+
+std::optional<TaskSubject> NewApplePhotosInternalResAndBookmarkTask::subject(const SourceCatalog&) const {
+    return task_subjects::media(catalogObject.get());
 }
 
 } // namespace quor

@@ -2,6 +2,8 @@
 // the fingerprint, its counters and the change queries.
 
 #include "catalog-library/tests/Families/Luminar/LuminarReaderTestKit.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/LiveDatabases.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
@@ -69,6 +71,50 @@ TEST(LuminarAlbums, WhichRowsAreAlbumsAndWhatTheyHold) {
         EXPECT_EQ(reader->isRootAlbum(id), std::nullopt) << id;
     }
     EXPECT_TRUE(reader->album("+" + std::to_string(trip)));
+}
+
+// An album row that does not decode is neither answered nor dropped without a word: the look-up and
+// the list log it and name it once among the read issues, by row and column; a look-up the catalog
+// cannot answer is logged, and answers again once the catalog reads.
+TEST(LuminarAlbums, AnAlbumThatCannotBeReadIsLoggedAndNamed) {
+    const auto log = quor::testing::catalogLogCapture();
+    log->clear();
+    const auto logged = [&](const std::string& text) {
+        for (const auto& message : log->messages())
+            if (message.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    quor::testing::TestFolder folder;
+    KitCatalog kit(folder.path(), LuminarAppVersion::luminar4);
+    const auto a = kit.add("A", "a.jpg");
+    const auto good = kit.catalog.addAlbum("Good", {a});
+    const auto bad = kit.catalog.addAlbum("Bad", {a});
+    kit.catalog.db().execute("UPDATE filters SET library_order = 'first' WHERE _id_int_64 = ?", {bad});
+    const auto reader = loadedReader(kit.catalog);
+    ASSERT_TRUE(reader);
+
+    EXPECT_EQ(reader->album(std::to_string(bad)), nullptr);
+    EXPECT_EQ(reader->album(std::to_string(bad)), nullptr);
+    ASSERT_EQ(reader->albums().size(), 1u);
+    EXPECT_TRUE(reader->album(std::to_string(good)));
+    EXPECT_TRUE(logged("Cannot decode filters.library_order"));
+    std::vector<std::string> named;
+    for (const auto& issue : reader->readIssues())
+        if (issue.description.find("album") != std::string::npos)
+            named.push_back(issue.description);
+    EXPECT_EQ(named, (std::vector<std::string>{"The album of row " + std::to_string(bad) +
+                                               " of the Luminar catalog was left out: Cannot decode "
+                                               "filters.library_order: a TEXT value that does not convert "
+                                               "to the column's type."}));
+
+    quor::testing::DatabaseHeaderDamage damage(kit.catalog.catalogPath());
+    damage.damage();
+    log->clear();
+    EXPECT_EQ(reader->album(std::to_string(good)), nullptr);
+    EXPECT_TRUE(logged("Unexpected DB error while executing Album query (filters)"));
+    damage.repair();
+    EXPECT_TRUE(reader->album(std::to_string(good)));
 }
 
 TEST(LuminarChangeDetection, AnEmptyCatalogsFingerprint) {

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/Finder/FinderCatalogIntegrity.h"
 
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "core/Base/DurableWrite.h"
 
 #include <nlohmann/json.hpp>
 
@@ -338,23 +339,19 @@ void FinderCatalogIntegrity::save(const fs::path& folder) const {
         ::unlinkat(directory.fd, temporary.c_str(), 0);
         throw FinderIntegrityError(message);
     };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto count = ::write(file.fd, bytes.data() + done, bytes.size() - done);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            fail("Cannot write the integrity file");
-        }
-        done += static_cast<std::size_t>(count);
+    if (const auto error = durable::writeAll(file.fd, bytes)) {
+        errno = error.value();
+        fail("Cannot write the integrity file");
     }
-    if (::fsync(file.fd) != 0)
+    if (const auto error = durable::syncFile(file.fd)) {
+        errno = error.value();
         fail("Cannot flush the integrity file");
+    }
     ::close(file.fd);
     file.fd = -1;
     if (::renameat(directory.fd, temporary.c_str(), directory.fd, fileName) != 0)
         fail("Cannot replace the integrity file");
-    ::fsync(directory.fd);
+    durable::syncFolder(directory.fd);
 }
 
 bool FinderCatalogIntegrity::removeFile(const fs::path& folder) {

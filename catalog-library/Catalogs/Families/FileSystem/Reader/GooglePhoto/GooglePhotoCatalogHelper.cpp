@@ -221,7 +221,7 @@ const GoogleSideFileIndex::Entry* GoogleSideFileIndex::entry(const std::string& 
     return found == _byStem.end() ? nullptr : found->second;
 }
 
-const PhotoMetadata* GoogleSideFileIndex::ownSideFile(const std::string& mediaName) const {
+const PhotoMetadata* GoogleSideFileIndex::namedSideFile(const std::string& mediaName) const {
     if (_byName.empty())
         return nullptr;
     const std::string name = nfc(mediaName);
@@ -249,7 +249,12 @@ const PhotoMetadata* GoogleSideFileIndex::ownSideFile(const std::string& mediaNa
         if (found && (length > base.size() || found->name.size() >= shortestCutName))
             return found->metadata;
     }
-    // Last: a side file whose title names the media file (first in name order).
+    return nullptr;
+}
+
+const PhotoMetadata* GoogleSideFileIndex::titledSideFile(const std::string& mediaName) const {
+    // The first in name order whose title is the media file's name.
+    const std::string name = nfc(mediaName);
     for (const auto& [title, found] : _titles) {
         if (title == name)
             return found->metadata;
@@ -258,19 +263,26 @@ const PhotoMetadata* GoogleSideFileIndex::ownSideFile(const std::string& mediaNa
 }
 
 GoogleSideFileIndex::Match GoogleSideFileIndex::find(const std::string& mediaName) const {
-    if (const auto* own = ownSideFile(mediaName))
-        return {own, false};
-    if (const auto original = originalOfEditedCopy(mediaName)) {
-        if (const auto* found = ownSideFile(*original))
-            return {found, true};
-    }
+    // Every name the file's own side file, its original's or its still image's may have comes before
+    // any title: the two files of a RAW+JPEG pair, uploaded together, have side files of one taken
+    // time, and one may be titled as the other.
+    const auto original = originalOfEditedCopy(mediaName);
     // The video half of a live photo shares the still image's side file.
-    if (video_type::fromFileExtension(file_kind::pathExtension(mediaName)) == VideoType::Unknown)
-        return {};
-    const auto [first, last] = _stillImagesByStem.equal_range(stemOf(nfc(mediaName)));
-    for (auto still = first; still != last; ++still) {
-        if (const auto* found = ownSideFile(still->second))
-            return {found, true};
+    const bool video =
+        video_type::fromFileExtension(file_kind::pathExtension(mediaName)) != VideoType::Unknown;
+    const auto stills = video ? _stillImagesByStem.equal_range(stemOf(nfc(mediaName)))
+                              : std::pair(_stillImagesByStem.end(), _stillImagesByStem.end());
+    for (const auto lookup : {&GoogleSideFileIndex::namedSideFile, &GoogleSideFileIndex::titledSideFile}) {
+        if (const auto* own = (this->*lookup)(mediaName))
+            return {own, false};
+        if (original) {
+            if (const auto* found = (this->*lookup)(*original))
+                return {found, true};
+        }
+        for (auto still = stills.first; still != stills.second; ++still) {
+            if (const auto* found = (this->*lookup)(still->second))
+                return {found, true};
+        }
     }
     return {};
 }

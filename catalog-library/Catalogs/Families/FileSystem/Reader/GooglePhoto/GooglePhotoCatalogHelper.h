@@ -10,8 +10,9 @@
 //
 // Side files are found by name, compared in NFC (a Mac uploads names decomposed): "<name>.json", the
 // copy counter moved behind the extension, the supplemental names of newer takeouts in every cut
-// length, and last a side file whose title names the file. Edited copies ("-edited" and the localised
-// suffixes) and the video half of a live photo have none of their own and take their original's.
+// length. Edited copies ("-edited" and the localised suffixes) and the video half of a live photo
+// have none of their own and take their original's. Only when no name leads to one is a side file
+// whose title names the file taken, so that each file of a RAW+JPEG pair keeps its own.
 //
 // Determinism: each folder's entries are taken in bytewise name order, so which album file wins and
 // which person gets which identifier never depends on the file system's listing order. Only regular
@@ -102,15 +103,18 @@ public:
     GoogleSideFileIndex(const std::map<std::string, GooglePhotoModels::PhotoMetadata>& sideFiles,
                         const std::string& folder, const std::vector<std::string>& stillImages = {});
 
-    // The side file of the media file named `mediaName`: its own (see ownSideFile), else for an edited
-    // copy its original's, else for a video the one of a still image of the same stem.
+    // The side file of the media file named `mediaName`, found by name: its own (see namedSideFile),
+    // else for an edited copy its original's, else for a video the one of a still image of the same
+    // stem; only then by title, in the same order (see titledSideFile).
     Match find(const std::string& mediaName) const;
-    // In this order: "<name>.json" with the copy counter moved behind the extension
-    // (IMG(1).jpg → IMG.jpg(1).json), "<name>.json" with the counter in place, the supplemental name
-    // "<name>.supplemental-metadata" cut anywhere after the media name (".supplemental-metad",
-    // ".suppl", ".s"), the name itself cut short when the side file's whole name reaches the length
-    // Google cuts at, and last a side file whose title is the media name (first in name order).
-    const GooglePhotoModels::PhotoMetadata* ownSideFile(const std::string& mediaName) const;
+    // The side file named for the media file, in this order: "<name>.json" with the copy counter moved
+    // behind the extension (IMG(1).jpg → IMG.jpg(1).json), "<name>.json" with the counter in place, the
+    // supplemental name "<name>.supplemental-metadata" cut anywhere after the media name
+    // (".supplemental-metad", ".suppl", ".s"), the name itself cut short when the side file's whole
+    // name reaches the length Google cuts at.
+    const GooglePhotoModels::PhotoMetadata* namedSideFile(const std::string& mediaName) const;
+    // A side file whose title is the media name (first in name order).
+    const GooglePhotoModels::PhotoMetadata* titledSideFile(const std::string& mediaName) const;
 
     // The suffixes Google gives edited copies, per language, lower case.
     static const std::vector<std::string_view>& editedSuffixes();

@@ -96,7 +96,7 @@ FSPhotoMetadataRef readMerged(const std::string& path, const GoogleSideFileRef& 
 
 GooglePhotoMasterDefinition::GooglePhotoMasterDefinition(std::string uuid, std::string path, ImageType type,
                                                          const meta_utilities::FileAttributes& attributes)
-    : FSStoredMaster(std::move(path), type), _uuid(std::move(uuid)),
+    : FSStoredMaster(path, type, file_kind::isRawFile(path)), _uuid(std::move(uuid)),
       fileSystemFileNumber(std::to_string(attributes.fileNumber)) {
     _lastEditedDate = attributes.modificationDate;
     _fileSize = attributes.size;

@@ -70,6 +70,9 @@ public:
     std::string fileSystemFileNumber;
     GoogleSideFileRef gMetadata;
 
+    // A raw master by its extension (the raw table, "dng" among it), as in a plain folder: the raw half
+    // of a RAW+JPEG pair is told from its JPEG, which the writers keep apart (the folder tree gives
+    // the raw file the plain sidecar name).
     GooglePhotoMasterDefinition(std::string uuid, std::string path, ImageType type,
                                 const meta_utilities::FileAttributes& attributes);
 

@@ -1,0 +1,88 @@
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/Graphemes.h"
+#include "platform/PathMapping/PathMapping.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace quor::master_file_fate {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One text for every writer, kept once by the result however many photos name it.
+std::string keptAsOfflineReferenceFormat() {
+    return localized(
+        "CatalogCreator.Message.KeptAsOfflineReference",
+        "The report's row of a photo or video whose file cannot be read at the conversion: nothing was "
+        "copied, and the destination keeps it as a reference to the path the source records. Takes 1 %@ "
+        "argument: the path.",
+        "Not copied: the file is not at %@; kept as a reference");
+}
+
+} // namespace
+
+bool holdsReferences(const CatalogCreatorOptions& options) {
+    return options.family.holdsReferences();
+}
+
+bool copiesReferencedFiles(const CatalogCreatorOptions& options) {
+    return options.copyReferencedMasterFiles || options.embedMediaInLibrary();
+}
+
+MasterFileFate of(const CatalogCreatorOptions& options, bool fileIsReference, bool fileIsReadable) {
+    const bool copies = !fileIsReference || copiesReferencedFiles(options);
+    if (!holdsReferences(options)) {
+        if (!copies)
+            return MasterFileFate::leftOut;
+        return fileIsReadable ? MasterFileFate::copied : MasterFileFate::notCopied;
+    }
+    if (!fileIsReadable)
+        return MasterFileFate::keptAsOfflineReference;
+    return copies ? MasterFileFate::copied : MasterFileFate::referenced;
+}
+
+std::optional<std::string> readableFile(const std::string& storedPath, const VolumeProvider& provider) {
+    const fs::path local = PathMapping(provider).resolve(storedPath);
+    std::error_code error;
+    if (!fs::is_regular_file(local, error))
+        return std::nullopt;
+    return local.string();
+}
+
+bool folderIsPresent(const std::string& storedPath, const VolumeProvider& provider) {
+    const std::string resolved = PathMapping(provider).resolve(storedPath).string();
+    std::error_code error;
+    for (const auto& form : {resolved, canonicallyComposed(resolved), canonicallyDecomposed(resolved)}) {
+        if (fs::is_directory(form, error))
+            return true;
+    }
+    return false;
+}
+
+void noteKeptAsOfflineReference(CatalogCreatorResult& result, CatalogObjectProxy object,
+                                const std::string& path) {
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::info(keptAsOfflineReferenceFormat(), path),
+                    std::move(object));
+}
+
+std::int64_t keptAsOfflineReferenceCount(const CatalogCreatorResult& result) {
+    const auto* issues = result.issues(CatalogCreatorIssueCategory::catalogContent);
+    if (!issues)
+        return 0;
+    const std::string format = keptAsOfflineReferenceFormat();
+    std::int64_t count = 0;
+    for (const auto& [sub, objects] : *issues)
+        if (sub.kind() == CatalogCreatorIssueSubCategory::Kind::info && sub.format() &&
+            *sub.format() == format)
+            count += static_cast<std::int64_t>(objects.size());
+    return count;
+}
+
+} // namespace quor::master_file_fate
