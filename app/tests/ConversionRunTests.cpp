@@ -1582,28 +1582,53 @@ TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {
     EXPECT_FALSE(history->event(*model->location));
 }
 
-TEST_F(ConversionRunTest, ANoFromThePreflightCancelsAtOnceAndAFreshStartAsksAgain) {
+// A No to the questions before a run: nothing started, so nothing is cancelled or told of; the screen
+// is back on the folder page with its folder, and Convert asks again.
+TEST_F(ConversionRunTest, ANoFromThePreflightReturnsToTheFolderPageAndConvertAsksAgain) {
     useTakeout();
     model->sourceCatalogType = CatalogType::iViewMedia; // asks A1
     alerts->answers = {second};
     pressConvertTwice();
     // The facts are gathered off the main thread, then the question is asked on it.
-    ASSERT_TRUE(main->runUntil(
-        [this] { return controller->runsInFlight() == 0 && notifier->delivered.size() == 1; }));
+    ASSERT_TRUE(
+        main->runUntil([this] { return controller->runsInFlight() == 0 && alerts->asked.size() == 1; }));
     main->drain();
-    EXPECT_EQ(model->idleState.value(), ConversionState::idle);
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    EXPECT_TRUE(model->goBackState.value());
     EXPECT_EQ(model->preliminariesChecker.value(), PreliminaryChecksStatus::KO);
-    EXPECT_EQ(notifier->delivered.size(), 1u);
+    EXPECT_EQ(model->destinationURL, chosen);
+    EXPECT_EQ(view.pages.back(), 2);
+    EXPECT_EQ(view.cancelledShown, 0);
+    EXPECT_TRUE(notifier->delivered.empty());
     EXPECT_TRUE(folder.names(chosen).empty());
 
     // The old KO does not reach the next start: it is reset before the questions.
     alerts->answers = {second};
-    pressConvertTwice();
-    ASSERT_TRUE(main->runUntil(
-        [this] { return controller->runsInFlight() == 0 && notifier->delivered.size() == 2; }));
+    controller->convertCatalog();
+    ASSERT_TRUE(
+        main->runUntil([this] { return controller->runsInFlight() == 0 && alerts->asked.size() == 2; }));
     main->drain();
-    EXPECT_EQ(alerts->asked.size(), 2u);
-    EXPECT_EQ(notifier->delivered.size(), 2u);
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    EXPECT_TRUE(notifier->delivered.empty());
+    EXPECT_TRUE(folder.names(chosen).empty());
+}
+
+// Cancel pressed while the facts for the questions are still gathered: no question is asked, and the
+// screen is back on the folder page.
+TEST_F(ConversionRunTest, CancelBeforeTheQuestionsReturnsToTheFolderPageWithoutAsking) {
+    useTakeout();
+    model->sourceCatalogType = CatalogType::iViewMedia; // would ask A1
+    alerts->answers = {first};
+    pressConvertTwice();
+    EXPECT_EQ(model->idleState.value(), ConversionState::running);
+    controller->cancelConversion();
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0; }));
+    main->drain();
+    EXPECT_TRUE(alerts->asked.empty());
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    EXPECT_EQ(view.cancelledShown, 0);
+    EXPECT_TRUE(notifier->delivered.empty());
     EXPECT_TRUE(folder.names(chosen).empty());
 }
 

@@ -636,7 +636,8 @@ void ConversionScreenModel::observeDestinationChoice() {
 }
 
 void ConversionScreenModel::destinationTypeChanged(CatalogType destination) {
-    catalogTypeDestination = settings_choices::settledDestination(destination, sourceCatalogType);
+    catalogTypeDestination = settings_choices::settledDestination(
+        destination, sourceCatalogType, settings_choices::offeredDestinations(sourceCatalogType));
     refreshEstimatedSize();
 }
 
