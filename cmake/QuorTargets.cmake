@@ -128,7 +128,10 @@ function(quor_tests)
     target_compile_options(${ARG_NAME} PRIVATE -O0)
     quor_warnings(${ARG_NAME})
     quor_precompile(${ARG_NAME})
-    gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    # The tests are listed when the program is linked, not when CTest starts: two CTest runs of one
+    # build folder at once would both write the list, each into the other's (CMake writes it in pieces),
+    # and run some tests twice and others never, until the program is linked again.
+    gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QUOR_RESOURCE_DIR=${PROJECT_BINARY_DIR}/resources;${ARG_ENVIRONMENT}")
 endfunction()
 

@@ -106,7 +106,8 @@ std::optional<int> Statement::columnIndex(std::string_view name) const {
     return std::nullopt;
 }
 
-void Statement::bindValue(int index, const DatabaseValue& value) {
+void Statement::bindValue(int index, const DatabaseValue& value, bool borrowed) {
+    const sqlite3_destructor_type keeping = borrowed ? SQLITE_STATIC : SQLITE_TRANSIENT;
     int rc = SQLITE_OK;
     const auto& storage = value.storage();
     switch (value.storageClass()) {
@@ -121,15 +122,14 @@ void Statement::bindValue(int index, const DatabaseValue& value) {
         break;
     case DatabaseValue::StorageClass::text: {
         const auto& text = std::get<std::string>(storage);
-        rc = sqlite3_bind_text64(_statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        rc = sqlite3_bind_text64(_statement, index, text.data(), text.size(), keeping, SQLITE_UTF8);
         break;
     }
     case DatabaseValue::StorageClass::blob: {
         const auto& blob = std::get<Bytes>(storage);
         // An empty blob must stay a blob: SQLite binds NULL for a null data pointer.
-        rc = blob.empty()
-                 ? sqlite3_bind_zeroblob(_statement, index, 0)
-                 : sqlite3_bind_blob64(_statement, index, blob.data(), blob.size(), SQLITE_TRANSIENT);
+        rc = blob.empty() ? sqlite3_bind_zeroblob(_statement, index, 0)
+                          : sqlite3_bind_blob64(_statement, index, blob.data(), blob.size(), keeping);
         break;
     }
     }
@@ -138,6 +138,10 @@ void Statement::bindValue(int index, const DatabaseValue& value) {
 }
 
 void Statement::setArguments(const StatementArguments& arguments) {
+    bindArguments(arguments, false);
+}
+
+void Statement::bindArguments(const StatementArguments& arguments, bool borrowed) {
     // Every parameter is bound anew below, or the call is refused before the statement can run, so
     // the previous run's values never show through: clearing them first was a pass over every
     // parameter of every row a writer inserts.
@@ -155,7 +159,7 @@ void Statement::setArguments(const StatementArguments& arguments) {
                             count),
                 _sql);
         for (int i = 0; i < count; ++i)
-            bindValue(i + 1, positional[static_cast<std::size_t>(i)]);
+            bindValue(i + 1, positional[static_cast<std::size_t>(i)], borrowed);
         return;
     }
 
@@ -173,7 +177,7 @@ void Statement::setArguments(const StatementArguments& arguments) {
         }
         if (index == 0)
             throw DatabaseError(SQLITE_RANGE, fmt::format("no statement parameter named {}", name), _sql);
-        bindValue(index, value);
+        bindValue(index, value, borrowed);
         bound[static_cast<std::size_t>(index)] = true;
     }
     for (int i = 1; i <= count; ++i) {
@@ -213,7 +217,7 @@ void Statement::reset() noexcept {
 }
 
 void Statement::execute(const StatementArguments& arguments) {
-    setArguments(arguments);
+    bindArguments(arguments, true);
     StatementResetGuard guard(*this);
     while (step()) {
     }

@@ -57,7 +57,9 @@ public:
     bool step();
     void reset() noexcept;
 
-    // Binds, runs to completion and resets.
+    // Binds, runs to completion and resets. Texts and blobs are bound where they lie, not copied:
+    // `arguments` outlive the run, and every later run binds each parameter anew (or is refused)
+    // before it steps, so what stays bound after the reset is never read.
     void execute(const StatementArguments& arguments = {});
     // Binds, then calls `body(const Row&)` for every row; `body` may return false to stop early.
     // The statement is reset afterwards, also when `body` throws. (Defined in Row.h.)
@@ -78,7 +80,10 @@ private:
     };
 
     void loadColumns();
-    void bindValue(int index, const DatabaseValue& value);
+    // `borrowed`: texts and blobs bound where they lie (the caller keeps them until the statement has
+    // run and is reset), else copied by SQLite.
+    void bindArguments(const StatementArguments& arguments, bool borrowed);
+    void bindValue(int index, const DatabaseValue& value, bool borrowed);
 
     sqlite3* _connection;
     sqlite3_stmt* _statement = nullptr;

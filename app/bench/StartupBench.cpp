@@ -111,10 +111,13 @@ void BM_BrontavelAgainstBareWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_BrontavelAgainstBareWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
-// 1 GB of leftovers in 1024 files of 1 MB, written (allocated) before each start.
+// 1 GB of leftovers in 1024 files of 1 MB, written (allocated) before each start: the folder of a
+// process that ended without removing it, which the program removes as it starts.
 void BM_BrontavelWith1GBLeftovers(benchmark::State& state) {
     home();
-    const fs::path leftovers = quor::PrivateTemporaryDirectory::shared().root() / "Brontavel";
+    const fs::path leftovers =
+        quor::PrivateTemporaryDirectory::shared().userRoot() /
+        (std::string(quor::PrivateTemporaryDirectory::processFolderPrefix) + "1-ended");
     for (auto _ : state) {
         state.PauseTiming();
         fs::create_directories(leftovers / "part");

@@ -1,6 +1,7 @@
 // The screenshot walk-through: starts the application as a first launch would (tour, release notes,
-// main window) with its preferences and logs in a fresh folder, pictures every window on the way, and
-// then the about and preferences windows. `brontavel-walkthrough <folder>` writes the PNGs there; run
+// main window) with its preferences and logs in a fresh folder, pictures every window on the way (the
+// conversion screen of each sample source with every pane it offers among them), and then the about
+// and preferences windows. `brontavel-walkthrough <folder>` writes the PNGs there; run
 // it under xvfb-run (make screenshots).
 
 #include "app/main/WalkthroughBrowser.h"
@@ -15,6 +16,7 @@
 #include "app/src/Views/OnBoarding.h"
 #include "app/src/Views/ShellPorts.h"
 #include "app/src/Views/SmallWindows.h"
+#include "app/tests/views/support/SampleCatalogs.h"
 #include "catalog-library/tests/support/TakeoutTree.h"
 
 #include <QAbstractButton>
@@ -250,6 +252,31 @@ void pictureConversionScreen(quor::MainWindow* window, const fs::path& scratch) 
     save(window, "16-conversion-error");
 }
 
+// The alert before a run is modal: it is pictured and answered (go on) from inside its own event
+// loop, while the answer lives.
+class AlertAnswer : public QObject {
+public:
+    explicit AlertAnswer(QString picture) : _picture(std::move(picture)) { qApp->installEventFilter(this); }
+    ~AlertAnswer() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (event->type() == QEvent::Show && box && box->objectName() == QLatin1String("alert")) {
+            QPointer<QMessageBox> guarded(box);
+            QTimer::singleShot(400, box, [guarded, picture = _picture] {
+                if (!guarded)
+                    return;
+                save(guarded, picture);
+                if (auto* button = guarded->findChild<QAbstractButton*>(QStringLiteral("alertButton0")))
+                    button->click();
+            });
+        }
+        return false;
+    }
+
+private:
+    QString _picture;
+};
+
 // A run of the Lightroom 5 catalog into a folder tree: the alert of its missing master folders
 // (pictured, then answered Continue), the run's progress (held half-way by the gated writer) and its
 // finished state.
@@ -277,24 +304,7 @@ void pictureConversionRun(quor::MainWindow* window, const fs::path& scratch) {
     screen->model().destinationURL = out;
     screen->model().setConvertButtonEnabled(true);
 
-    // The alert is modal: it is pictured and answered from inside its own event loop.
-    struct AlertAnswer : QObject {
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            auto* box = qobject_cast<QMessageBox*>(watched);
-            if (event->type() == QEvent::Show && box && box->objectName() == QLatin1String("alert")) {
-                QPointer<QMessageBox> guarded(box);
-                QTimer::singleShot(400, box, [guarded] {
-                    if (!guarded)
-                        return;
-                    save(guarded, "29-run-alert");
-                    if (auto* button = guarded->findChild<QAbstractButton*>(QStringLiteral("alertButton0")))
-                        button->click();
-                });
-            }
-            return false;
-        }
-    } answer;
-    qApp->installEventFilter(&answer);
+    AlertAnswer answer(QStringLiteral("29-run-alert"));
     bool progressPictured = false;
     QTimer::singleShot(0, [&] { screen->runController().convertCatalog(); });
     QElapsedTimer timer;
@@ -311,10 +321,80 @@ void pictureConversionRun(quor::MainWindow* window, const fs::path& scratch) {
         }
     }
     halfWayGate().open();
-    qApp->removeEventFilter(&answer);
     waitFor([screen] { return screen->runController().runsInFlight() == 0; });
     wait(1000);
     save(window, "31-run-finished");
+}
+
+// Each sample source on the conversion screen as it first opens, then every pane its tabs offer and
+// its folder page: a Lightroom 5 catalog (five destinations), an Aperture library (all six) and a
+// Luminar Neo catalog (the folder tree alone).
+void pictureSources(quor::MainWindow* window, const fs::path& scratch) {
+    auto* controller = window->mainViewController();
+    auto* screen = dynamic_cast<quor::ConversionViewController*>(controller->converterViewController());
+    if (!screen)
+        return;
+    const fs::path folder = scratch / "sources";
+    fs::create_directories(folder / "neo");
+    fs::copy_file(fs::path(QUOR_WALKTHROUGH_DATA_DIR) / "lr5_test_catalog_1.lrcat", folder / "Wedding.lrcat");
+    struct Source {
+        const char* name;
+        quor::CatalogType kind;
+        fs::path path;
+    };
+    const Source sources[] = {
+        {"lightroom5", quor::CatalogType::Lightroom, folder / "Wedding.lrcat"},
+        {"aperture", quor::CatalogType::Aperture,
+         quor::testing::copyApertureLibrary(folder / "Family.aplibrary")},
+        {"luminar-neo", quor::CatalogType::LuminarNeo,
+         quor::testing::makeNeoCatalog(folder / "neo" / "Travels.luminarneo")},
+    };
+    int number = 40;
+    for (const Source& source : sources) {
+        const quor::CatalogLocation location(quor::CatalogVolume::rootVolume(), source.kind,
+                                             source.path.stem().string(), source.path);
+        controller->volumeBrowserDidSelectCatalog({location, std::nullopt}, false, quor::CatalogType::Unknown,
+                                                  0, false);
+        waitFor(
+            [screen] { return screen->model().loadsInFlight() == 0 && screen->model().acHelper != nullptr; });
+        wait(1500);
+        const QString prefix = QStringLiteral("%1-%2-").arg(number++).arg(QString::fromLatin1(source.name));
+        save(window, prefix + QStringLiteral("0-first-pane"));
+        int position = 1;
+        for (const auto& [key, content] : screen->destinations()->tabBar()->sortedContents()) {
+            if (!content->view || !content->view->isVisible())
+                continue;
+            content->view->click();
+            wait(900);
+            const QString name =
+                QString::fromStdString(
+                    std::string(quor::catalog_type::untranslatedDescription(content->catalogType)))
+                    .toLower()
+                    .replace(QLatin1Char(' '), QLatin1Char('-'));
+            save(window, prefix + QString::number(position++) + QLatin1Char('-') + name);
+        }
+        screen->runController().destinationPageCount =
+            static_cast<int>(screen->destinations()->tabBar()->destinationTabContents.size());
+        screen->runController().convertCatalog();
+        wait(900);
+        save(window, prefix + QString::number(position++) + QStringLiteral("-folder-page"));
+
+        // Its run into a folder tree, to the finished page.
+        const fs::path out = folder / (std::string(source.name) + "-out");
+        fs::create_directories(out);
+        screen->model().destinationURL = out;
+        screen->model().setConvertButtonEnabled(true);
+        {
+            AlertAnswer answer(prefix + QString::number(position++) + QStringLiteral("-alert"));
+            QTimer::singleShot(0, [screen] { screen->runController().convertCatalog(); });
+            waitFor([screen] {
+                return screen->model().idleState.value() == quor::ConversionState::finished &&
+                       screen->runController().runsInFlight() == 0;
+            });
+        }
+        wait(1000);
+        save(window, prefix + QString::number(position) + QStringLiteral("-finished"));
+    }
 }
 
 } // namespace
@@ -372,6 +452,10 @@ int main(int argc, char** argv) {
     if (const auto status = delegate.launch())
         return *status;
     wait(500);
+    // At the size it opens at on this screen, then at the two sizes.
+    const QSize opened = delegate.mainWindow()->size();
+    saveAsIs(delegate.mainWindow(),
+             QStringLiteral("5-main-window-as-opened-%1x%2").arg(opened.width()).arg(opened.height()));
     save(delegate.mainWindow(), "5-main-window");
 
     QTimer::singleShot(0, [] {
@@ -393,6 +477,7 @@ int main(int argc, char** argv) {
     quor::walkthrough::pictureBrowser(browser, delegate.mainWindow(), save);
     pictureConversionScreen(delegate.mainWindow(), fs::path(home.path().toStdString()));
     pictureConversionRun(delegate.mainWindow(), fs::path(home.path().toStdString()));
+    pictureSources(delegate.mainWindow(), fs::path(home.path().toStdString()));
     pictureDestinationSettings(outputFolder);
     quor::setMainExecutor(nullptr);
     return 0;

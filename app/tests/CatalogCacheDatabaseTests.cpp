@@ -66,7 +66,7 @@ TEST_F(CatalogCacheTest, ANewFileHasTheWholeSchemaAndNoRecords) {
     EXPECT_EQ(modeOf(file().parent_path()), 0700u);
     EXPECT_EQ(modeOf(file()), 0600u);
     Database db(file());
-    EXPECT_EQ(catalog_cache::storedSchemaVersion(db), 4);
+    EXPECT_EQ(catalog_cache::storedSchemaVersion(db), 5);
     EXPECT_EQ(db.fetchValue<std::string>("PRAGMA journal_mode"), "wal");
     for (std::string_view type :
          {"Catalog", "Volume", "Software", "CountGoupedByDate", "Master", "Version", "Photo", "Metadata"}) {
@@ -92,7 +92,8 @@ TEST_F(CatalogCacheTest, AStoredSummaryIsFoundByItsKey) {
     const CatalogInfo& info = *found->catalogInfo;
     EXPECT_EQ(info.type, CatalogType::Lightroom);
     EXPECT_EQ(info.url, fs::path("/Volumes/Photos/My Archive.lrcat"));
-    EXPECT_EQ(info.photoCount, (CatalogPhotoCount{10, 20, 3, 0, 40}));
+    // The raw + JPEG pairs too: the browser's row counts each pair once, as the summary does.
+    EXPECT_EQ(info.photoCount, (CatalogPhotoCount{10, 20, 3, 4, 40}));
     EXPECT_EQ(info.videoCount, (CatalogVideoCount{5, 6, 7, 8}));
     EXPECT_EQ(info.albumCount, 11);
     EXPECT_EQ(info.faceCount, 12);
@@ -179,7 +180,7 @@ TEST_F(CatalogCacheTest, StoringAgainUpdatesTheOneRecord) {
     const auto found = cache.catalogAnalytics("k");
     ASSERT_TRUE(found && found->catalogInfo);
     EXPECT_EQ(found->catalogInfo->startDate, Date::since1970(1000.5));
-    EXPECT_EQ(found->catalogInfo->photoCount, (CatalogPhotoCount{10, 20, 3, 0, 40}));
+    EXPECT_EQ(found->catalogInfo->photoCount, (CatalogPhotoCount{10, 20, 3, 4, 40}));
     EXPECT_EQ(found->catalogInfo->videoCount, (CatalogVideoCount{5, 6, 7, 8}));
     EXPECT_EQ(found->catalogInfo->sizeOnDisk, 0u);
     EXPECT_EQ(found->catalogInfo->albumCount, 2);
@@ -240,7 +241,7 @@ TEST_F(CatalogCacheTest, OlderFilesAreMigrated) {
     EXPECT_FALSE(found->catalogInfo->hasActiveCloudSynchronization);
     EXPECT_EQ(found->masterFileSize, std::numeric_limits<std::uint64_t>::max());
     Database db(file());
-    EXPECT_EQ(catalog_cache::storedSchemaVersion(db), 4);
+    EXPECT_EQ(catalog_cache::storedSchemaVersion(db), 5);
     for (std::string_view type : {"Master", "Version", "Photo", "Metadata"})
         EXPECT_TRUE(db.tableExists(type)) << type;
     const auto columns = db.columnNames("Catalog");
@@ -251,25 +252,38 @@ TEST_F(CatalogCacheTest, OlderFilesAreMigrated) {
     EXPECT_EQ(cache.catalogAnalytics("key-new")->countOnDates.size(), 1u);
 }
 
-TEST_F(CatalogCacheTest, AVersionThreeFileKeepsSignaturesAndFaces) {
-    fs::create_directories(file().parent_path());
-    {
-        CatalogCacheDatabase current(configuration(), log.logger);
-        CatalogInfo info = fullSummary("/Volumes/Photos/Three.lrcat", photos);
-        current.addCatalogFor("key-v3", info, 1, 0, {{Date::since1970(5), 5}}, "kept-signature");
-        Database db(file());
-        // Back to what a version 3 file held: no cloud flag.
-        db.executeScript(
-            "ALTER TABLE Catalog DROP COLUMN hasActiveCloudSynchronization; PRAGMA user_version = 3;");
+// A file of version 3 or 4 kept no raw + JPEG pairs: its rows keep what they hold, with no pairs, and
+// lose their signature, so that the next look at each catalog reads its summary again.
+TEST_F(CatalogCacheTest, AVersionThreeOrFourFileKeepsItsFiguresAndIsReadAgain) {
+    struct Case {
+        int version;
+        const char* dropped;
+    };
+    for (const Case& c : {Case{3, "ALTER TABLE Catalog DROP COLUMN hasActiveCloudSynchronization; "
+                                  "ALTER TABLE Catalog DROP COLUMN dualFormatMasterCount;"},
+                          Case{4, "ALTER TABLE Catalog DROP COLUMN dualFormatMasterCount;"}}) {
+        TemporaryFolder here;
+        const CatalogCacheConfiguration configuration{here.path() / "default.realm",
+                                                      std::chrono::milliseconds(5000)};
+        {
+            CatalogCacheDatabase current(configuration, log.logger);
+            CatalogInfo info = fullSummary("/Volumes/Photos/Old.lrcat", photos);
+            current.addCatalogFor("key-old", info, 1, 0, {{Date::since1970(5), 5}}, "kept-signature");
+            Database db(*configuration.fileURL);
+            db.executeScript(std::string(c.dropped) + " PRAGMA user_version = " + std::to_string(c.version));
+        }
+        CatalogCacheDatabase cache(configuration, log.logger);
+        const auto found = cache.catalogAnalytics("key-old");
+        ASSERT_TRUE(found && found->catalogInfo) << c.version;
+        EXPECT_EQ(found->signature, "") << c.version;
+        EXPECT_EQ(found->catalogInfo->photoCount, (CatalogPhotoCount{10, 20, 3, 0, 40})) << c.version;
+        EXPECT_EQ(found->catalogInfo->faceCount, 12) << c.version;
+        EXPECT_EQ(found->catalogInfo->videoCount->supportedVideoCount, 5) << c.version;
+        EXPECT_EQ(found->catalogInfo->hasActiveCloudSynchronization, c.version == 4) << c.version;
+        EXPECT_EQ(found->countOnDates, (std::vector<CountOnDate>{{Date::since1970(5), 5}})) << c.version;
+        Database db(*configuration.fileURL);
+        EXPECT_EQ(catalog_cache::storedSchemaVersion(db), 5) << c.version;
     }
-    CatalogCacheDatabase cache(configuration(), log.logger);
-    const auto found = cache.catalogAnalytics("key-v3");
-    ASSERT_TRUE(found && found->catalogInfo);
-    EXPECT_EQ(found->signature, "kept-signature");
-    EXPECT_EQ(found->catalogInfo->faceCount, 12);
-    EXPECT_EQ(found->catalogInfo->videoCount->supportedVideoCount, 5);
-    EXPECT_FALSE(found->catalogInfo->hasActiveCloudSynchronization);
-    EXPECT_EQ(found->countOnDates, (std::vector<CountOnDate>{{Date::since1970(5), 5}}));
 }
 
 TEST_F(CatalogCacheTest, ADamagedFileIsSetAside) {
@@ -341,7 +355,7 @@ TEST_F(CatalogCacheTest, ALockedOrNewerFileIsKept) {
     // A file of a newer schema is left alone too.
     {
         Database db(file());
-        db.execute("PRAGMA user_version = 5");
+        db.execute("PRAGMA user_version = 6");
     }
     RecordingLogger newer;
     CatalogCacheDatabase later(configuration(), newer.logger);

@@ -12,9 +12,11 @@
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
+#include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Localization/Localized.h"
@@ -32,6 +34,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 namespace quor {
@@ -725,12 +728,15 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     };
     const std::string withoutCounts = composeLogHeader(input);
     EXPECT_EQ(separators(withoutCounts), 5u);
+    // Every line ends with a line feed, the last too.
+    ASSERT_EQ(withoutCounts.back(), '\n');
     EXPECT_EQ(withoutCounts.rfind("Linux 6.1.0-18-amd64\nMemory: 16 GB #Processors: 8/8 \n", 0), 0u);
     EXPECT_NE(withoutCounts.find("Source Application: -\nisInstalled: -\nVersion: -"), std::string::npos);
     EXPECT_NE(withoutCounts.find("Destination Application: /usr/bin/app\nisInstalled: yes\nVersion: 1"),
               std::string::npos);
-    const auto lastLine = withoutCounts.substr(withoutCounts.rfind('\n') + 1);
-    EXPECT_EQ(lastLine.rfind("Started: 1970-01-01T", 0), 0u) << lastLine;
+    const std::string body = withoutCounts.substr(0, withoutCounts.size() - 1);
+    const auto lastLine = body.substr(body.rfind('\n') + 1);
+    EXPECT_EQ(lastLine, "Started: " + logDateText(input.started));
     EXPECT_NE(withoutCounts.find("Conversion of the library: -\n"), std::string::npos);
 
     CatalogInfo info;
@@ -740,13 +746,31 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     input.sourceInfo = info;
     const std::string withCounts = composeLogHeader(input);
     EXPECT_EQ(separators(withCounts), 6u);
+    // 3 raw, 4 JPEG and 5 other masters, 2 of them raw + JPEG pairs: 10 photos, as the summary counts.
     EXPECT_NE(withCounts.find(
-                  "Theoretical master count: 12\nTheoretical version count: 20\nTheoretical video count: "
-                  "6\nTheoretical video version count: 7\nTheoretical album count: 9"),
+                  "Theoretical master count: 10\nTheoretical version count: 20\nTheoretical video count: "
+                  "6\nTheoretical video version count: 7\nTheoretical album count: 9\n"),
               std::string::npos);
     info.videoCount.reset();
     input.sourceInfo = info;
     EXPECT_EQ(separators(composeLogHeader(input)), 5u);
+}
+
+// The start and the end of a run are written alike: local wall time with its offset, whole seconds.
+TEST(LogHeaderTest, TheStartAndTheEndAreWrittenInOneFormat) {
+    const std::regex format(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}[+-]\d{2}:\d{2})");
+    for (const double seconds : {0.0, 1700000000.25, 1719835199.999}) {
+        SCOPED_TRACE(seconds);
+        const std::string text = logDateText(Date::since1970(seconds));
+        EXPECT_TRUE(std::regex_match(text, format)) << text;
+    }
+    CatalogCreatorResult result(5, 6, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    const std::string end = composeLogEnd(result, Date::since1970(1700000000));
+    EXPECT_EQ(end.rfind("Ended: " + logDateText(Date::since1970(1700000000)) + "\n", 0), 0u) << end;
+    EXPECT_NE(end.find("\nWritten: 0 of 5 masters, 0 of 6 versions, "), std::string::npos) << end;
+    ASSERT_FALSE(end.empty());
+    EXPECT_EQ(end.back(), '\n');
+    EXPECT_EQ(std::count(end.begin(), end.end(), '\n'), 3);
 }
 
 // --- Files of the export folder -------------------------------------------------------------------
@@ -1014,12 +1038,15 @@ protected:
 
     void useTakeoutAt(const fs::path& at) {
         takeout = at;
-        model->sourceCatalogType = CatalogType::GooglePhotos;
+        useCatalogAt(at, CatalogType::GooglePhotos, "Takeout");
+    }
+    // The catalog at `at`, loaded as the screen loads it, converted into the folder "chosen".
+    void useCatalogAt(const fs::path& at, CatalogType type, const std::string& name) {
+        model->sourceCatalogType = type;
         model->acHelper =
-            CatalogHelperFactory::getCatalogHelper(takeout.string(), model->catalogHelperConfiguration());
+            CatalogHelperFactory::getCatalogHelper(at.string(), model->catalogHelperConfiguration());
         ASSERT_TRUE(model->acHelper && model->acHelper->Load());
-        model->location =
-            CatalogLocation(CatalogVolume::rootVolume(), CatalogType::GooglePhotos, "Takeout", takeout);
+        model->location = CatalogLocation(CatalogVolume::rootVolume(), type, name, at);
         chosen = folder.path() / "chosen";
         fs::create_directories(chosen);
         model->destinationURL = chosen;
@@ -1103,6 +1130,52 @@ private:
         : GooglePhotoCatalogHelper(std::move(root), std::move(configuration)) {}
 };
 
+// A legacy library with raw + JPEG pairs (8 master rows, 3 pairs: 5 photos): the log announces the 5
+// photos the summary and the browser show, and the log's end, the finished page and the report count
+// against those 5. Its master on a disk that is not mounted is left out (a folder tree copies).
+TEST_F(ConversionRunTest, TheLogTheFinishedPageAndTheReportCountALegacyLibrarysPairsOnce) {
+    const fs::path library = testing::pairedLegacyLibrary(folder);
+    useCatalogAt(library, CatalogType::ApplePhotos, "Paired");
+    auto* masters = dynamic_cast<HasMasters*>(model->acHelper.get());
+    ASSERT_NE(masters, nullptr);
+    for (const auto& master : masters->masters(nullptr)) {
+        const auto listed = std::dynamic_pointer_cast<ApplePhotosMasterDefinition>(master);
+        ASSERT_TRUE(listed);
+        for (const auto& file : {listed->masterPath(), listed->alternateMasterPath()})
+            if (file && fs::path(*file).string().rfind(library.string(), 0) == 0) {
+                fs::create_directories(fs::path(*file).parent_path());
+                testing::write(*file, "placeholder");
+            }
+    }
+    ASSERT_EQ(model->acHelper->getInfo().photoCount->totalMasterCount(), 5);
+
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return model->idleState.value() == ConversionState::finished; },
+                               std::chrono::seconds(60)))
+        << ::testing::PrintToString(log.lines()) << ::testing::PrintToString(alerts->titles());
+    ASSERT_TRUE(main->runUntil([this] { return view.results == 1 && controller->runsInFlight() == 0; }));
+    main->drain();
+    const auto result = controller->catalogCreatorResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->masterCount().expected, 5);
+    EXPECT_EQ(result->masterCount().actual, 4) << "the master on the disk that is not mounted is left out";
+
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    const std::string logText = testing::contents(*exportFolder / conversionLogFileName);
+    EXPECT_NE(logText.find("\nTheoretical master count: 5\n"), std::string::npos) << logText;
+    EXPECT_NE(logText.find("\nWritten: 4 of 5 masters, "), std::string::npos) << logText;
+    const FinishedSummary finished = composeFinishedSummary(*result);
+    EXPECT_EQ(finished.written.rfind("4 photos", 0), 0u) << finished.written;
+    ASSERT_FALSE(finished.losses.empty());
+    EXPECT_EQ(finished.losses[0], "1 of 5 photos not written");
+    const auto rows = parseCsv(testing::contents(*exportFolder / "conversion.log.csv"));
+    const auto masterRows = std::count_if(rows.begin(), rows.end(), [](const auto& row) {
+        return !row.empty() && row[0] == catalog_object_type::localizedName(CatalogObjectType::master);
+    });
+    EXPECT_EQ(masterRows, 5);
+}
+
 TEST_F(ConversionRunTest, TheCatalogPickedIsLoadedOnceThroughTheChecksTheStartAndThePreparation) {
     useTakeout();
     const auto reader = CountingTakeoutReader::make(takeout, model->catalogHelperConfiguration());
@@ -1137,12 +1210,15 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
     const std::string header = testing::contents(*exportFolder / conversionLogFileName);
     EXPECT_EQ(header.rfind("Linux ", 0), 0u);
     EXPECT_NE(header.find("Theoretical master count: "), std::string::npos);
-    EXPECT_EQ(header.back() != '\n', true);
-    // The log goes on to the run's end.
+    // The log goes on to the run's end, its last line ended like the others, its two times alike.
+    EXPECT_EQ(header.back(), '\n');
     const auto started = header.find("\nStarted: ");
     const auto ended = header.find("\nEnded: ");
     ASSERT_NE(ended, std::string::npos) << header;
     EXPECT_LT(started, ended);
+    EXPECT_EQ(header.substr(ended + 8, header.find('\n', ended + 1) - ended - 8),
+              header.substr(started + 10, header.find('\n', started + 1) - started - 10))
+        << "the fixed clock gives both times: one format writes them alike";
     EXPECT_NE(header.find("\nWritten: ", ended), std::string::npos) << header.substr(ended);
 
     const auto event = history->event(*model->location);
@@ -1506,28 +1582,53 @@ TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {
     EXPECT_FALSE(history->event(*model->location));
 }
 
-TEST_F(ConversionRunTest, ANoFromThePreflightCancelsAtOnceAndAFreshStartAsksAgain) {
+// A No to the questions before a run: nothing started, so nothing is cancelled or told of; the screen
+// is back on the folder page with its folder, and Convert asks again.
+TEST_F(ConversionRunTest, ANoFromThePreflightReturnsToTheFolderPageAndConvertAsksAgain) {
     useTakeout();
     model->sourceCatalogType = CatalogType::iViewMedia; // asks A1
     alerts->answers = {second};
     pressConvertTwice();
     // The facts are gathered off the main thread, then the question is asked on it.
-    ASSERT_TRUE(main->runUntil(
-        [this] { return controller->runsInFlight() == 0 && notifier->delivered.size() == 1; }));
+    ASSERT_TRUE(
+        main->runUntil([this] { return controller->runsInFlight() == 0 && alerts->asked.size() == 1; }));
     main->drain();
-    EXPECT_EQ(model->idleState.value(), ConversionState::idle);
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    EXPECT_TRUE(model->goBackState.value());
     EXPECT_EQ(model->preliminariesChecker.value(), PreliminaryChecksStatus::KO);
-    EXPECT_EQ(notifier->delivered.size(), 1u);
+    EXPECT_EQ(model->destinationURL, chosen);
+    EXPECT_EQ(view.pages.back(), 2);
+    EXPECT_EQ(view.cancelledShown, 0);
+    EXPECT_TRUE(notifier->delivered.empty());
     EXPECT_TRUE(folder.names(chosen).empty());
 
     // The old KO does not reach the next start: it is reset before the questions.
     alerts->answers = {second};
-    pressConvertTwice();
-    ASSERT_TRUE(main->runUntil(
-        [this] { return controller->runsInFlight() == 0 && notifier->delivered.size() == 2; }));
+    controller->convertCatalog();
+    ASSERT_TRUE(
+        main->runUntil([this] { return controller->runsInFlight() == 0 && alerts->asked.size() == 2; }));
     main->drain();
-    EXPECT_EQ(alerts->asked.size(), 2u);
-    EXPECT_EQ(notifier->delivered.size(), 2u);
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    EXPECT_TRUE(notifier->delivered.empty());
+    EXPECT_TRUE(folder.names(chosen).empty());
+}
+
+// Cancel pressed while the facts for the questions are still gathered: no question is asked, and the
+// screen is back on the folder page.
+TEST_F(ConversionRunTest, CancelBeforeTheQuestionsReturnsToTheFolderPageWithoutAsking) {
+    useTakeout();
+    model->sourceCatalogType = CatalogType::iViewMedia; // would ask A1
+    alerts->answers = {first};
+    pressConvertTwice();
+    EXPECT_EQ(model->idleState.value(), ConversionState::running);
+    controller->cancelConversion();
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0; }));
+    main->drain();
+    EXPECT_TRUE(alerts->asked.empty());
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    EXPECT_EQ(view.cancelledShown, 0);
+    EXPECT_TRUE(notifier->delivered.empty());
     EXPECT_TRUE(folder.names(chosen).empty());
 }
 

@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/CaptureOneFixture.h"
 #include "catalog-library/tests/support/LuminarFixture.h"
 #include "core/Dates/DateFormatter.h"
@@ -475,6 +476,16 @@ TEST_F(ConversionScreenModelTest, ALightroomCatalogShowsItsReadersFiguresAndACut
     const auto stored = cache->catalogAnalytics(*trip.signature());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->signature, reader->signature() ? reader->signature()->hash() : std::string());
+    // The timeline shows the capture dates whose range the summary gives.
+    ASSERT_TRUE(view.timeline && info.startDate && info.endDate);
+    ASSERT_FALSE(view.timeline->empty());
+    for (const CountOnDate& day : *view.timeline) {
+        // Within a day of the range: the wall-clock capture times are placed in the local time zone
+        // by the summary and in UTC by the timeline.
+        EXPECT_GE(day.date.timeIntervalSince1970(), info.startDate->timeIntervalSince1970() - 86400);
+        EXPECT_LE(day.date.timeIntervalSince1970(), info.endDate->timeIntervalSince1970() + 86400);
+    }
+    EXPECT_EQ(stored->countOnDates, *view.timeline);
     reader.reset();
 
     std::string expected;
@@ -566,6 +577,31 @@ TEST_F(ConversionScreenModelTest, ACaptureOneCatalogShowsItsReadersSummary) {
     EXPECT_EQ(view.timeline->size(), 2u);
 }
 
+// A legacy library with raw + JPEG pairs (8 master rows, 3 pairs): the summary shows its 5 photos with
+// the pairs apart, the timeline its photos on their days (2018 to 2020, the summary's range), and the
+// cache keeps the pairs and the days, which the browser's row of a converted catalog shows.
+TEST_F(ConversionScreenModelTest, ALegacyLibrarysPairsCountOnceInTheSummaryTheTimelineAndTheCache) {
+    const fs::path library = testing::pairedLegacyLibrary(folder);
+    const std::vector<CountOnDate> days = testing::datePairedLegacyLibrary(library);
+    makeModel();
+    const CatalogLocation location = locationOf(library, CatalogType::ApplePhotos);
+    load(location);
+    ASSERT_FALSE(view.error) << view.error->detail;
+    ASSERT_TRUE(view.summary && view.summary->masters);
+    EXPECT_EQ(view.summary->masters->totalText, "5");
+    EXPECT_EQ(view.summary->masters->pairText, "3");
+    EXPECT_EQ(view.summary->startDate.year, "2018");
+    EXPECT_EQ(view.summary->endDate.year, "2020");
+    ASSERT_TRUE(view.timeline);
+    EXPECT_EQ(*view.timeline, days);
+
+    const auto stored = cache->catalogAnalytics(*location.signature());
+    ASSERT_TRUE(stored && stored->catalogInfo && stored->catalogInfo->photoCount);
+    EXPECT_EQ(stored->catalogInfo->photoCount->totalMasterCount(), 5);
+    EXPECT_EQ(stored->catalogInfo->photoCount->dualFormatMasterCount, 3);
+    EXPECT_EQ(stored->countOnDates, days);
+}
+
 TEST_F(ConversionScreenModelTest, TheSummaryCountsPairsOnceAndKeepsWhatItCannotTell) {
     auto reader = std::make_shared<FakeReader>();
     makeModel([&](const std::string&, const CatalogHelperConfiguration&) { return reader; });
@@ -651,6 +687,29 @@ TEST_F(ConversionScreenModelTest, TheEstimateFollowsTheDestinationsOptions) {
         EXPECT_EQ(estimate.bytes, c.bytes);
         EXPECT_NEAR(estimate.seconds, c.seconds, 0.01);
     }
+}
+
+// The estimate is the catalog's own: after a catalog whose reader gave its masters' bytes, one whose
+// reader gives none shows no estimate, not one made of the catalog shown before.
+TEST_F(ConversionScreenModelTest, TheEstimateIsNeverMadeOfTheCatalogShownBefore) {
+    const fs::path trip = folder.path() / "Trip.lrcat";
+    fs::copy_file(fs::path(QUOR_TEST_DATA_DIR) / "lr5_test_catalog_1.lrcat", trip);
+    auto fake = std::make_shared<FakeReader>();
+    makeModel([&](const std::string& path,
+                  const CatalogHelperConfiguration& configuration) -> std::shared_ptr<CatalogHelper> {
+        if (path == trip.string())
+            return CatalogHelperFactory::getCatalogHelper(path, configuration);
+        return fake;
+    });
+    ConversionModel::shared().setConversionOptions(
+        CatalogType::Lightroom, std::make_shared<LightroomConversionOptions>(CatalogType::Lightroom));
+    model->catalogTypeDestination = CatalogType::Lightroom;
+    load(locationOf(trip, CatalogType::Lightroom));
+    ASSERT_FALSE(view.estimates.empty());
+    EXPECT_TRUE(view.estimates.back()) << "the Lightroom reader gives its masters' bytes";
+    load(locationOf("/fake.lrcat", CatalogType::Lightroom));
+    EXPECT_EQ(view.estimates.back(), std::nullopt);
+    EXPECT_FALSE(model->masterCatalogFileSize);
 }
 
 TEST_F(ConversionScreenModelTest, TheEstimateFollowsTheChosenDestinationAndItsOptions) {

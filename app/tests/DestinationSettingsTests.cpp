@@ -98,6 +98,56 @@ TEST(SettingsChoicesTests, TabSpacingStaysBetweenItsBounds) {
     EXPECT_EQ(choices::tabSpacing(2, 2000, button), 120);
 }
 
+// Tabs of their own widths: the bounded spacing where the bar holds it, narrowed to fit, never below
+// the least (the labels give way then).
+TEST(SettingsChoicesTests, TabSpacingNarrowsBeforeTheTabsDo) {
+    struct Case {
+        std::size_t tabs;
+        double bar, tabsWidth, spacing;
+    };
+    for (const Case test :
+         {Case{1, 976, 150, 120}, Case{2, 1552, 300, 120}, Case{6, 1552, 937, 63}, Case{6, 1300, 937, 25},
+          Case{6, 976, 937, 7.8}, Case{6, 976, 956, 4}, Case{6, 976, 1200, 4}}) {
+        EXPECT_DOUBLE_EQ(choices::tabSpacingFor(test.tabs, test.bar, test.tabsWidth), test.spacing)
+            << test.tabs << " tabs of " << test.tabsWidth << " in " << test.bar;
+    }
+}
+
+// Only a kind the source has a tab for is settled on.
+TEST(SettingsChoicesTests, ADestinationWithoutATabSettlesOnAnOfferedOne) {
+    const std::vector<CatalogType> folderOnly{CatalogType::FileSystem};
+    const std::vector<CatalogType> lightroomSource{CatalogType::CaptureOne, CatalogType::FileSystem,
+                                                   CatalogType::NewApplePhotos};
+    const std::vector<CatalogType> aperture{CatalogType::Lightroom, CatalogType::CaptureOne,
+                                            CatalogType::FileSystem};
+    struct Case {
+        CatalogType published;
+        CatalogType source;
+        const std::vector<CatalogType>* offered;
+        CatalogType settled;
+    };
+    const std::vector<CatalogType> nothing;
+    for (const Case test : {
+             // A Neo catalog: Lightroom proposed (File > Open) or nothing chosen (a row's Convert).
+             Case{CatalogType::Lightroom, CatalogType::LuminarNeo, &folderOnly, CatalogType::FileSystem},
+             Case{CatalogType::Unknown, CatalogType::LuminarNeo, &folderOnly, CatalogType::FileSystem},
+             // The source's own kind.
+             Case{CatalogType::Lightroom, CatalogType::Lightroom, &lightroomSource, CatalogType::FileSystem},
+             // An offered kind stays; the rule's kind when it is offered, else the first tab.
+             Case{CatalogType::CaptureOne, CatalogType::Aperture, &aperture, CatalogType::CaptureOne},
+             Case{CatalogType::LuminarAI, CatalogType::Aperture, &aperture, CatalogType::Lightroom},
+             Case{CatalogType::LuminarAI, CatalogType::GooglePhotos, &folderOnly, CatalogType::FileSystem},
+             Case{CatalogType::Luminar4, CatalogType::LuminarAI, &lightroomSource, CatalogType::CaptureOne},
+             // Nothing offered (no tabs yet): the rule alone.
+             Case{CatalogType::Unknown, CatalogType::Aperture, &nothing, CatalogType::Lightroom},
+             Case{CatalogType::CaptureOne, CatalogType::Lightroom, &nothing, CatalogType::CaptureOne},
+         }) {
+        EXPECT_EQ(choices::settledDestination(test.published, test.source, *test.offered), test.settled)
+            << catalog_type::untranslatedDescription(test.published) << " for "
+            << catalog_type::untranslatedDescription(test.source);
+    }
+}
+
 TEST(SettingsChoicesTests, AnUnknownDestinationSettlesOnAWritableKind) {
     EXPECT_EQ(choices::settledDestination(CatalogType::Unknown, CatalogType::Lightroom),
               CatalogType::FileSystem);
@@ -130,6 +180,8 @@ TEST(PaneTransitionPlanTests, SlidesAwayFromTheNewPage) {
     EXPECT_EQ(back.steps[1].newX, -300);
 
     const PaneTransitionPlan fade = transition::plan(PaneTransition::crossFade, 0, 1);
+    // The new pane comes in at its place, wherever a slide left it.
+    EXPECT_EQ(fade.preparation.newX, 0);
     ASSERT_EQ(fade.steps.size(), 2u);
     EXPECT_EQ(fade.steps[0].duration, 0.2);
     EXPECT_EQ(fade.steps[0].oldAlpha, 0);
@@ -138,10 +190,23 @@ TEST(PaneTransitionPlanTests, SlidesAwayFromTheNewPage) {
     EXPECT_EQ(fade.steps[1].newAlpha, 1);
 
     const PaneTransitionPlan none = transition::plan(PaneTransition::none, 0, 1);
+    EXPECT_EQ(none.preparation.newX, 0);
     ASSERT_EQ(none.steps.size(), 1u);
     EXPECT_EQ(none.steps[0].duration, 0);
     EXPECT_EQ(none.steps[0].newAlpha, 1);
     EXPECT_TRUE(none.steps[0].selectsNewPage);
+
+    // The page in view again (its tab clicked once more): the pane stays, in place and opaque.
+    for (const PaneTransition kind :
+         {PaneTransition::none, PaneTransition::crossFade, PaneTransition::slide}) {
+        const PaneTransitionPlan same = transition::plan(kind, 3, 3);
+        EXPECT_FALSE(same.preparation.newAlpha || same.preparation.oldAlpha || same.preparation.oldX);
+        ASSERT_EQ(same.steps.size(), 1u);
+        EXPECT_EQ(same.steps[0].duration, 0);
+        EXPECT_EQ(same.steps[0].newAlpha, 1);
+        EXPECT_EQ(same.steps[0].newX, 0);
+        EXPECT_FALSE(same.steps[0].oldAlpha);
+    }
 }
 
 // Option sets ---------------------------------------------------------------------------------------

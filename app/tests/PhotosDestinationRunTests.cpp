@@ -305,14 +305,12 @@ TEST_F(PhotosDestinationRunTest, TheSetsEmbedCopyLayoutAndVideoChoicesShapeTheLi
 
         const auto package = findBelow(*exportFolder, ".photoslibrary");
         ASSERT_TRUE(package);
-        // Beside the run's two files: the library's folder, and the media folders when not embedded.
-        const bool embedded = c.masters == Masters::inLibrary;
+        // Beside the run's two files: the library's folder, and the masters folder when the masters were
+        // copied beside the library (the source has no video: no videos folder is left behind empty).
         std::set<std::string> expected = {conversionLogFileName, "conversion.log.csv",
                                           package->parent_path().filename().string()};
-        if (!embedded)
+        if (c.masters == Masters::inMastersFolder)
             expected.insert(defaultFolderName(false));
-        if (!embedded && !isOn(c.ignoreVideos))
-            expected.insert(defaultFolderName(true));
         const auto names = folder.names(*exportFolder);
         EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
         EXPECT_EQ(package->parent_path().parent_path(), *exportFolder);

@@ -51,3 +51,23 @@ TEST(TextFormatTests, RefusesMismatchedArguments) {
     for (const auto& c : cases)
         EXPECT_FALSE(formatText(c.format, c.arguments).has_value()) << c.format;
 }
+
+TEST(TextFormatTests, ACountedFormMayLeaveTheCountOut) {
+    struct Case {
+        std::int64_t count;
+        const char* one;
+        const char* other;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, "Show the item", "Show the %d items", "Show the item"},
+        {3, "Show the item", "Show the %d items", "Show the 3 items"},
+        {1, "%d photo", "%d photos", "1 photo"},
+        {0, "%d photo", "%d photos", "0 photos"},
+        // A form that cannot be filled at all says the count alone.
+        {2, "%d photo", "%@ photos", "2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(countedText("TextFormatTests.NoSuchKey", c.count, c.one, c.other), c.expected)
+            << c.expected;
+}

@@ -2,12 +2,14 @@
 // opening a catalog and the row actions, driven through a fake view and a fake search.
 
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
+#include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/VolumeBrowser/DeepScanFinds.h"
 #include "app/src/UI/VolumeBrowser/VolumeBrowserController.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Localization/Localized.h"
 
@@ -519,7 +521,7 @@ TEST_F(BrowserController, rowTextsAndTheMinimumVersionCheck) {
     auto texts = controller->rowTexts(location("Trip.2021.lrcat"), info, warning, cannot);
     EXPECT_EQ(texts.name, "Trip.2021");
     EXPECT_EQ(texts.versionSuffix, " (v 12.3.0)");
-    EXPECT_EQ(texts.photoCount, 152);
+    EXPECT_EQ(texts.photoCount, 112) << "each of the 40 raw + JPEG pairs is one photo";
     EXPECT_EQ(texts.videoCount, 7);
     EXPECT_FALSE(cannot);
 
@@ -608,6 +610,40 @@ TEST_F(BrowserController, everyKindHasItsMinimumVersionRule) {
             }
         }
     }
+}
+
+// A legacy library with raw + JPEG pairs (8 master rows, 3 pairs), read as the browser reads it: its row
+// shows the 5 photos the summary shows, also once converted, from what the catalog cache kept of it.
+TEST_F(BrowserController, aLegacyLibrarysRowCountsItsPairsOnceReadAndConverted) {
+    const fs::path library = pairedLegacyLibrary(folder);
+    existing.insert(library.string());
+    readers.byPath[library.string()] = [library] {
+        return CatalogHelperFactory::getCatalogHelper(library.string(), {});
+    };
+    const CatalogLocation paired(volume, CatalogType::ApplePhotos, "Paired", library);
+    const auto [status, info] = controller->getCatalogInfo(library);
+    ASSERT_EQ(status, AsyncCatalogAnalyserStatus::done);
+    ASSERT_TRUE(info && info->photoCount);
+    CatalogInfoWarningStruct warning;
+    bool cannot = true;
+    EXPECT_EQ(controller->rowTexts(paired, info, warning, cannot).photoCount, 5);
+    EXPECT_EQ(controller->estimatedSize(paired), 6) << "the larger of its photos and its versions";
+
+    // Converted: the row's counters come from the catalog cache.
+    CatalogCacheDatabase cache(CatalogCacheConfiguration{folder.path() / "cache.realm"});
+    cache.addCatalogFor(*paired.signature(), *info, 0, 0, {}, "signature");
+    const auto kept = cache.catalogAnalytics(*paired.signature());
+    ASSERT_TRUE(kept) << "the cache keeps the library's summary";
+    stored[*paired.signature()] = *kept;
+    imports.allow(CatalogType::ApplePhotos);
+    controller->volumeSelected(volume);
+    controller->handleCatalogEvents({added(paired)});
+    settle();
+    const auto row = controller->rowConfiguration(0);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->converted);
+    EXPECT_EQ(row->masterCount, 5);
+    EXPECT_EQ(row->versionCount, 6);
 }
 
 TEST_F(BrowserController, rowConfigurationChoosesTheRowAndFillsCounters) {

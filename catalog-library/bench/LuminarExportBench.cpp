@@ -9,6 +9,12 @@
 // in pairs (ours first, then the bare side first, ...), each after an untimed sync; reported are the
 // conversion's versions per second, the ratio to the inserts alone ("ratio") and the ratio to the inserts and
 // the files together ("ratio_to_floor", the figure the export is judged by), each as min, median and max.
+//
+// Wall-clock ratios move with the machine's load, so each pair's line also gives both sides' CPU time
+// (user and system, every thread), and the counters the CPU microseconds per version of the export,
+// of the floor and of the export above the floor, with the user-space instructions per version where
+// the machine lets a program count them. QUOR_LUMINAR_BENCH_VERSIONS and QUOR_LUMINAR_BENCH_PAIRS
+// make a reduced run for a profiler.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -41,6 +47,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/perf_event.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -49,8 +58,15 @@ using namespace quor;
 using namespace quor::testing;
 namespace fs = std::filesystem;
 
-constexpr int kVersions = 100'000;
-constexpr int kPairs = 6;
+// A reduced run for a profiler: QUOR_LUMINAR_BENCH_VERSIONS and QUOR_LUMINAR_BENCH_PAIRS, when set.
+int fromEnvironment(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    const int value = text ? std::atoi(text) : 0;
+    return value > 0 ? value : fallback;
+}
+
+const int kVersions = fromEnvironment("QUOR_LUMINAR_BENCH_VERSIONS", 100'000);
+const int kPairs = fromEnvironment("QUOR_LUMINAR_BENCH_PAIRS", 6);
 
 fs::path benchFolder(const std::string& name) {
     return bench::scratchFolder("luminar-export-bench", name);
@@ -135,6 +151,81 @@ void registerTriggerFunction(sqlite3* db) {
         [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }, nullptr, nullptr);
 }
 
+// The process's system seconds so far, and its user and system seconds together, every thread's.
+struct CPUSeconds {
+    double total = 0;
+    double system = 0;
+};
+
+CPUSeconds cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return {seconds(usage.ru_utime) + seconds(usage.ru_stime), seconds(usage.ru_stime)};
+}
+
+// The user-space instructions the process's threads retire, where the machine lets a program count
+// them (a virtual machine often does not: then none). Opened before the first worker thread, so that
+// every thread made later is counted with it; load on the machine does not change the count.
+class InstructionCounter {
+public:
+    InstructionCounter() {
+        perf_event_attr attributes{};
+        attributes.type = PERF_TYPE_HARDWARE;
+        attributes.size = sizeof attributes;
+        attributes.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attributes.inherit = 1;
+        attributes.exclude_kernel = 1;
+        attributes.exclude_hv = 1;
+        _fd = static_cast<int>(::syscall(SYS_perf_event_open, &attributes, 0, -1, -1, PERF_FLAG_FD_CLOEXEC));
+    }
+    ~InstructionCounter() {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    InstructionCounter(const InstructionCounter&) = delete;
+    InstructionCounter& operator=(const InstructionCounter&) = delete;
+
+    bool available() const { return _fd >= 0; }
+    double count() const {
+        std::uint64_t value = 0;
+        if (_fd < 0 || ::read(_fd, &value, sizeof value) != static_cast<ssize_t>(sizeof value))
+            return 0;
+        return static_cast<double>(value);
+    }
+
+private:
+    int _fd = -1;
+};
+
+const InstructionCounter instructions;
+
+// The wall, CPU and system seconds and the instructions of one timed stretch.
+struct Spent {
+    double wall = 0;
+    double cpu = 0;
+    double system = 0;
+    double instructions = 0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch()
+        : _wall(std::chrono::steady_clock::now()), _cpu(cpuSeconds()), _instructions(instructions.count()) {}
+    Spent spent() const {
+        const CPUSeconds now = cpuSeconds();
+        return {bench::seconds(std::chrono::steady_clock::now() - _wall), now.total - _cpu.total,
+                now.system - _cpu.system, instructions.count() - _instructions};
+    }
+
+private:
+    std::chrono::steady_clock::time_point _wall;
+    CPUSeconds _cpu;
+    double _instructions;
+};
+
 // The state files a conversion wrote into its History folder: names and bytes.
 struct StateFiles {
     std::vector<std::pair<std::string, std::string>> files;
@@ -191,9 +282,9 @@ void BM_ConvertIntoLuminarAIAgainstBareInserts(benchmark::State& state) {
     int run = 0;
     const auto ours = [&] {
         const auto folder = benchFolder("convert" + std::to_string(run));
-        const auto start = std::chrono::steady_clock::now();
+        const Stopwatch watch;
         const auto written = convert(reader, folder);
-        const double converting = bench::seconds(std::chrono::steady_clock::now() - start);
+        const Spent converting = watch.spent();
         if (catalogRows.total == 0) {
             catalogRows = bench::addedRows(written.catalog, empty.catalog);
             migrationRows = bench::addedRows(written.migration, empty.migration);
@@ -207,7 +298,7 @@ void BM_ConvertIntoLuminarAIAgainstBareInserts(benchmark::State& state) {
         const auto folder = benchFolder("bare" + std::to_string(run));
         fs::copy_file(empty.catalog, folder / "catalog.luminarai");
         fs::copy_file(empty.migration, folder / "migration_db.db");
-        auto start = std::chrono::steady_clock::now();
+        const Stopwatch insertWatch;
         // Automatic checkpoints off while the rows go in, as the runner keeps them; then each log goes
         // into its database and the journal back to DELETE, as the writer's close does.
         const auto closeAsTheWriter = [](sqlite3* db) {
@@ -226,10 +317,10 @@ void BM_ConvertIntoLuminarAIAgainstBareInserts(benchmark::State& state) {
             closeAsTheWriter);
         bench::insertBare(migrationRows, folder / "migration_db.db", noAutomaticCheckpoints,
                           closeAsTheWriter);
-        const double inserting = bench::seconds(std::chrono::steady_clock::now() - start);
-        start = std::chrono::steady_clock::now();
+        const Spent inserting = insertWatch.spent();
+        const Stopwatch writeWatch;
         writeBare(states, folder / "History");
-        const double writing = bench::seconds(std::chrono::steady_clock::now() - start);
+        const Spent writing = writeWatch.spent();
         fs::remove_all(folder);
         return std::pair{inserting, writing};
     };
@@ -239,13 +330,34 @@ void BM_ConvertIntoLuminarAIAgainstBareInserts(benchmark::State& state) {
         ::sync();
         return side();
     };
+    // CPU microseconds per version: ours, the floor's, and ours above the floor's, pair by pair.
+    std::vector<double> ourCPU;
+    std::vector<double> floorCPU;
+    std::vector<double> aboveFloorCPU;
+    std::vector<double> ourInstructions;
+    std::vector<double> aboveFloorInstructions;
+    const double perVersion = 1e6 / static_cast<double>(kVersions);
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair, ++run) {
             const auto [converting, peer] = bench::timedPair(
                 pair % 2 == 0, [&] { return settled(ours); }, [&] { return settled(bare); });
-            convertSeconds.push_back(converting);
-            ratios.push_back(converting / peer.first);
-            floorRatios.push_back(converting / (peer.first + peer.second));
+            const auto& [inserting, writing] = peer;
+            convertSeconds.push_back(converting.wall);
+            ratios.push_back(converting.wall / inserting.wall);
+            floorRatios.push_back(converting.wall / (inserting.wall + writing.wall));
+            const double floor = inserting.cpu + writing.cpu;
+            ourCPU.push_back(converting.cpu * perVersion);
+            floorCPU.push_back(floor * perVersion);
+            aboveFloorCPU.push_back((converting.cpu - floor) * perVersion);
+            ourInstructions.push_back(converting.instructions / kVersions);
+            aboveFloorInstructions.push_back(
+                (converting.instructions - inserting.instructions - writing.instructions) / kVersions);
+            std::fprintf(
+                stderr,
+                "pair %d: export %.3f s (CPU %.3f s, system %.3f s), inserts %.3f s (CPU %.3f s, system %.3f "
+                "s), state files %.3f s (CPU %.3f s, system %.3f s)\n",
+                pair, converting.wall, converting.cpu, converting.system, inserting.wall, inserting.cpu,
+                inserting.system, writing.wall, writing.cpu, writing.system);
         }
     }
     state.counters["rows"] = static_cast<double>(catalogRows.total + migrationRows.total);
@@ -256,6 +368,13 @@ void BM_ConvertIntoLuminarAIAgainstBareInserts(benchmark::State& state) {
     state.counters["ratio_min"] = spread.min;
     state.counters["ratio_median"] = spread.median;
     state.counters["ratio_max"] = spread.max;
+    state.counters["cpu_us/version"] = bench::Spread::of(ourCPU).median;
+    state.counters["floor_cpu_us/version"] = bench::Spread::of(floorCPU).median;
+    state.counters["above_floor_cpu_us/version"] = bench::Spread::of(aboveFloorCPU).median;
+    if (instructions.available()) {
+        state.counters["instructions/version"] = bench::Spread::of(ourInstructions).median;
+        state.counters["above_floor_instructions/version"] = bench::Spread::of(aboveFloorInstructions).median;
+    }
     const auto floorSpread = bench::Spread::of(floorRatios);
     state.counters["ratio_to_floor_min"] = floorSpread.min;
     state.counters["ratio_to_floor_max"] = floorSpread.max;

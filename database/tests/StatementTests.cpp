@@ -151,6 +151,36 @@ TEST_F(StatementTest, AKeyedTextSharesTheCachedStatementOfItsText) {
     });
 }
 
+// execute() binds texts and blobs where they lie: each run holds its own values, whatever became of
+// the last run's arguments (freed, their memory used again), a refused run does not run on the values
+// left bound, and a statement prepared again behind our back (a schema change) keeps what it was given.
+TEST_F(StatementTest, AnExecutedStatementHoldsOnlyItsOwnArguments) {
+    queue.inDatabase([](Database& db) {
+        db.execute("CREATE TABLE note (id INTEGER PRIMARY KEY, body TEXT, data BLOB)");
+        const std::string insert = "INSERT INTO note (body, data) VALUES (?, ?)";
+        std::vector<std::string> bodies;
+        for (int i = 0; i < 40; ++i) {
+            // A long text on the heap, gone once the run returns.
+            std::string body(100 + i, static_cast<char>('a' + i % 26));
+            bodies.push_back(body);
+            db.execute(insert, {std::move(body),
+                                Bytes(static_cast<std::size_t>(i + 1), static_cast<std::uint8_t>(i))});
+            if (i == 20)
+                db.execute("ALTER TABLE note ADD COLUMN later INTEGER");
+        }
+        EXPECT_THROW(db.execute(insert, {std::string(300, 'z')}), DatabaseError);
+        std::vector<std::string> read;
+        db.forEachRow("SELECT body, data FROM note ORDER BY id", {}, [&](const Row& row) {
+            read.push_back(row.get<std::string>(0));
+            const auto data = row.get<Bytes>(1);
+            EXPECT_EQ(data.size(), read.size());
+            for (const auto byte : data)
+                EXPECT_EQ(byte, static_cast<std::uint8_t>(read.size() - 1));
+        });
+        EXPECT_EQ(read, bodies);
+    });
+}
+
 TEST(DatabaseValue, IntegersBindExactlyAndTooLargeUnsignedValuesAreRefused) {
     EXPECT_EQ(DatabaseValue(true), DatabaseValue(std::int64_t{1}));
     EXPECT_EQ(DatabaseValue(std::uint64_t{INT64_MAX}).storageClass(), DatabaseValue::StorageClass::integer);

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
+#include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,46 +27,128 @@ bool isPlainName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-} // namespace
-
-PrivateTemporaryDirectory::PrivateTemporaryDirectory(std::filesystem::path base, std::string folderName)
-    : _base(std::move(base)), _folderName(std::move(folderName)) {}
-
-const PrivateTemporaryDirectory& PrivateTemporaryDirectory::shared() {
-    static const PrivateTemporaryDirectory instance(defaultBase(), defaultFolderName());
-    return instance;
+int openFolder(int at, const char* name) {
+    return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-std::filesystem::path PrivateTemporaryDirectory::defaultBase() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    if (tmpdir != nullptr && tmpdir[0] == '/')
-        return tmpdir;
-    return "/tmp";
+// Takes the lock of `fd` (exclusive, waiting when `wait`); false when it is held elsewhere or the
+// file system has no such locks.
+bool takeLock(int fd, bool wait) {
+    int result = 0;
+    do
+        result = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
-std::string PrivateTemporaryDirectory::defaultFolderName() {
-    return fmt::format("quor-{}", ::geteuid());
+bool removeEntryAt(int folder, const char* name, std::string& failure);
+
+// Removes what the open folder holds, following no link; false (with the failure) when something stays.
+bool removeContents(int folder, std::string& failure) {
+    const int listing = ::dup(folder);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (dir == nullptr) {
+        if (listing >= 0)
+            ::close(listing);
+        failure = std::strerror(errno);
+        return false;
+    }
+    // The duplicate shares the position of the folder's descriptor, which an earlier listing moved.
+    ::rewinddir(dir);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    bool removed = true;
+    for (const std::string& name : names)
+        removed = removeEntryAt(folder, name.c_str(), failure) && removed;
+    return removed;
 }
 
-std::filesystem::path PrivateTemporaryDirectory::root() const {
-    const std::filesystem::path path = _base / _folderName;
+// Removes the entry `name` of the open folder, a folder's content first; a link is removed, never
+// followed. An entry that is already gone counts as removed.
+bool removeEntryAt(int folder, const char* name, std::string& failure) {
+    struct stat info {};
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return true;
+        failure = fmt::format("{}: {}", name, std::strerror(errno));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        const FileDescriptor child(openFolder(folder, name));
+        if (!child.isOpen()) {
+            if (errno == ENOENT)
+                return true;
+            failure = fmt::format("{}: {}", name, std::strerror(errno));
+            return false;
+        }
+        if (!removeContents(child.get(), failure))
+            return false;
+    }
+    if (::unlinkat(folder, name, S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
+        failure = fmt::format("{}: {}", name, std::strerror(errno));
+        return false;
+    }
+    return true;
+}
 
+// Removes the folders of ended processes in the open user's folder (whose lock the caller holds),
+// but `keep`. A folder counts as an ended process's only when it is a folder of ours, not a link,
+// named as processes name theirs, and its lock can be taken.
+std::size_t removeEndedProcessesFoldersIn(int user, std::string_view keep) {
+    const int listing = ::dup(user);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (dir == nullptr) {
+        if (listing >= 0)
+            ::close(listing);
+        return 0;
+    }
+    ::rewinddir(dir);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.rfind(PrivateTemporaryDirectory::processFolderPrefix, 0) == 0 && name != keep)
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::size_t removed = 0;
+    for (const std::string& name : names) {
+        const FileDescriptor folder(openFolder(user, name.c_str()));
+        if (!folder.isOpen())
+            continue;
+        struct stat info {};
+        if (::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        if (!takeLock(folder.get(), false))
+            continue; // its process lives (or the file system cannot tell)
+        std::string failure;
+        if (removeContents(folder.get(), failure) && ::unlinkat(user, name.c_str(), AT_REMOVEDIR) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+// Opens the user's folder `<base>/<name>`, making it when needed, after the checks that it is ours.
+FileDescriptor openUserFolder(const std::filesystem::path& base, const std::filesystem::path& path) {
     // The base may be a link (a configured $TMPDIR often is), but if anyone may write into it, only
     // the sticky bit keeps them from renaming our folder away and putting theirs in its place.
     struct stat baseInfo {};
-    if (::stat(_base.c_str(), &baseInfo) != 0)
-        throw TemporaryDirectoryError(Code::cannotCreate, _base, std::strerror(errno));
+    if (::stat(base.c_str(), &baseInfo) != 0)
+        throw TemporaryDirectoryError(Code::cannotCreate, base, std::strerror(errno));
     if (!S_ISDIR(baseInfo.st_mode))
-        throw TemporaryDirectoryError(Code::unsafeLocation, _base, "not a folder");
+        throw TemporaryDirectoryError(Code::unsafeLocation, base, "not a folder");
     if ((baseInfo.st_mode & S_IWOTH) != 0 && (baseInfo.st_mode & S_ISVTX) == 0)
-        throw TemporaryDirectoryError(Code::unsafeLocation, _base,
+        throw TemporaryDirectoryError(Code::unsafeLocation, base,
                                       "writable by everyone without the sticky bit");
 
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         throw TemporaryDirectoryError(Code::cannotCreate, path, std::strerror(errno));
 
-    const FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (folder.get() < 0) {
+    FileDescriptor folder(openFolder(AT_FDCWD, path.c_str()));
+    if (!folder.isOpen()) {
         const int error = errno;
         if (error == ELOOP)
             throw TemporaryDirectoryError(Code::unsafeLocation, path, "is a symbolic link");
@@ -82,7 +166,93 @@ std::filesystem::path PrivateTemporaryDirectory::root() const {
     if ((info.st_mode & 07777) != 0700 && ::fchmod(folder.get(), 0700) != 0)
         throw TemporaryDirectoryError(Code::unsafeLocation, path,
                                       std::string("cannot restrict permissions: ") + std::strerror(errno));
+    return folder;
+}
+
+} // namespace
+
+PrivateTemporaryDirectory::PrivateTemporaryDirectory(std::filesystem::path base, std::string folderName)
+    : _base(std::move(base)), _folderName(std::move(folderName)) {}
+
+PrivateTemporaryDirectory::~PrivateTemporaryDirectory() {
+    std::lock_guard lock(_mutex);
+    removeProcessFolder();
+}
+
+const PrivateTemporaryDirectory& PrivateTemporaryDirectory::shared() {
+    // Never destroyed, so that what is destroyed at exit after it may still ask for it (and be told
+    // that the process is ending).
+    static const PrivateTemporaryDirectory& instance = *[] {
+        const auto* made = new PrivateTemporaryDirectory(defaultBase(), defaultFolderName());
+        std::atexit([] { shared().end(); });
+        return made;
+    }();
+    return instance;
+}
+
+std::filesystem::path PrivateTemporaryDirectory::defaultBase() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir != nullptr && tmpdir[0] == '/')
+        return tmpdir;
+    return "/tmp";
+}
+
+std::string PrivateTemporaryDirectory::defaultFolderName() {
+    return fmt::format("quor-{}", ::geteuid());
+}
+
+std::filesystem::path PrivateTemporaryDirectory::userRoot() const {
+    const std::filesystem::path path = _base / _folderName;
+    openUserFolder(_base, path);
     return path;
+}
+
+std::filesystem::path PrivateTemporaryDirectory::root() const {
+    std::lock_guard lock(_mutex);
+    if (_ended)
+        throw TemporaryDirectoryError(Code::cannotCreate, _base / _folderName, "the process is ending");
+    if (_processFolder >= 0 && _owner == ::getpid()) {
+        struct stat info {};
+        if (::lstat(_processPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+            info.st_dev == _processDevice && info.st_ino == _processInode)
+            return _processPath;
+        // Removed under the process (someone emptied the temporary folder): a new one is made.
+    }
+    if (_processFolder >= 0) {
+        // A child of fork() closes only its copy: the lock stays with the parent's.
+        ::close(_processFolder);
+        _processFolder = -1;
+    }
+
+    const std::filesystem::path userPath = _base / _folderName;
+    const FileDescriptor user = openUserFolder(_base, userPath);
+    // Held until the folder is made and locked and the ended processes' folders are gone (released when
+    // `user` closes).
+    const bool locked = takeLock(user.get(), true);
+    const std::string pattern =
+        (userPath / fmt::format("{}{}-XXXXXX", processFolderPrefix, ::getpid())).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr)
+        throw TemporaryDirectoryError(Code::cannotCreate, pattern, std::strerror(errno));
+    const std::filesystem::path made(buffer.data());
+    FileDescriptor folder(openFolder(user.get(), made.filename().c_str()));
+    struct stat info {};
+    if (!folder.isOpen() || ::fstat(folder.get(), &info) != 0) {
+        const int error = errno;
+        ::unlinkat(user.get(), made.filename().c_str(), AT_REMOVEDIR);
+        throw TemporaryDirectoryError(Code::cannotCreate, made, std::strerror(error));
+    }
+    takeLock(folder.get(), false);
+    if (locked)
+        removeEndedProcessesFoldersIn(user.get(), made.filename().string());
+
+    _processFolder = folder.release();
+    _processPath = made;
+    _processDevice = info.st_dev;
+    _processInode = info.st_ino;
+    _owner = ::getpid();
+    return _processPath;
 }
 
 std::filesystem::path PrivateTemporaryDirectory::makeUniqueDirectory(std::string_view prefix) const {
@@ -99,11 +269,45 @@ std::filesystem::path PrivateTemporaryDirectory::makeUniqueDirectory(std::string
 void PrivateTemporaryDirectory::removeItem(std::string_view name) const {
     if (name.empty() || !isPlainName(name))
         throw TemporaryDirectoryError(Code::invalidName, _base / _folderName, "invalid item name");
-    const std::filesystem::path path = root() / std::string(name);
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-    if (ec)
-        throw TemporaryDirectoryError(Code::cannotRemove, path, ec.message());
+    const std::filesystem::path folderPath = root();
+    const FileDescriptor folder(openFolder(AT_FDCWD, folderPath.c_str()));
+    std::string failure;
+    if (!folder.isOpen())
+        throw TemporaryDirectoryError(Code::cannotRemove, folderPath, std::strerror(errno));
+    if (!removeEntryAt(folder.get(), std::string(name).c_str(), failure))
+        throw TemporaryDirectoryError(Code::cannotRemove, folderPath / std::string(name), failure);
+}
+
+std::size_t PrivateTemporaryDirectory::removeEndedProcessesFolders() const {
+    // In the order root() takes them: this object's lock, then the user's folder's.
+    std::lock_guard lock(_mutex);
+    const std::filesystem::path userPath = _base / _folderName;
+    const FileDescriptor user = openUserFolder(_base, userPath);
+    if (!takeLock(user.get(), true))
+        return 0;
+    const std::string own = _processFolder >= 0 ? _processPath.filename().string() : std::string();
+    return removeEndedProcessesFoldersIn(user.get(), own);
+}
+
+void PrivateTemporaryDirectory::end() const {
+    std::lock_guard lock(_mutex);
+    removeProcessFolder();
+    _ended = true;
+}
+
+void PrivateTemporaryDirectory::removeProcessFolder() const {
+    if (_processFolder < 0)
+        return;
+    if (_owner == ::getpid()) {
+        std::string failure;
+        // The folder is removed only while its path still leads to it.
+        struct stat info {};
+        if (removeContents(_processFolder, failure) && ::lstat(_processPath.c_str(), &info) == 0 &&
+            info.st_dev == _processDevice && info.st_ino == _processInode)
+            ::rmdir(_processPath.c_str());
+    }
+    ::close(_processFolder);
+    _processFolder = -1;
 }
 
 std::filesystem::path temporaryDirectory() {

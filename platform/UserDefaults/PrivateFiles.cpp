@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <stdexcept>
 #include <vector>
 
 #include <fcntl.h>
@@ -151,6 +153,40 @@ std::optional<fs::path> setFileAside(const fs::path& path) {
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+} // namespace quor
+
+namespace quor {
+
+std::string readPrivateFile(const fs::path& path, std::uintmax_t maximumBytes) {
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(path, error)))
+        throw std::runtime_error("not a regular file");
+    if (fs::file_size(path, error) > maximumBytes)
+        throw std::runtime_error("the file is too large");
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        throw std::runtime_error(std::strerror(errno));
+    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
+PrivateFileWrite writePrivateFile(const fs::path& path, std::string_view bytes, bool& unreadableOnDisk,
+                                  const BeforeReplaceHook& beforeReplace) {
+    PrivateFileWrite written;
+    if (unreadableOnDisk) {
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(path, error))) {
+            written.setAside = setFileAside(path);
+            if (!written.setAside) {
+                written.failure = "the unreadable file " + path.string() + " could not be set aside";
+                return written;
+            }
+        }
+        unreadableOnDisk = false;
+    }
+    written.failure = replaceFileAtomically(path, bytes, beforeReplace);
+    return written;
 }
 
 } // namespace quor

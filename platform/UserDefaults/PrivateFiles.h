@@ -5,6 +5,7 @@
 // bytes go to a temporary file beside it, are flushed to disk, and the temporary file is renamed over
 // the old one, so a crash at any moment leaves either the old file or the new one, whole.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -37,5 +38,23 @@ std::optional<std::string> replaceFileAtomically(const std::filesystem::path& pa
 // Moves an unreadable file out of the way: renamed to "<name>.unreadable-<UTC date and time>"
 // (with "-2", "-3", … when that exists) in the same folder. The new path, or nothing when it failed.
 std::optional<std::filesystem::path> setFileAside(const std::filesystem::path& path);
+
+// The whole text of one of these files: a regular file (no link followed) of at most `maximumBytes`.
+// Throws std::runtime_error saying why it cannot be read.
+std::string readPrivateFile(const std::filesystem::path& path, std::uintmax_t maximumBytes);
+
+// What writePrivateFile() did with a file that could not be read before.
+struct PrivateFileWrite {
+    // Where the unreadable file was set aside, so that it is kept.
+    std::optional<std::filesystem::path> setAside;
+    // Why nothing was written; nothing when the file was written.
+    std::optional<std::string> failure;
+};
+
+// replaceFileAtomically(), after setting aside what is at `path` when `unreadableOnDisk` (the last
+// read failed): a file the program could not read is never written over. `unreadableOnDisk` is
+// cleared once nothing unreadable is in the way any more.
+PrivateFileWrite writePrivateFile(const std::filesystem::path& path, std::string_view bytes,
+                                  bool& unreadableOnDisk, const BeforeReplaceHook& beforeReplace = {});
 
 } // namespace quor

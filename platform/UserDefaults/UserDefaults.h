@@ -5,9 +5,9 @@
 // stored value is missing or of another type reads as the key's default. A file that cannot be read
 // as a JSON object is set aside ("defaults.json.unreadable-<date>") and the preferences start empty.
 //
-// The seven keys the application reads are declared in `defaults_keys`. The application only writes
-// `outputDirectory`, `lastOpenedCatalogDirectory`, `hideBetaReleaseNotesForVersion` and
-// `hideOnBoarding`; the others are set by hand in the file.
+// The keys the application reads are declared in `defaults_keys`. The application only writes
+// `outputDirectory`, `lastOpenedCatalogDirectory`, `hideBetaReleaseNotesForVersion`, `hideOnBoarding`
+// and `mainWindowSize`; the others are set by hand in the file.
 
 #include "core/Base/Logger.h"
 
@@ -42,6 +42,8 @@ inline const DefaultsKey<bool> hideOnBoarding{"hideOnBoarding", false};
 // Where the open panel starts.
 inline const DefaultsKey<std::optional<std::filesystem::path>> lastOpenedCatalogDirectory{
     "lastOpenedCatalogDirectory", std::nullopt};
+// The size the main window was last given, "<width>x<height>" in pixels.
+inline const DefaultsKey<std::string> mainWindowSize{"mainWindowSize", ""};
 // Animations of the interface run with zero duration.
 inline const DefaultsKey<bool> skipAnimations{"skipAnimations", false};
 } // namespace defaults_keys

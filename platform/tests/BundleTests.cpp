@@ -20,12 +20,18 @@ using quor::testing::ScopedEnvironment;
 
 class BundleTest : public ::testing::Test {
 protected:
-    void SetUp() override { folder = PrivateTemporaryDirectory::shared().makeUniqueDirectory("BundleTest."); }
+    // The bundle's folder lies inside the test's own, so that what a test puts beside it goes too.
+    void SetUp() override {
+        scratch = PrivateTemporaryDirectory::shared().makeUniqueDirectory("BundleTest.");
+        folder = scratch / "Resources";
+        fs::create_directory(folder);
+    }
     void TearDown() override {
         std::error_code ec;
-        fs::remove_all(folder, ec);
+        fs::remove_all(scratch, ec);
     }
 
+    fs::path scratch;
     fs::path folder;
 };
 

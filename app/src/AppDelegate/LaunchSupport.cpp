@@ -35,7 +35,7 @@ private:
 
 std::optional<std::string> removeTemporaryLeftovers(const PrivateTemporaryDirectory& directory) {
     try {
-        directory.removeItem(kTemporaryFolderName);
+        directory.removeEndedProcessesFolders();
         return std::nullopt;
     } catch (const std::exception& error) {
         return std::string(error.what());

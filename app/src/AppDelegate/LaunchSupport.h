@@ -18,11 +18,10 @@
 
 namespace quor {
 
-// The folder of the application's leftovers, inside the private per-user temporary folder (never the
-// shared /tmp, where another user could plant it).
-inline constexpr std::string_view kTemporaryFolderName = "Brontavel";
-
-// Removes the leftovers folder without following links. The error text when it cannot.
+// Removes the temporary folders of the application's processes that ended without removing theirs
+// (killed, crashed), without following links; each running process keeps its own. The error text when
+// the private per-user temporary folder cannot be used (never the shared /tmp, where another user
+// could plant it).
 std::optional<std::string> removeTemporaryLeftovers(const PrivateTemporaryDirectory& directory);
 
 // $XDG_STATE_HOME/quor/Logs (absolute), else ~/.local/state/quor/Logs; nothing without a home.

@@ -268,6 +268,7 @@ void CatalogCacheDatabase::addCatalogFor(const std::string& uuid, const CatalogI
                     catalog.rawMasterCount = catalogInfo.photoCount->rawMasterCount;
                     catalog.jpegMasterCount = catalogInfo.photoCount->jpegMasterCount;
                     catalog.otherMasterCount = catalogInfo.photoCount->otherMasterCount;
+                    catalog.dualFormatMasterCount = catalogInfo.photoCount->dualFormatMasterCount;
                     catalog.versionCount = catalogInfo.photoCount->versionCount;
                 }
                 catalog.sizeOnDisk = static_cast<std::int64_t>(catalogInfo.sizeOnDisk.value_or(0));
@@ -317,6 +318,7 @@ std::optional<CatalogAnalytics> CatalogCacheDatabase::catalogAnalytics(const std
     photoCount.rawMasterCount = record->rawMasterCount;
     photoCount.jpegMasterCount = record->jpegMasterCount;
     photoCount.otherMasterCount = record->otherMasterCount;
+    photoCount.dualFormatMasterCount = record->dualFormatMasterCount;
     photoCount.versionCount = record->versionCount;
     info.photoCount = photoCount;
     CatalogVideoCount videoCount;

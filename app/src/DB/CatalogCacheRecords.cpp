@@ -74,6 +74,7 @@ const std::vector<TableDefinition>& tables() {
           {"rawMasterCount", "INTEGER NOT NULL DEFAULT 0", "0"},
           {"jpegMasterCount", "INTEGER NOT NULL DEFAULT 0", "0"},
           {"otherMasterCount", "INTEGER NOT NULL DEFAULT 0", "0"},
+          {"dualFormatMasterCount", "INTEGER NOT NULL DEFAULT 0", "0"},
           {"sizeOnDisk", "INTEGER NOT NULL DEFAULT 0", "0"},
           {"versionCount", "INTEGER NOT NULL DEFAULT 0", "0"},
           {"supportedVideoCount", "INTEGER NOT NULL DEFAULT 0", "0"},
@@ -132,7 +133,7 @@ void createSchema(Database& db) {
     db.executeScript(indexesSQL);
 }
 
-// The steps of the migration for a file of schema version `oldVersion` (0 to 3).
+// The steps of the migration for a file of schema version `oldVersion` (0 to 4).
 void migrate(Database& db, int oldVersion) {
     // Record types the old file lacks are added; columns an old type lacks get their defaults.
     for (const auto& table : tables()) {
@@ -160,7 +161,9 @@ void migrate(Database& db, int oldVersion) {
 
     // `Catalog` is rebuilt with the current columns, each filled from the old row by the steps:
     // 1 (version 0): supportedVideoCount from the old videoCount; 2 (0, 1): signature empty;
-    // 3 (0-2): facesCount renamed faceCount; 4 (0-3): hasActiveCloudSynchronization false.
+    // 3 (0-2): facesCount renamed faceCount; 4 (0-3): hasActiveCloudSynchronization false;
+    // 5 (0-4): dualFormatMasterCount 0 and the signature empty, so that the next look at the catalog
+    // reads its summary again: the raw + JPEG pairs an old row did not keep are counted once.
     const auto old = db.columnNames("Catalog");
     if (!contains(old, "uuid"))
         throw CatalogCacheMigrationError("the stored Catalog type has no uuid");
@@ -177,7 +180,7 @@ void migrate(Database& db, int oldVersion) {
         };
         if (column.name == "supportedVideoCount" && oldVersion < 1 && contains(old, "videoCount"))
             value = fromOld("videoCount");
-        else if (column.name == "signature" && oldVersion < 2)
+        else if (column.name == "signature" && oldVersion < 5)
             value = "''";
         else if (column.name == "faceCount" && oldVersion < 3 && contains(old, "facesCount"))
             value = fromOld("facesCount");
@@ -273,6 +276,7 @@ std::optional<Catalog> fetchCatalog(Database& db, std::string_view fileUUID) {
                       c.rawMasterCount = integer("rawMasterCount");
                       c.jpegMasterCount = integer("jpegMasterCount");
                       c.otherMasterCount = integer("otherMasterCount");
+                      c.dualFormatMasterCount = integer("dualFormatMasterCount");
                       c.sizeOnDisk = integer("sizeOnDisk");
                       c.versionCount = integer("versionCount");
                       c.supportedVideoCount = integer("supportedVideoCount");
@@ -353,6 +357,7 @@ void save(Database& db, const Catalog& catalog) {
                                        catalog.rawMasterCount,
                                        catalog.jpegMasterCount,
                                        catalog.otherMasterCount,
+                                       catalog.dualFormatMasterCount,
                                        catalog.sizeOnDisk,
                                        catalog.versionCount,
                                        catalog.supportedVideoCount,
@@ -369,14 +374,16 @@ void save(Database& db, const Catalog& catalog) {
                                        catalog.masterFileSize};
     db.execute(
         "INSERT INTO Catalog (uuid, volume, software, name, url, fileUUID, catalogType, rawMasterCount, "
-        "jpegMasterCount, otherMasterCount, sizeOnDisk, versionCount, supportedVideoCount, "
-        "unsupportedVideoCount, otherVideoCount, videoVersionCount, albumCount, faceCount, startDate, "
-        "endDate, lastEditDate, signature, hasActiveCloudSynchronization, masterFileSize) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "jpegMasterCount, otherMasterCount, dualFormatMasterCount, sizeOnDisk, versionCount, "
+        "supportedVideoCount, unsupportedVideoCount, otherVideoCount, videoVersionCount, albumCount, "
+        "faceCount, "
+        "startDate, endDate, lastEditDate, signature, hasActiveCloudSynchronization, masterFileSize) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
         "ON CONFLICT (uuid) DO UPDATE SET volume = excluded.volume, software = excluded.software, "
         "name = excluded.name, url = excluded.url, fileUUID = excluded.fileUUID, "
         "catalogType = excluded.catalogType, rawMasterCount = excluded.rawMasterCount, "
         "jpegMasterCount = excluded.jpegMasterCount, otherMasterCount = excluded.otherMasterCount, "
+        "dualFormatMasterCount = excluded.dualFormatMasterCount, "
         "sizeOnDisk = excluded.sizeOnDisk, versionCount = excluded.versionCount, "
         "supportedVideoCount = excluded.supportedVideoCount, "
         "unsupportedVideoCount = excluded.unsupportedVideoCount, otherVideoCount = excluded.otherVideoCount, "

@@ -7,7 +7,7 @@
 // Dates are Unix seconds (REAL, sub-second precision kept); `masterFileSize` is the unsigned byte
 // count's 64 bits stored as a signed integer.
 //
-// The schema version is `PRAGMA user_version` 4. A file without a `Catalog` table is new and gets
+// The schema version is `PRAGMA user_version` 5. A file without a `Catalog` table is new and gets
 // the whole schema; a file of an older version is migrated in one transaction.
 
 #include "core/Base/Date.h"
@@ -25,7 +25,7 @@ class Database;
 
 namespace catalog_cache {
 
-inline constexpr int schemaVersion = 4;
+inline constexpr int schemaVersion = 5;
 
 struct Metadata {
     std::string uuid;
@@ -89,6 +89,8 @@ struct Catalog {
     std::int64_t rawMasterCount = 0;
     std::int64_t jpegMasterCount = 0;
     std::int64_t otherMasterCount = 0;
+    // The raw + JPEG pairs, counted in both of the first two.
+    std::int64_t dualFormatMasterCount = 0;
     std::int64_t sizeOnDisk = 0;
     std::int64_t versionCount = 0;
     std::int64_t supportedVideoCount = 0;

@@ -128,8 +128,13 @@ std::string countedText(std::string_view key, std::int64_t count, std::string_vi
     std::string form = localizedPlural(key, count);
     if (form == key)
         form = std::string(count == 1 ? one : other);
-    auto filled = formatText(form, {count});
-    return filled ? *filled : std::to_string(count);
+    if (auto filled = formatText(form, {count}))
+        return *filled;
+    // A form without the number (English "Show the item"), which the filling refuses as an argument
+    // left unused: before, the page showed a bare "1" in its place.
+    if (auto bare = formatText(form, {}))
+        return *bare;
+    return std::to_string(count);
 }
 
 } // namespace quor

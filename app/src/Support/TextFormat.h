@@ -28,6 +28,8 @@ Expected<std::string, TextFormatError> formatText(std::string_view format,
 
 // "1 photo", "2 photos": the counted key's form for `count` (localizedPlural) filled with the count;
 // the English forms `one` and `other` (each holding one "%d") while the table has no entry for the key.
+// A form may leave the count out ("Show the item"): it is said as it is. Only a form that cannot be
+// filled at all gives the bare count.
 std::string countedText(std::string_view key, std::int64_t count, std::string_view one,
                         std::string_view other);
 

@@ -20,6 +20,7 @@
 #include "ui-controls/Foundation/UIKitResources.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSocketNotifier>
@@ -170,7 +171,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         hideReleaseNotesForCurrentVersion(*_environment.defaults, _environment.runningVersion);
         showReleaseNotesWindow();
     }
-    if (_mainWindow) {
+    if (_mainWindow && !_terminationRequested) {
         _mainWindow->show();
         _mainWindow->raise();
         _mainWindow->activateWindow();
@@ -181,7 +182,13 @@ std::optional<int> AppDelegate::launch() {
     if (!applicationWillFinishLaunching())
         return 1;
     createMainWindow();
+    // A signal that came while the tour of a first start was up ended the tour: the launch ends too,
+    // since the main loop, which a quit would have left, has not started.
+    if (_terminationRequested)
+        return 0;
     applicationDidFinishLaunching();
+    if (_terminationRequested)
+        return 0;
     return std::nullopt;
 }
 
@@ -225,11 +232,19 @@ void AppDelegate::installTerminationSignals() {
 }
 
 void AppDelegate::terminateFromSignal() {
+    _terminationRequested = true;
     if (_mainWindow) {
         if (ConversionScreen* converter =
                 _mainWindow->mainViewController()->converterViewControllerIfLoaded();
             converter && converter->idleState() == ConversionState::running)
             converter->cancelRunAndCleanUp();
+    }
+    // A dialog's own loop (the tour, the release notes, an alert, a file chooser) is ended here: the
+    // signal may come while one runs before the main loop does (the tour of a first start), where a
+    // quit does nothing, and launch() then ends the launch.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
     }
     QCoreApplication::quit();
 }

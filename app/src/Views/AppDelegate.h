@@ -65,7 +65,8 @@ public:
     void createMainWindow();
     // Analytics, then the release notes when due, then the dark main window in front.
     void applicationDidFinishLaunching();
-    // All three; the exit status when the launch cannot go on.
+    // All three; the exit status when the launch cannot go on (0 when a termination signal came
+    // during it).
     std::optional<int> launch();
 
     MainWindow* mainWindow() const { return _mainWindow; }
@@ -75,10 +76,11 @@ public:
     void showPreferences();
     void showAbout();
 
-    // SIGTERM and SIGINT: a running conversion is cancelled and its output removed, then the
-    // application quits.
+    // SIGTERM and SIGINT: a running conversion is cancelled and its output removed, every dialog up
+    // is closed, then the application quits (or, during the launch, the launch ends).
     void installTerminationSignals();
     void terminateFromSignal();
+    bool terminationRequested() const { return _terminationRequested; }
 
 private:
     LaunchEnvironment _environment;
@@ -86,6 +88,7 @@ private:
     QPointer<QWidget> _preferences;
     std::optional<std::filesystem::path> _logFile;
     QSocketNotifier* _signalNotifier = nullptr;
+    bool _terminationRequested = false;
 };
 
 // Dark Fusion palette, the Inter text font (when installed) and the about window's opener.

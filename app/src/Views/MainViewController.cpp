@@ -13,9 +13,12 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <charconv>
+#include <system_error>
 #include <utility>
 
 namespace quor {
@@ -145,6 +148,8 @@ bool MainViewController::validateMenuItem(const QAction* item) const {
 void MainViewController::closeBrontavel() {
     if (!windowShouldClose())
         return;
+    if (auto* main = qobject_cast<MainWindow*>(window()))
+        main->rememberSize();
     if (_dependencies.quit)
         _dependencies.quit();
 }
@@ -229,10 +234,17 @@ MainWindow::MainWindow(MainViewDependencies dependencies, BrowserScreen* browser
         new MainViewController(std::move(dependencies), browser, converter, this, std::move(makeConverter));
     setCentralWidget(_controller);
     // The first size, within the screen's available area (a small screen gets a smaller window).
-    QSize first(1100, 720);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        first = first.boundedTo(screen->availableGeometry().size());
-    resize(first);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize available = screen ? screen->availableGeometry().size() : main_window_size::designed;
+    const UserDefaults* defaults = _controller->dependencies().defaults;
+    resize(main_window_size::opening(
+        defaults ? main_window_size::parse(defaults->value(defaults_keys::mainWindowSize)) : std::nullopt,
+        available));
+    setMinimumSize(main_window_size::smallest.boundedTo(available));
+    _rememberSizeTimer = new QTimer(this);
+    _rememberSizeTimer->setSingleShot(true);
+    _rememberSizeTimer->setInterval(400);
+    connect(_rememberSizeTimer, &QTimer::timeout, this, &MainWindow::rememberSize);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
@@ -334,10 +346,56 @@ void MainWindow::titleMenuItems(const std::string& applicationFullName) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (_controller->windowShouldClose())
+    if (_controller->windowShouldClose()) {
+        rememberSize();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        _rememberSizeTimer->start();
+}
+
+void MainWindow::rememberSize() {
+    _rememberSizeTimer->stop();
+    UserDefaults* defaults = _controller->dependencies().defaults;
+    // A maximized or full-screen window keeps the size it had before.
+    if (!defaults || !isVisible() ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    const std::string stored = main_window_size::text(size());
+    if (defaults->value(defaults_keys::mainWindowSize) != stored)
+        defaults->set(defaults_keys::mainWindowSize, stored);
+}
+
+namespace main_window_size {
+
+QSize opening(std::optional<QSize> remembered, QSize available) {
+    if (remembered)
+        return remembered->boundedTo(available);
+    return designed.boundedTo(available);
+}
+
+std::string text(QSize size) {
+    return std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
+std::optional<QSize> parse(const std::string& text) {
+    int width = 0, height = 0;
+    const char* const end = text.data() + text.size();
+    const auto [afterWidth, widthError] = std::from_chars(text.data(), end, width);
+    if (widthError != std::errc() || afterWidth == end || *afterWidth != 'x')
+        return std::nullopt;
+    const auto [afterHeight, heightError] = std::from_chars(afterWidth + 1, end, height);
+    if (heightError != std::errc() || afterHeight != end || width <= 0 || height <= 0)
+        return std::nullopt;
+    return QSize(width, height);
+}
+
+} // namespace main_window_size
 
 } // namespace quor

@@ -18,12 +18,15 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace quor {
 
@@ -136,7 +139,19 @@ private:
     QStackedWidget* _tabs;
 };
 
-// The main window: dark, holding the main view controller, its menus built from the actions.
+// The main window's size: the one it is designed for, the smallest its pages are laid out for, and
+// the one it opens at (the size last used, else the designed one, within the screen's room).
+namespace main_window_size {
+inline constexpr QSize designed{1200, 800};
+inline constexpr QSize smallest{1024, 700};
+QSize opening(std::optional<QSize> remembered, QSize available);
+// The stored text of a size ("1200x800"); none for a text that is no positive size.
+std::string text(QSize size);
+std::optional<QSize> parse(const std::string& text);
+} // namespace main_window_size
+
+// The main window: dark, holding the main view controller, its menus built from the actions. It opens
+// at its opening size and keeps the size the user gives it in the preferences.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -150,13 +165,19 @@ public:
     // The format titles ("Quit %@") filled with the application's full name.
     void titleMenuItems(const std::string& applicationFullName);
 
+    // Stores the window's size now (a resize stores it a moment later).
+    void rememberSize();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QAction* addAction(QMenu* menu, const QString& name, const QString& title, std::function<void()> handler,
                        QKeySequence shortcut = {}, int tag = 0);
     MainViewController* _controller;
+    // A resize is stored once the user has let go of the window's edge.
+    QTimer* _rememberSizeTimer;
 };
 
 } // namespace quor

@@ -1,10 +1,11 @@
 #pragma once
 
-// Shared helpers of the application model's tests: a private folder per test, a logger whose lines
-// the test reads, and the environment set for the length of a test.
+// Shared helpers of the application model's tests: a private folder per test (the tests' shared one),
+// a logger whose lines the test reads, and the environment set for the length of a test.
 
 #include "catalog-library/tests/support/TakeoutTree.h"
 #include "core/Base/Logger.h"
+#include "core/tests/support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,39 +23,6 @@
 #include <unistd.h>
 
 namespace quor::testing {
-
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quor-app-test-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()) == nullptr)
-            throw std::runtime_error("cannot create a temporary folder");
-        _path = buffer.data();
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::permissions(_path, std::filesystem::perms::owner_all, ignored);
-        std::filesystem::remove_all(_path, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& path() const { return _path; }
-
-    // The names in `folder` (the temporary folder itself by default), sorted.
-    std::vector<std::string> names(const std::optional<std::filesystem::path>& folder = std::nullopt) const {
-        std::vector<std::string> result;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.value_or(_path)))
-            result.push_back(entry.path().filename().string());
-        std::sort(result.begin(), result.end());
-        return result;
-    }
-
-private:
-    std::filesystem::path _path;
-};
 
 inline std::string contents(const std::filesystem::path& path) {
     std::ifstream stream(path, std::ios::binary);

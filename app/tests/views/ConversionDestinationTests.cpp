@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QTest>
 
@@ -144,12 +145,20 @@ TEST_F(ScreenFixture, TheTabsFollowWhatTheSourceCanBecome) {
               "The Google Photos catalog was successfully converted into a Lightroom catalog.");
     EXPECT_EQ(destinations().conversionPageController()->selectedIndex(), 0);
 
-    // The source's own kind is stored but changes nothing else.
-    chooseSource(CatalogType::Lightroom, CatalogType::Lightroom);
-    EXPECT_EQ(screen->model().catalogTypeDestination, CatalogType::Lightroom);
-    EXPECT_EQ(screen->model().currentTabSelected, "Lightroom");
-    EXPECT_EQ(destinations().catalogOrFolderString, "Catalog");
-    EXPECT_EQ(destinations().conversionPageController()->selectedIndex(), 0);
+    // A kind without a tab for the source (its own, one it cannot become) settles on a tab it has:
+    // the selected tab is shown, with its pane.
+    for (const auto& [source, published] : {std::pair{CatalogType::Lightroom, CatalogType::Lightroom},
+                                            std::pair{CatalogType::LuminarNeo, CatalogType::Lightroom},
+                                            std::pair{CatalogType::LuminarNeo, CatalogType::Unknown}}) {
+        SCOPED_TRACE(catalog_type::untranslatedDescription(source));
+        chooseSource(CatalogType::GooglePhotos, CatalogType::Lightroom);
+        chooseSource(source, published);
+        EXPECT_TRUE(tab(CatalogType::Lightroom)->isHidden());
+        EXPECT_EQ(screen->model().catalogTypeDestination, CatalogType::FileSystem);
+        EXPECT_EQ(screen->model().currentTabSelected, "FileSystem");
+        EXPECT_EQ(destinations().catalogOrFolderString, "Folder");
+        EXPECT_EQ(destinations().conversionPageController()->selectedIndex(), 1);
+    }
 }
 
 TEST_F(ScreenFixture, ATabClickReturnsToTheOptionsAndPublishesItsKind) {
@@ -432,10 +441,11 @@ struct RealCatalogFixture : ::testing::Test {
         return screen->destinations()->tabBar()->findChild<QPushButton*>(
             QString::number(catalog_type::rawValue(kind)));
     }
-    void open(const fs::path& url, CatalogType kind) {
-        // As the browser hands a catalog over: the destination is not chosen yet.
+    // As the browser hands a catalog over: the destination is not chosen yet (a row's Convert) or
+    // proposed (File > Open proposes Lightroom for anything but a Lightroom catalog).
+    void open(const fs::path& url, CatalogType kind, CatalogType proposed = CatalogType::Unknown) {
         screen->sourceCatalogType = kind;
-        screen->catalogTypeDestination = CatalogType::Unknown;
+        screen->catalogTypeDestination = proposed;
         screen->updateLoadingAppearance();
         screen->setCatalogToConvert(
             CatalogLocation(CatalogVolume::rootVolume(), kind, url.stem().string(), url),
@@ -454,6 +464,44 @@ TEST_F(RealCatalogFixture, ALightroomFiveCatalogOnlyBecomesAFolderTree) {
     EXPECT_FALSE(tab(CatalogType::FileSystem)->isHidden());
     EXPECT_EQ(screen->model().catalogTypeDestination, CatalogType::FileSystem);
     EXPECT_EQ(screen->destinations()->conversionPageController()->selectedIndex(), 1);
+}
+
+// A Neo catalog's only tab is the folder tree's: it is selected, its pane is the one shown and the
+// cursor lies under it, whichever destination the catalog came with.
+TEST_F(RealCatalogFixture, ALuminarNeoCatalogOpensOnThePaneOfItsOnlyTab) {
+    const fs::path catalog = testing::makeNeoCatalog(home.path / "Travels.luminarneo");
+    for (CatalogType proposed : {CatalogType::Lightroom, CatalogType::Unknown}) {
+        SCOPED_TRACE(catalog_type::untranslatedDescription(proposed));
+        // The screen shows another catalog's Lightroom pane first.
+        open(rebuildTakeout(home.path / ("takeout-" + std::to_string(int(proposed)))),
+             CatalogType::GooglePhotos, CatalogType::Lightroom);
+        auto* pages = screen->destinations()->conversionPageController();
+        ASSERT_TRUE(runUntil(
+            [&] { return pages->stack()->currentWidget() == pages->savedViewControllers["Lightroom"]; }));
+
+        open(catalog, CatalogType::LuminarNeo, proposed);
+        ASSERT_TRUE(screen->model().acHelper);
+        EXPECT_TRUE(tab(CatalogType::Lightroom)->isHidden());
+        ASSERT_FALSE(tab(CatalogType::FileSystem)->isHidden());
+        EXPECT_EQ(screen->model().catalogTypeDestination, CatalogType::FileSystem);
+        SettingsViewController* folderPane = nullptr;
+        ASSERT_TRUE(runUntil([&] {
+            folderPane = pages->savedViewControllers.count("FileSystem")
+                             ? pages->savedViewControllers["FileSystem"]
+                             : nullptr;
+            return folderPane && pages->stack()->currentWidget() == folderPane && paneAlpha(folderPane) == 1;
+        }));
+        EXPECT_EQ(pages->selectedIndex(), 1);
+        const QRect cursor = screen->destinations()->tabBar()->lineTabCursor()->geometry();
+        const QPushButton* folderTab = tab(CatalogType::FileSystem);
+        const QRect under(folderTab->mapTo(screen->destinations()->tabBar(), QPoint(0, 0)),
+                          folderTab->size());
+        EXPECT_TRUE(runUntil([&] {
+            const QRect now = screen->destinations()->tabBar()->lineTabCursor()->geometry();
+            return now.left() <= under.left() && now.right() >= under.right();
+        })) << cursor.left()
+            << "-" << cursor.right() << " under " << under.left() << "-" << under.right();
+    }
 }
 
 TEST_F(RealCatalogFixture, ATakeoutsVideoChoiceReachesTheOptionsAndTheEstimate) {
@@ -619,6 +667,72 @@ TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert
     // The source is untouched.
     EXPECT_EQ(fs::file_size(catalog), fs::file_size(sampleData / "lr5_test_catalog_1.lrcat"));
     qputenv("HOME", savedHome);
+}
+
+// Cancel in the alert before a run: the screen is as it was before Convert was pressed (the folder
+// page with its folder, CONVERT and ‹), nothing is written and nothing is said cancelled; Convert asks
+// again and then runs.
+TEST_F(RealCatalogFixture, CancellingTheAlertBeforeARunReturnsToTheFolderPageAsItWas) {
+    const fs::path catalog = home.path / "Trip.lrcat";
+    fs::copy_file(sampleData / "lr5_test_catalog_1.lrcat", catalog);
+    open(catalog, CatalogType::Lightroom);
+    ASSERT_TRUE(runUntil([&] { return screen->model().catalogTypeDestination == CatalogType::FileSystem; }));
+    auto* pages = screen->destinations()->conversionPageController();
+    const int folderPage = static_cast<int>(screen->destinations()->tabBar()->destinationTabContents.size());
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return pages->selectedIndex() == folderPage; }));
+    const fs::path chosen = home.path / "Out";
+    fs::create_directories(chosen);
+    {
+        testing::ModalDriver driver;
+        driver.expect("folderChooser", [chosen](QWidget* window) {
+            qobject_cast<QFileDialog*>(window)->setDirectory(QString::fromStdString(chosen.string()));
+            static_cast<QDialog*>(window)->accept();
+        });
+        dynamic_cast<BrowseViewController*>(pages->settingsViewController("BrowseViewController"))
+            ->browseButton->click();
+    }
+    ASSERT_EQ(screen->model().destinationURL, chosen);
+    const auto opaque = [](const QWidget* widget) {
+        const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
+        return !effect || effect->opacity() == 1;
+    };
+    const auto asBeforeConvert = [&] {
+        return screen->model().idleState.value() == ConversionState::browse &&
+               screen->convertButton()->title() == "CONVERT" && screen->convertButton()->isEnabled() &&
+               opaque(screen->previousStepButton()) && pages->selectedIndex() == folderPage &&
+               screen->model().destinationURL == chosen;
+    };
+    ASSERT_TRUE(runUntil(asBeforeConvert));
+    const QString progressLine = screen->mainProgressLabel()->text();
+
+    for (int round = 0; round < 2; ++round) {
+        testing::ModalDriver driver;
+        driver.expect("alert", testing::clickButton("alertButton1"));
+        QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] { return driver.seen().size() == 1 && asBeforeConvert(); }))
+            << screen->convertButton()->title().toStdString() << " state "
+            << int(screen->model().idleState.value());
+        EXPECT_EQ(screen->runController().runsInFlight(), 0);
+        EXPECT_TRUE(fs::is_empty(chosen));
+        EXPECT_EQ(screen->mainProgressLabel()->text(), progressLine);
+        EXPECT_EQ(screen->bottomTabView()->currentIndex(),
+                  static_cast<int>(BottomViewType::BottomViewOptions));
+    }
+
+    // ‹ still leads back to the options; CONVERT, then Continue, runs.
+    QTest::mouseClick(screen->previousStepButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return pages->selectedIndex() != folderPage; }));
+    EXPECT_EQ(screen->model().idleState.value(), ConversionState::idle);
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return pages->selectedIndex() == folderPage; }));
+    testing::ModalDriver driver;
+    driver.expect("alert", testing::clickButton("alertButton0"));
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    EXPECT_TRUE(runUntil([&] {
+        return screen->model().idleState.value() == ConversionState::finished &&
+               screen->runController().runsInFlight() == 0;
+    }));
 }
 
 } // namespace

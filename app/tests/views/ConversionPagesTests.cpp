@@ -3,6 +3,7 @@
 
 #include "app/src/Support/ApplicationLogger.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/FinishedSummary.h"
 #include "app/src/UI/Conversion/Views/BrowseViewController.h"
 #include "app/src/UI/Conversion/Views/ConversionIssueTable.h"
 #include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
@@ -136,6 +137,46 @@ TEST_F(PagesFixture, TransitionsEndOnTheNewPaneOpaqueAtItsPlace) {
     EXPECT_EQ(paneAlpha(folderTree), 1);
 }
 
+// ‹ pressed while Next's slide still plays, then Next again: each new transition stops the one still
+// playing, so the options stay in place and opaque, and the last one alone places the panes; a pane
+// shown again after a slide took it away comes back to its place.
+TEST_F(PagesFixture, ATransitionCutShortLeavesThePanesToTheNextOne) {
+    pages.showPane(2, PaneTransition::none);
+    SettingsViewController* folderTree = pages.savedViewControllers.at("FileSystem");
+    pages.showPane(3, PaneTransition::slide);
+    SettingsViewController* folderPage = pages.savedViewControllers.at("BrowseViewController");
+    clock.run(0.1);
+    ASSERT_LT(folderTree->x(), 0);
+    EXPECT_TRUE(pages.transitionPlaying());
+    pages.showPane(2, PaneTransition::none);
+    EXPECT_FALSE(pages.transitionPlaying());
+    clock.run(1);
+    EXPECT_EQ(pages.selectedIndex(), 2);
+    EXPECT_EQ(pages.stack()->currentWidget(), folderTree);
+    EXPECT_EQ(folderTree->x(), 0);
+    EXPECT_EQ(paneAlpha(folderTree), 1);
+
+    pages.showPane(3, PaneTransition::slide);
+    clock.run(0.35);
+    pages.showPane(2, PaneTransition::none);
+    clock.run(0.05);
+    pages.showPane(3, PaneTransition::slide);
+    clock.run(1.5);
+    EXPECT_FALSE(pages.transitionPlaying());
+    EXPECT_EQ(pages.selectedIndex(), 3);
+    EXPECT_EQ(pages.stack()->currentWidget(), folderPage);
+    EXPECT_EQ(folderPage->x(), 0);
+    EXPECT_EQ(paneAlpha(folderPage), 1);
+
+    // The folder tree's pane left towards negative x; a cross-fade brings it back in place.
+    EXPECT_LT(folderTree->x(), 0);
+    pages.showPane(2, PaneTransition::crossFade);
+    clock.run(1);
+    EXPECT_EQ(pages.stack()->currentWidget(), folderTree);
+    EXPECT_EQ(folderTree->x(), 0);
+    EXPECT_EQ(paneAlpha(folderTree), 1);
+}
+
 // Effects nested in one another paint with two painters on one device: while the pages fade as a
 // whole, a cross-fade of their panes gives no pane an effect of its own.
 TEST_F(PagesFixture, ACrossFadeInsideAFadingContainerGivesThePanesNoEffect) {
@@ -186,7 +227,9 @@ TEST_F(TabsFixture, ButtonsAreNamedAfterTheirKindAndPlacedByPosition) {
     EXPECT_EQ(button(1)->objectName(), "200");
     // A position past the buttons placed so far is appended.
     EXPECT_EQ(button(2)->objectName(), "8");
-    EXPECT_EQ(button(0)->size(), QSize(150, 39));
+    // 39 high, at least 150 wide and as wide as the whole label needs.
+    EXPECT_EQ(button(0)->sizeHint().height(), 39);
+    EXPECT_GE(button(0)->sizeHint().width(), 150);
     EXPECT_EQ(bar.destinationTabContents.at("Lightroom").view, button(0));
 
     const auto [identifiers, kinds] = bar.settingsPages();
@@ -208,6 +251,54 @@ TEST_F(TabsFixture, FiveTabsGiveSixPages) {
     EXPECT_EQ(kinds.size(), 5u);
     bar.updateDestinationTabSpacing(900);
     EXPECT_EQ(bar.tabLayout()->spacing(), 25);
+}
+
+// The six tabs of an Aperture library: where the bar holds them, every label whole, without tooltip;
+// the space between them narrows before any label gives way; only a bar too narrow for the labels
+// elides them, the whole name in the tooltip. The cursor stays inside the bar under its tab.
+TEST_F(TabsFixture, LabelsGiveWayOnlyWhenTheBarHasNoRoomForThem) {
+    build({{CatalogType::Lightroom, 0},
+           {CatalogType::NewApplePhotos, 1},
+           {CatalogType::CaptureOne, 2},
+           {CatalogType::Luminar4, 3},
+           {CatalogType::LuminarAI, 4},
+           {CatalogType::FileSystem, 5}});
+    bar.refreshDestinationTabVisibility(CatalogType::Aperture);
+    int whole = 0;
+    for (int position = 0; position < 6; ++position)
+        whole += button(position)->sizeHint().width();
+    bar.show();
+    struct Case {
+        int width;
+        bool elided;
+    };
+    for (const Case test : {Case{whole + 5 * 120 + 400, false}, Case{whole + 5 * 10, false},
+                            Case{whole + 5 * 4, false}, Case{whole - 200, true}}) {
+        SCOPED_TRACE(test.width);
+        bar.resize(test.width, 60);
+        QCoreApplication::processEvents();
+        bar.selectDestinationTab(CatalogType::Lightroom);
+        clock.run(0.5);
+        int elided = 0;
+        for (int position = 0; position < 6; ++position) {
+            auto* tab = static_cast<DestinationTabButton*>(button(position));
+            EXPECT_LE(tab->geometry().right() + bar.convertToHorizontalStackView()->x(), bar.width());
+            if (tab->text() == tab->caption()) {
+                EXPECT_TRUE(tab->toolTip().isEmpty());
+                EXPECT_GE(tab->width(), tab->sizeHint().width());
+            } else {
+                ++elided;
+                EXPECT_TRUE(tab->text().endsWith(QChar(0x2026))) << tab->text().toStdString();
+                EXPECT_EQ(tab->toolTip(), tab->caption());
+                EXPECT_LT(tab->width(), tab->sizeHint().width());
+            }
+        }
+        EXPECT_EQ(elided > 0, test.elided) << elided;
+        const QRect cursor = bar.lineTabCursor()->geometry();
+        EXPECT_GE(cursor.left(), 0);
+        EXPECT_LE(cursor.right(), bar.width() - 1);
+        EXPECT_LE(cursor.left(), button(0)->x() + bar.convertToHorizontalStackView()->x());
+    }
 }
 
 TEST_F(TabsFixture, OnlyPossibleDestinationsShow) {
@@ -343,6 +434,49 @@ TEST(ConversionIssueTableTests, RowsShowEachCategoryAndTheListHidesWhenEmpty) {
     table.setResult(resultWith({}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(table.isHidden());
+}
+
+// Each counted row's number adds up to the count the page announces and opens its entries; a timing
+// or usage note carries no number and no entries; one entry opens with "Show the item", never a bare
+// number; a failed step's entry says what failed.
+TEST(ConversionIssueTableTests, RowsCountTheIssuesTheyListAndNotesCountNone) {
+    ManualClock clock;
+    auto result = std::make_shared<CatalogCreatorResult>(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    result->addIssue(CatalogCreatorIssueCategory::catalogEdits,
+                     CatalogCreatorIssueSubCategory::info("Slider values were carried over unmapped"),
+                     CatalogObjectProxy::named(CatalogObjectProxy::Kind::adjustment, "Lightroom → Photos"));
+    result->addTaskFailure(TaskSubject{TaskSubject::Kind::album, "Trip"}, "AlbumCreationTask", "refused");
+    result->addTaskFailure(std::nullopt, "CounterTask", "no counter");
+    result->timingSummary(Date::now(), "Lightroom");
+    ConversionIssueTable table;
+    table.setResult(result);
+    QCoreApplication::processEvents();
+    const auto categories = result->issueCategories();
+    ASSERT_EQ(table.numberOfRows(), 3u);
+    for (std::size_t row = 0; row < categories.size(); ++row) {
+        CatalogCreatorResultCellView* cell = table.existingRowView(row);
+        ASSERT_TRUE(cell);
+        const auto category = categories[row];
+        SCOPED_TRACE(catalog_creator_issue_category::localizedName(category));
+        if (category == CatalogCreatorIssueCategory::timing) {
+            EXPECT_EQ(cell->issueCountPerCategory->text(), "");
+            EXPECT_TRUE(cell->showItemsButton->isHidden());
+            continue;
+        }
+        EXPECT_FALSE(cell->showItemsButton->isHidden());
+        if (category == CatalogCreatorIssueCategory::catalogEdits) {
+            EXPECT_EQ(cell->issueCountPerCategory->text(), "1");
+            EXPECT_EQ(cell->showItemsButton->text(), "Show the item");
+        } else {
+            EXPECT_EQ(cell->issueCountPerCategory->text(), "2");
+            EXPECT_EQ(cell->showItemsButton->text(), "Show the 2 items");
+            EXPECT_EQ(cell->issueItems->text(),
+                      "The album 'Trip' could not be written: refused\nA step of the "
+                      "conversion failed: no counter");
+            EXPECT_FALSE(cell->issueItems->text().contains(QStringLiteral("Task")));
+        }
+    }
+    EXPECT_EQ(countedIssues(*result), 3);
 }
 
 TEST(ConversionIssueTableTests, PointingOutARowHighlightsItAndBlinksItTheSecondTime) {

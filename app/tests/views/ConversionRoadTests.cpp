@@ -17,6 +17,7 @@
 #include "app/src/UI/Conversion/Views/DestinationTabBar.h"
 #include "app/src/UI/VolumeBrowser/Views/VolumeBrowserViewController.h"
 #include "app/src/Views/AppDelegate.h"
+#include "app/tests/views/support/ClippedWidgets.h"
 #include "app/tests/views/support/EventLoop.h"
 #include "app/tests/views/support/ModalDriver.h"
 #include "app/tests/views/support/SampleCatalogs.h"
@@ -30,6 +31,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -57,6 +59,12 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::runUntil;
+
+// How opaque a widget is drawn (its opacity effect's, else whole).
+double opacity(const QWidget* widget) {
+    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
 
 std::string readFile(const fs::path& path) {
     std::ifstream file(path);
@@ -193,6 +201,18 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
         QCoreApplication::processEvents();
         EXPECT_EQ(window->size(), GetParam());
         EXPECT_TRUE(testing::fitsTheWindow(window));
+        // The conversion screen's pages: nothing of them is cut either, once the pane's slide has ended.
+        if (mainPage() == 1) {
+            EXPECT_TRUE(
+                runUntil([this] { return paneInPlace() && testing::clippedWidgets(window).isEmpty(); }, 5000))
+                << testing::noClippedWidget(window).message();
+        }
+    }
+    // No transition plays, and the settings page in view shows its pane opaque at its place.
+    bool paneInPlace() const {
+        auto* pages = screen->destinations()->conversionPageController();
+        auto* pane = pages->stack()->currentWidget();
+        return !pages->transitionPlaying() && pane && paneAlpha(pane) == 1 && pane->x() == 0;
     }
     void expectWholeSummary() {
         EXPECT_TRUE(runUntil([this] { return bool(testing::summaryIsWhole(screen->summaryView())); }))
@@ -535,16 +555,17 @@ TEST_P(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
         ASSERT_TRUE(runUntil(
             [&] { return driver.seen().size() == 1 && screen->runController().runsInFlight() == 0; }));
     }
-    EXPECT_EQ(screen->model().idleState.value(), ConversionState::idle);
     EXPECT_TRUE(fs::is_empty(chosenFolder()));
-
-    // Convert again: the folder page with the folder kept; then Enter answers the alert with its
-    // first button and the run goes on to the end.
-    ASSERT_TRUE(tabTo(screen->convertButton()));
-    press(Qt::Key_Space);
-    ASSERT_TRUE(runUntil([&] { return screen->model().idleState.value() == ConversionState::browse; }));
+    // The screen is as it was before Convert: the folder page with its folder, Convert and ‹.
+    EXPECT_TRUE(runUntil([&] {
+        return screen->model().idleState.value() == ConversionState::browse &&
+               screen->convertButton()->title() == "CONVERT" && screen->convertButton()->isEnabled() &&
+               opacity(screen->previousStepButton()) == 1;
+    })) << screen->convertButton()->title().toStdString();
     EXPECT_EQ(conversionPage(), folderPage());
     EXPECT_EQ(screen->model().destinationURL, chosenFolder());
+
+    // Convert again: Enter answers the alert with its first button and the run goes on to the end.
     ASSERT_TRUE(tabTo(screen->convertButton()));
     QString alertText;
     {

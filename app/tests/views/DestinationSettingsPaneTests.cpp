@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -338,6 +340,33 @@ TEST_F(PaneFixture, FolderLayoutActionsFallBackAndMenusFollowTheSource) {
     ConversionModel::shared().removeAll();
     choose(layouts, 0);
     EXPECT_EQ(options->targetFolderStructure.value(), FolderLayoutType::YearMonthDay);
+}
+
+// The README says what the folder-tree pane offers: the text of each of its folder layouts is in the
+// README's line on the folder tree, and that line offers no layout the pane does not have.
+TEST_F(PaneFixture, TheReadmeNamesEveryFolderLayoutOfTheFolderTreePane) {
+    const std::filesystem::path readme =
+        std::filesystem::path(QUOR_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "README.md";
+    std::ifstream stream(readme);
+    ASSERT_TRUE(stream) << readme;
+    std::string entry;
+    for (std::string line; std::getline(stream, line);) {
+        if (!entry.empty() && (line.empty() || line.rfind("- ", 0) == 0))
+            break;
+        if (!entry.empty() || line.rfind("- **Folder tree**", 0) == 0)
+            entry += line + " ";
+    }
+    ASSERT_FALSE(entry.empty()) << "the README has a line on the folder tree";
+    auto pane = load<FileSystemSettingsViewController>(CatalogType::Aperture);
+    PopUpButton* layouts = pane->exportedFolderStructureTypePopUpButton;
+    ASSERT_GT(layouts->count(), 0);
+    for (int index = 0; index < layouts->count(); ++index) {
+        const std::string text = layouts->itemText(index).toStdString();
+        // "All in one folder" is said as it is; the others as their folder names.
+        EXPECT_NE(entry.find(text == "All in one folder" ? "all in one folder" : text), std::string::npos)
+            << text << " is not in: " << entry;
+    }
+    EXPECT_EQ(entry.find("album"), std::string::npos) << "the pane has no layout by album: " << entry;
 }
 
 TEST_F(PaneFixture, TheKeyboardSkipsLayoutsTheSourceDoesNotOffer) {

@@ -15,6 +15,7 @@
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/tests/support/PrivateMount.h"
+#include "core/Base/FileDescriptor.h"
 #include "platform/Bundle/Bundle.h"
 #include "ui-controls/Foundation/AnimationClock.h"
 
@@ -29,9 +30,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -145,6 +149,41 @@ TEST(LaunchTest, TheTourComesBeforeTheKindsAndTheNotesOnlyWhenDue) {
         EXPECT_EQ(delegate.mainWindow()->action("menuAbout")->text(), "About Brontavel for Lightroom");
         EXPECT_EQ(delegate.mainWindow()->action("menuHide")->text(), "Hide Brontavel for Lightroom");
     }
+}
+
+// A first start: the real tour is up, in its own loop, before the main loop runs. A real SIGTERM, through
+// the handler and its pipe, ends the tour and the launch; the notes and the window are not shown.
+TEST(LaunchTest, SigtermUnderTheTourOfAFirstStartEndsTheProgram) {
+    Launch launch;
+    auto environment = launch.environment();
+    environment.presentOnBoarding = {}; // the real tour window
+    bool tourShown = false;
+    bool watchdogFired = false;
+    // The signal is sent once the tour's loop runs; a tour the signal could not end is ended by the
+    // watchdog, so that the failure is reported rather than waited for.
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            tourShown = tourShown || (qobject_cast<OnBoardingWindow*>(widget) && widget->isVisible());
+        ::kill(::getpid(), SIGTERM);
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        watchdogFired = true;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                dialog->done(QDialog::Accepted);
+    });
+    watchdog.start(20000);
+    AppDelegate delegate(std::move(environment));
+    delegate.installTerminationSignals();
+    EXPECT_EQ(delegate.launch(), 0);
+    EXPECT_TRUE(tourShown);
+    EXPECT_FALSE(watchdogFired) << "the signal did not end the tour";
+    EXPECT_TRUE(delegate.terminationRequested());
+    EXPECT_EQ(launch.order, (std::vector<std::string>{"kinds"})) << "no release notes after the signal";
+    ASSERT_NE(delegate.mainWindow(), nullptr);
+    EXPECT_FALSE(delegate.mainWindow()->isVisible());
 }
 
 // What the first start showed stays away at the next start, read again from the preferences file:
@@ -267,40 +306,39 @@ TEST(LaunchTest, TheLogNamesEveryDamagedFileSetAsideAtStartUp) {
     delete environment.converter;
 }
 
-TEST(LaunchTest, APlantedLinkInTheLeftoversIsRemovedNotFollowed) {
+TEST(LaunchTest, TheFoldersOfEndedProcessesGoAtLaunchWithoutFollowingLinksAndLiveOnesStay) {
     Launch launch;
     const fs::path victim = launch.folder.path / "victim";
     fs::create_directories(victim);
     std::ofstream(victim / "keep.txt") << "precious";
-    const fs::path leftovers = launch.temporary->root() / "Brontavel";
-    fs::create_directories(leftovers / "inner");
-    fs::create_directory_symlink(victim, leftovers / "inner" / "link");
-    fs::create_directory_symlink(victim, launch.temporary->root() / "other");
+    const fs::path user = launch.temporary->userRoot();
+    const std::string prefix(PrivateTemporaryDirectory::processFolderPrefix);
+    // The folder of a process that was killed, with a link to the victim inside it.
+    const fs::path ended = user / (prefix + "1-ended");
+    fs::create_directories(ended / "inner");
+    fs::create_directory_symlink(victim, ended / "inner" / "link");
+    // The folder of a process that runs: it holds its lock.
+    const fs::path live = user / (prefix + "2-live");
+    fs::create_directory(live);
+    FileDescriptor held(::open(live.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
     AppDelegate delegate(launch.environment());
     ASSERT_EQ(delegate.launch(), std::nullopt);
-    EXPECT_FALSE(fs::exists(leftovers));
-    EXPECT_TRUE(fs::exists(victim / "keep.txt"));
-
-    // The leftovers folder itself a link: the link goes, its target stays.
-    fs::create_directory_symlink(victim, leftovers);
-    launch.converter = new FakeConversionScreen();
-    AppDelegate second(launch.environment());
-    ASSERT_EQ(second.launch(), std::nullopt);
-    EXPECT_FALSE(fs::is_symlink(leftovers));
+    EXPECT_FALSE(fs::exists(ended));
+    EXPECT_TRUE(fs::exists(live));
     EXPECT_TRUE(fs::exists(victim / "keep.txt"));
 }
 
-TEST(LaunchTest, LeftoversThatCannotBeRemovedEndTheLaunchWithStatusOne) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root removes read-only folders";
+TEST(LaunchTest, AnUnsafeTemporaryFolderEndsTheLaunchWithStatusOne) {
     Launch launch;
-    const fs::path leftovers = launch.temporary->root() / "Brontavel";
-    fs::create_directories(leftovers / "locked" / "inside");
-    fs::permissions(leftovers / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    // The user's folder is a link someone planted to a folder of their choosing.
+    const fs::path elsewhere = launch.folder.path / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, launch.folder.path / "tmp" / "quor-test");
     AppDelegate delegate(launch.environment());
     EXPECT_EQ(delegate.launch(), 1);
     EXPECT_EQ(delegate.mainWindow(), nullptr);
-    fs::permissions(leftovers / "locked", fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 struct Shell {

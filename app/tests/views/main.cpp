@@ -1,7 +1,7 @@
 // The shell's tests run offscreen with DejaVu Sans pinned, the Qt main-queue executor installed and
 // the controls' clock moved by hand. The program sets up its own surroundings, so that it behaves the
 // same under CTest and run by hand: the build's resource folder, UTC, and a home of its own (with the
-// preferences, history and logs folders inside it), removed when the tests end.
+// preferences, history, logs and runtime folders inside it), removed when the tests end.
 
 #include "app/src/Views/AppDelegate.h"
 #include "app/src/Views/ShellPorts.h"
@@ -42,6 +42,12 @@ struct TestHome {
             fs::create_directories(path / folder, ignored);
             ::setenv(name, (path / folder).c_str(), 1);
         }
+        // Qt's runtime folder too, which it would otherwise make in the temporary folder and leave.
+        const fs::path runtime = path / ".runtime";
+        std::error_code ignored;
+        fs::create_directories(runtime, ignored);
+        fs::permissions(runtime, fs::perms::owner_all, ignored);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
     ~TestHome() {
         std::error_code ignored;

@@ -46,8 +46,7 @@ CatalogCreator::exportWithCoordinator(const std::shared_ptr<ConversionCoordinato
                          "\n{}\nTheoretical master count: {}\nTheoretical version count: {}\n"
                          "Theoretical video count: {}\nTheoretical video version count: {}\n"
                          "Theoretical album count: {}\n{}\n{}\n{}",
-                         hyphens, photos.rawMasterCount + photos.jpegMasterCount + photos.otherMasterCount,
-                         photos.versionCount,
+                         hyphens, photos.totalMasterCount(), photos.versionCount,
                          videos.supportedVideoCount + videos.unsupportedVideoCount + videos.otherVideoCount,
                          videos.versionCount, info->albumCount, hyphens, coordinator->readableCountSummary(),
                          hyphens);

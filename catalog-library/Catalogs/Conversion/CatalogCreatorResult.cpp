@@ -541,7 +541,19 @@ CatalogCreatorResult::Count* CatalogCreatorResult::mutableCount(CatalogObjectTyp
     }
 }
 
-void CatalogCreatorResult::addTaskResult(const TaskResult& result) {
+void CatalogCreatorResult::addTaskFailure(const std::optional<TaskSubject>& subject, std::string taskName,
+                                          std::string reason, std::optional<std::string> object) {
+    std::optional<TaskSubject::Kind> kind;
+    if (subject) {
+        kind = subject->kind;
+        object = subject->name;
+    }
+    addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
+             CatalogObjectProxy::taskError(std::move(taskName), std::move(reason), std::move(object), kind));
+}
+
+void CatalogCreatorResult::addTaskResult(const TaskResult& result,
+                                         const std::optional<TaskSubject>& subject) {
     auto add = [](std::int64_t& field, const std::optional<std::int64_t>& increment) {
         if (increment)
             field += *increment;
@@ -563,13 +575,15 @@ void CatalogCreatorResult::addTaskResult(const TaskResult& result) {
                   "String used to label an item of information (name of object, id of object) that is "
                   "not available/not accessible.",
                   "Not available"));
-    if (!result.failureReason()) {
+    if (!result.failureReason() && !subject) {
         addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
                  CatalogObjectProxy::named(CatalogObjectProxy::Kind::task, std::move(name)));
     } else {
-        addIssue(
-            CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
-            CatalogObjectProxy::taskError(std::move(name), *result.failureReason(), result.failureObject()));
+        addTaskFailure(subject, std::move(name),
+                       result.failureReason().value_or(localized("TaskSubject.UnknownReason",
+                                                                 "The reason of a failed step that gave none",
+                                                                 "the reason is not known")),
+                       result.failureObject());
     }
 }
 
@@ -872,16 +886,8 @@ std::string CatalogCreatorResult::csvReport(
                          object.name()});
                     break;
                 case CatalogObjectProxy::Kind::taskError:
-                    details = object.description();
-                    break;
                 case CatalogObjectProxy::Kind::task:
-                    details =
-                        fillLocalizedFormat(localized("CatalogObjectType.Task.UnknownError",
-                                                      "An unkown error was raised when performing task '%@'. "
-                                                      "Takes 1 %@ parameter that is "
-                                                      "the name of the task that failed.",
-                                                      "An unkown error was raised when performing '%@'"),
-                                            {object.name()});
+                    details = object.failureText();
                     break;
                 default:
                     details = sub.detailsText();

@@ -315,8 +315,13 @@ public:
     // written, the copy of their file failed, and the failure is listed): counted as lost instead.
     void withdrawConverted(CatalogObjectType type, std::int64_t count);
     // Adds the present increments; a result that is not a success becomes a taskError/taskFailed
-    // issue (object `task` named by the failed task, or `taskError` with the reason).
-    void addTaskResult(const TaskResult& result);
+    // issue (object `task` named by the failed task, or `taskError` with the reason), naming
+    // `subject`, what the task that answered it writes (CoordinatorTask::subject), when it is given.
+    void addTaskResult(const TaskResult& result, const std::optional<TaskSubject>& subject = std::nullopt);
+    // A taskError/taskFailed issue for the task `taskName` (kept as the object's name, never shown)
+    // that failed for `reason` writing `subject`; without one, `object` names what failed.
+    void addTaskFailure(const std::optional<TaskSubject>& subject, std::string taskName, std::string reason,
+                        std::optional<std::string> object = std::nullopt);
     // One catalogContent/mismatchCount issue per kind that does not reconcile (expected ≠ actual + lost),
     // unless the kind is ignored: a difference the report lists object by object is no mismatch.
     void addCountMismatchIssues(const std::string& libraryName,

@@ -8,6 +8,10 @@ std::optional<CoordinatorTaskType> coordinator_task_type::fromRawValue(std::int6
     return static_cast<CoordinatorTaskType>(rawValue);
 }
 
+std::optional<TaskSubject> CoordinatorTask::subject(const SourceCatalog&) const {
+    return std::nullopt;
+}
+
 std::optional<CoordinatorTaskList> CoordinatorTask::secondaryDatabaseTasks(ConversionCoordinator&) {
     return std::nullopt;
 }

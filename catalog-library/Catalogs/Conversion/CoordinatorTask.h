@@ -3,6 +3,8 @@
 // The units of work a catalog creator files with the ConversionCoordinator, the phase each goes to,
 // the creator's per-export context handed to every task, and what a task reports back.
 
+#include "catalog-library/Catalogs/Model/CatalogObjectType.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@ namespace quor {
 
 class ConversionCoordinator;
 class Database;
+class SourceCatalog;
 class TaskFilings;
 
 // The phase a task is filed under (ConversionCoordinator::add). Raw values are stable.
@@ -105,10 +108,16 @@ using CoordinatorTaskList = std::vector<CoordinatorTaskPtr>;
 class CoordinatorTask {
 public:
     virtual ~CoordinatorTask() = default;
-    // A short human label ("Create Luminar master"): progress intervals, log lines, issue texts.
+    // A short label ("Create Luminar master"): progress intervals, log lines and tests; never shown to
+    // the user.
     virtual std::string description() const = 0;
     // A technical label; the description unless a task says more.
     virtual std::string debugDescription() const { return description(); }
+    // What the task writes, as the user knows it (the source's objects it names are looked up in
+    // `source`): the report of its failure names that, never the task's description. Asked only of a
+    // task that failed. Nothing (the default) for a step of the writer's own ("A step of the
+    // conversion failed: …").
+    virtual std::optional<TaskSubject> subject(const SourceCatalog& source) const;
     // Tasks to run on the creator's secondary database once this (core, database) task succeeded.
     // Nothing by default.
     virtual std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator& coordinator);

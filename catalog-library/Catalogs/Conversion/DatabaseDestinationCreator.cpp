@@ -475,6 +475,11 @@ void DatabaseDestinationCreator::finishOutput() {
     if (!_claim)
         return;
     try {
+        // A catalog that copied nothing leaves no empty media folder beside it.
+        if (_layout)
+            for (const auto& folder : _layout->folders)
+                if (folder.kind != OutputFolderKind::own)
+                    _claim->dropIfEmpty(folder.path);
         _claim->finish();
     } catch (const DestinationClaimError& error) {
         QUOR_CATALOG_LOG(LogLevel::error, "finishOutput()", "{}", error.what());

@@ -52,9 +52,9 @@ const OpaqueSignpostID& intervalID() {
 // what they store lives for about a window, not for the whole chunk.
 constexpr std::size_t kPreTaskWindow = 2000;
 
-// One task's work inside its chunk: its own result and those of its secondary follow-up, counted
-// once the chunk is committed.
-using PendingResults = std::vector<TaskResultPtr>;
+// One task's work inside its chunk: its own result and those of its secondary follow-up, each with the
+// task that answered it (which the coordinator keeps to the end), counted once the chunk is committed.
+using PendingResults = std::vector<std::pair<TaskResultPtr, const CoordinatorTask*>>;
 
 struct ChunkedPhase {
     const CoordinatorTaskList& tasks;
@@ -132,11 +132,12 @@ void runFollowUp(const CoordinatorTaskList& followUp, SecondaryChunkTransaction&
         try {
             for (const auto& task : followUp) {
                 if (auto runnable = std::dynamic_pointer_cast<RunnableCoordinatorTask>(task)) {
-                    results.push_back(runnable->run(context, coordinator));
+                    results.emplace_back(runnable->run(context, coordinator), task.get());
                 } else if (auto databaseTask = std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task)) {
                     TaskFilings filings;
-                    results.push_back(
-                        database_task_frame::run(*databaseTask, db, context, coordinator, filings));
+                    results.emplace_back(
+                        database_task_frame::run(*databaseTask, db, context, coordinator, filings),
+                        task.get());
                     filed.push_back(std::move(filings));
                 }
             }
@@ -311,7 +312,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                         phase.publishBefore(counter.load());
                         try {
                             if (auto runnable = std::dynamic_pointer_cast<RunnableCoordinatorTask>(task)) {
-                                pending.push_back(runnable->run(context, *this));
+                                pending.emplace_back(runnable->run(context, *this), task.get());
                             } else if (auto databaseTask =
                                            std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task)) {
                                 PendingResults taskResults;
@@ -326,14 +327,14 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                                     };
                                 auto taskResult = database_task_frame::run(*databaseTask, db, context, *this,
                                                                            filings, followUp);
-                                pending.push_back(std::move(taskResult));
+                                pending.emplace_back(std::move(taskResult), task.get());
                                 pending.insert(pending.end(), taskResults.begin(), taskResults.end());
                             }
                         } catch (...) {
                             // A full or failing catalog rolls the chunk back and ends the run.
                             run_ending::throwIfRunEnding(std::current_exception());
                             phase_runner::recordTaskFailure(creatorResult, *task, std::current_exception(),
-                                                            phase.wording);
+                                                            phase.wording, source());
                         }
                         counter.fetch_add(1);
                         if (log.isEnabled())
@@ -345,9 +346,9 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                     // The follow-ups' rows go first: a failed commit of them rolls the chunk back too.
                     secondaryTransaction.commit();
                     transaction.commit(); // a failed commit is rolled back and thrown
-                    for (const auto& taskResult : pending) {
+                    for (const auto& [taskResult, answering] : pending) {
                         if (taskResult)
-                            creatorResult.addTaskResult(*taskResult);
+                            phase_runner::addTaskResult(creatorResult, *taskResult, *answering, source());
                     }
                     if (stopped)
                         return;
@@ -441,7 +442,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         };
         try {
             if (auto taskResult = task->run(context, *this)) {
-                creatorResult.addTaskResult(*taskResult);
+                phase_runner::addTaskResult(creatorResult, *taskResult, *task, source());
                 if (!taskResult->success())
                     withdrawCarried();
             }
@@ -449,7 +450,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
             const auto error = std::current_exception();
             run_ending::throwIfRunEnding(error);
             withdrawCarried();
-            phase_runner::recordTaskFailure(creatorResult, *task, error, kFileWording);
+            phase_runner::recordTaskFailure(creatorResult, *task, error, kFileWording, source());
         }
     }
     signpostEnd(log, "Running File Tasks", intervalID());

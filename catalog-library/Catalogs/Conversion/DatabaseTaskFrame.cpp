@@ -75,10 +75,22 @@ void task_context::throwWrongContext(const std::string& taskName) {
 
 namespace database_task_frame {
 
+namespace {
+
+// A thread runs one task at a time, and a task's steps run on its thread.
+thread_local std::optional<std::string> refusal;
+
+} // namespace
+
+const std::optional<std::string>& lastRefusal() {
+    return refusal;
+}
+
 TaskResultPtr run(GRDBDatabaseCoordinatorTask& task, Database& db, CoordinatorTaskContext& context,
                   ConversionCoordinator& coordinator, TaskFilings& filings,
                   const BeforeRelease& beforeRelease) {
     filings.clear();
+    refusal.reset();
     const bool inTransaction = db.isInsideTransaction();
     // SQLite left the transaction under the task: what the chunk wrote before it is gone as well.
     const auto transactionLost = [&] { return inTransaction && !db.isInsideTransaction(); };
@@ -90,8 +102,9 @@ TaskResultPtr run(GRDBDatabaseCoordinatorTask& task, Database& db, CoordinatorTa
         if (result && !result->success() && !task.keepsWorkOfFailedResult()) {
             filings.takeBack(task.description());
             if (transactionLost())
-                throw RunEndingFailure(result->failureReason().value_or(
-                    "The destination database lost its transaction in the task " + task.description()));
+                // The page and the report show it: what was lost, not the task's name.
+                throw RunEndingFailure(
+                    result->failureReason().value_or("The destination database lost the changes of the run"));
             if (savepoint)
                 savepoint->rollback();
             return result;
@@ -123,6 +136,7 @@ bool tolerated(Database& db, std::string_view taskName, std::string_view what,
         return true;
     } catch (const DatabaseError& failure) {
         QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}{}", what, failure.what());
+        refusal = failure.message();
         // A full or failing catalog fails every later write too: not this step's alone.
         if ((inTransaction && !db.isInsideTransaction()) || run_ending::failureText(std::current_exception()))
             throw;

@@ -22,6 +22,7 @@
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -162,6 +163,11 @@ TaskResultPtr run(GRDBDatabaseCoordinatorTask& task, Database& db, CoordinatorTa
 // frame ends the run with it.
 bool tolerated(Database& db, std::string_view taskName, std::string_view what,
                const std::function<void()>& step);
+
+// The database's text of the last step that tolerated() let fail on this thread since run() began
+// the task running here ("UNIQUE constraint failed: …"): what a task whose rows could not all be
+// written reports of why. Nothing when no step failed.
+const std::optional<std::string>& lastRefusal();
 
 } // namespace database_task_frame
 

@@ -168,6 +168,32 @@ std::vector<std::string> componentsBelow(const fs::path& path, const fs::path& f
     return parts;
 }
 
+// The entries of the folder open as `folderFd` but `skip`, each with whether it is a folder (links are
+// not followed); nothing when it cannot be listed (errno tells why).
+std::optional<std::vector<std::pair<std::string, bool>>> entriesOf(int folderFd, const std::string& skip) {
+    const int listing = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        const int error = errno;
+        if (listing >= 0)
+            ::close(listing);
+        errno = error;
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::string, bool>> entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == skip)
+            continue;
+        struct stat status {};
+        if (::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        entries.emplace_back(name, S_ISDIR(status.st_mode));
+    }
+    ::closedir(dir);
+    return entries;
+}
+
 bool removeTreeAt(int parentFd, const std::string& name, const fs::path& path, const std::string& run,
                   std::string& why);
 
@@ -177,27 +203,13 @@ bool removeTreeAt(int parentFd, const std::string& name, const fs::path& path, c
 // first reason.
 bool removeContents(int folderFd, const fs::path& path, const std::string& run, const std::string& keep,
                     std::string& why) {
-    const int listing = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!dir) {
+    const auto entries = entriesOf(folderFd, keep);
+    if (!entries) {
         why = path.string() + ": " + systemText(errno);
-        if (listing >= 0)
-            ::close(listing);
         return false;
     }
-    std::vector<std::pair<std::string, bool>> entries;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string entryName = entry->d_name;
-        if (entryName == "." || entryName == ".." || entryName == keep)
-            continue;
-        struct stat status {};
-        if (::fstatat(folderFd, entryName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        entries.emplace_back(entryName, S_ISDIR(status.st_mode));
-    }
-    ::closedir(dir);
     bool removed = true;
-    for (const auto& [entryName, isFolder] : entries) {
+    for (const auto& [entryName, isFolder] : *entries) {
         if (!isFolder) {
             if (::unlinkat(folderFd, entryName.c_str(), 0) != 0 && errno != ENOENT) {
                 why = (path / entryName).string() + ": " + systemText(errno);
@@ -758,6 +770,35 @@ void DestinationClaim::settleMarker(const std::string& text) {
     if (error)
         throw cannotWriteError(unfinished_output::markerIn(_folder), error.message());
     _markerFd.reset();
+}
+
+void DestinationClaim::dropIfEmpty(const fs::path& requested) {
+    const fs::path path = fs::absolute(requested).lexically_normal();
+    std::lock_guard lock(_mutex);
+    if (_settled || path == _folder || !_ownFolders.count(path))
+        return;
+    DestinationAnchor anchor = anchorOf(path);
+    const std::string name = anchor.takeName();
+    FileDescriptor parent = walkTo(anchor);
+    if (!parent.isOpen())
+        return;
+    FileDescriptor folder(::openat(parent.get(), name.c_str(), kFolderFlags));
+    if (!folder.isOpen())
+        return;
+    const auto entries = entriesOf(folder.get(), stampFileName());
+    if (!entries || !entries->empty())
+        return;
+    if (::unlinkat(folder.get(), stampFileName().c_str(), 0) != 0 && errno != ENOENT)
+        return;
+    if (::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0) {
+        // Something came in meanwhile: the folder stays, and is the run's as before.
+        writeStampAt(folder.get(), path);
+        return;
+    }
+    _ownFolders.erase(path);
+    _own.erase(
+        std::remove_if(_own.begin(), _own.end(), [&](const OwnPlace& own) { return own.path == path; }),
+        _own.end());
 }
 
 void DestinationClaim::finish() {

@@ -109,6 +109,9 @@ public:
     void putWhole(PlaceKind kind, const std::filesystem::path& path, const destination_files::MakeAt& make,
                   std::error_code& error);
 
+    // Removes `folder` when it is one of the run's folder places and holds nothing but its stamp (an
+    // output folder a run that copied nothing into it leaves no trace of). Safe from any thread.
+    void dropIfEmpty(const std::filesystem::path& folder);
     // The run ended well. Throws DestinationClaimError when the marker or a stamp stays.
     void finish();
     // Takes back everything the run made; true when all of it went (the run's lines of the marker go

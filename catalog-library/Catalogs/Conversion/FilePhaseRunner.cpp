@@ -61,14 +61,14 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& creator, Coordi
                 continue;
             try {
                 if (auto taskResult = runnable->run(context, *this))
-                    creatorResult.addTaskResult(*taskResult);
+                    phase_runner::addTaskResult(creatorResult, *taskResult, *task, source());
             } catch (...) {
                 auto error = std::current_exception();
                 QUOR_CATALOG_LOG(LogLevel::error, kOperation, "{}{}", failureText, task->description());
                 QUOR_CATALOG_LOG(LogLevel::error, kOperation, "{}", phase_runner::plainDescription(error));
                 // A full or read-only destination fails every later copy as well: the run ends here.
                 run_ending::throwIfRunEnding(error);
-                phase_runner::recordTaskFailure(creatorResult, *task, error, kWording, false);
+                phase_runner::recordTaskFailure(creatorResult, *task, error, kWording, source(), false);
             }
         }
         return true;

@@ -31,7 +31,7 @@ std::string plainDescription(std::exception_ptr error) {
 }
 
 void recordTaskFailure(CatalogCreatorResult& result, const CoordinatorTask& task, std::exception_ptr error,
-                       const FailureWording& wording, bool log) {
+                       const FailureWording& wording, const SourceCatalog& source, bool log) {
     std::string name;
     std::string description;
     const auto creatorError = errorAs<CatalogCreatorError>(error);
@@ -51,8 +51,13 @@ void recordTaskFailure(CatalogCreatorResult& result, const CoordinatorTask& task
                              "{}{}': {}", wording.otherErrorText, name,
                              wording.localizedErrorText ? description : plainDescription(error));
     }
-    result.addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
-                    CatalogObjectProxy::taskError(std::move(name), std::move(description)));
+    result.addTaskFailure(task.subject(source), std::move(name), std::move(description));
+}
+
+void addTaskResult(CatalogCreatorResult& result, const TaskResult& taskResult, const CoordinatorTask& task,
+                   const SourceCatalog& source) {
+    // Only a failure is named: a success would pay for a subject nothing reads.
+    result.addTaskResult(taskResult, taskResult.success() ? std::nullopt : task.subject(source));
 }
 
 void logTaskFailure(const CoordinatorTask& task, std::exception_ptr error, const FailureWording& wording) {
@@ -148,7 +153,7 @@ bool runConcurrentPreTasks(ConversionCoordinator& coordinator,
     for (const auto& failure : failures)
         run_ending::throwIfRunEnding(failure.second);
     for (const auto& [task, error] : failures)
-        recordTaskFailure(result, *task, error, wording, false);
+        recordTaskFailure(result, *task, error, wording, coordinator.source(), false);
     return !cancelled.load();
 }
 

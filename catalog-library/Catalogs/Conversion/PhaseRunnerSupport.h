@@ -20,6 +20,7 @@ namespace quor {
 
 class CatalogCreatorResult;
 class ConversionCoordinator;
+class SourceCatalog;
 
 namespace phase_runner {
 
@@ -38,9 +39,14 @@ struct FailureWording {
 // Logs one failed task at error level with the phase's wording.
 void logTaskFailure(const CoordinatorTask& task, std::exception_ptr error, const FailureWording& wording);
 // Logs one failed task at error level with the phase's wording and records the issue: named after
-// failedToRunTask's name and reason, or the task's description and the error's localized description.
+// failedToRunTask's name and reason, or the task's description and the error's localized description,
+// and naming what the task writes (its subject in `source`).
 void recordTaskFailure(CatalogCreatorResult& result, const CoordinatorTask& task, std::exception_ptr error,
-                       const FailureWording& wording, bool log = true);
+                       const FailureWording& wording, const SourceCatalog& source, bool log = true);
+// Adds a task's result to the run's; one that failed names what the task writes (its subject in
+// `source`).
+void addTaskResult(CatalogCreatorResult& result, const TaskResult& taskResult, const CoordinatorTask& task,
+                   const SourceCatalog& source);
 
 void publish(const Observer<CatalogCreationState>& observer, const std::string& message, double progress);
 

@@ -8,7 +8,8 @@
 namespace quor {
 
 std::int64_t CatalogPhotoCount::totalMasterCount() const {
-    return rawMasterCount + jpegMasterCount + otherMasterCount - dualFormatMasterCount;
+    return std::max<std::int64_t>(0, rawMasterCount + jpegMasterCount + otherMasterCount -
+                                         dualFormatMasterCount);
 }
 
 CountDictionary CatalogPhotoCount::jsonDictionary() const {

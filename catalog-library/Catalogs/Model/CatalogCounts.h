@@ -40,7 +40,9 @@ struct CatalogPhotoCount {
     std::int64_t dualFormatMasterCount = 0; // raw + JPEG pairs, counted in both of the first two
     std::int64_t versionCount = 0;
 
-    // raw + JPEG + other − dual-format: each raw + JPEG pair is one master.
+    // raw + JPEG + other − dual-format: each raw + JPEG pair is one master. The one count of a
+    // catalog's photos, wherever it is shown, logged or expected; never below 0 (a damaged summary
+    // with more pairs than masters).
     std::int64_t totalMasterCount() const;
     // "masterCount" (raw + JPEG + other, pairs not subtracted), "versionCount", "rawMasterCount",
     // "jpegMasterCount", "otherMasterCount", "dualFormatMasterCount", in this order.

@@ -52,8 +52,7 @@ std::string CatalogInfo::path() const {
 std::int64_t CatalogInfo::masterCount(const CatalogHelperConfiguration& configuration) const {
     if (!photoCount)
         return 0;
-    std::int64_t count = photoCount->rawMasterCount + photoCount->jpegMasterCount +
-                         photoCount->otherMasterCount - photoCount->dualFormatMasterCount;
+    std::int64_t count = photoCount->totalMasterCount();
     if (expectsMastersToDownload(*this, configuration))
         count += cloudUsage ? cloudUsage->mastersToDownload : 0;
     return count;

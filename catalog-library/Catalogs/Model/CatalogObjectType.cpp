@@ -106,6 +106,124 @@ std::string localizedName(CatalogObjectType type) {
 
 } // namespace catalog_object_type
 
+namespace task_subject {
+
+namespace {
+
+struct SubjectEntry {
+    TaskSubject::Kind kind;
+    std::string_view nameKey;
+    std::string_view name;
+    std::string_view sentenceKey;
+    std::string_view sentence;
+};
+
+// In the order of TaskSubject::Kind. Each sentence takes the subject's name, then the reason.
+constexpr std::array<SubjectEntry, 18> kSubjects{{
+    {TaskSubject::Kind::album, "TaskSubject.Album", "Album", "TaskSubject.Album.Failed",
+     "The album '%1$@' could not be written: %2$@"},
+    {TaskSubject::Kind::project, "TaskSubject.Project", "Project", "TaskSubject.Project.Failed",
+     "The project '%1$@' could not be written: %2$@"},
+    {TaskSubject::Kind::folder, "TaskSubject.Folder", "Folder", "TaskSubject.Folder.Failed",
+     "The folder '%1$@' could not be written: %2$@"},
+    {TaskSubject::Kind::photo, "TaskSubject.Photo", "Photo", "TaskSubject.Photo.Failed",
+     "The photo '%1$@' could not be written: %2$@"},
+    {TaskSubject::Kind::version, "TaskSubject.Version", "Version", "TaskSubject.Version.Failed",
+     "The version '%1$@' could not be written: %2$@"},
+    {TaskSubject::Kind::video, "TaskSubject.Video", "Video", "TaskSubject.Video.Failed",
+     "The video '%1$@' could not be written: %2$@"},
+    {TaskSubject::Kind::keyword, "TaskSubject.Keyword", "Keyword", "TaskSubject.Keyword.Failed",
+     "The keyword '%1$@' could not be written: %2$@"},
+    {TaskSubject::Kind::keywords, "TaskSubject.Keywords", "Keywords", "TaskSubject.Keywords.Failed",
+     "The keywords could not be written: %2$@"},
+    {TaskSubject::Kind::importSession, "TaskSubject.ImportSession", "Import",
+     "TaskSubject.ImportSession.Failed", "The import '%1$@' could not be written: %2$@"},
+    {TaskSubject::Kind::stack, "TaskSubject.Stack", "Stack", "TaskSubject.Stack.Failed",
+     "The stack of '%1$@' could not be written: %2$@"},
+    {TaskSubject::Kind::faces, "TaskSubject.Faces", "Faces", "TaskSubject.Faces.Failed",
+     "The faces of '%1$@' could not be written: %2$@"},
+    {TaskSubject::Kind::preview, "TaskSubject.Preview", "Preview", "TaskSubject.Preview.Failed",
+     "No preview of '%1$@' could be written: %2$@"},
+    {TaskSubject::Kind::edits, "TaskSubject.Edits", "Edits", "TaskSubject.Edits.Failed",
+     "The edits of '%1$@' could not be written: %2$@"},
+    {TaskSubject::Kind::sidecar, "TaskSubject.Sidecar", "Sidecar", "TaskSubject.Sidecar.Failed",
+     "The sidecar of '%1$@' could not be written: %2$@"},
+    {TaskSubject::Kind::fileCopy, "TaskSubject.FileCopy", "File", "TaskSubject.FileCopy.Failed",
+     "The file '%1$@' could not be copied: %2$@"},
+    {TaskSubject::Kind::destinationFolder, "TaskSubject.DestinationFolder", "Folder on disk",
+     "TaskSubject.DestinationFolder.Failed", "The folder '%1$@' could not be made: %2$@"},
+    {TaskSubject::Kind::volume, "TaskSubject.Volume", "Volume", "TaskSubject.Volume.Failed",
+     "The volume '%1$@' could not be written: %2$@"},
+    {TaskSubject::Kind::position, "TaskSubject.Position", "Position", "TaskSubject.Position.Failed",
+     "The position of '%1$@' could not be written into its file: %2$@"},
+}};
+
+const SubjectEntry& entryOf(TaskSubject::Kind kind) {
+    return kSubjects[static_cast<std::size_t>(kind)];
+}
+
+// `format` with each "%1$@" and "%2$@" as the argument it numbers and each "%@" as the next one; the
+// arguments are inserted as they are, never read as formats.
+std::string filled(std::string_view format, const std::array<std::string_view, 2>& arguments) {
+    std::string out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const std::string_view rest = format.substr(i);
+        if (rest.starts_with("%1$@") || rest.starts_with("%2$@")) {
+            out.append(arguments[rest[1] == '1' ? 0 : 1]);
+            i += 3;
+        } else if (rest.starts_with("%@")) {
+            if (next < arguments.size())
+                out.append(arguments[next++]);
+            i += 1;
+        } else {
+            out.push_back(format[i]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string localizedKindName(std::optional<TaskSubject::Kind> kind) {
+    if (!kind)
+        return localized("TaskSubject.Step", "The report's object type of a failed step of the conversion",
+                         "Conversion step");
+    const auto& entry = entryOf(*kind);
+    return localized(entry.nameKey, "The report's object type of a failed step writing this kind of object",
+                     entry.name);
+}
+
+std::string failureSentence(std::optional<TaskSubject::Kind> kind, const std::string& name,
+                            const std::string& reason) {
+    if (!kind && !name.empty())
+        return filled(localized("TaskSubject.Step.FailedFor",
+                                "A failed step of the conversion. Takes 2 %@ parameters: what it wrote and "
+                                "the reason",
+                                "A step of the conversion failed for '%1$@': %2$@"),
+                      {name, reason});
+    if (!kind)
+        return filled(localized("TaskSubject.Step.Failed",
+                                "A failed step of the conversion. Takes 1 %@ parameter that is the reason",
+                                "A step of the conversion failed: %@"),
+                      {reason, {}});
+    // The keywords of one photo, or the whole tree.
+    if (*kind == TaskSubject::Kind::keywords && !name.empty())
+        return filled(localized("TaskSubject.Keywords.FailedOf",
+                                "A failed step of the conversion. Takes 2 %@ parameters: the name of the "
+                                "photo and the reason",
+                                "The keywords of '%1$@' could not be written: %2$@"),
+                      {name, reason});
+    const auto& entry = entryOf(*kind);
+    return filled(localized(entry.sentenceKey,
+                            "A failed step of the conversion. Takes 2 %@ parameters: the name of what it "
+                            "wrote and the reason",
+                            entry.sentence),
+                  {name, reason});
+}
+
+} // namespace task_subject
+
 CatalogObjectProxy CatalogObjectProxy::named(Kind kind, std::string name) {
     CatalogObjectProxy proxy(kind);
     proxy._name = std::move(name);
@@ -114,24 +232,27 @@ CatalogObjectProxy CatalogObjectProxy::named(Kind kind, std::string name) {
 
 CatalogObjectProxy CatalogObjectProxy::importSession(Date date) {
     CatalogObjectProxy proxy(Kind::importSession);
-    proxy._details = std::make_shared<const Details>(Details{date, std::nullopt, nullptr});
+    proxy._details = std::make_shared<const Details>(Details{date, std::nullopt, nullptr, std::nullopt});
     return proxy;
 }
 
 CatalogObjectProxy CatalogObjectProxy::taskError(std::string name, std::string description,
-                                                 std::optional<std::string> object) {
+                                                 std::optional<std::string> object,
+                                                 std::optional<TaskSubject::Kind> subject) {
     CatalogObjectProxy proxy(Kind::taskError);
     proxy._name = std::move(name);
     proxy._description = std::move(description);
-    if (object)
-        proxy._details = std::make_shared<const Details>(Details{std::nullopt, std::move(object), nullptr});
+    if (object || subject)
+        proxy._details =
+            std::make_shared<const Details>(Details{std::nullopt, std::move(object), nullptr, subject});
     return proxy;
 }
 
 CatalogObjectProxy CatalogObjectProxy::fileOnDisk(CatalogObjectProxy reference, std::string path) {
     CatalogObjectProxy proxy(Kind::fileOnDisk);
-    proxy._details = std::make_shared<const Details>(Details{
-        std::nullopt, std::nullopt, std::make_shared<const CatalogObjectProxy>(std::move(reference))});
+    proxy._details = std::make_shared<const Details>(
+        Details{std::nullopt, std::nullopt, std::make_shared<const CatalogObjectProxy>(std::move(reference)),
+                std::nullopt});
     proxy._name = std::move(path);
     return proxy;
 }
@@ -151,13 +272,19 @@ const std::shared_ptr<const CatalogObjectProxy>& CatalogObjectProxy::reference()
     return _details ? _details->reference : none;
 }
 
+const std::optional<TaskSubject::Kind>& CatalogObjectProxy::subject() const {
+    static const std::optional<TaskSubject::Kind> none;
+    return _details ? _details->subject : none;
+}
+
 std::string CatalogObjectProxy::objectTypeText() const {
     if (auto type = objectTypeOf(_kind))
         return catalog_object_type::localizedName(*type);
     if (_kind == Kind::fileOnDisk)
         return localized("CatalogObjectType.FileOnDisk",
                          "Name of the `FileOnDisk` CatalogObjectType -> File on disk");
-    return _name; // task, taskError: the task's name
+    // task, taskError: what the step wrote, never the step's own name.
+    return task_subject::localizedKindName(subject());
 }
 
 std::string CatalogObjectProxy::objectText() const {
@@ -165,6 +292,8 @@ std::string CatalogObjectProxy::objectText() const {
     case Kind::importSession:
         // Date::iso8601() is UTC with milliseconds, whatever the user's time zone and locale.
         return "Import " + (date() ? date()->iso8601() : std::string());
+    case Kind::task:
+        return {};
     case Kind::taskError:
         return object().value_or(std::string());
     case Kind::fileOnDisk:
@@ -174,9 +303,23 @@ std::string CatalogObjectProxy::objectText() const {
     }
 }
 
+std::string CatalogObjectProxy::failureText() const {
+    switch (_kind) {
+    case Kind::task:
+        return task_subject::failureSentence(std::nullopt, {},
+                                             localized("TaskSubject.UnknownReason",
+                                                       "The reason of a failed step that gave none",
+                                                       "the reason is not known"));
+    case Kind::taskError:
+        return task_subject::failureSentence(subject(), object().value_or(std::string()), _description);
+    default:
+        return {};
+    }
+}
+
 bool CatalogObjectProxy::operator==(const CatalogObjectProxy& other) const {
     if (_kind != other._kind || _name != other._name || _description != other._description ||
-        object() != other.object())
+        object() != other.object() || subject() != other.subject())
         return false;
     const auto& date = this->date();
     const auto& otherDate = other.date();
@@ -197,6 +340,8 @@ std::size_t CatalogObjectProxy::hash() const {
     combine(seed, std::hash<std::string>()(_description));
     if (const auto& object = this->object())
         combine(seed, std::hash<std::string>()(*object));
+    if (const auto& subject = this->subject())
+        combine(seed, std::hash<int>()(static_cast<int>(*subject) + 1));
     if (const auto& date = this->date())
         combine(seed, std::hash<double>()(date->timeIntervalSinceReferenceDate()));
     if (const auto& reference = this->reference())

@@ -40,6 +40,44 @@ std::string_view key(CatalogObjectType type);
 std::string localizedName(CatalogObjectType type);
 } // namespace catalog_object_type
 
+// What a step of a conversion writes, as the user knows it, so that the report of its failure says
+// what failed ("The album 'Trip' could not be written: …") and never names the step itself. Only the
+// keywords (a tree written whole) go without a name.
+struct TaskSubject {
+    enum class Kind {
+        album,
+        project,
+        folder,
+        photo,
+        version,
+        video,
+        keyword,
+        keywords,
+        importSession,
+        stack,
+        faces,
+        preview,
+        edits,
+        sidecar,
+        fileCopy,
+        destinationFolder,
+        volume,
+        position,
+    };
+    Kind kind;
+    std::string name;
+};
+
+namespace task_subject {
+// The report's "Object Type" of a failed step writing such a subject ("Album", "File", …); of a
+// step that writes nothing the user knows by name ("Conversion step") without one.
+std::string localizedKindName(std::optional<TaskSubject::Kind> kind);
+// "The album 'Trip' could not be written: <reason>", …; without a kind "A step of the conversion
+// failed for '<name>': <reason>", or without a name either "A step of the conversion failed: <reason>".
+std::string failureSentence(std::optional<TaskSubject::Kind> kind, const std::string& name,
+                            const std::string& reason);
+} // namespace task_subject
+
 class CatalogObjectProxy {
 public:
     // In the order of the system's cases; equality and hashing cover the case and all payloads.
@@ -68,8 +106,12 @@ public:
     // taskError or fileOnDisk.
     static CatalogObjectProxy named(Kind kind, std::string name);
     static CatalogObjectProxy importSession(Date date);
+    // A failed step: `name` the task's own name and `description` the reason, both kept for logs and
+    // tests and never shown as they are (the report shows failureText()); `object` what it wrote,
+    // as `subject` names its kind when it says.
     static CatalogObjectProxy taskError(std::string name, std::string description,
-                                        std::optional<std::string> object = std::nullopt);
+                                        std::optional<std::string> object = std::nullopt,
+                                        std::optional<TaskSubject::Kind> subject = std::nullopt);
     static CatalogObjectProxy fileOnDisk(CatalogObjectProxy reference, std::string path);
 
     Kind kind() const { return _kind; }
@@ -79,11 +121,16 @@ public:
     const std::string& description() const { return _description; }
     const std::optional<std::string>& object() const;
     const std::shared_ptr<const CatalogObjectProxy>& reference() const;
+    // The kind of what a failed step wrote, when it said.
+    const std::optional<TaskSubject::Kind>& subject() const;
 
-    // The "Object Type" column of the report.
+    // The "Object Type" column of the report (of a failed step, the kind of what it wrote).
     std::string objectTypeText() const;
-    // The "Catalog Object" column of the report.
+    // The "Catalog Object" column of the report (of a failed step, what it wrote).
     std::string objectText() const;
+    // Of a failed step (task, taskError): what failed and why, in one sentence
+    // (task_subject::failureSentence); empty for the other cases.
+    std::string failureText() const;
 
     bool operator==(const CatalogObjectProxy& other) const;
     std::size_t hash() const;
@@ -98,6 +145,7 @@ private:
         std::optional<Date> date;
         std::optional<std::string> object;
         std::shared_ptr<const CatalogObjectProxy> reference;
+        std::optional<TaskSubject::Kind> subject;
     };
 
     Kind _kind;

@@ -3,8 +3,11 @@
 // Identifiers for the rows a writer inserts into a destination database. Per category (the name of
 // one destination table) the generator hands out consecutive identifiers starting after the largest
 // one stored in that table, pairs each with a fresh UUID, and remembers the entity under
-// "<category>:<reference>" so later tasks of the same conversion find it again. One generator is
-// shared by every task of a conversion, on many threads: reads overlap, changes are exclusive.
+// "<category>:<reference>" so later tasks of the same conversion find it again. A conversion files a
+// few entities per photo, so they are kept compactly: a category as the index of its name, a canonical
+// UUID as its 16 bytes (written out again when an entity is answered; any other text as given), and
+// each entity's reference and data once. One generator is shared by every task of a conversion, on
+// many threads: reads overlap, changes are exclusive.
 
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 

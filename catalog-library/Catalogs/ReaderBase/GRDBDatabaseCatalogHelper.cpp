@@ -14,7 +14,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <cerrno>
 #include <chrono>
+#include <system_error>
+
+#include <sys/stat.h>
 
 namespace quor {
 
@@ -47,7 +51,8 @@ std::optional<std::int64_t> fetchIntValue(Database& db, std::string_view sql,
 // --- Creation
 
 GRDBDatabaseCatalogHelper::GRDBDatabaseCatalogHelper()
-    : _organizableHelper(std::make_shared<OrganizableHelper>()) {}
+    : _copyFolderSuffix(randomUUIDString().substr(0, 8)),
+      _organizableHelper(std::make_shared<OrganizableHelper>()) {}
 
 GRDBDatabaseCatalogHelper::~GRDBDatabaseCatalogHelper() {
     GRDBDatabaseCatalogHelper::unLoad();
@@ -74,7 +79,18 @@ bool GRDBDatabaseCatalogHelper::init(const std::optional<fs::path>& url,
 // --- Loading
 
 fs::path GRDBDatabaseCatalogHelper::temporaryFolder() const {
-    return temporaryDirectory() / std::string(catalog_type::untranslatedDescription(getCatalogType()));
+    return temporaryDirectory() /
+           (std::string(catalog_type::untranslatedDescription(getCatalogType())) + "-" + _copyFolderSuffix);
+}
+
+fs::path GRDBDatabaseCatalogHelper::copyFolder() {
+    const fs::path folder = temporaryFolder();
+    std::lock_guard lock(_copyFolderMutex);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw fs::filesystem_error("cannot make the folder of the private copies", folder,
+                                   std::error_code(errno, std::generic_category()));
+    _copyFolder = folder;
+    return folder;
 }
 
 std::optional<std::int64_t> GRDBDatabaseCatalogHelper::availableCapacityForCopies(const fs::path& folder) {
@@ -204,9 +220,7 @@ void GRDBDatabaseCatalogHelper::_reload(CatalogLoadingHint hint) {
 void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
     const fs::path main = *realDatabaseUrl();
     const auto wal = realWalDatabaseUrl();
-    const fs::path folder = copyLocation.parent_path();
-    fs::create_directories(folder);
-    _copyFolder = folder;
+    copyFolder();
 
     std::optional<std::int64_t> capacity;
     try {
@@ -247,19 +261,7 @@ void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
     std::vector<fs::path> written;
     files::CopyResult result;
     try {
-        try {
-            result = files::copyDatabase(main, wal, copyLocation, written, databaseCopyOptions());
-        } catch (...) {
-            // Another reader of the kind, unloading, removed the folder as it was empty: once more.
-            std::error_code missing;
-            if (fs::exists(folder, missing) || missing)
-                throw;
-            for (const auto& file : written)
-                _pathsOfTemporaryFiles.insert(file.string());
-            written.clear();
-            fs::create_directories(folder);
-            result = files::copyDatabase(main, wal, copyLocation, written, databaseCopyOptions());
-        }
+        result = files::copyDatabase(main, wal, copyLocation, written, databaseCopyOptions());
     } catch (const files::SourceKeptChangingError& failure) {
         for (const auto& file : written)
             _pathsOfTemporaryFiles.insert(file.string());
@@ -345,13 +347,18 @@ void GRDBDatabaseCatalogHelper::unLoad() {
                              error.message());
         }
     }
-    // The kind's folder of the temporary folder goes with the last copy in it (another reader's copy
-    // keeps it: removing a folder that is not empty fails, and is meant to).
-    // (Remembered at the copy: unload also runs from the destructor, where the kind is not known.)
-    if (_copyFolder) {
-        std::error_code error;
-        fs::remove(*_copyFolder, error);
-        _copyFolder.reset();
+    // The reader's own folder goes with whatever its copies' openings added to it. (Remembered at the
+    // copy: unload also runs from the destructor, where the kind is not known.)
+    {
+        std::lock_guard lock(_copyFolderMutex);
+        if (_copyFolder) {
+            std::error_code error;
+            fs::remove_all(*_copyFolder, error);
+            if (error)
+                QUOR_CATALOG_LOG(LogLevel::error, "unLoad()", "Could not remove the folder {}: {}",
+                                 _copyFolder->string(), error.message());
+            _copyFolder.reset();
+        }
     }
     clearProgressObservers();
     _organizableHelper.reset();

@@ -58,6 +58,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -171,8 +172,10 @@ public:
     // Whether the open database is the source itself, opened read-only.
     bool isReadingInPlace() const { return _readingInPlace; }
     const std::set<std::string>& pathsOfTemporaryFiles() const { return _pathsOfTemporaryFiles; }
-    // The folder of this kind's temporary copies: the private temporary folder plus the kind's
-    // untranslated name.
+    // The folder of this reader's temporary copies: a folder of its own in the process's temporary
+    // folder, named after the kind's untranslated name ("Apple Aperture-1a2b3c4d"). Made by the first
+    // copy (copyFolder()) and removed by unLoad() with what it holds; no other reader uses it, so
+    // none removes it under another's copy.
     std::filesystem::path temporaryFolder() const;
 
     // The share of a pass's total by which it must advance before observers are told.
@@ -201,12 +204,19 @@ protected:
     // How the database's files are copied (sqlite_catalog_files::copyDatabase): the defaults; tests
     // install a hook that changes the source between two reads.
     virtual sqlite_catalog_files::CopyOptions databaseCopyOptions() const;
+    // Makes temporaryFolder() (mode 0700) when it is not there yet and answers it; what a reader puts
+    // a private copy in. Throws what making it throws.
+    std::filesystem::path copyFolder();
 
     std::optional<std::filesystem::path> _databaseUrl;
     std::unique_ptr<PathEventWatcher> _watcher;
     std::set<std::string> _pathsOfTemporaryFiles;
-    // The folder the private copy was made in, removed at unload once empty.
+    // The folder copies were made in (temporaryFolder()), removed at unload; guarded by
+    // `_copyFolderMutex`, as a reader may make a copy of a side database from a worker.
     std::optional<std::filesystem::path> _copyFolder;
+    std::mutex _copyFolderMutex;
+    // The end of temporaryFolder()'s name, drawn once per reader.
+    const std::string _copyFolderSuffix;
     // Released by unLoad() while path resolution may still ask from another thread.
     GuardedShared<OrganizableHelper> _organizableHelper;
 

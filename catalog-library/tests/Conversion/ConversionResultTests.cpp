@@ -18,9 +18,11 @@ protected:
 TEST_F(ConversionResult, collectsTaskResultsAndFailures) {
     result.addTaskResult(*BasicTaskResult::make(true, 2, 3, 1));
     result.addTaskResult(
-        *BasicTaskResult::failedAlbums(2, 1, std::string("Albums"), std::string("Database error [x]")));
+        *BasicTaskResult::failedAlbums(2, 1, std::string("Albums"), std::string("Database error [x]")),
+        TaskSubject{TaskSubject::Kind::album, "Trip"});
     result.addTaskResult(*BasicTaskResult::make(false));
     result.addTaskResult(BasicTaskResult{}); // all increments absent, not a success
+    result.addTaskResult(*BasicTaskResult::failure("Sidecar task", "Metadata error [y]", "IMG_2.JPG"));
     EXPECT_EQ(result.masterCount(), (CatalogCreatorResult::Count{100, 2}));
     EXPECT_EQ(result.versionCount().actual, 3);
     EXPECT_EQ(result.previewsCount(), 1);
@@ -29,18 +31,23 @@ TEST_F(ConversionResult, collectsTaskResultsAndFailures) {
     EXPECT_EQ(result.videoVersionCount().actual, 0);
     EXPECT_EQ(result.issueCount(CatalogCreatorIssueCategory::taskError,
                                 CatalogCreatorIssueSubCategory::taskFailed()),
-              3u);
-    EXPECT_EQ(result.issuesCount(), 3);
+              4u);
+    EXPECT_EQ(result.issuesCount(), 4);
 
+    // Each failure says what failed, by what it wrote when the task says, never by the task's name.
     const auto report = result.csvReport();
-    EXPECT_EQ(
-        report,
-        "Category\tIssue Type\tObject Type\tCatalog Object\tDetails\n"
-        "Errors\tFailed step\tAlbums\t\tDatabase error [x]\n"
-        "Errors\tFailed step\tNot available\tNot available\tAn unknown error was raised when performing "
-        "'Not available'\n"
-        "Errors\tFailed step\tNot available\tNot available\tAn unknown error was raised when performing "
-        "'Not available'\n");
+    EXPECT_EQ(report,
+              "Category\tIssue Type\tObject Type\tCatalog Object\tDetails\n"
+              "Errors\tFailed step\tAlbum\tTrip\tThe album 'Trip' could not be written: Database "
+              "error [x]\n"
+              "Errors\tFailed step\tConversion step\t\tA step of the conversion failed: the reason is "
+              "not known\n"
+              "Errors\tFailed step\tConversion step\t\tA step of the conversion failed: the reason is "
+              "not known\n"
+              "Errors\tFailed step\tConversion step\tIMG_2.JPG\tA step of the conversion failed for "
+              "'IMG_2.JPG': Metadata error [y]\n");
+    // The task's own name stays in the result, for logs and tests.
+    EXPECT_EQ(result.issues(CatalogCreatorIssueCategory::taskError)->front().second.front().name(), "Albums");
 }
 
 TEST_F(ConversionResult, reportFieldsCannotBreakRowsOrBecomeFormulas) {

@@ -271,7 +271,7 @@ TEST_F(DatabaseDestination, aKilledRunsOutputIsMarkedUnfinishedAndTheNextRunClea
     EXPECT_TRUE(fs::is_regular_file(marker)) << "the new run is unfinished until it ends well";
     retry->finish();
     EXPECT_FALSE(fs::exists(marker));
-    EXPECT_TRUE(fs::is_empty(out.path() / "Masters")) << "its stamp went with the marker";
+    EXPECT_FALSE(fs::exists(out.path() / "Masters")) << "an empty masters folder of its own goes";
     retry->close();
     // The discard of a later failed run takes its marker with the rest.
     TestFolder other;
@@ -280,6 +280,21 @@ TEST_F(DatabaseDestination, aKilledRunsOutputIsMarkedUnfinishedAndTheNextRunClea
     failed.prepare();
     failed.discard();
     EXPECT_EQ(listing(other.path()), std::set<std::string>{});
+}
+
+// A run that ended well leaves no empty media folder of its own beside the catalog; one it copied into,
+// and one the user had, stay.
+TEST_F(DatabaseDestination, aFinishedRunLeavesNoEmptyMediaFolderOfItsOwn) {
+    write(out.path() / "Converted" / "History" / "old.state", "old");
+    creator->prepare();
+    write(out.path() / "Masters" / "a.jpg", "jpg");
+    creator->finish();
+    creator->close();
+    EXPECT_TRUE(fs::exists(out.path() / "Masters" / "a.jpg"));
+    EXPECT_FALSE(fs::exists(out.path() / "Masters" / unfinished_output::stampName));
+    EXPECT_FALSE(fs::exists(out.path() / "Previews")) << "nothing was copied into it";
+    EXPECT_FALSE(fs::exists(out.path() / "Videos"));
+    EXPECT_TRUE(fs::exists(out.path() / "Converted" / "History" / "old.state"));
 }
 
 // A folder that must be free names where it is and what is there: an empty folder is not called

@@ -73,8 +73,9 @@ TEST_F(FilePhaseRunner, everyThrowingTaskBecomesAnIssueNamedAfterIt) {
         return [what](auto&, auto&) -> TaskResultPtr { throw std::runtime_error(what); };
     };
     coordinator->add(FakeRunnableTask("core", throwing("core failed")), CoordinatorTaskType::coreTask);
-    coordinator->add(FakeFileTask("Copy IMG_1.JPG", throwing("FileSystem error [no space]")),
-                     CoordinatorTaskType::coreTask);
+    FakeFileTask copy("Copy IMG_1.JPG", throwing("FileSystem error [no space]"));
+    copy.writes = TaskSubject{TaskSubject::Kind::fileCopy, "IMG_1.JPG"};
+    coordinator->add(std::move(copy), CoordinatorTaskType::coreTask);
     coordinator->add(FakeRunnableTask("post",
                                       [](auto&, auto&) {
                                           return BasicTaskResult::failure("Sidecar", "Metadata error [x]",
@@ -87,8 +88,20 @@ TEST_F(FilePhaseRunner, everyThrowingTaskBecomesAnIssueNamedAfterIt) {
     EXPECT_EQ(result.issueCounts(CatalogCreatorIssueCategory::taskError),
               (std::pair<std::size_t, std::size_t>{1, 3}));
     auto report = result.csvReport(CatalogCreatorResult::reportCategories());
-    EXPECT_NE(report.find("Copy IMG_1.JPG\t\tFileSystem error [no space]\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("Sidecar\tIMG_2.JPG\tMetadata error [x]\n"), std::string::npos) << report;
+    // What failed, by what the task writes when it says, never by the task's name.
+    EXPECT_NE(report.find("\tFile\tIMG_1.JPG\tThe file 'IMG_1.JPG' could not be copied: FileSystem error [no "
+                          "space]\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\tConversion step\tIMG_2.JPG\tA step of the conversion failed for 'IMG_2.JPG': "
+                          "Metadata error [x]\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\tConversion step\t\tA step of the conversion failed: core failed\n"),
+              std::string::npos)
+        << report;
+    for (const auto* name : {"Copy IMG_1.JPG", "Sidecar", "core\t"})
+        EXPECT_EQ(report.find(name), std::string::npos) << name;
     // Two lines per failure: the task, then the error.
     auto messages = capture->messages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Error in run for file task Copy IMG_1.JPG"),

@@ -284,8 +284,10 @@ TEST_F(CatalogHelperFactoryTest, theOutputOfAConversionThatDidNotEndWellIsRefuse
     stamp.places.push_back({"R1", PlaceKind::folder, package, std::nullopt});
     std::ofstream(markerIn(package)) << encode(stamp);
 
-    for (const auto& [path, refused] : std::vector<std::pair<fs::path, fs::path>>{
+    for (const auto& entry : std::vector<std::pair<fs::path, fs::path>>{
              {catalog, catalog}, {package, package}, {inPackage, package}}) {
+        // Copies: a structured binding cannot be captured by every compiler.
+        const fs::path path = entry.first, refused = entry.second;
         SCOPED_TRACE(path.string());
         std::string message;
         EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(path.string(), {}); }, &message),

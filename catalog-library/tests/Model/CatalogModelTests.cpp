@@ -16,6 +16,7 @@ using namespace quor::testing;
 TEST(CatalogCounts, totalsAndDictionaries) {
     CatalogPhotoCount photos{10, 5, 1, 3, 7};
     EXPECT_EQ(photos.totalMasterCount(), 13); // each of the 3 raw + JPEG pairs is one master
+    EXPECT_EQ((CatalogPhotoCount{1, 1, 0, 3, 2}).totalMasterCount(), 0) << "a damaged summary counts none";
     // The dictionary keeps the plain sum.
     EXPECT_EQ(photos.jsonDictionary()[0], (std::pair<std::string, std::int64_t>("masterCount", 16)));
     EXPECT_EQ(CatalogVideoCount{}.jsonDictionary()[0],
@@ -42,9 +43,38 @@ TEST(CatalogObjectProxy, reportTexts) {
     EXPECT_EQ(file.objectTypeText(), "File on disk");
     EXPECT_FALSE(file == CatalogObjectProxy::fileOnDisk(master, "/q/IMG_1.CR2"));
     EXPECT_TRUE(file == CatalogObjectProxy::fileOnDisk(master, "/p/IMG_1.CR2"));
-    auto error = CatalogObjectProxy::taskError("Copy", "failed");
-    EXPECT_EQ(error.objectTypeText(), "Copy");
-    EXPECT_EQ(error.objectText(), "");
+    // A failed step is told by what it wrote, never by the task's own name, which it keeps.
+    const struct {
+        CatalogObjectProxy proxy;
+        std::string type, object, failure;
+    } failedSteps[] = {
+        {CatalogObjectProxy::taskError("Copy", "failed"), "Conversion step", "",
+         "A step of the conversion failed: failed"},
+        {CatalogObjectProxy::taskError("Copy", "no space", "IMG_1.CR2"), "Conversion step", "IMG_1.CR2",
+         "A step of the conversion failed for 'IMG_1.CR2': no space"},
+        {CatalogObjectProxy::taskError("CopyTask", "no space", "IMG_1.CR2", TaskSubject::Kind::fileCopy),
+         "File", "IMG_1.CR2", "The file 'IMG_1.CR2' could not be copied: no space"},
+        {CatalogObjectProxy::taskError("AlbumTask", "refused", "Lossy Conversion", TaskSubject::Kind::album),
+         "Album", "Lossy Conversion", "The album 'Lossy Conversion' could not be written: refused"},
+        {CatalogObjectProxy::taskError("KeywordTask", "refused", "", TaskSubject::Kind::keywords), "Keywords",
+         "", "The keywords could not be written: refused"},
+        {CatalogObjectProxy::taskError("KeywordTask", "refused", "a.jpg", TaskSubject::Kind::keywords),
+         "Keywords", "a.jpg", "The keywords of 'a.jpg' could not be written: refused"},
+        // Formats in a name or a reason are text.
+        {CatalogObjectProxy::taskError("AlbumTask", "%2$@ %@", "%1$@", TaskSubject::Kind::album), "Album",
+         "%1$@", "The album '%1$@' could not be written: %2$@ %@"},
+        {CatalogObjectProxy::named(CatalogObjectProxy::Kind::task, "LRCollectionCreationTask"),
+         "Conversion step", "", "A step of the conversion failed: the reason is not known"},
+    };
+    for (const auto& step : failedSteps) {
+        SCOPED_TRACE(step.failure);
+        EXPECT_EQ(step.proxy.objectTypeText(), step.type);
+        EXPECT_EQ(step.proxy.objectText(), step.object);
+        EXPECT_EQ(step.proxy.failureText(), step.failure);
+    }
+    EXPECT_EQ(failedSteps[2].proxy.name(), "CopyTask");
+    EXPECT_FALSE(failedSteps[2].proxy == CatalogObjectProxy::taskError("CopyTask", "no space", "IMG_1.CR2"));
+    EXPECT_EQ(file.failureText(), "");
     // 2021-01-01 12:00:00.250 UTC
     auto session = CatalogObjectProxy::importSession(Date::since1970(1609502400.25));
     EXPECT_EQ(session.objectText(), "Import 2021-01-01T12:00:00.250Z");

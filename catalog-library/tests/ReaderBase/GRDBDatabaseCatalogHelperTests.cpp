@@ -286,6 +286,7 @@ TEST(GRDBDatabaseCatalogHelperTests, LoadsInPlaceReadOnlyOrFromAPrivateCopyWitho
         reader->unLoad();
         EXPECT_FALSE(reader->isLoaded());
         EXPECT_TRUE(allRemoved(copies)) << "unLoad() removes every copy";
+        EXPECT_FALSE(fs::exists(reader->temporaryFolder())) << "and the reader's own folder";
         EXPECT_FALSE(reader->Load(c.hint)) << "an unloaded reader does not load again";
         EXPECT_FALSE(reader->isLoaded());
 

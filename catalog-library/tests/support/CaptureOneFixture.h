@@ -17,8 +17,10 @@
 // ("00000000-0000-4000-8000-000000000001", …), so that tests can name them.
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "database/Database.h"
 
 #include <cstdint>
@@ -33,6 +35,19 @@
 #include <vector>
 
 namespace quor::testing {
+
+// The Capture One reader of the catalog or session at `path`, loaded without reading the image files
+// (their metadata and raw data): what most reader tests look at is the catalog alone.
+inline std::shared_ptr<CaptureOneCatalogHelper> loadedWithoutFiles(const std::filesystem::path& path) {
+    CatalogHelperConfiguration configuration;
+    configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    configuration.add(CatalogHelperConfigurationOption::skipReadRawDataFromDisk);
+    auto reader = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
+        CatalogHelperFactory::getCatalogHelper(path.string(), configuration));
+    if (reader)
+        reader->Load();
+    return reader;
+}
 
 // Each row of `sql` as one line, its values joined by "|" ("NULL" for none): what a test compares
 // between our catalogs and the real schema's.

@@ -51,9 +51,12 @@ struct FakeConcurrentTask : public ConcurrentCoordinatorTask {
 struct FakeFileTask : public FileBasedCoordinatorTask {
     std::string name;
     RunBody body;
+    // What the report names when the task fails.
+    std::optional<TaskSubject> writes;
     explicit FakeFileTask(std::string name, RunBody body = {})
         : name(std::move(name)), body(std::move(body)) {}
     std::string description() const override { return name; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override { return writes; }
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
 
@@ -64,9 +67,12 @@ struct FakeDatabaseTask : public GRDBDatabaseCoordinatorTask {
     DatabaseRunBody body;
     std::optional<CoordinatorTaskList> followUp;
     bool oneStatement = false;
+    // What the report names when the task fails.
+    std::optional<TaskSubject> writes;
     explicit FakeDatabaseTask(std::string name, DatabaseRunBody body = {})
         : name(std::move(name)), body(std::move(body)) {}
     std::string description() const override { return name; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override { return writes; }
     bool writesOneStatement() const override { return oneStatement; }
     std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator&) override {
         return followUp;

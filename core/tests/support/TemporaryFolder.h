@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,6 +49,15 @@ public:
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << contents;
         return p;
+    }
+
+    // The names in `folder` (this folder by default), sorted.
+    std::vector<std::string> names(const std::optional<std::filesystem::path>& folder = std::nullopt) const {
+        std::vector<std::string> result;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.value_or(_path)))
+            result.push_back(entry.path().filename().string());
+        std::sort(result.begin(), result.end());
+        return result;
     }
 
     // The names of the files in the folder, sorted.

@@ -134,15 +134,7 @@ bool ConversionHistoryManager::loadLocked() {
     if (!fs::exists(fs::symlink_status(*_url, error)))
         return true;
     try {
-        if (!fs::is_regular_file(*_url, error))
-            throw std::runtime_error("not a regular file");
-        if (fs::file_size(*_url, error) > maximumFileSize)
-            throw std::runtime_error("the file is too large");
-        std::ifstream stream(*_url, std::ios::binary);
-        if (!stream)
-            throw std::runtime_error(std::strerror(errno));
-        const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-        const auto json = nlohmann::json::parse(text);
+        const auto json = nlohmann::json::parse(readPrivateFile(*_url, maximumFileSize));
         if (!json.is_object())
             throw nlohmann::json::type_error::create(302, "the history is not an object", &json);
         std::map<std::string, ConversionHistoryEvent> events;
@@ -182,23 +174,12 @@ bool ConversionHistoryManager::saveLocked() {
         return false;
     }
     QUOR_LOG_DEBUG(_logger, "historyJSON >>>>> {} bytes", text.size());
-    if (_unreadableFileOnDisk) {
-        std::error_code error;
-        if (fs::exists(fs::symlink_status(*_url, error))) {
-            if (auto aside = setFileAside(*_url)) {
-                QUOR_LOG_ERROR(_logger, "The unreadable history file was kept as {}", aside->string());
-            } else {
-                QUOR_LOG_ERROR(_logger,
-                               "The unreadable history file {} could not be set aside; it is kept and the "
-                               "history is not saved.",
-                               _url->string());
-                return false;
-            }
-        }
-        _unreadableFileOnDisk = false;
-    }
-    if (auto failure = replaceFileAtomically(*_url, text, _beforeReplace)) {
-        QUOR_LOG_ERROR(_logger, "The history file could not be written: {}", *failure);
+    const auto written = writePrivateFile(*_url, text, _unreadableFileOnDisk, _beforeReplace);
+    if (written.setAside)
+        QUOR_LOG_ERROR(_logger, "The unreadable history file was kept as {}", written.setAside->string());
+    if (written.failure) {
+        QUOR_LOG_ERROR(_logger, "The history file could not be written: {}; it is not saved",
+                       *written.failure);
         return false;
     }
     return true;

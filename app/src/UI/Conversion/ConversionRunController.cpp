@@ -30,6 +30,8 @@ struct ConversionRunController::Run {
     CatalogType destination = CatalogType::Unknown;
     std::optional<CatalogLocation> location;
     std::atomic<bool> cancelled{false};
+    // Past its questions: the run was handed to the conversion queue (main thread).
+    bool started = false;
     // Cancelled by the user (not by the run's own failure): its errors are not shown.
     std::atomic<bool> userCancelled{false};
     std::atomic<bool> cleanedUp{false};
@@ -140,6 +142,7 @@ void ConversionRunController::watchPreliminaryChecks(const std::shared_ptr<Run>&
             if (!self)
                 return;
             if (status == PreliminaryChecksStatus::OK) {
+                run->started = true;
                 self->_runsInFlight->fetch_add(1);
                 auto body = [self, run] {
                     struct InFlight {
@@ -153,7 +156,7 @@ void ConversionRunController::watchPreliminaryChecks(const std::shared_ptr<Run>&
                 else
                     DispatchQueue::global(QualityOfService::userInitiated).async(body);
             } else if (status == PreliminaryChecksStatus::KO) {
-                self->cancelConversion();
+                self->returnFromPreflight(run);
             }
         });
 }
@@ -215,7 +218,25 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
     });
 }
 
+void ConversionRunController::returnFromPreflight(const std::shared_ptr<Run>& run) {
+    // Nothing was started or written: the screen is as it was when Convert was pressed (the folder
+    // page with its folder, Convert and ‹), and no cancelled run is told of.
+    run->cancelled = true;
+    endRun(run);
+    _model.goBackState.accept(true);
+    _model.idleState.accept(ConversionState::browse);
+}
+
 void ConversionRunController::cancelConversion() {
+    {
+        std::unique_lock lock(_mutex);
+        if (auto run = _activeRun; run && !run->started) {
+            // Still asking its questions (or gathering what they are about).
+            lock.unlock();
+            returnFromPreflight(run);
+            return;
+        }
+    }
     std::shared_ptr<Run> run;
     std::shared_ptr<ConversionCoordinator> coordinator;
     std::vector<std::shared_ptr<ProgressNotificationToken>> tokens;
@@ -813,9 +834,9 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
                                 "Unable to write log file because of an unexpected error: {}", *error);
             // The log ends with the run's end.
             if (!run->logHeader.empty()) {
-                if (auto error = writeFileInFolder(*folder, conversionLogFileName,
-                                                   run->logHeader + "\n" +
-                                                       composeLogEnd(*stored, _services.clock->now())))
+                if (auto error =
+                        writeFileInFolder(*folder, conversionLogFileName,
+                                          run->logHeader + composeLogEnd(*stored, _services.clock->now())))
                     QUOR_LOG_WARNING(_services.logger, "The end of the log could not be written: {}", *error);
             }
         }

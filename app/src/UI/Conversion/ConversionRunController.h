@@ -138,6 +138,9 @@ private:
     // Gathers the facts off the main thread, asks the questions on it, then watches the verdict.
     void preflightConversion(const std::shared_ptr<Run>& run);
     void watchPreliminaryChecks(const std::shared_ptr<Run>& run);
+    // The questions were declined, or Cancel pressed before they were answered: back to the folder
+    // page as it was before Convert (main thread).
+    void returnFromPreflight(const std::shared_ptr<Run>& run);
     void doConvertCatalog(const std::shared_ptr<Run>& run);
     void writeLogHeader(Run& run, const std::shared_ptr<ConversionOptions>& options);
     // `report` is the run's report, composed on the run's thread.

@@ -592,7 +592,9 @@ std::string applicationBlock(const char* key, const std::optional<ApplicationFac
     return fillLocalizedFormat(format, {app->path, app->installed ? "yes" : "no", app->version});
 }
 
-std::string isoDate(const Date& date) {
+} // namespace
+
+std::string logDateText(const Date& date) {
     const std::time_t seconds = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
     std::tm local{};
     localtime_r(&seconds, &local);
@@ -604,8 +606,6 @@ std::string isoDate(const Date& date) {
         out.insert(out.size() - 2, ":");
     return out;
 }
-
-} // namespace
 
 std::string composeLogHeader(const LogHeaderInput& input) {
     const std::string separator(81, '-');
@@ -621,9 +621,9 @@ std::string composeLogHeader(const LogHeaderInput& input) {
         const auto& photos = *input.sourceInfo->photoCount;
         const auto& videos = *input.sourceInfo->videoCount;
         lines.push_back(separator);
-        lines.push_back(
-            fmt::format("Theoretical master count: {}",
-                        photos.rawMasterCount + photos.jpegMasterCount + photos.otherMasterCount));
+        // Counted as the summary, the browser and the run's result count them: a raw + JPEG pair is
+        // one photo.
+        lines.push_back(fmt::format("Theoretical master count: {}", photos.totalMasterCount()));
         lines.push_back(fmt::format("Theoretical version count: {}", photos.versionCount));
         lines.push_back(
             fmt::format("Theoretical video count: {}",
@@ -646,10 +646,10 @@ std::string composeLogHeader(const LogHeaderInput& input) {
         localized("Conversion of the library: %@\nSource: %@\nStarted: %@",
                   "The formatting string for the Brontavel log file. Has 3 string parameter."),
         {input.catalogName.empty() ? "-" : input.catalogName,
-         catalog_type::description(input.sourceCatalogType), isoDate(input.started)}));
+         catalog_type::description(input.sourceCatalogType), logDateText(input.started)}));
     std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i ? "\n" : "") + lines[i];
+    for (const std::string& line : lines)
+        text += line + "\n";
     return text;
 }
 

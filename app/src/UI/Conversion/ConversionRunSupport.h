@@ -206,7 +206,10 @@ struct LogHeaderInput {
     Date started;
 };
 
-// The header's text: its lines joined by line feeds, no line feed after the last.
+// A time as the log writes it, the start's and the end's alike: the local wall time with its offset
+// from UTC, "2024-03-05T15:07:09+01:00".
+std::string logDateText(const Date& date);
+// The header's text: its lines, each ended by a line feed.
 std::string composeLogHeader(const LogHeaderInput& input);
 // The running system's facts: release ("Linux " and the kernel release), memory, processors.
 void fillSystemFacts(LogHeaderInput& input);

@@ -539,11 +539,8 @@ void ConversionScreenModel::showCatalogSummary(const CatalogInfo& info, CatalogL
     const std::string placeholder = conversion_screen::countPlaceholder;
     if (info.photoCount) {
         const CatalogPhotoCount& photos = *info.photoCount;
-        const std::int64_t distinct =
-            std::max<std::int64_t>(0, photos.rawMasterCount + photos.jpegMasterCount +
-                                          photos.otherMasterCount - photos.dualFormatMasterCount);
         MasterCountDisplay masters;
-        masters.totalText = spaceGroupedNumber(distinct);
+        masters.totalText = spaceGroupedNumber(photos.totalMasterCount());
         if (photos.dualFormatMasterCount < 1) {
             masters.label = localized("MASTERS", "A label for masters in capital letters");
             masters.counterText = masters.totalText;
@@ -576,10 +573,13 @@ void ConversionScreenModel::showCatalogSummary(const CatalogInfo& info, CatalogL
     }
     _view.showCatalogSummary(display);
 
-    // Byte totals of the reader.
+    // Byte totals of the reader. A reader that answers none leaves none: the estimate is this
+    // catalog's, never one made of the catalog shown before.
     if (const auto& record = context.readerMasterSize) {
         context.masterFilesSize = saturatingSum(record->referenced, record->embedded, &logger);
         masterCatalogFileSize = *record;
+    } else {
+        masterCatalogFileSize.reset();
     }
     if (const auto& record = context.readerVideoSize) {
         context.videoFilesSize = saturatingSum(record->referenced, record->embedded, &logger);
@@ -636,7 +636,8 @@ void ConversionScreenModel::observeDestinationChoice() {
 }
 
 void ConversionScreenModel::destinationTypeChanged(CatalogType destination) {
-    catalogTypeDestination = settings_choices::settledDestination(destination, sourceCatalogType);
+    catalogTypeDestination = settings_choices::settledDestination(
+        destination, sourceCatalogType, settings_choices::offeredDestinations(sourceCatalogType));
     refreshEstimatedSize();
 }
 

@@ -4,6 +4,8 @@
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "core/Localization/Localized.h"
 
+#include <algorithm>
+
 namespace quor {
 
 std::string joinedList(const std::vector<std::string>& parts) {
@@ -72,14 +74,49 @@ FinishedSummary composeFinishedSummary(const CatalogCreatorResult& result) {
             countedText("FinishedSummary.OfflineReferences", offline,
                         "%d file not found: kept as a reference to where the source has it",
                         "%d files not found: kept as references to where the source has them"));
-    std::int64_t issues = 0;
-    for (CatalogCreatorIssueCategory category : CatalogCreatorResult::reportCategories())
-        issues += static_cast<std::int64_t>(result.issueCounts(category).second);
+    const std::int64_t issues = countedIssues(result);
     if (issues > 0)
         summary.losses.push_back(countedText("FinishedSummary.Issues", issues,
                                              "%d issue recorded: see the list below and the report",
                                              "%d issues recorded: see the list below and the report"));
     return summary;
+}
+
+bool isCountedIssueCategory(CatalogCreatorIssueCategory category) {
+    const auto& counted = CatalogCreatorResult::reportCategories();
+    return std::find(counted.begin(), counted.end(), category) != counted.end();
+}
+
+std::int64_t countedIssues(const CatalogCreatorResult& result) {
+    std::int64_t issues = 0;
+    for (CatalogCreatorIssueCategory category : CatalogCreatorResult::reportCategories())
+        issues += static_cast<std::int64_t>(result.issueCounts(category).second);
+    return issues;
+}
+
+std::vector<std::string> issueEntryLines(const CatalogCreatorResult& result,
+                                         CatalogCreatorIssueCategory category, std::size_t limit) {
+    std::vector<std::string> lines;
+    const auto* map = result.issues(category);
+    if (!map)
+        return lines;
+    for (const auto& [sub, objects] : *map)
+        for (const auto& object : objects) {
+            if (lines.size() >= limit)
+                return lines;
+            std::string line = object.failureText();
+            if (line.empty()) {
+                line = object.objectTypeText();
+                const std::string name = object.kind() == CatalogObjectProxy::Kind::fileOnDisk
+                                             ? object.name()
+                                             : object.objectText();
+                if (!name.empty())
+                    line += ": " + name;
+                line += " — " + sub.issueTypeLabel();
+            }
+            lines.push_back(std::move(line));
+        }
+    return lines;
 }
 
 bool runConvertedSource(const CatalogCreatorResult& result) {

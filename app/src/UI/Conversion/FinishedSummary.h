@@ -21,6 +21,18 @@ struct FinishedSummary {
 
 FinishedSummary composeFinishedSummary(const CatalogCreatorResult& result);
 
+// The issues a run recorded, as the finished page lists and counts them: the entries of the report's
+// categories (CatalogCreatorResult::reportCategories). The run's timing and usage notes are shown beside
+// them, uncounted: they are no issues.
+bool isCountedIssueCategory(CatalogCreatorIssueCategory category);
+// The one count of a run's issues: the number announced ("5 issues recorded"), the sum of the numbers
+// of the page's rows, and the log's.
+std::int64_t countedIssues(const CatalogCreatorResult& result);
+// One category's entries as the page lists them, the first `limit` of them: a failed step says what
+// failed and why ("The album 'Trip' could not be written: …"), any other entry "type: object — issue".
+std::vector<std::string> issueEntryLines(const CatalogCreatorResult& result,
+                                         CatalogCreatorIssueCategory category, std::size_t limit);
+
 // Whether a run converted its source, so that the browser marks the source converted into the run's
 // destination: it ran to its end and wrote at least one photo or video.
 bool runConvertedSource(const CatalogCreatorResult& result);

@@ -12,8 +12,20 @@ PaneTransitionStep step(double duration) {
 
 PaneTransitionPlan plan(PaneTransition transition, int oldIndex, int newIndex) {
     PaneTransitionPlan result;
+    if (oldIndex == newIndex) {
+        // The pane in view stays: it is only made sure to be in place and opaque (fading it out and
+        // in again would hide the options the user is looking at).
+        PaneTransitionStep stay = step(0);
+        stay.newX = 0;
+        stay.newAlpha = 1;
+        stay.selectsNewPage = true;
+        result.steps.push_back(stay);
+        return result;
+    }
     switch (transition) {
     case PaneTransition::none: {
+        // The new pane comes in at its place, wherever an earlier transition left it.
+        result.preparation.newX = 0;
         result.preparation.newAlpha = 0;
         PaneTransitionStep show = step(0);
         show.newAlpha = 1;
@@ -22,6 +34,7 @@ PaneTransitionPlan plan(PaneTransition transition, int oldIndex, int newIndex) {
         break;
     }
     case PaneTransition::crossFade: {
+        result.preparation.newX = 0;
         result.preparation.newAlpha = 0;
         PaneTransitionStep fadeOut = step(fadeOutDuration);
         fadeOut.oldAlpha = 0;

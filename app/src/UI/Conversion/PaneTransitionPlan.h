@@ -37,7 +37,7 @@ inline constexpr double slideInDuration = 0.3;
 inline constexpr double fadeInDuration = 0.5;
 
 // A move to a later page slides the old pane out to the left and the new one in from the right; a
-// move to an earlier page the other way.
+// move to an earlier page the other way. The page in view again keeps its pane as it is, in place.
 PaneTransitionPlan plan(PaneTransition transition, int oldIndex, int newIndex);
 } // namespace pane_transition
 

@@ -1,5 +1,7 @@
 #include "app/src/UI/Conversion/RunReport.h"
 
+#include "app/src/UI/Conversion/ConversionRunSupport.h"
+#include "app/src/UI/Conversion/FinishedSummary.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "core/Localization/Localized.h"
@@ -47,14 +49,9 @@ std::string detailsOf(const Proxy& object, const CatalogCreatorIssueSubCategory&
                 "Missing %@ at path: %@"),
             {object.reference() ? object.reference()->objectTypeText() : std::string(), object.name()});
     case Proxy::Kind::taskError:
-        return object.description();
     case Proxy::Kind::task:
-        return fillLocalizedFormat(
-            localized("CatalogObjectType.Task.UnknownError",
-                      "An unkown error was raised when performing task '%@'. Takes 1 %@ "
-                      "parameter that is the name of the task that failed.",
-                      "An unkown error was raised when performing '%@'"),
-            {object.name()});
+        // What failed and why, never the step's own name.
+        return object.failureText();
     default:
         return sub.detailsText();
     }
@@ -206,14 +203,11 @@ std::string composeLogEnd(const CatalogCreatorResult& result, const Date& ended)
     const auto count = [](const CatalogCreatorResult::Count& c) {
         return std::to_string(c.actual) + " of " + std::to_string(c.expected);
     };
-    std::string text = "Ended: " + ended.iso8601();
+    std::string text = "Ended: " + logDateText(ended);
     text += "\nWritten: " + count(result.masterCount()) + " masters, " + count(result.versionCount()) +
             " versions, " + count(result.videoCount()) + " videos, " + count(result.albumsCount()) +
             " albums, " + count(result.facesCount()) + " faces";
-    std::size_t issues = 0;
-    for (CatalogCreatorIssueCategory category : CatalogCreatorResult::reportCategories())
-        issues += result.issueCounts(category).second;
-    text += "\nIssues: " + std::to_string(issues) + " (see conversion.log.csv)";
+    text += "\nIssues: " + std::to_string(countedIssues(result)) + " (see conversion.log.csv)\n";
     return text;
 }
 

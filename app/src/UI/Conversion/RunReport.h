@@ -30,7 +30,8 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
 std::string historyNameOfRun(const CatalogCreatorResult& result, const std::string& catalogName,
                              const std::string& convertedName);
 
-// The lines that end the log: the end, then what was written of each kind. No line feed after the last.
+// The lines that end the log: the end (in the start's format, logDateText), then what was written of
+// each kind; each line ended by a line feed.
 std::string composeLogEnd(const CatalogCreatorResult& result, const Date& ended);
 
 } // namespace quor

@@ -1,7 +1,9 @@
 #include "app/src/UI/Conversion/SettingsChoices.h"
 
 #include "app/src/Support/TextFormat.h"
+#include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionConstants.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/TextOperations.h"
 
@@ -92,10 +94,46 @@ double tabSpacing(std::size_t tabCount, double viewWidth, double buttonWidth) {
     return std::min(maximumTabSpacing, spacing);
 }
 
+double tabSpacingFor(std::size_t tabCount, double barWidth, double tabsWidth) {
+    if (tabCount < 2)
+        return conversion_constants::maximumTabSpacing;
+    const double gaps = static_cast<double>(tabCount - 1);
+    const double spacing = tabSpacing(tabCount, barWidth - tabsWidth, 0);
+    if (tabsWidth + spacing * gaps <= barWidth)
+        return spacing;
+    return std::max(leastTabSpacing, (barWidth - tabsWidth) / gaps);
+}
+
 CatalogType settledDestination(CatalogType published, std::optional<CatalogType> source) {
     if (published != CatalogType::Unknown)
         return published;
     return source == CatalogType::Lightroom ? CatalogType::FileSystem : CatalogType::Lightroom;
+}
+
+CatalogType settledDestination(CatalogType published, std::optional<CatalogType> source,
+                               const std::vector<CatalogType>& offered) {
+    const CatalogType ruled = settledDestination(published, source);
+    const auto isOffered = [&offered](CatalogType kind) {
+        return std::find(offered.begin(), offered.end(), kind) != offered.end();
+    };
+    if (offered.empty() || isOffered(ruled))
+        return ruled;
+    const CatalogType fallback = settledDestination(CatalogType::Unknown, source);
+    return isOffered(fallback) ? fallback : offered.front();
+}
+
+std::vector<CatalogType> offeredDestinations(std::optional<CatalogType> source) {
+    std::vector<CatalogType> offered;
+    if (!source)
+        return offered;
+    for (const FileFormat& format : BrontavelCatalogTypeExportHelper::shared().allowedFileFormats())
+        if (isSupportedConversion(*source, format.catalogType))
+            offered.push_back(format.catalogType);
+    std::sort(offered.begin(), offered.end(), [](CatalogType a, CatalogType b) {
+        return catalog_type::rawValue(a) < catalog_type::rawValue(b);
+    });
+    offered.erase(std::unique(offered.begin(), offered.end()), offered.end());
+    return offered;
 }
 
 } // namespace quor::settings_choices

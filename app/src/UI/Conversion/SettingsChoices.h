@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quor::settings_choices {
 
@@ -55,9 +56,21 @@ std::string previewNamingExample(std::string_view suffix);
 
 // Space between two destination tabs of width `buttonWidth` in a view `viewWidth` wide.
 double tabSpacing(std::size_t tabCount, double viewWidth, double buttonWidth);
+// The same for tabs of different widths, `tabsWidth` together, in a bar `barWidth` wide: the spacing
+// above, narrowed (down to `leastTabSpacing`) where the tabs would not fit the bar with it.
+double tabSpacingFor(std::size_t tabCount, double barWidth, double tabsWidth);
+inline constexpr double leastTabSpacing = 4;
 
 // The kind a published destination settles on: Unknown becomes the folder tree for a Lightroom
 // source and Lightroom for any other.
 CatalogType settledDestination(CatalogType published, std::optional<CatalogType> source);
+// The same among the destinations a tab offers for the source (`offered`, in the bar's order): a
+// published kind that is not offered (the source's own, one this source cannot become) settles on the
+// rule's kind when that is offered, else on the first tab. With nothing offered, the rule alone.
+CatalogType settledDestination(CatalogType published, std::optional<CatalogType> source,
+                               const std::vector<CatalogType>& offered);
+// The destinations of this edition that a source of that kind can be converted to, by ascending raw
+// value (the tab bar's order).
+std::vector<CatalogType> offeredDestinations(std::optional<CatalogType> source);
 
 } // namespace quor::settings_choices

@@ -50,15 +50,7 @@ bool DeepScanFinds::load() {
     if (!fs::exists(fs::symlink_status(*_url, error)))
         return true;
     try {
-        if (!fs::is_regular_file(fs::symlink_status(*_url, error)))
-            throw std::runtime_error("not a regular file");
-        if (fs::file_size(*_url, error) > maximumFileSize)
-            throw std::runtime_error("the file is too large");
-        std::ifstream stream(*_url, std::ios::binary);
-        if (!stream)
-            throw std::runtime_error(std::strerror(errno));
-        const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-        const auto json = nlohmann::json::parse(text);
+        const auto json = nlohmann::json::parse(readPrivateFile(*_url, maximumFileSize));
         if (!json.is_object())
             throw nlohmann::json::type_error::create(302, "the finds are not an object", &json);
         std::map<std::string, std::vector<CatalogLocation>> finds;
@@ -96,22 +88,11 @@ bool DeepScanFinds::saveLocked() {
         QUOR_LOG_ERROR(_logger, "The deep scan's finds could not be encoded: {}", failure.what());
         return false;
     }
-    if (_unreadableFileOnDisk) {
-        std::error_code error;
-        if (fs::exists(fs::symlink_status(*_url, error))) {
-            const auto aside = setFileAside(*_url);
-            if (!aside) {
-                QUOR_LOG_ERROR(_logger,
-                               "The unreadable file {} could not be set aside; the finds are not saved.",
-                               _url->string());
-                return false;
-            }
-            QUOR_LOG_ERROR(_logger, "The unreadable deep scan file was kept as {}", aside->string());
-        }
-        _unreadableFileOnDisk = false;
-    }
-    if (auto failure = replaceFileAtomically(*_url, text, _beforeReplace)) {
-        QUOR_LOG_ERROR(_logger, "The deep scan's finds could not be written: {}", *failure);
+    const auto written = writePrivateFile(*_url, text, _unreadableFileOnDisk, _beforeReplace);
+    if (written.setAside)
+        QUOR_LOG_ERROR(_logger, "The unreadable deep scan file was kept as {}", written.setAside->string());
+    if (written.failure) {
+        QUOR_LOG_ERROR(_logger, "The deep scan's finds could not be written: {}", *written.failure);
         return false;
     }
     return true;

@@ -1016,12 +1016,8 @@ std::optional<CatalogRowConfiguration> VolumeBrowserController::rowConfiguration
         }
         if (const auto& info = analytics->catalogInfo) {
             if (info->photoCount) {
-                const auto& count = *info->photoCount;
-                // A damaged summary with more pairs than masters shows 0, not a negative count.
-                configuration.masterCount =
-                    std::max<std::int64_t>(0, count.rawMasterCount + count.jpegMasterCount +
-                                                  count.otherMasterCount - count.dualFormatMasterCount);
-                configuration.versionCount = count.versionCount;
+                configuration.masterCount = info->photoCount->totalMasterCount();
+                configuration.versionCount = info->photoCount->versionCount;
             }
             if (info->videoCount)
                 configuration.videoCount = info->videoCount->versionCount;
@@ -1049,11 +1045,8 @@ CatalogRowTexts VolumeBrowserController::rowTexts(const CatalogLocation& locatio
     texts.name = percentDecoded(info->name());
     if (info->appVersion)
         texts.versionSuffix = " (v " + info->appVersion->description() + ")";
-    std::int64_t photos = 0;
-    if (info->photoCount)
-        photos = info->photoCount->rawMasterCount + info->photoCount->jpegMasterCount +
-                 info->photoCount->otherMasterCount;
-    texts.photoCount = photos;
+    // The summary's count: a raw + JPEG pair is one photo.
+    texts.photoCount = info->photoCount ? info->photoCount->totalMasterCount() : 0;
     texts.videoCount = info->videoCount ? info->videoCount->versionCount : 0;
     checkMinimumVersion(*info, warning, cannotBeProcessed);
     return texts;
@@ -1282,9 +1275,7 @@ std::int64_t VolumeBrowserController::estimatedSize(const CatalogLocation& locat
     const auto info = cachedCatalogInfo(*location.url);
     if (!info || !info->photoCount)
         return 0;
-    const auto& count = *info->photoCount;
-    return std::max(count.versionCount,
-                    count.rawMasterCount + count.jpegMasterCount + count.otherMasterCount);
+    return std::max(info->photoCount->versionCount, info->photoCount->totalMasterCount());
 }
 
 // ---------------------------------------------------------------------------------------------------

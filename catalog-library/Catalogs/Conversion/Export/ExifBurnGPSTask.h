@@ -5,8 +5,10 @@
 // right after the copy task of the same file, it runs after the copy in the file phase.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Metadata/EXIF.h"
 
+#include <optional>
 #include <string>
 
 namespace quor {
@@ -24,6 +26,10 @@ public:
 
     // "ExifBurnGPSTask of GPS data: <position> to path: <path>" (both forms).
     std::string description() const override;
+    // The copy whose position it writes.
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::file(TaskSubject::Kind::position, destinationPath);
+    }
     // The default success, also without latitude or longitude (nothing written). A missing file or a
     // failed write is logged at error level and answered as a failed result named by the description;
     // never throws.

@@ -14,6 +14,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Model/CatalogObjectType.h"
 
 #include <filesystem>
@@ -47,6 +48,9 @@ public:
     std::shared_ptr<DestinationClaim> claim;
 
     std::string description() const override { return "FileManagerCreateFolderTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::file(TaskSubject::Kind::destinationFolder, path);
+    }
     std::string debugDescription() const override { return "FileManagerCreateFolderTask for path: " + path; }
     // Creates the folder with its missing parents (an existing folder is fine). A failure is a failed
     // result ("FileSystem error [Failed to create the folder path] for '<path>': <why>", object: the
@@ -66,6 +70,9 @@ public:
     std::vector<std::pair<CatalogObjectType, std::int64_t>> carriedObjects;
 
     std::string description() const override { return "FileManagerCopyItemTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::file(TaskSubject::Kind::fileCopy, fromPath);
+    }
     std::string debugDescription() const override {
         return "FileManagerCopyItemTask from path: " + fromPath + " to path: " + toPath;
     }
@@ -86,6 +93,9 @@ public:
     std::shared_ptr<ConfinedDestination> destination;
 
     std::string description() const override { return "FileKitCreateFolderTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::file(TaskSubject::Kind::destinationFolder, path.string());
+    }
     std::string debugDescription() const override {
         return "FileKitCreateFolderTask for path: " + path.string();
     }
@@ -123,6 +133,9 @@ public:
     std::optional<std::string> temporaryTag;
 
     std::string description() const override { return "FileKitCopyItemTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::file(TaskSubject::Kind::fileCopy, fromPath.string());
+    }
     std::string debugDescription() const override;
     // The planned name, made free when taken (unless collisions are allowed); when the copy's final
     // name differs from the source's file name, the final path is recorded in the coordinator's

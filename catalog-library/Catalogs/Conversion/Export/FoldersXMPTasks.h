@@ -16,6 +16,7 @@
 // is only written beside a copy the run made: when the copy failed, there is none.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 
 #include <filesystem>
 #include <memory>
@@ -51,6 +52,9 @@ public:
     std::shared_ptr<ConfinedDestination> destination;
 
     std::string description() const override { return "FoldersMasterXMPCreationTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::file(TaskSubject::Kind::sidecar, fromPath.string());
+    }
     // Writes the sidecar from the master version's metadata (the master's own when the reader lists no
     // master version). Nothing is written for an unknown master, one without metadata or (with the
     // run's destination) one whose copy was not made. Throws FileTaskError when the sidecar cannot be
@@ -73,6 +77,9 @@ public:
     std::shared_ptr<ConfinedDestination> destination;
 
     std::string description() const override { return "FoldersVideoXMPCreationTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::file(TaskSubject::Kind::sidecar, fromPath.string());
+    }
     // As the master task, from the video's own metadata.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };

@@ -327,8 +327,10 @@ TEST(ApertureReaderCopies, ReadsInPlaceOrFromCopiesAndNeverChangesThePackage) {
             std::ofstream(library.database(c.companion)) << "";
         const auto before = packagePicture(library.package);
         std::set<std::string> copies;
+        fs::path copyFolder;
         {
             const auto reader = makeReader(library.package);
+            copyFolder = reader->temporaryFolder();
             ASSERT_TRUE(reader->Load(c.hint));
             EXPECT_EQ(reader->isReadingInPlace(), c.mainInPlace);
             EXPECT_FALSE(reader->shouldCopyDatabase(CatalogLoadingHint::standard));
@@ -345,6 +347,8 @@ TEST(ApertureReaderCopies, ReadsInPlaceOrFromCopiesAndNeverChangesThePackage) {
         EXPECT_EQ(packagePicture(library.package), before);
         for (const auto& copy : copies)
             EXPECT_FALSE(fs::exists(copy)) << copy;
+        // The reader's own folder goes too, also when only a side database was copied into it.
+        EXPECT_FALSE(fs::exists(copyFolder)) << copyFolder;
     }
 }
 

@@ -189,9 +189,10 @@ TEST_P(CaptureOnePreparation, laysOutTheDestinationAndContinuesTheTemplatesIdent
     EXPECT_EQ(creator.databaseURL(), package / "Trip.cocatalogdb");
     EXPECT_EQ(creator.openableURL(), package);
     EXPECT_EQ(creator.pathURL(), out() / "Trip");
-    EXPECT_EQ(creator.masterFolderURL(), out() / part.MASTER_FOLDER_NAME);
-    EXPECT_EQ(creator.videoFolderURL(), out() / part.VIDEO_FOLDER_NAME);
-    EXPECT_EQ(creator.previewFolderURL(), out() / part.PREVIEW_FOLDER_NAME);
+    // The copies go where Capture One keeps the files it manages: the package's Originals folder.
+    EXPECT_EQ(creator.masterFolderURL(), package / "Originals");
+    EXPECT_EQ(creator.videoFolderURL(), package / "Originals" / part.VIDEO_FOLDER_NAME);
+    EXPECT_EQ(creator.previewFolderURL(), package / "Originals" / part.PREVIEW_FOLDER_NAME);
 
     // The template's fixed rows: six collections, one version row, one document, no keyword.
     auto& generator = *creator.entityGenerator();
@@ -210,13 +211,13 @@ TEST_P(CaptureOnePreparation, laysOutTheDestinationAndContinuesTheTemplatesIdent
     databases.main->inDatabase(
         [](Database& db) { db.execute("INSERT INTO ZKEYWORD (Z_PK, Z_ENT) VALUES (1, 27)"); });
     creator.closeDatabases();
-    const std::set<std::string> expected{
-        "Trip", "Trip/.brontavel-unfinished", "Trip/Trip.cocatalog", "Trip/Trip.cocatalog/Trip.cocatalogdb",
-        part.MASTER_FOLDER_NAME, part.VIDEO_FOLDER_NAME, part.PREVIEW_FOLDER_NAME,
-        // The output folders made beside the catalog carry the run's
-        // stamp until it ends well.
-        part.MASTER_FOLDER_NAME + "/.brontavel-run", part.VIDEO_FOLDER_NAME + "/.brontavel-run",
-        part.PREVIEW_FOLDER_NAME + "/.brontavel-run"};
+    const std::set<std::string> expected{"Trip",
+                                         "Trip/.brontavel-unfinished",
+                                         "Trip/Trip.cocatalog",
+                                         "Trip/Trip.cocatalog/Trip.cocatalogdb",
+                                         "Trip/Trip.cocatalog/Originals",
+                                         "Trip/Trip.cocatalog/Originals/" + part.VIDEO_FOLDER_NAME,
+                                         "Trip/Trip.cocatalog/Originals/" + part.PREVIEW_FOLDER_NAME};
     EXPECT_EQ(tree(out()), expected);
     Database db(*creator.databaseURL());
     EXPECT_EQ(db.fetchValue<std::string>("PRAGMA journal_mode"), "delete");
@@ -283,9 +284,11 @@ TEST_F(CaptureOneCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade)
              co(op).databaseTemplateUrl = o / "Mine.cocatalog";
          },
          Code::cannotCreateDestination, "CatalogCreator.Error.CannotCopyDBTemplates", "Invalid argument"},
+        // Folders the options name lie beside the catalog, and must be free.
         {"5 the previews folder exists, reported before the masters folder",
          [&](const fs::path& o, auto& op) {
              op.previewImportType = PreviewImportType::Always;
+             co(op)._previewFolder = co(op)._masterFolder = o.string();
              fs::create_directories(o / previews);
              fs::create_directories(o / masters);
          },
@@ -298,7 +301,10 @@ TEST_F(CaptureOneCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade)
          },
          Code::cannotCreateDestination, "CatalogCreator.Error.CannotCreatePreviewFolder", ""},
         {"7 the masters folder exists, empty",
-         [&](const fs::path& o, auto&) { fs::create_directories(o / masters); },
+         [&](const fs::path& o, auto& op) {
+             co(op)._masterFolder = o.string();
+             fs::create_directories(o / masters);
+         },
          Code::cannotCreateDestination, "CatalogCreator.Error.InconsistentDestinationMasterPath", ""},
         {"8 the masters folder cannot be made",
          [&](const fs::path& o, auto& op) {
@@ -306,7 +312,11 @@ TEST_F(CaptureOneCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade)
              co(op)._masterFolder = (o / "plain").string();
          },
          Code::cannotCreateDestination, "CatalogCreator.Error.CannotCreateMasterFolder", ""},
-        {"9 the videos folder exists", [&](const fs::path& o, auto&) { file(o / videos); },
+        {"9 the videos folder exists",
+         [&](const fs::path& o, auto& op) {
+             co(op)._videoFolder = o.string();
+             file(o / videos);
+         },
          Code::cannotCreateDestination, "CatalogCreator.Error.InconsistentDestinationVideoPath", ""},
         {"10 the videos folder cannot be made",
          [&](const fs::path& o, auto& op) {
@@ -358,7 +368,8 @@ TEST_F(CaptureOneCatalogCreatorTest, templateTextsNameTheTemplateFile) {
 }
 
 TEST_F(CaptureOneCatalogCreatorTest, aRefusedFolderLeavesNothingAndARetrySucceeds) {
-    const auto op = options();
+    auto op = options();
+    co(op)._masterFolder = out().string();
     const auto masters = out() / co(op).MASTER_FOLDER_NAME;
     fs::create_directories(masters);
     CaptureOneCatalogCreator first(op);

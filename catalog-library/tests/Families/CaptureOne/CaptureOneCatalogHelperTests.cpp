@@ -428,14 +428,7 @@ TEST_F(CaptureOneReaderTest, KeywordsAndPreviewsOfVersions) {
 namespace {
 
 std::shared_ptr<CaptureOneCatalogHelper> openWithoutFiles(const fs::path& path) {
-    CatalogHelperConfiguration configuration;
-    configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
-    configuration.add(CatalogHelperConfigurationOption::skipReadRawDataFromDisk);
-    auto reader = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
-        CatalogHelperFactory::getCatalogHelper(path.string(), configuration));
-    if (reader)
-        reader->Load();
-    return reader;
+    return quor::testing::loadedWithoutFiles(path);
 }
 
 std::set<std::string> namesOf(const CatalogKeywordSet& keywords) {

@@ -229,7 +229,8 @@ TEST_P(CaptureOneCollectionTask, withoutTheInternalImagesCollectionNothingIsWrit
         execute(fault);
         const auto result = file(std::make_shared<Album>("A", std::nullopt, "A"));
         EXPECT_FALSE(result->success());
-        EXPECT_EQ(result->failureReason(), std::string(capture_one_task::kRollbackFailure));
+        // No statement was refused: the reason cannot name one.
+        EXPECT_EQ(result->failureReason(), capture_one_task::refusedRowsReason(std::nullopt));
         EXPECT_FALSE(result->albumIncrement());
         EXPECT_EQ(key("A"), -1);
         EXPECT_EQ(context->nextIndexOfUserCollection, 0);
@@ -283,7 +284,7 @@ TEST_P(CaptureOneCollectionTask, kindsAndSmartCriteria) {
     const auto before = count("ZCOLLECTION");
     const auto result2 = file(std::make_shared<testing::FakeMaster>("M", "m.jpg"));
     EXPECT_FALSE(result2->success());
-    EXPECT_EQ(result2->failureReason(), std::string(capture_one_task::kRollbackFailure));
+    EXPECT_EQ(result2->failureReason(), capture_one_task::refusedRowsReason(std::nullopt));
     EXPECT_EQ(count("ZCOLLECTION"), before);
     EXPECT_EQ(key("M"), -1);
 }
@@ -397,7 +398,9 @@ TEST_P(CaptureOneCollectionTask, aRowThatCannotBeWrittenFailsAndTakesBackItsIden
     const auto result = file(std::make_shared<Album>("A", "Parent", "A"), 0, std::nullopt, true, false);
     EXPECT_FALSE(result->success());
     EXPECT_EQ(result->failedTaskName(), "CaptureOneCollectionCreationTask");
-    EXPECT_EQ(result->failureReason(), std::string(capture_one_task::kRollbackFailure));
+    // In words the report can show after "could not be written: ", with the database's own.
+    EXPECT_EQ(result->failureReason(), "the catalog refused one of its rows (UNIQUE constraint failed: "
+                                       "ZCOLLECTION.Z_PK), so nothing of it was kept");
     EXPECT_FALSE(result->albumIncrement());
     EXPECT_EQ(key("A"), -1);
     EXPECT_EQ(key("Parent"), -1);

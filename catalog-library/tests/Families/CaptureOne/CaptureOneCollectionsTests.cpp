@@ -23,14 +23,7 @@ using E = CaptureOneEntity;
 namespace {
 
 std::shared_ptr<CaptureOneCatalogHelper> open(const fs::path& path) {
-    CatalogHelperConfiguration configuration;
-    configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
-    configuration.add(CatalogHelperConfigurationOption::skipReadRawDataFromDisk);
-    auto reader = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
-        CatalogHelperFactory::getCatalogHelper(path.string(), configuration));
-    if (reader)
-        reader->Load();
-    return reader;
+    return quor::testing::loadedWithoutFiles(path);
 }
 
 struct Tree {

@@ -265,15 +265,16 @@ TEST_P(CaptureOneExport, AnEmptySourceGetsTheWritersOwnKeywordsAndCollectionsAnd
               2);
     EXPECT_EQ(captureOneCatalogInvariantViolations(database()), std::vector<std::string>{});
     const auto texts = notes(*run.result);
-    EXPECT_TRUE(contains(texts, catalog_object_type::localizedName(CatalogObjectType::face)));
     EXPECT_TRUE(contains(
         texts,
         localized(
             "CaptureOneCreator.Message.Flags",
             "A message indicating that the 'Rejected' and 'Picked' flags were converted into keywords.")));
-    // The reader can tell its faces (none here): the note that people became keywords is there.
-    EXPECT_TRUE(contains(texts, localized("CaptureOneCreator.Message.Faces",
-                                          "A message indicating that faces were converted into keywords.")));
+    // The reader can tell its faces, and has none: no face was lost, none became a keyword.
+    EXPECT_FALSE(contains(texts, catalog_object_type::localizedName(CatalogObjectType::face)));
+    EXPECT_FALSE(contains(texts, localized("CaptureOneCreator.Message.Faces",
+                                           "A message indicating that faces were converted into keywords.")));
+    EXPECT_EQ(run.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u);
 }
 
 TEST_P(CaptureOneExport, SessionsGoOldestFirstThenTheMastersOfNoSession) {
@@ -461,15 +462,69 @@ TEST_P(CaptureOneExport, PeopleBecomeKeywordsBelowTheFacesKeywordAndTheReportSay
     EXPECT_EQ(ann->searchName(), "ann");
     EXPECT_FALSE(ann->parent());
     EXPECT_FALSE(coordinator->value(capture_one_keyword_keys::faceKeywordDataKey("p3")));
+    // Their places on the photos are lost: the destination lacks faces.
     EXPECT_TRUE(contains(notes(*run.result), localized("CaptureOneCreator.Message.Faces",
                                                        "A message indicating that faces were converted into "
                                                        "keywords.")));
+    EXPECT_TRUE(contains(notes(*run.result), catalog_object_type::localizedName(CatalogObjectType::face)));
     // Faces are carried as keywords: their count is no mismatch.
     for (const auto& [subCategory, objects] :
          *run.result->issues(CatalogCreatorIssueCategory::catalogContent))
         if (subCategory.kind() == CatalogCreatorIssueSubCategory::Kind::mismatchCount) {
             EXPECT_NE(subCategory.mismatchType(), CatalogObjectType::face);
         }
+}
+
+// Identities that could collide: an album its reader lists among the organisation folders too, as a
+// second copy (the takeout's album folders), and albums whose uuids are the names of the writer's own
+// collections. Each is one collection with its members, and the writer's own are all there.
+TEST_P(CaptureOneExport, IdentitiesThatCouldCollideAreEachWrittenOnce) {
+    addPhoto("m1");
+    addPhoto("m2");
+    auto adelaide = std::make_shared<FakeOrganizable>("160", std::nullopt, "Adelaide");
+    adelaide->_versionUuids = {"m1-v"};
+    reader->_albums.push_back(adelaide);
+    reader->_folders.push_back(std::make_shared<FakeOrganizable>(*adelaide));
+    creator = CaptureOneCatalogCreator::create(&options);
+    const std::string set =
+        localized("CaptureOne.CollectionSet.Brontavel",
+                  "The name of the folder where the Brontavel generated collection are added.");
+    for (const auto& name :
+         {creator->LOSSY_CONVERSION_COLLECTION, creator->APPROX_CONVERSION_COLLECTION, set}) {
+        auto named = std::make_shared<FakeOrganizable>(name, std::nullopt, "Named " + name);
+        named->_versionUuids = {"m2-v"};
+        reader->_albums.push_back(named);
+    }
+    const auto run = exportCatalog();
+    ASSERT_TRUE(run.completed) << run.error;
+    EXPECT_EQ(run.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u)
+        << run.result->csvReport();
+    EXPECT_EQ(run.result->albumsCount().actual, 4);
+    for (const auto& [name, members] :
+         std::vector<std::pair<std::string, int>>{{"Adelaide", 1},
+                                                  {"Named " + creator->LOSSY_CONVERSION_COLLECTION, 1},
+                                                  {"Named " + creator->APPROX_CONVERSION_COLLECTION, 1},
+                                                  {"Named " + set, 1}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(count("SELECT count(*) FROM ZCOLLECTION WHERE ZNAME = '" + name + "'"), 1);
+        EXPECT_EQ(
+            count(GetParam() == CaptureOneLibraryVersion::v20
+                      ? "SELECT count(*) FROM ZSTACK s JOIN ZCOLLECTION c ON s.ZCOLLECTION = c.Z_PK "
+                        "WHERE c.ZNAME = '" +
+                            name + "'"
+                      : "SELECT count(*) FROM ZIMAGEINCOLLECTION m JOIN ZCOLLECTION c ON m.ZCOLLECTION = "
+                        "c.Z_PK WHERE c.ZNAME = '" +
+                            name + "'"),
+            members);
+    }
+    // The writer's set and its two smart albums, the set holding them.
+    EXPECT_EQ(count("SELECT count(*) FROM ZCOLLECTION c JOIN ZCOLLECTION s ON c.ZPARENT = s.Z_PK "
+                    "WHERE s.ZNAME = '" +
+                    set + "' AND c.ZSMARTCRITERIA IS NOT NULL AND c.ZNAME IN ('" +
+                    creator->LOSSY_CONVERSION_COLLECTION + "', '" + creator->APPROX_CONVERSION_COLLECTION +
+                    "')"),
+              2);
+    EXPECT_EQ(captureOneCatalogInvariantViolations(database()), std::vector<std::string>{});
 }
 
 TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCounts) {
@@ -565,6 +620,39 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
     EXPECT_EQ(run.result->masterCount().actual, 8);
     EXPECT_EQ(run.result->versionCount().actual, 9);
     EXPECT_EQ(run.result->videoCount().actual, 1);
+    // The copies are the catalog's own files, in its package, where Capture One keeps them: nothing of
+    // them lies beside the catalog, and the catalog reads them back as managed; the files kept as
+    // references stay where they were.
+    const fs::path package = database().parent_path();
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+        if (entry.is_regular_file() && entry.path().extension() != ".cocatalogdb") {
+            EXPECT_TRUE(isPathInsideFolder(entry.path(), package / "Originals")) << entry.path();
+        }
+    }
+    EXPECT_EQ(
+        column("SELECT DISTINCT ZISRELATIVE || ':' || ZRELATIVEPATH FROM ZPATHLOCATION WHERE "
+               "ZRELATIVEPATH LIKE 'Originals%' ORDER BY 1"),
+        (std::vector<std::string>{
+            "1:Originals", "1:Originals/1", // the second "IMG_0001.JPG" in a folder of its own
+            "1:Originals/" + options.familyOptions<CaptureOneCatalogCreatorOptions>()->VIDEO_FOLDER_NAME}));
+    std::size_t managed = 0, referenced = 0;
+    for (const auto& master : masters->masters(CancellationRef())) {
+        if (master->fileIsReference()) {
+            ++referenced;
+            continue;
+        }
+        ++managed;
+        ASSERT_TRUE(master->masterPath());
+        EXPECT_TRUE(isPathInsideFolder(fs::path(*master->masterPath()), package / "Originals"))
+            << *master->masterPath();
+        EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+    }
+    EXPECT_EQ(managed, 6u);
+    EXPECT_EQ(referenced, 2u);
+    EXPECT_EQ(
+        column("SELECT ZISINSIDECATALOG || '|' || count(*) FROM ZIMAGE GROUP BY ZISINSIDECATALOG ORDER BY "
+               "ZISINSIDECATALOG"),
+        (std::vector<std::string>{"0|2", "1|7"}));
     const auto albums = [&] {
         std::map<std::string, std::size_t> sizes;
         for (const auto& album : dynamic_cast<HasAlbums&>(*readBack).albums())

@@ -113,7 +113,8 @@ TEST_P(CaptureOneMediaTasks, aFailureAtEachStepLeavesNoRowAndNoIdentity) {
         EXPECT_EQ(generator().entityCount(memberships), membershipsBefore) << c.step;
         EXPECT_FALSE(result->success()) << c.step;
         EXPECT_EQ(result->failedTaskName(), "CaptureOneMasterCreationTask") << c.step;
-        EXPECT_EQ(result->failureReason(), "Database error [Failed to rollback after an error]") << c.step;
+        EXPECT_TRUE(result->failureReason()->starts_with("the catalog refused one of its rows"))
+            << c.step << ": " << result->failureReason().value_or("");
         EXPECT_EQ(snapshot(), before) << c.step;
         for (const auto& key : c.gone) {
             const auto colon = key.find(':');

@@ -70,7 +70,7 @@ TEST_P(CaptureOneTaskFrame, aFailedStepTakesBackItsRowsAndIdentitiesButNotTheNum
     const auto failed = run(failing);
     EXPECT_FALSE(failed->success());
     EXPECT_EQ(failed->failedTaskName(), "Probe");
-    EXPECT_EQ(failed->failureReason(), kRollbackFailure);
+    EXPECT_EQ(failed->failureReason(), refusedRowsReason("UNIQUE constraint failed: ZKEYWORD.Z_PK"));
     EXPECT_EQ(column("SELECT ZNAME FROM ZKEYWORD ORDER BY Z_PK"), (std::vector<std::string>{"kept"}));
     EXPECT_FALSE(generator().entity("first", "ZKEYWORD"));
     EXPECT_FALSE(generator().entity("second", "ZKEYWORD"));
@@ -83,7 +83,8 @@ TEST_P(CaptureOneTaskFrame, aFailedStepTakesBackItsRowsAndIdentitiesButNotTheNum
         db.execute("INSERT INTO ZKEYWORD (Z_ENT, Z_PK) VALUES (44, 99)");
         return false;
     });
-    EXPECT_EQ(run(empty)->failureReason(), kRollbackFailure);
+    // Nothing refused in this task: the refusal of the one before is not its reason.
+    EXPECT_EQ(run(empty)->failureReason(), refusedRowsReason(std::nullopt));
     EXPECT_EQ(count("ZKEYWORD"), 1);
     EXPECT_EQ(violations(), std::vector<std::string>{});
 }
@@ -134,7 +135,7 @@ TEST_P(CaptureOneTaskFrame, theDocumentTaskStoresTheCatalogsIdentity) {
     execute("DROP TABLE ZDOCUMENTCONTENT");
     const auto failed = run(document);
     EXPECT_FALSE(failed->success());
-    EXPECT_EQ(failed->failureReason(), kRollbackFailure);
+    EXPECT_EQ(failed->failureReason(), refusedRowsReason("no such table: ZDOCUMENTCONTENT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneTaskFrame,

@@ -315,10 +315,24 @@ TEST_P(CaptureOneWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAn
     ASSERT_TRUE(albumsWritten);
     EXPECT_TRUE(albumsWritten->reconciles()) << written.result->description();
     EXPECT_EQ(albumsWritten->lost, 0) << written.result->description();
-    EXPECT_EQ(written.result->description().find("UNIQUE constraint"), std::string::npos)
-        << written.result->description();
+    // No step failed: the album folders the takeout lists as organisation folders too are written
+    // once, and the writer's own collections all are.
+    EXPECT_EQ(written.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u)
+        << written.result->csvReport();
     {
         Database db(database);
+        for (const auto& name :
+             {std::string("Adelaide"), std::string("Pumpkin Farm"), std::string("Same Name")})
+            EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION WHERE ZNAME = ?", {name})
+                          .value_or(-1),
+                      1)
+                << name;
+        EXPECT_EQ(db.fetchValue<std::int64_t>(
+                        "SELECT count(*) FROM ZCOLLECTION c JOIN ZCOLLECTION s ON c.ZPARENT = s.Z_PK WHERE "
+                        "s.ZNAME = 'Brontavel' AND c.ZNAME IN ('Lossy Conversion', 'Approximate Conversion') "
+                        "AND c.ZSMARTCRITERIA IS NOT NULL")
+                      .value_or(-1),
+                  2);
         // The people named in the side files are keywords; those the reader lists as people are
         // keywords below the writer's faces keyword too.
         for (const char* person : {"Katie", "Maria", "Suzy"})

@@ -83,6 +83,7 @@ TEST_F(FinderFiles, MetadataEqualsExiftool) {
     ASSERT_TRUE(reader && reader->Load());
     const auto masters = reader->masters(nullptr);
     ASSERT_EQ(masters.size(), 3u);
+    std::int64_t dated = 0;
     for (const auto& entity : masters) {
         const auto master = std::dynamic_pointer_cast<FSMasterDefinition>(entity);
         SCOPED_TRACE(master->url().string());
@@ -102,6 +103,7 @@ TEST_F(FinderFiles, MetadataEqualsExiftool) {
             EXPECT_EQ(metadata->rating(), tags["Rating"].get<std::int64_t>());
         }
         if (tags.contains("DateTimeOriginal")) {
+            ++dated;
             EXPECT_EQ(master->captureDate(),
                       meta_utilities::exifDate(tags["DateTimeOriginal"].get<std::string>()));
             ASSERT_TRUE(metadata->exif());
@@ -116,6 +118,15 @@ TEST_F(FinderFiles, MetadataEqualsExiftool) {
     const auto info = reader->getInfo();
     EXPECT_EQ(info.startDate, meta_utilities::exifDate("2020:07:04 18:00:00"));
     EXPECT_EQ(info.endDate, meta_utilities::exifDate("2021:03:14 10:15:00"));
+    // The timeline holds the capture dates whose range the summary gives, each photo with a date once.
+    const auto timeline = reader->getPhotoDates();
+    ASSERT_FALSE(timeline.empty());
+    EXPECT_EQ(timeline.front().date, *info.startDate);
+    EXPECT_EQ(timeline.back().date, *info.endDate);
+    std::int64_t counted = 0;
+    for (const auto& day : timeline)
+        counted += day.count;
+    EXPECT_EQ(counted, dated);
     const auto videos = reader->videos(nullptr);
     ASSERT_EQ(videos.size(), 1u);
     const auto video = std::dynamic_pointer_cast<FSVideoMasterDefinition>(videos[0]);

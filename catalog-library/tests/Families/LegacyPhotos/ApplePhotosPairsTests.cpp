@@ -33,52 +33,6 @@ namespace {
 
 constexpr const char* kRaw = "com.canon.cr2-raw-image";
 
-// The library: 8 master rows (3 pairs), 6 visible versions; as converted, 5 masters.
-fs::path pairedLibrary(const TestFolder& folder) {
-    LegacyPhotosLibraryBuilder builder(folder, "Paired");
-    auto& db = builder.db();
-    builder.addImportGroup(1, "IG1", 580000000.0, "Import");
-    builder.addMaster(1, "pair-raw", "2019/07/26/IMG_2000.CR2", kRaw);
-    builder.addMaster(2, "pair-jpg", "2019/07/26/IMG_2000.JPG");
-    builder.addVersion(1, "v-pair", 2, "pair-jpg");
-    // IMG_1994: version 1 hidden, version 2 the one shown.
-    builder.addMaster(3, "1994-raw", "2019/07/26/IMG_1994.CR2", kRaw);
-    builder.addMaster(4, "1994-jpg", "2019/07/26/IMG_1994.JPG");
-    builder.addVersion(2, "v-1994-1", 4, "1994-jpg");
-    builder.addVersion(3, "v-1994-2", 4, "1994-jpg");
-    db.execute("UPDATE RKVersion SET showInLibrary = 0 WHERE modelId = 2");
-    db.execute("UPDATE RKVersion SET versionNumber = 2 WHERE modelId = 3");
-    builder.addMaster(5, "rawfirst-raw", "2019/07/27/IMG_3000.CR2", kRaw);
-    builder.addMaster(6, "rawfirst-jpg", "2019/07/27/IMG_3000.JPG");
-    builder.addVersion(4, "v-rawfirst", 5, "rawfirst-raw");
-    const std::pair<std::string, std::string> pairs[] = {
-        {"pair-raw", "pair-jpg"}, {"1994-raw", "1994-jpg"}, {"rawfirst-raw", "rawfirst-jpg"}};
-    for (const auto& [a, b] : pairs) {
-        db.execute("UPDATE RKMaster SET alternateMasterUuid = ? WHERE uuid = ?", {b, a});
-        db.execute("UPDATE RKMaster SET alternateMasterUuid = ? WHERE uuid = ?", {a, b});
-    }
-    db.execute("UPDATE RKMaster SET isTrulyRaw = 1 WHERE UTI = ?", {std::string(kRaw)});
-    builder.addMaster(7, "plain", "2019/07/28/Tulips.jpg");
-    builder.addVersion(5, "v-plain", 7, "plain");
-    builder.addVersion(6, "v-plain-2", 7, "plain");
-    db.execute("UPDATE RKVersion SET versionNumber = 2 WHERE modelId = 6");
-    // Pumpkins4, referenced on an external disk.
-    builder.addMaster(8, "pumpkins4", "Users/Shared/Pumpkins4.jpg");
-    builder.addVersion(7, "v-pumpkins4", 8, "pumpkins4");
-    db.execute("INSERT INTO RKVolume (modelId, uuid, name) VALUES (1, 'VOL', 'Photo Disk')");
-    db.execute("UPDATE RKMaster SET fileIsReference = 1, volumeId = 1 WHERE modelId = 8");
-    // 2 user albums (and a smart one), 3 people with a name, 4 faces not in the trash.
-    db.execute("INSERT INTO RKAlbum (modelId, uuid, name, albumType, albumSubclass, isMagic) VALUES "
-               "(1, 'A1', 'Holidays', 1, 3, 0), (2, 'A2', 'Family', 1, 3, 0), (3, 'A3', 'Smart', 1, 3, 1)");
-    db.execute("INSERT INTO RKPerson (modelId, uuid, name, displayName) VALUES (1, 'P1', 'Maria', 'Maria'), "
-               "(2, 'P2', 'Katie', NULL), (3, 'P3', '', 'Suzy'), (4, 'P4', NULL, ''), (5, 'P5', NULL, NULL)");
-    db.execute("INSERT INTO RKFace (modelId, uuid, isInTrash, personId) VALUES (1, 'F1', 0, 1), "
-               "(2, 'F2', 0, 2), (3, 'F3', 0, 3), (4, 'F4', 1, 3), (5, 'F5', NULL, 4)");
-    const auto library = builder.library();
-    builder.close();
-    return library;
-}
-
 std::set<std::string> idsOf(const auto& list) {
     std::set<std::string> ids;
     for (const auto& entry : list)
@@ -90,7 +44,7 @@ class LegacyPairedLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
         setLocalizationTable({});
-        library = pairedLibrary(folder);
+        library = pairedLegacyLibrary(folder);
         volume = folder.path() / "Photo Disk";
         provider.volumes = {FakeVolumeProvider::volume("/", "System", "ROOT-UUID"),
                             FakeVolumeProvider::volume(volume.string(), "Photo Disk", "V")};
@@ -162,6 +116,43 @@ TEST_F(LegacyPairedLibrary, APairIsOneMasterWithItsPairInEveryListAndCount) {
         EXPECT_EQ(versions->front()->hasRawMaster(), pair.raw);
     }
     EXPECT_FALSE(masterOf("plain")->alternateMasterPath());
+}
+
+// The timeline counts what the summary counts, on the dates whose range it gives: a pair once, a video
+// and a master in the trash not at all.
+TEST(LegacyPairedLibraryTimeline, CountsThePhotosOfTheSummaryOnTheirDays) {
+    TestFolder folder;
+    const fs::path library = pairedLegacyLibrary(folder);
+    const auto expected = datePairedLegacyLibrary(library);
+    {
+        Configuration configuration;
+        configuration.defensive = false;
+        Database db(library / "database" / "photos.db", configuration);
+        db.execute(
+            "INSERT INTO RKMaster (modelId, uuid, name, UTI, imagePath, imageDate, importGroupUuid, "
+            "fileIsReference, isTrulyRaw, orientation, width, height, fileSize, isInTrash, fingerprint, "
+            "fileModificationDate, duration) VALUES "
+            "(20, 'movie', 'Movie', 'com.apple.quicktime-movie', '2019/clip.mov', 582292800, 'IG1', 0, 0, "
+            "1, 1920, 1080, 1000, 0, 'fp-movie', 600000020, 3.0), "
+            "(21, 'trashed', 'Trashed', 'public.jpeg', '2019/gone.jpg', 582292800, 'IG1', 0, 0, 1, 4000, "
+            "3000, 1000, 1, 'fp-trashed', 600000021, NULL)");
+    }
+    const auto reader = loadLegacyReader(library);
+    ASSERT_TRUE(reader);
+    const auto info = reader->summary();
+    ASSERT_TRUE(info && info->photoCount && info->startDate && info->endDate);
+    EXPECT_EQ(info->photoCount->totalMasterCount(), 5);
+    const auto days = reader->getPhotoDates();
+    EXPECT_EQ(days, expected);
+    std::int64_t total = 0;
+    for (const auto& day : days) {
+        total += day.count;
+        EXPECT_GE(day.date.timeIntervalSince1970(), info->startDate->timeIntervalSince1970() - 86400);
+        EXPECT_LE(day.date.timeIntervalSince1970(), info->endDate->timeIntervalSince1970());
+    }
+    EXPECT_EQ(total, info->photoCount->totalMasterCount());
+    reader->unLoad();
+    EXPECT_TRUE(reader->getPhotoDates().empty()) << "nothing without an open database";
 }
 
 TEST_F(LegacyPairedLibrary, AVersionOfThePairsOtherMemberIsAVersionOfTheListedOne) {

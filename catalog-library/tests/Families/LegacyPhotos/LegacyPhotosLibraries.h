@@ -12,6 +12,7 @@
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosCatalogHelper.h"
 #include "catalog-library/tests/support/PhotosLibraryBuilder.h"
 #include "catalog-library/tests/support/TestFolder.h"
+#include "core/Types/CountOnDate.h"
 #include "database/Database.h"
 #include "platform/PropertyList/PropertyList.h"
 
@@ -19,6 +20,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quor::testing {
 
@@ -124,6 +127,79 @@ private:
     std::filesystem::path _library;
     std::unique_ptr<Database> _db;
 };
+
+// A library with the cases real 10.14 libraries hold, at `folder`/Paired.photoslibrary: 8 master rows,
+// six of them three raw + JPEG pairs (one whose version is the JPEG's, one whose only visible version
+// is number 2, one whose version is the raw file's), a plain master with two versions, a master
+// referenced on the volume "Photo Disk"; 2 user albums and a smart one, people and faces the reader
+// does not read. 6 visible versions; as listed and converted, 5 masters.
+inline std::filesystem::path pairedLegacyLibrary(const TestFolder& folder) {
+    constexpr const char* raw = "com.canon.cr2-raw-image";
+    LegacyPhotosLibraryBuilder builder(folder, "Paired");
+    auto& db = builder.db();
+    builder.addImportGroup(1, "IG1", 580000000.0, "Import");
+    builder.addMaster(1, "pair-raw", "2019/07/26/IMG_2000.CR2", raw);
+    builder.addMaster(2, "pair-jpg", "2019/07/26/IMG_2000.JPG");
+    builder.addVersion(1, "v-pair", 2, "pair-jpg");
+    // IMG_1994: version 1 hidden, version 2 the one shown.
+    builder.addMaster(3, "1994-raw", "2019/07/26/IMG_1994.CR2", raw);
+    builder.addMaster(4, "1994-jpg", "2019/07/26/IMG_1994.JPG");
+    builder.addVersion(2, "v-1994-1", 4, "1994-jpg");
+    builder.addVersion(3, "v-1994-2", 4, "1994-jpg");
+    db.execute("UPDATE RKVersion SET showInLibrary = 0 WHERE modelId = 2");
+    db.execute("UPDATE RKVersion SET versionNumber = 2 WHERE modelId = 3");
+    builder.addMaster(5, "rawfirst-raw", "2019/07/27/IMG_3000.CR2", raw);
+    builder.addMaster(6, "rawfirst-jpg", "2019/07/27/IMG_3000.JPG");
+    builder.addVersion(4, "v-rawfirst", 5, "rawfirst-raw");
+    const std::pair<std::string, std::string> pairs[] = {
+        {"pair-raw", "pair-jpg"}, {"1994-raw", "1994-jpg"}, {"rawfirst-raw", "rawfirst-jpg"}};
+    for (const auto& [a, b] : pairs) {
+        db.execute("UPDATE RKMaster SET alternateMasterUuid = ? WHERE uuid = ?", {b, a});
+        db.execute("UPDATE RKMaster SET alternateMasterUuid = ? WHERE uuid = ?", {a, b});
+    }
+    db.execute("UPDATE RKMaster SET isTrulyRaw = 1 WHERE UTI = ?", {std::string(raw)});
+    builder.addMaster(7, "plain", "2019/07/28/Tulips.jpg");
+    builder.addVersion(5, "v-plain", 7, "plain");
+    builder.addVersion(6, "v-plain-2", 7, "plain");
+    db.execute("UPDATE RKVersion SET versionNumber = 2 WHERE modelId = 6");
+    // Pumpkins4, referenced on an external disk.
+    builder.addMaster(8, "pumpkins4", "Users/Shared/Pumpkins4.jpg");
+    builder.addVersion(7, "v-pumpkins4", 8, "pumpkins4");
+    db.execute("INSERT INTO RKVolume (modelId, uuid, name) VALUES (1, 'VOL', 'Photo Disk')");
+    db.execute("UPDATE RKMaster SET fileIsReference = 1, volumeId = 1 WHERE modelId = 8");
+    // 2 user albums (and a smart one), 3 people with a name, 4 faces not in the trash.
+    db.execute("INSERT INTO RKAlbum (modelId, uuid, name, albumType, albumSubclass, isMagic) VALUES "
+               "(1, 'A1', 'Holidays', 1, 3, 0), (2, 'A2', 'Family', 1, 3, 0), (3, 'A3', 'Smart', 1, 3, 1)");
+    db.execute("INSERT INTO RKPerson (modelId, uuid, name, displayName) VALUES (1, 'P1', 'Maria', 'Maria'), "
+               "(2, 'P2', 'Katie', NULL), (3, 'P3', '', 'Suzy'), (4, 'P4', NULL, ''), (5, 'P5', NULL, NULL)");
+    db.execute("INSERT INTO RKFace (modelId, uuid, isInTrash, personId) VALUES (1, 'F1', 0, 1), "
+               "(2, 'F2', 0, 2), (3, 'F3', 0, 3), (4, 'F4', 1, 3), (5, 'F5', NULL, 4)");
+    const auto library = builder.library();
+    builder.close();
+    return library;
+}
+
+// Gives the paired library's masters image dates from 2018 to 2020 and answers the photos per day its
+// timeline counts: 5, a pair once, on the day of its member whose identifier comes first ("1994-jpg",
+// a day after its raw file). The summary's range is 2018-03-01T10:00Z to 2020-12-31T22:00Z.
+inline std::vector<CountOnDate> datePairedLegacyLibrary(const std::filesystem::path& library) {
+    Configuration configuration;
+    configuration.triggersEnabled = false;
+    configuration.defensive = false;
+    Database db(library / "database" / "photos.db", configuration);
+    // Seconds since 2001-01-01, as the library stores them.
+    const std::pair<const char*, double> dates[] = {
+        {"pair-raw", 541591200}, {"pair-jpg", 541591200},     {"1994-raw", 582292800},
+        {"1994-jpg", 582368400}, {"rawfirst-raw", 600336000}, {"rawfirst-jpg", 600336000},
+        {"plain", 600336000},    {"pumpkins4", 631144800},
+    };
+    for (const auto& [uuid, date] : dates)
+        db.execute("UPDATE RKMaster SET imageDate = ? WHERE uuid = ?", {date, std::string(uuid)});
+    return {{Date::since1970(1519862400), 1},
+            {Date::since1970(1560643200), 1},
+            {Date::since1970(1578614400), 2},
+            {Date::since1970(1609372800), 1}};
+}
 
 // A reader of the library, loaded; null when it cannot be made. The load's failure is thrown.
 inline std::shared_ptr<ApplePhotosCatalogHelper>

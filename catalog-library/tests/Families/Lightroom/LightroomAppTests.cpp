@@ -6,7 +6,6 @@
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "platform/PropertyList/PropertyList.h"
-#include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
 #include "catalog-library/tests/support/TestFolder.h"
 
@@ -112,16 +111,17 @@ TEST(LightroomCatalogOpener, HandOffNeedsTheApplication) {
     TestFolder folder;
     EXPECT_FALSE(LightroomCatalogOpener::make((folder.path() / "missing.lrcat").string()));
     const std::string catalog = folder.makeFile("C.lrcat").string();
-    auto opener = LightroomCatalogOpener::make(catalog);
+    // The hand-off files have one fixed place for the plug-in, in the user's folder, which another
+    // test program running beside this one would share: this one hands over in its own folder.
+    const fs::path handOff = folder.makeDirectory("hand-off");
+    auto opener = LightroomCatalogOpener::make(catalog, handOff);
     ASSERT_TRUE(opener);
     EXPECT_EQ(opener->path(), catalog);
     EXPECT_EQ(opener->catalogType(), CatalogType::Lightroom);
     EXPECT_FALSE(opener->isCatalogOpen());
 
-    const fs::path files = temporaryDirectory() / LightroomCatalogOpener::filesFileName;
-    const fs::path trigger = temporaryDirectory() / LightroomCatalogOpener::triggerFileName;
-    fs::remove(files);
-    fs::remove(trigger);
+    const fs::path files = handOff / LightroomCatalogOpener::filesFileName;
+    const fs::path trigger = handOff / LightroomCatalogOpener::triggerFileName;
 
     // By default Lightroom Classic is not installed on this platform: nothing is written.
     int calls = 0;
@@ -150,9 +150,7 @@ TEST(LightroomCatalogOpener, HandOffNeedsTheApplication) {
     fs::remove(files);
     fs::remove(trigger);
 
-    // A hand-off file that cannot be written is not reported as success (a folder in its way). The
-    // hand-off files have one fixed place in the private temporary folder, so this case runs here, in
-    // the same test, rather than in a test that could run beside this one.
+    // A hand-off file that cannot be written is not reported as success (a folder in its way).
     fs::create_directory(files);
     bool failed = false;
     opener->openVersion("abc", [&](const CatalogOpener::Result& result) {

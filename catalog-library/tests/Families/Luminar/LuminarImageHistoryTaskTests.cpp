@@ -1,11 +1,13 @@
 // Edit histories written into Luminar 4 and Luminar AI catalogs: two rows and one file per state,
 // the hash of each state's identity, the resources a written history names, and what a failed or
 // refused history leaves behind (nothing), whether the task builds and writes its states itself or
-// its preparation did so ahead on a worker.
+// its preparation did so ahead on a worker; the exact bytes of a state file.
 
 #include "catalog-library/tests/Families/Luminar/LuminarTaskFixture.h"
 
 #include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarAILayerStateFactory.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateTextCache.h"
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageHistoryTask.h"
@@ -17,6 +19,7 @@
 #include "core/Utils/Extensions/TextOperations.h"
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -230,6 +233,57 @@ TEST_F(LuminarHistoryTest, aHistoryPreparedAheadWritesWhatTheTaskWouldWrite) {
         };
         EXPECT_EQ(pathless(texts[0], "B" + suffix), pathless(texts[1], "A" + suffix));
     }
+}
+
+// A state file holds exactly the text the state factory builds for the state under the same
+// identifiers, whoever writes it (the task, or its preparation ahead) and however its text was made
+// (built, or filled into the text of an earlier version's state of the same stack), with image paths
+// the text must escape.
+TEST_F(LuminarHistoryTest, aStateFileHoldsExactlyTheTextOfItsBuiltState) {
+    writeInto(LuminarAppVersion::luminarAI);
+    context->adjustDevelopSettingsUsingML = false;
+    auto stack = std::make_shared<LuminarImageAdjustmentStack>(false, 0, 0, Size{6000, 4000});
+    PhotoDevelopmentAdjustment develop(CatalogType::Luminar4);
+    develop.light.exposure = 0.5;
+    stack->_developAdjustment = develop;
+    CropAdjustment crop(CatalogType::Luminar4);
+    crop.isEnabled = true;
+    crop.originalSize = {6000, 4000};
+    crop.newSize = {3000, 2000};
+    stack->_cropAdjustment = crop;
+    const std::vector<std::string> names{"F1", "F2", "F3 & <more>", "F4", "F5 \xC3\xA9t\xC3\xA9"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const std::string uuid = "F" + std::to_string(i);
+        auto master = std::make_shared<LuminarTestMaster>("M" + uuid, "/Photos/" + names[i] + ".jpg");
+        auto version = std::make_shared<EditedVersion>(uuid, "M" + uuid);
+        version->_adjustments = stack;
+        ASSERT_TRUE(run(*task(master, version))->success());
+        auto historyTask = std::make_shared<LuminarImageHistoryTask>(*master->masterPath(), master, version);
+        std::map<std::string, std::string> built;
+        {
+            const auto uuids = quor::test::countedUUIDs();
+            for (const auto& state : LuminarAILayerStateFactory::writableStates(
+                     historyTask->imagePath, *version, nullptr, std::nullopt))
+                built[state.fileUUID()] = state.stateText();
+        }
+        ASSERT_EQ(built.size(), 3u);
+        const auto before = stateFiles();
+        {
+            const auto uuids = quor::test::countedUUIDs();
+            const auto result = runTask(*(i % 2 == 1 ? prepared(historyTask) : historyTask));
+            ASSERT_TRUE(result->success()) << result->failureReason().value_or("");
+        }
+        // Read and taken away, so that the same identifiers can be drawn again.
+        std::map<std::string, std::string> written;
+        for (const auto& name : stateFiles())
+            if (std::find(before.begin(), before.end(), name) == before.end()) {
+                written[name] = read(history() / (name + ".state"));
+                fs::remove(history() / (name + ".state"));
+            }
+        EXPECT_EQ(written, built);
+    }
+    EXPECT_GT(context->stateTexts->filled(), 0u);
 }
 
 TEST_F(LuminarHistoryTest, aPreparedStateFileWhoseNameIsTakenFailsTheTaskAndKeepsTheFileThere) {

@@ -110,6 +110,12 @@ TEST(LuminarMigrationDatabase, WithALogBesideItIsReadFromACopy) {
     EXPECT_EQ(bytesOf(catalog.migrationDatabasePath()), before);
     EXPECT_EQ(bytesOf(wal), walBefore);
     EXPECT_FALSE(fs::exists(catalog.migrationDatabasePath().string() + "-shm"));
+    // The copy lies in the reader's own folder, which goes at unload with what the copy's opening
+    // added to it, also when the catalog itself was read in place.
+    const fs::path copyFolder = pool->path().parent_path();
+    EXPECT_EQ(copyFolder, reader->temporaryFolder());
+    reader->unLoad();
+    EXPECT_FALSE(fs::exists(copyFolder)) << copyFolder;
 }
 
 TEST(LuminarMigrationDatabase, RenameRefusesTheSourceAndWritesACopyOnce) {

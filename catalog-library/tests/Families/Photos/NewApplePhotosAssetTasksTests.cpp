@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosInternalResAndBookmarkTask.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosMasterAndVersionTask.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosRowTasks.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
 #include "catalog-library/tests/Families/Photos/PhotosWriterFixture.h"
 #include "platform/tests/FakeVolumeProvider.h"
 
@@ -286,7 +287,7 @@ TEST_F(NewApplePhotosAssetTasks, AnAssetThatCannotBeGatheredWritesNothing) {
     for (const auto& task : failing) {
         EXPECT_FALSE(task->result->success());
         EXPECT_EQ(task->result->failedTaskName(), "NewApplePhotosMasterCreationTask");
-        EXPECT_EQ(task->result->failureReason(), "Database error [Failed to rollback after an error]");
+        EXPECT_EQ(task->result->failureReason(), new_apple_photos_task::nothingWrittenReason);
     }
     EXPECT_TRUE(other->result->success());
     EXPECT_FALSE(other->result->masterIncrement());
@@ -496,14 +497,18 @@ TEST_F(NewApplePhotosAssetTasks, CollectionsHangBelowTheirParentsInTheTopLevelLi
     auto [m3, v3] = photo("V3", "3.jpg");
     m3->_captureDate = at(600'000'000);
     auto [m4, v4] = photo("V4", "4.jpg");
+    auto [m5, v5] = photo("V5", "5.jpg");
+    m5->_captureDate = at(500'000'000);
     asset(v1);
     asset(v3);
     asset(v4);
+    // V5's asset identity is filed, as the passes file it, but its task never ran: no row.
+    generator().createEntity("V5", "ZASSET");
     auto folder = std::make_shared<FakeFolder>("F", std::nullopt, "Trips", 3);
     auto project = std::make_shared<FakeProject>("P", std::nullopt, "Project", 9);
     auto album = std::make_shared<FakeAlbum>("A", "F", "Paris", 5);
-    // V2 has no asset; V4 has no capture date.
-    album->members = {"V1", "V2", "V3", "V4"};
+    // V2 has no asset; V4 has no capture date; V5 has an identity and no row, and is first.
+    album->members = {"V5", "V1", "V2", "V3", "V4"};
     auto empty = std::make_shared<FakeAlbum>("B", "P", "Empty");
     auto orphan = std::make_shared<FakeFolder>("G", "NOT-WRITTEN", "Orphan");
     auto folderTask = file<NewApplePhotosCollectionTask>(folder);
@@ -541,7 +546,8 @@ TEST_F(NewApplePhotosAssetTasks, CollectionsHangBelowTheirParentsInTheTopLevelLi
             {text("Project"), value(36), value(2), value(4000), value(1), DatabaseValue(), DatabaseValue(),
              DatabaseValue(), value(0), DatabaseValue(), DatabaseValue(), DatabaseValue(), value(1),
              value(1)},
-            {text("Paris"), value(28), value(2), value(2), value(pk("F")), value(5), value(4), value(4),
+            // Its counts, key asset and dates are those of the members written.
+            {text("Paris"), value(28), value(2), value(2), value(pk("F")), value(5), value(3), value(3),
              value(0), value(assetPk("V1")), value(600'000'000), value(650'000'000), value(1), value(1)},
             {text("Empty"), value(28), value(2), value(2), value(pk("P")), DatabaseValue(), value(0),
              value(0), value(0), DatabaseValue(), DatabaseValue(), DatabaseValue(), value(1), value(1)},
@@ -558,12 +564,50 @@ TEST_F(NewApplePhotosAssetTasks, CollectionsHangBelowTheirParentsInTheTopLevelLi
                                            {value(pk("A")), value(4), value(pk("A") * 1024)},
                                            {value(pk("B")), value(4), value(pk("B") * 1024)},
                                            {value(pk("G")), value(4), value(pk("G") * 1024)}}));
-    // The missing second member keeps its place: positions 1, 3 and 4.
+    // The missing members keep their places: positions 2, 4 and 5; none joins an asset that is not
+    // in the library.
     EXPECT_EQ(
         describe(rows("SELECT Z_28ALBUMS, Z_3ASSETS, Z_FOK_3ASSETS FROM Z_28ASSETS ORDER BY Z_FOK_3ASSETS")),
-        describe(std::vector<Values>{{value(pk("A")), value(assetPk("V1")), value(1024)},
-                                     {value(pk("A")), value(assetPk("V3")), value(3072)},
-                                     {value(pk("A")), value(assetPk("V4")), value(4096)}}));
+        describe(std::vector<Values>{{value(pk("A")), value(assetPk("V1")), value(2048)},
+                                     {value(pk("A")), value(assetPk("V3")), value(4096)},
+                                     {value(pk("A")), value(assetPk("V4")), value(5120)}}));
+}
+
+// An import session's row is written before its assets: at the end it counts the assets of the
+// library that name it, its videos apart, and none of the photos whose rows were not written.
+TEST_F(NewApplePhotosAssetTasks, ImportSessionsCountTheAssetsWrittenInThem) {
+    struct SessionVideo : FakeVideo {
+        using FakeVideo::FakeVideo;
+        std::optional<std::string> importSessionUuid() const override { return "S"; }
+    };
+    auto session = std::make_shared<FakeSession>("S", at(700'000'000));
+    auto other = std::make_shared<FakeSession>("T", at(710'000'000));
+    file<NewApplePhotosImportSessionTask>(session);
+    file<NewApplePhotosImportSessionTask>(other);
+    auto [a, va] = photo("VA", "a.jpg");
+    auto [b, vb] = photo("VB", "b.jpg");
+    auto [c, vc] = photo("VC", "c.jpg");
+    for (const auto& master : {a, b, c})
+        master->_importUuid = "S";
+    reader->sessionMasters["S"] = {a, b, c};
+    asset(va);
+    asset(vc);
+    // B's identity is filed, its task never runs.
+    generator().createEntity("VB", "ZASSET");
+    auto video = std::make_shared<SessionVideo>("VID");
+    video->_videoPath = writeFile(folder.path() / "source" / "clip.mov", 7);
+    reader->_videos.push_back(video);
+    generator().createEntity("VID", "destinations", "/Volumes/Disk/clip.mov");
+    asset(video, false);
+    run();
+
+    const auto counts = [&](const std::string& uuid) {
+        return describe(rows("SELECT ZCACHEDCOUNT, ZCACHEDPHOTOSCOUNT, ZCACHEDVIDEOSCOUNT FROM ZGENERICALBUM "
+                             "WHERE Z_PK = ?",
+                             {value(generator().entity(uuid, "ZGENERICALBUM")->id_local)}));
+    };
+    EXPECT_EQ(counts("S"), describe({{value(3), value(2), value(1)}}));
+    EXPECT_EQ(counts("T"), describe({{value(0), value(0), value(0)}}));
 }
 
 TEST_F(NewApplePhotosAssetTasks, CollectionTitlesStayData) {
@@ -588,7 +632,7 @@ TEST_F(NewApplePhotosAssetTasks, WithoutARootFolderNoCollectionIsWritten) {
     run();
     EXPECT_FALSE(task->result->success());
     EXPECT_EQ(task->result->failedTaskName(), "NewApplePhotosCollectionCreationTask");
-    EXPECT_EQ(task->result->failureReason(), "Database error [Failed to rollback after an error]");
+    EXPECT_EQ(task->result->failureReason(), new_apple_photos_task::nothingWrittenReason);
     EXPECT_FALSE(generator().entity("F", "ZGENERICALBUM"));
     EXPECT_EQ(integer("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = 'Trips'"), 0);
 }

@@ -660,7 +660,7 @@ TEST_F(NewApplePhotosPreviewTask, FallbacksAndRefusals) {
         auto result = run(placeholder);
         EXPECT_EQ(result->failedTaskName(), "Preview Creation");
         EXPECT_EQ(result->failureReason(),
-                  "No preview can be generated, use a placeholder file instead for placeholder.jpeg");
+                  "no picture could be made of it, so a placeholder stands in until Photos makes one");
         EXPECT_TRUE(fs::is_regular_file(placeholder));
         const fs::path render = folder.path() / "render.jpeg";
         fs::remove(render);
@@ -697,6 +697,26 @@ TEST_F(NewApplePhotosPreviewTask, FallbacksAndRefusals) {
     version = nullptr;
     EXPECT_TRUE(run(folder.path() / "none.jpeg")->success());
     EXPECT_FALSE(fs::exists(folder.path() / "none.jpeg"));
+}
+
+// The report names a preview that could not be made by its photo, as the user knows it, though the
+// task lets go of its version once it ran; a task that succeeded keeps no name.
+TEST_F(NewApplePhotosPreviewTask, AFailedPreviewIsNamedByItsPhoto) {
+    version = std::make_shared<FakeVersion>("v", "m", true);
+    version->_versionName = "Harbour at dawn";
+    NewApplePhotosCopyPreviewTask failing(version, (folder.path() / "UUID_1_105_c.jpeg").string());
+    BareContext context;
+    EXPECT_FALSE(failing.run(context, *coordinator)->success());
+    EXPECT_FALSE(failing.version);
+    const auto subject = failing.subject(coordinator->source());
+    ASSERT_TRUE(subject);
+    EXPECT_EQ(subject->kind, TaskSubject::Kind::preview);
+    EXPECT_EQ(subject->name, "Harbour at dawn");
+
+    source->previews = VersionPreviews{{PreviewQuality::largeSize, preview(PreviewQuality::largeSize, 30)}};
+    NewApplePhotosCopyPreviewTask written(version, (folder.path() / "written.jpeg").string());
+    EXPECT_TRUE(written.run(context, *coordinator)->success());
+    EXPECT_EQ(written.subject(coordinator->source())->name, "");
 }
 
 } // namespace quor::testing

@@ -137,7 +137,7 @@ TEST(NewApplePhotosPreviewsAhead, EveryPreviewOfARunIsTheFileItsTaskMadeAlone) {
     EXPECT_EQ(written, wanted);
     EXPECT_EQ(placeholders, 1);
     EXPECT_EQ(run.result->previewsCount(), storedCount);
-    EXPECT_NE(run.result->csvReport().find("No preview can be generated, use a placeholder file instead for"),
+    EXPECT_NE(run.result->csvReport().find("so a placeholder stands in until Photos makes one"),
               std::string::npos);
     EXPECT_EQ(source->mostAtOnce.load(), 1);
 }

@@ -96,9 +96,10 @@ TEST_F(NewApplePhotosTasks, RowsCarryTheTemplatesNumbers) {
                    "ZENDDATE,"
                    " ZUUID, ZIMPORTSESSIONID, ZTITLE, ZPARENTFOLDER FROM ZGENERICALBUM WHERE Z_PK = 46"),
               (std::vector<std::vector<DatabaseValue>>{
+                  // No asset of the session was written: it counts none.
                   {DatabaseValue(std::int64_t{37}), DatabaseValue(std::int64_t{2}),
-                   DatabaseValue(std::int64_t{1506}), DatabaseValue(std::int64_t{3}),
-                   DatabaseValue(std::int64_t{3}), DatabaseValue(700'000'000.5),
+                   DatabaseValue(std::int64_t{1506}), DatabaseValue(std::int64_t{0}),
+                   DatabaseValue(std::int64_t{0}), DatabaseValue(700'000'000.5),
                    DatabaseValue(600'000'000.25), DatabaseValue(650'000'000.75), DatabaseValue(album->uuid),
                    DatabaseValue(sessionEntity->uuid), DatabaseValue(), DatabaseValue()}}));
     EXPECT_NE(album->uuid, sessionEntity->uuid);

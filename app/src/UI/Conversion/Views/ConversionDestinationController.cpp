@@ -8,6 +8,7 @@
 #include "app/src/UI/Conversion/Views/BrowseViewController.h"
 #include "app/src/UI/Conversion/Views/QtFolderChooser.h"
 #include "app/src/Views/ShellPorts.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "ui-controls/Foundation/UIKitResources.h"
@@ -129,7 +130,10 @@ void ConversionDestinationController::destinationTypeDidChange(CatalogType publi
     const CatalogType source = _model.sourceCatalogType;
     _pages->sourceCatalogType = source;
     _tabBar->refreshDestinationTabVisibility(source);
-    const CatalogType destination = settings_choices::settledDestination(published, source);
+    // Only a kind with a tab shown for this source is settled on: its tab is the selected one and
+    // its pane the one shown.
+    const CatalogType destination =
+        settings_choices::settledDestination(published, source, offeredTabKinds(source));
     _model.catalogTypeDestination = destination;
     _model.currentTabSelected = std::string(catalog_type::appName(destination).value_or(""));
     _tabBar->currentTabSelected = _model.currentTabSelected;
@@ -157,15 +161,23 @@ void ConversionDestinationController::destinationTypeDidChange(CatalogType publi
     _model.refreshEstimatedSize();
 }
 
+std::vector<CatalogType> ConversionDestinationController::offeredTabKinds(CatalogType source) {
+    std::vector<CatalogType> offered;
+    for (const auto& [key, content] : _tabBar->sortedContents())
+        if (isSupportedConversion(source, content->catalogType))
+            offered.push_back(content->catalogType);
+    return offered;
+}
+
 void ConversionDestinationController::observeEstimateOptions(CatalogType destination) {
     _model.optionsDidBind(destination, _model.sourceCatalogType);
 }
 
-void ConversionDestinationController::refreshHorizontal(double viewWidth) {
+void ConversionDestinationController::refreshHorizontal() {
     if (_model.currentTabSelected.empty() ||
         _model.currentBottomViewType() != BottomViewType::BottomViewOptions)
         return;
-    _tabBar->updateDestinationTabSpacing(viewWidth);
+    _tabBar->updateDestinationTabSpacing(_tabBar->width());
     if (auto found = _tabBar->destinationTabContents.find(_model.currentTabSelected);
         found != _tabBar->destinationTabContents.end())
         _tabBar->placeTabCursor(found->second);
@@ -194,7 +206,8 @@ void ConversionDestinationController::settingsPageDidChange(SettingsViewControll
         return;
     const double delta = to->heightDelta();
     if (from && from->scrollView()) {
-        from->scrollView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The pane going keeps its scroll bar: a scroll area lays its bars out only while shown, so
+        // one taken away here would still be missing when the pane comes back, its form cut.
         _model.containedViewHasScroller = false;
         // The settings area takes at most the new pane's height; the window keeps its size (the pane
         // scrolls when the window is shorter than it).

@@ -69,8 +69,9 @@ public:
     void destinationTypeDidChange(CatalogType destination);
     // Makes the estimate follow the copy, embed and video choices of `destination`'s option set.
     void observeEstimateOptions(CatalogType destination);
-    // Spreads the tabs and places the cursor under the selected one (the screen's width changed).
-    void refreshHorizontal(double viewWidth);
+    // Spreads the tabs over the bar and places the cursor under the selected one (the screen's width
+    // changed).
+    void refreshHorizontal();
     // Shows the selected tab's page at once (the screen switched to conversion).
     void showSelectedDestinationTab();
     // Makes this run's export folder; a failure goes to the unknown-error alert on the main queue.
@@ -89,6 +90,8 @@ private:
     // One tab per destination kind of the edition, by ascending raw value; nothing while the edition
     // has none yet.
     void buildTabsOnce();
+    // The kinds of the tabs a source of that kind is offered, in the bar's order.
+    std::vector<CatalogType> offeredTabKinds(CatalogType source);
 
     ConversionScreenModel& _model;
     QPointer<QWidget> _tabContainer;

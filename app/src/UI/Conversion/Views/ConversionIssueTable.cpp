@@ -1,6 +1,7 @@
 #include "app/src/UI/Conversion/Views/ConversionIssueTable.h"
 
 #include "app/src/Support/TextFormat.h"
+#include "app/src/UI/Conversion/FinishedSummary.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "ui-controls/Foundation/AnimationContext.h"
@@ -199,7 +200,11 @@ CatalogCreatorResultCellView* ConversionIssueTable::viewForRow(std::size_t row) 
         cell->issueCategory->setPixmap(QPixmap::fromImage(image));
     cell->issueCategoryName->setText(
         QString::fromStdString(catalog_creator_issue_category::localizedName(category)).toUpper());
-    cell->issueCountPerCategory->setText(QString::number(_result->issueCounts(category).second));
+    // The timing and usage notes are no issues: they carry no number, which adds up to the count
+    // the page announces, and no list of items.
+    const bool counted = isCountedIssueCategory(category);
+    cell->issueCountPerCategory->setText(counted ? QString::number(_result->issueCounts(category).second)
+                                                 : QString());
     QStringList lines;
     for (const std::string& line : _result->summaryLines(category, false))
         lines << QString::fromStdString(line);
@@ -208,21 +213,11 @@ CatalogCreatorResultCellView* ConversionIssueTable::viewForRow(std::size_t row) 
     constexpr std::size_t shownItems = 200;
     QStringList items;
     std::size_t total = 0;
-    if (const auto* map = _result->issues(category))
-        for (const auto& [sub, objects] : *map)
-            for (const auto& object : objects) {
-                if (items.size() < static_cast<qsizetype>(shownItems)) {
-                    std::string line = object.objectTypeText();
-                    const std::string name = object.kind() == CatalogObjectProxy::Kind::fileOnDisk
-                                                 ? object.name()
-                                                 : object.objectText();
-                    if (!name.empty())
-                        line += ": " + name;
-                    line += " — " + sub.issueTypeLabel();
-                    items << QString::fromStdString(line);
-                }
-                ++total;
-            }
+    if (counted) {
+        for (const std::string& line : issueEntryLines(*_result, category, shownItems))
+            items << QString::fromStdString(line);
+        total = _result->issueCounts(category).second;
+    }
     cell->setItems(items, total);
     return cell;
 }

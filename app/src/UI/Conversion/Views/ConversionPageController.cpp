@@ -137,7 +137,10 @@ void ConversionPageController::apply(const PaneTransitionStep& step, SettingsVie
                                      SettingsViewController* newPane, int newIndex, bool animated) {
     if (step.selectsNewPage)
         setSelectedIndex(newIndex);
-    auto move = [](QWidget* pane, double x) { pane->move(static_cast<int>(x), 0); };
+    auto move = [](QWidget* pane, double x) {
+        if (pane)
+            pane->move(static_cast<int>(x), 0);
+    };
     if (!animated) {
         if (step.oldX)
             move(oldPane, *step.oldX);
@@ -149,20 +152,24 @@ void ConversionPageController::apply(const PaneTransitionStep& step, SettingsVie
             setPaneAlpha(newPane, *step.newAlpha);
         return;
     }
+    // The transition's token guards its moves: a transition that a newer one replaced stops where it is.
     uikit::AnimationContext* context = uikit::AnimationContext::current();
+    QObject* guard = _transition;
     QPointer<QWidget> oldGuard(oldPane), newGuard(newPane);
+    const auto fade = [](const QPointer<QWidget>& pane, double alpha) {
+        if (pane)
+            setPaneAlpha(pane, alpha);
+    };
     if (step.oldX)
-        context->animate(oldPane, oldPane->x(), *step.oldX,
-                         [oldGuard, move](double x) { move(oldGuard, x); });
+        context->animate(guard, oldPane->x(), *step.oldX, [oldGuard, move](double x) { move(oldGuard, x); });
     if (step.oldAlpha)
-        context->animate(oldPane, paneAlpha(oldPane), *step.oldAlpha,
-                         [oldGuard](double alpha) { setPaneAlpha(oldGuard, alpha); });
+        context->animate(guard, paneAlpha(oldPane), *step.oldAlpha,
+                         [oldGuard, fade](double alpha) { fade(oldGuard, alpha); });
     if (step.newX)
-        context->animate(newPane, newPane->x(), *step.newX,
-                         [newGuard, move](double x) { move(newGuard, x); });
+        context->animate(guard, newPane->x(), *step.newX, [newGuard, move](double x) { move(newGuard, x); });
     if (step.newAlpha)
-        context->animate(newPane, paneAlpha(newPane), *step.newAlpha,
-                         [newGuard](double alpha) { setPaneAlpha(newGuard, alpha); });
+        context->animate(guard, paneAlpha(newPane), *step.newAlpha,
+                         [newGuard, fade](double alpha) { fade(newGuard, alpha); });
 }
 
 void ConversionPageController::showPane(int index, PaneTransition transition) {
@@ -178,14 +185,19 @@ void ConversionPageController::showPane(int index, PaneTransition transition) {
     SettingsViewController* oldPane = settingsViewController(pages[static_cast<std::size_t>(_oldIndex)]);
     if (!oldPane)
         return;
+    // A transition still playing ends here: its panes are taken over from where it left them.
+    delete _transition;
+    _transition = new QObject(this);
     auto plan = std::make_shared<PaneTransitionPlan>(pane_transition::plan(transition, _oldIndex, index));
     apply(plan->preparation, oldPane, newPane, index, false);
     if (parentDelegate)
         parentDelegate->settingsPageDidChange(oldPane, newPane);
-    if (transition == PaneTransition::none) {
+    if (transition == PaneTransition::none || plan->steps.front().duration <= 0) {
+        _playing = false;
         apply(plan->steps.front(), oldPane, newPane, index, false);
         return;
     }
+    _playing = true;
     play(plan, 0, oldPane, newPane, index);
 }
 
@@ -193,16 +205,18 @@ void ConversionPageController::play(std::shared_ptr<PaneTransitionPlan> plan, st
                                     QPointer<SettingsViewController> oldPane,
                                     QPointer<SettingsViewController> newPane, int newIndex) {
     if (step >= plan->steps.size() || !oldPane || !newPane) {
+        _playing = false;
         emit transitionCompleted();
         return;
     }
     const PaneTransitionStep& current = plan->steps[step];
     QPointer<ConversionPageController> self(this);
+    QPointer<QObject> transition(_transition);
     uikit::AnimationContext::runAnimationGroup(
         current.duration, uikit::TimingFunction::easeInEaseOut(),
         [&](uikit::AnimationContext&) { apply(current, oldPane, newPane, newIndex, true); },
-        [self, plan, step, oldPane, newPane, newIndex] {
-            if (self)
+        [self, transition, plan, step, oldPane, newPane, newIndex] {
+            if (self && transition)
                 self->play(plan, step + 1, oldPane, newPane, newIndex);
         });
 }

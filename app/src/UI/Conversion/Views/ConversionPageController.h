@@ -10,6 +10,7 @@
 #endif
 #include "app/src/UI/Conversion/Views/SettingsViewController.h"
 
+#include <QPointer>
 #include <QStackedWidget>
 
 #include <map>
@@ -47,6 +48,8 @@ public:
     static SettingsViewController* makePane(CatalogType kind);
 
     QStackedWidget* stack() const { return _stack; }
+    // A transition is playing (it has not reached its end, nor been replaced by one that has).
+    bool transitionPlaying() const { return _playing; }
 
 signals:
     // A transition has played to its end.
@@ -62,6 +65,9 @@ private:
     QStackedWidget* _stack;
     int _selectedIndex = 0;
     int _oldIndex = 0;
+    // The token of the transition playing: deleted when a newer one starts, which stops it.
+    QPointer<QObject> _transition;
+    bool _playing = false;
 };
 
 // The pane's opacity (1 unless a transition changed it) and its setter.

@@ -490,6 +490,7 @@ void ConversionViewController::buildViews() {
             caption = _masterCounterLabel;
         }
         caption->setFont(screenFont(QStringLiteral("Regular"), 11));
+        _summaryCaptions.push_back(caption);
         grid->addWidget(_counterViews[i], 0, static_cast<int>(i), Qt::AlignCenter);
         grid->addWidget(caption, 1, static_cast<int>(i), Qt::AlignCenter);
         grid->addWidget(_counterFields[i], 2, static_cast<int>(i), Qt::AlignCenter);
@@ -509,8 +510,11 @@ void ConversionViewController::buildViews() {
     datesLayout->addWidget(makeLabel(QStringLiteral("→"), dates), 1, 1);
     _lastOpenedLabel = makeLabel(QString(), summary);
     _lastOpenedLabel->setObjectName(QStringLiteral("lastOpenedLabel"));
+    _summaryCaptions.push_back(_lastOpenedLabel);
     grid->addWidget(dates, 0, 6, 2, 1, Qt::AlignCenter);
-    grid->addWidget(_lastOpenedLabel, 2, 6, Qt::AlignCenter);
+    // Under the dates, with the room of the columns on either side: a long sentence does not widen
+    // the dates' column.
+    grid->addWidget(_lastOpenedLabel, 2, 5, 1, 3, Qt::AlignCenter);
     _estimatedSizeView = new NumberScrollView(summary);
     _estimatedSizeUnitView = new NumberScrollView(summary);
     _estimatedTimeView = new NumberScrollView(summary);
@@ -518,9 +522,15 @@ void ConversionViewController::buildViews() {
     size->addWidget(_estimatedSizeView);
     size->addWidget(_estimatedSizeUnitView, 0, Qt::AlignBottom);
     grid->addLayout(size, 0, 7, Qt::AlignCenter);
-    grid->addWidget(makeLabel(QStringLiteral("ESTIMATED SIZE"), summary), 1, 7, Qt::AlignCenter);
     grid->addWidget(_estimatedTimeView, 0, 8, Qt::AlignCenter);
-    grid->addWidget(makeLabel(QStringLiteral("ESTIMATED TIME"), summary), 1, 8, Qt::AlignCenter);
+    for (const auto& [caption, column] : {std::pair{"ESTIMATED SIZE", 7}, std::pair{"ESTIMATED TIME", 8}}) {
+        QLabel* label = makeLabel(QString::fromLatin1(caption), summary);
+        label->setFont(screenFont(QStringLiteral("Regular"), 11));
+        _summaryCaptions.push_back(label);
+        grid->addWidget(label, 1, column, Qt::AlignCenter);
+    }
+    _summaryGrid = grid;
+    summary->installEventFilter(this);
     content->addWidget(summary);
 
     _topTimeLineStack = new QWidget(_visualEffectView);
@@ -538,6 +548,8 @@ void ConversionViewController::buildViews() {
     _bottomTabView->setMinimumHeight(240);
 
     auto* optionsPage = new QWidget(_bottomTabView);
+    // The pages' background pictures lie outside their layouts: they take their page's size with it.
+    optionsPage->installEventFilter(this);
     auto* optionsLayout = new QVBoxLayout(optionsPage);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
     _convertToImageBackgroundViewContainer = new QWidget(optionsPage);
@@ -565,6 +577,7 @@ void ConversionViewController::buildViews() {
     _bottomTabView->addWidget(optionsPage);
 
     auto* progressPage = new QWidget(_bottomTabView);
+    progressPage->installEventFilter(this);
     auto* progressLayout = new QVBoxLayout(progressPage);
     _converToFinalStepImageBackgroundViewContainer = new QWidget(progressPage);
     _converToFinalStepImageBackgroundViewContainer->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -759,16 +772,44 @@ void ConversionViewController::fitSummary() {
         return;
     _fittingSummary = true;
     // The counters' face shrinks in steps until the summary's row, its numbers never narrower than
-    // their text, fits the width of the screen's content.
+    // their text, fits the width of the screen's content; on the last steps the captions and the
+    // space between the columns give way too.
     const QMargins margins = _contentLayout->contentsMargins();
     const int available =
         (_contentScroll ? _contentScroll->viewport()->width() : width()) - margins.left() - margins.right();
     const auto numbers = _summaryView->findChildren<NumberScrollView*>();
-    for (const double size : {56.0, 48.0, 42.0, 36.0, 30.0, 26.0, 22.0, 18.0}) {
-        if (size != _summaryFontSize)
-            styleNumberViews(size);
+    QString key = QString::number(available);
+    for (NumberScrollView* number : numbers)
+        key += QLatin1Char('|') + number->text();
+    for (const QLabel* label : _summaryView->findChildren<QLabel*>())
+        key += QLatin1Char('|') + label->text();
+    if (key == _summaryFitKey) {
+        _fittingSummary = false;
+        return;
+    }
+    _summaryFitKey = key;
+    struct Step {
+        double numbers;
+        double captions;
+        int spacing;
+    };
+    for (const Step step : {Step{56, 11, 18}, Step{48, 11, 18}, Step{42, 11, 18}, Step{36, 11, 18},
+                            Step{30, 11, 14}, Step{26, 10, 12}, Step{22, 10, 10}, Step{18, 9, 8}}) {
+        if (step.numbers != _summaryFontSize)
+            styleNumberViews(step.numbers);
+        for (QLabel* caption : _summaryCaptions)
+            if (caption->font().pointSizeF() != step.captions) {
+                QFont font = caption->font();
+                font.setPointSizeF(step.captions);
+                caption->setFont(font);
+            }
+        if (_summaryGrid->horizontalSpacing() != step.spacing)
+            _summaryGrid->setHorizontalSpacing(step.spacing);
         for (NumberScrollView* number : numbers)
             number->setMinimumWidth(number->sizeHint().width());
+        // Measured afresh: a nested row keeps its measures until the layout is activated again.
+        _summaryGrid->invalidate();
+        _summaryGrid->activate();
         if (_summaryView->minimumSizeHint().width() <= available)
             break;
     }
@@ -844,6 +885,17 @@ void ConversionViewController::placeOverlays() {
                                         static_cast<int>(side), static_cast<int>(side)));
         _droppedIcon->raise();
     }
+}
+
+bool ConversionViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _summaryView && event->type() == QEvent::LayoutRequest && !_fittingSummary)
+        scheduleSummaryFit();
+    if (event->type() == QEvent::Resize)
+        for (QWidget* background :
+             {_convertToImageBackgroundViewContainer, _converToFinalStepImageBackgroundViewContainer})
+            if (background && watched == background->parentWidget())
+                background->setGeometry(background->parentWidget()->rect());
+    return ConversionScreen::eventFilter(watched, event);
 }
 
 void ConversionViewController::resizeEvent(QResizeEvent* event) {
@@ -1233,7 +1285,7 @@ void ConversionViewController::showFinishedSummary(const FinishedSummary& summar
 // --- Relayout ---------------------------------------------------------------------------------------------
 
 void ConversionViewController::refreshHorizontal() {
-    _destinations->refreshHorizontal(width());
+    _destinations->refreshHorizontal();
     updateScrollFadeMasks();
     placeOverlays();
 }

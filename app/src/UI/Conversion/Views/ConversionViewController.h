@@ -19,6 +19,7 @@
 #endif
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -33,6 +34,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quor {
 
@@ -179,6 +181,9 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The summary fits itself again whenever its layout changes (a number scrolled to a longer text);
+    // the pages' background pictures follow their pages' size.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildViews();
@@ -201,9 +206,14 @@ private:
     QLabel* _topBarVolumeName = nullptr;
     // Summary.
     QWidget* _summaryView = nullptr;
+    QGridLayout* _summaryGrid = nullptr;
+    // The summary's captions and its last-edit line, which shrink with the numbers on a narrow screen.
+    std::vector<QLabel*> _summaryCaptions;
     QScrollArea* _contentScroll = nullptr;
     double _summaryFontSize = 56;
     bool _fittingSummary = false;
+    // The room and the texts the summary was last fitted to: the same again needs no new fit.
+    QString _summaryFitKey;
     std::array<NumberScrollView*, 6> _counterViews{};
     std::array<QLabel*, 6> _counterFields{};
     QLabel* _masterCounterLabel = nullptr;

@@ -7,10 +7,13 @@
 #include "ui-controls/Foundation/AnimationContext.h"
 
 #include <QEvent>
+#include <QResizeEvent>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace quor {
 
@@ -18,7 +21,60 @@ namespace {
 // The cursor starts this far left of its tab.
 constexpr double cursorInset = 20;
 constexpr double cursorDuration = 0.3;
+constexpr int tabHeight = static_cast<int>(conversion_constants::destinationTabButtonSize.height);
+constexpr int tabBaseWidth = static_cast<int>(conversion_constants::destinationTabButtonSize.width);
 } // namespace
+
+DestinationTabButton::DestinationTabButton(const QIcon& icon, const QString& caption, QWidget* parent)
+    : QPushButton(icon, caption, parent), _caption(caption) {
+    setFixedHeight(tabHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+int DestinationTabButton::widthFor(const QString& text) const {
+    // As the button measures itself, for the given label.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text = text;
+    int width = fontMetrics().size(Qt::TextShowMnemonic, text).width();
+    int height = fontMetrics().height();
+    if (!icon().isNull()) {
+        width += option.iconSize.width() + 4;
+        height = std::max(height, option.iconSize.height());
+    }
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), this).width();
+}
+
+QSize DestinationTabButton::sizeHint() const {
+    return {std::max(tabBaseWidth, widthFor(_caption)), tabHeight};
+}
+
+QSize DestinationTabButton::minimumSizeHint() const {
+    return {widthFor(QStringLiteral("…")), tabHeight};
+}
+
+void DestinationTabButton::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    elide();
+}
+
+void DestinationTabButton::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        elide();
+}
+
+void DestinationTabButton::elide() {
+    const int whole = widthFor(_caption);
+    QString shown = _caption;
+    if (width() < whole) {
+        const int room = width() - (whole - fontMetrics().size(Qt::TextShowMnemonic, _caption).width());
+        shown = fontMetrics().elidedText(_caption, Qt::ElideRight, std::max(0, room));
+    }
+    if (shown != text())
+        setText(shown);
+    setToolTip(shown == _caption ? QString() : _caption);
+}
 
 DestinationTabBar::DestinationTabBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("destinationTabBar"));
@@ -38,8 +94,9 @@ DestinationTabBar::DestinationTabBar(QWidget* parent) : QWidget(parent) {
     QPalette palette = _cursor->palette();
     palette.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
     _cursor->setPalette(palette);
-    _cursor->setFixedSize(
-        static_cast<int>(conversion_constants::destinationTabButtonSize.width + 2 * cursorInset), 2);
+    _cursor->setFixedHeight(2);
+    _cursor->resize(static_cast<int>(conversion_constants::destinationTabButtonSize.width + 2 * cursorInset),
+                    2);
     _cursor->move(0, static_cast<int>(conversion_constants::destinationTabButtonSize.height) + 4);
     _tabs->installEventFilter(this);
     setMinimumHeight(static_cast<int>(conversion_constants::destinationTabButtonSize.height) + 8);
@@ -57,12 +114,10 @@ std::vector<std::pair<std::string, DestinationTabContent*>> DestinationTabBar::s
 
 void DestinationTabBar::buildDestinationTabs(std::map<std::string, DestinationTabContent> contents) {
     destinationTabContents = std::move(contents);
-    const auto size = conversion_constants::destinationTabButtonSize;
     QFont font = this->font();
     font.setPointSize(17);
     for (auto& [key, content] : sortedContents()) {
-        auto* button = new QPushButton(content->icon, content->caption, _tabs);
-        button->setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
+        auto* button = new DestinationTabButton(content->icon, content->caption, _tabs);
         button->setFlat(true);
         button->setFont(font);
         button->setProperty(viewTagProperty, content->contentIndex);
@@ -86,12 +141,27 @@ void DestinationTabBar::refreshDestinationTabVisibility(std::optional<CatalogTyp
             continue;
         button->setVisible(source && isSupportedConversion(*source, content.catalogType));
     }
+    updateDestinationTabSpacing(width());
 }
 
 void DestinationTabBar::updateDestinationTabSpacing(double viewWidth) {
-    const double spacing = settings_choices::tabSpacing(destinationTabContents.size(), viewWidth,
-                                                        conversion_constants::destinationTabButtonSize.width);
-    _tabLayout->setSpacing(static_cast<int>(spacing));
+    std::size_t shown = 0;
+    double tabsWidth = 0;
+    for (const auto& [key, content] : destinationTabContents)
+        if (content.view && !content.view->isHidden()) {
+            ++shown;
+            tabsWidth += content.view->sizeHint().width();
+        }
+    const double spacing = settings_choices::tabSpacingFor(shown, viewWidth, tabsWidth);
+    if (_tabLayout->spacing() != static_cast<int>(spacing))
+        _tabLayout->setSpacing(static_cast<int>(spacing));
+}
+
+void DestinationTabBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateDestinationTabSpacing(width());
+    if (_followedTab && !analysisOnly)
+        fitCursorTo(_followedTab);
 }
 
 std::pair<std::vector<std::string>, std::vector<CatalogType>> DestinationTabBar::settingsPages() {
@@ -147,8 +217,11 @@ void DestinationTabBar::selectDestinationTab(CatalogType type) {
         showDestinationTab(found->second, true);
 }
 
-double DestinationTabBar::cursorX(const DestinationTabContent& content) const {
-    return content.view->x() + _tabs->x() - cursorInset;
+void DestinationTabBar::fitCursorTo(const QPushButton* tab) {
+    const int left = tab->x() + _tabs->x();
+    const int start = std::max(0, left - static_cast<int>(cursorInset));
+    const int end = std::min(width(), left + tab->width() + static_cast<int>(cursorInset));
+    _cursor->setGeometry(start, _cursor->y(), std::max(0, end - start), _cursor->height());
 }
 
 void DestinationTabBar::followTab(QPushButton* tab) {
@@ -164,7 +237,7 @@ void DestinationTabBar::followTab(QPushButton* tab) {
 bool DestinationTabBar::eventFilter(QObject* watched, QEvent* event) {
     const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
     if (moved && !analysisOnly && _followedTab && (watched == _tabs || watched == _followedTab))
-        _cursor->move(_followedTab->x() + _tabs->x() - static_cast<int>(cursorInset), _cursor->y());
+        fitCursorTo(_followedTab);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -173,14 +246,23 @@ void DestinationTabBar::showDestinationTab(const DestinationTabContent& content,
         return;
     followTab(content.view);
     if (animated && content.view) {
-        const double target = cursorX(content);
-        QPointer<QFrame> cursor(_cursor);
+        // The cursor slides from where it is to under the tab, wherever the tab is by then (the row
+        // may be laid out again meanwhile, another source's tabs shown): each step aims at the tab's
+        // place of the moment, so the last one lands under it.
+        const int from = _cursor->x();
+        QPointer<DestinationTabBar> self(this);
         uikit::AnimationContext::runAnimationGroup(
             cursorDuration, uikit::TimingFunction::easeInEaseOut(),
             [&](uikit::AnimationContext& context) {
-                context.animate(_cursor, _cursor->x(), target, [cursor](double x) {
-                    if (cursor)
-                        cursor->move(static_cast<int>(x), cursor->y());
+                context.animate(_cursor, 0, 1, [self, from](double progress) {
+                    if (!self || !self->_followedTab || self->analysisOnly)
+                        return;
+                    self->fitCursorTo(self->_followedTab);
+                    const int target = self->_cursor->x();
+                    // On its way the cursor stays inside the bar too.
+                    const int x = from + static_cast<int>(std::lround((target - from) * progress));
+                    self->_cursor->move(std::clamp(x, 0, std::max(0, self->width() - self->_cursor->width())),
+                                        self->_cursor->y());
                 });
             },
             {});
@@ -193,7 +275,7 @@ void DestinationTabBar::showDestinationTab(const DestinationTabContent& content,
         return;
     }
     if (content.view)
-        _cursor->move(static_cast<int>(cursorX(content)), _cursor->y());
+        fitCursorTo(content.view);
     if (conversionPageController)
         conversionPageController->showPane(content.contentIndex, PaneTransition::none);
 }
@@ -202,7 +284,7 @@ void DestinationTabBar::placeTabCursor(const DestinationTabContent& content) {
     if (analysisOnly || !content.view)
         return;
     followTab(content.view);
-    _cursor->move(static_cast<int>(cursorX(content)), _cursor->y());
+    fitCursorTo(content.view);
 }
 
 } // namespace quor

@@ -1,7 +1,9 @@
 #pragma once
 
-// The destination tabs of the conversion screen: one 150 × 39 button per offered destination in a
-// horizontal row, a cursor line under the selected one, and the choice a click makes. Buttons are
+// The destination tabs of the conversion screen: one button per offered destination in a horizontal
+// row, 39 high and at least 150 wide (wider when its label needs it), a cursor line under the selected
+// one, and the choice a click makes. When the row is wider than the bar, the space between the tabs
+// narrows first; only then do the labels give way, elided with the whole name as tooltip. Buttons are
 // named after the decimal raw value of their kind ("2" for Lightroom, "200" for the folder tree); a
 // click reads the kind back from that name and publishes it, and the screen answers by selecting the
 // tab (`selectDestinationTab`), which moves the cursor and turns the settings page.
@@ -23,6 +25,27 @@
 #include <vector>
 
 namespace quor {
+
+// A tab: its label elided only where the bar leaves it too little room.
+class DestinationTabButton : public QPushButton {
+    Q_OBJECT
+public:
+    DestinationTabButton(const QIcon& icon, const QString& caption, QWidget* parent = nullptr);
+    const QString& caption() const { return _caption; }
+    // The whole label with its icon, at least the base width; the least is the icon and an ellipsis.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The button's width for a label of that text.
+    int widthFor(const QString& text) const;
+    void elide();
+    QString _caption;
+};
 
 struct DestinationTabContent {
     QPushButton* view = nullptr;
@@ -58,7 +81,7 @@ public:
     void buildDestinationTabs(std::map<std::string, DestinationTabContent> contents);
     // Shows exactly the tabs of the destinations a source of that kind can be converted to.
     void refreshDestinationTabVisibility(std::optional<CatalogType> source);
-    // Spreads the tabs over `viewWidth`.
+    // Spreads the visible tabs over `viewWidth` (the bar's width).
     void updateDestinationTabSpacing(double viewWidth);
 
     // The settings pages of the tabs in bar order (a record whose position lies past the pages
@@ -74,9 +97,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    double cursorX(const DestinationTabContent& content) const;
+    // The cursor's span under a tab: the tab and an inset each side, kept inside the bar.
+    void fitCursorTo(const QPushButton* tab);
     // The cursor stays under the selected tab when the row or that tab moves (a window resized after
     // the tab was chosen re-centres the row).
     void followTab(QPushButton* tab);

@@ -305,8 +305,11 @@ void TimelineDensityView::paintEvent(QPaintEvent*) {
         const double labelWidth =
             std::max(textWidth, _yearsPerGapValue * shape.available() * separator.lengthFraction);
         const QPointF corner = toWidget(x + 10, ay + timeline::fontHeight + 4);
+        // The slot is measured in the smaller measuring font, so the drawn year may run past it: it
+        // is drawn whole rather than cut at the slot's edge.
         painter.drawText(QRectF(corner, QSizeF(labelWidth, timeline::fontHeight + 4)),
-                         Qt::AlignLeft | Qt::AlignVCenter, QString::number(separator.year));
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                         QString::number(separator.year));
     }
 
     // Peaks: higher ones first, so lower peaks lie on top.

@@ -236,8 +236,7 @@ std::shared_ptr<DatabasePool> ApertureCatalogHelper::openLibraryDatabase(std::st
 
     QUOR_CATALOG_LOG(LogLevel::info, "openLibraryDatabase(named:readOnly:)",
                      "{} read from a copy because {}.", location.string(), *reason);
-    const fs::path folder = temporaryFolder();
-    fs::create_directories(folder);
+    const fs::path folder = copyFolder();
     const fs::path copy = folder / (randomUUIDString() + ".db");
     if (const auto capacity = availableCapacityForCopies(folder)) {
         std::error_code error;

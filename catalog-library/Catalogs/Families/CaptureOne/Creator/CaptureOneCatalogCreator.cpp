@@ -19,6 +19,8 @@
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 
+#include <algorithm>
+
 namespace quor {
 
 namespace fs = std::filesystem;
@@ -68,18 +70,29 @@ DestinationLayout CaptureOneCatalogCreator::destinationLayout() {
     const fs::path database = package / (name + ".cocatalogdb");
 
     using Type = CatalogCreatorOutputFolderType;
-    const auto folder = [&](OutputFolderKind kind, const Type& type) {
-        // Refused when anything is there, made by the preparation, with the shared messages.
-        return OutputFolder{kind, options.folderPath(type, outputFolder), true, true, std::nullopt};
+    // The files the catalog copies go where Capture One keeps the files it manages: the package's
+    // Originals folder (fresh with the package, so nothing there is anyone else's), each kind in a
+    // folder of its own there but the masters. A folder the options name lies where they say, refused
+    // when anything is there, as before.
+    const fs::path originals = package / "Originals";
+    const auto folder = [&](OutputFolderKind kind, const Type& type, const std::optional<std::string>& chosen,
+                            const std::optional<std::string>& inOriginals) {
+        if (chosen)
+            return OutputFolder{kind, options.folderPath(type, outputFolder), true, true, std::nullopt};
+        return OutputFolder{kind, inOriginals ? originals / componentName(*inOriginals) : originals, false,
+                            true, std::nullopt};
     };
     DestinationLayout layout;
     layout.catalogFolder = destination;
     layout.copies = {{templatePackage / templateDatabase, database}};
     if (_options.previewImportType != PreviewImportType::Never)
-        layout.folders.push_back(folder(OutputFolderKind::previews, Type::previewMasters()));
-    layout.folders.push_back(folder(OutputFolderKind::masters, Type::photoMasters()));
+        layout.folders.push_back(folder(OutputFolderKind::previews, Type::previewMasters(),
+                                        options._previewFolder, options.PREVIEW_FOLDER_NAME));
+    layout.folders.push_back(
+        folder(OutputFolderKind::masters, Type::photoMasters(), options._masterFolder, std::nullopt));
     if (!_options.ignoreVideos)
-        layout.folders.push_back(folder(OutputFolderKind::videos, Type::videoMasters()));
+        layout.folders.push_back(folder(OutputFolderKind::videos, Type::videoMasters(), options._videoFolder,
+                                        options.VIDEO_FOLDER_NAME));
     layout.databases = {{database, "catalog", Configuration{}, {}}};
     layout.openable = package;
     return layout;
@@ -275,8 +288,15 @@ void CaptureOneCatalogCreator::addClosingIssues(CreatorRun& run) {
     const auto note = [&](const CatalogCreatorIssueSubCategory& issue) {
         result.addIssue(CatalogCreatorIssueCategory::catalogContent, issue, library);
     };
-    note(Issue::missingFeatureInDestination(catalog_object_type::localizedName(CatalogObjectType::face)));
-    if (source.supportsFaces())
+    // Only a source that has faces loses their places on the photos, and only named persons become
+    // keywords (fileKeywords).
+    bool namedPerson = false;
+    if (const auto& persons = source.faces())
+        namedPerson = std::any_of(persons->begin(), persons->end(),
+                                  [](const auto& person) { return person && person->name(); });
+    if (namedPerson || result.facesCount().expected > 0)
+        note(Issue::missingFeatureInDestination(catalog_object_type::localizedName(CatalogObjectType::face)));
+    if (namedPerson)
         note(Issue::message(localized("CaptureOneCreator.Message.Faces",
                                       "A message indicating that faces were converted into keywords.")));
     note(Issue::message(localized(

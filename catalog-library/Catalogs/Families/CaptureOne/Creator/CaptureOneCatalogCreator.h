@@ -23,10 +23,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quor {
 
@@ -71,11 +72,11 @@ public:
     CatalogKeyword makeLossyQualityKeyword(ConversionCoordinator& coordinator);
     CatalogKeyword makeRejectedKeyword(ConversionCoordinator& coordinator);
     CatalogKeyword makePickedKeyword(ConversionCoordinator& coordinator);
-    // Collections the export adds of its own accord, by the identifier of their name's "ZCOLLECTION"
-    // entity: one collection per name.
-    std::map<std::int64_t, std::shared_ptr<CatalogObject>>& specialCollections() {
-        return _specialCollections;
-    }
+    // Collections the export adds of its own accord, by name (one collection per name), in the order
+    // they were made. Kept apart from the generator: a name filed as an identity could be the uuid of
+    // one of the source's collections, whose task would then take the writer's identity.
+    using SpecialCollections = std::vector<std::pair<std::string, std::shared_ptr<CatalogObject>>>;
+    SpecialCollections& specialCollections() { return _specialCollections; }
 
     // The export's own collections and the face keywords (CaptureOneSpecialCollections.cpp); only
     // after the preparation, which makes the generator.
@@ -120,7 +121,7 @@ private:
     const CaptureOneCatalogCreatorOptions* _captureOne;
     std::shared_ptr<GenericEntityGenerator> _entityGenerator;
     std::optional<std::string> _migratedPreviewsCollAlbumName;
-    std::map<std::int64_t, std::shared_ptr<CatalogObject>> _specialCollections;
+    SpecialCollections _specialCollections;
 };
 
 } // namespace quor

@@ -2,6 +2,12 @@
 // collection task per project, album and organization folder of the source, the synthetic folders
 // that gather the top-level projects and albums of the sources that keep them apart, the writer's
 // collection set and its own collections.
+//
+// A reader may list one object under several kinds (the takeout's album folders are albums and
+// organisation folders at once, answered as two copies): an object is filed once, by the first list
+// that holds it (projects, then albums, then folders). A second task for it would find the identity
+// the first filed and insert its row again under the same key. Two objects of one uuid that are not
+// the same kinds of object stay two tasks (an Aperture project and the album of its content).
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCollectionStructure.h"
 
@@ -15,6 +21,8 @@
 #include "core/Utils/Extensions/TextOperations.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 namespace quor {
 
@@ -185,7 +193,7 @@ public:
             }
         }
         // The writer's set and its own collections come after every collection of the source, on free
-        // indexes of their own; the special collections in the order of their identifiers.
+        // indexes of their own; the special collections in the order they were made.
         fileTask(std::make_shared<CaptureOneOrganizationFolder>(
                      creator.uuidOfBrontavelCollectionSet,
                      localized("CaptureOne.CollectionSet.Brontavel",
@@ -225,6 +233,13 @@ private:
     void fileItem(const std::shared_ptr<Organizable>& item, bool isTopLevel, bool isOriginalAlbum,
                   bool isExtra) {
         _run.run.checkCancelled();
+        if (!_filed.emplace(item->uuid(), kindsOf(*item)).second) {
+            QUOR_CATALOG_LOG(LogLevel::info, kDoExport,
+                             "The collection {} ({}) is listed under another kind already: written once",
+                             item->uuid(), item->name());
+            ++_done;
+            return;
+        }
         publishProgress();
         std::optional<std::string> parent;
         if (isTopLevel)
@@ -248,6 +263,14 @@ private:
     ExportRun& _run;
     const SourceCatalog& _source;
     Numbering _numbering;
+    // The kinds an object is at once: album, project, organisation folder.
+    static int kindsOf(const Organizable& item) {
+        return (dynamic_cast<const AlbumDefinition*>(&item) ? 1 : 0) |
+               (dynamic_cast<const ProjectDefinition*>(&item) ? 2 : 0) |
+               (dynamic_cast<const OrganizationFolder*>(&item) ? 4 : 0);
+    }
+    // The source's objects filed so far, by uuid and kinds.
+    std::set<std::pair<std::string, int>> _filed;
     std::size_t _total = 0;
     std::size_t _done = 0;
 };

@@ -54,6 +54,9 @@ public:
         : _burn(std::move(gps), copyPath), _sourceKey(standardizedPath(sourcePath)),
           _copyPath(std::move(copyPath)), _destination(std::move(destination)) {}
     std::string description() const override { return _burn.description(); }
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override {
+        return _burn.subject(source);
+    }
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override {
         const auto copy = _destination ? _destination->copyOf(_sourceKey) : std::nullopt;
         if (!copy || copy->string() != _copyPath)

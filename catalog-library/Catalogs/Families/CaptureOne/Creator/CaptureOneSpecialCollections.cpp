@@ -16,29 +16,29 @@ namespace quor {
 
 namespace {
 
-// The collection a name stands for: one name, one "ZCOLLECTION" entity.
-std::optional<std::int64_t> collectionKey(GenericEntityGenerator* generator, const std::string& name) {
-    if (!generator)
-        return std::nullopt;
-    if (const auto existing = generator->entity(name, std::string("ZCOLLECTION")))
-        return existing->id_local;
-    if (const auto made = generator->createEntity(name, "ZCOLLECTION"))
-        return made->id_local;
-    return std::nullopt;
+// The writer's collection of that name; null when it has none yet.
+std::shared_ptr<CatalogObject>* specialCollection(CaptureOneCatalogCreator::SpecialCollections& collections,
+                                                  const std::string& name) {
+    for (auto& [named, collection] : collections)
+        if (named == name)
+            return &collection;
+    return nullptr;
 }
 
 } // namespace
 
 void CaptureOneCatalogCreator::_addToSpecialAlbum(const VersionDefinition* version,
                                                   const std::string& albumName, bool useMasterUuid) {
-    const auto key = collectionKey(_entityGenerator.get(), albumName);
-    if (!key)
+    if (!_entityGenerator)
         return;
-    auto& entry = _specialCollections[*key];
+    auto* entry = specialCollection(_specialCollections, albumName);
     if (!entry)
-        entry = std::make_shared<CaptureOneAlbumDefinition>(randomUUIDString(), std::nullopt, albumName,
-                                                            uuidOfBrontavelCollectionSet, 1);
-    const auto album = std::dynamic_pointer_cast<CaptureOneAlbumDefinition>(entry);
+        entry = &_specialCollections
+                     .emplace_back(albumName, std::make_shared<CaptureOneAlbumDefinition>(
+                                                  randomUUIDString(), std::nullopt, albumName,
+                                                  uuidOfBrontavelCollectionSet, 1))
+                     .second;
+    const auto album = std::dynamic_pointer_cast<CaptureOneAlbumDefinition>(*entry);
     if (!album || !version)
         return;
     if (useMasterUuid) {
@@ -52,11 +52,11 @@ void CaptureOneCatalogCreator::_addToSpecialAlbum(const VersionDefinition* versi
 void CaptureOneCatalogCreator::_registerKeywordSmartAlbum(const std::string& name, const std::string& keyword,
                                                           std::optional<std::string> parentUuid,
                                                           std::optional<std::int64_t> orderNumber) {
-    const auto key = collectionKey(_entityGenerator.get(), name);
-    if (!key || _specialCollections.count(*key))
+    if (!_entityGenerator || specialCollection(_specialCollections, name))
         return;
-    _specialCollections[*key] = CaptureOneSmartAlbumDefinition::keywordAlbum(
-        name, randomUUIDString(), keyword, std::move(parentUuid), orderNumber);
+    _specialCollections.emplace_back(
+        name, CaptureOneSmartAlbumDefinition::keywordAlbum(name, randomUUIDString(), keyword,
+                                                           std::move(parentUuid), orderNumber));
 }
 
 void CaptureOneCatalogCreator::_addFaceKeyword(const FaceDefinition& face, CatalogKeywordTreeNode& faces,

@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCollectionStructure.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneEntities.h"
@@ -243,6 +244,10 @@ std::string CaptureOneCollectionCreationTask::debugDescription() const {
            (catalogObject ? catalogObject->uuid() : std::string("nil")) + " ";
 }
 
+std::optional<TaskSubject> CaptureOneCollectionCreationTask::subject(const SourceCatalog&) const {
+    return task_subjects::collection(catalogObject.get());
+}
+
 bool CaptureOneCollectionCreationTask::keepsSmartCriteria(CatalogType sourceType) {
     return sourceType == CatalogType::CaptureOne || sourceType == CatalogType::CaptureOneSession;
 }
@@ -276,7 +281,13 @@ TaskResultPtr CaptureOneCollectionCreationTask::runTask(Database& db, CaptureOne
     if (outcome == Outcome::contentFailed)
         return BasicTaskResult::failedAlbums(
             albums, extras, std::string(taskName),
-            std::string("Database error [Failed to write the content album]"));
+            fillLocalizedFormat(
+                localized("CaptureOne.Task.ContentAlbumRefused",
+                          "Why the album of a project's photos is missing from the Capture One catalog: "
+                          "follows \"The project '…' could not be written: \". Takes 1 %@ parameter that "
+                          "is why its rows were refused",
+                          "the album of its photos is missing: %@"),
+                {capture_one_task::refusedRowsReason(database_task_frame::lastRefusal())}));
     return capture_one_task::rolledBack(taskName);
 }
 

@@ -58,6 +58,8 @@ public:
     std::string description() const override { return std::string(taskName); }
     // "CaptureOneCollectionCreationTask for entity <object's description> ".
     std::string debugDescription() const override;
+    // The album, project or folder, by its name.
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
     TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
     // base: whether a failed result keeps the task's work is the task's answer for all its runs in the

@@ -101,8 +101,10 @@ std::optional<CaptureOneFolderPlace> folderPlace(std::string_view folderPath, co
 
 std::pair<std::optional<GenericEntity>, std::optional<GenericEntity>>
 getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntityGenerator& generator,
-                         TaskFilings& filings, const VolumeProvider& volumes) {
+                         TaskFilings& filings, const VolumeProvider& volumes, std::string_view package) {
     const std::string path = normalizedFolder(folderPath);
+    const std::string packagePath = package.empty() ? std::string() : normalizedFolder(package);
+    const bool inPackage = !packagePath.empty() && path != packagePath && holds(packagePath, path);
     // A folder written before is found without asking the volumes: every master of a folder comes
     // here, and listing the mounts costs more than the rows.
     const auto key = CaptureOneEntityKey::folderCollection(path);
@@ -110,7 +112,9 @@ getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntit
     auto collection = generator.entity(key, "ZCOLLECTION");
     if (location && collection)
         return {location, collection};
-    const auto place = folderPlace(path, volumes);
+    const auto place = inPackage ? std::optional<CaptureOneFolderPlace>(CaptureOneFolderPlace{
+                                       {}, {}, path.substr(packagePath.size() + 1), true})
+                                 : folderPlace(path, volumes);
     if (!place) {
         QUOR_CATALOG_LOG(
             LogLevel::error, kPathOperation,
@@ -128,16 +132,19 @@ getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntit
             path);
         return {};
     }
-    // The parent first, with its own rows, so that ZPARENT always names a written collection.
+    // The parent first, with its own rows, so that ZPARENT always names a written collection; a
+    // folder of the package has its parents in the package, and the package none.
     std::int64_t parentKey = 1;
-    if (prefixes->size() >= 2) {
-        const auto parent =
-            getAndInsertPathLocation(db, (*prefixes)[prefixes->size() - 2], generator, filings, volumes);
+    if (prefixes->size() >= 2 && (!inPackage || (*prefixes)[prefixes->size() - 2] != packagePath)) {
+        const auto parent = getAndInsertPathLocation(db, (*prefixes)[prefixes->size() - 2], generator,
+                                                     filings, volumes, package);
         if (!parent.second)
             return {};
         parentKey = parent.second->id_local;
     }
-    location = generator.createEntity(key.reference(), "ZPATHLOCATION");
+    location = generator.createEntity(key.reference(), "ZPATHLOCATION",
+                                      place->inPackage ? std::optional<std::string>(inPackageLocation)
+                                                       : std::nullopt);
     collection = generator.createEntity(key.reference(), "ZCOLLECTION", "ZCollection folderLocation=" + path);
     if (!location || !collection) {
         QUOR_CATALOG_LOG(LogLevel::error, kPathOperation,
@@ -153,11 +160,17 @@ getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntit
         "of "
         "error ",
         [&] {
-            db.execute("INSERT INTO ZPATHLOCATION (Z_ENT, Z_PK, ZWINROOT, ZMACROOT, ZRELATIVEPATH, "
-                       "ZISRELATIVE, ZVOLUME, "
-                       "ZWINATTRIBUTE) VALUES (?, ?, NULL, ?, ?, 0, ?, NULL)",
-                       {entityNumber(CaptureOneEntity::PathLocation), location->id_local, place->macRoot,
-                        place->relativePath, place->volume});
+            if (place->inPackage)
+                db.execute(
+                    "INSERT INTO ZPATHLOCATION (Z_ENT, Z_PK, ZWINROOT, ZMACROOT, ZRELATIVEPATH, "
+                    "ZISRELATIVE, ZVOLUME, ZWINATTRIBUTE) VALUES (?, ?, NULL, NULL, ?, 1, NULL, NULL)",
+                    {entityNumber(CaptureOneEntity::PathLocation), location->id_local, place->relativePath});
+            else
+                db.execute("INSERT INTO ZPATHLOCATION (Z_ENT, Z_PK, ZWINROOT, ZMACROOT, ZRELATIVEPATH, "
+                           "ZISRELATIVE, ZVOLUME, "
+                           "ZWINATTRIBUTE) VALUES (?, ?, NULL, ?, ?, 0, ?, NULL)",
+                           {entityNumber(CaptureOneEntity::PathLocation), location->id_local, place->macRoot,
+                            place->relativePath, place->volume});
             db.execute(
                 "INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZUUID, ZDATECREATED, ZDATEMODIFIED, ZSORTORDER, "
                 "ZPARENT, ZPROJECT, "

@@ -42,24 +42,31 @@ private:
     std::string _reference;
 };
 
-// Where a folder lies, as a path-location row names it.
+// Where a folder lies, as a path-location row names it: below a volume's root, or (`inPackage`) below
+// the catalog's own package, where Capture One keeps the files it manages (no root, no volume).
 struct CaptureOneFolderPlace {
     std::string macRoot;
     std::string volume;
     std::string relativePath;
+    bool inPackage = false;
     bool operator==(const CaptureOneFolderPlace&) const = default;
 };
 
 namespace capture_one_rows {
 
+// The data of a path location's entity that lies in the catalog's package: an image there is one the
+// catalog manages (ZISINSIDECATALOG).
+inline constexpr std::string_view inPackageLocation = "in package";
+
 // The place of an absolute folder path among the provider's mounts; nothing for a relative path or
 // when no mount holds it.
 std::optional<CaptureOneFolderPlace> folderPlace(std::string_view folderPath, const VolumeProvider& volumes);
 
-// The path location and folder collection of a folder (both or neither).
+// The path location and folder collection of a folder (both or neither). A folder inside `package`
+// (the catalog's package, when given) is written relative to it, with its parents inside the package.
 std::pair<std::optional<GenericEntity>, std::optional<GenericEntity>>
 getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntityGenerator& generator,
-                         TaskFilings& filings, const VolumeProvider& volumes);
+                         TaskFilings& filings, const VolumeProvider& volumes, std::string_view package = {});
 
 // Puts the image of `master` into the collection: v21 a ZIMAGEINCOLLECTION row with its properties
 // row, v20 a one-image ZSTACK with its ZSTACKIMAGELINK. True only when the rows exist (written now

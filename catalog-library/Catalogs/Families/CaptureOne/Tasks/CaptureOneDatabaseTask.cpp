@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
 
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 
@@ -11,8 +13,23 @@ namespace quor {
 
 namespace capture_one_task {
 
+std::string refusedRowsReason(const std::optional<std::string>& refusal) {
+    if (!refusal)
+        return localized("CaptureOne.Task.RowsRefused",
+                         "Why a part of the Capture One catalog could not be written: follows \"… could not "
+                         "be written: \"",
+                         "the catalog refused one of its rows, so nothing of it was kept");
+    return formatLocalized(localized("CaptureOne.Task.RowsRefusedBecause",
+                                     "Why a part of the Capture One catalog could not be written: follows "
+                                     "\"… could not be written: \". Takes 1 %@ parameter that is the "
+                                     "database's message",
+                                     "the catalog refused one of its rows (%@), so nothing of it was kept"),
+                           *refusal);
+}
+
 TaskResultPtr rolledBack(std::string_view taskName) {
-    return BasicTaskResult::failure(std::string(taskName), std::string(kRollbackFailure), std::nullopt);
+    return BasicTaskResult::failure(std::string(taskName),
+                                    refusedRowsReason(database_task_frame::lastRefusal()), std::nullopt);
 }
 
 } // namespace capture_one_task

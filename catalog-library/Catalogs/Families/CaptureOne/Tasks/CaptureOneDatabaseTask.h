@@ -7,7 +7,7 @@
 //
 // A row operation never throws a statement's error of its own: each statement is a tolerated step
 // (database_task_frame::tolerated), logged, and the operation answers nothing or false. A task whose
-// rows could not all be written reports kRollbackFailure and the frame undoes it. An error that ends
+// rows could not all be written reports so (rolledBack) and the frame undoes it. An error that ends
 // the run (a full or failing catalog, one SQLite left without its transaction) is the frame's to end
 // the run with.
 
@@ -15,6 +15,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,15 @@ class Database;
 
 namespace capture_one_task {
 
-inline constexpr std::string_view kRollbackFailure = "Database error [Failed to rollback after an error]";
 inline constexpr std::string_view kRunOperation = "run(db:with:coordinator:)";
 
-// The failed result of a task whose rows could not all be written; the frame takes the task back.
+// The reason of a task whose rows could not all be written, after "… could not be written: ": the
+// catalog refused one of them (for `refusal`, the database's text, when it is known), so nothing of
+// it was kept.
+std::string refusedRowsReason(const std::optional<std::string>& refusal);
+
+// The failed result of a task whose rows could not all be written, naming the refusal of the last
+// step that failed (database_task_frame::lastRefusal); the frame takes the task back.
 TaskResultPtr rolledBack(std::string_view taskName);
 
 } // namespace capture_one_task

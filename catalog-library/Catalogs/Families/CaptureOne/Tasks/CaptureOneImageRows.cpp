@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordEntities.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordInsert.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionRows.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImportSessions.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
@@ -291,7 +292,7 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
                 fmt::format("{}/{}/{}", sidecarDateText(*importDate), counter->id_local - 1, fileName);
         }
     row.ZDISPLAYNAME = std::filesystem::path(fileName).stem().string();
-    row.ZISINSIDECATALOG = false;
+    row.ZISINSIDECATALOG = masterPathLocation.data == capture_one_rows::inPackageLocation;
     row.ZIMAGELOCATION = masterPathLocation.id_local;
     row.ZIMAGEFILENAME = fileName;
     row.ZIMAGECLASSIFICATION = facts.classification;

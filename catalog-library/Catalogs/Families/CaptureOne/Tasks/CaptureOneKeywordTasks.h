@@ -83,6 +83,9 @@ public:
         : keywordRootNode(std::move(root)) {}
     std::string description() const override { return "CaptureOne Keyword Creation"; }
     std::string debugDescription() const override { return "CaptureOneKeywordCreationTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return TaskSubject{TaskSubject::Kind::keywords, {}};
+    }
     // The keywords written stay when others could not be.
     bool keepsWorkOfFailedResult() const override { return true; }
     TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,

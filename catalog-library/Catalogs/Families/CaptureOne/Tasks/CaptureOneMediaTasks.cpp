@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneMediaTasks.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionRows.h"
@@ -23,8 +24,8 @@ std::optional<GenericEntity> writeImage(Database& db, CaptureOneTaskContext& con
                                         const ImportSessionDefinition* session, const VolumeProvider& volumes,
                                         bool& membershipWritten) {
     auto& generator = *context.entityGenerator;
-    const auto [location, collection] =
-        capture_one_rows::getAndInsertPathLocation(db, folderPath, generator, filings, volumes);
+    const auto [location, collection] = capture_one_rows::getAndInsertPathLocation(
+        db, folderPath, generator, filings, volumes, context.catalogRootPath);
     if (!location || !collection)
         return std::nullopt;
     const auto image = capture_one_rows::getAndInsertImage(db, object, coordinator, context, *location,
@@ -62,6 +63,10 @@ CaptureOneVariantTask::CaptureOneVariantTask(std::shared_ptr<const MasterDefinit
 
 std::string CaptureOneVariantTask::debugDescription() const {
     return describedEntity("CaptureOneMasterCreationTask", master->uuid(), captionOf(*master));
+}
+
+std::optional<TaskSubject> CaptureOneVariantTask::subject(const SourceCatalog&) const {
+    return task_subjects::photo(version.get(), master.get());
 }
 
 bool CaptureOneVariantTask::writeVariant(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
@@ -112,6 +117,10 @@ CaptureOneVideoCreationTask::CaptureOneVideoCreationTask(
 
 std::string CaptureOneVideoCreationTask::debugDescription() const {
     return describedEntity("CaptureOneVideoCreationTask", video->uuid(), video->fileName());
+}
+
+std::optional<TaskSubject> CaptureOneVideoCreationTask::subject(const SourceCatalog&) const {
+    return task_subjects::video(*video);
 }
 
 TaskResultPtr CaptureOneVideoCreationTask::runTask(Database& db, CaptureOneTaskContext& context,

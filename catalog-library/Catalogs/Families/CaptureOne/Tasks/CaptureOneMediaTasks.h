@@ -12,6 +12,7 @@
 #include "catalog-library/Catalogs/Model/Adjustments/AdjustmentConversionQuality.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quor {
@@ -35,6 +36,8 @@ public:
     std::string description() const override { return "CaptureOneMasterCreationTask"; }
     // "CaptureOneMasterCreationTask for entity <uuid>, Optional(\"<caption>\")" (or nil).
     std::string debugDescription() const override;
+    // The photo, by its version's or its file's name.
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
 
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;
@@ -81,6 +84,7 @@ public:
     std::string description() const override { return "CaptureOneVideoCreationTask"; }
     // "CaptureOneVideoCreationTask for entity <uuid>, Optional(\"<file name>\")" (or nil).
     std::string debugDescription() const override;
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
     TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
 

@@ -74,6 +74,7 @@ public:
 class ApplePhotosCatalogHelper : public GRDBDatabaseCatalogHelper,
                                  public virtual HasVersions,
                                  public virtual HasImportSessions,
+                                 public virtual HasTimeline,
                                  public virtual HasReadIssues {
 public:
     using HasMasters::masters;
@@ -113,6 +114,10 @@ public:
     std::optional<CatalogInfo> summary();
     std::shared_ptr<const CatalogSignature> signature() override;
     std::shared_ptr<const CatalogSignature> computeSignature() { return signature(); }
+    // The photos the summary counts (masters not in the trash, videos left out, a raw + JPEG pair once)
+    // per day of their image date, the dates whose range the summary gives. Nothing without an open
+    // database or when the read fails.
+    std::vector<CountOnDate> getPhotoDates() const override;
     // The digests, each of the rows of its statement, in one read; the fall-back (no database, a
     // failed read) is the digest of one field of `fallback` (the empty text without it).
     std::string getImportHash(const CatalogSignature* fallback);

@@ -7,7 +7,9 @@
 #include "catalog-library/Catalogs/Families/LegacyPhotos/ApplePhotosCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosCatalogHelper.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
+#include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
+#include "core/Base/Error.h"
 #include "core/Dates/DateFormats.h"
 #include "database/Database.h"
 #include "platform/PropertyList/PropertyList.h"
@@ -18,7 +20,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <set>
+#include <vector>
 
 namespace quor {
 
@@ -67,19 +72,60 @@ const std::set<std::string, std::less<>>& rawTypes() {
     return types;
 }
 
-void countType(CatalogPhotoCount& photos, const std::string& uti, std::int64_t count) {
+// Photos counted per day of their dates, each day given as its first instant in UTC, in date order. A
+// date that is not finite, or millions of years away (a damaged field), counts on no day.
+class DayCounts {
+public:
+    void add(Date date) {
+        const double seconds = date.timeIntervalSince1970();
+        if (!std::isfinite(seconds) || std::fabs(seconds) > 1e14)
+            return;
+        ++_days[static_cast<std::int64_t>(std::floor(seconds / 86400.0))];
+    }
+    std::vector<CountOnDate> counts() const {
+        std::vector<CountOnDate> days;
+        days.reserve(_days.size());
+        for (const auto& [day, count] : _days)
+            days.emplace_back(Date::since1970(static_cast<double>(day) * 86400.0), count);
+        return days;
+    }
+
+private:
+    std::map<std::int64_t, std::int64_t> _days;
+};
+
+enum class MasterKind { raw, jpeg, other, video };
+
+// What the summary counts a master of that type identifier as.
+MasterKind masterKind(const std::string& uti) {
     if (uti == "public.jpeg")
+        return MasterKind::jpeg;
+    if (uti == "public.tiff" || uti == "public.heif" || uti == "public.heic" || uti == "public.png")
+        return MasterKind::other;
+    if (rawTypes().count(uti) > 0)
+        return MasterKind::raw;
+    if (videoTypes().count(uti) > 0)
+        return MasterKind::video;
+    if (uti.find("raw-image") != std::string::npos)
+        return MasterKind::raw;
+    return MasterKind::other;
+}
+
+void countType(CatalogPhotoCount& photos, const std::string& uti, std::int64_t count) {
+    switch (masterKind(uti)) {
+    case MasterKind::jpeg:
         photos.jpegMasterCount += count;
-    else if (uti == "public.tiff" || uti == "public.heif" || uti == "public.heic" || uti == "public.png")
+        break;
+    case MasterKind::other:
         photos.otherMasterCount += count;
-    else if (rawTypes().count(uti) > 0)
+        break;
+    case MasterKind::raw:
         photos.rawMasterCount += count;
-    else if (videoTypes().count(uti) > 0)
+        break;
+    case MasterKind::video:
         QUOR_CATALOG_LOG(LogLevel::info, "getInfo()", "Came accross {} videos in {} format", count, uti);
-    else if (uti.find("raw-image") != std::string::npos)
-        photos.rawMasterCount += count;
-    else
-        photos.otherMasterCount += count;
+        break;
+    }
 }
 
 } // namespace
@@ -98,6 +144,8 @@ std::optional<CatalogInfo> ApplePhotosCatalogHelper::summary() {
     if (!pool)
         return std::nullopt;
     CatalogInfo summary(CatalogType::ApplePhotos, catalogUrl);
+    // The volume names the library's entry in the application's catalog cache, as every reader's does.
+    summary.volume = CatalogVolume::make(catalogUrl, false);
     try {
         const auto plist = PropertyList::readFile(catalogUrl / "database" / "DataModelVersion.plist");
         if (const auto* version = plist.find("DatabaseVersion"); version && version->isInt())
@@ -186,6 +234,36 @@ std::optional<CatalogInfo> ApplePhotosCatalogHelper::summary() {
     QUOR_CATALOG_LOG(LogLevel::info, "getInfo()", "getInfo() computed in {}s", elapsed.count());
     // A summary a failed read cut short is answered, not kept: a later call reads again.
     return kept_reads::keepOnce(_stateMutex, info, std::move(summary), !unreadable);
+}
+
+// MARK: Timeline
+
+std::vector<CountOnDate> ApplePhotosCatalogHelper::getPhotoDates() const {
+    DayCounts days;
+    pool_reads::forEachRow(
+        dbQueue.load(),
+        "SELECT ma.uuid, alt.uuid AS alternate, ma.UTI, ma.imageDate FROM RKMaster ma\n"
+        "LEFT JOIN RKMaster alt ON alt.uuid = ma.alternateMasterUuid AND alt.isInTrash == 0\n"
+        "WHERE ma.isInTrash == 0 AND ma.imageDate IS NOT NULL",
+        {},
+        [&](const Row& row) {
+            // A master without a type identifier is a photo of another kind, as the summary counts it.
+            if (masterKind(row.get<std::optional<std::string>>("UTI").value_or("")) == MasterKind::video)
+                return;
+            // A raw + JPEG pair is one photo: it counts on the day of the member whose identifier
+            // comes first.
+            const auto alternate = row.get<std::optional<std::string>>("alternate");
+            if (alternate && *alternate < row.get<std::optional<std::string>>("uuid").value_or(""))
+                return;
+            if (const auto date = storedDate(row, "imageDate"))
+                days.add(*date);
+        },
+        [&] {
+            QUOR_CATALOG_LOG(LogLevel::severe, "getPhotoDates()",
+                             "Error while building the timeline for the Photos library '{}': {}",
+                             getCatalogName(), describe(std::current_exception()));
+        });
+    return days.counts();
 }
 
 // MARK: Signature

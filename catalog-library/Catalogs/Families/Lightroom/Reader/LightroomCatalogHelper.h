@@ -84,6 +84,7 @@ class LightroomCatalogHelper : public GRDBDatabaseCatalogHelper,
                                public virtual HasFacesInVersions,
                                public virtual HasVideos,
                                public virtual HasVideoVersions,
+                               public virtual HasTimeline,
                                public virtual HasReadIssues {
 public:
     using HasMasters::masters;
@@ -240,8 +241,9 @@ public:
     std::optional<bool> isRootFolder(const std::string& folderId);
     std::set<std::string> stackIds();
     std::shared_ptr<StackDefinition> stack(const std::string& uuid);
-    // One entry per capture instant of every image (LightroomCatalogHelperTimeline.cpp).
-    std::vector<CountOnDate> getPhotoDates();
+    // HasTimeline: one entry per capture instant of every image, the instants whose range the summary
+    // gives (LightroomCatalogHelperTimeline.cpp); nothing without an open database.
+    std::vector<CountOnDate> getPhotoDates() const override;
     std::set<std::string> videoIds();
     std::shared_ptr<VideoMasterDefinition> video(const std::string& uuid);
     // The folders holding videos, and those at or below `root`; nothing without a video read.

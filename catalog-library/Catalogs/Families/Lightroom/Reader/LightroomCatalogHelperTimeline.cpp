@@ -8,7 +8,7 @@
 
 namespace quor {
 
-std::vector<CountOnDate> LightroomCatalogHelper::getPhotoDates() {
+std::vector<CountOnDate> LightroomCatalogHelper::getPhotoDates() const {
     std::vector<CountOnDate> dates;
     const auto pool = dbQueue.load();
     if (!pool)

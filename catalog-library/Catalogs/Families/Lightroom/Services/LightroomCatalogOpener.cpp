@@ -84,11 +84,12 @@ void writeFileReplacing(const fs::path& file, std::string_view contents) {
 
 // MARK: LightroomCatalogOpener
 
-std::optional<LightroomCatalogOpener> LightroomCatalogOpener::make(const std::string& path) {
+std::optional<LightroomCatalogOpener> LightroomCatalogOpener::make(const std::string& path,
+                                                                   std::optional<fs::path> handOffFolder) {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(path, error)))
         return std::nullopt;
-    return LightroomCatalogOpener(path);
+    return LightroomCatalogOpener(path, std::move(handOffFolder));
 }
 
 void LightroomCatalogOpener::openVersion(const std::string& text, const Completion& completion) {
@@ -97,7 +98,10 @@ void LightroomCatalogOpener::openVersion(const std::string& text, const Completi
         return;
     }
     try {
-        const fs::path folder = temporaryDirectory();
+        // The plug-in, another program, looks for them by name in the user's folder, not in this
+        // process's own.
+        const fs::path folder =
+            _handOffFolder ? *_handOffFolder : PrivateTemporaryDirectory::shared().userRoot();
         writeFileReplacing(folder / filesFileName, text + "\n");
         writeFileReplacing(folder / triggerFileName, {});
     } catch (const std::exception& error) {

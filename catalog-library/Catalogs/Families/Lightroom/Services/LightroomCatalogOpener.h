@@ -47,13 +47,16 @@ public:
     static constexpr std::string_view filesFileName = "pradix-files";
     static constexpr std::string_view triggerFileName = "pradix-trigger";
 
-    // Nothing when no file or folder exists at the path; otherwise an opener holding it unchanged.
-    static std::optional<LightroomCatalogOpener> make(const std::string& path);
+    // Nothing when no file or folder exists at the path; otherwise an opener holding it unchanged,
+    // which hands the items over in `handOffFolder` (the user's private temporary folder, where the
+    // plug-in looks, unless a test gives its own).
+    static std::optional<LightroomCatalogOpener>
+    make(const std::string& path, std::optional<std::filesystem::path> handOffFolder = std::nullopt);
 
     CatalogType catalogType() const override { return CatalogType::Lightroom; }
     // Not installed: targetAppIsNotInstalled, nothing written. Otherwise writes "pradix-files" then
-    // "pradix-trigger" into the private temporary folder and reports the catalog path; a file that
-    // cannot be written reports failedToPrepareForOpening.
+    // "pradix-trigger" into the hand-off folder and reports the catalog path; a file that cannot be
+    // written reports failedToPrepareForOpening.
     void openVersion(const std::string& text, const Completion& completion) override;
     // Not tested: always false.
     bool isCatalogOpen() const override { return false; }
@@ -61,8 +64,10 @@ public:
     const std::string& path() const { return _path; }
 
 private:
-    explicit LightroomCatalogOpener(std::string path) : _path(std::move(path)) {}
+    LightroomCatalogOpener(std::string path, std::optional<std::filesystem::path> handOffFolder)
+        : _path(std::move(path)), _handOffFolder(std::move(handOffFolder)) {}
     std::string _path;
+    std::optional<std::filesystem::path> _handOffFolder;
 };
 
 class LightroomPluginInstaller {

@@ -51,6 +51,7 @@ public:
     const bool isExtra;
 
     std::string description() const override { return "LRCollectionCreationTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
 
     // The label text of a colour: five colours keep their name, the others are written as ""; nothing
     // (no label row) for unset.

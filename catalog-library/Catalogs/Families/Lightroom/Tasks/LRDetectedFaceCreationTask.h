@@ -27,6 +27,7 @@ public:
 
     std::string description() const override { return "LRDetectedFaceCreationTask"; }
     std::string debugDescription() const override;
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
 
     // Throws CatalogCreatorError::cannotFindObject when the person keyword, a version's row or the
     // master's versions cannot be found; the rows written for the face's earlier versions are then

@@ -33,6 +33,7 @@ public:
     const bool isOnCatalogVolume;
 
     std::string description() const override { return "LRDeclareRootFolderTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
     // Its one write is its last statement, which SQLite undoes whole when it fails: no savepoint.
     bool writesOneStatement() const override { return true; }
     // "LRDeclareRootFolderTask for path <path>".
@@ -62,6 +63,7 @@ public:
     const std::int64_t rootfolder;
 
     std::string description() const override { return "LRDeclareLibraryFolderTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
     // Its one write is its last statement, which SQLite undoes whole when it fails: no savepoint.
     bool writesOneStatement() const override { return true; }
     // "LRDeclareLibraryFolderTask for path Optional(\"2021/\")" or "… nil".
@@ -96,6 +98,7 @@ public:
     const std::optional<std::string> lc_idx_filename;
 
     std::string description() const override { return "LRLibraryFileCreationTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
     // Its one write is its last statement, which SQLite undoes whole when it fails: no savepoint.
     bool writesOneStatement() const override { return true; }
     // "LRLibraryFileCreationTask in folder: 12 with name: Optional(\"a.jpg\")" (or "nil").

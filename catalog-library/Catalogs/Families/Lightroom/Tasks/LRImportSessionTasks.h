@@ -27,6 +27,7 @@ public:
     const std::string uuid;
 
     std::string description() const override { return "LRImportSessionCreationTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
     // Its one write is its last statement, which SQLite undoes whole when it fails: no savepoint.
     bool writesOneStatement() const override { return true; }
     std::string debugDescription() const override;
@@ -52,6 +53,7 @@ public:
     const std::string uuid;
 
     std::string description() const override { return "LRImportSessionReferenceTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
     // Its one write is its last statement, which SQLite undoes whole when it fails: no savepoint.
     bool writesOneStatement() const override { return true; }
     std::string debugDescription() const override;

@@ -38,6 +38,7 @@ public:
 
     std::string description() const override { return "Lightroom Keyword Creation"; }
     std::string debugDescription() const override { return "LRKeywordCreationTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
 
     // The ids of the node's keyword and of every keyword above it, from the root down, each as
     // genealogyPart ("/11/223/41500"). A node on the way without a keyword adds nothing.

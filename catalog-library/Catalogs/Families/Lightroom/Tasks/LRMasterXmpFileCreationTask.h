@@ -21,6 +21,7 @@ public:
     const std::optional<std::string> path;
 
     std::string description() const override { return "LRMasterXmpFileCreationTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
 
     // Succeeds without writing for a master the coordinator does not know, one without metadata, or a
     // task without a path; throws CatalogCreatorError::failedToRunTask when the file cannot be written.

@@ -51,6 +51,7 @@ public:
     const std::string collectionAlbum;
 
     std::string description() const override { return "LRStackCreationTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
 
     // Whether the source shows the stack open; a stack of a kind that does not say is collapsed.
     static bool isExpanded(const StackDefinition& stack);

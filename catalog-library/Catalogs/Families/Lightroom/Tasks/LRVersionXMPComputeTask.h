@@ -21,6 +21,7 @@ public:
     std::string description() const override;
     // "LRVersionXMPCompute for uuid '<uuid>'".
     std::string debugDescription() const override;
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
 
     // Stores the container (null when none can be made, logged) and, with a container, the packet.
     // Throws CatalogCreatorError::cannotCreateXMP for a version that is not registered, storing

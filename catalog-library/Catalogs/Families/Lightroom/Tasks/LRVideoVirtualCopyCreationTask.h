@@ -42,6 +42,7 @@ public:
     std::string description() const override;
     // "LRVideoVirtualCopyCreationTask - uuid:<uuid>".
     std::string debugDescription() const override;
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
 
     // Throws CatalogCreatorError::cannotCreateVideo for a video or video version that is not registered
     // (nothing written, no identifier used), or the error of a failed insert.

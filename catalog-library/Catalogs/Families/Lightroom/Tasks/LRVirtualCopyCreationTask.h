@@ -42,6 +42,7 @@ public:
     std::string description() const override;
     // "LRVirtualCopyCreationTask - uuid:<uuid> - master:<uuid> - master_id_local:<id>".
     std::string debugDescription() const override;
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
 
     // Throws CatalogCreatorError::cannotCreateVirtualCopy for a master or version that is not
     // registered (nothing written), or the error of a failed insert or prediction.

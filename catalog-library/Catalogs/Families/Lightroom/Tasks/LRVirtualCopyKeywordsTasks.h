@@ -36,6 +36,7 @@ public:
     const std::string versionUuid;
 
     std::string description() const override { return "LRVirtualCopyKeywordsCreationTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
     std::string debugDescription() const override {
         return "LRVirtualCopyKeywordsCreationTask for version " + versionUuid;
     }
@@ -54,6 +55,7 @@ public:
     const std::string versionUuid;
 
     std::string description() const override { return "LRVirtualCopyKeywordsFromIDCreationTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
     std::string debugDescription() const override {
         return "LRVirtualCopyKeywordsFromIDCreationTask for version " + versionUuid;
     }

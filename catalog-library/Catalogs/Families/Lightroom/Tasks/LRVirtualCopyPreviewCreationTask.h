@@ -46,6 +46,7 @@ public:
     std::string description() const override;
     // "LRVirtualCopyPreviewCreationTask - master:<uuid> - master_id_local:<id>".
     std::string debugDescription() const override;
+    std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
 
     // Throws the database error of a failed insert.
     TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,

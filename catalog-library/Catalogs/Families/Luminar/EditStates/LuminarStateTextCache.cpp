@@ -76,6 +76,20 @@ void appendEscaped(std::string& out, std::string_view text) {
     out.append(text.substr(start));
 }
 
+// The canonical upper-case text of a UUID's bytes, as uuidString spells it.
+std::array<char, 36> uuidText(const LuminarUUIDBytes& bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 36> text{};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text[at++] = '-';
+        text[at++] = digits[bytes[i] >> 4];
+        text[at++] = digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
 std::uint32_t randomSeed() {
     thread_local std::mt19937 engine{std::random_device{}()};
     return static_cast<std::uint32_t>(engine());
@@ -124,8 +138,6 @@ LuminarStateTextTemplate::make(const std::function<std::string(const std::string
         position = hole.at + hole.length;
     }
     result._runs.push_back(textA->substr(position));
-    for (const auto& run : result._runs)
-        result._fixedSize += run.size();
 
     // The cut holds only when the other rendering is what filling it gives.
     std::size_t next = 0;
@@ -135,39 +147,62 @@ LuminarStateTextTemplate::make(const std::function<std::string(const std::string
     return result;
 }
 
+bool LuminarStateTextTemplate::fillPath(Filling& filling, const std::string& imagePath) {
+    if (!plistcoding::isWritableXMLText(imagePath))
+        return false;
+    appendEscaped(filling.path, imagePath);
+    appendEscaped(filling.name, luminar_state_building::imageLayerName(imagePath));
+    return true;
+}
+
 std::optional<std::string> LuminarStateTextTemplate::fill(const std::function<std::string()>& next,
                                                           const std::string& imagePath) const {
-    std::vector<std::string> identifiers;
-    identifiers.reserve(_draws);
-    for (std::size_t draw = 0; draw < _draws; ++draw)
-        identifiers.push_back(next());
-    if (!plistcoding::isWritableXMLText(imagePath))
-        return std::nullopt;
-    const std::string name = luminar_state_building::imageLayerName(imagePath);
-    std::string text;
-    text.reserve(_fixedSize + _holes.size() * 36 + 2 * (imagePath.size() + 16));
-    for (std::size_t i = 0; i < _holes.size(); ++i) {
-        text.append(_runs[i]);
-        switch (_holes[i].kind) {
-        case HoleKind::identifier:
-            text.append(identifiers[_holes[i].draw]);
-            break;
-        case HoleKind::imagePath:
-            appendEscaped(text, imagePath);
-            break;
-        case HoleKind::imageName:
-            appendEscaped(text, name);
-            break;
-        }
+    Filling filling;
+    filling.identifiers.reserve(_draws);
+    bool uuids = true;
+    for (std::size_t draw = 0; draw < _draws; ++draw) {
+        const std::string identifier = next();
+        std::array<char, 36>& text = filling.identifiers.emplace_back();
+        if (identifier.size() == text.size())
+            std::copy(identifier.begin(), identifier.end(), text.begin());
+        else
+            uuids = false;
     }
-    text.append(_runs.back());
+    if (!uuids || !fillPath(filling, imagePath))
+        return std::nullopt;
+    return text(filling);
+}
+
+std::optional<LuminarStateTextTemplate::Filling>
+LuminarStateTextTemplate::draw(const std::string& imagePath) const {
+    Filling filling;
+    filling.identifiers.reserve(_draws);
+    for (std::size_t draw = 0; draw < _draws; ++draw)
+        filling.identifiers.push_back(uuidText(luminar_state_building::newUUIDBytes()));
+    if (!fillPath(filling, imagePath))
+        return std::nullopt;
+    return filling;
+}
+
+std::string LuminarStateTextTemplate::text(const Filling& filling) const {
+    std::size_t size = 0;
+    forEachPiece(filling, [&](std::string_view piece) { size += piece.size(); });
+    std::string text;
+    text.reserve(size);
+    forEachPiece(filling, [&](std::string_view piece) { text.append(piece); });
     return text;
 }
 
-const std::string& LuminarRenderedState::text() const {
+std::string LuminarRenderedState::stateText() const {
     if (_failure)
         std::rethrow_exception(_failure);
-    return _text;
+    return _template ? _template->text(_filling) : _text;
+}
+
+void LuminarRenderedState::releaseText() {
+    std::string().swap(_text);
+    _template.reset();
+    _filling = {};
 }
 
 LuminarRenderedState LuminarRenderedState::of(const LuminarAIWritableState& state) {
@@ -201,25 +236,27 @@ void LuminarStateTextCache::render(const Key& key, const std::shared_ptr<const I
             if (!entry->textTemplate && !entry->refused) {
                 // Seen twice: worth a template. The crop and orientation do not depend on the
                 // identifiers or the path.
-                entry->textTemplate = LuminarStateTextTemplate::make([&](const std::string& path) {
+                auto made = LuminarStateTextTemplate::make([&](const std::string& path) {
                     const LuminarAIState state = build(path);
                     entry->cropText = cropTextOrNothing(state.cropDescription);
                     entry->orientation = state.kMPHistoryDictionaryOrientationKey;
                     return state.stringRepresentation();
                 });
+                if (made)
+                    entry->textTemplate = std::make_shared<const LuminarStateTextTemplate>(std::move(*made));
                 entry->refused = !entry->textTemplate;
             }
         } else {
             if (_entries.size() >= maxEntries)
                 _entries.clear();
-            _entries.emplace(key,
-                             std::make_shared<Entry>(Entry{holder, std::nullopt, std::nullopt, 1, false}));
+            _entries.emplace(key, std::make_shared<Entry>(Entry{holder, nullptr, std::nullopt, 1, false}));
         }
     }
     // A path that cannot be written is left to the state's own rendering, which fails on it.
     if (entry && entry->textTemplate && plistcoding::isWritableXMLText(imagePath)) {
-        if (auto text = entry->textTemplate->fill(luminar_state_building::newUUIDText, imagePath)) {
-            into._text = std::move(*text);
+        if (auto filling = entry->textTemplate->draw(imagePath)) {
+            into._template = entry->textTemplate;
+            into._filling = std::move(*filling);
             into._cropText = entry->cropText;
             into._orientation = entry->orientation;
             const std::lock_guard lock(_mutex);

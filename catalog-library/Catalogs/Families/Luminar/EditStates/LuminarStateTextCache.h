@@ -17,6 +17,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStates.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarWritableState.h"
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -41,6 +42,13 @@ public:
         // The draw whose identifier stands here (identifier holes only).
         std::uint32_t draw = 0;
     };
+    // What one state puts into the holes: the texts of its identifiers, in draw order, and its image
+    // path and name, escaped as the state writer escapes them.
+    struct Filling {
+        std::vector<std::array<char, 36>> identifiers;
+        std::string path;
+        std::string name;
+    };
 
     // The template of the text `render` gives for an image path, or nothing when the text does not
     // cut cleanly (or rendering fails). `render` must build the state from its first identifier draw
@@ -51,19 +59,50 @@ public:
     // How many identifiers the state draws.
     std::size_t draws() const { return _draws; }
     // The text for `imagePath` with the identifiers `next` gives, drawn in order; nothing when the
-    // path cannot be written as XML text.
+    // path cannot be written as XML text (or an identifier is not a UUID's text).
     std::optional<std::string> fill(const std::function<std::string()>& next,
                                     const std::string& imagePath) const;
+    // The filling of a state for `imagePath`, its identifiers drawn as building the state draws them
+    // (luminar_state_building::newUUIDBytes); nothing when the path cannot be written as XML text.
+    std::optional<Filling> draw(const std::string& imagePath) const;
+
+    // The filled text's pieces in order (runs and hole values, some of them empty), where they lie:
+    // a state file is written from them with no copy of the whole.
+    template <class Piece>
+    void forEachPiece(const Filling& filling, Piece&& piece) const {
+        for (std::size_t i = 0; i < _holes.size(); ++i) {
+            piece(std::string_view(_runs[i]));
+            piece(holeText(_holes[i], filling));
+        }
+        piece(std::string_view(_runs.back()));
+    }
+    std::size_t pieceCount() const { return _runs.size() + _holes.size(); }
+    // The filled text as one string.
+    std::string text(const Filling& filling) const;
 
 private:
+    static std::string_view holeText(const Hole& hole, const Filling& filling) {
+        switch (hole.kind) {
+        case HoleKind::identifier:
+            return {filling.identifiers[hole.draw].data(), filling.identifiers[hole.draw].size()};
+        case HoleKind::imagePath:
+            return filling.path;
+        case HoleKind::imageName:
+            return filling.name;
+        }
+        return {};
+    }
+    // The path's and name's holes of a filling, escaped; nothing when the path cannot be written.
+    static bool fillPath(Filling& filling, const std::string& imagePath);
+
     std::vector<std::string> _runs;
     std::vector<Hole> _holes;
     std::size_t _draws = 0;
-    std::size_t _fixedSize = 0;
 };
 
 // A state's text with the values of its row, rendered once; a text that failed to render fails again
-// where it is asked for.
+// where it is asked for. A state filled from a template keeps the template and its filling instead of
+// the text: its file is written from the template's runs and the filled values where they lie.
 class LuminarRenderedState final : public LuminarWritableState {
 public:
     LuminarUUIDBytes _fileUUID{};
@@ -75,6 +114,8 @@ public:
     std::optional<std::string> _cropText;
     std::int64_t _orientation = 1;
     std::string _text;
+    std::shared_ptr<const LuminarStateTextTemplate> _template;
+    LuminarStateTextTemplate::Filling _filling;
     std::exception_ptr _failure;
 
     std::string fileUUID() const override { return luminarFileUUID(_fileUUID, std::nullopt); }
@@ -85,9 +126,22 @@ public:
     std::optional<std::string> cropDescriptionXML() const override { return _cropText; }
     std::int64_t imageOrientation() const override { return _orientation; }
     std::optional<std::vector<LuminarResourceToCopy>> resources() const override { return _resources; }
-    std::string stateText() const override { return text(); }
-    // The text without a copy; throws what rendering threw.
-    const std::string& text() const;
+    std::string stateText() const override;
+
+    // The text's pieces in order, where they lie (the rendered text whole, or the template's runs and
+    // the filled values); throws what rendering threw.
+    template <class Piece>
+    void forEachPiece(Piece&& piece) const {
+        if (_failure)
+            std::rethrow_exception(_failure);
+        if (_template)
+            _template->forEachPiece(_filling, piece);
+        else
+            piece(std::string_view(_text));
+    }
+    std::size_t pieceCount() const { return _template ? _template->pieceCount() : 1; }
+    // Lets go of the text once its file is written: the row needs the other values only.
+    void releaseText();
 
     // The rendered form of a built state (its text rendered now).
     static LuminarRenderedState of(const LuminarAIWritableState& state);
@@ -125,7 +179,7 @@ public:
 private:
     struct Entry {
         std::shared_ptr<const ImageAdjustmentStack> holder;
-        std::optional<LuminarStateTextTemplate> textTemplate;
+        std::shared_ptr<const LuminarStateTextTemplate> textTemplate;
         std::optional<std::string> cropText;
         std::int64_t orientation = 1;
         bool refused = false;

@@ -6,7 +6,6 @@
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 #include "platform/PropertyList/PropertyList.h"
-#include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
 #include <system_error>
 
@@ -88,8 +87,7 @@ std::shared_ptr<DatabasePool> LuminarCatalogHelper::_openMigrationDatabase() {
         if (!sqlite_catalog_files::reasonToReadFromCopy(source, wal, std::nullopt))
             return std::make_shared<DatabasePool>(source, migrationConfiguration(label));
         // Opening a database with companions would change them: it is read from a private copy.
-        const fs::path folder = temporaryFolder();
-        fs::create_directories(folder);
+        const fs::path folder = copyFolder();
         const fs::path copy = folder / (randomUUIDString() + ".db");
         std::vector<fs::path> written;
         try {

@@ -5,6 +5,7 @@
 // database (the version's migrated_images row).
 
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRowOperations.h"
 #include "catalog-library/Catalogs/Model/CatalogKeyword.h"
@@ -43,6 +44,9 @@ public:
     std::string description() const override { return "Create Luminar master"; }
     // "LuminarMasterCreationTask for entity <uuid>, <caption as an optional>".
     std::string debugDescription() const override;
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::photo(version.get(), master.get());
+    }
     TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
     // The version's migration task, with the source's keywords and face names of the version.
@@ -108,6 +112,9 @@ public:
     // "Write in migration DB for version named <name or ???> with uuid in source='<uuid>'".
     std::string description() const override;
     std::string debugDescription() const override;
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::photo(version.get(), master.get());
+    }
     TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
     // Its one write is the row's insert, its last statement: the follow-up's savepoint around it

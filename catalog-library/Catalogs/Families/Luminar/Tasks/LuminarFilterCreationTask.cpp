@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -68,6 +69,10 @@ LuminarFilterCreationTask::LuminarFilterCreationTask(
 
 std::string LuminarFilterCreationTask::description() const {
     return "Create luminar collection '" + album->name() + "'";
+}
+
+std::optional<TaskSubject> LuminarFilterCreationTask::subject(const SourceCatalog&) const {
+    return TaskSubject{TaskSubject::Kind::album, album ? album->name() : std::string()};
 }
 
 std::string LuminarFilterCreationTask::debugDescription() const {

@@ -31,6 +31,8 @@ public:
     std::string description() const override;
     // "LuminarFilterCreationTask for entity <album's debug description>".
     std::string debugDescription() const override;
+    // The album (or the writer's collection), by its name.
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
     // A row SQLite refuses fails its album (a failed result naming it) and the walk goes on; only an
     // error that ends the run is thrown on.
     TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,

@@ -20,6 +20,7 @@
 #include "database/DatabaseError.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -50,6 +51,8 @@ std::vector<const LuminarWritableState*> pointers(const States& states) {
 }
 
 constexpr std::string_view kWriteFailure = "FileSystem error [Failed to write the state file]";
+// The most pieces one writev takes (Linux's UIO_MAXIOV); a state of more is written from one text.
+constexpr std::size_t kMostPieces = 1024;
 
 // A Luminar 4 catalog written into Luminar AI keeps its values: no model maps them again.
 bool usesModels(const LuminarTaskContext& context) {
@@ -57,21 +60,48 @@ bool usesModels(const LuminarTaskContext& context) {
                                                      context.sourceCatalogType == CatalogType::Luminar4);
 }
 
-// Creates a state's file, never replacing one and never through a link, and writes its text;
-// `created` runs once the file is there (and is the caller's), before it is written.
+// Creates a state's file, never replacing one and never through a link, and writes its bytes with
+// one system call from where they lie: a rendered text whole, a state filled from a template as the
+// template's runs and the filled values (a 30 KB copy per state adds up); `created` runs once the file
+// is there (and is the caller's), before it is written.
 void writeStateFile(const LuminarWritableState& state, FreeNameRegistry& names, const fs::path& history,
                     const FileDescriptor& folder, const std::string& fileName,
                     const std::function<void()>& created) {
-    // A rendered state's text is written from where it lies; a 30 KB copy per state adds up.
     std::string built;
+    std::vector<iovec> pieces;
+    std::size_t size = 0;
     const auto* rendered = dynamic_cast<const LuminarRenderedState*>(&state);
-    if (!rendered)
+    if (rendered) {
+        pieces.reserve(rendered->pieceCount());
+        // Throws what rendering threw, before any file is made.
+        rendered->forEachPiece([&](std::string_view piece) {
+            if (piece.empty())
+                return;
+            pieces.push_back({const_cast<char*>(piece.data()), piece.size()});
+            size += piece.size();
+        });
+    } else {
         built = state.stateFileContent();
-    const std::string& content = rendered ? rendered->text() : built;
+        pieces.push_back({built.data(), built.size()});
+        size = built.size();
+    }
     auto reserved = names.reserve(history, folder.get(), fileName, false, kWriteFailure);
     if (created)
         created();
-    writeIntoReservedFile(reserved, content, kWriteFailure);
+    const ssize_t written = pieces.size() <= kMostPieces
+                                ? ::writev(reserved.fd.get(), pieces.data(), static_cast<int>(pieces.size()))
+                                : -1;
+    if (written >= 0 && static_cast<std::size_t>(written) == size) {
+        // Nothing more to write: closes the file as every writer's file is closed.
+        writeIntoReservedFile(reserved, {}, kWriteFailure);
+        return;
+    }
+    // A short or failed write goes on from where it stopped with the whole text, failing as every
+    // writer's file write fails (the file removed, the system's reason given).
+    const std::string text = rendered ? rendered->stateText() : std::move(built);
+    writeIntoReservedFile(reserved,
+                          std::string_view(text).substr(written > 0 ? static_cast<std::size_t>(written) : 0),
+                          kWriteFailure);
 }
 
 } // namespace
@@ -163,7 +193,7 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
             prepared->writtenNames.push_back(fileName);
             // Written: the task needs the state's row values only.
             if (index < prepared->statesAI.size())
-                std::string().swap(prepared->statesAI[index]._text);
+                prepared->statesAI[index].releaseText();
         }
         prepared->markDone();
     });

@@ -18,6 +18,7 @@
 // models on, which are made on their first read on the database thread) the task builds and writes
 // everything itself. Either way the rows, the files and their bytes are the same.
 
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarWritableState.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
 
@@ -41,6 +42,10 @@ public:
 
     std::string description() const override { return "Create luminar image history"; }
     std::string debugDescription() const override { return "LuminarImageHistoryTask"; }
+    // The edits of the photo.
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return TaskSubject{TaskSubject::Kind::edits, task_subjects::photo(version.get(), master.get()).name};
+    }
     // Throws CatalogCreatorError::failedToRunTask for a failure of its own (a row SQLite refuses, a
     // state file that cannot be written); an error that ends the run is thrown on as it is.
     TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,

@@ -7,6 +7,7 @@
 // A folder's parent is found through the folder row (volume and key) recorded for its parent during
 // the walk, not through its display text: two equally named trees on two volumes stay apart.
 
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 
@@ -44,6 +45,9 @@ public:
     std::string description() const override { return "Create Luminar reference folder"; }
     // "LuminarRefFolderCreationTask for entity <id>, <key>, <category as an optional>".
     std::string debugDescription() const override;
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        return task_subjects::photo(version.get(), master.get());
+    }
     TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
     // The version's migration task (which writes its row once, whichever task asks first).

@@ -10,6 +10,7 @@
 // result names it and nothing is copied.
 
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarWritableState.h"
 
@@ -43,6 +44,10 @@ public:
     std::string description() const override { return "LuminarResourceCopyTask"; }
     // "LuminarResourceCopyTask for resource: Luminar resource '<name>' copied from: <path>".
     std::string debugDescription() const override;
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override {
+        // By where it is: its name is the edit's own.
+        return TaskSubject{TaskSubject::Kind::fileCopy, resource.originalPath};
+    }
     // A failed result for a source that is refused; throws CatalogCreatorError::failedToRunTask when
     // the copy itself fails.
     TaskResultPtr runTask(LuminarTaskContext& context, ConversionCoordinator& coordinator) override;

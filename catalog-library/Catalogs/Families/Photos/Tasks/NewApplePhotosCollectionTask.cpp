@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
@@ -51,6 +52,13 @@ std::optional<double> captureSeconds(const ConversionCoordinator& coordinator, c
 std::string NewApplePhotosCollectionTask::debugDescription() const {
     return "NewApplePhotosCollectionCreationTask for entity " +
            (catalogObject ? catalogObject->uuid() : "nil") + " ";
+}
+
+std::optional<TaskSubject> NewApplePhotosCollectionTask::subject(const SourceCatalog&) const {
+    auto subject = task_subjects::collection(catalogObject.get());
+    if (subject && role == Role::folder)
+        subject->kind = TaskSubject::Kind::folder;
+    return subject;
 }
 
 TaskResultPtr NewApplePhotosCollectionTask::runTask(Database& db, NewApplePhotosTaskContext& context,
@@ -118,17 +126,43 @@ NewApplePhotosCollectionTask::getAndInsertCollection(Database& db, ConversionCoo
         createGenericAlbum(*entity, row, filer.context, db);
     } else if (album) {
         const auto members = album->versionUuids();
+        // Only the members whose asset row is in the library join the album and count in it: the
+        // passes file an asset's identity before its task runs, and a photo whose task wrote nothing
+        // (its file could not be copied, its rows were refused) keeps that identity without a row.
+        struct Member {
+            std::int64_t position;
+            std::int64_t asset;
+        };
+        std::vector<Member> written;
+        std::int64_t position = 0;
+        std::int64_t videos = 0;
         Album row;
-        row.title = album->name();
-        row.orderNumber = album->orderNumber();
-        row.assetCount = static_cast<std::int64_t>(members.size());
-        row.keyAsset = filer.generator.entity(members.empty() ? std::string() : members.front(), "ZASSET");
-        row.parent = parent;
-        // Members without a capture date say nothing about when the album's pictures were taken.
         for (const auto& uuid : members) {
+            // Every member counts, written or not, so the others keep their places.
+            ++position;
+            const auto asset = filer.generator.entity(uuid, "ZASSET");
+            const auto kind = asset ? db.fetchValue<std::int64_t>("SELECT ZKIND FROM ZASSET WHERE Z_PK = ?",
+                                                                  {DatabaseValue(asset->id_local)})
+                                    : std::nullopt;
+            if (!kind) {
+                QUOR_CATALOG_LOG(LogLevel::warning, "getAndInsertCollection", "Not able to find asset for {}",
+                                 uuid);
+                continue;
+            }
+            if (written.empty())
+                row.keyAsset = asset;
+            if (*kind == 1)
+                ++videos;
+            written.push_back({position, asset->id_local});
+            // Members without a capture date say nothing about when the album's pictures were taken.
             if (const auto date = captureSeconds(coordinator, uuid))
                 row.dates.push_back(*date);
         }
+        row.title = album->name();
+        row.orderNumber = album->orderNumber();
+        row.assetCount = static_cast<std::int64_t>(written.size());
+        row.videoCount = videos;
+        row.parent = parent;
         row.entityType = entityNumber(filer.context, "Album");
         createGenericAlbum(*entity, row, filer.context, db);
 
@@ -138,19 +172,9 @@ NewApplePhotosCollectionTask::getAndInsertCollection(Database& db, ConversionCoo
             fmt::format("INSERT INTO Z_{0}ASSETS (Z_{0}ALBUMS, Z_{1}ASSETS, Z_FOK_{1}ASSETS) values "
                         "(?, ?, ?) ",
                         albumNumber, assetNumber);
-        std::int64_t position = 0;
-        for (const auto& uuid : members) {
-            // Every member counts, found or not, so the others keep their places.
-            ++position;
-            const auto asset = filer.generator.entity(uuid, "ZASSET");
-            if (!asset) {
-                QUOR_CATALOG_LOG(LogLevel::warning, "getAndInsertCollection", "Not able to find asset for {}",
-                                 uuid);
-                continue;
-            }
-            db.execute(sql, {DatabaseValue(entity->id_local), DatabaseValue(asset->id_local),
-                             DatabaseValue(orderingKey(position))});
-        }
+        for (const auto& member : written)
+            db.execute(sql, {DatabaseValue(entity->id_local), DatabaseValue(member.asset),
+                             DatabaseValue(orderingKey(member.position))});
     }
     return entity;
 }
@@ -158,7 +182,8 @@ NewApplePhotosCollectionTask::getAndInsertCollection(Database& db, ConversionCoo
 void NewApplePhotosCollectionTask::createGenericAlbum(const GenericEntity& entity, const Album& album,
                                                       const NewApplePhotosTaskContext& context,
                                                       Database& db) {
-    auto row = new_apple_photos_task::genericAlbumRow(entity, album.entityType, album.kind, album.assetCount);
+    auto row = new_apple_photos_task::genericAlbumRow(entity, album.entityType, album.kind, album.assetCount,
+                                                      album.videoCount);
     row.ZTITLE = album.title;
     row.Z_FOK_PARENTFOLDER = album.orderNumber;
     row.ZCREATIONDATE = Date::now().timeIntervalSinceReferenceDate();

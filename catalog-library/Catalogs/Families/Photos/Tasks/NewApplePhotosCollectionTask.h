@@ -2,7 +2,8 @@
 
 // One album, folder or project of the source as a ZGENERICALBUM row below the library's root folder
 // (or below the row an earlier task wrote for its parent), with its row in the top-level album list
-// and, for an album, one join row per member asset in album order. Folders and projects are folders
+// and, for an album, one join row per member whose asset is in the library, in album order; its
+// cached counts count those members. Folders and projects are folders
 // of the library (kind 4000, entity "Folder"); albums are kind 2 (entity "Album"). Titles are values
 // bound to the statements, whatever they hold.
 
@@ -42,6 +43,8 @@ public:
 
     std::string description() const override { return "NewApplePhotosCollectionCreationTask"; }
     std::string debugDescription() const override;
+    // The album, project or folder, by its name (an album and folder at once as the role writes it).
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
 
     // Fails, writing nothing, when the library has no root folder
     // (new_apple_photos_task::nothingWritten); a row that cannot be written throws its error.
@@ -58,7 +61,9 @@ public:
     struct Album {
         std::optional<std::string> title;
         std::optional<std::int64_t> orderNumber;
+        // The members written, and the videos among them (the cached counts).
         std::optional<std::int64_t> assetCount;
+        std::int64_t videoCount = 0;
         std::optional<GenericEntity> keyAsset;
         std::int64_t parent = 0;
         // Capture dates of the members that have one (seconds since 2001).

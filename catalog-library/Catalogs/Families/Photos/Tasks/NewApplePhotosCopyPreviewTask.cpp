@@ -1,7 +1,9 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosCopyPreviewTask.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/ReaderBase/ThumbnailHelper.h"
 #include "core/Imaging/CGColor.h"
@@ -284,14 +286,25 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::run(CoordinatorTaskContext&,
                                                  ConversionCoordinator& coordinator) {
     // Nothing reads the version or the path of a task that ran: the pictures made ahead are those of
     // the tasks after it, and each worker holds its own version.
+    // A task that failed (or threw) keeps the photo's name for the report.
     struct LetGo {
         NewApplePhotosCopyPreviewTask& task;
+        bool failed = true;
         ~LetGo() {
+            if (failed && task.version)
+                task._failedPhotoName = task_subjects::photo(task.version.get(), nullptr).name;
             task.version.reset();
             std::string().swap(task.destinationPath);
         }
     } letGo{*this};
-    return writePreview(coordinator);
+    auto result = writePreview(coordinator);
+    letGo.failed = !result || !result->success();
+    return result;
+}
+
+std::optional<TaskSubject> NewApplePhotosCopyPreviewTask::subject(const SourceCatalog&) const {
+    return TaskSubject{TaskSubject::Kind::preview,
+                       version ? task_subjects::photo(version.get(), nullptr).name : _failedPhotoName};
 }
 
 TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator& coordinator) const {
@@ -299,10 +312,15 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator&
         return TaskResult::make(true);
     const auto madeAhead = picturesAhead(coordinator)->take(*this);
     const fs::path destination(destinationPath);
-    const std::string fileName = destination.filename().string();
     // Every path is this export's own; something there already is not ours to replace.
     if (existsAnything(destination))
-        return TaskResult::failure("Preview Creation", "A file already exists at " + fileName, std::nullopt);
+        return TaskResult::failure(
+            "Preview Creation",
+            localized("Photos.Preview.PlaceTaken",
+                      "Why no preview of a photo was written into the Photos library: follows \"No preview "
+                      "of '…' could be written: \"",
+                      "a file is already where the library keeps it"),
+            std::nullopt);
 
     const Picture picture =
         madeAhead ? madeAhead->take()
@@ -325,15 +343,26 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator&
         if (error)
             return TaskResult::failure(
                 "Preview Creation",
-                "The placeholder could not be copied to " + fileName + ": " + error.message(), std::nullopt);
+                fillLocalizedFormat(
+                    localized("Photos.Preview.NoPlaceholder",
+                              "Why no preview of a photo was written into the Photos library: follows \"No "
+                              "preview of '…' could be written: \". Takes 1 %@ parameter that is the "
+                              "system's message",
+                              "no picture could be made of it, and the placeholder could not be copied (%@)"),
+                    {error.message()}),
+                std::nullopt);
     } else {
         QUOR_CATALOG_LOG(LogLevel::error, kRun, "The resource NoPreview.jpg is missing");
     }
     if (!reportsPlaceholder)
         return TaskResult::make(true);
-    return TaskResult::failure("Preview Creation",
-                               "No preview can be generated, use a placeholder file instead for " + fileName,
-                               std::nullopt);
+    return TaskResult::failure(
+        "Preview Creation",
+        localized("Photos.Preview.Placeholder",
+                  "Why a photo has a placeholder for its preview in the Photos library: follows \"No "
+                  "preview of '…' could be written: \"",
+                  "no picture could be made of it, so a placeholder stands in until Photos makes one"),
+        std::nullopt);
 }
 
 } // namespace quor

@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quor {
@@ -34,6 +35,9 @@ public:
     std::string debugDescription() const override {
         return "New Apple photo preview creation at " + destinationPath;
     }
+    // The photo whose preview it is, by its version's or its file's name: kept from its version when
+    // the task fails, as the version is let go once it ran.
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
 
     // A stored preview written counts one preview; a picture made from the thumbnail or the master
     // is a success that counts none; the placeholder is a failure that names the file (a success
@@ -42,6 +46,8 @@ public:
 
 private:
     TaskResultPtr writePreview(ConversionCoordinator& coordinator) const;
+    // The photo's name, kept only by a task that failed.
+    std::string _failedPhotoName;
 };
 
 } // namespace quor

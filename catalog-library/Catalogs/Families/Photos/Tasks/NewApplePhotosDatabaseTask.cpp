@@ -18,6 +18,9 @@
 namespace quor {
 namespace {
 
+// ZGENERICALBUM.ZKIND of an import session.
+constexpr std::int64_t kImportSessionKind = 1506;
+
 void answerNull(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3_result_null(context);
 }
@@ -98,6 +101,30 @@ bool NewApplePhotosDatabaseTask::triggerFunctionsRegistered(Database& db) {
     return true;
 }
 
+void NewApplePhotosDatabaseTask::countImportSessions(Database& db) {
+    // An import session's row is written before the assets that name it, which may not all be
+    // written: its counts are those of the assets that are in the library at the end.
+    db.execute("UPDATE ZGENERICALBUM SET ZCACHEDCOUNT = 0, ZCACHEDPHOTOSCOUNT = 0, ZCACHEDVIDEOSCOUNT = 0 "
+               "WHERE ZKIND = ?",
+               {kImportSessionKind});
+    struct Counts {
+        std::int64_t session, assets, videos;
+    };
+    std::vector<Counts> counts;
+    db.forEachRow("SELECT ZIMPORTSESSION, count(*), sum(ZKIND = 1) FROM ZASSET WHERE ZIMPORTSESSION IS NOT "
+                  "NULL GROUP BY ZIMPORTSESSION",
+                  {}, [&](const Row& row) {
+                      counts.push_back({row.get<std::int64_t>(0), row.get<std::int64_t>(1),
+                                        row.get<std::optional<std::int64_t>>(2).value_or(0)});
+                      return true;
+                  });
+    for (const auto& [session, assets, videos] : counts)
+        db.execute(
+            "UPDATE ZGENERICALBUM SET ZCACHEDCOUNT = ?, ZCACHEDPHOTOSCOUNT = ?, ZCACHEDVIDEOSCOUNT = ? "
+            "WHERE Z_PK = ? AND ZKIND = ?",
+            {assets, assets - videos, videos, session, kImportSessionKind});
+}
+
 TaskResultPtr NewApplePhotosDatabaseTask::runTask(Database& db, NewApplePhotosTaskContext&, TaskFilings&,
                                                   ConversionCoordinator&) {
     if (action == DatabaseAction::remove) {
@@ -115,6 +142,7 @@ TaskResultPtr NewApplePhotosDatabaseTask::runTask(Database& db, NewApplePhotosTa
             _indexes->dropped = true;
         }
     } else {
+        countImportSessions(db);
         for (const auto& [entity, table] : counterEntities) {
             // Both names are constants of this file.
             db.execute(

@@ -4,8 +4,9 @@
 // registers them on its own connection as functions answering NULL, so every trigger stays and keeps
 // its derived values (ZASSETVISIBLE, ZFACECOUNT, ZDERIVEDCAMERACAPTUREDEVICE, the R-tree rows) as
 // Photos keeps them. `remove`, first of the export, checks that the functions are there; `create`,
-// last, raises Z_PRIMARYKEY.Z_MAX of every root entity the writer inserts into to at least its
-// table's largest Z_PK (never lowered, never NULL), so that Photos numbers its own new rows after ours.
+// last, gives each import session the cached counts of the assets written in it, and raises
+// Z_PRIMARYKEY.Z_MAX of every root entity the writer inserts into to at least its table's largest
+// Z_PK (never lowered, never NULL), so that Photos numbers its own new rows after ours.
 //
 // Given the run's `NewApplePhotosDeferredIndexes` (read from the template when the library is prepared:
 // `deferrableIndexes`), `remove` also drops the secondary indexes of the tables that take rows for
@@ -90,10 +91,14 @@ public:
     std::string description() const override { return "NewApplePhotosDatabaseTask"; }
 
     // `remove` throws CatalogCreatorError::failedToRunTask when the functions are missing (every
-    // trigger on assets would fail), then drops the indexes that may wait; `create` raises the
-    // counters.
+    // trigger on assets would fail), then drops the indexes that may wait; `create` counts the import
+    // sessions' assets and raises the counters.
     TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
+
+    // Sets every import session's cached counts (ZKIND 1506) to the assets of the library that name
+    // it, videos apart; throws the database's errors.
+    static void countImportSessions(Database& db);
 
 private:
     std::shared_ptr<NewApplePhotosDeferredIndexes> _indexes;

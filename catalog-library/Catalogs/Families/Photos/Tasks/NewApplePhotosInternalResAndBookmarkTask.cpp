@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosInternalResAndBookmarkTask.h"
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosMasterAndVersionTask.h"
@@ -260,6 +261,10 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
         new_apple_photos_task::insertRecord(db, row);
     }
     return asset;
+}
+
+std::optional<TaskSubject> NewApplePhotosInternalResAndBookmarkTask::subject(const SourceCatalog&) const {
+    return task_subjects::media(catalogObject.get());
 }
 
 } // namespace quor

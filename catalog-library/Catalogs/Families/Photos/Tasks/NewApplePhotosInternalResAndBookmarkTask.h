@@ -51,6 +51,8 @@ public:
     const std::map<std::string, TypeAssociatedData>& typeAssociatedData;
 
     std::string description() const override { return "NewApplePhotosBookmarkCreationTask"; }
+    // The photo or video whose file the rows name.
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
     std::string debugDescription() const override;
 
     // Counts nothing: the asset task counts the object. Fails, writing nothing, for an object without

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
@@ -400,6 +401,10 @@ std::optional<GenericEntity> NewApplePhotosMasterAndVersionTask::getAndInsertUni
     row.ZIDENTIFIER = identifier;
     insertTemplateColumns(db, filer.context, row);
     return entity;
+}
+
+std::optional<TaskSubject> NewApplePhotosMasterAndVersionTask::subject(const SourceCatalog&) const {
+    return task_subjects::media(catalogObject.get());
 }
 
 } // namespace quor

@@ -69,6 +69,8 @@ public:
     const bool embedMediaInLibrary;
 
     std::string description() const override { return "NewApplePhotosMasterCreationTask"; }
+    // The photo or video, by its version's or its file's name.
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
     std::string debugDescription() const override;
 
     // A version counts one version, and one master when it is its master's version; a video one video

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/Export/ReplacingWrite.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -428,6 +429,13 @@ std::string NewApplePhotosPlistFileTask::getAdjustemtData(const NewApplePhotosTa
     return container.encode();
 }
 
+std::optional<TaskSubject> NewApplePhotosPlistFileTask::subject(const SourceCatalog&) const {
+    auto subject = task_subjects::media(objectCatalog.get());
+    if (subject)
+        subject->kind = TaskSubject::Kind::edits;
+    return subject;
+}
+
 TaskResultPtr NewApplePhotosPlistFileTask::runTask(NewApplePhotosTaskContext& context,
                                                    ConversionCoordinator&) {
     const auto* version = dynamic_cast<const VersionDefinition*>(objectCatalog.get());
@@ -450,7 +458,7 @@ TaskResultPtr NewApplePhotosPlistFileTask::runTask(NewApplePhotosTaskContext& co
     if (const auto failure = writeReplacing(plistPath, bytes)) {
         QUOR_CATALOG_LOG(LogLevel::alert, kRun, "can't create plist {} ({})", plistPath, *failure);
         return TaskResult::failure("NewApplePhotosPlistFileTask", "Impossible to create adjustment plist",
-                                   "version " + version->uuid());
+                                   std::nullopt);
     }
     return TaskResult::defaultSuccess();
 }

@@ -38,6 +38,8 @@ public:
 
     std::string description() const override { return "New Apple photo Plist creation"; }
     std::string debugDescription() const override;
+    // The edits of the photo, by its version's or its file's name.
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
 
     // Success without counts, also for an object that is no version. Throws what the document builder
     // throws.

@@ -65,7 +65,16 @@ std::optional<GenericEntity> NewApplePhotosVolumeTask::createVolume(Database& db
     return entity;
 }
 
+std::optional<TaskSubject> NewApplePhotosVolumeTask::subject(const SourceCatalog&) const {
+    return TaskSubject{TaskSubject::Kind::volume, catalogVolume.localizedName()};
+}
+
 // MARK: Import session
+
+std::optional<TaskSubject> NewApplePhotosImportSessionTask::subject(const SourceCatalog&) const {
+    const auto date = importSession ? importSession->importDate() : std::nullopt;
+    return TaskSubject{TaskSubject::Kind::importSession, date ? date->iso8601() : std::string()};
+}
 
 std::string NewApplePhotosImportSessionTask::debugDescription() const {
     return "NewApplePhotosImportSessionTask for entity " + (importSession ? importSession->uuid() : "nil") +
@@ -93,11 +102,9 @@ NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoo
     if (!album)
         return std::nullopt;
 
-    std::int64_t count = 0;
     std::optional<double> start;
     std::optional<double> end;
     if (const auto masters = coordinator.source().mastersInImportSession(&session)) {
-        count = static_cast<std::int64_t>(masters->size());
         for (const auto& master : *masters) {
             // A master without a capture date says nothing about when the session's pictures were taken.
             const auto date = master ? master->captureDate() : std::nullopt;
@@ -109,7 +116,8 @@ NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoo
         }
     }
 
-    auto row = new_apple_photos_task::genericAlbumRow(*album, entityType, 1506, count);
+    // Its assets are not written yet: the last database task counts them.
+    auto row = new_apple_photos_task::genericAlbumRow(*album, entityType, 1506, 0);
     row.ZCREATIONDATE = session.importDate().value_or(Date::now()).timeIntervalSinceReferenceDate();
     row.ZSTARTDATE = start;
     row.ZENDDATE = end;
@@ -122,6 +130,10 @@ NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoo
 }
 
 // MARK: Keyword
+
+std::optional<TaskSubject> NewApplePhotosKeywordTask::subject(const SourceCatalog&) const {
+    return TaskSubject{TaskSubject::Kind::keyword, keyword.name().value_or(std::string())};
+}
 
 std::string NewApplePhotosKeywordTask::debugDescription() const {
     return "NewApplePhotosKeywordTask for entity " + keyword.description() + " ";

@@ -33,6 +33,7 @@ public:
 
     std::string description() const override { return "NewApplePhotosVolumeTask"; }
     std::string debugDescription() const override;
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
 
     TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
@@ -43,7 +44,8 @@ public:
 
 // One ZGENERICALBUM row of kind 1506 (entity "ImportSession"), categories "ZIMPORTSESSION" (its
 // ZIMPORTSESSIONID) and "ZGENERICALBUM" (its row) under the session's uuid. The start and end dates
-// are those of the session's masters that have a capture date, NULL when none has.
+// are those of the session's masters that have a capture date, NULL when none has; its cached counts
+// start at 0 (the export's last database task counts the assets written in it).
 class NewApplePhotosImportSessionTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
 public:
     explicit NewApplePhotosImportSessionTask(std::shared_ptr<const ImportSessionDefinition> importSession)
@@ -53,6 +55,8 @@ public:
 
     std::string description() const override { return "NewApplePhotosImportSessionTask"; }
     std::string debugDescription() const override;
+    // The import, by its date.
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
 
     TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
@@ -72,6 +76,7 @@ public:
     const CatalogKeyword keyword;
 
     std::string description() const override { return "NewApplePhotosKeywordTask"; }
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
     std::string debugDescription() const override;
 
     // A success counts one keyword.

@@ -67,14 +67,15 @@ std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_
 }
 
 new_apple_photos::ZGENERICALBUM genericAlbumRow(const GenericEntity& entity, std::int64_t entityType,
-                                                std::int64_t kind, std::optional<std::int64_t> count) {
+                                                std::int64_t kind, std::optional<std::int64_t> count,
+                                                std::int64_t videos) {
     new_apple_photos::ZGENERICALBUM row;
     row.Z_PK = entity.id_local;
     row.Z_ENT = entityType;
     row.Z_OPT = 2;
     row.ZCACHEDCOUNT = count;
-    row.ZCACHEDPHOTOSCOUNT = count;
-    row.ZCACHEDVIDEOSCOUNT = 0;
+    row.ZCACHEDPHOTOSCOUNT = count ? std::optional(*count - videos) : std::nullopt;
+    row.ZCACHEDVIDEOSCOUNT = count ? videos : 0;
     row.ZCLOUDDELETESTATE = 0;
     row.ZCLOUDLOCALSTATE = 0;
     row.ZCUSTOMSORTASCENDING = 1;

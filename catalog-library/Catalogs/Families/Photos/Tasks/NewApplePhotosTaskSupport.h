@@ -54,8 +54,11 @@ private:
 namespace new_apple_photos_task {
 
 // The reason of a task that had nothing to write (no master, no destination, no root folder, no
-// entity handed out): its failed result, whose rows and filings the frame takes back.
-inline constexpr std::string_view nothingWrittenReason = "Database error [Failed to rollback after an error]";
+// entity handed out): its failed result, whose rows and filings the frame takes back. It follows
+// "… could not be written: " in the report.
+inline constexpr std::string_view nothingWrittenReason =
+    "what it needs in the library (its file, its photo or the library's top folder) is missing, so "
+    "nothing of it was written";
 
 // The failed result of the task `taskName` that had nothing to write.
 TaskResultPtr nothingWritten(std::string_view taskName);
@@ -70,10 +73,12 @@ std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& pat
 std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name);
 
 // The ZGENERICALBUM row of `entity` as every album, folder and import session the writer adds starts:
-// of the entity and kind given, holding `count` photos and no video, nothing pending, in no cloud
-// state, not trashed, pinned or a prototype, sorted ascending by the first key.
+// of the entity and kind given, holding `count` assets of which `videos` are videos (no count: NULL and
+// no video), nothing pending, in no cloud state, not trashed, pinned or a prototype, sorted ascending
+// by the first key.
 new_apple_photos::ZGENERICALBUM genericAlbumRow(const GenericEntity& entity, std::int64_t entityType,
-                                                std::int64_t kind, std::optional<std::int64_t> count);
+                                                std::int64_t kind, std::optional<std::int64_t> count,
+                                                std::int64_t videos = 0);
 
 // Inserts the record's row (Database::insert keeps its INSERT text per list of bound columns).
 template <class R>

@@ -5,6 +5,7 @@
 #include "platform/Dispatch/Dispatch.h"
 
 #include <exception>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -270,6 +271,18 @@ std::optional<Date> FinderCatalogHelper::versionsCaptureDate(bool latest) const 
             result = date;
     }
     return result;
+}
+
+std::vector<CountOnDate> FinderCatalogHelper::getPhotoDates() const {
+    std::map<double, std::int64_t> instants;
+    for (const auto& entry : versionsByUuid)
+        if (const auto date = entry.second->captureDate())
+            ++instants[date->timeIntervalSince1970()];
+    std::vector<CountOnDate> dates;
+    dates.reserve(instants.size());
+    for (const auto& [seconds, count] : instants)
+        dates.emplace_back(Date::since1970(seconds), count);
+    return dates;
 }
 
 CatalogInfo FinderCatalogHelper::getInfo() {

@@ -29,7 +29,9 @@
 
 namespace quor {
 
-class FinderCatalogHelper : public FSCatalogHelper, public virtual CatalogHelperChangeComparable {
+class FinderCatalogHelper : public FSCatalogHelper,
+                            public virtual CatalogHelperChangeComparable,
+                            public virtual HasTimeline {
 public:
     // Nothing when the path is no existing directory, its attributes cannot be read or its volume
     // cannot be told.
@@ -42,6 +44,9 @@ public:
 
     // The earliest or latest capture date of the versions whose metadata was read.
     std::optional<Date> versionsCaptureDate(bool latest) const;
+    // HasTimeline: the versions per capture instant, of the versions whose dates the summary's range
+    // is made of; a version without a capture date counts on none.
+    std::vector<CountOnDate> getPhotoDates() const override;
 
     // MARK: Integrity file
     bool integrityFileExists() const { return FinderCatalogIntegrity::fileExists(_url); }
