@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -245,6 +246,109 @@ TEST_F(NewApplePhotosGeneratedMasters, PathsFollowTheFolderAndHostileRowsAreRefu
         const auto expected =
             fmt::format("The photo '{}' of the Apple Photos library 'Generated' is not read: {}.", who, why);
         EXPECT_NE(std::find(issues.begin(), issues.end(), expected), issues.end()) << expected;
+    }
+}
+
+// A link is refused wherever it lies: among regular files of one managed folder, inside a managed
+// folder that is itself a link (the folder is followed, as a path is), in a referenced folder, and in
+// folders beyond the most the scan keeps open. A file whose folder is missing is no link.
+TEST_F(NewApplePhotosGeneratedMasters, LinksAreRefusedInEveryKindOfFolder) {
+    const auto originals = builder->library() / "originals";
+    const auto outside = folder.path() / "Referenced";
+    for (const auto& made : {originals / "B", originals / "real", outside})
+        fs::create_directories(made);
+    fs::create_directory_symlink(originals / "real", originals / "C");
+    const auto regular = [](const fs::path& path) { std::ofstream(path) << "x"; };
+    regular(originals / "B" / "b1.jpg");
+    fs::create_symlink("/etc/passwd", originals / "B" / "b2.jpg");
+    regular(originals / "B" / "b3.jpg");
+    regular(originals / "real" / "c.jpg");
+    fs::create_symlink("/etc/passwd", originals / "real" / "l.jpg");
+    fs::create_symlink("/etc/passwd", outside / "link.jpg");
+    regular(outside / "plain.jpg");
+
+    struct Case {
+        std::string directory;
+        std::string fileName;
+        bool refused;
+    };
+    std::vector<Case> cases{{"B", "b1.jpg", false},
+                            {"B", "b2.jpg", true},
+                            {"B", "b3.jpg", false},
+                            {"C", "c.jpg", false},
+                            {"C", "l.jpg", true},
+                            {"D", "d.jpg", false},
+                            {outside.string(), "link.jpg", true},
+                            {outside.string(), "plain.jpg", false}};
+    // More folders than the scan keeps open: the last ones are asked after by their paths.
+    for (int i = 0; i < 70; ++i) {
+        const std::string name = fmt::format("F{}", i);
+        fs::create_directories(originals / name);
+        if (i % 10 == 9)
+            fs::create_symlink("/etc/passwd", originals / name / "f.jpg");
+        else
+            regular(originals / name / "f.jpg");
+        cases.push_back({name, "f.jpg", i % 10 == 9});
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        photosAsset(*builder, uuid(static_cast<int>(i) + 1), cases[i].directory, cases[i].fileName);
+    auto reader = load();
+    const auto masters = byUuid(reader->masters(nullptr));
+    std::set<std::string> issues;
+    for (const auto& issue : reader->readIssues())
+        issues.insert(issue.description);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto id = uuid(static_cast<int>(i) + 1);
+        SCOPED_TRACE(cases[i].directory + "/" + cases[i].fileName);
+        EXPECT_EQ(masters.count(id) == 0, cases[i].refused);
+        EXPECT_EQ(
+            issues.count(fmt::format("The photo '{}' of the Apple Photos library 'Generated' is not read: "
+                                     "its file is a symbolic link.",
+                                     id)) == 1,
+            cases[i].refused);
+    }
+    EXPECT_EQ(masters.at(uuid(4))->masterPath(), standardizedPath(originals.string()) + "/C/c.jpg")
+        << "the path is the library's, not the link's target";
+}
+
+// Only a master whose file has something to add goes through the file work: with the geometry
+// stored and the files' metadata skipped (or restricted to the geometry), a plain master is
+// delivered as read, while one without a size, one whose orientation is unknown and a raw one (unless
+// its temperature is skipped too) are read.
+TEST_F(NewApplePhotosGeneratedMasters, FileWorkRunsOnlyForMastersWithSomethingToRead) {
+    const PhotosLibraryBuilder::Values stored{{"ZORIGINALWIDTH", 4000}, {"ZORIGINALHEIGHT", 3000}};
+    photosAsset(*builder, uuid(1), "A", "plain.jpg", {}, stored);
+    photosAsset(*builder, uuid(2), "A", "sizeless.jpg", {}, {{"ZORIGINALWIDTH", 4000}});
+    photosAsset(*builder, uuid(3), "A", "raw.NEF", {}, stored);
+    auto turned = stored;
+    turned.emplace_back("ZORIGINALORIENTATION", 9);
+    photosAsset(*builder, uuid(4), "A", "turned.jpg", {}, turned);
+    builder->close();
+
+    using O = CatalogHelperConfigurationOption;
+    struct Case {
+        CatalogHelperConfiguration configuration;
+        int runs;
+    };
+    for (const auto& [configuration, runs] : std::vector<Case>{
+             {CatalogHelperConfiguration{}, 4},
+             {CatalogHelperConfiguration{O::skipReadMetadataFromDisk}, 3},
+             {CatalogHelperConfiguration{O::restrictMetadataFromDiskToGeometry}, 3},
+             {CatalogHelperConfiguration{O::skipReadMetadataFromDisk, O::skipReadRawDataFromDisk}, 2},
+         }) {
+        auto reader =
+            loadPhotosReader(builder->library(), nullptr, CatalogLoadingHint::standard, configuration);
+        ASSERT_TRUE(reader);
+        std::atomic<int> ran{0};
+        reader->setFileWorkHook([&](const std::function<void()>& work) {
+            ++ran;
+            work();
+        });
+        const auto masters = byUuid(reader->masters(nullptr));
+        EXPECT_EQ(masters.size(), 4u);
+        EXPECT_EQ(ran, runs);
+        EXPECT_EQ(masters.at(uuid(1))->fileWidth(), 4000);
+        EXPECT_FALSE(masters.at(uuid(1))->masterIOProperties());
     }
 }
 

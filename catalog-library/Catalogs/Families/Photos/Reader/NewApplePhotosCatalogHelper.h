@@ -316,7 +316,8 @@ public:
     std::shared_ptr<const NewApplePhotosLibraryFolders> libraryFolders() const;
     // The most file reads the master scan runs at once.
     static std::size_t fileReadWidth();
-    // Runs the file work of each master; without one the work runs as it is. Tests count with it.
+    // Runs the file work of each master that has any; without one the work runs as it is. Tests
+    // count with it.
     using FileWorkHook = std::function<void(const std::function<void()>& work)>;
     void setFileWorkHook(FileWorkHook hook) { _fileWorkHook = std::move(hook); }
 

@@ -17,7 +17,8 @@
 
 // The masters: the visible photo assets, each with its original file, its derivative images and its
 // metadata. The database is read once, row by row; the files (image properties and the colour
-// temperature of raw files) are read afterwards on a bounded pool.
+// temperature of raw files) are read afterwards on a bounded pool, for the masters whose files have
+// something to add.
 
 namespace quor {
 
@@ -168,15 +169,33 @@ HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& 
         addReadIssue(std::move(reason));
     }
 
-    // The file work, at most the pool's width at once; a cancelled master is not delivered.
+    // The file work, at most the pool's width at once; a cancelled master is not delivered. A master
+    // whose file has nothing to add (its geometry stored and not to be read again, no raw file's
+    // temperature asked for) is delivered as it is, without a turn on the pool.
+    const auto needsFile = [&](const NewApplePhotosMasterDefinition& master) {
+        const bool geometryKnown = master._fileWidth && master._fileHeight && master.orientation;
+        return !(geometryKnown && (skipMetadata || geometryOnly)) || (!skipRawData && master._isTrulyRaw);
+    };
     std::vector<char> delivered(read.size(), 0);
+    std::vector<std::size_t> withFiles;
+    for (std::size_t index = 0; keepReading && index < read.size(); ++index) {
+        if (needsFile(*read[index])) {
+            withFiles.push_back(index);
+        } else if (reader::isCancelled(cancellation)) {
+            keepReading = false;
+        } else {
+            delivered[index] = 1;
+            step();
+        }
+    }
     if (keepReading) {
         std::atomic<bool> carryOn{true};
-        DispatchQueue::concurrentPerform(read.size(), [&](std::size_t index) {
+        DispatchQueue::concurrentPerform(withFiles.size(), [&](std::size_t each) {
             if (reader::isCancelled(cancellation) || !carryOn) {
                 carryOn = false;
                 return;
             }
+            const std::size_t index = withFiles[each];
             auto& master = *read[index];
             const auto work = [&] {
                 if (!(skipMetadata && master._fileWidth && master._fileHeight && master.orientation))

@@ -112,6 +112,12 @@ NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToM
         pool->read([&](Database& db) {
             beginReadProgress(*this, ProgressScope::versionScanning, static_cast<std::int64_t>(list.size()));
             reader::AssetRowReader rows(db, *currentSchema, folders, {});
+            std::optional<reader::ScanStatement> versionRows;
+            if (versionText)
+                versionRows.emplace(db, *versionText);
+            std::optional<reader::ScanStatement> keywordRows;
+            if (keywordText)
+                keywordRows.emplace(db, *keywordText);
             std::int64_t counter = 0;
             NewApplePhotosPlainStacks plainStacks;
             for (const auto& master : list) {
@@ -121,17 +127,19 @@ NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToM
                 }
                 auto version = startVersion(*master, folders);
                 // Without the adjustment flag the row is not read: said when the library was loaded.
-                if (versionText)
-                    db.forEachRow(*versionText, {master->modelId}, [&](const Row& row) {
-                        version->_pixelWidth = row.get<std::optional<double>>("ZWIDTH");
-                        version->_pixelHeight = row.get<std::optional<double>>("ZHEIGHT");
-                        version->orientation =
-                            newApplePhotosOrientation(row.get<std::optional<std::int64_t>>("ZORIENTATION"));
+                if (versionRows)
+                    versionRows->forEachRow(master->modelId, [&](const Row& row) {
+                        using C = reader::AssetColumns;
+                        const auto& columns = rows.versionColumns(row);
+                        version->_pixelWidth = columns.required<std::optional<double>>(row, C::width);
+                        version->_pixelHeight = columns.required<std::optional<double>>(row, C::height);
+                        version->orientation = newApplePhotosOrientation(
+                            columns.required<std::optional<std::int64_t>>(row, C::orientation));
                         version->hasAdjustments =
-                            row.get<std::optional<std::int64_t>>("ZHASADJUSTMENTS") == 1;
+                            columns.required<std::optional<std::int64_t>>(row, C::hasAdjustments) == 1;
                         version->_lastEditedDate =
-                            storedDate(row.get<std::optional<double>>("ZADJUSTMENTTIMESTAMP"));
-                        if (const auto title = row.get<std::optional<std::string>>("title"))
+                            storedDate(columns.required<std::optional<double>>(row, C::adjustmentTimestamp));
+                        if (const auto title = columns.required<std::optional<std::string>>(row, C::title))
                             version->_versionName = title;
                         // The capture date stays the master's: both are filed under the same day.
                         version->metadata = rows.versionMetadata(row, master->modelId, master->metadata.get(),
@@ -141,8 +149,8 @@ NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToM
                     });
                 version->buildAdjustmentsFromData(skipFiles, &plainStacks);
                 auto& ids = keywords[version->_uuid];
-                if (keywordText)
-                    reader::appendKeywordIds(db, *keywordText, master->modelId, ids);
+                if (keywordRows)
+                    reader::appendKeywordIds(keywordRows->statement(), master->modelId, ids);
                 result.insert_or_assign(version->_uuid, std::move(version));
                 updateProgress(ProgressScope::versionScanning, ++counter);
             }

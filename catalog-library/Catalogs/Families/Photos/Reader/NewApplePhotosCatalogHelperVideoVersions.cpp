@@ -49,6 +49,13 @@ NewApplePhotosCatalogHelper::videoVersionsMap(const CancellationRef& cancellatio
             beginReadProgress(*this, ProgressScope::videoScanning,
                               static_cast<std::int64_t>(videoList.size()));
             reader::AssetRowReader rows(db, *currentSchema, folders, {});
+            // Without the adjustment flag the row is not read: said when the library was loaded.
+            std::optional<reader::ScanStatement> versionRows;
+            if (const auto& versionText = currentSchema->renderedText(Q::versionQuery))
+                versionRows.emplace(db, *versionText);
+            std::optional<reader::ScanStatement> keywordRows;
+            if (keywordText)
+                keywordRows.emplace(db, *keywordText);
             std::int64_t counter = 0;
             for (const auto& listed : videoList) {
                 const auto video = std::dynamic_pointer_cast<NewApplePhotosVideoMasterDefinition>(listed);
@@ -79,14 +86,15 @@ NewApplePhotosCatalogHelper::videoVersionsMap(const CancellationRef& cancellatio
                 version->videoFormat = video->videoFormat;
                 version->duration = video->_duration;
 
-                // Without the adjustment flag the row is not read: said when the library was loaded.
-                if (const auto& versionText = currentSchema->renderedText(Q::versionQuery))
-                    db.forEachRow(*versionText, {video->modelId}, [&](const Row& row) {
-                        version->pixelWidth = row.get<std::optional<double>>("ZWIDTH");
-                        version->pixelHeight = row.get<std::optional<double>>("ZHEIGHT");
+                if (versionRows)
+                    versionRows->forEachRow(video->modelId, [&](const Row& row) {
+                        using C = reader::AssetColumns;
+                        const auto& columns = rows.versionColumns(row);
+                        version->pixelWidth = columns.required<std::optional<double>>(row, C::width);
+                        version->pixelHeight = columns.required<std::optional<double>>(row, C::height);
                         version->hasAdjustments =
-                            row.get<std::optional<std::int64_t>>("ZHASADJUSTMENTS") == 1;
-                        if (const auto title = row.get<std::optional<std::string>>("title"))
+                            columns.required<std::optional<std::int64_t>>(row, C::hasAdjustments) == 1;
+                        if (const auto title = columns.required<std::optional<std::string>>(row, C::title))
                             version->_versionName = title;
                         version->metadata = rows.versionMetadata(row, video->modelId, video->metadata.get(),
                                                                  version->captureDate, version->pixelWidth,
@@ -94,8 +102,8 @@ NewApplePhotosCatalogHelper::videoVersionsMap(const CancellationRef& cancellatio
                         return false;
                     });
                 auto& ids = keywords[version->_uuid];
-                if (keywordText)
-                    reader::appendKeywordIds(db, *keywordText, video->modelId, ids);
+                if (keywordRows)
+                    reader::appendKeywordIds(keywordRows->statement(), video->modelId, ids);
                 map.insert_or_assign(version->_uuid, std::move(version));
                 updateProgress(ProgressScope::videoScanning, ++counter);
             }

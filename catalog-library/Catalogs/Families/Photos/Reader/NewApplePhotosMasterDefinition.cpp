@@ -16,8 +16,22 @@ namespace {
 
 std::string prefixed(const fs::path& folder, const std::string& uuid, std::string_view suffix,
                      std::string_view extension) {
-    const std::string first = uuid.empty() ? std::string() : uuid.substr(0, 1);
-    return (folder / first / (uuid + std::string(suffix) + "." + std::string(extension))).string();
+    // No uuid, or one from the root, is joined as a path joins it; any other is two relative
+    // components, appended as a path appends them (a separator unless the folder ends in one).
+    if (uuid.empty() || uuid.front() == '/') {
+        const std::string first = uuid.empty() ? std::string() : uuid.substr(0, 1);
+        return (folder / first / (uuid + std::string(suffix) + "." + std::string(extension))).string();
+    }
+    const std::string& base = folder.native();
+    std::string path;
+    path.reserve(base.size() + 3 + uuid.size() + suffix.size() + 1 + extension.size());
+    path = base;
+    if (!path.empty() && path.back() != '/')
+        path.push_back('/');
+    path.push_back(uuid.front());
+    path.push_back('/');
+    path.append(uuid).append(suffix).append(".").append(extension);
+    return path;
 }
 
 } // namespace

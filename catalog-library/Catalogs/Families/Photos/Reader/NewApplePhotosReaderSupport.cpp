@@ -11,9 +11,11 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace quor::new_apple_photos_reader {
 
-namespace fs = std::filesystem;
 using Helper = NewApplePhotosCatalogHelper;
 
 bool isCancelled(const CancellationRef& cancellation) {
@@ -38,18 +40,12 @@ std::optional<double> numberOf(const std::optional<DatabaseValue>& value) {
 
 namespace {
 
-std::optional<DatabaseValue> valueOf(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    return row.get<std::optional<DatabaseValue>>(column);
-}
+using C = AssetColumns;
 
-template <class T>
-std::optional<T> optionalOf(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    return row.get<std::optional<T>>(column);
-}
+// The most managed folders a scan keeps open; the files of any other are asked after by their path.
+constexpr std::size_t kMostOpenFolders = 64;
+// The most file extensions a scan keeps the formats of; any other's is worked out for each file.
+constexpr std::size_t kMostKeptExtensions = 64;
 
 bool tableExists(Database& db, std::string_view table) {
     return db.fetchValue<std::int64_t>("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
@@ -91,7 +87,97 @@ std::string lowercased(std::string text) {
     return text;
 }
 
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// A folder below `base` (a standardized absolute path) and a single path component.
+std::string below(const std::string& base, std::string_view component) {
+    std::string path;
+    path.reserve(base.size() + component.size() + 1);
+    path = base;
+    if (path != "/")
+        path.push_back('/');
+    path.append(component);
+    return path;
+}
+
+std::string extendedAttributesSQL() {
+    using Extended = NewApplePhotosAssetMetadata::ExtendedAttributes;
+    return new_apple_photos::record::filteredSelectSQL(Extended::databaseTableName, Extended::selectionSQL(),
+                                                       Extended::columnName(Extended::ColumnKey::ZASSET));
+}
+
+// The edited-IPTC row belongs to the asset's additional attributes, whose key differs from the
+// asset's own in most libraries: looked up by the asset's ZADDITIONALATTRIBUTES.
+std::string editedIPTCSQL(const NewApplePhotosSchema& schema) {
+    return fmt::format("SELECT {} FROM ZEDITEDIPTCATTRIBUTES WHERE ZASSETATTRIBUTES = "
+                       "(SELECT ZADDITIONALATTRIBUTES FROM {} WHERE Z_PK = ?) LIMIT 1",
+                       NewApplePhotosAssetMetadata::EditedIPTC::selectionSQL(), assetTableOf(schema));
+}
+
 } // namespace
+
+std::string_view AssetColumns::name(Column column) {
+    static constexpr std::array<std::string_view, count> names{"Z_PK",
+                                                               "ZUUID",
+                                                               "ZFILENAME",
+                                                               "ZDIRECTORY",
+                                                               "ZSAVEDASSETTYPE",
+                                                               "ZIMPORTSESSION",
+                                                               "title",
+                                                               "caption",
+                                                               "ZORIGINALFILENAME",
+                                                               "ZORIGINALFILESIZE",
+                                                               "ZORIGINALORIENTATION",
+                                                               "ZORIGINALWIDTH",
+                                                               "ZORIGINALHEIGHT",
+                                                               "ZORIGINALCOLORSPACE",
+                                                               "ZFAVORITE",
+                                                               "ZLATITUDE",
+                                                               "ZLONGITUDE",
+                                                               "ZDURATION",
+                                                               "ZDATECREATED",
+                                                               "ZTIMEZONEOFFSET",
+                                                               "ZEXIFTIMESTAMPSTRING",
+                                                               "ZADDEDDATE",
+                                                               "ZWIDTH",
+                                                               "ZHEIGHT",
+                                                               "ZORIENTATION",
+                                                               "ZHASADJUSTMENTS",
+                                                               "ZADJUSTMENTTIMESTAMP"};
+    return names[column];
+}
+
+AssetColumns::AssetColumns(const Row& row) {
+    const int columns = row.count();
+    for (std::size_t column = 0; column < count; ++column) {
+        const auto wanted = name(static_cast<Column>(column));
+        int found = -1;
+        for (int i = 0; i < columns && found < 0; ++i)
+            if (row.columnName(i) == wanted)
+                found = i;
+        for (int i = 0; i < columns && found < 0; ++i)
+            if (equalsIgnoringASCIICase(row.columnName(i), wanted))
+                found = i;
+        _index[column] = found;
+    }
+}
+
+ScanStatement::ScanStatement(Database& db, std::string sql) : _db(db), _sql(std::move(sql)) {}
+
+Statement& ScanStatement::statement() {
+    if (!_statement)
+        _statement = _db.makeStatement(_sql);
+    return *_statement;
+}
 
 bool isSinglePathComponent(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
@@ -105,20 +191,21 @@ bool isReferencedDirectory(std::string_view directory) {
     return !directory.empty() && directory.front() == '/' && directory.find('\0') == std::string_view::npos;
 }
 
-AssetDates assetDates(const Row& row) {
+AssetDates assetDates(const Row& row, const AssetColumns& columns) {
     AssetDates dates;
-    const auto created = valueOf(row, "ZDATECREATED");
+    const auto created = columns.optional<DatabaseValue>(row, C::dateCreated);
     // A creation date outside the years the reader turns into dates gives no date at all, moved or not.
     if (Helper::storedDate(numberOf(created)))
-        dates.originalDate = Helper::localCaptureDate(created, valueOf(row, "ZTIMEZONEOFFSET"));
+        dates.originalDate =
+            Helper::localCaptureDate(created, columns.optional<DatabaseValue>(row, C::timeZoneOffset));
     if (dates.originalDate && !Helper::storedDate(dates.originalDate->timeIntervalSinceReferenceDate()))
         dates.originalDate.reset();
-    if (const auto stamp = optionalOf<std::string>(row, "ZEXIFTIMESTAMPSTRING"))
+    if (const auto stamp = columns.optional<std::string>(row, C::exifTimestamp))
         dates.captureDate = exifDateFormatAccessor().date(*stamp);
     if (!dates.captureDate)
         dates.captureDate = dates.originalDate;
     if (!dates.captureDate)
-        dates.captureDate = Helper::storedDate(optionalOf<double>(row, "ZADDEDDATE"));
+        dates.captureDate = Helper::storedDate(columns.optional<double>(row, C::addedDate));
     return dates;
 }
 
@@ -132,19 +219,20 @@ std::string fileSizeSQL(const NewApplePhotosSchema& schema, bool referenced) {
 AssetRowReader::AssetRowReader(Database& db, const NewApplePhotosSchema& schema,
                                std::shared_ptr<const NewApplePhotosLibraryFolders> folders,
                                std::map<std::int64_t, std::string> sessions)
-    : _db(db), _folders(std::move(folders)), _sessions(std::move(sessions)) {
+    : _folders(std::move(folders)), _sessions(std::move(sessions)),
+      _extendedAttributes(db, extendedAttributesSQL()), _editedIPTC(db, editedIPTCSQL(schema)) {
     _hasExtendedAttributes = tableExists(db, "ZEXTENDEDATTRIBUTES");
     _hasEditedIPTC = tableExists(db, "ZEDITEDIPTCATTRIBUTES");
-    using Extended = NewApplePhotosAssetMetadata::ExtendedAttributes;
-    _extendedAttributesSQL =
-        new_apple_photos::record::filteredSelectSQL(Extended::databaseTableName, Extended::selectionSQL(),
-                                                    Extended::columnName(Extended::ColumnKey::ZASSET));
-    // The edited-IPTC row belongs to the asset's additional attributes, whose key differs from the
-    // asset's own in most libraries: looked up by the asset's ZADDITIONALATTRIBUTES.
-    _editedIPTCSQL =
-        fmt::format("SELECT {} FROM ZEDITEDIPTCATTRIBUTES WHERE ZASSETATTRIBUTES = "
-                    "(SELECT ZADDITIONALATTRIBUTES FROM {} WHERE Z_PK = ?) LIMIT 1",
-                    NewApplePhotosAssetMetadata::EditedIPTC::selectionSQL(), assetTableOf(schema));
+    // A managed file's path is the originals folder's, standardized, and two single components:
+    // standardized once here rather than for every file.
+    if (const std::string originals = _folders->originals.string(); !originals.empty() && originals[0] == '/')
+        _originals = standardizedPath(originals);
+}
+
+const AssetColumns& AssetRowReader::columnsOf(std::optional<AssetColumns>& columns, const Row& row) {
+    if (!columns)
+        columns.emplace(row);
+    return *columns;
 }
 
 std::shared_ptr<const NewApplePhotosAssetMetadata::ExtendedAttributes>
@@ -152,8 +240,12 @@ AssetRowReader::extendedAttributes(std::int64_t asset) {
     if (!_hasExtendedAttributes)
         return nullptr;
     using Record = NewApplePhotosAssetMetadata::ExtendedAttributes;
-    auto row = _db.fetchOne<Record>(_extendedAttributesSQL, {asset});
-    return row ? std::make_shared<const Record>(std::move(*row)) : nullptr;
+    std::shared_ptr<const Record> record;
+    _extendedAttributes.forEachRow(asset, [&](const Row& row) {
+        record = std::make_shared<const Record>(Record::fromRow(row));
+        return false;
+    });
+    return record;
 }
 
 std::shared_ptr<const NewApplePhotosAssetMetadata::EditedIPTC>
@@ -161,8 +253,12 @@ AssetRowReader::editedIPTC(std::int64_t asset) {
     if (!_hasEditedIPTC)
         return nullptr;
     using Record = NewApplePhotosAssetMetadata::EditedIPTC;
-    auto row = _db.fetchOne<Record>(_editedIPTCSQL, {asset});
-    return row ? std::make_shared<const Record>(std::move(*row)) : nullptr;
+    std::shared_ptr<const Record> record;
+    _editedIPTC.forEachRow(asset, [&](const Row& row) {
+        record = std::make_shared<const Record>(Record::fromRow(row));
+        return false;
+    });
+    return record;
 }
 
 std::shared_ptr<const NewApplePhotosAssetMetadata::ExtendedAttributes>
@@ -179,32 +275,59 @@ std::shared_ptr<const NewApplePhotosAssetMetadata>
 AssetRowReader::versionMetadata(const Row& row, std::int64_t asset, const NewApplePhotosAssetMetadata* known,
                                 std::optional<Date> captureDate, std::optional<double> pixelWidth,
                                 std::optional<double> pixelHeight) {
-    const auto dates = assetDates(row);
+    const auto& columns = versionColumns(row);
+    const auto dates = assetDates(row, columns);
     return std::make_shared<const NewApplePhotosAssetMetadata>(
-        row.get<std::optional<std::string>>("title"), row.get<std::optional<std::string>>("caption"),
-        captureDate, dates.originalDate, extendedAttributes(asset, known), editedIPTC(asset, known),
-        row.get<std::optional<std::int64_t>>("ZFAVORITE") == 1, pixelWidth, pixelHeight,
-        row.get<std::optional<double>>("ZLATITUDE"), row.get<std::optional<double>>("ZLONGITUDE"));
+        columns.required<std::optional<std::string>>(row, C::title),
+        columns.required<std::optional<std::string>>(row, C::caption), captureDate, dates.originalDate,
+        extendedAttributes(asset, known), editedIPTC(asset, known),
+        columns.required<std::optional<std::int64_t>>(row, C::favorite) == 1, pixelWidth, pixelHeight,
+        columns.required<std::optional<double>>(row, C::latitude),
+        columns.required<std::optional<double>>(row, C::longitude));
 }
 
-void appendKeywordIds(Database& db, const std::string& sql, std::int64_t asset,
-                      std::vector<std::int64_t>& ids) {
-    db.forEachRow(sql, {asset}, [&](const Row& row) {
+void appendKeywordIds(Statement& statement, std::int64_t asset, std::vector<std::int64_t>& ids) {
+    statement.forEachRow({asset}, [&](const Row& row) {
         if (row.hasColumn("keywordId"))
             if (const auto id = row.get<std::optional<std::int64_t>>("keywordId"))
                 ids.push_back(*id);
     });
 }
 
-std::optional<AssetRowReader::Location> AssetRowReader::locate(const Row& row, const std::string& libraryName,
-                                                               std::string_view kind,
-                                                               std::string& refusal) const {
-    const auto key = optionalOf<std::int64_t>(row, "Z_PK");
-    const auto uuid = optionalOf<std::string>(row, "ZUUID");
-    const auto fileName = optionalOf<std::string>(row, "ZFILENAME");
-    const auto directory = optionalOf<std::string>(row, "ZDIRECTORY");
-    const std::string shown = uuid ? *uuid : key ? std::to_string(*key) : std::string("?");
+bool AssetRowReader::isLink(const std::string& path, const std::string* folder, const std::string& fileName) {
+    struct stat status {};
+    // A Mac volume path is asked after where this machine mounts that volume.
+    if (PathMapping::volumeName(path)) {
+        const auto local = PathMapping(*_folders->volumes).resolve(path);
+        return ::lstat(local.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    }
+    if (folder != nullptr && _originals) {
+        auto found = _managedFolders.find(*folder);
+        if (found == _managedFolders.end() && _managedFolders.size() < kMostOpenFolders)
+            found = _managedFolders
+                        .emplace(*folder, FileDescriptor(::open(below(*_originals, *folder).c_str(),
+                                                                O_PATH | O_DIRECTORY | O_CLOEXEC)))
+                        .first;
+        if (found != _managedFolders.end()) {
+            // The folder is walked to once, as the path would be (following links on the way): a
+            // folder that cannot be opened leaves its files unreadable through the path too.
+            return found->second.isOpen() &&
+                   ::fstatat(found->second.get(), fileName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   S_ISLNK(status.st_mode);
+        }
+    }
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::optional<AssetRowReader::Location> AssetRowReader::locate(const Row& row, const AssetColumns& columns,
+                                                               const std::string& libraryName,
+                                                               std::string_view kind, std::string& refusal) {
+    const auto key = columns.optional<std::int64_t>(row, C::key);
+    auto uuid = columns.optional<std::string>(row, C::uuid);
+    auto fileName = columns.optional<std::string>(row, C::fileName);
+    auto directory = columns.optional<std::string>(row, C::directory);
     const auto refuse = [&](std::string_view why) {
+        const std::string shown = uuid ? *uuid : key ? std::to_string(*key) : std::string("?");
         refusal = fmt::format("The {} '{}' of the Apple Photos library '{}' is not read: {}.", kind, shown,
                               libraryName, why);
         return std::nullopt;
@@ -215,32 +338,36 @@ std::optional<AssetRowReader::Location> AssetRowReader::locate(const Row& row, c
         return refuse("its uuid is no UUID");
     if (!isSinglePathComponent(*fileName))
         return refuse("its file name is not one path component");
-    Location location;
-    location.key = *key;
-    location.uuid = *uuid;
-    location.directory = *directory;
-    location.fileName = *fileName;
     // An asset the library keeps inside itself (saved as copied) is never read from a folder outside
     // it, whatever its folder column says: that would be any file of this machine.
-    location.isReference = isReferencedDirectory(*directory) &&
-                           optionalOf<std::int64_t>(row, "ZSAVEDASSETTYPE") != kSavedIntoLibrary;
-    if (location.isReference) {
+    const bool isReference = isReferencedDirectory(*directory) &&
+                             columns.optional<std::int64_t>(row, C::savedAssetType) != kSavedIntoLibrary;
+    if (!isReference && !isSinglePathComponent(*directory))
+        return refuse("its folder in the library is not one path component");
+    Location location;
+    location.key = *key;
+    location.isReference = isReference;
+    if (isReference) {
         location.path = standardizedPath(*directory + "/" + *fileName);
     } else {
-        if (!isSinglePathComponent(*directory))
-            return refuse("its folder in the library is not one path component");
-        location.path = standardizedPath(joined(joined(_folders->originals.string(), *directory), *fileName));
+        // Two single components below the standardized folder are what standardizing the whole
+        // path gives.
+        location.path =
+            _originals
+                ? below(below(*_originals, *directory), *fileName)
+                : standardizedPath(joined(joined(_folders->originals.string(), *directory), *fileName));
     }
     // A file that is a link could name any file of this machine; Photos never makes one.
-    std::error_code error;
-    const auto status = fs::symlink_status(PathMapping(*_folders->volumes).resolve(location.path), error);
-    if (!error && status.type() == fs::file_type::symlink)
+    if (isLink(location.path, isReference ? nullptr : &*directory, *fileName))
         return refuse("its file is a symbolic link");
+    location.uuid = std::move(*uuid);
+    location.directory = std::move(*directory);
+    location.fileName = std::move(*fileName);
     return location;
 }
 
-std::optional<std::string> AssetRowReader::session(const Row& row) const {
-    const auto key = optionalOf<std::int64_t>(row, "ZIMPORTSESSION");
+std::optional<std::string> AssetRowReader::session(const Row& row, const AssetColumns& columns) const {
+    const auto key = columns.optional<std::int64_t>(row, C::importSession);
     if (!key)
         return std::nullopt;
     const auto found = _sessions.find(*key);
@@ -249,40 +376,61 @@ std::optional<std::string> AssetRowReader::session(const Row& row) const {
     return found->second;
 }
 
+AssetRowReader::ImageFormat AssetRowReader::imageFormat(const std::string& extension) {
+    if (const auto found = _imageFormats.find(extension); found != _imageFormats.end())
+        return found->second;
+    const ImageFormat format{image_type::fromFileExtension(extension),
+                             image_type::rawExtensions().count(lowercased(extension)) > 0};
+    if (_imageFormats.size() < kMostKeptExtensions)
+        _imageFormats.emplace(extension, format);
+    return format;
+}
+
+VideoType AssetRowReader::videoFormat(const std::string& extension) {
+    if (const auto found = _videoFormats.find(extension); found != _videoFormats.end())
+        return found->second;
+    const auto format = video_type::fromFileExtension(extension);
+    if (_videoFormats.size() < kMostKeptExtensions)
+        _videoFormats.emplace(extension, format);
+    return format;
+}
+
 AssetRowReader::Result<NewApplePhotosMasterDefinition>
 AssetRowReader::master(const Row& row, const std::string& libraryName) {
     Result<NewApplePhotosMasterDefinition> result;
-    const auto location = locate(row, libraryName, "photo", result.refusal);
+    const auto& columns = columnsOf(_masterColumns, row);
+    auto location = locate(row, columns, libraryName, "photo", result.refusal);
     if (!location)
         return result;
     auto master = std::make_shared<NewApplePhotosMasterDefinition>();
     master->folders = _folders;
-    master->_uuid = location->uuid;
+    master->_uuid = std::move(location->uuid);
     master->modelId = location->key;
-    master->name = optionalOf<std::string>(row, "title");
-    master->caption = optionalOf<std::string>(row, "caption");
+    master->name = columns.optional<std::string>(row, C::title);
+    master->caption = columns.optional<std::string>(row, C::caption);
     // The stored path ends in the file name, so both answers come from its one extension.
-    const std::string extension = extensionOf(location->fileName);
-    master->_fileFormat = image_type::fromFileExtension(extension);
-    master->_originalFileName = optionalOf<std::string>(row, "ZORIGINALFILENAME");
-    master->imageEnclosingFolderPath = location->directory;
+    const auto format = imageFormat(extensionOf(location->fileName));
+    master->_fileFormat = format.type;
+    master->_originalFileName = columns.optional<std::string>(row, C::originalFileName);
+    master->imageEnclosingFolderPath = std::move(location->directory);
     master->_fileIsReference = location->isReference;
-    const auto dates = assetDates(row);
+    const auto dates = assetDates(row, columns);
     master->_captureDate = dates.captureDate;
-    master->importUuid = session(row);
-    if (const auto size = optionalOf<std::int64_t>(row, "ZORIGINALFILESIZE"); size && *size >= 0)
+    master->importUuid = session(row, columns);
+    if (const auto size = columns.optional<std::int64_t>(row, C::originalFileSize); size && *size >= 0)
         master->fileSize = static_cast<std::uint64_t>(*size);
     master->_masterPath = location->path;
-    master->orientation = newApplePhotosOrientation(optionalOf<std::int64_t>(row, "ZORIGINALORIENTATION"));
-    master->_fileWidth = optionalOf<double>(row, "ZORIGINALWIDTH");
-    master->_fileHeight = optionalOf<double>(row, "ZORIGINALHEIGHT");
+    master->orientation =
+        newApplePhotosOrientation(columns.optional<std::int64_t>(row, C::originalOrientation));
+    master->_fileWidth = columns.optional<double>(row, C::originalWidth);
+    master->_fileHeight = columns.optional<double>(row, C::originalHeight);
     master->metadata = std::make_shared<const NewApplePhotosAssetMetadata>(
         master->name, master->caption, dates.captureDate, dates.originalDate,
         extendedAttributes(location->key), editedIPTC(location->key),
-        optionalOf<std::int64_t>(row, "ZFAVORITE") == 1, master->pixelWidth(), master->pixelHeight(),
-        optionalOf<double>(row, "ZLATITUDE"), optionalOf<double>(row, "ZLONGITUDE"));
-    master->colorSpaceName = optionalOf<std::string>(row, "ZORIGINALCOLORSPACE");
-    master->_isTrulyRaw = image_type::rawExtensions().count(lowercased(extension)) > 0;
+        columns.optional<std::int64_t>(row, C::favorite) == 1, master->pixelWidth(), master->pixelHeight(),
+        columns.optional<double>(row, C::latitude), columns.optional<double>(row, C::longitude));
+    master->colorSpaceName = columns.optional<std::string>(row, C::originalColorSpace);
+    master->_isTrulyRaw = format.isRaw;
     result.record = std::move(master);
     return result;
 }
@@ -290,35 +438,37 @@ AssetRowReader::master(const Row& row, const std::string& libraryName) {
 AssetRowReader::Result<NewApplePhotosVideoMasterDefinition>
 AssetRowReader::video(const Row& row, const std::string& libraryName) {
     Result<NewApplePhotosVideoMasterDefinition> result;
-    const auto location = locate(row, libraryName, "video", result.refusal);
+    const auto& columns = columnsOf(_videoColumns, row);
+    auto location = locate(row, columns, libraryName, "video", result.refusal);
     if (!location)
         return result;
     auto video = std::make_shared<NewApplePhotosVideoMasterDefinition>();
     video->folders = _folders;
-    video->_uuid = location->uuid;
+    video->_uuid = std::move(location->uuid);
     video->modelId = location->key;
-    video->_name = optionalOf<std::string>(row, "title");
-    video->caption = optionalOf<std::string>(row, "caption");
-    video->videoFormat = video_type::fromFileExtension(extensionOf(location->fileName));
-    video->_originalFileName = optionalOf<std::string>(row, "ZORIGINALFILENAME");
-    video->imageEnclosingFolderPath = location->directory;
+    video->_name = columns.optional<std::string>(row, C::title);
+    video->caption = columns.optional<std::string>(row, C::caption);
+    video->videoFormat = videoFormat(extensionOf(location->fileName));
+    video->_originalFileName = columns.optional<std::string>(row, C::originalFileName);
+    video->imageEnclosingFolderPath = std::move(location->directory);
     video->_fileIsReference = location->isReference;
-    const auto dates = assetDates(row);
+    const auto dates = assetDates(row, columns);
     video->_captureDate = dates.captureDate;
-    video->importUuid = session(row);
-    if (const auto size = optionalOf<std::int64_t>(row, "ZORIGINALFILESIZE"); size && *size >= 0)
+    video->importUuid = session(row, columns);
+    if (const auto size = columns.optional<std::int64_t>(row, C::originalFileSize); size && *size >= 0)
         video->_fileSize = static_cast<std::uint64_t>(*size);
     video->_videoPath = location->path;
-    video->_duration = optionalOf<double>(row, "ZDURATION");
-    video->orientation = newApplePhotosOrientation(optionalOf<std::int64_t>(row, "ZORIGINALORIENTATION"));
+    video->_duration = columns.optional<double>(row, C::duration);
+    video->orientation =
+        newApplePhotosOrientation(columns.optional<std::int64_t>(row, C::originalOrientation));
     // A video without additional attributes has no stored frame size: it is read without one.
-    video->_fileWidth = optionalOf<double>(row, "ZORIGINALWIDTH");
-    video->_fileHeight = optionalOf<double>(row, "ZORIGINALHEIGHT");
+    video->_fileWidth = columns.optional<double>(row, C::originalWidth);
+    video->_fileHeight = columns.optional<double>(row, C::originalHeight);
     video->metadata = std::make_shared<const NewApplePhotosAssetMetadata>(
         video->_name, video->caption, dates.captureDate, dates.originalDate,
         extendedAttributes(location->key), editedIPTC(location->key),
-        optionalOf<std::int64_t>(row, "ZFAVORITE") == 1, video->pixelWidth(), video->pixelHeight(),
-        optionalOf<double>(row, "ZLATITUDE"), optionalOf<double>(row, "ZLONGITUDE"));
+        columns.optional<std::int64_t>(row, C::favorite) == 1, video->pixelWidth(), video->pixelHeight(),
+        columns.optional<double>(row, C::latitude), columns.optional<double>(row, C::longitude));
     result.record = std::move(video);
     return result;
 }

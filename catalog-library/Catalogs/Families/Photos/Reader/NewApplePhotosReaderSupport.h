@@ -8,14 +8,22 @@
 // components (no "/", no "..", no NUL); a referenced file is an absolute ZDIRECTORY joined with a
 // single-component ZFILENAME; the uuid naming the derivative images must be a UUID (or digest) text.
 // A row that fails is refused with a sentence saying why, and no record is made of it.
+//
+// Cost: a scan reads a row per asset and fetches two or four more, so what it pays per row beyond the
+// statements decides its speed. The columns of a statement are found by name once (AssetColumns), the
+// per-asset statements are prepared once per scan, and the folders of managed files are opened once,
+// each file being asked after by its name in its open folder.
 
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosSchema.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosMasterDefinition.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "core/Base/Date.h"
+#include "core/Base/FileDescriptor.h"
 #include "database/DatabaseValue.h"
+#include "database/Row.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -28,7 +36,6 @@
 namespace quor {
 
 class Database;
-class Row;
 
 namespace new_apple_photos_reader {
 
@@ -45,6 +52,71 @@ bool isSinglePathComponent(std::string_view name);
 // The one rule telling a referenced file from a managed one: an absolute folder (without NUL).
 bool isReferencedDirectory(std::string_view directory);
 
+// The columns the asset statements (masters, videos, one version) are read by, found by name once
+// for a statement's rows, as Row finds a name (the first column of exactly that name, else the first
+// that differs only in ASCII case): a look-up by name for every value was a hash of the name for
+// most columns of every row.
+class AssetColumns {
+public:
+    enum Column : std::size_t {
+        key,
+        uuid,
+        fileName,
+        directory,
+        savedAssetType,
+        importSession,
+        title,
+        caption,
+        originalFileName,
+        originalFileSize,
+        originalOrientation,
+        originalWidth,
+        originalHeight,
+        originalColorSpace,
+        favorite,
+        latitude,
+        longitude,
+        duration,
+        dateCreated,
+        timeZoneOffset,
+        exifTimestamp,
+        addedDate,
+        width,
+        height,
+        orientation,
+        hasAdjustments,
+        adjustmentTimestamp,
+        count
+    };
+
+    // The columns of the row's statement.
+    explicit AssetColumns(const Row& row);
+
+    // The value of a column some statements lack: none without the column (as Row::hasColumn
+    // tells) or for NULL.
+    template <class T>
+    std::optional<T> optional(const Row& row, Column column) const {
+        const int index = _index[column];
+        if (index < 0)
+            return std::nullopt;
+        return row.get<std::optional<T>>(index);
+    }
+    // The value of a column the statement must have: without it the read fails as one by name does.
+    template <class T>
+    T required(const Row& row, Column column) const {
+        const int index = _index[column];
+        if (index < 0)
+            return row.get<T>(name(column));
+        return row.get<T>(index);
+    }
+
+    // The column's name in the statements.
+    static std::string_view name(Column column);
+
+private:
+    std::array<int, count> _index{};
+};
+
 // The dates of an asset row: the capture date (the EXIF time stamp read as local wall-clock time,
 // else the creation date moved to the zone it was taken in, else the date it was added) and the
 // original date (the moved creation date alone). Dates outside the years 1 to 9999 are absent.
@@ -52,7 +124,7 @@ struct AssetDates {
     std::optional<Date> captureDate;
     std::optional<Date> originalDate;
 };
-AssetDates assetDates(const Row& row);
+AssetDates assetDates(const Row& row, const AssetColumns& columns);
 
 // The records of a read by uuid and in read order, of those `keep` takes: a uuid met twice keeps
 // its last record, in the place of the first.
@@ -79,15 +151,38 @@ KeptRecords<Record> lastOfEachUuid(const std::vector<std::shared_ptr<Record>>& r
     return kept;
 }
 
-// Adds to `ids` the keyword keys of the asset's rows of the keyword statement `sql`; a row without
-// the column, or with NULL in it, adds none.
-void appendKeywordIds(Database& db, const std::string& sql, std::int64_t asset,
-                      std::vector<std::int64_t>& ids);
+// Adds to `ids` the keyword keys of the asset's rows of the keyword statement; a row without the
+// column, or with NULL in it, adds none.
+void appendKeywordIds(Statement& statement, std::int64_t asset, std::vector<std::int64_t>& ids);
 
 // The sum of the original file sizes of every asset whose folder is (or is not) absolute.
 std::string fileSizeSQL(const NewApplePhotosSchema& schema, bool referenced);
 
-// Reads records from rows inside one read access.
+// A statement a scan runs once per asset with the asset's key, prepared when it first runs and kept
+// until the scan ends: the connection's cache finds a statement by a hash of its whole text, which
+// cost more per asset than the statement's own step. Lives inside the read access it was made in.
+class ScanStatement {
+public:
+    ScanStatement(Database& db, std::string sql);
+    ScanStatement(const ScanStatement&) = delete;
+    ScanStatement& operator=(const ScanStatement&) = delete;
+
+    Statement& statement();
+    // Calls `body(const Row&)` for each row of the asset, as Database::forEachRow.
+    template <class F>
+    void forEachRow(std::int64_t asset, F&& body) {
+        statement().forEachRow({asset}, std::forward<F>(body));
+    }
+
+private:
+    Database& _db;
+    std::string _sql;
+    std::unique_ptr<Statement> _statement;
+};
+
+// Reads records from rows inside one read access. The rows given to master() are of the masters
+// statement, those given to video() of the videos statement, and those given to versionMetadata()
+// and versionColumns() of the version statement: the columns of each are found at its first row.
 class AssetRowReader {
 public:
     AssetRowReader(Database& db, const NewApplePhotosSchema& schema,
@@ -126,6 +221,9 @@ public:
                     std::optional<Date> captureDate, std::optional<double> pixelWidth,
                     std::optional<double> pixelHeight);
 
+    // The columns of the version statement.
+    const AssetColumns& versionColumns(const Row& row) { return columnsOf(_versionColumns, row); }
+
 private:
     struct Location {
         bool isReference = false;
@@ -136,17 +234,39 @@ private:
         std::int64_t key = 0;
     };
     // The row's key, uuid and file, or why it is refused.
-    std::optional<Location> locate(const Row& row, const std::string& libraryName, std::string_view kind,
-                                   std::string& refusal) const;
-    std::optional<std::string> session(const Row& row) const;
+    std::optional<Location> locate(const Row& row, const AssetColumns& columns,
+                                   const std::string& libraryName, std::string_view kind,
+                                   std::string& refusal);
+    std::optional<std::string> session(const Row& row, const AssetColumns& columns) const;
+    // Whether the file at `path` (as the library stores it) is a symbolic link; `folder` and
+    // `fileName` are its managed folder's name and its name there, for a managed file.
+    bool isLink(const std::string& path, const std::string* folder, const std::string& fileName);
+    // The columns kept for one statement, found at its first row.
+    static const AssetColumns& columnsOf(std::optional<AssetColumns>& columns, const Row& row);
+    // The format of a photo's or a video's file by its extension (a library has few of them: each is
+    // worked out once).
+    struct ImageFormat {
+        ImageType type = ImageType::Unknown;
+        bool isRaw = false;
+    };
+    ImageFormat imageFormat(const std::string& extension);
+    VideoType videoFormat(const std::string& extension);
 
-    Database& _db;
     std::shared_ptr<const NewApplePhotosLibraryFolders> _folders;
     std::map<std::int64_t, std::string> _sessions;
     bool _hasExtendedAttributes = false;
     bool _hasEditedIPTC = false;
-    std::string _editedIPTCSQL;
-    std::string _extendedAttributesSQL;
+    ScanStatement _extendedAttributes;
+    ScanStatement _editedIPTC;
+    std::optional<AssetColumns> _masterColumns;
+    std::optional<AssetColumns> _videoColumns;
+    std::optional<AssetColumns> _versionColumns;
+    // The originals folder as the paths of managed files begin (standardized), when it is absolute.
+    std::optional<std::string> _originals;
+    // The managed folders opened so far (a folder that could not be opened holds no descriptor).
+    std::map<std::string, FileDescriptor, std::less<>> _managedFolders;
+    std::map<std::string, ImageFormat, std::less<>> _imageFormats;
+    std::map<std::string, VideoType, std::less<>> _videoFormats;
 };
 
 } // namespace new_apple_photos_reader
