@@ -19,6 +19,7 @@
 #include "app/src/Views/AppDelegate.h"
 #include "app/tests/views/support/ClippedWidgets.h"
 #include "app/tests/views/support/EventLoop.h"
+#include "app/tests/views/support/HeldRun.h"
 #include "app/tests/views/support/ModalDriver.h"
 #include "app/tests/views/support/SampleCatalogs.h"
 #include "app/tests/views/support/ScreenFit.h"
@@ -44,7 +45,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -98,10 +98,7 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
     ConversionViewController* screen = nullptr;
     // The run is held on the conversion queue right before its export, so that its progress can be
     // seen on the progress page.
-    std::mutex holdMutex;
-    std::condition_variable holdChanged;
-    bool held = false;
-    bool released = false;
+    testing::HeldRun hold;
     bool progressSeen = false;
 
     BrowserRoad() {
@@ -134,12 +131,7 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         QApplication::setActiveWindow(window);
 
-        screen->runController().setBeforeExportHookForTest([this] {
-            std::unique_lock lock(holdMutex);
-            held = true;
-            holdChanged.notify_all();
-            holdChanged.wait_for(lock, std::chrono::seconds(20), [this] { return released; });
-        });
+        hold.install(screen->runController());
     }
     // A started run: its progress seen while it is held, then its end.
     ::testing::AssertionResult runsToTheEnd(bool readingShareSeen = true) {
@@ -151,17 +143,9 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "state " << int(screen->model().idleState.value());
     }
-    void release() {
-        std::lock_guard lock(holdMutex);
-        released = true;
-        holdChanged.notify_all();
-    }
     // While the run is held before its export: the progress page shows the reading's part.
     void expectProgressWhileHeld(bool readingShareSeen) {
-        const bool reached = runUntil([this] {
-            std::lock_guard lock(holdMutex);
-            return held;
-        });
+        const bool reached = runUntil([&] { return hold.isHeld(); });
         EXPECT_TRUE(reached);
         // A takeout read for its look before the run reports no reading progress of its own.
         if (reached && readingShareSeen) {
@@ -179,10 +163,10 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
         if (reached && !readingShareSeen) {
             EXPECT_EQ(screen->model().idleState.value(), ConversionState::running);
         }
-        release();
+        hold.release();
     }
     ~BrowserRoad() override {
-        release();
+        hold.release();
         if (screen)
             runUntil([this] { return screen->runController().runsInFlight() == 0; });
         delegate.reset();

@@ -13,6 +13,7 @@
 #include "app/src/Views/AppDelegate.h"
 #include "app/tests/views/support/ClippedWidgets.h"
 #include "app/tests/views/support/EventLoop.h"
+#include "app/tests/views/support/HeldRun.h"
 #include "app/tests/views/support/ModalDriver.h"
 #include "app/tests/views/support/SampleCatalogs.h"
 #include "ui-controls/FlatButton/FlatButton.h"
@@ -35,10 +36,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -171,10 +170,7 @@ struct SourcePages : ::testing::TestWithParam<QSize> {
     std::unique_ptr<AppDelegate> delegate;
     MainWindow* window = nullptr;
     ConversionViewController* screen = nullptr;
-    std::mutex holdMutex;
-    std::condition_variable holdChanged;
-    bool held = false;
-    bool released = false;
+    testing::HeldRun hold;
 
     SourcePages() {
         ConversionModel::shared().removeAll();
@@ -191,25 +187,15 @@ struct SourcePages : ::testing::TestWithParam<QSize> {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         QApplication::setActiveWindow(window);
         // The run waits before its export, so that its progress page can be looked at.
-        screen->runController().setBeforeExportHookForTest([this] {
-            std::unique_lock lock(holdMutex);
-            held = true;
-            holdChanged.notify_all();
-            holdChanged.wait_for(lock, std::chrono::seconds(20), [this] { return released; });
-        });
+        hold.install(screen->runController());
     }
     ~SourcePages() override {
-        release();
+        hold.release();
         runUntil([this] {
             return screen->runController().runsInFlight() == 0 && screen->model().loadsInFlight() == 0;
         });
         delegate.reset();
         ConversionModel::shared().removeAll();
-    }
-    void release() {
-        std::lock_guard lock(holdMutex);
-        released = true;
-        holdChanged.notify_all();
     }
 
     DestinationTabBar* tabBar() const { return screen->destinations()->tabBar(); }
@@ -318,19 +304,13 @@ TEST_P(SourcePages, NoPageOfAnySourceIsClipped) {
         expectNothingClipped(std::string(source.name) + ", the folder page");
 
         // Convert: the progress page while the run waits before its export, then the finished page.
-        {
-            std::lock_guard lock(holdMutex);
-            held = released = false;
-        }
+        hold.rearm();
         AlertsAnsweredToGoOn alerts;
         QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
-        ASSERT_TRUE(runUntil([&] {
-            std::lock_guard lock(holdMutex);
-            return held;
-        }));
+        ASSERT_TRUE(runUntil([&] { return hold.isHeld(); }));
         ASSERT_TRUE(runUntil([&] { return screen->mainProgressView()->isVisible(); }));
         expectNothingClipped(std::string(source.name) + ", the progress page");
-        release();
+        hold.release();
         ASSERT_TRUE(runUntil([&] {
             return screen->model().idleState.value() == ConversionState::finished &&
                    screen->runController().runsInFlight() == 0;
