@@ -107,7 +107,7 @@ void BM_BrontavelAgainstBareWindow(benchmark::State& state) {
     state.counters["ratio_median"] = quor::bench::median(ratios);
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
     quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
-                              1.5);
+                              1.4);
 }
 BENCHMARK(BM_BrontavelAgainstBareWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 

@@ -2,6 +2,7 @@
 
 #include "app/src/Views/AppDelegate.h"
 #include "app/src/Views/ShellPorts.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <QApplication>
@@ -52,6 +53,25 @@ std::future<void> readFontConfigurationEarly() {
     return done;
 }
 
+// The start-up disk's volume is made on a worker while the Qt application starts: the browser's
+// volume list starts with it, and making it (the mount table, and for a disk without a UUID the digest
+// of its path, whose library loads and reads its configuration first) took about 2 ms of the way to
+// the first window. It is made once per process; the browser waits for it there if it is not made yet.
+// The launch waits for it before the application goes.
+std::future<void> makeRootVolumeEarly() {
+    auto made = std::make_shared<std::promise<void>>();
+    std::future<void> done = made->get_future();
+    quor::DispatchQueue::global(quor::QualityOfService::userInteractive).async([made] {
+        try {
+            quor::CatalogVolume::rootVolume();
+        } catch (...) {
+            // Not made: the browser makes it again, and meets the error there.
+        }
+        made->set_value();
+    });
+    return done;
+}
+
 // The image-format plug-ins are loaded on a worker while the first window is made. The window's
 // first picture (the search field's clear button) has Qt load every one of them to ask whether it
 // reads the file, which was a tenth of the time to the window; an unnamed, empty picture has them
@@ -72,6 +92,7 @@ std::future<void> loadImagePluginsEarly() {
 
 int main(int argc, char** argv) {
     std::future<void> fontConfiguration = readFontConfigurationEarly();
+    std::future<void> rootVolume = makeRootVolumeEarly();
     QApplication application(argc, argv);
     std::future<void> imagePlugins = loadImagePluginsEarly();
     QuitWhenShown quitWhenShown;
@@ -88,8 +109,9 @@ int main(int argc, char** argv) {
     // Files handed over at launch (an open-with request) are ignored.
     quor::AppDelegate delegate(quor::LaunchEnvironment::standard());
     delegate.installTerminationSignals();
-    const auto finish = [&imagePlugins](int status) {
+    const auto finish = [&imagePlugins, &rootVolume](int status) {
         imagePlugins.wait();
+        rootVolume.wait();
         return status;
     };
     if (const auto status = delegate.launch())

@@ -742,3 +742,31 @@ TEST(VolumeBrowserScreen, theFormatFilterNamesEachFormatOnce) {
     EXPECT_TRUE(titles.count("Capture One Catalog"));
     EXPECT_TRUE(titles.count("Capture One Session"));
 }
+
+// The selector lists the volumes with their names before the screen is shown; their pictures come after
+// its first painting, and a later list of the volumes has them at once.
+TEST(VolumeBrowserScreen, theVolumesHaveTheirPicturesOnceTheScreenHasBeenPainted) {
+    Screen s;
+    const auto views = [&s] { return s.screen->componentSelectorController()->componentViews(); };
+    ASSERT_FALSE(views().empty());
+    for (auto* view : views()) {
+        ASSERT_TRUE(view->contentData());
+        EXPECT_FALSE(view->contentData()->label.isEmpty());
+    }
+    const auto allPictured = [&views] {
+        for (auto* view : views())
+            if (!view->contentData() || view->contentData()->image.isNull() ||
+                view->imageContent()->image().isNull())
+                return false;
+        return true;
+    };
+    EXPECT_FALSE(allPictured());
+
+    s.screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.screen.get()));
+    EXPECT_TRUE(QTest::qWaitFor(allPictured, 5000));
+    const std::size_t count = views().size();
+    s.screen->updateVolumeSelector();
+    EXPECT_EQ(views().size(), count);
+    EXPECT_TRUE(allPictured());
+}

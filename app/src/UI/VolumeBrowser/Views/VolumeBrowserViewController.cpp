@@ -468,6 +468,18 @@ bool VolumeBrowserViewController::eventFilter(QObject* watched, QEvent* event) {
     return BrowserScreen::eventFilter(watched, event);
 }
 
+void VolumeBrowserViewController::paintEvent(QPaintEvent* event) {
+    BrowserScreen::paintEvent(event);
+    // The pictures come from the icon theme, whose first lookup reads the theme's index: that was a
+    // tenth of the time to the first window. The volumes' names show at once; their pictures follow
+    // on the next turn of the loop after that first painting, and every later list has them.
+    if (!_volumePicturesDue) {
+        _volumePicturesDue = true;
+        QMetaObject::invokeMethod(
+            this, [this] { updateVolumeSelector(); }, Qt::QueuedConnection);
+    }
+}
+
 void VolumeBrowserViewController::resizeEvent(QResizeEvent* event) {
     BrowserScreen::resizeEvent(event);
     _dropView->setGeometry(rect());
@@ -556,7 +568,8 @@ void VolumeBrowserViewController::updateVolumeSelector() {
         item->toBePurged = true;
     for (const auto& volume : list) {
         uikit::ContentData content;
-        content.image = volumeImage(volume);
+        if (_volumePicturesDue)
+            content.image = volumeImage(volume);
         content.label = text(volume.localizedName());
         content.uuid = text(volume.volumeUUID());
         content.data = QVariant::fromValue(content.uuid);

@@ -124,6 +124,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -171,6 +172,8 @@ private:
     int _pendingHeight = 198;
     std::optional<CatalogVolume> _pendingVolume;
     bool _refreshNeeded = false;
+    // The volumes' pictures are looked up once the browser has been painted for the first time.
+    bool _volumePicturesDue = false;
 };
 
 } // namespace quor
