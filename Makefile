@@ -65,16 +65,18 @@ tsan: deps
 # Builds the Google Benchmark programs (never part of `make test`) and runs each one (BENCH=regex runs
 # the ones whose names match), then prints one table of the figures they are judged by: benchmark,
 # figure, target, met. They have a Release build folder of their own, so that `make build` and
-# `make bench` do not rebuild each other's.
+# `make bench` do not rebuild each other's. Without a display they run under a virtual one, so that the
+# application's start-up is timed against a window shown as a user's would be, not drawn offscreen.
 BENCH          ?= .
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUOR_BUILD_BENCHMARKS=ON $(CMAKE_LAUNCHER)
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target quor-benchmarks
-	@targets=$(CURDIR)/$(BENCH_DIR)/targets.txt; : > $$targets; failed=""; \
+	@targets=$(CURDIR)/$(BENCH_DIR)/targets.txt; : > $$targets; failed=""; display=""; \
+	if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; then display="xvfb-run -a"; fi; \
 	for b in $$(find $(BENCH_DIR) -type f -executable -name '*-bench' | sort | grep -E -- '$(BENCH)'); do \
 		echo "== $$b"; \
 		QUOR_BENCH_TARGETS=$$targets QUOR_RESOURCE_DIR=$${QUOR_RESOURCE_DIR:-$(CURDIR)/$(BENCH_DIR)/resources} \
-			$$b || failed="$$failed $$b"; \
+			$$display $$b || failed="$$failed $$b"; \
 	done; \
 	awk -f cmake/bench-table.awk $$targets; echo "Load average at the end: $$(cut -d' ' -f1-3 /proc/loadavg)"; \
 	if [ -n "$$failed" ]; then echo "Failed:$$failed"; exit 1; fi

@@ -1,7 +1,8 @@
 // Start to first shown window: the application (tour and release notes already dismissed, so the
 // main window is the first window) against a bare QMainWindow program, each started as a new process
 // that ends when its window is exposed; and the application with 1 GB of leftovers to remove first.
-// Uses the display of $DISPLAY when there is one (run under xvfb-run -a), offscreen drawing otherwise.
+// Uses the display of $DISPLAY when there is one (make bench gives it a virtual one), offscreen drawing
+// otherwise, where the bare window costs so little that the ratio says more of fixed costs than of start-up.
 //
 // The two programs run in pairs on the one display, taking turns at going first, so that a change of
 // load or of the display server's state meets both sides of a pair alike; the counters are the
