@@ -55,12 +55,15 @@ HasAlbums::Albums LuminarCatalogHelper::albums() {
     if (!pool)
         return result;
     try {
+        // The argument list is made once, outside the read: built in the call, it trips a false
+        // "may be used uninitialized" of g++ 12 at -O3.
+        const StatementArguments notDeleted{0};
         pool->read([&](Database& db) {
             // Each row decoded on its own, so that one that does not decode is named by its row.
             std::vector<LuminarFilter> rows;
             db.forEachRow(luminar_records::selectSQL<LuminarFilter>() + " " +
                               luminar_records::whereEqual(LuminarFilter::Columns::marked_to_delete_bool),
-                          {0}, [&](const Row& row) {
+                          notDeleted, [&](const Row& row) {
                               try {
                                   rows.push_back(luminar_records::decodeRow<LuminarFilter>(row));
                               } catch (const LuminarDecodingError& error) {
