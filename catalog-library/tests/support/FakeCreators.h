@@ -161,7 +161,8 @@ protected:
 };
 
 // A database writer over one SQLite file holding the table item(value TEXT); a secondary file with
-// the same table when `withSecondary` is set. Every statement's SQL is recorded in `statements`.
+// the same table when `withSecondary` is set. Every statement's SQL is recorded in `statements`, the
+// secondary's in `secondaryStatements`.
 class FakeDatabaseCreator : public FakeCreatorBase, public DatabaseCatalogCreator {
 public:
     explicit FakeDatabaseCreator(std::filesystem::path folder, bool withSecondary = false);
@@ -173,6 +174,8 @@ public:
     bool openNoMain = false;
     int closeDatabasesCount = 0;
     std::shared_ptr<std::vector<std::string>> statements = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<std::vector<std::string>> secondaryStatements =
+        std::make_shared<std::vector<std::string>>();
 
     CreatorDatabases openDatabases() override;
     void closeDatabases() override;

@@ -117,8 +117,8 @@ public:
     }
     TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
-    // Its one write is the row's insert, its last statement: the follow-up's savepoint around it
-    // still takes the row back with the asking task, and a nested one per version only cost time.
+    // Its one write is the row's insert, its last statement: neither its frame nor its follow-up opens
+    // a savepoint around it (SQLite undoes the insert when it fails, which fails the asking task).
     bool writesOneStatement() const override { return true; }
 
     const std::shared_ptr<const MasterDefinition> master;
