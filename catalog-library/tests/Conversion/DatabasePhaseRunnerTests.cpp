@@ -751,6 +751,43 @@ TEST_F(DatabasePhaseRunner, aTaskThatLostTheTransactionEndsTheRunNamingItsError)
     EXPECT_FALSE(generator.entity("planted", "item"));
 }
 
+// A task that files the rows it inserts runs without a savepoint; when it fails, in any way, its
+// filings delete its rows and leave those of the chunk's other tasks.
+TEST_F(DatabasePhaseRunner, aTaskTakingBackItsRowsRunsWithoutASavepoint) {
+    enum class Ending { success, failedResult, thrown };
+    for (const Ending ending : {Ending::success, Ending::failedResult, Ending::thrown}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        TestFolder caseFolder;
+        creator = std::make_shared<FakeDatabaseCreator>(caseFolder.path(), false);
+        coordinator = ConversionCoordinator::make(std::make_shared<FakeFullReader>(), creator);
+        auto task = std::make_shared<FakeTypedDatabaseTask>(
+            "Rows", [ending](Database& db, FakeTaskContext&, TaskFilings& filings) -> TaskResultPtr {
+                for (const char* value : {"one", "two"}) {
+                    db.execute("INSERT INTO item(value) VALUES (?)", {value});
+                    filings.insertedRow(db, "item", db.lastInsertedRowID());
+                }
+                if (ending == Ending::thrown)
+                    throw CatalogCreatorError::failedToRunTask("Rows", "Database error [refused]");
+                return ending == Ending::failedResult
+                           ? BasicTaskResult::failure("Rows", "refused", std::nullopt)
+                           : BasicTaskResult::defaultSuccess();
+            });
+        task->takesBackRows = true;
+        coordinator->add(insertTask("before"), CoordinatorTaskType::coreTask);
+        coordinator->add(task, CoordinatorTaskType::coreTask);
+        coordinator->add(insertTask("after"), CoordinatorTaskType::coreTask);
+        run();
+        const auto& statements = *creator->statements;
+        // The two plain tasks' savepoints only.
+        EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
+                                [](const std::string& sql) { return sql.rfind("SAVEPOINT", 0) == 0; }),
+                  2);
+        EXPECT_EQ(creator->values(), ending == Ending::success
+                                         ? (std::vector<std::string>{"before", "one", "two", "after"})
+                                         : (std::vector<std::string>{"before", "after"}));
+    }
+}
+
 TEST_F(DatabasePhaseRunner, aOneStatementTaskRunsWithoutASavepointOfItsOwn) {
     for (const bool oneStatement : {false, true}) {
         SCOPED_TRACE(oneStatement);

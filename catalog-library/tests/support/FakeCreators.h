@@ -91,9 +91,11 @@ struct FakeTypedDatabaseTask : public TypedDatabaseTask<FakeTaskContext> {
     Body body;
     bool oneStatement = false;
     bool keepsWork = false;
+    bool takesBackRows = false;
     FakeTypedDatabaseTask(std::string name, Body body) : name(std::move(name)), body(std::move(body)) {}
     std::string description() const override { return name; }
     bool writesOneStatement() const override { return oneStatement; }
+    bool takesBackItsRows() const override { return takesBackRows; }
     bool keepsWorkOfFailedResult() const override { return keepsWork; }
     TaskResultPtr runTask(Database& db, FakeTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator&) override {

@@ -51,6 +51,9 @@ public:
                           ConversionCoordinator& coordinator) override;
     // The version's migration task, with the source's keywords and face names of the version.
     std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator& coordinator) override;
+    // Its rows (volume, folder, image and the image's attribute and folder rows) are plain inserts
+    // filed as written, on tables no trigger follows: its filings take them back.
+    bool takesBackItsRows() const override { return true; }
 
     // The volumes are described from; this machine's unless a test says otherwise.
     void setVolumeProvider(const VolumeProvider& provider) { _volumes = &provider; }
