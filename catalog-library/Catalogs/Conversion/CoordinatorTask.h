@@ -158,6 +158,12 @@ public:
     // included, and nothing of the task runs after one that succeeded). A savepoint would only copy
     // every page the statement changes into its journal first.
     virtual bool writesOneStatement() const { return false; }
+    // True for a task whose every write is the insert of one row that it files as written
+    // (TaskFilings::insertedRow) and that no trigger follows with writes of its own: inside a
+    // transaction the frame then opens no savepoint around it, since taking back its filings deletes
+    // its rows, newest first. A savepoint would copy every page each such task changes into its
+    // journal first, and a writer runs one per photo.
+    virtual bool takesBackItsRows() const { return false; }
     // True for a task whose failed result still leaves rows worth keeping: the frame then keeps its
     // rows and filings (it still undoes a task that throws).
     virtual bool keepsWorkOfFailedResult() const { return false; }

@@ -118,15 +118,28 @@ private:
     std::optional<Transaction> _transaction;
 };
 
+// True for a follow-up of one database task whose one write is its last statement: SQLite undoes that
+// statement when it fails and nothing of the follow-up runs after it, so a savepoint around it would
+// only copy every page the statement changes into its journal first.
+bool writesOneStatement(const CoordinatorTaskList& followUp) {
+    if (followUp.size() != 1)
+        return false;
+    const auto task = std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(followUp.front());
+    return task && task->writesOneStatement();
+}
+
 // Runs the secondary follow-up of a task on the secondary database in one savepoint of the chunk's
-// transaction; each follow-up task in its own frame. Throws the first failure after taking back what
-// the follow-up filed and rolling it back whole, so the asking task fails and is rolled back as well:
-// nothing of a failed task remains in either database.
+// transaction (none for a follow-up that writes one statement); each follow-up task in its own frame.
+// Throws the first failure after taking back what the follow-up filed and rolling it back whole, so
+// the asking task fails and is rolled back as well: nothing of a failed task remains in either
+// database.
 void runFollowUp(const CoordinatorTaskList& followUp, SecondaryChunkTransaction& secondary,
                  CoordinatorTaskContext& context, ConversionCoordinator& coordinator,
                  PendingResults& pending) {
     secondary.run([&](Database& db) {
-        Savepoint followUpSavepoint(db);
+        std::optional<Savepoint> followUpSavepoint;
+        if (!writesOneStatement(followUp))
+            followUpSavepoint.emplace(db);
         PendingResults results;
         std::vector<TaskFilings> filed;
         try {
@@ -141,7 +154,8 @@ void runFollowUp(const CoordinatorTaskList& followUp, SecondaryChunkTransaction&
                     filed.push_back(std::move(filings));
                 }
             }
-            followUpSavepoint.release();
+            if (followUpSavepoint)
+                followUpSavepoint->release();
         } catch (...) {
             for (auto it = filed.rbegin(); it != filed.rend(); ++it)
                 it->takeBack("secondary database follow-up");

@@ -9,6 +9,8 @@
 #include "database/DatabaseError.h"
 #include "database/Savepoint.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <utility>
 
@@ -31,6 +33,13 @@ void TaskFilings::registerRowId(ConversionCoordinator& coordinator, const std::s
             coordinator.registerRowId(uuid, *replaced);
         else
             coordinator.forgetRowId(uuid);
+    });
+}
+
+void TaskFilings::insertedRow(Database& db, std::string_view table, std::int64_t rowid) {
+    filed([&db, table, rowid] {
+        if (db.isInsideTransaction())
+            db.execute(fmt::format("DELETE FROM \"{}\" WHERE rowid = ?", table), {rowid});
     });
 }
 
@@ -94,8 +103,10 @@ TaskResultPtr run(GRDBDatabaseCoordinatorTask& task, Database& db, CoordinatorTa
     const bool inTransaction = db.isInsideTransaction();
     // SQLite left the transaction under the task: what the chunk wrote before it is gone as well.
     const auto transactionLost = [&] { return inTransaction && !db.isInsideTransaction(); };
+    // Inside a transaction, SQLite undoes a task's one statement that fails, and a task that files its
+    // rows takes them back with its filings: neither needs a savepoint.
     std::optional<Savepoint> savepoint;
-    if (!(inTransaction && !beforeRelease && task.writesOneStatement()))
+    if (!(inTransaction && ((!beforeRelease && task.writesOneStatement()) || task.takesBackItsRows())))
         savepoint.emplace(db);
     try {
         auto result = task.runInFrame(db, context, filings, coordinator);

@@ -45,6 +45,10 @@ public:
     // Registers the row identifier of the object `uuid` with the coordinator, and files its take-back:
     // the registration it replaced comes back, or none.
     void registerRowId(ConversionCoordinator& coordinator, const std::string& uuid, std::int64_t rowId);
+    // The row `rowid` of `table` (a name of the writer's schema, never one from outside), which the
+    // task just inserted on `db`: its take-back deletes it while the transaction is still open (a
+    // transaction SQLite left took the row with it).
+    void insertedRow(Database& db, std::string_view table, std::int64_t rowid);
 
     // Files `entity`, new in `generator`, when `write` answers that its rows are written; takes it back
     // at once when `write` answers false (nothing may find an identity whose row is missing) or

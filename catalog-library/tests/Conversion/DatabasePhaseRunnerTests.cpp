@@ -492,6 +492,61 @@ TEST_F(DatabasePhaseRunner, theRunnerOpensASavepointOnlyWhereSQLiteCannotUndoThe
     }
 }
 
+// A follow-up that is one task writing one statement runs without a savepoint on the secondary
+// database; SQLite still undoes that statement when it fails, rows it wrote before failing included, and
+// its task fails in both databases.
+TEST_F(DatabasePhaseRunner, aFollowUpOfOneStatementRunsWithoutASavepointOfItsOwn) {
+    struct Case {
+        const char* name;
+        int tasks;
+        bool oneStatement;
+        bool fails;
+        bool followUpSavepoint;
+    };
+    const Case cases[] = {
+        {"one plain task", 1, false, false, true},
+        {"one one-statement task", 1, true, false, false},
+        {"two one-statement tasks", 2, true, false, true},
+        {"one one-statement task failing after its first row", 1, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder caseFolder;
+        creator = std::make_shared<FakeDatabaseCreator>(caseFolder.path(), true);
+        coordinator = ConversionCoordinator::make(std::make_shared<FakeFullReader>(), creator);
+        auto task = insertTask("task");
+        task->followUp = CoordinatorTaskList{};
+        for (int i = 0; i < c.tasks; ++i) {
+            auto mirror = std::make_shared<FakeDatabaseTask>(
+                "mirror", [fails = c.fails](Database& db, auto&, auto&) -> TaskResultPtr {
+                    // Two rows: the second overflows, after the first is in.
+                    db.execute(fails ? "INSERT INTO item(value) SELECT CASE x WHEN 2 THEN "
+                                       "abs(-9223372036854775807 - 1) ELSE 'mirror' END FROM "
+                                       "(SELECT 1 AS x UNION ALL SELECT 2)"
+                                     : "INSERT INTO item(value) VALUES ('mirror')");
+                    return BasicTaskResult::make(true, std::nullopt, 1, std::nullopt);
+                });
+            mirror->oneStatement = c.oneStatement;
+            task->followUp->push_back(mirror);
+        }
+        coordinator->add(task, CoordinatorTaskType::coreTask);
+        const auto result = run();
+        const auto& statements = *creator->secondaryStatements;
+        EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
+                                [](const std::string& sql) { return sql.rfind("SAVEPOINT", 0) == 0; }) > 0,
+                  c.followUpSavepoint);
+        if (c.fails) {
+            EXPECT_EQ(creator->values(), std::vector<std::string>{});
+            EXPECT_EQ(creator->values(true), std::vector<std::string>{});
+            EXPECT_EQ(issueNames(result).size(), 1u);
+        } else {
+            EXPECT_EQ(creator->values(), std::vector<std::string>{"task"});
+            EXPECT_EQ(creator->values(true),
+                      std::vector<std::string>(static_cast<std::size_t>(c.tasks), "mirror"));
+        }
+    }
+}
+
 // Pre-tasks that feed only later tasks run just before the first chunk that may reach the core tasks
 // filed after them, the last of them after the core tasks; the others still run before everything.
 TEST_F(DatabasePhaseRunner, preTasksFeedingLaterTasksRunWithTheChunkThatMayNeedThem) {
@@ -694,6 +749,43 @@ TEST_F(DatabasePhaseRunner, aTaskThatLostTheTransactionEndsTheRunNamingItsError)
     }
     EXPECT_EQ(creator->values(), std::vector<std::string>{});
     EXPECT_FALSE(generator.entity("planted", "item"));
+}
+
+// A task that files the rows it inserts runs without a savepoint; when it fails, in any way, its
+// filings delete its rows and leave those of the chunk's other tasks.
+TEST_F(DatabasePhaseRunner, aTaskTakingBackItsRowsRunsWithoutASavepoint) {
+    enum class Ending { success, failedResult, thrown };
+    for (const Ending ending : {Ending::success, Ending::failedResult, Ending::thrown}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        TestFolder caseFolder;
+        creator = std::make_shared<FakeDatabaseCreator>(caseFolder.path(), false);
+        coordinator = ConversionCoordinator::make(std::make_shared<FakeFullReader>(), creator);
+        auto task = std::make_shared<FakeTypedDatabaseTask>(
+            "Rows", [ending](Database& db, FakeTaskContext&, TaskFilings& filings) -> TaskResultPtr {
+                for (const char* value : {"one", "two"}) {
+                    db.execute("INSERT INTO item(value) VALUES (?)", {value});
+                    filings.insertedRow(db, "item", db.lastInsertedRowID());
+                }
+                if (ending == Ending::thrown)
+                    throw CatalogCreatorError::failedToRunTask("Rows", "Database error [refused]");
+                return ending == Ending::failedResult
+                           ? BasicTaskResult::failure("Rows", "refused", std::nullopt)
+                           : BasicTaskResult::defaultSuccess();
+            });
+        task->takesBackRows = true;
+        coordinator->add(insertTask("before"), CoordinatorTaskType::coreTask);
+        coordinator->add(task, CoordinatorTaskType::coreTask);
+        coordinator->add(insertTask("after"), CoordinatorTaskType::coreTask);
+        run();
+        const auto& statements = *creator->statements;
+        // The two plain tasks' savepoints only.
+        EXPECT_EQ(std::count_if(statements.begin(), statements.end(),
+                                [](const std::string& sql) { return sql.rfind("SAVEPOINT", 0) == 0; }),
+                  2);
+        EXPECT_EQ(creator->values(), ending == Ending::success
+                                         ? (std::vector<std::string>{"before", "one", "two", "after"})
+                                         : (std::vector<std::string>{"before", "after"}));
+    }
 }
 
 TEST_F(DatabasePhaseRunner, aOneStatementTaskRunsWithoutASavepointOfItsOwn) {

@@ -87,8 +87,14 @@ CreatorDatabases FakeDatabaseCreator::openDatabases() {
     auto recorded = statements;
     configuration.traceStatement = [recorded](std::string_view sql) { recorded->emplace_back(sql); };
     _open.main = std::make_shared<DatabaseQueue>(mainPath, configuration);
-    if (withSecondary)
-        _open.secondary = std::make_shared<DatabaseQueue>(secondaryPath);
+    if (withSecondary) {
+        Configuration secondaryConfiguration;
+        auto secondaryRecorded = secondaryStatements;
+        secondaryConfiguration.traceStatement = [secondaryRecorded](std::string_view sql) {
+            secondaryRecorded->emplace_back(sql);
+        };
+        _open.secondary = std::make_shared<DatabaseQueue>(secondaryPath, secondaryConfiguration);
+    }
     return _open;
 }
 

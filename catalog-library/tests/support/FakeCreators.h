@@ -91,9 +91,11 @@ struct FakeTypedDatabaseTask : public TypedDatabaseTask<FakeTaskContext> {
     Body body;
     bool oneStatement = false;
     bool keepsWork = false;
+    bool takesBackRows = false;
     FakeTypedDatabaseTask(std::string name, Body body) : name(std::move(name)), body(std::move(body)) {}
     std::string description() const override { return name; }
     bool writesOneStatement() const override { return oneStatement; }
+    bool takesBackItsRows() const override { return takesBackRows; }
     bool keepsWorkOfFailedResult() const override { return keepsWork; }
     TaskResultPtr runTask(Database& db, FakeTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator&) override {
@@ -161,7 +163,8 @@ protected:
 };
 
 // A database writer over one SQLite file holding the table item(value TEXT); a secondary file with
-// the same table when `withSecondary` is set. Every statement's SQL is recorded in `statements`.
+// the same table when `withSecondary` is set. Every statement's SQL is recorded in `statements`, the
+// secondary's in `secondaryStatements`.
 class FakeDatabaseCreator : public FakeCreatorBase, public DatabaseCatalogCreator {
 public:
     explicit FakeDatabaseCreator(std::filesystem::path folder, bool withSecondary = false);
@@ -173,6 +176,8 @@ public:
     bool openNoMain = false;
     int closeDatabasesCount = 0;
     std::shared_ptr<std::vector<std::string>> statements = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<std::vector<std::string>> secondaryStatements =
+        std::make_shared<std::vector<std::string>>();
 
     CreatorDatabases openDatabases() override;
     void closeDatabases() override;

@@ -107,13 +107,14 @@ bool hasSpecialCharacters(std::string_view text) {
 
 std::string uuidString(const unsigned char (&bytes)[16]) {
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string result;
-    result.reserve(36);
+    // Written in place: every identity a writer's generator hands out is formatted here.
+    std::string result(36, '-');
+    std::size_t at = 0;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            result += '-';
-        result += digits[bytes[i] >> 4];
-        result += digits[bytes[i] & 0x0F];
+            ++at;
+        result[at++] = digits[bytes[i] >> 4];
+        result[at++] = digits[bytes[i] & 0x0F];
     }
     return result;
 }

@@ -51,6 +51,9 @@ public:
                           ConversionCoordinator& coordinator) override;
     // The version's migration task, with the source's keywords and face names of the version.
     std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator& coordinator) override;
+    // Its rows (volume, folder, image and the image's attribute and folder rows) are plain inserts
+    // filed as written, on tables no trigger follows: its filings take them back.
+    bool takesBackItsRows() const override { return true; }
 
     // The volumes are described from; this machine's unless a test says otherwise.
     void setVolumeProvider(const VolumeProvider& provider) { _volumes = &provider; }
@@ -117,8 +120,8 @@ public:
     }
     TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
-    // Its one write is the row's insert, its last statement: the follow-up's savepoint around it
-    // still takes the row back with the asking task, and a nested one per version only cost time.
+    // Its one write is the row's insert, its last statement: neither its frame nor its follow-up opens
+    // a savepoint around it (SQLite undoes the insert when it fails, which fails the asking task).
     bool writesOneStatement() const override { return true; }
 
     const std::shared_ptr<const MasterDefinition> master;

@@ -145,6 +145,13 @@ bool inserted(Database& db, std::string_view operation, std::string_view message
     return database_task_frame::tolerated(db, operation, message, insert);
 }
 
+// Inserts the row and files it as written, so that the task's filings take it back
+// (LuminarMasterCreationTask::takesBackItsRows).
+template <class R>
+void written(Database& db, TaskFilings& filings, const R& row) {
+    filings.insertedRow(db, R::databaseTableName, db.insert(row));
+}
+
 // A new entity of the category, whose row `write` writes (TaskFilings::filedWhenWritten).
 std::optional<GenericEntity> createdWithRow(GenericEntityGenerator& generator, TaskFilings& filings,
                                             const std::string& reference, std::string_view category,
@@ -326,7 +333,7 @@ std::optional<GenericEntity> getAndInsertVolume(Database& db, const Json& volume
             return inserted(db, kVolumeOperation,
                             "Failed to write volumes info in LuminarRefFolderCreationTask because of error ",
                             [&] {
-                                db.insert(LuminarVolume{entity.id_local, entity.uuid, text});
+                                written(db, filings, LuminarVolume{entity.id_local, entity.uuid, text});
                             });
         });
 }
@@ -344,11 +351,11 @@ std::optional<GenericEntity> getAndInsertPath(Database& db, const std::string& f
         return known;
     return createdWithRow(
         generator, filings, reference, category, relativePath.value_or(""), [&](const GenericEntity& entity) {
-            return inserted(db, kPathOperation,
-                            "Failed to write paths info in LuminarRefFolderCreationTask because of error ",
-                            [&] {
-                                db.insert(LuminarPath{entity.id_local, masterVolumeEntity.id_local, key});
-                            });
+            return inserted(
+                db, kPathOperation,
+                "Failed to write paths info in LuminarRefFolderCreationTask because of error ", [&] {
+                    written(db, filings, LuminarPath{entity.id_local, masterVolumeEntity.id_local, key});
+                });
         });
 }
 
@@ -459,12 +466,12 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
                 modificationDate, importDate, session->id_local, storedCreationDate};
             return inserted(db, kImageOperation,
                             "Failed to write paths info in LuminarMasterCreationTask because of error ",
-                            [&] { db.insert(imageRow); }) &&
-                   inserted(db, kImageOperation,
-                            "Failed to write images info in LuminarMasterCreationTask because of error ",
-                            [&] {
-                                db.insert(LuminarPathsImages{masterPathEntity.id_local, made.id_local});
-                            });
+                            [&] { written(db, filings, imageRow); }) &&
+                   inserted(
+                       db, kImageOperation,
+                       "Failed to write images info in LuminarMasterCreationTask because of error ", [&] {
+                           written(db, filings, LuminarPathsImages{masterPathEntity.id_local, made.id_local});
+                       });
         });
     if (!image)
         return std::nullopt;
@@ -490,7 +497,7 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
         masterIsLost ? 1 : 0};
     if (!inserted(db, kImageOperation,
                   "Failed to write Image User Attributes info in LuminarMasterCreationTask because of error ",
-                  [&] { db.insert(userRow); }))
+                  [&] { written(db, filings, userRow); }))
         return std::nullopt;
 
     std::optional<EXIF> exif;
@@ -503,7 +510,7 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
     const auto exifRowValues = exifRow(exifId, image->id_local, exif, iptc, *fileName, creationDate);
     if (!inserted(db, kImageOperation,
                   "Failed to write EXIF attributes info in LuminarMasterCreationTask because of error ",
-                  [&] { db.insert(exifRowValues); }))
+                  [&] { written(db, filings, exifRowValues); }))
         return std::nullopt;
     if (withoutSize && !sized)
         *withoutSize = true;
