@@ -531,6 +531,7 @@ void ConversionViewController::buildViews() {
     }
     _summaryGrid = grid;
     summary->installEventFilter(this);
+    _visualEffectView->installEventFilter(this);
     content->addWidget(summary);
 
     _topTimeLineStack = new QWidget(_visualEffectView);
@@ -669,6 +670,9 @@ void ConversionViewController::buildViews() {
     contentScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     contentScroll->setWidget(_visualEffectView);
     contentScroll->viewport()->setAutoFillBackground(false);
+    // The summary fits the view's width, which changes without the screen's when the view's scroll
+    // bar comes or goes.
+    contentScroll->viewport()->installEventFilter(this);
     _visualEffectView->setAutoFillBackground(false);
     root->addWidget(contentScroll, 1);
 
@@ -778,15 +782,23 @@ void ConversionViewController::fitSummary() {
     const int available =
         (_contentScroll ? _contentScroll->viewport()->width() : width()) - margins.left() - margins.right();
     const auto numbers = _summaryView->findChildren<NumberScrollView*>();
+    // What the row's width depends on: a figure or caption shown or hidden later with the same texts
+    // must fit the row again too, and so must a figure whose rolling ended after the last fit (while
+    // its digits roll it measures more than its text).
     QString key = QString::number(available);
     for (NumberScrollView* number : numbers)
-        key += QLatin1Char('|') + number->text();
+        key += QLatin1Char(number->isVisibleTo(_summaryView) ? '|' : '#') + number->text() +
+               QLatin1Char('@') + QString::number(number->sizeHint().width());
     for (const QLabel* label : _summaryView->findChildren<QLabel*>())
-        key += QLatin1Char('|') + label->text();
-    if (key == _summaryFitKey) {
+        key += QLatin1Char(label->isVisibleTo(_summaryView) ? '|' : '#') + label->text();
+    // A row measured while a figure was still settling may come out wider than the view once it has:
+    // it is fitted again, a few times at most, so that a row that cannot fit does not fit for ever.
+    const bool overflows = _summaryView->minimumSizeHint().width() > available;
+    if (key == _summaryFitKey && !(overflows && _summaryRefits < 3)) {
         _fittingSummary = false;
         return;
     }
+    _summaryRefits = key == _summaryFitKey ? _summaryRefits + 1 : 0;
     _summaryFitKey = key;
     struct Step {
         double numbers;
@@ -888,7 +900,11 @@ void ConversionViewController::placeOverlays() {
 }
 
 bool ConversionViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _summaryView && event->type() == QEvent::LayoutRequest && !_fittingSummary)
+    // A figure that changes its size asks the layout above the summary (the content's) to be done again.
+    if ((watched == _summaryView || watched == _visualEffectView) && event->type() == QEvent::LayoutRequest &&
+        !_fittingSummary)
+        scheduleSummaryFit();
+    if (_contentScroll && watched == _contentScroll->viewport() && event->type() == QEvent::Resize)
         scheduleSummaryFit();
     if (event->type() == QEvent::Resize)
         for (QWidget* background :

@@ -214,6 +214,8 @@ private:
     bool _fittingSummary = false;
     // The room and the texts the summary was last fitted to: the same again needs no new fit.
     QString _summaryFitKey;
+    // Fits of one key made again because the row came out wider than measured.
+    int _summaryRefits = 0;
     std::array<NumberScrollView*, 6> _counterViews{};
     std::array<QLabel*, 6> _counterFields{};
     QLabel* _masterCounterLabel = nullptr;
