@@ -25,8 +25,9 @@ protected:
     }
     std::string snapshot() {
         std::string text;
-        for (const char* table : {"ZIMAGE", "ZVARIANT", "ZVARIANTLAYER", "ZVARIANTMETADATA", "ZPATHLOCATION",
-                                  "ZCOLLECTION", "ZIMAGEINCOLLECTION", "ZSTACK"})
+        for (const char* table :
+             {"ZIMAGE", "ZVARIANT", "ZVARIANTLAYER", "ZVARIANTMETADATA", "ZPATHLOCATION", "ZCOLLECTION",
+              "ZIMAGEINCOLLECTION", "ZIMAGEINCOLLECTIONPROPERTIES", "ZSTACK", "ZSTACKIMAGELINK"})
             text += std::string(table) + "=" + std::to_string(count(table)) + " ";
         return text;
     }
@@ -96,6 +97,20 @@ TEST_P(CaptureOneMediaTasks, aFailureAtEachStepLeavesNoRowAndNoIdentity) {
              return result;
          },
          {"ZIMAGE:F3", "ZVARIANT:FV3", "ZVARIANTLAYER:FV3-18"}},
+        {"the variant of a master with an import session",
+         [&] {
+             // The session's album and both memberships were written before the variant failed.
+             execute("INSERT INTO ZVARIANT (Z_ENT, Z_PK) VALUES (15, " +
+                     std::to_string(generator().lastId("ZVARIANT").value_or(0) + 1) + ")");
+             CaptureOneMasterCreationTask task(
+                 master("F5"), version("FV5", "F5"), AdjustmentConversionQuality::exact,
+                 std::make_shared<testing::SourceSession>("S5", Date::sinceReferenceDate(7.0e8)), pictures,
+                 false, false);
+             const auto result = run(task);
+             execute("DELETE FROM ZVARIANT WHERE ZVARIANTUUID IS NULL");
+             return result;
+         },
+         {"ZIMAGE:F5", "ZVARIANT:FV5", "ZCOLLECTION:S5"}},
         {"the version's master",
          [&] {
              CaptureOneVersionCreationTask task(master("F4"), version("FV4", "F4"),

@@ -171,12 +171,14 @@ getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntit
                            "ZWINATTRIBUTE) VALUES (?, ?, NULL, ?, ?, 0, ?, NULL)",
                            {entityNumber(CaptureOneEntity::PathLocation), location->id_local, place->macRoot,
                             place->relativePath, place->volume});
+            filings.insertedRow(db, "ZPATHLOCATION", location->id_local);
             db.execute(
                 "INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZUUID, ZDATECREATED, ZDATEMODIFIED, ZSORTORDER, "
                 "ZPARENT, ZPROJECT, "
                 "ZFOLDERLOCATION) VALUES (?, ?, ?, ?, ?, 'filename', ?, 1, ?)",
                 {entityNumber(CaptureOneEntity::CatalogFolderCollection), collection->id_local,
                  randomUUIDString(), date, date, parentKey, location->id_local});
+            filings.insertedRow(db, "ZCOLLECTION", collection->id_local);
         });
     if (!written)
         return {};
@@ -269,6 +271,11 @@ bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
         return false;
     }
     step.keep(filings);
+    filings.insertedRow(db, v21 ? std::string_view("ZIMAGEINCOLLECTION") : std::string_view("ZSTACK"),
+                        pair->id_local);
+    filings.insertedRow(
+        db, v21 ? std::string_view("ZIMAGEINCOLLECTIONPROPERTIES") : std::string_view("ZSTACKIMAGELINK"),
+        secondKey);
     return true;
 }
 

@@ -313,6 +313,7 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
         [&] { capture_one_schema::insert(db, row); });
     if (!written)
         return std::nullopt;
+    filings.insertedRow(db, ZIMAGE::databaseTableName, image->id_local);
     if (importSession && !appendMasterToSession(db, *importSession, image, generator, context, filings))
         QUOR_CATALOG_LOG(LogLevel::error, kImageOperation,
                          "Failed to create the session {} or to link the master {} to the session.",

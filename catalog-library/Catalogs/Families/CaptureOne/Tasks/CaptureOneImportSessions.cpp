@@ -95,6 +95,7 @@ std::optional<GenericEntity> appendMasterToSession(Database& db, const ImportSes
         if (!written)
             return std::nullopt;
         step.keep(filings);
+        filings.insertedRow(db, "ZCOLLECTION", album->id_local);
         *context.nextIndexOfImportSession += 1;
     }
     if (!master)

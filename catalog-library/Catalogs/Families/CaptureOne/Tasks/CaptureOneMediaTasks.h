@@ -38,6 +38,10 @@ public:
     std::string debugDescription() const override;
     // The photo, by its version's or its file's name.
     std::optional<TaskSubject> subject(const SourceCatalog&) const override;
+    // Every row a photo's task writes is a one-row insert it files (the catalog has no triggers), so
+    // a failed task deletes its rows itself: a savepoint per photo would first copy every page the
+    // task touches, a third of the task's time.
+    bool takesBackItsRows() const override { return true; }
 
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;
@@ -85,6 +89,8 @@ public:
     // "CaptureOneVideoCreationTask for entity <uuid>, Optional(\"<file name>\")" (or nil).
     std::string debugDescription() const override;
     std::optional<TaskSubject> subject(const SourceCatalog&) const override;
+    // As a photo's task: its rows are one-row inserts it files.
+    bool takesBackItsRows() const override { return true; }
     TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
 

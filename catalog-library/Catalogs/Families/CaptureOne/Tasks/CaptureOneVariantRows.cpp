@@ -342,7 +342,8 @@ ZVARIANTLAYER& startingLayerRow(int number, std::int64_t key, std::int64_t metad
 // to take back: keys are never handed out twice either way.
 std::optional<std::int64_t> writeVariantLayer(int number, GenericEntityGenerator& generator,
                                               const VersionDefinition* version, ZVARIANTMETADATA& metadata,
-                                              Database& db, const GenericEntity& variant,
+                                              Database& db, TaskFilings& filings,
+                                              const GenericEntity& variant,
                                               const VariantLayerSettings* settings,
                                               std::string_view operation) {
     // The categories once: the generator takes them as texts, and "ZVARIANTMETADATA" is one to
@@ -358,6 +359,7 @@ std::optional<std::int64_t> writeVariantLayer(int number, GenericEntityGenerator
             "Failed to write variantMetadata in CaptureOne->doExport->getAndInsertImage because of error ",
             [&] { capture_one_schema::insert(db, metadata); }))
         return std::nullopt;
+    filings.insertedRow(db, ZVARIANTMETADATA::databaseTableName, metadataKey);
 
     const bool isAdjustment = number == layerNumber(CaptureOneEntity::VariantAdjustmentLayer);
     auto& layer = startingLayerRow(number, layerKey, metadataKey, variant.id_local);
@@ -379,6 +381,7 @@ std::optional<std::int64_t> writeVariantLayer(int number, GenericEntityGenerator
             "Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because of error ",
             [&] { capture_one_schema::insert(db, layer); }))
         return std::nullopt;
+    filings.insertedRow(db, ZVARIANTLAYER::databaseTableName, layerKey);
     return layerKey;
 }
 
@@ -390,16 +393,16 @@ struct LayerKeys {
 std::optional<LayerKeys> writeLayers(GenericEntityGenerator& generator, const CatalogObject& source,
                                      const VersionDefinition* version, bool useIPTCStatusForVersionName,
                                      const std::optional<std::string>& keywords, Database& db,
-                                     const GenericEntity& variant, const VariantLayerSettings* settings,
-                                     std::string_view operation) {
+                                     TaskFilings& filings, const GenericEntity& variant,
+                                     const VariantLayerSettings* settings, std::string_view operation) {
     // The three metadata rows carry the same values: made once.
     auto metadata = metadataRow(source, keywords, version, useIPTCStatusForVersionName);
     LayerKeys keys;
     for (const auto& [entity, key] : {std::pair{CaptureOneEntity::VariantDefaultLayer, &keys.defaultLayer},
                                       std::pair{CaptureOneEntity::VariantAdjustmentLayer, &keys.adjustment},
                                       std::pair{CaptureOneEntity::VariantCombinedLayer, &keys.combined}}) {
-        const auto written = writeVariantLayer(layerNumber(entity), generator, version, metadata, db, variant,
-                                               settings, operation);
+        const auto written = writeVariantLayer(layerNumber(entity), generator, version, metadata, db, filings,
+                                               variant, settings, operation);
         if (!written)
             return std::nullopt;
         *key = *written;
@@ -811,7 +814,7 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
     const auto settings = variantLayerSettings(context, version, master, masterExif, isPreview);
 
     const auto layers = writeLayers(generator, version, &version, useIPTCStatusForVersionName, keywords, db,
-                                    *variant, &settings, kVariantOperation);
+                                    filings, *variant, &settings, kVariantOperation);
     if (!layers)
         return std::nullopt;
 
@@ -825,6 +828,7 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
             "Failed to write Variant info in CaptureOne->doExport->getAndInsertImage because of error ",
             [&] { capture_one_schema::insert(db, row); }))
         return std::nullopt;
+    filings.insertedRow(db, ZVARIANT::databaseTableName, variant->id_local);
     return variant;
 }
 
@@ -847,8 +851,8 @@ std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition&
         return existing;
     const auto variant = generator.createEntity(uuid, "ZVARIANT");
     filings.filed(generator, *variant);
-    const auto layers = writeLayers(generator, video, nullptr, false, keywords, db, *variant, nullptr,
-                                    kVideoVariantOperation);
+    const auto layers = writeLayers(generator, video, nullptr, false, keywords, db, filings, *variant,
+                                    nullptr, kVideoVariantOperation);
     if (!layers)
         return std::nullopt;
     const ZVARIANT row = variantRow(context, uuid, *variant, *image, *layers);
@@ -857,6 +861,7 @@ std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition&
             "Failed to write Variant info in CaptureOne->doExport->getAndInsertVideo because of error ",
             [&] { capture_one_schema::insert(db, row); }))
         return std::nullopt;
+    filings.insertedRow(db, ZVARIANT::databaseTableName, variant->id_local);
     return variant;
 }
 
