@@ -1,7 +1,8 @@
 // The folder export's copying against the system's own, in one run: masters exported in the flat
 // layout (through the coordinator, the file tasks and the file phase runner) against `cp -r` of the
 // same files to the same disk, for many small files (20,000 of 100 KB) and for large ones (2,000 of
-// 5 MB); and N copies of one file name into one folder (the free-name search must stay linear in N).
+// 5 MB); and N copies of one file name into one folder, in both forms of copy (the free-name search
+// must stay linear in N).
 //
 // Fair sides: the data fits in memory (the large masters are 40 distinct files of 5 MB, each named 50
 // times through hard links, which neither side copies as links), and before each side every dirty
@@ -162,10 +163,12 @@ void LargeFilesAgainstCp(benchmark::State& state) {
 BENCHMARK(SmallFilesAgainstCp)->Iterations(16)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(LargeFilesAgainstCp)->Iterations(8)->UseManualTime()->Unit(benchmark::kSecond);
 
-// N copies of one file name into one folder: IMG.JPG, IMG1.JPG, … IMG<N-1>.JPG.
-void CopiesOfOneName(benchmark::State& state) {
+// N copies of one file name into one folder: IMG.JPG, IMG1.JPG, … IMG<N-1>.JPG; each into a name it
+// reserved first (as the other writers copy) and, as the folder export copies, whole (written without a
+// name and linked to the free name once complete).
+void CopiesOfOneNameIn(benchmark::State& state, bool whole) {
     const auto copies = state.range(0);
-    const fs::path base = scratch("names");
+    const fs::path base = scratch(whole ? "whole-names" : "names");
     const fs::path source = base / "IMG.JPG";
     std::ofstream(source, std::ios::binary) << "jpeg";
     class Coordinator : public ConversionCoordinator {};
@@ -179,10 +182,15 @@ void CopiesOfOneName(benchmark::State& state) {
         fs::create_directories(target);
         Coordinator coordinator;
         auto names = std::make_shared<FreeNameRegistry>();
+        auto destination = std::make_shared<ConfinedDestination>(target);
         state.ResumeTiming();
         for (std::int64_t i = 0; i < copies; ++i) {
             FileKitCopyItemTask task(source, target, false, CatalogObjectType::master);
             task.freeNames = names;
+            if (whole) {
+                task.destination = destination;
+                task.temporaryTag = "0123abcd";
+            }
             benchmark::DoNotOptimize(task.run(context, coordinator));
         }
         state.counters["attempts_per_copy"] =
@@ -191,7 +199,18 @@ void CopiesOfOneName(benchmark::State& state) {
     state.SetComplexityN(copies);
     fs::remove_all(base);
 }
+void CopiesOfOneName(benchmark::State& state) {
+    CopiesOfOneNameIn(state, false);
+}
+void WholeCopiesOfOneName(benchmark::State& state) {
+    CopiesOfOneNameIn(state, true);
+}
 BENCHMARK(CopiesOfOneName)
+    ->RangeMultiplier(2)
+    ->Range(1250, 10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(WholeCopiesOfOneName)
     ->RangeMultiplier(2)
     ->Range(1250, 10000)
     ->Complexity(benchmark::oN)

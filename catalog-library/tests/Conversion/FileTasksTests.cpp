@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/PrivateMount.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
@@ -8,13 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quor {
@@ -36,6 +46,46 @@ std::set<std::string> namesIn(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     return names;
+}
+
+// The exit status of a test's own process that could not install its system-call filter.
+constexpr int noSystemCallFilterStatus = 77;
+
+// From now on, in every thread of this process, the system call `call` fails with `error` (when
+// `flagBits` is not 0: only a call whose argument number `argument` has all of those bits, as
+// openat()'s or linkat()'s flags), the way a file system or kernel that answers so would fail it.
+// False when no filter can be set.
+bool answerSystemCall(long call, int error, unsigned argument = 0, unsigned flagBits = 0) {
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+    constexpr std::uint32_t architecture = AUDIT_ARCH_X86_64;
+#else
+    constexpr std::uint32_t architecture = AUDIT_ARCH_AARCH64;
+#endif
+    // The argument's low half (these architectures are little-endian).
+    const auto argumentAt =
+        static_cast<std::uint32_t>(offsetof(seccomp_data, args) + argument * sizeof(std::uint64_t));
+    const auto fails = SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argumentAt),
+        BPF_STMT(BPF_ALU | BPF_AND | BPF_K, flagBits),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, flagBits, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, fails),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) == 0;
+#else
+    (void)call, (void)error, (void)argument, (void)flagBits;
+    return false;
+#endif
 }
 
 class FileTasks : public ::testing::Test {
@@ -283,6 +333,134 @@ TEST_F(FileTasks, freeNamesStayLinearForManyCopiesOfOneName) {
     EXPECT_TRUE(fs::exists(target / "a199.jpg"));
     // The plain name once per copy plus one numbered attempt: no walk from 1 each time.
     EXPECT_EQ(names->attempts(), 2u * copies - 1);
+}
+
+// The folder export's whole copies: a copy appears under its final name only whole, never over a
+// name that is there (also one taken after the run's memory of free names last looked), keeps the
+// source's permissions and times, and leaves nothing else in the folder; written into a file without
+// a name, and under a temporary name where the destination refused those.
+TEST_F(FileTasks, wholeCopiesTakeAFreeNameAndLeaveNothingElse) {
+    const auto source = folder.makeFile("src/a.jpg", "photo");
+    // Wider than the usual creation mask lets a new file be: the copy must still get all of it.
+    fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    const auto past = fs::last_write_time(source) - std::chrono::hours(24 * 400);
+    fs::last_write_time(source, past);
+
+    for (const bool unnamedRefused : {false, true}) {
+        SCOPED_TRACE(unnamedRefused ? "under a temporary name" : "without a name");
+        const std::string form = unnamedRefused ? "named" : "unnamed";
+        const auto root = folder.makeDirectory(form);
+        const auto target = folder.makeDirectory(form + "/out");
+        folder.makeFile(form + "/out/a.jpg", "the user's");
+        auto destination = std::make_shared<ConfinedDestination>(root);
+        if (unnamedRefused)
+            destination->noteUnnamedFilesRefused();
+        auto names = std::make_shared<FreeNameRegistry>();
+        const auto copy = [&](const fs::path& from, bool allowCollisions) {
+            FileKitCopyItemTask task(from, target, allowCollisions, CatalogObjectType::master);
+            task.destination = destination;
+            task.freeNames = names;
+            task.temporaryTag = "0123abcd";
+            return run(task);
+        };
+
+        EXPECT_EQ(copy(source, false)->masterIncrement(), 1);
+        EXPECT_EQ(contents(target / "a1.jpg"), "photo");
+        EXPECT_EQ(coordinator.collision(standardizedPath(source.string())), target / "a1.jpg");
+        EXPECT_EQ(fs::status(target / "a1.jpg").permissions(), fs::status(source).permissions());
+        EXPECT_EQ(fs::last_write_time(target / "a1.jpg"), past);
+
+        folder.makeFile(form + "/out/a2.jpg", "taken meanwhile");
+        copy(source, false);
+        EXPECT_EQ(contents(target / "a3.jpg"), "photo");
+        EXPECT_EQ(coordinator.collision(standardizedPath(source.string())), target / "a3.jpg");
+
+        EXPECT_THROW(copy(source, true), FileTaskError);
+        EXPECT_THROW(copy(folder.path() / "src/gone.jpg", false), FileTaskError);
+        EXPECT_EQ(namesIn(target), (std::set<std::string>{"a.jpg", "a1.jpg", "a2.jpg", "a3.jpg"}));
+        EXPECT_EQ(contents(target / "a.jpg"), "the user's");
+        EXPECT_EQ(contents(target / "a2.jpg"), "taken meanwhile");
+        EXPECT_EQ(destination->copyOf(standardizedPath(source.string())), target / "a3.jpg");
+    }
+}
+
+// Whole copies meeting the file system's faults, each in a process of the test's own whose system
+// calls a filter answers: a file without a name refused in any of the ways file systems and older
+// kernels refuse it is copied under a temporary name instead; any other failure of its creation or of
+// its link fails the copy with the system's error on the destination. Either way nothing but the
+// whole copy is left in the folder.
+constexpr const char* wholeCopyFaultVariable = "QUOR_TEST_WHOLE_COPY_FAULT";
+
+TEST_F(FileTasks, wholeCopiesMeetingFaultsFallBackOrFailLeavingNothing) {
+    enum class Outcome { underTemporaryName, linkedThroughProc, fails };
+    struct Case {
+        const char* what;
+        long call;
+        unsigned argument;
+        unsigned flagBits;
+        int error;
+        Outcome outcome;
+    };
+    constexpr unsigned unnamedBits = O_TMPFILE & ~O_DIRECTORY;
+    const Case cases[] = {
+        {"no file without a name on this file system", SYS_openat, 2, unnamedBits, EOPNOTSUPP,
+         Outcome::underTemporaryName},
+        {"a kernel without files without a name", SYS_openat, 2, unnamedBits, EISDIR,
+         Outcome::underTemporaryName},
+        {"files without a name refused as invalid", SYS_openat, 2, unnamedBits, EINVAL,
+         Outcome::underTemporaryName},
+        {"the descriptor's own link wants a privilege", SYS_linkat, 4, AT_EMPTY_PATH, ENOENT,
+         Outcome::linkedThroughProc},
+        {"the creation is denied", SYS_openat, 2, unnamedBits, EACCES, Outcome::fails},
+        {"the disk is full at the link", SYS_linkat, 0, 0, ENOSPC, Outcome::fails},
+        {"the link is denied", SYS_linkat, 0, 0, EPERM, Outcome::fails},
+    };
+    if (const char* fault = std::getenv(wholeCopyFaultVariable)) {
+        const Case& c = cases[std::atoi(fault)];
+        if (!answerSystemCall(c.call, c.error, c.argument, c.flagBits))
+            std::_Exit(noSystemCallFilterStatus);
+        const auto source = folder.makeFile("src/a.jpg", "photo");
+        const auto target = folder.makeDirectory("out");
+        const auto destination = std::make_shared<ConfinedDestination>(folder.path());
+        const auto copy = [&] {
+            FileKitCopyItemTask task(source, target, false);
+            task.destination = destination;
+            task.temporaryTag = "0123abcd";
+            return run(task);
+        };
+        if (c.outcome == Outcome::fails) {
+            try {
+                copy();
+                ADD_FAILURE() << "copied";
+            } catch (const FileTaskError& error) {
+                EXPECT_EQ(error.systemError(), c.error) << error.what();
+                EXPECT_TRUE(error.onDestination()) << error.what();
+            }
+            EXPECT_TRUE(fs::is_empty(target));
+            return;
+        }
+        // Twice: the second copy goes the way the first one found.
+        EXPECT_NO_THROW(copy());
+        EXPECT_NO_THROW(copy());
+        EXPECT_EQ(contents(target / "a.jpg"), "photo");
+        EXPECT_EQ(contents(target / "a1.jpg"), "photo");
+        EXPECT_EQ(namesIn(target), (std::set<std::string>{"a.jpg", "a1.jpg"}));
+        EXPECT_EQ(destination->refusesUnnamedFiles(), c.outcome == Outcome::underTemporaryName);
+        return;
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const pid_t child =
+            testing::spawnThisTest({std::string(wholeCopyFaultVariable) + "=" + std::to_string(i)});
+        ASSERT_GT(child, 0) << std::strerror(errno);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        if (WEXITSTATUS(status) == noSystemCallFilterStatus)
+            GTEST_SKIP() << "no system-call filter here";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy's own process failed (its output is above)";
+    }
 }
 
 TEST_F(FileTasks, confinedFoldersRefuseLinksLeadingOut) {

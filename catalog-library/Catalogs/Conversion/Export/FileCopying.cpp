@@ -153,36 +153,26 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 // Copies every byte; errno tells why when false.
 bool copyBytes(int in, int out, off_t size) {
-    // The kernel copies (or shares extents) without a round trip through user space when it can.
-    off_t remaining = size;
-    bool kernelCopy = true;
-    while (kernelCopy && remaining > 0) {
-        const ssize_t copied =
-            ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(remaining), 0);
-        if (copied < 0) {
+    // The kernel copies (or shares extents) without a round trip through user space when it can. It is
+    // asked for one byte more than fstat saw: an answer short of that once the size is reached is the
+    // end of the file, found without a call of its own, and a file that grew meanwhile is copied whole.
+    off_t copied = 0;
+    for (;;) {
+        const std::size_t wanted =
+            copied < size ? static_cast<std::size_t>(size - copied) + 1 : std::size_t{1} << 20;
+        const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, wanted, 0);
+        if (got < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
-                errno == EPERM) {
-                kernelCopy = false;
-                break;
-            }
+            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM)
+                break; // read() goes on from where the kernel's copy stopped
             return false;
         }
-        if (copied == 0)
-            break; // the file got shorter; copy what read() still gives
-        remaining -= copied;
-    }
-    if (kernelCopy && remaining == 0) {
-        // The file may have grown since fstat: take the rest too.
-        char probe[1];
-        const ssize_t more = ::read(in, probe, 1);
-        if (more == 0)
+        if (got == 0)
+            return true; // the end (the file may have got shorter)
+        copied += got;
+        if (copied >= size && static_cast<std::size_t>(got) < wanted)
             return true;
-        if (more < 0)
-            return false;
-        if (!writeAll(out, probe, 1))
-            return false;
     }
     std::vector<char> buffer(1 << 20);
     for (;;) {
@@ -197,6 +187,59 @@ bool copyBytes(int in, int out, off_t size) {
         if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
             return false;
     }
+}
+
+// Copies the opened source into `target` and gives it the source's permission bits and times; the
+// target's status as it was before the times were set. Throws FileTaskError; the caller takes the
+// target back.
+struct stat fillCopy(const fs::path& from, int source, const struct stat& status, int target,
+                     std::string_view failureReason) {
+    if (!copyBytes(source, target, status.st_size)) {
+        // Reading the source or writing the copy: only the errno tells which.
+        const int error = errno;
+        fail(failureReason, from, systemMessage(error), error);
+    }
+    // The permissions are changed only when the creation did not already give them (a change of
+    // the new file's inode costs more than looking at it).
+    struct stat created {};
+    if (::fstat(target, &created) != 0 || (created.st_mode & 07777) != (status.st_mode & 0777))
+        ::fchmod(target, status.st_mode & 0777);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (::futimens(target, times) != 0) {
+        const int error = errno;
+        fail(failureReason, from, "the modification time cannot be kept: " + systemMessage(error), error,
+             Side::destination);
+    }
+    return created;
+}
+
+// Whether this process can always give a file made without a name its name: by linkat() of the
+// descriptor's /proc/self/fd link, which needs no privilege. Looked at once.
+bool canNameUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// Links the file without a name open as `fd` to `name` in the folder open as `folderFd`; 0, else the
+// errno (EEXIST: the name is taken). The descriptor itself is linked (AT_EMPTY_PATH) where the kernel
+// lets its opener do that (Linux 6.10 on; before, only with CAP_DAC_READ_SEARCH, answering ENOENT
+// otherwise, which is then remembered), sparing the walk through /proc.
+int linkUnnamed(int fd, const char* procLink, int folderFd, const char* name) {
+    static std::atomic<bool> emptyPathRefused{false};
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folderFd, name, AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return errno;
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+    }
+    return ::linkat(AT_FDCWD, procLink, folderFd, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// The errors by which a file system (or a kernel before O_TMPFILE) says it makes no file without a
+// name in a folder.
+bool refusesUnnamed(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
 void discard(ReservedFile& target) {
@@ -265,6 +308,16 @@ fs::path FreeNameRegistry::renameIntoFreeName(const fs::path& folder, int folder
             return errno;
         ::unlinkat(folderFd, from.c_str(), 0);
         return 0;
+    });
+}
+
+fs::path FreeNameRegistry::linkIntoFreeName(const fs::path& folder, int folderFd, int fileFd,
+                                            const std::string& name, bool renameWhenTaken,
+                                            std::string_view reason) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fileFd);
+    return takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
+        return linkUnnamed(fileFd, link, folderFd, candidate.c_str());
     });
 }
 
@@ -426,37 +479,84 @@ std::uint64_t FreeNameRegistry::attempts() const {
 }
 
 void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::string_view failureReason) {
-    struct stat status {};
-    FileDescriptor source;
     try {
-        source = openSource(from, failureReason, status);
+        struct stat status {};
+        const FileDescriptor source = openSource(from, failureReason, status);
+        fillCopy(from, source.get(), status, target.fd.get(), failureReason);
     } catch (...) {
         discard(target);
         throw;
-    }
-    if (!copyBytes(source.get(), target.fd.get(), status.st_size)) {
-        // Reading the source or writing the copy: only the errno tells which.
-        const int error = errno;
-        discard(target);
-        fail(failureReason, from, systemMessage(error), error);
-    }
-    // The permissions are changed only when the creation did not already give them (a change of
-    // the new file's inode costs more than looking at it).
-    struct stat created {};
-    if (::fstat(target.fd.get(), &created) != 0 || (created.st_mode & 07777) != (status.st_mode & 0777))
-        ::fchmod(target.fd.get(), status.st_mode & 0777);
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    if (::futimens(target.fd.get(), times) != 0) {
-        const int error = errno;
-        discard(target);
-        fail(failureReason, from, "the modification time cannot be kept: " + systemMessage(error), error,
-             Side::destination);
     }
     const int fd = target.fd.release();
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(target.path.c_str());
         failWriting(failureReason, from, error);
+    }
+}
+
+fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destination, const fs::path& folder,
+                               int folderFd, const std::string& name, bool renameWhenTaken,
+                               std::string_view temporaryTag, FreeNameRegistry& names,
+                               std::string_view failureReason) {
+    // The source first: a refused one leaves nothing in the destination, and its permission bits
+    // are the new file's from the start.
+    struct stat status {};
+    const FileDescriptor source = openSource(from, failureReason, status);
+    const mode_t mode = status.st_mode & 0777;
+
+    if (!destination.refusesUnnamedFiles() && canNameUnnamedFiles()) {
+        FileDescriptor unnamed(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (unnamed.isOpen()) {
+            // Until it is linked, nothing of the copy is anywhere but in this descriptor: a failure
+            // only has to close it.
+            const struct stat created = fillCopy(from, source.get(), status, unnamed.get(), failureReason);
+            const fs::path copied =
+                names.linkIntoFreeName(folder, folderFd, unnamed.get(), name, renameWhenTaken, failureReason);
+            if (::close(unnamed.release()) != 0) {
+                // The file system failed the copy at its close: its name goes again, unless what
+                // holds the name by now is not this copy.
+                const int error = errno;
+                const std::string copiedName = copied.filename().string();
+                struct stat named {};
+                if (::fstatat(folderFd, copiedName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    named.st_dev == created.st_dev && named.st_ino == created.st_ino)
+                    ::unlinkat(folderFd, copiedName.c_str(), 0);
+                failWriting(failureReason, from, error);
+            }
+            return copied;
+        }
+        const int error = errno;
+        if (!refusesUnnamed(error))
+            failWriting(failureReason, folder / name, error);
+        destination.noteUnnamedFilesRefused();
+    }
+
+    static std::atomic<std::uint64_t> sequence{0};
+    // Hidden and named with the run: nobody else's file, and no reader takes it for a photo.
+    const std::string temporary = "." + truncatedUTF8(name, 200) + "." + std::string(temporaryTag) + "-" +
+                                  std::to_string(sequence.fetch_add(1)) + ".partial";
+    FileDescriptor fd(
+        ::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!fd.isOpen())
+        failWriting(failureReason, folder / temporary, errno);
+    try {
+        fillCopy(from, source.get(), status, fd.get(), failureReason);
+    } catch (...) {
+        fd.reset();
+        ::unlinkat(folderFd, temporary.c_str(), 0);
+        throw;
+    }
+    if (::close(fd.release()) != 0) {
+        const int error = errno;
+        ::unlinkat(folderFd, temporary.c_str(), 0);
+        failWriting(failureReason, from, error);
+    }
+    try {
+        return names.renameIntoFreeName(folder, folderFd, temporary, name, renameWhenTaken, failureReason);
+    } catch (...) {
+        ::unlinkat(folderFd, temporary.c_str(), 0);
+        throw;
     }
 }
 

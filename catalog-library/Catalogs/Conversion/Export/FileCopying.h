@@ -3,6 +3,8 @@
 // How the writers put a file into the destination without ever overwriting anything: a target name is
 // reserved by creating it exclusively (O_EXCL), a taken name gets the next free "<stem><n>.<ext>",
 // and the copy goes into the reserved file, keeping the source's permissions and modification time.
+// The folder export copies whole instead (copyWholeIntoFreeName()): into a file without a name, which
+// is linked to the free name only once it is complete.
 //
 // A source is copied only when it is a regular file. A FIFO, device, socket or folder is refused, and
 // a symbolic link is followed only when its target lies in the link's own folder or below it (a link
@@ -11,6 +13,7 @@
 #include "core/Base/Error.h"
 #include "core/Base/FileDescriptor.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -86,6 +89,14 @@ public:
                                              const std::string& from, const std::string& name,
                                              bool renameWhenTaken, std::string_view failureReason);
 
+    // Gives the file open as `fileFd`, made without a name (O_TMPFILE) in the folder open as
+    // `folderFd`, the name `name`, or when that is taken and `renameWhenTaken` the first free
+    // "<stem><n>.<ext>": a link, which fails on a taken name instead of replacing it (the same
+    // numbering and failures as reserve()). Returns the path it got.
+    std::filesystem::path linkIntoFreeName(const std::filesystem::path& folder, int folderFd, int fileFd,
+                                           const std::string& name, bool renameWhenTaken,
+                                           std::string_view failureReason);
+
     // Number of exclusive-creation attempts so far (for tests and benchmarks).
     std::uint64_t attempts() const;
 
@@ -130,6 +141,11 @@ public:
     // Number of folders opened so far (for tests and benchmarks).
     std::uint64_t foldersOpened() const;
 
+    // Whether the destination refused a file without a name (O_TMPFILE) once: its later whole copies
+    // go under a temporary name straight away instead of asking again for every file.
+    bool refusesUnnamedFiles() const { return _refusesUnnamedFiles.load(std::memory_order_relaxed); }
+    void noteUnnamedFilesRefused() { _refusesUnnamedFiles.store(true, std::memory_order_relaxed); }
+
 private:
     const FileDescriptor& openRoot(bool create, std::string_view failureReason);
 
@@ -140,6 +156,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const FileDescriptor>> _folders;
     std::unordered_map<std::string, std::string> _copies;
     std::uint64_t _opened = 0;
+    std::atomic<bool> _refusesUnnamedFiles{false};
 };
 
 inline constexpr std::string_view leavesDestinationReason =
@@ -151,6 +168,22 @@ inline constexpr std::string_view leavesDestinationReason =
 // and FileTaskError is thrown with `failureReason` as the bracketed reason.
 void copyIntoReservedFile(const std::filesystem::path& from, ReservedFile& target,
                           std::string_view failureReason = "FileSystem error [Failed to copy a file]");
+
+// Copies the regular file `from` into the folder `folder` of `destination` (open as `folderFd`) under
+// `name`, or when that is taken and `renameWhenTaken` the first free "<stem><n>.<ext>" of `names`, so
+// that the copy appears under its name only whole and never over anything. It is written into a file
+// of the folder that has no name yet (O_TMPFILE), which no path leads to, which goes with the process
+// if the run is killed, and which gets its name by a link that fails on a taken name. Where the file
+// system makes no such files, or /proc (through which an unprivileged process can always link one) is
+// missing, the copy is written under a hidden temporary name of the run
+// (".<name>.<temporaryTag>-<n>.partial", nobody else's file) and renamed without replacing. Keeps the
+// source's permissions and times and follows the source rules, as copyIntoReservedFile() does.
+// Returns the path of the copy; throws FileTaskError, nothing of the copy left.
+std::filesystem::path
+copyWholeIntoFreeName(const std::filesystem::path& from, ConfinedDestination& destination,
+                      const std::filesystem::path& folder, int folderFd, const std::string& name,
+                      bool renameWhenTaken, std::string_view temporaryTag, FreeNameRegistry& names,
+                      std::string_view failureReason = "FileSystem error [Failed to copy a file]");
 
 // Writes `contents` into a reserved file, closing it; removes the file and throws FileTaskError on
 // failure.

@@ -7,13 +7,7 @@
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quor {
 
@@ -172,31 +166,9 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
     const std::string sourceKey = standardizedPath(fromPath.string());
     if (confined && temporaryTag) {
         const auto folder = confined->folder(toFolder, false, "FileSystem error [Failed to copy a file]");
-        static std::atomic<std::uint64_t> sequence{0};
-        // Hidden and named with the run: nobody else's file, and no reader takes it for a photo.
-        const std::string temporary = "." + truncatedUTF8(plannedName, 200) + "." + *temporaryTag + "-" +
-                                      std::to_string(sequence.fetch_add(1)) + ".partial";
-        ReservedFile reserved{
-            FileDescriptor(::openat(folder->get(), temporary.c_str(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)),
-            toFolder / temporary};
-        if (!reserved.fd.isOpen()) {
-            const int error = errno;
-            throw FileTaskError("FileSystem error [Failed to copy a file]", temporary, std::strerror(error),
-                                "FileSystem error [Failed to copy a file] for '" + reserved.path.string() +
-                                    "': " + std::strerror(error),
-                                error, true);
-        }
-        copyIntoReservedFile(fromPath, reserved);
-        fs::path copied;
-        try {
-            copied = names.renameIntoFreeName(toFolder, folder->get(), temporary, plannedName,
-                                              !allowCollisions, "FileSystem error [Failed to copy a file]");
-        } catch (...) {
-            ::unlinkat(folder->get(), temporary.c_str(), 0);
-            throw;
-        }
-        if (copied.filename().string() != sourceName)
+        const fs::path copied = copyWholeIntoFreeName(fromPath, *confined, toFolder, folder->get(),
+                                                      plannedName, !allowCollisions, *temporaryTag, names);
+        if (lastPathComponentView(copied.native()) != sourceName)
             coordinator.registerCollision(copied, sourceKey);
         confined->recordCopy(sourceKey, copied);
         return countedResult(createdObjectType);
@@ -211,7 +183,7 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
 
     // The sidecar tasks name a sidecar after the copy: tell them whenever the copy's name is not the
     // source's own.
-    if (reserved.path.filename().string() != sourceName)
+    if (lastPathComponentView(reserved.path.native()) != sourceName)
         coordinator.registerCollision(reserved.path, sourceKey);
 
     copyIntoReservedFile(fromPath, reserved);

@@ -127,9 +127,10 @@ public:
     // The run's destination: its root is resolved and each folder opened once for all the run's
     // copies, and it records the copies made. Stands for `confinedTo` when set.
     std::shared_ptr<ConfinedDestination> destination;
-    // With a confined destination: the copy is written under a temporary name of the run (hidden,
-    // "<name>.<tag>-<n>.partial") and given its name only when whole, so that a run killed in the middle
-    // of a copy never leaves a cut file under a name that looks finished.
+    // With a confined destination: the copy is written into a file without a name and given its name
+    // only when whole (copyWholeIntoFreeName(); where the file system makes no such files, under a
+    // hidden temporary name of the run, ".<name>.<tag>-<n>.partial"), so that a run killed in the
+    // middle of a copy never leaves a cut file under a name that looks finished.
     std::optional<std::string> temporaryTag;
 
     std::string description() const override { return "FileKitCopyItemTask"; }
