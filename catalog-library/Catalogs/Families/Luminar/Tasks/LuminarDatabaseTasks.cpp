@@ -58,6 +58,11 @@ void LuminarMasterCreationTask::prepareAhead(LuminarTaskContext& /*context*/) {
     _measured->fileSize = size;
 }
 
+void LuminarMasterCreationTask::setMeasuredFileSize(std::int64_t size) {
+    const std::lock_guard guard(_measured->lock);
+    _measured->fileSize = size;
+}
+
 std::string LuminarMasterCreationTask::debugDescription() const {
     return "LuminarMasterCreationTask for entity " + master->uuid() + ", " + printed(master->fileName());
 }

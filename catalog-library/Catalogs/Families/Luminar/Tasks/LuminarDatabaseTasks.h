@@ -61,8 +61,11 @@ public:
     // to its recorded path with the sizes the source records, marked lost (lost_bool).
     void setMasterIsLost(bool lost) { _masterIsLost = lost; }
     // Measures the master's file for the image row, so that the database thread does not: safe on a
-    // worker while other tasks run; without it the task measures the file itself.
+    // worker while other tasks run; without it (or a size set below) the task measures the file itself.
     void prepareAhead(LuminarTaskContext& context);
+    // The size of the master's file, measured by the export when it looked whether the file is there:
+    // the task then measures nothing. Before the task runs.
+    void setMeasuredFileSize(std::int64_t size);
     static constexpr std::string_view aheadDescription = "Prepare luminar master";
 
     const std::shared_ptr<const MasterDefinition> master;
