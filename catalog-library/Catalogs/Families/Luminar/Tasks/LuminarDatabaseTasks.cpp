@@ -102,8 +102,15 @@ TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContex
     auto& generator = *entityGenerator;
     // One description per folder: the folder, not the file, is what the volume is asked for.
     const std::string folder = deletingLastPathComponent(*masterPath);
-    const auto rows = luminar_rows::getAndInsertFolder(db, name, folder.empty() ? "/" : folder, folder,
-                                                       generator, filings, *_volumes);
+    auto& known = context.lastFolder;
+    if (!known || known->generator != &generator || known->volumes != _volumes || known->folder != folder) {
+        auto found = std::make_shared<const luminar_rows::FolderRows>(luminar_rows::getAndInsertFolder(
+            db, name, folder.empty() ? "/" : folder, folder, generator, filings, *_volumes));
+        known = LuminarTaskContext::KnownFolder{&generator, _volumes, folder, std::move(found)};
+        // Rows this task wrote go with it when it fails, and so does what names them.
+        filings.filed([&context] { context.lastFolder.reset(); });
+    }
+    const luminar_rows::FolderRows& rows = *known->rows;
     bool withoutSize = false;
     std::optional<std::int64_t> measured;
     {
