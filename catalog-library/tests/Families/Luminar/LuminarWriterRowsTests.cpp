@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageHistoryTask.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRowOperations.h"
 #include "catalog-library/tests/support/LuminarCatalogInvariants.h"
+#include "core/Utils/Extensions/PathText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -445,6 +446,18 @@ TEST_F(LuminarWriterTest, aFailedMigrationTakesBackTheImagesEntities) {
     // Only the planted row is at fault.
     EXPECT_EQ(checkLuminarCatalogInvariants(*creator),
               std::vector<std::string>{"migrated_images row 1: id_image_wide_ch 'b' names no image"});
+}
+
+// The one-pass split of a master path agrees with the general path helpers, doubled and trailing
+// slashes included.
+TEST(LuminarFolderKeys, aMasterPathSplitsAsThePathHelpersSplitIt) {
+    for (const std::string path : {"/Users/a/IMG.JPG", "/IMG.JPG", "IMG.JPG", "a/b", "/", "", "//",
+                                   "/a//b.jpg", "/a/b/", "a/", "/a/.hidden", "./x"}) {
+        SCOPED_TRACE(path);
+        const auto split = luminar_rows::folderAndName(path);
+        EXPECT_EQ(split.folder, deletingLastPathComponent(path));
+        EXPECT_EQ(split.name, lastPathComponent(path));
+    }
 }
 
 TEST(LuminarFolderKeys, pathInVolumeAndTrimming) {

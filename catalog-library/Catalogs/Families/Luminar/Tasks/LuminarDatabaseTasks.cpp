@@ -87,7 +87,9 @@ TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContex
 
     // The catalog finds the file by its folder row and this name: a name that is not one component
     // (or a source name that is not) would make it look for another file, or outside the folder.
-    const std::string storedName = lastPathComponent(*masterPath);
+    const auto split = luminar_rows::folderAndName(*masterPath);
+    const std::string& folder = split.folder;
+    const std::string& storedName = split.name;
     const auto sourceName = master->preferredFileName();
     if (!luminar_rows::isOneComponent(storedName) ||
         (sourceName && !luminar_rows::isOneComponent(*sourceName))) {
@@ -101,7 +103,6 @@ TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContex
 
     auto& generator = *entityGenerator;
     // One description per folder: the folder, not the file, is what the volume is asked for.
-    const std::string folder = deletingLastPathComponent(*masterPath);
     auto& known = context.lastFolder;
     if (!known || known->generator != &generator || known->volumes != _volumes || known->folder != folder) {
         auto found = std::make_shared<const luminar_rows::FolderRows>(luminar_rows::getAndInsertFolder(
