@@ -17,11 +17,11 @@
 namespace quor {
 
 void TaskFilings::filed(GenericEntityGenerator& generator, GenericEntity entity) {
-    _entries.push_back({&generator, std::move(entity), {}});
+    _entries.push_back({&generator, std::move(entity), {}, nullptr, {}, 0});
 }
 
 void TaskFilings::filed(std::function<void()> takeBack) {
-    _entries.push_back({nullptr, {}, std::move(takeBack)});
+    _entries.push_back({nullptr, {}, std::move(takeBack), nullptr, {}, 0});
 }
 
 void TaskFilings::registerRowId(ConversionCoordinator& coordinator, const std::string& uuid,
@@ -37,10 +37,7 @@ void TaskFilings::registerRowId(ConversionCoordinator& coordinator, const std::s
 }
 
 void TaskFilings::insertedRow(Database& db, std::string_view table, std::int64_t rowid) {
-    filed([&db, table, rowid] {
-        if (db.isInsideTransaction())
-            db.execute(fmt::format("DELETE FROM \"{}\" WHERE rowid = ?", table), {rowid});
-    });
+    _entries.push_back({nullptr, {}, {}, &db, table, rowid});
 }
 
 bool TaskFilings::filedWhenWritten(GenericEntityGenerator& generator, const GenericEntity& entity,
@@ -67,6 +64,11 @@ void TaskFilings::takeBack(std::string_view taskName) noexcept {
                     QUOR_CATALOG_LOG(LogLevel::error, taskName,
                                      "The entity {} could not be removed from the generator",
                                      it->entity.description());
+            } else if (it->db) {
+                // A transaction SQLite left took the row with it.
+                if (it->db->isInsideTransaction())
+                    it->db->execute(fmt::format("DELETE FROM \"{}\" WHERE rowid = ?", it->table),
+                                    {it->rowid});
             } else if (it->other) {
                 it->other();
             }

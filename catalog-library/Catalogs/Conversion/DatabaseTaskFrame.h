@@ -70,6 +70,10 @@ private:
         GenericEntityGenerator* generator = nullptr;
         GenericEntity entity;
         std::function<void()> other;
+        // An inserted row (insertedRow): kept as it is, since a writer files one per row it writes.
+        Database* db = nullptr;
+        std::string_view table;
+        std::int64_t rowid = 0;
     };
     std::vector<Entry> _entries;
 };

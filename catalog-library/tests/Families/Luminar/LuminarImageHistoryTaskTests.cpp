@@ -164,34 +164,50 @@ TEST_F(LuminarHistoryTest, eachStateGetsTwoRowsAFileAndTheHashOfItsIdentity) {
 }
 
 TEST_F(LuminarHistoryTest, aHistoryThatCannotBeWrittenLeavesNoRowsFilesOrIdentities) {
-    for (const bool ahead : {false, true}) {
-        SCOPED_TRACE(ahead ? "prepared ahead" : "built by the task");
-        writeInto(LuminarAppVersion::luminarAI);
-        // The second state's row is refused, after the first state's file was written (all of them,
+    // The task runs without a savepoint: its filings alone must take back the rows and files it wrote.
+    struct Refusal {
+        const char* what;
+        const char* trigger;
+    };
+    const std::vector<Refusal> refusals{
+        // The second state's row, after the first state's rows and file were written (all the files,
         // when prepared ahead).
-        execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.img_history_states WHEN "
-                "(SELECT count(*) FROM main.img_history_states) > 0 BEGIN SELECT RAISE(ABORT, 'refused'); "
-                "END");
-        const std::string uuid = ahead ? "V2" : "V1";
-        auto t = edited(uuid);
-        const auto states = generator()->entityCount("HistoryState");
-        const auto proxies = generator()->entityCount("HistoryStateProxy");
-        const auto result = runTask(ahead ? *prepared(t) : *t);
-        EXPECT_FALSE(result->success());
-        EXPECT_EQ(result->failureReason(),
-                  "Database error [Failed to write the image history for '" + uuid + ".jpg']");
-        EXPECT_EQ(count("img_history_states"), 0);
-        EXPECT_TRUE(stateFiles().empty());
-        EXPECT_EQ(generator()->entityCount("HistoryState"), states);
-        EXPECT_EQ(generator()->entityCount("HistoryStateProxy"), proxies);
+        {"second state", "CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.img_history_states WHEN "
+                         "(SELECT count(*) FROM main.img_history_states) > 0 BEGIN SELECT RAISE(ABORT, "
+                         "'refused'); END"},
+        // The first state's link to its image, after the state's own row in the same step.
+        {"first link", "CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.image_history_state_proxy BEGIN "
+                       "SELECT RAISE(ABORT, 'refused'); END"},
+    };
+    int version = 0;
+    for (const auto& refusal : refusals) {
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(std::string(refusal.what) + (ahead ? ", prepared ahead" : ", built by the task"));
+            writeInto(LuminarAppVersion::luminarAI);
+            execute(refusal.trigger);
+            const std::string uuid = "V" + std::to_string(++version);
+            auto t = edited(uuid);
+            const auto states = generator()->entityCount("HistoryState");
+            const auto proxies = generator()->entityCount("HistoryStateProxy");
+            const auto result = runTask(ahead ? *prepared(t) : *t);
+            EXPECT_FALSE(result->success());
+            EXPECT_EQ(result->failureReason(),
+                      "Database error [Failed to write the image history for '" + uuid + ".jpg']");
+            EXPECT_EQ(count("img_history_states"), 0);
+            EXPECT_EQ(count("image_history_state_proxy"), 0);
+            EXPECT_TRUE(stateFiles().empty());
+            EXPECT_EQ(generator()->entityCount("HistoryState"), states);
+            EXPECT_EQ(generator()->entityCount("HistoryStateProxy"), proxies);
 
-        execute("DROP TRIGGER temp.refuse");
-        ASSERT_TRUE(runTask(ahead ? *prepared(t) : *t)->success());
-        EXPECT_EQ(stateFiles().size(), static_cast<std::size_t>(count("img_history_states")));
-        execute("DELETE FROM img_history_states");
-        execute("DELETE FROM image_history_state_proxy");
-        for (const auto& name : stateFiles())
-            fs::remove(history() / (name + ".state"));
+            execute("DROP TRIGGER temp.refuse");
+            ASSERT_TRUE(runTask(ahead ? *prepared(t) : *t)->success());
+            EXPECT_EQ(stateFiles().size(), static_cast<std::size_t>(count("img_history_states")));
+            EXPECT_EQ(count("image_history_state_proxy"), count("img_history_states"));
+            execute("DELETE FROM image_history_state_proxy");
+            execute("DELETE FROM img_history_states");
+            for (const auto& name : stateFiles())
+                fs::remove(history() / (name + ".state"));
+        }
     }
 }
 

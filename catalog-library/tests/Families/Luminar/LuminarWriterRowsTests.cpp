@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageHistoryTask.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRowOperations.h"
 #include "catalog-library/tests/support/LuminarCatalogInvariants.h"
+#include "core/Utils/Extensions/PathText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -263,7 +264,7 @@ TEST_F(LuminarWriterTest, aFailedInsertWithdrawsItsEntityAndNothingLinksToIt) {
     const auto failed = run(*task(master("M1", "/Users/a/a.jpg"), version("V1", "M1")));
     ASSERT_FALSE(failed->success());
     EXPECT_EQ(failed->failureReason(), "FileSystem error [Failed to create the path]");
-    // The volume row went back with the task's savepoint, and its entity with it.
+    // The volume row went back with the task's filings, and its entity with it.
     EXPECT_EQ(count("volumes"), 1);
     EXPECT_FALSE(generator()->entity("/", "volumes"));
     EXPECT_FALSE(generator()->entity("M1|V1", "images"));
@@ -274,6 +275,33 @@ TEST_F(LuminarWriterTest, aFailedInsertWithdrawsItsEntityAndNothingLinksToIt) {
               0);
     EXPECT_EQ(*value<std::int64_t>("SELECT count(*) FROM paths_images"), 1);
     EXPECT_EQ(*value<std::int64_t>("SELECT count(*) FROM images"), 1);
+}
+
+// Masters of one folder share its rows, found once; rows a failed task wrote are not found again.
+TEST_F(LuminarWriterTest, theNextMasterOfAFolderWhoseRowsWentBackWritesThemAgain) {
+    // The next image row's id, planted: the first master's image insert fails after its volume and
+    // folder rows were written.
+    const auto planted = generator()->lastId("images").value_or(0) + 1;
+    const auto execute = [&](const std::string& sql) {
+        databases.main->inDatabase([&](Database& db) { db.execute(sql); });
+    };
+    execute("INSERT INTO images (_id_int_64, guid_wide_ch, path_wide_ch) VALUES (" + std::to_string(planted) +
+            ", 'planted', 'x')");
+    const auto volumes = count("volumes");
+    const auto paths = count("paths");
+    ASSERT_FALSE(run(*task(master("M1", "/Users/a/one.jpg"), version("V1", "M1")))->success());
+    EXPECT_EQ(count("volumes"), volumes);
+    EXPECT_EQ(count("paths"), paths);
+    execute("DELETE FROM images WHERE guid_wide_ch = 'planted'");
+
+    for (const std::string uuid : {"2", "3"})
+        ASSERT_TRUE(
+            run(*task(master("M" + uuid, "/Users/a/" + uuid + ".jpg"), version("V" + uuid, "M" + uuid)))
+                ->success());
+    EXPECT_EQ(count("volumes"), volumes + 1);
+    EXPECT_EQ(count("paths"), paths + 1);
+    EXPECT_EQ(*value<std::int64_t>("SELECT count(DISTINCT _key_id_int_64) FROM paths_images"), 1);
+    EXPECT_TRUE(checkLuminarCatalogInvariants(*creator).empty());
 }
 
 TEST_F(LuminarWriterTest, preconditionsAndFileNamesFailTheTaskBeforeAnyRow) {
@@ -418,6 +446,18 @@ TEST_F(LuminarWriterTest, aFailedMigrationTakesBackTheImagesEntities) {
     // Only the planted row is at fault.
     EXPECT_EQ(checkLuminarCatalogInvariants(*creator),
               std::vector<std::string>{"migrated_images row 1: id_image_wide_ch 'b' names no image"});
+}
+
+// The one-pass split of a master path agrees with the general path helpers, doubled and trailing
+// slashes included.
+TEST(LuminarFolderKeys, aMasterPathSplitsAsThePathHelpersSplitIt) {
+    for (const std::string path : {"/Users/a/IMG.JPG", "/IMG.JPG", "IMG.JPG", "a/b", "/", "", "//",
+                                   "/a//b.jpg", "/a/b/", "a/", "/a/.hidden", "./x"}) {
+        SCOPED_TRACE(path);
+        const auto split = luminar_rows::folderAndName(path);
+        EXPECT_EQ(split.folder, deletingLastPathComponent(path));
+        EXPECT_EQ(split.name, lastPathComponent(path));
+    }
 }
 
 TEST(LuminarFolderKeys, pathInVolumeAndTrimming) {

@@ -148,7 +148,14 @@ DestinationLayout LuminarCatalogCreator::destinationLayout() {
     else if (!_options.ignoreVideos)
         layout.folders.push_back({OutputFolderKind::videos, under(part._videoFolder, part.VIDEO_FOLDER_NAME),
                                   true, true, std::nullopt});
-    layout.databases = {{database, "catalog", Configuration{}, {}},
+    // The catalog's connection does not enforce the references the Luminar AI schema declares (the
+    // Luminar 4 one declares none): every row a task refers to is one whose identity the generator
+    // holds, filed only once the row is written and taken back with it, so the check never fails, yet
+    // it cost each attribute and history row a parent look-up and a statement journal. The writer's
+    // tests check every reference of the catalogs they write (LuminarCatalogInvariants.h).
+    Configuration catalogConfiguration;
+    catalogConfiguration.foreignKeysEnabled = false;
+    layout.databases = {{database, "catalog", catalogConfiguration, {}},
                         {migration, "migration database", Configuration{}, {}}};
     layout.openable = database;
     return layout;

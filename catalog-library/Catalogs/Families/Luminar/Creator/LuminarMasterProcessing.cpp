@@ -20,6 +20,8 @@
 #include "core/Localization/Localized.h"
 #include "platform/PathMapping/PathMapping.h"
 
+#include <sys/stat.h>
+
 namespace quor::luminar_export {
 
 namespace {
@@ -45,6 +47,26 @@ fs::path localFile(const ExportRun& run, const std::string& storedPath) {
     return PathMapping(run.volumes).resolve(storedPath);
 }
 
+// What one look at a master's file tells: whether it is a regular file where this machine reads it
+// (master_file_fate::readableFile), and its size when that place is the path the source records,
+// which is the path the master task would measure. A master kept in place then needs no look of its
+// own at its file.
+struct MasterFileLook {
+    bool readable = false;
+    std::optional<std::int64_t> size;
+};
+
+MasterFileLook lookAtMasterFile(const ExportRun& run, const std::string& storedPath) {
+    const fs::path local = localFile(run, storedPath);
+    struct stat info {};
+    if (::stat(local.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    MasterFileLook look{true, std::nullopt};
+    if (local.native() == storedPath && info.st_size >= 0)
+        look.size = static_cast<std::int64_t>(info.st_size);
+    return look;
+}
+
 // Luminar Neo gets no history; the other two when the version's edits need one.
 bool writesHistory(const ExportRun& run, const VersionDefinition& version) {
     switch (run.luminar.appVersion) {
@@ -64,7 +86,8 @@ public:
 
     void process(const std::shared_ptr<VersionDefinition>& version,
                  const std::shared_ptr<MasterDefinition>& master, bool masterNeedsToBeCopied, bool isMaster,
-                 bool isPreview, const std::optional<std::string>& sourcePath, bool masterIsLost = false) {
+                 bool isPreview, const std::optional<std::string>& sourcePath, bool masterIsLost = false,
+                 std::optional<std::int64_t> measuredSize = std::nullopt) {
         ExportRun& run = _run;
         LuminarCatalogCreator& creator = run.creator;
         const auto& root = isPreview ? creator.previewFolderURL() : creator.masterFolderURL();
@@ -75,7 +98,8 @@ public:
             return;
         // A lost master has no file to copy: each of its versions refers to the recorded path.
         if (masterIsLost || (!masterNeedsToBeCopied && version->isMasterVersion()))
-            fileReferenced(*version, version, master, helper, isMaster, isPreview, masterIsLost);
+            fileReferenced(*version, version, master, helper, isMaster, isPreview, masterIsLost,
+                           measuredSize);
         else
             fileCopied(*version, version, master, helper, *root, isMaster, isPreview, sourcePath);
 
@@ -123,7 +147,7 @@ private:
     void fileReferenced(const VersionDefinition& version, const std::shared_ptr<VersionDefinition>& shared,
                         const std::shared_ptr<MasterDefinition>& master,
                         std::optional<LuminarFolderHelper>& helper, bool isMaster, bool isPreview,
-                        bool masterIsLost) {
+                        bool masterIsLost, std::optional<std::int64_t> measuredSize) {
         ExportRun& run = _run;
         const std::string masterPath = *master->masterPath();
         auto task =
@@ -131,8 +155,11 @@ private:
         task->setMasterIsLost(masterIsLost);
         if (const auto* volumes = run.creator.volumeProvider())
             task->setVolumeProvider(*volumes);
-        // Its file is measured on workers while the rows before it are written.
-        if (!masterIsLost)
+        // Its file was measured when the export looked whether it is there; otherwise on workers while
+        // the rows before it are written.
+        if (measuredSize && !masterIsLost)
+            task->setMeasuredFileSize(*measuredSize);
+        else if (!masterIsLost)
             run.coordinator.add(std::make_shared<LuminarMasterPreparationTask>(task),
                                 CoordinatorTaskType::preTask);
         run.file(std::move(task));
@@ -258,9 +285,9 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
         // lost: nothing is copied, and the photo is kept as a reference to the path the source
         // records, with the source's sizes, dates and metadata, marked lost so that Luminar shows it
         // missing until the file is back. The report says so once per photo.
+        const MasterFileLook look = lookAtMasterFile(run, *path);
         const MasterFileFate fate =
-            master_file_fate::of(run.options, master->fileIsReference(),
-                                 master_file_fate::readableFile(*path, run.volumes).has_value());
+            master_file_fate::of(run.options, master->fileIsReference(), look.readable);
         const bool lost = fate == MasterFileFate::keptAsOfflineReference;
         const bool copied = fate == MasterFileFate::copied;
         if (lost) {
@@ -302,7 +329,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
             run.publish(state);
         }
         run.versionProcessed += 1.0;
-        filing.process(masterVersion, master, copied, true, false, std::nullopt, lost);
+        filing.process(masterVersion, master, copied, true, false, std::nullopt, lost, look.size);
         for (const auto& version : *versions) {
             if (!version || version->uuid() == masterVersion->uuid())
                 continue;

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +25,11 @@ namespace quor {
 class GenericEntityGenerator;
 class LuminarStateFileWriter;
 class LuminarStateTextCache;
+class VolumeProvider;
+
+namespace luminar_rows {
+struct FolderRows;
+}
 
 class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelContext {
 public:
@@ -64,6 +70,18 @@ public:
     std::shared_ptr<LuminarStateTextCache> stateTexts;
     // The run's writer of the state files its history tasks' preparations make ahead.
     std::shared_ptr<LuminarStateFileWriter> stateFiles;
+
+    // The volume and folder rows the last master creation task wrote or found for its master's
+    // folder, with the generator and volumes it asked: the next master of that folder (masters come
+    // folder by folder) needs no look-up of its own. A task that wrote them and fails forgets them.
+    // The database thread's alone.
+    struct KnownFolder {
+        const GenericEntityGenerator* generator = nullptr;
+        const VolumeProvider* volumes = nullptr;
+        std::string folder;
+        std::shared_ptr<const luminar_rows::FolderRows> rows;
+    };
+    std::optional<KnownFolder> lastFolder;
 
     // The photos whose image was written without its pixel size (neither the source nor the file
     // gave one): the master's description and path, each once, for the report after the run.

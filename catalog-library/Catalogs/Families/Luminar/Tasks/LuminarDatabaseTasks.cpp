@@ -58,6 +58,11 @@ void LuminarMasterCreationTask::prepareAhead(LuminarTaskContext& /*context*/) {
     _measured->fileSize = size;
 }
 
+void LuminarMasterCreationTask::setMeasuredFileSize(std::int64_t size) {
+    const std::lock_guard guard(_measured->lock);
+    _measured->fileSize = size;
+}
+
 std::string LuminarMasterCreationTask::debugDescription() const {
     return "LuminarMasterCreationTask for entity " + master->uuid() + ", " + printed(master->fileName());
 }
@@ -82,7 +87,9 @@ TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContex
 
     // The catalog finds the file by its folder row and this name: a name that is not one component
     // (or a source name that is not) would make it look for another file, or outside the folder.
-    const std::string storedName = lastPathComponent(*masterPath);
+    const auto split = luminar_rows::folderAndName(*masterPath);
+    const std::string& folder = split.folder;
+    const std::string& storedName = split.name;
     const auto sourceName = master->preferredFileName();
     if (!luminar_rows::isOneComponent(storedName) ||
         (sourceName && !luminar_rows::isOneComponent(*sourceName))) {
@@ -96,9 +103,15 @@ TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContex
 
     auto& generator = *entityGenerator;
     // One description per folder: the folder, not the file, is what the volume is asked for.
-    const std::string folder = deletingLastPathComponent(*masterPath);
-    const auto rows = luminar_rows::getAndInsertFolder(db, name, folder.empty() ? "/" : folder, folder,
-                                                       generator, filings, *_volumes);
+    auto& known = context.lastFolder;
+    if (!known || known->generator != &generator || known->volumes != _volumes || known->folder != folder) {
+        auto found = std::make_shared<const luminar_rows::FolderRows>(luminar_rows::getAndInsertFolder(
+            db, name, folder.empty() ? "/" : folder, folder, generator, filings, *_volumes));
+        known = LuminarTaskContext::KnownFolder{&generator, _volumes, folder, std::move(found)};
+        // Rows this task wrote go with it when it fails, and so does what names them.
+        filings.filed([&context] { context.lastFolder.reset(); });
+    }
+    const luminar_rows::FolderRows& rows = *known->rows;
     bool withoutSize = false;
     std::optional<std::int64_t> measured;
     {
@@ -114,31 +127,34 @@ TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContex
     if (!image)
         throw CatalogCreatorError::failedToRunTask(
             name, "Database error [Failed to write the image data for '" + fileName.value_or("???") + "']");
+    _writtenImage = image->uuid;
     return TaskResult::make(true, isMaster ? 1 : 0, 1, 0);
 }
 
 std::optional<CoordinatorTaskList>
 LuminarMasterCreationTask::secondaryDatabaseTasks(ConversionCoordinator& coordinator) {
-    return migrationFollowUp(coordinator, master, version);
+    return migrationFollowUp(coordinator, master, version, std::exchange(_writtenImage, std::nullopt));
 }
 
 CoordinatorTaskList migrationFollowUp(ConversionCoordinator& coordinator,
                                       std::shared_ptr<const MasterDefinition> master,
-                                      std::shared_ptr<const VersionDefinition> version) {
+                                      std::shared_ptr<const VersionDefinition> version,
+                                      std::optional<std::string> imageUuid) {
     const auto& source = coordinator.source();
     std::optional<std::vector<std::string>> faces = source.readerQueries().faceNames(*version);
     auto keywords = source.keywords(*version);
     return CoordinatorTaskList{std::make_shared<LuminarPopulateMigrationDBTask>(
-        std::move(master), std::move(version), std::move(keywords), std::move(faces))};
+        std::move(master), std::move(version), std::move(keywords), std::move(faces), std::move(imageUuid))};
 }
 
 // MARK: Migration database
 
 LuminarPopulateMigrationDBTask::LuminarPopulateMigrationDBTask(
     std::shared_ptr<const MasterDefinition> master, std::shared_ptr<const VersionDefinition> version,
-    std::optional<std::vector<CatalogKeyword>> keywords, std::optional<std::vector<std::string>> faces)
+    std::optional<std::vector<CatalogKeyword>> keywords, std::optional<std::vector<std::string>> faces,
+    std::optional<std::string> imageUuid)
     : master(std::move(master)), version(std::move(version)), keywords(std::move(keywords)),
-      faces(std::move(faces)) {}
+      faces(std::move(faces)), imageUuid(std::move(imageUuid)) {}
 
 std::string LuminarPopulateMigrationDBTask::description() const {
     return "Write in migration DB for version named " + version->versionName().value_or("???") +
@@ -153,18 +169,21 @@ std::string LuminarPopulateMigrationDBTask::debugDescription() const {
 TaskResultPtr LuminarPopulateMigrationDBTask::runTask(Database& db, LuminarTaskContext& context,
                                                       TaskFilings& filings,
                                                       ConversionCoordinator& coordinator) {
-    const std::string name = description();
+    // The task's name is for a failure only: every version builds one task.
     if (!context.entityGenerator)
-        return TaskResult::failure(name, "Internal error [wrong Context]", std::nullopt);
+        return TaskResult::failure(description(), "Internal error [wrong Context]", std::nullopt);
     const auto key = migrationKey(*version);
     if (coordinator.value(key))
         return TaskResult::defaultSuccess();
     const auto fail = [&](const std::string& reason) {
-        return CatalogCreatorError::failedToRunTask(name, reason);
+        return CatalogCreatorError::failedToRunTask(description(), reason);
     };
     auto& generator = *context.entityGenerator;
-    const auto image = generator.entity(luminar_rows::imageKey(*master, *version),
-                                        std::string(luminar_columns::images.name));
+    const std::optional<std::string> image = imageUuid ? imageUuid : [&]() -> std::optional<std::string> {
+        const auto found = generator.entity(luminar_rows::imageKey(*master, *version),
+                                            std::string(luminar_columns::images.name));
+        return found ? std::optional<std::string>(found->uuid) : std::nullopt;
+    }();
     if (!image) {
         QUOR_CATALOG_LOG(LogLevel::error, kRun, "Unable to lookup entity for master {} and version {}",
                          master->uuid(), version->uuid());
@@ -199,9 +218,9 @@ TaskResultPtr LuminarPopulateMigrationDBTask::runTask(Database& db, LuminarTaskC
             std::span(reinterpret_cast<const std::uint8_t*>(compact.data()), compact.size()));
     }
     LuminarMigratedImage row{
-        migratedId,  false,
-        image->uuid, version->uuid(),
-        fileName,    version->versionName() ? *version->versionName() : deletingPathExtension(fileName),
+        migratedId, false,
+        *image,     version->uuid(),
+        fileName,   version->versionName() ? *version->versionName() : deletingPathExtension(fileName),
         iptcText};
     if (!database_task_frame::tolerated(
             db, kRun, "Failed to write migration info in LuminarPopulateMigrationDBTask because of error ",

@@ -49,7 +49,8 @@ public:
     }
     TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
-    // The version's migration task, with the source's keywords and face names of the version.
+    // The version's migration task, with the source's keywords and face names of the version, and
+    // the identity of the image the task's run just wrote or found.
     std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator& coordinator) override;
     // Its rows (volume, folder, image and the image's attribute and folder rows) are plain inserts
     // filed as written, on tables no trigger follows: its filings take them back.
@@ -61,8 +62,11 @@ public:
     // to its recorded path with the sizes the source records, marked lost (lost_bool).
     void setMasterIsLost(bool lost) { _masterIsLost = lost; }
     // Measures the master's file for the image row, so that the database thread does not: safe on a
-    // worker while other tasks run; without it the task measures the file itself.
+    // worker while other tasks run; without it (or a size set below) the task measures the file itself.
     void prepareAhead(LuminarTaskContext& context);
+    // The size of the master's file, measured by the export when it looked whether the file is there:
+    // the task then measures nothing. Before the task runs.
+    void setMeasuredFileSize(std::int64_t size);
     static constexpr std::string_view aheadDescription = "Prepare luminar master";
 
     const std::shared_ptr<const MasterDefinition> master;
@@ -74,6 +78,8 @@ public:
 private:
     const VolumeProvider* _volumes;
     bool _masterIsLost = false;
+    // The uuid of the image row the last run wrote or found, for its follow-up.
+    std::optional<std::string> _writtenImage;
     // Apart, so that a task stays movable.
     struct Measured {
         std::mutex lock;
@@ -104,13 +110,15 @@ using LuminarMasterPreparationTask = LuminarAheadTask<LuminarMasterCreationTask>
 
 // Writes the migrated_images row of a version into the migration database, once per version (the
 // coordinator's data store keeps "Migration||<version uuid>" with the row's id). When it fails, the
-// asking task fails with it: the frame takes back what both filed and rolls both back.
+// asking task fails with it: the frame takes back what both filed and rolls both back. The image's
+// identity is the one the asking task hands over, else looked up in the generator.
 class LuminarPopulateMigrationDBTask final : public LuminarDatabaseTask {
 public:
     LuminarPopulateMigrationDBTask(std::shared_ptr<const MasterDefinition> master,
                                    std::shared_ptr<const VersionDefinition> version,
                                    std::optional<std::vector<CatalogKeyword>> keywords,
-                                   std::optional<std::vector<std::string>> faces);
+                                   std::optional<std::vector<std::string>> faces,
+                                   std::optional<std::string> imageUuid = std::nullopt);
 
     // "Write in migration DB for version named <name or ???> with uuid in source='<uuid>'".
     std::string description() const override;
@@ -128,12 +136,14 @@ public:
     const std::shared_ptr<const VersionDefinition> version;
     const std::optional<std::vector<CatalogKeyword>> keywords;
     const std::optional<std::vector<std::string>> faces;
+    const std::optional<std::string> imageUuid;
 };
 
 // The migration follow-up of a task that wrote a version's image: its migrated_images row, with the
 // source's keywords and face names of the version.
 CoordinatorTaskList migrationFollowUp(ConversionCoordinator& coordinator,
                                       std::shared_ptr<const MasterDefinition> master,
-                                      std::shared_ptr<const VersionDefinition> version);
+                                      std::shared_ptr<const VersionDefinition> version,
+                                      std::optional<std::string> imageUuid = std::nullopt);
 
 } // namespace quor

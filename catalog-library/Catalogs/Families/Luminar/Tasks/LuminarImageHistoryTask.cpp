@@ -304,9 +304,10 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
             proxy._image_id_int_64 = image->id_local;
             proxy._state_id_int_64 = stateEntity.id_local;
             proxy.current = state->isCurrent();
+            // Each row filed as written, so that a failed task deletes them (takesBackItsRows()).
             if (!database_task_frame::tolerated(db, kRun, "Failed to image history because of error ", [&] {
-                    db.insert(row);
-                    db.insert(proxy);
+                    filings.insertedRow(db, LuminarHistoryState::databaseTableName, db.insert(row));
+                    filings.insertedRow(db, LuminarHistoryStateProxy::databaseTableName, db.insert(proxy));
                 }))
                 throw HistoryFailure("the rows of the state '" + fileUUID + "' were refused");
 

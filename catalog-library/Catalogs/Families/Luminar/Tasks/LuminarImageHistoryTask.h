@@ -6,9 +6,10 @@
 //
 // The state files are created through the destination's confined descriptor of History, each name
 // one component, exclusively and without following links. Each file, like each state's identities,
-// is filed with the task: when the task fails the frame removes the files it wrote and takes back
-// the identities (its rows roll back with its savepoint). A successful run marks the resources its
-// states name in the coordinator's data store, for the resource copy tasks of the file phase.
+// is filed with the task, and so is each row it inserts: when the task fails the frame removes the
+// files it wrote, deletes its rows and takes back the identities, newest first, with no savepoint
+// around the task (takesBackItsRows()). A successful run marks the resources its states name in the
+// coordinator's data store, for the resource copy tasks of the file phase.
 //
 // Its preparation task (below) builds the states on one of the coordinator's workers just before the
 // task's chunk and queues their files to the run's state-file writer, so that the files are written
@@ -50,6 +51,9 @@ public:
     // state file that cannot be written); an error that ends the run is thrown on as it is.
     TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
+    // Its rows (a state's and its link to the image) are plain inserts filed as written, on tables no
+    // trigger follows: its filings take them back.
+    bool takesBackItsRows() const override { return true; }
 
     // The path of the image file as the new catalog knows it (the master in place, or its copy).
     const std::string imagePath;

@@ -396,6 +396,17 @@ bool isOneComponent(std::string_view name) {
     return true;
 }
 
+FolderAndName folderAndName(const std::string& path) {
+    if (path.find("//") != std::string::npos || (path.size() > 1 && path.back() == '/'))
+        return {deletingLastPathComponent(path), lastPathComponent(path)};
+    if (path == "/")
+        return {path, path};
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {std::string(), path};
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
 std::int64_t fileSizeOf(const std::optional<std::string>& path) {
     if (!path)
         return 0;

@@ -92,6 +92,15 @@ std::string imageKey(const MasterDefinition& master, const VersionDefinition& ve
 // control character.
 bool isOneComponent(std::string_view name);
 
+// The folder and the last component of `path`, as deletingLastPathComponent and lastPathComponent
+// give them, in one pass where the path holds no doubled or trailing slash (every master path does):
+// such a path is its own slash-fixed form.
+struct FolderAndName {
+    std::string folder;
+    std::string name;
+};
+FolderAndName folderAndName(const std::string& path);
+
 // The rows of one image (images, paths_images, image_user_attributes, image_exiv_attributes), or
 // the entity already registered under the image key, in which case nothing is written.
 // `storedFileName` is the name the file has where the catalog finds it (images.path_wide_ch). The

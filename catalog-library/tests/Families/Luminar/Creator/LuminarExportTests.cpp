@@ -16,6 +16,7 @@
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
+#include "database/Database.h"
 #include "platform/Volumes/VolumeProvider.h"
 
 #include <gtest/gtest.h>
@@ -455,6 +456,30 @@ TEST_F(LuminarExportRunTest, theClosingNotesNameWhatLuminarCannotHold) {
         return result.issueCount(content, CatalogCreatorIssueSubCategory::mismatchCount(type, 0, 0));
     };
     EXPECT_EQ(mismatch(CatalogObjectType::face), 0u);
+}
+
+// A master kept in place is measured where the export looks whether its file is there, with no look
+// of its own on a worker: its image row holds the file's size all the same, a missing one 0.
+TEST_F(LuminarExportRunTest, aMasterKeptInPlaceHoldsItsFilesSize) {
+    options.copyReferencedMasterFiles = false;
+    const auto referenced = [&](const std::string& uuid, const fs::path& path) {
+        auto master = std::make_shared<Master>(uuid, path, true);
+        reader->_masters.push_back(master);
+        reader->_versions.push_back(std::make_shared<testing::FakeVersion>(uuid + "-v", uuid, true));
+    };
+    std::ofstream(folder.path() / "seven.jpg", std::ios::binary) << "1234567";
+    std::ofstream(folder.path() / "two.jpg", std::ios::binary) << "12";
+    referenced("seven", folder.path() / "seven.jpg");
+    referenced("two", folder.path() / "two.jpg");
+    referenced("gone", folder.path() / "gone.jpg");
+    const auto outcome = run();
+    ASSERT_TRUE(outcome.completed) << outcome.failure;
+    EXPECT_TRUE(coordinator->concurrentPreTasks().empty());
+    std::map<std::string, std::int64_t> sizes;
+    Database db(*creator->databaseURL());
+    db.forEachRow("SELECT guid_wide_ch, file_size_int_64 FROM images", {},
+                  [&](const Row& row) { sizes[row.get<std::string>(0)] = row.get<std::int64_t>(1); });
+    EXPECT_EQ(sizes, (std::map<std::string, std::int64_t>{{"seven-v", 7}, {"two-v", 2}, {"gone-v", 0}}));
 }
 
 // ---------------------------------------------------------------- the masters pass
