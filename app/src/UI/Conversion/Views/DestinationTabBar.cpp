@@ -250,12 +250,13 @@ void DestinationTabBar::showDestinationTab(const DestinationTabContent& content,
         // may be laid out again meanwhile, another source's tabs shown): each step aims at the tab's
         // place of the moment, so the last one lands under it.
         const int from = _cursor->x();
+        const unsigned slide = ++_cursorSlide;
         QPointer<DestinationTabBar> self(this);
         uikit::AnimationContext::runAnimationGroup(
             cursorDuration, uikit::TimingFunction::easeInEaseOut(),
             [&](uikit::AnimationContext& context) {
-                context.animate(_cursor, 0, 1, [self, from](double progress) {
-                    if (!self || !self->_followedTab || self->analysisOnly)
+                context.animate(_cursor, 0, 1, [self, from, slide](double progress) {
+                    if (!self || !self->_followedTab || self->analysisOnly || self->_cursorSlide != slide)
                         return;
                     self->fitCursorTo(self->_followedTab);
                     const int target = self->_cursor->x();
@@ -274,6 +275,7 @@ void DestinationTabBar::showDestinationTab(const DestinationTabContent& content,
         }
         return;
     }
+    ++_cursorSlide;
     if (content.view)
         fitCursorTo(content.view);
     if (conversionPageController)

@@ -106,6 +106,9 @@ private:
     // the tab was chosen re-centres the row).
     void followTab(QPushButton* tab);
     QPointer<QPushButton> _followedTab;
+    // The cursor's slide under way: a newer slide takes over, so that an older one still running does
+    // not pull the cursor back from the tab it reached.
+    unsigned _cursorSlide = 0;
 
     QWidget* _tabs;
     QHBoxLayout* _tabLayout;
