@@ -463,6 +463,28 @@ TEST_F(FileTasks, wholeCopiesMeetingFaultsFallBackOrFailLeavingNothing) {
     }
 }
 
+// A reserved file the copy or the write gives up is removed only while its name still holds it: a
+// folder on its path swapped for a link meanwhile does not lead the removal to a same-named file of
+// someone else's.
+TEST_F(FileTasks, aGivenUpReservedFileIsRemovedOnlyWhereItStillIs) {
+    folder.makeFile("other/a.jpg", "the user's");
+    const auto out = folder.makeDirectory("out");
+    FreeNameRegistry names;
+    auto reserved = names.reserve(out, "a.jpg", false);
+    ASSERT_TRUE(fs::exists(out / "a.jpg"));
+    fs::rename(out, folder.path() / "moved");
+    fs::create_directory_symlink(folder.path() / "other", out);
+    EXPECT_THROW(copyIntoReservedFile(folder.path() / "gone.jpg", reserved), FileTaskError);
+    EXPECT_EQ(contents(folder.path() / "other/a.jpg"), "the user's");
+    EXPECT_TRUE(fs::exists(folder.path() / "moved/a.jpg")) << "not provably the run's any more: left";
+
+    // Where it still is, it goes.
+    const auto kept = folder.makeDirectory("kept");
+    auto second = names.reserve(kept, "b.jpg", false);
+    EXPECT_THROW(copyIntoReservedFile(folder.path() / "gone.jpg", second), FileTaskError);
+    EXPECT_TRUE(fs::is_empty(kept));
+}
+
 TEST_F(FileTasks, confinedFoldersRefuseLinksLeadingOut) {
     const auto root = folder.makeDirectory("export");
     const auto elsewhere = folder.makeDirectory("elsewhere");

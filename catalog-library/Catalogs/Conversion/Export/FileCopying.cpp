@@ -242,9 +242,21 @@ bool refusesUnnamed(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
+// Removes the file the run made at `path`, `made` being its status, only while the name still holds
+// that file: the path is walked again by name, and a folder on it swapped for a link meanwhile must
+// not lead the removal to someone else's file of that name.
+void removeMadeFile(const fs::path& path, const struct stat& made) {
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+        ::unlink(path.c_str());
+}
+
 void discard(ReservedFile& target) {
+    struct stat made {};
+    const bool known = ::fstat(target.fd.get(), &made) == 0;
     target.fd = FileDescriptor();
-    ::unlink(target.path.c_str());
+    if (known)
+        removeMadeFile(target.path, made);
 }
 
 std::string folderKey(const fs::path& folder, const std::string& stem, const std::string& extension) {
@@ -479,10 +491,11 @@ std::uint64_t FreeNameRegistry::attempts() const {
 }
 
 void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::string_view failureReason) {
+    struct stat made {};
     try {
         struct stat status {};
         const FileDescriptor source = openSource(from, failureReason, status);
-        fillCopy(from, source.get(), status, target.fd.get(), failureReason);
+        made = fillCopy(from, source.get(), status, target.fd.get(), failureReason);
     } catch (...) {
         discard(target);
         throw;
@@ -490,7 +503,7 @@ void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::strin
     const int fd = target.fd.release();
     if (::close(fd) != 0) {
         const int error = errno;
-        ::unlink(target.path.c_str());
+        removeMadeFile(target.path, made);
         failWriting(failureReason, from, error);
     }
 }
@@ -567,10 +580,13 @@ void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std:
         discard(target);
         failWriting(failureReason, path, error);
     }
+    struct stat made {};
+    const bool known = ::fstat(target.fd.get(), &made) == 0;
     const int fd = target.fd.release();
     if (::close(fd) != 0) {
         const int error = errno;
-        ::unlink(target.path.c_str());
+        if (known)
+            removeMadeFile(target.path, made);
         failWriting(failureReason, target.path, error);
     }
 }
