@@ -164,8 +164,12 @@ struct DispatchQueue::State : std::enable_shared_from_this<DispatchQueue::State>
 
     bool exclusive(const Item& item) const { return !concurrent || item.barrier; }
 
-    // Starts every block at the head of the queue whose turn has come. Called with `mutex` held.
-    void startReady() {
+    // Starts every block at the head of the queue whose turn has come. Called with `mutex` held. With
+    // `next`, the first plain block to start is handed back there instead of going to the pool: the
+    // worker that has just finished a block of this queue runs it itself. A serial queue with a backlog
+    // then stays on one worker, where each block handed to the pool woke a parked worker (a system call
+    // and a context switch each) only for the finishing worker or the woken one to find nothing to do.
+    void startReady(std::function<void()>* next = nullptr, bool* nextExclusive = nullptr) {
         while (!pending.empty()) {
             Item& head = pending.front();
             if (exclusive(head) ? running != 0 : exclusiveRunning)
@@ -182,12 +186,13 @@ struct DispatchQueue::State : std::enable_shared_from_this<DispatchQueue::State>
                 std::lock_guard lock(*item.waiterMutex);
                 *item.waiterMayRun = true;
                 item.waiterCondition->notify_one();
+            } else if (next && !*next) {
+                *next = std::move(item.block);
+                *nextExclusive = isExclusive;
             } else {
                 WorkerPool::shared().submit(
                     [self = shared_from_this(), block = std::move(item.block), isExclusive]() mutable {
-                        self->runOnWorker(block);
-                        block = nullptr;
-                        self->finish(isExclusive);
+                        self->drain(std::move(block), isExclusive);
                     });
             }
             if (isExclusive)
@@ -195,6 +200,23 @@ struct DispatchQueue::State : std::enable_shared_from_this<DispatchQueue::State>
         }
     }
 
+    // Runs `block` on this worker, then each block of the queue whose turn comes as the one before ends.
+    void drain(std::function<void()> block, bool isExclusive) {
+        for (;;) {
+            runOnWorker(block);
+            // Whatever the block holds is let go before the next one starts, outside the lock.
+            block = nullptr;
+            std::lock_guard lock(mutex);
+            --running;
+            if (isExclusive)
+                exclusiveRunning = false;
+            startReady(&block, &isExclusive);
+            if (!block)
+                return;
+        }
+    }
+
+    // A sync caller's turn has ended: the blocks after it start on the pool.
     void finish(bool wasExclusive) {
         std::lock_guard lock(mutex);
         --running;

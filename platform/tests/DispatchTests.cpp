@@ -111,6 +111,26 @@ TEST(DispatchQueue, BlocksWaitingOnEachOtherDoNotStarveThePool) {
     EXPECT_TRUE(group.wait(10s));
 }
 
+TEST(DispatchQueue, SerialBacklogRunsOnOneWorkerWhileOtherQueuesGoOn) {
+    // The blocks queued behind a running one are run by the worker that ran it, one after another,
+    // with no hand-over to the pool between them; another queue's block still finds a worker.
+    DispatchQueue serial("test.backlog");
+    DispatchQueue other("test.other");
+    DispatchSemaphore otherRan(0);
+    const int n = 50;
+    std::vector<std::thread::id> threads(n);
+    serial.async([&] {
+        otherRan.wait();
+        threads[0] = std::this_thread::get_id();
+    });
+    for (int i = 1; i < n; ++i)
+        serial.async([&, i] { threads[i] = std::this_thread::get_id(); });
+    other.async([&] { otherRan.signal(); });
+    serial.sync([] {});
+    for (int i = 1; i < n; ++i)
+        EXPECT_EQ(threads[i], threads[0]) << "block " << i;
+}
+
 TEST(DispatchGroup, NotifyRunsOnceTheGroupEmpties) {
     DispatchGroup group;
     DispatchQueue queue("test.group");
