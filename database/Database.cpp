@@ -184,6 +184,11 @@ void Database::execute(SQLKey sql, const StatementArguments& arguments) {
     statement->execute(arguments);
 }
 
+void Database::execute(SQLKey sql, std::span<const std::pair<std::string_view, DatabaseValue>> columns) {
+    StatementLease statement(*this, sql);
+    statement->execute(columns);
+}
+
 void Database::executeScript(std::string_view sql) {
     try {
         _connection->exec(std::string(sql));

@@ -163,7 +163,7 @@ public:
         // One plan per record type and thread: connections are used from one thread at a time.
         thread_local detail::RecordInsertPlan plan;
         const std::string& sql = plan.sql(R::databaseTableName, R::Columns::all, values);
-        execute(SQLKey{sql, plan.sqlHash()}, values.takeArguments());
+        execute(SQLKey{sql, plan.sqlHash()}, values.values());
         return lastInsertedRowID();
     }
     // Updates the row with the record's primary key; false when there is no such row.
@@ -237,6 +237,7 @@ private:
     friend class Savepoint;
 
     void execute(SQLKey sql, const StatementArguments& arguments);
+    void execute(SQLKey sql, std::span<const std::pair<std::string_view, DatabaseValue>> columns);
 
     // A cached statement for one execution, or a fresh one when the cached one is busy.
     class StatementLease {

@@ -8,19 +8,6 @@
 
 #include <algorithm>
 
-namespace quor {
-
-StatementArguments RecordValues::takeArguments() {
-    std::vector<DatabaseValue> values;
-    values.reserve(_values.size());
-    for (auto& entry : _values)
-        values.push_back(std::move(entry.second));
-    _values.clear();
-    return StatementArguments(std::move(values));
-}
-
-} // namespace quor
-
 namespace quor::detail {
 
 namespace {

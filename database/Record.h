@@ -70,8 +70,6 @@ public:
         _values.emplace_back(column.name, value);
     }
     const std::vector<std::pair<std::string_view, DatabaseValue>>& values() const { return _values; }
-    // The values alone, in order, as positional arguments: moved out, which leaves this list empty.
-    StatementArguments takeArguments();
 
 private:
     std::vector<std::pair<std::string_view, DatabaseValue>> _values;

@@ -137,6 +137,12 @@ void Statement::bindValue(int index, const DatabaseValue& value, bool borrowed) 
         throw DatabaseError::fromConnection(_connection, rc, _sql);
 }
 
+void Statement::checkPositionalCount(std::size_t given, int expected) const {
+    if (given != static_cast<std::size_t>(expected))
+        throw DatabaseError::misuse(
+            fmt::format("wrong number of statement arguments: {} given, {} expected", given, expected), _sql);
+}
+
 void Statement::setArguments(const StatementArguments& arguments) {
     bindArguments(arguments, false);
 }
@@ -153,11 +159,7 @@ void Statement::bindArguments(const StatementArguments& arguments, bool borrowed
         throw DatabaseError::misuse("statement arguments are either positional or named, not both", _sql);
 
     if (named.empty()) {
-        if (positional.size() != static_cast<std::size_t>(count))
-            throw DatabaseError::misuse(
-                fmt::format("wrong number of statement arguments: {} given, {} expected", positional.size(),
-                            count),
-                _sql);
+        checkPositionalCount(positional.size(), count);
         for (int i = 0; i < count; ++i)
             bindValue(i + 1, positional[static_cast<std::size_t>(i)], borrowed);
         return;
@@ -218,6 +220,17 @@ void Statement::reset() noexcept {
 
 void Statement::execute(const StatementArguments& arguments) {
     bindArguments(arguments, true);
+    StatementResetGuard guard(*this);
+    while (step()) {
+    }
+}
+
+void Statement::execute(std::span<const std::pair<std::string_view, DatabaseValue>> columns) {
+    reset();
+    const int count = sqlite3_bind_parameter_count(_statement);
+    checkPositionalCount(columns.size(), count);
+    for (int i = 0; i < count; ++i)
+        bindValue(i + 1, columns[static_cast<std::size_t>(i)].second, true);
     StatementResetGuard guard(*this);
     while (step()) {
     }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,6 +62,9 @@ public:
     // `arguments` outlive the run, and every later run binds each parameter anew (or is refused)
     // before it steps, so what stays bound after the reset is never read.
     void execute(const StatementArguments& arguments = {});
+    // The same with the values of `columns`, in order, as positional arguments: a record's values
+    // bound where the record put them, with no list of arguments made of them first.
+    void execute(std::span<const std::pair<std::string_view, DatabaseValue>> columns);
     // Binds, then calls `body(const Row&)` for every row; `body` may return false to stop early.
     // The statement is reset afterwards, also when `body` throws. (Defined in Row.h.)
     template <class F>
@@ -84,6 +88,8 @@ private:
     // run and is reset), else copied by SQLite.
     void bindArguments(const StatementArguments& arguments, bool borrowed);
     void bindValue(int index, const DatabaseValue& value, bool borrowed);
+    // Throws the misuse of `given` positional arguments for `expected` parameters.
+    void checkPositionalCount(std::size_t given, int expected) const;
 
     sqlite3* _connection;
     sqlite3_stmt* _statement = nullptr;
