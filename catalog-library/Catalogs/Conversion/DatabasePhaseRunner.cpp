@@ -124,7 +124,7 @@ private:
 bool writesOneStatement(const CoordinatorTaskList& followUp) {
     if (followUp.size() != 1)
         return false;
-    const auto task = std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(followUp.front());
+    const auto* task = dynamic_cast<const GRDBDatabaseCoordinatorTask*>(followUp.front().get());
     return task && task->writesOneStatement();
 }
 
@@ -144,9 +144,9 @@ void runFollowUp(const CoordinatorTaskList& followUp, SecondaryChunkTransaction&
         std::vector<TaskFilings> filed;
         try {
             for (const auto& task : followUp) {
-                if (auto runnable = std::dynamic_pointer_cast<RunnableCoordinatorTask>(task)) {
+                if (auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(task.get())) {
                     results.emplace_back(runnable->run(context, coordinator), task.get());
-                } else if (auto databaseTask = std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task)) {
+                } else if (auto* databaseTask = dynamic_cast<GRDBDatabaseCoordinatorTask*>(task.get())) {
                     TaskFilings filings;
                     results.emplace_back(
                         database_task_frame::run(*databaseTask, db, context, coordinator, filings),
@@ -325,10 +325,11 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                             signpostBegin(log, phase.intervalName, intervalID(), task->description());
                         phase.publishBefore(counter.load());
                         try {
-                            if (auto runnable = std::dynamic_pointer_cast<RunnableCoordinatorTask>(task)) {
+                            // The list holds the task: a cast of the pointer needs no count of its own.
+                            if (auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(task.get())) {
                                 pending.emplace_back(runnable->run(context, *this), task.get());
-                            } else if (auto databaseTask =
-                                           std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task)) {
+                            } else if (auto* databaseTask =
+                                           dynamic_cast<GRDBDatabaseCoordinatorTask*>(task.get())) {
                                 PendingResults taskResults;
                                 // A follow-up that fails rolls its asking task back: it runs before
                                 // the task's savepoint is released.

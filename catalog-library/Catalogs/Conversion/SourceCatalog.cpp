@@ -72,11 +72,14 @@ bool cancelled(const CancellationRef& cancellation) {
 // ---------------------------------------------------------------- on-demand queries
 
 SourceReaderQueries::SourceReaderQueries(std::shared_ptr<CatalogHelper> reader)
-    : _reader(std::move(reader)), _keepsFacesOfVersions(as<HasFacesInVersions>(_reader) != nullptr ||
-                                                        as<HasFacesInMasters>(_reader) != nullptr) {}
+    : _reader(std::move(reader)), _previews(dynamic_cast<HasPreviews*>(_reader.get())),
+      _faces(dynamic_cast<HasFaces*>(_reader.get())),
+      _facesInVersions(dynamic_cast<HasFacesInVersions*>(_reader.get())),
+      _facesInMasters(dynamic_cast<HasFacesInMasters*>(_reader.get())),
+      _keepsFacesOfVersions(_facesInVersions != nullptr || _facesInMasters != nullptr) {}
 
 bool SourceReaderQueries::supportsPreviews() const {
-    return as<HasPreviews>(_reader) != nullptr;
+    return _previews != nullptr;
 }
 
 VersionPreviewMaster SourceReaderQueries::previewBasedMaster(const VersionDefinition& version,
@@ -84,13 +87,13 @@ VersionPreviewMaster SourceReaderQueries::previewBasedMaster(const VersionDefini
                                                              PreviewQuality minimumQuality,
                                                              const std::string& suffix,
                                                              bool applySuffixToVersionName) const {
-    if (auto r = as<HasPreviews>(_reader))
+    if (auto r = _previews)
         return r->versionPreviewMaster(version, master, minimumQuality, suffix, applySuffixToVersionName);
     return {};
 }
 
 std::optional<VersionPreviews> SourceReaderQueries::allPreviews(const VersionDefinition& version) const {
-    auto r = as<HasPreviews>(_reader);
+    auto r = _previews;
     if (!r)
         return std::nullopt;
     try {
@@ -125,27 +128,27 @@ std::optional<VersionThumbnail> SourceReaderQueries::masterThumbnail(const Versi
 }
 
 bool SourceReaderQueries::supportsFaces() const {
-    return as<HasFaces>(_reader) != nullptr;
+    return _faces != nullptr;
 }
 
 std::optional<DetectedFaces> SourceReaderQueries::detectedFaces(const FaceDefinition& face) const {
-    if (auto r = as<HasFaces>(_reader))
+    if (auto r = _faces)
         return r->detectedFaces(face);
     return std::nullopt;
 }
 
 bool SourceReaderQueries::hasDetectedFaces(const VersionDefinition& version) const {
-    if (auto r = as<HasFacesInVersions>(_reader))
+    if (auto r = _facesInVersions)
         return r->hasDetectedFacesInVersion(version);
-    if (auto r = as<HasFacesInMasters>(_reader))
+    if (auto r = _facesInMasters)
         return r->hasDetectedFacesInMasterWithId(version.masterUuid().value_or(std::string()));
     return false;
 }
 
 DetectedFaces SourceReaderQueries::detectedFaces(const VersionDefinition& version) const {
-    if (auto r = as<HasFacesInVersions>(_reader))
+    if (auto r = _facesInVersions)
         return r->detectedFacesInVersion(version);
-    if (auto r = as<HasFacesInMasters>(_reader))
+    if (auto r = _facesInMasters)
         return r->detectedFacesInMasterWithId(version.masterUuid().value_or(std::string()));
     throw CatalogError::cannotAccessDetectedFaces("This catalog does not support faces");
 }
@@ -153,9 +156,9 @@ DetectedFaces SourceReaderQueries::detectedFaces(const VersionDefinition& versio
 std::optional<std::vector<std::string>>
 SourceReaderQueries::detectedFaceUuids(const VersionDefinition& version) const {
     try {
-        if (auto r = as<HasFacesInVersions>(_reader))
+        if (auto r = _facesInVersions)
             return r->detectedFaceUuidsInVersion(version);
-        if (auto r = as<HasFacesInMasters>(_reader))
+        if (auto r = _facesInMasters)
             return r->detectedFaceUuidsInMasterWithId(version.masterUuid().value_or(std::string()));
     } catch (const std::exception&) {
     }
@@ -163,7 +166,7 @@ SourceReaderQueries::detectedFaceUuids(const VersionDefinition& version) const {
 }
 
 std::shared_ptr<FaceDefinition> SourceReaderQueries::face(const std::string& uuid) const {
-    if (auto r = as<HasFaces>(_reader)) {
+    if (auto r = _faces) {
         try {
             return r->face(uuid);
         } catch (const std::exception&) {
@@ -173,7 +176,7 @@ std::shared_ptr<FaceDefinition> SourceReaderQueries::face(const std::string& uui
 }
 
 std::vector<std::string> SourceReaderQueries::faceNames(const VersionDefinition& version) const {
-    const auto r = as<HasFaces>(_reader);
+    const auto r = _faces;
     if (!r)
         return {};
     std::vector<std::string> names;

@@ -90,6 +90,12 @@ public:
 
 private:
     std::shared_ptr<CatalogHelper> _reader;
+    // The reader's capabilities, looked up once: the writers ask for faces and previews per version,
+    // and a cast through the capabilities' virtual bases costs more than many of those answers.
+    HasPreviews* _previews = nullptr;
+    HasFaces* _faces = nullptr;
+    HasFacesInVersions* _facesInVersions = nullptr;
+    HasFacesInMasters* _facesInMasters = nullptr;
     bool _keepsFacesOfVersions = false;
 };
 
