@@ -463,6 +463,44 @@ TEST_F(FileTasks, wholeCopiesMeetingFaultsFallBackOrFailLeavingNothing) {
     }
 }
 
+// A written file whose close fails, in a process of the test's own whose close() a filter answers with
+// EIO (as a network file system reports a lost write): the write fails with the system's error and the
+// file goes through the folder it was made in, held open, never through its path, which now leads to
+// a same-named file of someone else's.
+constexpr const char* failedCloseVariable = "QUOR_TEST_FAILED_CLOSE";
+
+TEST_F(FileTasks, aWrittenFileWhoseCloseFailsGoesThroughItsHeldFolder) {
+    if (std::getenv(failedCloseVariable)) {
+        folder.makeFile("other/a.txt", "the user's");
+        const auto out = folder.makeDirectory("out");
+        const FileDescriptor held(::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(held.isOpen());
+        FreeNameRegistry names;
+        auto reserved = names.reserve(out, held.get(), "a.txt", false);
+        fs::rename(out, folder.path() / "moved");
+        fs::create_directory_symlink(folder.path() / "other", out);
+        if (!answerSystemCall(SYS_close, EIO))
+            std::_Exit(noSystemCallFilterStatus);
+        try {
+            writeIntoReservedFile(reserved, "packet", "FileSystem error [Failed to write]");
+            ADD_FAILURE() << "written";
+        } catch (const FileTaskError& error) {
+            EXPECT_EQ(error.systemError(), EIO) << error.what();
+        }
+        EXPECT_TRUE(fs::is_empty(folder.path() / "moved"));
+        EXPECT_EQ(contents(folder.path() / "other/a.txt"), "the user's");
+        return;
+    }
+    const pid_t child = testing::spawnThisTest({std::string(failedCloseVariable) + "=1"});
+    ASSERT_GT(child, 0) << std::strerror(errno);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == noSystemCallFilterStatus)
+        GTEST_SKIP() << "no system-call filter here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write's own process failed (its output is above)";
+}
+
 // A reserved file the copy or the write gives up is removed only while its name still holds it: a
 // folder on its path swapped for a link meanwhile does not lead the removal to a same-named file of
 // someone else's.

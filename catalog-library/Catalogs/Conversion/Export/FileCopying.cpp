@@ -298,13 +298,18 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, const std::string
 ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, const std::string& name,
                                        bool renameWhenTaken, std::string_view reason) {
     FileDescriptor fd;
+    std::string taken;
     const auto path = takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
         constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
         fd.reset(folderFd != AT_FDCWD ? ::openat(folderFd, candidate.c_str(), flags, 0644)
                                       : ::open((folder / candidate).c_str(), flags, 0644));
-        return fd.isOpen() ? 0 : errno;
+        if (!fd.isOpen())
+            return errno;
+        if (folderFd != AT_FDCWD)
+            taken = candidate;
+        return 0;
     });
-    return {std::move(fd), path};
+    return {std::move(fd), path, folderFd != AT_FDCWD ? folderFd : -1, std::move(taken)};
 }
 
 fs::path FreeNameRegistry::renameIntoFreeName(const fs::path& folder, int folderFd, const std::string& from,
@@ -579,6 +584,16 @@ void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std:
         const fs::path path = target.path;
         discard(target);
         failWriting(failureReason, path, error);
+    }
+    if (target.folderFd >= 0 && !target.name.empty()) {
+        // The folder is held open: a failed close removes the file by its one name there, which a
+        // folder swapped on the path cannot redirect, so a written file needs no look at itself.
+        if (::close(target.fd.release()) != 0) {
+            const int error = errno;
+            ::unlinkat(target.folderFd, target.name.c_str(), 0);
+            failWriting(failureReason, target.path, error);
+        }
+        return;
     }
     struct stat made {};
     const bool known = ::fstat(target.fd.get(), &made) == 0;

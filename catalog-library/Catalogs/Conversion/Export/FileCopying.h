@@ -55,6 +55,10 @@ private:
 struct ReservedFile {
     FileDescriptor fd;
     std::filesystem::path path;
+    // The folder the file was made in when the caller gave it open (and keeps it open until the file
+    // is written or given up), and the file's name there; -1 and empty otherwise.
+    int folderFd = -1;
+    std::string name;
 };
 
 // "IMG_0042.JPG" → ("IMG_0042", "JPG"); "archive.tar.gz" → ("archive.tar", "gz"); "README" → ("README",
