@@ -88,6 +88,22 @@ bool answerSystemCall(long call, int error, unsigned argument = 0, unsigned flag
 #endif
 }
 
+// The exit status of this test run again in a process of its own with `setting` ("NAME=value") in its
+// environment; -1, with the failure added, when it could not be started or did not exit.
+int statusInOwnProcess(const std::string& setting) {
+    const pid_t child = testing::spawnThisTest({setting});
+    if (child <= 0) {
+        ADD_FAILURE() << "no process of its own: " << std::strerror(errno);
+        return -1;
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        ADD_FAILURE() << "the test's own process did not exit: " << status;
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
 class FileTasks : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -451,15 +467,10 @@ TEST_F(FileTasks, wholeCopiesMeetingFaultsFallBackOrFailLeavingNothing) {
     }
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
-        const pid_t child =
-            testing::spawnThisTest({std::string(wholeCopyFaultVariable) + "=" + std::to_string(i)});
-        ASSERT_GT(child, 0) << std::strerror(errno);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        if (WEXITSTATUS(status) == noSystemCallFilterStatus)
+        const int status = statusInOwnProcess(std::string(wholeCopyFaultVariable) + "=" + std::to_string(i));
+        if (status == noSystemCallFilterStatus)
             GTEST_SKIP() << "no system-call filter here";
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy's own process failed (its output is above)";
+        EXPECT_EQ(status, 0) << "the copy's own process failed (its output is above)";
     }
 }
 
@@ -491,14 +502,10 @@ TEST_F(FileTasks, aWrittenFileWhoseCloseFailsGoesThroughItsHeldFolder) {
         EXPECT_EQ(contents(folder.path() / "other/a.txt"), "the user's");
         return;
     }
-    const pid_t child = testing::spawnThisTest({std::string(failedCloseVariable) + "=1"});
-    ASSERT_GT(child, 0) << std::strerror(errno);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    if (WEXITSTATUS(status) == noSystemCallFilterStatus)
+    const int status = statusInOwnProcess(std::string(failedCloseVariable) + "=1");
+    if (status == noSystemCallFilterStatus)
         GTEST_SKIP() << "no system-call filter here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write's own process failed (its output is above)";
+    EXPECT_EQ(status, 0) << "the write's own process failed (its output is above)";
 }
 
 // A reserved file the copy or the write gives up is removed only while its name still holds it: a
