@@ -477,7 +477,7 @@ TEST_F(FileTasks, wholeCopiesMeetingFaultsFallBackOrFailLeavingNothing) {
 // A written file whose close fails, in a process of the test's own whose close() a filter answers with
 // EIO (as a network file system reports a lost write): the write fails with the system's error and the
 // file goes through the folder it was made in, held open, never through its path, which now leads to
-// a same-named file of someone else's.
+// a same-named file of someone else's; a name that holds another file by then keeps it.
 constexpr const char* failedCloseVariable = "QUOR_TEST_FAILED_CLOSE";
 
 TEST_F(FileTasks, aWrittenFileWhoseCloseFailsGoesThroughItsHeldFolder) {
@@ -488,17 +488,24 @@ TEST_F(FileTasks, aWrittenFileWhoseCloseFailsGoesThroughItsHeldFolder) {
         ASSERT_TRUE(held.isOpen());
         FreeNameRegistry names;
         auto reserved = names.reserve(out, held.get(), "a.txt", false);
+        // A second file whose name, in the held folder itself, holds someone else's file by the close.
+        auto second = names.reserve(out, held.get(), "b.txt", false);
+        fs::rename(out / "b.txt", out / "b-moved.txt");
+        folder.makeFile("out/b.txt", "someone's");
         fs::rename(out, folder.path() / "moved");
         fs::create_directory_symlink(folder.path() / "other", out);
         if (!answerSystemCall(SYS_close, EIO))
             std::_Exit(noSystemCallFilterStatus);
-        try {
-            writeIntoReservedFile(reserved, "packet", "FileSystem error [Failed to write]");
-            ADD_FAILURE() << "written";
-        } catch (const FileTaskError& error) {
-            EXPECT_EQ(error.systemError(), EIO) << error.what();
+        for (auto* target : {&reserved, &second}) {
+            try {
+                writeIntoReservedFile(*target, "packet", "FileSystem error [Failed to write]");
+                ADD_FAILURE() << "written";
+            } catch (const FileTaskError& error) {
+                EXPECT_EQ(error.systemError(), EIO) << error.what();
+            }
         }
-        EXPECT_TRUE(fs::is_empty(folder.path() / "moved"));
+        EXPECT_EQ(namesIn(folder.path() / "moved"), (std::set<std::string>{"b-moved.txt", "b.txt"}));
+        EXPECT_EQ(contents(folder.path() / "moved/b.txt"), "someone's");
         EXPECT_EQ(contents(folder.path() / "other/a.txt"), "the user's");
         return;
     }

@@ -242,13 +242,28 @@ bool refusesUnnamed(int error) {
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
-// Removes the file the run made at `path`, `made` being its status, only while the name still holds
-// that file: the path is walked again by name, and a folder on it swapped for a link meanwhile must
-// not lead the removal to someone else's file of that name.
-void removeMadeFile(const fs::path& path, const struct stat& made) {
+// Removes `name` from the folder open as `folderFd` only while that name holds the file the run made,
+// `made` being its status: the look and the removal both go through the one held folder, so nothing on
+// the way to it can be swapped in between, and a name that holds someone else's file meanwhile stays.
+void removeMadeFileIn(int folderFd, const char* name, const struct stat& made) {
     struct stat now {};
-    if (::lstat(path.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino)
-        ::unlink(path.c_str());
+    if (::fstatat(folderFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made.st_dev &&
+        now.st_ino == made.st_ino)
+        ::unlinkat(folderFd, name, 0);
+}
+
+// Removes a reserved file the run gives up, `made` being its status: through the folder the caller
+// holds open when it gave one, else through its folder opened again by path (a folder on the path
+// swapped for a link then leads to a folder where that name is not the run's file, which stays).
+void removeMadeFile(const ReservedFile& target, const struct stat& made) {
+    if (target.folderFd >= 0 && !target.name.empty()) {
+        removeMadeFileIn(target.folderFd, target.name.c_str(), made);
+        return;
+    }
+    const fs::path parent = target.path.has_parent_path() ? target.path.parent_path() : fs::path(".");
+    const FileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isOpen())
+        removeMadeFileIn(folder.get(), target.path.filename().c_str(), made);
 }
 
 void discard(ReservedFile& target) {
@@ -256,7 +271,7 @@ void discard(ReservedFile& target) {
     const bool known = ::fstat(target.fd.get(), &made) == 0;
     target.fd = FileDescriptor();
     if (known)
-        removeMadeFile(target.path, made);
+        removeMadeFile(target, made);
 }
 
 std::string folderKey(const fs::path& folder, const std::string& stem, const std::string& extension) {
@@ -508,7 +523,7 @@ void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::strin
     const int fd = target.fd.release();
     if (::close(fd) != 0) {
         const int error = errno;
-        removeMadeFile(target.path, made);
+        removeMadeFile(target, made);
         failWriting(failureReason, from, error);
     }
 }
@@ -585,23 +600,14 @@ void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std:
         discard(target);
         failWriting(failureReason, path, error);
     }
-    if (target.folderFd >= 0 && !target.name.empty()) {
-        // The folder is held open: a failed close removes the file by its one name there, which a
-        // folder swapped on the path cannot redirect, so a written file needs no look at itself.
-        if (::close(target.fd.release()) != 0) {
-            const int error = errno;
-            ::unlinkat(target.folderFd, target.name.c_str(), 0);
-            failWriting(failureReason, target.path, error);
-        }
-        return;
-    }
+    // The file's identity, for a removal after a failed close: the name may hold another file by then.
     struct stat made {};
     const bool known = ::fstat(target.fd.get(), &made) == 0;
     const int fd = target.fd.release();
     if (::close(fd) != 0) {
         const int error = errno;
         if (known)
-            removeMadeFile(target.path, made);
+            removeMadeFile(target, made);
         failWriting(failureReason, target.path, error);
     }
 }
