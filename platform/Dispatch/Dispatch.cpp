@@ -206,23 +206,20 @@ struct DispatchQueue::State : std::enable_shared_from_this<DispatchQueue::State>
             runOnWorker(block);
             // Whatever the block holds is let go before the next one starts, outside the lock.
             block = nullptr;
-            std::lock_guard lock(mutex);
-            --running;
-            if (isExclusive)
-                exclusiveRunning = false;
-            startReady(&block, &isExclusive);
+            finish(isExclusive, &block, &isExclusive);
             if (!block)
                 return;
         }
     }
 
-    // A sync caller's turn has ended: the blocks after it start on the pool.
-    void finish(bool wasExclusive) {
+    // A block's turn has ended (a sync caller's, or a worker's with `next` to take the next one): the
+    // blocks whose turn has come start.
+    void finish(bool wasExclusive, std::function<void()>* next = nullptr, bool* nextExclusive = nullptr) {
         std::lock_guard lock(mutex);
         --running;
         if (wasExclusive)
             exclusiveRunning = false;
-        startReady();
+        startReady(next, nextExclusive);
     }
 
     void enqueue(Item item) {

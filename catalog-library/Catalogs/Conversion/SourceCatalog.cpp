@@ -11,11 +11,6 @@ namespace quor {
 namespace {
 
 template <class Capability>
-std::shared_ptr<Capability> as(const std::shared_ptr<CatalogHelper>& reader) {
-    return std::dynamic_pointer_cast<Capability>(reader);
-}
-
-template <class Capability>
 Capability* as(CatalogHelper& reader) {
     return dynamic_cast<Capability*>(&reader);
 }
