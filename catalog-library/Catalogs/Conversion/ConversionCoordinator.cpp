@@ -288,17 +288,17 @@ void ConversionCoordinator::add(CoordinatorTaskPtr task, CoordinatorTaskType typ
         return;
     switch (type) {
     case CoordinatorTaskType::preTask:
-        if (auto concurrent = std::dynamic_pointer_cast<ConcurrentCoordinatorTask>(task)) {
-            _concurrentPreTasks.push_back(std::move(concurrent));
+        if (auto* concurrent = task->asConcurrent()) {
+            _concurrentPreTasks.emplace_back(std::move(task), concurrent);
             _preTaskCorePositions.push_back(_coreTasks.size());
-        } else if (auto file = std::dynamic_pointer_cast<FileBasedCoordinatorTask>(task))
-            _fileTasks.insert(_fileTasks.begin(), std::move(file));
+        } else if (auto* file = task->asFileBased())
+            _fileTasks.emplace(_fileTasks.begin(), std::move(task), file);
         else
             _coreTasks.insert(_coreTasks.begin(), std::move(task));
         break;
     case CoordinatorTaskType::coreTask:
-        if (auto file = std::dynamic_pointer_cast<FileBasedCoordinatorTask>(task))
-            _fileTasks.push_back(std::move(file));
+        if (auto* file = task->asFileBased())
+            _fileTasks.emplace_back(std::move(task), file);
         else
             _coreTasks.push_back(std::move(task));
         break;

@@ -97,6 +97,10 @@ struct TaskResult final {
 using BasicTaskResult = TaskResult;
 
 class CoordinatorTask;
+class RunnableCoordinatorTask;
+class ConcurrentCoordinatorTask;
+class FileBasedCoordinatorTask;
+class GRDBDatabaseCoordinatorTask;
 using CoordinatorTaskPtr = std::shared_ptr<CoordinatorTask>;
 using CoordinatorTaskList = std::vector<CoordinatorTaskPtr>;
 
@@ -121,12 +125,21 @@ public:
     // Tasks to run on the creator's secondary database once this (core, database) task succeeded.
     // Nothing by default.
     virtual std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator& coordinator);
+
+    // The task as each kind the coordinator files and runs (nothing where it is not of that kind). The
+    // coordinator asks every task it files and runs: a dynamic_cast through the virtual bases costs
+    // about as much as a small task's own work, and a writer files several per photo.
+    virtual RunnableCoordinatorTask* asRunnable() noexcept { return nullptr; }
+    virtual ConcurrentCoordinatorTask* asConcurrent() noexcept { return nullptr; }
+    virtual FileBasedCoordinatorTask* asFileBased() noexcept { return nullptr; }
+    virtual GRDBDatabaseCoordinatorTask* asDatabaseTask() noexcept { return nullptr; }
 };
 
 // Runs outside any database transaction.
 class RunnableCoordinatorTask : public virtual CoordinatorTask {
 public:
     virtual TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) = 0;
+    RunnableCoordinatorTask* asRunnable() noexcept final { return this; }
 };
 
 // A runnable task that may run at the same time as others (pre-tasks, at most 5 at once). It must
@@ -140,10 +153,14 @@ public:
     // stores lives for about a chunk when its reader releases it, not for the whole export. It must not
     // use the destination database.
     virtual bool feedsLaterTasksOnly() const { return false; }
+    ConcurrentCoordinatorTask* asConcurrent() noexcept final { return this; }
 };
 
 // A runnable task working on files.
-class FileBasedCoordinatorTask : public virtual RunnableCoordinatorTask {};
+class FileBasedCoordinatorTask : public virtual RunnableCoordinatorTask {
+public:
+    FileBasedCoordinatorTask* asFileBased() noexcept final { return this; }
+};
 
 // Runs inside the running chunk's write transaction on a destination database, in the frame of
 // DatabaseTaskFrame.h: a savepoint of its own, its filings taken back and its rows rolled back when
@@ -167,6 +184,7 @@ public:
     // True for a task whose failed result still leaves rows worth keeping: the frame then keeps its
     // rows and filings (it still undoes a task that throws).
     virtual bool keepsWorkOfFailedResult() const { return false; }
+    GRDBDatabaseCoordinatorTask* asDatabaseTask() noexcept final { return this; }
 };
 
 } // namespace quor

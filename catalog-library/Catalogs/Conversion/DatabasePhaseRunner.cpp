@@ -124,7 +124,7 @@ private:
 bool writesOneStatement(const CoordinatorTaskList& followUp) {
     if (followUp.size() != 1)
         return false;
-    const auto* task = dynamic_cast<const GRDBDatabaseCoordinatorTask*>(followUp.front().get());
+    const auto* task = followUp.front()->asDatabaseTask();
     return task && task->writesOneStatement();
 }
 
@@ -144,9 +144,9 @@ void runFollowUp(const CoordinatorTaskList& followUp, SecondaryChunkTransaction&
         std::vector<TaskFilings> filed;
         try {
             for (const auto& task : followUp) {
-                if (auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(task.get())) {
+                if (auto* runnable = task->asRunnable()) {
                     results.emplace_back(runnable->run(context, coordinator), task.get());
-                } else if (auto* databaseTask = dynamic_cast<GRDBDatabaseCoordinatorTask*>(task.get())) {
+                } else if (auto* databaseTask = task->asDatabaseTask()) {
                     TaskFilings filings;
                     results.emplace_back(
                         database_task_frame::run(*databaseTask, db, context, coordinator, filings),
@@ -325,11 +325,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                             signpostBegin(log, phase.intervalName, intervalID(), task->description());
                         phase.publishBefore(counter.load());
                         try {
-                            // The list holds the task: a cast of the pointer needs no count of its own.
-                            if (auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(task.get())) {
+                            // The list holds the task: its kind's pointer needs no count of its own.
+                            if (auto* runnable = task->asRunnable()) {
                                 pending.emplace_back(runnable->run(context, *this), task.get());
-                            } else if (auto* databaseTask =
-                                           dynamic_cast<GRDBDatabaseCoordinatorTask*>(task.get())) {
+                            } else if (auto* databaseTask = task->asDatabaseTask()) {
                                 PendingResults taskResults;
                                 // A follow-up that fails rolls its asking task back: it runs before
                                 // the task's savepoint is released.

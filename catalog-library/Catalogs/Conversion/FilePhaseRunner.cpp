@@ -56,7 +56,7 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& creator, Coordi
                 return false;
             const auto& task = tasks[i];
             publishBefore(i);
-            auto runnable = std::dynamic_pointer_cast<RunnableCoordinatorTask>(task);
+            auto* runnable = task->asRunnable();
             if (!runnable)
                 continue;
             try {
