@@ -338,12 +338,16 @@ struct Category {
 
 // What a filing keeps of an entity, made before the lock is taken.
 struct Filing {
-    explicit Filing(const GenericEntity& entity)
+    // `bytes`, when given, are those the entity's canonical UUID text was written from: nothing to
+    // read back from the text.
+    explicit Filing(const GenericEntity& entity, const unsigned char (*bytes)[16] = nullptr)
         : category(entity.category ? std::string_view(*entity.category) : std::string_view()),
           hasCategory(entity.category.has_value()), reference(entity.reference), data(entity.data),
-          uuidAsText(!canonicalUuidBytes(entity.uuid, uuid)),
+          uuidAsText(!bytes && !canonicalUuidBytes(entity.uuid, uuid)),
           uuidText(uuidAsText ? std::string_view(entity.uuid) : std::string_view()),
           tag(keyTag(category, reference)) {
+        if (bytes)
+            std::memcpy(uuid, *bytes, sizeof uuid);
         textLength(reference.size());
         textLength(data.size());
         textLength(uuidText.size());
@@ -515,12 +519,14 @@ std::optional<GenericEntity> GenericEntityGenerator::createEntity(const std::str
                                                                   const std::string& category,
                                                                   const std::optional<std::string>& data) {
     std::optional<GenericEntity> entity(std::in_place);
-    entity->uuid = randomUUIDString();
+    unsigned char uuid[16];
+    randomUUIDBytes(uuid);
+    entity->uuid = uuidString(uuid);
     entity->reference = reference;
     entity->category = category;
     if (data)
         entity->data = *data;
-    const Filing filing(*entity);
+    const Filing filing(*entity, &uuid);
     std::unique_lock lock(_mutex);
     entity->id_local = _store->file(filing, std::nullopt);
     return entity;

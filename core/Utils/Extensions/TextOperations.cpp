@@ -106,17 +106,30 @@ bool hasSpecialCharacters(std::string_view text) {
 }
 
 std::string uuidString(const unsigned char (&bytes)[16]) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     // Written in place: every identity a writer's generator hands out is formatted here.
     std::string result(36, '-');
-    std::size_t at = 0;
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            ++at;
-        result[at++] = digits[bytes[i] >> 4];
-        result[at++] = digits[bytes[i] & 0x0F];
-    }
+    writeUUIDText(bytes, result.data());
     return result;
+}
+
+void writeUUIDText(const unsigned char (&bytes)[16], char* text) noexcept {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    // The dashes stand at fixed places: each run of bytes is written without a test per byte.
+    const auto digitsOf = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            *text++ = digits[bytes[i] >> 4];
+            *text++ = digits[bytes[i] & 0x0F];
+        }
+    };
+    digitsOf(0, 4);
+    *text++ = '-';
+    digitsOf(4, 6);
+    *text++ = '-';
+    digitsOf(6, 8);
+    *text++ = '-';
+    digitsOf(8, 10);
+    *text++ = '-';
+    digitsOf(10, 16);
 }
 
 std::string deterministicUUIDString(std::string_view a, std::string_view b) {
@@ -149,11 +162,11 @@ std::string md5Hex(std::string_view text) {
         EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
         EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
     static constexpr char hex[] = "0123456789abcdef";
-    std::string result;
-    result.reserve(2 * length);
+    // Filled in place: appending digit by digit checked the capacity 32 times per digest.
+    std::string result(2 * std::size_t{length}, '0');
     for (unsigned int index = 0; index < length; ++index) {
-        result += hex[digest[index] >> 4];
-        result += hex[digest[index] & 0xF];
+        result[2 * index] = hex[digest[index] >> 4];
+        result[2 * index + 1] = hex[digest[index] & 0xF];
     }
     return result;
 }
@@ -189,11 +202,15 @@ void takeRandomBytes(unsigned char (&bytes)[16]) {
 
 } // namespace
 
-std::string randomUUIDString() {
-    unsigned char bytes[16];
+void randomUUIDBytes(unsigned char (&bytes)[16]) {
     takeRandomBytes(bytes);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+}
+
+std::string randomUUIDString() {
+    unsigned char bytes[16];
+    randomUUIDBytes(bytes);
     return uuidString(bytes);
 }
 

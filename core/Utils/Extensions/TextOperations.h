@@ -55,11 +55,15 @@ std::string deterministicUUIDString(std::string_view a, std::string_view b);
 
 // The canonical UUID text (upper-case, 8-4-4-4-12) of 16 bytes.
 std::string uuidString(const unsigned char (&bytes)[16]);
+// The same 36 characters written at `text`, for a caller that keeps them in a buffer of its own.
+void writeUUIDText(const unsigned char (&bytes)[16], char* text) noexcept;
 
 // The MD5 of the text's bytes as 32 lower-case hexadecimal digits (an identity, not a protection).
 std::string md5Hex(std::string_view text);
 
 // A new random (version 4) UUID text, upper-case.
 std::string randomUUIDString();
+// The 16 bytes of a new random (version 4) UUID, for a caller that keeps the bytes as well as the text.
+void randomUUIDBytes(unsigned char (&bytes)[16]);
 
 } // namespace quor

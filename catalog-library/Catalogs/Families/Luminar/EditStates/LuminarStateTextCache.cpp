@@ -78,15 +78,10 @@ void appendEscaped(std::string& out, std::string_view text) {
 
 // The canonical upper-case text of a UUID's bytes, as uuidString spells it.
 std::array<char, 36> uuidText(const LuminarUUIDBytes& bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::array<char, 36> text{};
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            text[at++] = '-';
-        text[at++] = digits[bytes[i] >> 4];
-        text[at++] = digits[bytes[i] & 0x0F];
-    }
+    unsigned char raw[16];
+    std::copy(bytes.begin(), bytes.end(), raw);
+    std::array<char, 36> text;
+    writeUUIDText(raw, text.data());
     return text;
 }
 
