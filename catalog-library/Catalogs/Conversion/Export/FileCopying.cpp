@@ -260,10 +260,11 @@ void removeMadeFile(const ReservedFile& target, const struct stat& made) {
         removeMadeFileIn(target.folderFd, target.name.c_str(), made);
         return;
     }
-    const fs::path parent = target.path.has_parent_path() ? target.path.parent_path() : fs::path(".");
+    const fs::path path(target.path);
+    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
     const FileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.isOpen())
-        removeMadeFileIn(folder.get(), target.path.filename().c_str(), made);
+        removeMadeFileIn(folder.get(), path.filename().c_str(), made);
 }
 
 void discard(ReservedFile& target) {
@@ -272,6 +273,20 @@ void discard(ReservedFile& target) {
     target.fd = FileDescriptor();
     if (known)
         removeMadeFile(target, made);
+}
+
+// The text of `folder` / `name`, as std::filesystem would join them.
+std::string pathInFolder(const fs::path& folder, const std::string& name) {
+    const std::string& text = folder.native();
+    if (text.empty() || name.starts_with('/'))
+        return name;
+    std::string path;
+    path.reserve(text.size() + 1 + name.size());
+    path += text;
+    if (text.back() != '/')
+        path += '/';
+    path += name;
+    return path;
 }
 
 std::string folderKey(const fs::path& folder, const std::string& stem, const std::string& extension) {
@@ -314,7 +329,7 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, con
                                        bool renameWhenTaken, std::string_view reason) {
     FileDescriptor fd;
     std::string taken;
-    const auto path = takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
+    auto path = takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
         constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
         fd.reset(folderFd != AT_FDCWD ? ::openat(folderFd, candidate.c_str(), flags, 0644)
                                       : ::open((folder / candidate).c_str(), flags, 0644));
@@ -324,7 +339,7 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, con
             taken = candidate;
         return 0;
     });
-    return {std::move(fd), path, folderFd != AT_FDCWD ? folderFd : -1, std::move(taken)};
+    return {std::move(fd), std::move(path), folderFd != AT_FDCWD ? folderFd : -1, std::move(taken)};
 }
 
 fs::path FreeNameRegistry::renameIntoFreeName(const fs::path& folder, int folderFd, const std::string& from,
@@ -353,9 +368,9 @@ fs::path FreeNameRegistry::linkIntoFreeName(const fs::path& folder, int folderFd
     });
 }
 
-fs::path FreeNameRegistry::takeFreeName(const fs::path& folder, const std::string& name, bool renameWhenTaken,
-                                        std::string_view reason,
-                                        const std::function<int(const std::string&)>& attempt) {
+std::string FreeNameRegistry::takeFreeName(const fs::path& folder, const std::string& name,
+                                           bool renameWhenTaken, std::string_view reason,
+                                           const std::function<int(const std::string&)>& attempt) {
     const auto counted = [&](const std::string& candidate) {
         {
             std::lock_guard lock(_mutex);
@@ -365,7 +380,7 @@ fs::path FreeNameRegistry::takeFreeName(const fs::path& folder, const std::strin
     };
     int error = counted(name);
     if (error == 0)
-        return folder / name;
+        return pathInFolder(folder, name);
     if (error != EEXIST)
         failWriting(reason, folder / name, error);
     if (!renameWhenTaken)
@@ -390,7 +405,7 @@ fs::path FreeNameRegistry::takeFreeName(const fs::path& folder, const std::strin
             std::lock_guard lock(_mutex);
             auto& next = _nextNumber[key];
             next = std::max(next, number + 1);
-            return folder / candidate;
+            return pathInFolder(folder, candidate);
         }
         if (error != EEXIST)
             failWriting(reason, folder / candidate, error);

@@ -54,7 +54,9 @@ private:
 // A new, empty file created for one copy: nobody else got this path.
 struct ReservedFile {
     FileDescriptor fd;
-    std::filesystem::path path;
+    // Its path as text: most files are written and never named again, and a std::filesystem::path
+    // (its components split at once) would cost a writer of many small files more than their write.
+    std::string path;
     // The folder the file was made in when the caller gave it open (and keeps it open until the file
     // is written or given up), and the file's name there; -1 and empty otherwise.
     int folderFd = -1;
@@ -106,9 +108,10 @@ public:
 
 private:
     // `attempt` takes one candidate name: 0 when it got it, else the errno (EEXIST: taken).
-    std::filesystem::path takeFreeName(const std::filesystem::path& folder, const std::string& name,
-                                       bool renameWhenTaken, std::string_view failureReason,
-                                       const std::function<int(const std::string&)>& attempt);
+    // Returns the path it got, as text.
+    std::string takeFreeName(const std::filesystem::path& folder, const std::string& name,
+                             bool renameWhenTaken, std::string_view failureReason,
+                             const std::function<int(const std::string&)>& attempt);
 
     mutable std::mutex _mutex;
     std::unordered_map<std::string, std::uint64_t> _nextNumber;

@@ -183,7 +183,7 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
 
     // The sidecar tasks name a sidecar after the copy: tell them whenever the copy's name is not the
     // source's own.
-    if (lastPathComponentView(reserved.path.native()) != sourceName)
+    if (lastPathComponentView(reserved.path) != sourceName)
         coordinator.registerCollision(reserved.path, sourceKey);
 
     copyIntoReservedFile(fromPath, reserved);

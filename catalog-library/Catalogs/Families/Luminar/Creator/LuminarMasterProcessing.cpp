@@ -57,14 +57,29 @@ struct MasterFileLook {
 };
 
 MasterFileLook lookAtMasterFile(const ExportRun& run, const std::string& storedPath) {
-    const fs::path local = localFile(run, storedPath);
+    // Only a Mac volume's path can lie elsewhere here: any other is looked at as it is stored, with no
+    // path object made for it (the pass looks at every master).
+    std::optional<fs::path> mapped;
+    if (PathMapping::volumeName(storedPath))
+        mapped = localFile(run, storedPath);
+    const std::string& local = mapped ? mapped->native() : storedPath;
     struct stat info {};
     if (::stat(local.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
     MasterFileLook look{true, std::nullopt};
-    if (local.native() == storedPath && info.st_size >= 0)
+    if (local == storedPath && info.st_size >= 0)
         look.size = static_cast<std::int64_t>(info.st_size);
     return look;
+}
+
+// The extension of the path's file name without its dot, as std::filesystem gives it: none for a
+// name that only starts with a dot (".pdf").
+std::string_view fileNameExtension(std::string_view path) {
+    const std::string_view name = path.substr(path.find_last_of('/') + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0 || name == "..")
+        return {};
+    return name.substr(dot + 1);
 }
 
 // Luminar Neo gets no history; the other two when the version's edits need one.
@@ -307,9 +322,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
                 masterVersion = versions->front();
         }
         run.run.checkCancelled();
-        const std::string extension = fs::path(*path).extension().string();
-        const ImageType type = image_type::fromFileExtension(
-            extension.empty() ? std::string_view() : std::string_view(extension).substr(1));
+        const ImageType type = image_type::fromFileExtension(fileNameExtension(*path));
         if (type == ImageType::PDF) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                                 Issue::unsupportedMasterFormat(std::string(image_type::rawValue(type))),

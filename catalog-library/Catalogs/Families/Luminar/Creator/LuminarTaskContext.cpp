@@ -13,6 +13,8 @@ LuminarTaskContext::LuminarTaskContext(CatalogType sourceCatalogType, LuminarApp
                                        std::string catalogRootPath, bool adjustDevelopSettingsUsingML)
     : sourceCatalogType(sourceCatalogType), appVersion(appVersion),
       entityGenerator(std::move(entityGenerator)), catalogRootPath(std::move(catalogRootPath)),
+      historyFolder(std::make_shared<const std::filesystem::path>(
+          std::filesystem::path(this->catalogRootPath) / LuminarCatalogWriterConstants::HISTORY_FOLDER_NAME)),
       adjustDevelopSettingsUsingML(adjustDevelopSettingsUsingML),
       stateTexts(std::make_shared<LuminarStateTextCache>()),
       stateFiles(std::make_shared<LuminarStateFileWriter>()) {}

@@ -12,6 +12,7 @@
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MLModelProtocols.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,7 +65,10 @@ public:
     CatalogType sourceCatalogType;
     LuminarAppVersion appVersion;
     std::shared_ptr<GenericEntityGenerator> entityGenerator;
-    std::string catalogRootPath;
+    const std::string catalogRootPath;
+    // "<catalogRootPath>/History", made once: every history task and the state files' writer name it,
+    // the writer's blocks while their task may already be gone.
+    const std::shared_ptr<const std::filesystem::path> historyFolder;
     bool adjustDevelopSettingsUsingML;
     // The run's templates of state texts, shared by its history tasks.
     std::shared_ptr<LuminarStateTextCache> stateTexts;

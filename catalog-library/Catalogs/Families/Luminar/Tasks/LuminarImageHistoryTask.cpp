@@ -157,12 +157,12 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
     } catch (...) {
         prepared->buildFailure = std::current_exception();
     }
-    const fs::path history = fs::path(context.catalogRootPath) / W::HISTORY_FOLDER_NAME;
+    auto history = context.historyFolder;
     const bool writes = !prepared->buildFailure && !prepared->states().empty();
     if (writes) {
         try {
             prepared->folder =
-                destination->folder(history, false, "FileSystem error [Failed to open the history folder]");
+                destination->folder(*history, false, "FileSystem error [Failed to open the history folder]");
         } catch (...) {
             // The task opens it itself and fails as it does.
             return;
@@ -176,7 +176,7 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
         prepared->markDone();
         return;
     }
-    context.stateFiles->async([prepared, history] {
+    context.stateFiles->async([prepared, history = std::move(history)] {
         FreeNameRegistry names;
         const auto states = prepared->states();
         for (std::size_t index = 0; index < states.size(); ++index) {
@@ -185,7 +185,7 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
             if (!luminar_rows::isOneComponent(fileName))
                 break;
             try {
-                writeStateFile(*states[index], names, history, *prepared->folder, fileName, {});
+                writeStateFile(*states[index], names, *history, *prepared->folder, fileName, {});
             } catch (...) {
                 prepared->failure = std::current_exception();
                 break;
@@ -264,7 +264,7 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
     if (!image)
         throw CatalogCreatorError::failedToRunTask(name, "Internal error [Image lookup failed]");
 
-    const fs::path history = fs::path(context.catalogRootPath) / W::HISTORY_FOLDER_NAME;
+    const fs::path& history = *context.historyFolder;
     std::shared_ptr<const FileDescriptor> folder;
     std::optional<std::vector<LuminarResourceToCopy>> resources;
     try {
