@@ -10,6 +10,8 @@
 #include <unicode/utf8.h>
 
 #include "core/Base/Error.h"
+
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -112,24 +114,27 @@ std::string uuidString(const unsigned char (&bytes)[16]) {
     return result;
 }
 
+namespace {
+
+// The two upper-case hexadecimal digits of every byte value, side by side.
+constexpr std::array<char, 512> kHexPairs = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs{};
+    for (std::size_t value = 0; value < 256; ++value) {
+        pairs[2 * value] = digits[value >> 4];
+        pairs[2 * value + 1] = digits[value & 0x0F];
+    }
+    return pairs;
+}();
+
+} // namespace
+
 void writeUUIDText(const unsigned char (&bytes)[16], char* text) noexcept {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    // The dashes stand at fixed places: each run of bytes is written without a test per byte.
-    const auto digitsOf = [&](int from, int to) {
-        for (int i = from; i < to; ++i) {
-            *text++ = digits[bytes[i] >> 4];
-            *text++ = digits[bytes[i] & 0x0F];
-        }
-    };
-    digitsOf(0, 4);
-    *text++ = '-';
-    digitsOf(4, 6);
-    *text++ = '-';
-    digitsOf(6, 8);
-    *text++ = '-';
-    digitsOf(8, 10);
-    *text++ = '-';
-    digitsOf(10, 16);
+    // Each byte's two digits copied at once, the dashes at their fixed places: no test per byte.
+    constexpr std::size_t places[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+    for (std::size_t i = 0; i < 16; ++i)
+        std::memcpy(text + places[i], kHexPairs.data() + 2 * bytes[i], 2);
+    text[8] = text[13] = text[18] = text[23] = '-';
 }
 
 std::string deterministicUUIDString(std::string_view a, std::string_view b) {

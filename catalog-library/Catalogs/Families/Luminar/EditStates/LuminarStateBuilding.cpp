@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace quor::luminar_state_building {
@@ -24,12 +25,9 @@ thread_local std::function<LuminarUUIDBytes()> uuidSource;
 
 LuminarUUIDBytes randomUUIDBytes() {
     thread_local std::mt19937_64 engine{std::random_device{}()};
-    LuminarUUIDBytes bytes{};
-    for (std::size_t i = 0; i < bytes.size(); i += 8) {
-        const std::uint64_t word = engine();
-        for (std::size_t j = 0; j < 8; ++j)
-            bytes[i + j] = static_cast<unsigned char>(word >> (8 * j));
-    }
+    const std::uint64_t words[2] = {engine(), engine()};
+    LuminarUUIDBytes bytes;
+    std::memcpy(bytes.data(), words, sizeof words);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     return bytes;

@@ -23,6 +23,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <ctime>
@@ -388,12 +390,17 @@ std::string imageKey(const MasterDefinition& master, const VersionDefinition& ve
 bool isOneComponent(std::string_view name) {
     if (name.empty() || name == "." || name == "..")
         return false;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || byte < 0x20 || byte == 0x7F)
-            return false;
-    }
-    return true;
+    // The bytes a name may not hold, looked up once each: every state file's and master's name is
+    // checked.
+    static constexpr auto kRefused = [] {
+        std::array<bool, 256> refused{};
+        for (std::size_t byte = 0; byte < 0x20; ++byte)
+            refused[byte] = true;
+        refused['/'] = refused[0x7F] = true;
+        return refused;
+    }();
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return kRefused[static_cast<unsigned char>(c)]; });
 }
 
 FolderAndName folderAndName(const std::string& path) {
