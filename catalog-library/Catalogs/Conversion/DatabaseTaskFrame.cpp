@@ -11,13 +11,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace quor {
 
-void TaskFilings::filed(GenericEntityGenerator& generator, GenericEntity entity) {
-    _entries.push_back({&generator, std::move(entity), {}, nullptr, {}, 0});
+void TaskFilings::filed(GenericEntityGenerator& generator, const GenericEntity& entity) {
+    auto& entry = _entries.emplace_back();
+    entry.generator = &generator;
+    entry.entity.id_local = entity.id_local;
+    entry.entity.reference = entity.reference;
+    entry.entity.category = entity.category;
 }
 
 void TaskFilings::filed(std::function<void()> takeBack) {
@@ -42,12 +47,31 @@ void TaskFilings::insertedRow(Database& db, std::string_view table, std::int64_t
 
 bool TaskFilings::filedWhenWritten(GenericEntityGenerator& generator, const GenericEntity& entity,
                                    const std::function<bool()>& write) {
-    StepFilings step("filedWhenWritten");
-    step.filed(generator, entity);
-    if (!write())
+    // Filed in place rather than in a step's record of its own (a vector made and moved per row): what
+    // `write` files meanwhile stays the task's, and the entity's filing moves behind it once written,
+    // as a kept step's would.
+    constexpr std::string_view kStep = "filedWhenWritten";
+    const std::size_t index = _entries.size();
+    filed(generator, entity);
+    bool written = false;
+    try {
+        written = write();
+    } catch (...) {
+        takeBackAt(index, kStep);
+        throw;
+    }
+    if (!written) {
+        takeBackAt(index, kStep);
         return false;
-    step.keep(*this);
+    }
+    std::rotate(_entries.begin() + static_cast<std::ptrdiff_t>(index),
+                _entries.begin() + static_cast<std::ptrdiff_t>(index) + 1, _entries.end());
     return true;
+}
+
+void TaskFilings::takeBackAt(std::size_t index, std::string_view stepName) noexcept {
+    takeBack(_entries[index], stepName);
+    _entries.erase(_entries.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void TaskFilings::append(TaskFilings&& step) {
@@ -57,27 +81,30 @@ void TaskFilings::append(TaskFilings&& step) {
 }
 
 void TaskFilings::takeBack(std::string_view taskName) noexcept {
-    for (auto it = _entries.rbegin(); it != _entries.rend(); ++it) {
-        try {
-            if (it->generator) {
-                if (!it->generator->remove(it->entity))
-                    QUOR_CATALOG_LOG(LogLevel::error, taskName,
-                                     "The entity {} could not be removed from the generator",
-                                     it->entity.description());
-            } else if (it->db) {
-                // A transaction SQLite left took the row with it.
-                if (it->db->isInsideTransaction())
-                    it->db->execute(fmt::format("DELETE FROM \"{}\" WHERE rowid = ?", it->table),
-                                    {it->rowid});
-            } else if (it->other) {
-                it->other();
-            }
-        } catch (...) {
-            QUOR_CATALOG_LOG(LogLevel::error, taskName, "A filing could not be taken back: {}",
-                             describe(std::current_exception()));
-        }
-    }
+    for (auto it = _entries.rbegin(); it != _entries.rend(); ++it)
+        takeBack(*it, taskName);
     _entries.clear();
+}
+
+void TaskFilings::takeBack(Entry& entry, std::string_view taskName) noexcept {
+    try {
+        if (entry.generator) {
+            if (!entry.generator->remove(entry.entity))
+                QUOR_CATALOG_LOG(LogLevel::error, taskName,
+                                 "The entity {} could not be removed from the generator",
+                                 entry.entity.description());
+        } else if (entry.db) {
+            // A transaction SQLite left took the row with it.
+            if (entry.db->isInsideTransaction())
+                entry.db->execute(fmt::format("DELETE FROM \"{}\" WHERE rowid = ?", entry.table),
+                                  {entry.rowid});
+        } else if (entry.other) {
+            entry.other();
+        }
+    } catch (...) {
+        QUOR_CATALOG_LOG(LogLevel::error, taskName, "A filing could not be taken back: {}",
+                         describe(std::current_exception()));
+    }
 }
 
 void task_context::throwWrongContext(const std::string& taskName) {

@@ -37,8 +37,10 @@ class Database;
 // task and takes it back when the task fails; a task only adds to it.
 class TaskFilings {
 public:
-    // `entity`, which the task obtained from `generator` (createEntity, fileUnder).
-    void filed(GenericEntityGenerator& generator, GenericEntity entity);
+    // `entity`, which the task obtained from `generator` (createEntity, fileUnder). Only what its
+    // take-back matches on is kept (its number, reference and category): a writer files several per
+    // photo.
+    void filed(GenericEntityGenerator& generator, const GenericEntity& entity);
     // Anything else the task filed (a row of a writer's cache, an identity of another generator),
     // with what takes it back.
     void filed(std::function<void()> takeBack);
@@ -75,6 +77,10 @@ private:
         std::string_view table;
         std::int64_t rowid = 0;
     };
+    static void takeBack(Entry& entry, std::string_view taskName) noexcept;
+    // Takes back the one filing at `index` and forgets it, leaving the others.
+    void takeBackAt(std::size_t index, std::string_view stepName) noexcept;
+
     std::vector<Entry> _entries;
 };
 

@@ -18,7 +18,9 @@
 #include <mutex>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace quor {
@@ -807,6 +809,41 @@ TEST_F(DatabasePhaseRunner, aOneStatementTaskRunsWithoutASavepointOfItsOwn) {
                           [](const std::string& sql) { return sql.rfind("SAVEPOINT", 0) == 0; });
         EXPECT_EQ(savepoints, oneStatement ? 0 : 1);
         EXPECT_EQ(creator->values(), std::vector<std::string>{"one"});
+    }
+}
+
+// An entity filed when its rows are written: taken back alone when the write answers false or throws
+// (what the write filed stays the task's), kept otherwise behind what the write filed, so that the
+// task's take-back removes it first.
+TEST(TaskFilingsWhenWritten, anUnwrittenEntityGoesAloneAndAWrittenOneIsTakenBackFirst) {
+    enum class Write { succeeds, answersFalse, throws };
+    for (const Write outcome : {Write::succeeds, Write::answersFalse, Write::throws}) {
+        SCOPED_TRACE(static_cast<int>(outcome));
+        Database db(Database::inMemoryPath);
+        const std::array<GenericEntityTable, 1> tables{{{"ROWS", "id"}}};
+        GenericEntityGenerator generator(db, tables);
+        const auto findable = [&] { return generator.entity("photo", std::string("ROWS")).has_value(); };
+        TaskFilings filings;
+        std::vector<std::string> takenBack;
+        const auto entity = *generator.createEntity("photo", "ROWS");
+        bool answered = false;
+        try {
+            answered = filings.filedWhenWritten(generator, entity, [&] {
+                filings.filed([&] { takenBack.push_back(findable() ? "row, entity findable" : "row"); });
+                if (outcome == Write::throws)
+                    throw std::runtime_error("disk gone");
+                return outcome == Write::succeeds;
+            });
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(answered, outcome == Write::succeeds);
+        EXPECT_EQ(findable(), outcome == Write::succeeds);
+        EXPECT_TRUE(takenBack.empty());
+        EXPECT_EQ(filings.size(), outcome == Write::succeeds ? 2u : 1u);
+
+        filings.takeBack("test");
+        EXPECT_EQ(takenBack, std::vector<std::string>{"row"});
+        EXPECT_FALSE(findable());
     }
 }
 
