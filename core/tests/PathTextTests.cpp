@@ -60,6 +60,10 @@ TEST(PathTextComponents, LastComponentParentAndAppending) {
     EXPECT_EQ(appendingPathComponent("/", "x"), "/x");
     EXPECT_EQ(appendingPathComponent("", "x"), "x");
     EXPECT_EQ(appendingPathComponent("/tmp", ""), "/tmp");
+    // The cheap join keeps everything else as it is.
+    EXPECT_EQ(concatenatedPath("/tmp", "x"), "/tmp/x");
+    EXPECT_EQ(concatenatedPath("/", "x"), "/x");
+    EXPECT_EQ(concatenatedPath("/tmp//a/", "x"), "/tmp//a/x");
 }
 
 TEST(PathTextExtensions, DotsAtTheEdgesOfANameAreNotExtensions) {

@@ -137,6 +137,16 @@ std::string appendingPathComponent(std::string_view path, std::string_view compo
     return fixingSlashes(joined);
 }
 
+std::string concatenatedPath(std::string_view folder, std::string_view name) {
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    if (!folder.empty() && folder.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
 std::string pathExtension(std::string_view path) {
     const std::string fixed = fixingSlashes(path);
     if (fixed == "/")

@@ -37,6 +37,9 @@ std::string lastPathComponent(std::string_view path);
 std::string deletingLastPathComponent(std::string_view path);
 // `path` and `component` with exactly one separator between them; "" + c is c.
 std::string appendingPathComponent(std::string_view path, std::string_view component);
+// `folder` + "/" + `name`, the separator left out where `folder` ends with one, nothing else changed: the
+// cheap join of a folder already in shape (non-empty) and one name.
+std::string concatenatedPath(std::string_view folder, std::string_view name);
 std::string pathExtension(std::string_view path);
 std::string deletingPathExtension(std::string_view path);
 // "<path>.<extension>"; nothing for an empty path, "/", or an extension beginning with "/".

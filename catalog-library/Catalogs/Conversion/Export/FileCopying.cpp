@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
 
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
 #include <atomic>
@@ -280,13 +281,7 @@ std::string pathInFolder(const fs::path& folder, const std::string& name) {
     const std::string& text = folder.native();
     if (text.empty() || name.starts_with('/'))
         return name;
-    std::string path;
-    path.reserve(text.size() + 1 + name.size());
-    path += text;
-    if (text.back() != '/')
-        path += '/';
-    path += name;
-    return path;
+    return concatenatedPath(text, name);
 }
 
 std::string folderKey(const fs::path& folder, const std::string& stem, const std::string& extension) {

@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/Model/ReadCancellation.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/ReadProgress.h"
+#include "core/Utils/Extensions/PathText.h"
 #include "database/Database.h"
 
 #include <array>
@@ -51,13 +52,7 @@ using read_cancellation::cancelled;
 std::string joinedNormalPath(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.front() != '/')
         return (fs::path(folder) / name).lexically_normal().string();
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path += folder;
-    if (path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
+    return concatenatedPath(folder, name);
 }
 
 // The edit state of a master by its id, in the record's shape but with NULL for its three texts (the
