@@ -18,6 +18,7 @@
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/PathText.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <sys/stat.h>
@@ -70,16 +71,6 @@ MasterFileLook lookAtMasterFile(const ExportRun& run, const std::string& storedP
     if (local == storedPath && info.st_size >= 0)
         look.size = static_cast<std::int64_t>(info.st_size);
     return look;
-}
-
-// The extension of the path's file name without its dot, as std::filesystem gives it: none for a
-// name that only starts with a dot (".pdf").
-std::string_view fileNameExtension(std::string_view path) {
-    const std::string_view name = path.substr(path.find_last_of('/') + 1);
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string_view::npos || dot == 0 || name == "..")
-        return {};
-    return name.substr(dot + 1);
 }
 
 // Luminar Neo gets no history; the other two when the version's edits need one.
@@ -322,7 +313,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
                 masterVersion = versions->front();
         }
         run.run.checkCancelled();
-        const ImageType type = image_type::fromFileExtension(fileNameExtension(*path));
+        const ImageType type = image_type::fromFileExtension(pathExtension(*path));
         if (type == ImageType::PDF) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                                 Issue::unsupportedMasterFormat(std::string(image_type::rawValue(type))),
