@@ -270,10 +270,10 @@ void removeMadeFile(const ReservedFile& target, const struct stat& made) {
 
 void discard(ReservedFile& target) {
     struct stat made {};
-    const bool known = ::fstat(target.fd.get(), &made) == 0;
-    target.fd = FileDescriptor();
-    if (known)
+    // Removed while still open: its inode cannot be freed and handed to another file meanwhile.
+    if (::fstat(target.fd.get(), &made) == 0)
         removeMadeFile(target, made);
+    target.fd = FileDescriptor();
 }
 
 // The text of `folder` / `name`, as std::filesystem would join them.
