@@ -157,11 +157,18 @@ public:
     // Inserts the record's bound values; gives the new row's rowid.
     template <Record R>
     std::int64_t insert(const R& record) {
-        RecordValues values;
+        // One plan and one list of values per record type and thread (connections are used from one
+        // thread at a time): a writer inserts thousands of rows of a type, and a list of a hundred
+        // columns made and freed per row costs a large allocation each. An insert made while the
+        // thread's list is in use (from a binding) gets a list of its own.
+        thread_local detail::RecordInsertPlan plan;
+        thread_local RecordValues kept;
+        thread_local bool keptInUse = false;
+        RecordValues own;
+        RecordValues& values = keptInUse ? own : kept;
+        const detail::ListInUse inUse(keptInUse, values, &values == &kept);
         values.reserve(std::span<const Column>(R::Columns::all).size());
         record.bind(values);
-        // One plan per record type and thread: connections are used from one thread at a time.
-        thread_local detail::RecordInsertPlan plan;
         const std::string& sql = plan.sql(R::databaseTableName, R::Columns::all, values);
         execute(SQLKey{sql, plan.sqlHash()}, values.values());
         return lastInsertedRowID();

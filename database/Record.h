@@ -63,6 +63,8 @@ struct Column {
 class RecordValues {
 public:
     void reserve(std::size_t count) { _values.reserve(count); }
+    // Forgets the values and keeps the room they took.
+    void clear() noexcept { _values.clear(); }
     template <class T>
     void set(const Column& column, const T& value) {
         // Built in place: moving a freshly built value into the list trips a false
@@ -84,6 +86,28 @@ concept Record = requires(const Row& row, const R& record, RecordValues& values)
 };
 
 namespace detail {
+
+// Marks a thread's kept list of values in use while one insert binds and runs it, and empties it
+// afterwards (its values' texts go at once; the list keeps its room for the next row).
+class ListInUse {
+public:
+    ListInUse(bool& inUse, RecordValues& values, bool kept) noexcept
+        : _inUse(kept ? &inUse : nullptr), _values(values) {
+        if (_inUse)
+            *_inUse = true;
+    }
+    ~ListInUse() {
+        _values.clear();
+        if (_inUse)
+            *_inUse = false;
+    }
+    ListInUse(const ListInUse&) = delete;
+    ListInUse& operator=(const ListInUse&) = delete;
+
+private:
+    bool* _inUse;
+    RecordValues& _values;
+};
 
 std::string recordSelectSQL(std::string_view table, std::span<const Column> columns);
 std::string recordCreateTableSQL(std::string_view table, std::span<const Column> columns);

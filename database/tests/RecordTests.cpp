@@ -101,6 +101,27 @@ struct ChosenColumn {
     }
 };
 
+// A record whose binding inserts another record of its type first, on the same connection.
+struct NestingFile {
+    static constexpr std::string_view databaseTableName = "AgLibraryFile";
+    struct Columns {
+        static constexpr Column id_local{"id_local", "INTEGER", true};
+        static constexpr Column baseName{"baseName", "NOT NULL DEFAULT ''"};
+        static constexpr std::array all{id_local, baseName};
+    };
+    std::int64_t id_local = 0;
+    std::string baseName;
+    Database* insertsFirst = nullptr;
+
+    static NestingFile fromRow(const Row&) { return {}; }
+    void bind(RecordValues& values) const {
+        values.set(Columns::id_local, id_local);
+        if (insertsFirst)
+            insertsFirst->insert(NestingFile{id_local + 100, baseName + " inside"});
+        values.set(Columns::baseName, baseName);
+    }
+};
+
 static_assert(Record<AgLibraryFile>);
 
 } // namespace
@@ -217,6 +238,27 @@ TEST(Record, InsertsOfOneTypeWithChangingColumnListsEachWriteTheirOwnColumns) {
     });
     EXPECT_EQ(rows, (std::vector<std::pair<std::int64_t, std::optional<std::string>>>{
                         {1, "h1"}, {2, std::nullopt}, {3, "h3"}, {4, "h4"}, {6, std::nullopt}}));
+}
+
+// Each thread keeps one list of values per record type from row to row; an insert made while that list
+// is being bound gets a list of its own, and neither row loses or borrows the other's values.
+TEST(Record, AnInsertMadeWhileARowIsBoundKeepsBothRowsWhole) {
+    DatabaseQueue queue(Database::inMemoryPath);
+    queue.write([](Database& db) {
+        db.execute(createTableSQL<AgLibraryFile>());
+        db.insert(NestingFile{1, "first"});
+        db.insert(NestingFile{2, "outer", &db});
+        db.insert(NestingFile{3, "last"});
+    });
+    const auto rows = queue.read([](Database& db) {
+        std::vector<std::string> found;
+        db.forEachRow(
+            "SELECT id_local, baseName FROM AgLibraryFile ORDER BY id_local", {}, [&](const Row& row) {
+                found.push_back(std::to_string(row.get<std::int64_t>(0)) + " " + row.get<std::string>(1));
+            });
+        return found;
+    });
+    EXPECT_EQ(rows, (std::vector<std::string>{"1 first", "2 outer", "3 last", "102 outer inside"}));
 }
 
 // The kept text of a list is reused only for the same names, whether they come from the declaration
