@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 
+#include <array>
+
 namespace quor {
 
 std::optional<CoordinatorTaskType> coordinator_task_type::fromRawValue(std::int64_t rawValue) {
@@ -28,16 +30,40 @@ std::shared_ptr<BasicTaskResult> base(bool success) {
 } // namespace
 
 TaskResultPtr BasicTaskResult::make(bool success) {
-    return base(success);
+    // A result is immutable: the two plain ones are made once (a writer's tasks return one per photo),
+    // and never destroyed, so that a task still ending while the program exits finds them.
+    static const auto* const plain = new std::array<TaskResultPtr, 2>{base(false), base(true)};
+    return (*plain)[success ? 1 : 0];
 }
 
 TaskResultPtr BasicTaskResult::make(bool success, Count masterIncrement, Count versionIncrement,
                                     Count previewIncrement) {
-    auto result = base(success);
-    result->_masterIncrement = masterIncrement;
-    result->_versionIncrement = versionIncrement;
-    result->_previewIncrement = previewIncrement;
-    return result;
+    const auto made = [&] {
+        auto result = base(success);
+        result->_masterIncrement = masterIncrement;
+        result->_versionIncrement = versionIncrement;
+        result->_previewIncrement = previewIncrement;
+        return result;
+    };
+    const auto zeroOrOne = [](const Count& count) { return count && (*count == 0 || *count == 1); };
+    if (!success || !zeroOrOne(masterIncrement) || !zeroOrOne(versionIncrement) ||
+        !zeroOrOne(previewIncrement))
+        return made();
+    // A photo's task counts each kind at most once: those successes are made once each (and kept, as
+    // the plain ones are).
+    static const auto* const shared = [] {
+        auto* results = new std::array<TaskResultPtr, 8>;
+        for (std::size_t i = 0; i < results->size(); ++i) {
+            auto result = base(true);
+            result->_masterIncrement = static_cast<std::int64_t>((i >> 2) & 1);
+            result->_versionIncrement = static_cast<std::int64_t>((i >> 1) & 1);
+            result->_previewIncrement = static_cast<std::int64_t>(i & 1);
+            (*results)[i] = std::move(result);
+        }
+        return results;
+    }();
+    return (
+        *shared)[static_cast<std::size_t>(*masterIncrement * 4 + *versionIncrement * 2 + *previewIncrement)];
 }
 
 TaskResultPtr BasicTaskResult::videos(bool success, Count videoMasterIncrement, Count videoVersionIncrement) {
