@@ -114,17 +114,18 @@ namespace task_context {
 inline constexpr std::string_view kWrongContextReason = "Internal error [wrong Context]";
 
 // `context` as the writer context `Context` (its exact type); a context of any other writer throws
-// CatalogCreatorError::failedToRunTask(taskName, kWrongContextReason).
+// CatalogCreatorError::failedToRunTask(task's description, kWrongContextReason). The description is
+// made only then: a writer runs several tasks per photo, and some spell a long one.
 template <class Context>
-Context& as(CoordinatorTaskContext& context, const std::string& taskName);
+Context& as(CoordinatorTaskContext& context, const CoordinatorTask& task);
 
 [[noreturn]] void throwWrongContext(const std::string& taskName);
 
 template <class Context>
-Context& as(CoordinatorTaskContext& context, const std::string& taskName) {
+Context& as(CoordinatorTaskContext& context, const CoordinatorTask& task) {
     // The exact type, not a search of the hierarchy: every writer context is a final class.
     if (typeid(context) != typeid(Context))
-        throwWrongContext(taskName);
+        throwWrongContext(task.description());
     return static_cast<Context&>(context);
 }
 
@@ -140,7 +141,7 @@ public:
 
     TaskResultPtr runInFrame(Database& db, CoordinatorTaskContext& context, TaskFilings& filings,
                              ConversionCoordinator& coordinator) final {
-        return runTask(db, task_context::as<Context>(context, description()), filings, coordinator);
+        return runTask(db, task_context::as<Context>(context, *this), filings, coordinator);
     }
 };
 
@@ -152,7 +153,7 @@ public:
     virtual TaskResultPtr runTask(Context& context, ConversionCoordinator& coordinator) = 0;
 
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) final {
-        return runTask(task_context::as<Context>(context, this->description()), coordinator);
+        return runTask(task_context::as<Context>(context, *this), coordinator);
     }
 };
 
