@@ -140,28 +140,28 @@ void runFollowUp(const CoordinatorTaskList& followUp, SecondaryChunkTransaction&
         std::optional<Savepoint> followUpSavepoint;
         if (!writesOneStatement(followUp))
             followUpSavepoint.emplace(db);
-        PendingResults results;
-        std::vector<TaskFilings> filed;
+        // The follow-ups' results go after what is pending (dropped again when one throws), and what
+        // each kept into one record in their order, taken back newest first.
+        const std::size_t pendingBefore = pending.size();
+        TaskFilings filed;
         try {
+            TaskFilings step;
             for (const auto& task : followUp) {
                 if (auto* runnable = task->asRunnable()) {
-                    results.emplace_back(runnable->run(context, coordinator), task.get());
+                    pending.emplace_back(runnable->run(context, coordinator), task.get());
                 } else if (auto* databaseTask = task->asDatabaseTask()) {
-                    TaskFilings filings;
-                    results.emplace_back(
-                        database_task_frame::run(*databaseTask, db, context, coordinator, filings),
-                        task.get());
-                    filed.push_back(std::move(filings));
+                    pending.emplace_back(
+                        database_task_frame::run(*databaseTask, db, context, coordinator, step), task.get());
+                    filed.append(std::move(step));
                 }
             }
             if (followUpSavepoint)
                 followUpSavepoint->release();
         } catch (...) {
-            for (auto it = filed.rbegin(); it != filed.rend(); ++it)
-                it->takeBack("secondary database follow-up");
+            pending.resize(pendingBefore);
+            filed.takeBack("secondary database follow-up");
             throw;
         }
-        pending.insert(pending.end(), results.begin(), results.end());
     });
 }
 
@@ -302,6 +302,9 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                     nextWindow = i + kPreTaskWindow;
                     return phase.beforeWindow(i);
                 };
+                // One list for every chunk's results: a chunk of thousands of tasks would grow a new
+                // one through a dozen copies.
+                PendingResults pending;
                 while (i < tasks.size()) {
                     if (isCancelled())
                         return;
@@ -309,7 +312,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                         return;
                     Transaction transaction(db, TransactionKind::deferred);
                     SecondaryChunkTransaction secondaryTransaction(databases.secondary.get());
-                    PendingResults pending;
+                    pending.clear();
                     TaskFilings filings;
                     const std::int64_t changesAtStart = rowsChanged(db);
                     const std::size_t end = std::min(tasks.size(), i + maximumTasksPerCommit);

@@ -75,6 +75,12 @@ void TaskFilings::takeBackAt(std::size_t index, std::string_view stepName) noexc
 }
 
 void TaskFilings::append(TaskFilings&& step) {
+    if (_entries.empty()) {
+        // Nothing of this record's own to keep in front: the step's list becomes this one's.
+        _entries.swap(step._entries);
+        step._entries.clear();
+        return;
+    }
     _entries.insert(_entries.end(), std::make_move_iterator(step._entries.begin()),
                     std::make_move_iterator(step._entries.end()));
     step._entries.clear();

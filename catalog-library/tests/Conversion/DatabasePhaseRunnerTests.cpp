@@ -458,6 +458,35 @@ TEST_F(DatabasePhaseRunner, aFailedFollowUpFailsItsTaskInBothDatabases) {
     EXPECT_EQ(issueNames(result), (std::vector<std::string>{"Mirror | Database error [full]"}));
 }
 
+// What each follow-up filed stays until the last one has run: a later one that throws takes back what
+// the earlier ones filed, newest first, and none of their results counts.
+TEST_F(DatabasePhaseRunner, aFollowUpThatThrowsTakesBackWhatTheEarlierFollowUpsFiled) {
+    std::vector<std::string> takenBack;
+    const auto filing = [&takenBack](const std::string& name) {
+        return std::make_shared<FakeTypedDatabaseTask>(
+            name, [&takenBack, name](Database& db, FakeTaskContext&, TaskFilings& filings) {
+                db.execute("INSERT INTO item(value) VALUES (?)", {name});
+                filings.filed([&takenBack, name] { takenBack.push_back(name); });
+                return BasicTaskResult::make(true, std::nullopt, 1, std::nullopt);
+            });
+    };
+    auto task = insertTask("a");
+    task->followUp = CoordinatorTaskList{
+        filing("first"), filing("second"),
+        std::make_shared<FakeDatabaseTask>("third", [](Database&, auto&, auto&) -> TaskResultPtr {
+            throw CatalogCreatorError::failedToRunTask("Third", "Database error [no]");
+        })};
+    coordinator->add(task, CoordinatorTaskType::coreTask);
+    coordinator->add(insertTask("b"), CoordinatorTaskType::coreTask);
+    auto result = run();
+
+    EXPECT_EQ(takenBack, (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(creator->values(), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(creator->values(true), std::vector<std::string>{});
+    EXPECT_EQ(result.versionCount().actual, 0);
+    EXPECT_EQ(issueNames(result), (std::vector<std::string>{"Third | Database error [no]"}));
+}
+
 // A task whose one write is its last statement needs no savepoint of the runner (SQLite undoes the
 // statement), unless a follow-up on the secondary database may still fail after it and must take its
 // rows back.
