@@ -259,8 +259,6 @@ struct LuminarCatalogWriterConstants {
     static constexpr std::string_view historyStateCategory = "HistoryState";
     static constexpr std::string_view historyStateProxyCategory = "HistoryStateProxy";
     static constexpr std::string_view migratedImageCategory = "MigratedImage";
-    // The coordinator's data key of a version's migration row: this prefix and the version's uuid.
-    static constexpr std::string_view migrationDataKeyPrefix = "Migration||";
 
     // Localized, each looked up once.
     static const std::string& untitledProjectName();

@@ -401,7 +401,28 @@ TEST_F(LuminarWriterTest, theMigrationRowNamesTheImageAndCarriesTheIPTC) {
     EXPECT_NE(row[4]->find("\"headline\" : \"a\\/b\""), std::string::npos) << *row[4];
     EXPECT_NE(row[4]->find("\"Zoë\""), std::string::npos);
     EXPECT_EQ(IPTC::fromJSON(*row[4]).content.headline, "a/b");
-    EXPECT_EQ(coordinator.value(CoordinatorDataKey<std::int64_t>("Migration||V1")), 1);
+    databases.secondary->inDatabase([&](Database& db) {
+        Transaction transaction(db, TransactionKind::deferred); // rolled back
+        const auto rowsOfV1 = [&] {
+            return db.fetchValue<std::int64_t>(
+                "SELECT count(*) FROM migrated_images WHERE id_image_wide_ch = 'V1'");
+        };
+        LuminarPopulateMigrationDBTask again(m, v, std::nullopt, std::nullopt);
+        TaskFilings filings;
+        // A version met again gets no second row.
+        EXPECT_TRUE(database_task_frame::run(again, db, *context, coordinator, filings)->success());
+        EXPECT_TRUE(filings.empty());
+        EXPECT_EQ(rowsOfV1(), 1);
+        // The take-back of a written row forgets the version, even after the run noted many more.
+        context->migratedVersions.erase("V1");
+        EXPECT_TRUE(database_task_frame::run(again, db, *context, coordinator, filings)->success());
+        EXPECT_EQ(rowsOfV1(), 2);
+        for (int i = 0; i < 200; ++i)
+            context->migratedVersions.insert("other " + std::to_string(i));
+        filings.takeBack("migration");
+        EXPECT_FALSE(context->migratedVersions.count("V1"));
+        EXPECT_EQ(context->migratedVersions.size(), 200u);
+    });
 
     // A version without metadata gets no IPTC; a wrong context fails.
     ASSERT_TRUE(run(*task(master("M2", "/Users/a/x.jpg"), version("V2", "M2")))->success());

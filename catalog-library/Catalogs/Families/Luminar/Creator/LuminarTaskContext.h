@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,9 @@ public:
         std::shared_ptr<const luminar_rows::FolderRows> rows;
     };
     std::optional<KnownFolder> lastFolder;
+    // The source versions whose migration row is written (a version met twice gets one). The
+    // database thread's alone.
+    std::unordered_set<std::string> migratedVersions;
 
     // The photos whose image was written without its pixel size (neither the source nor the file
     // gave one): the master's description and path, each once, for the report after the run.

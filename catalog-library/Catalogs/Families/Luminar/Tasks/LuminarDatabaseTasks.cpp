@@ -35,10 +35,6 @@ std::string printed(const std::optional<double>& value) {
     return value ? "Optional(" + std::to_string(*value) + ")" : "nil";
 }
 
-CoordinatorDataKey<std::int64_t> migrationKey(const VersionDefinition& version) {
-    return CoordinatorDataKey<std::int64_t>(std::string(W::migrationDataKeyPrefix) + version.uuid());
-}
-
 } // namespace
 
 // MARK: Master creation
@@ -168,12 +164,12 @@ std::string LuminarPopulateMigrationDBTask::debugDescription() const {
 
 TaskResultPtr LuminarPopulateMigrationDBTask::runTask(Database& db, LuminarTaskContext& context,
                                                       TaskFilings& filings,
-                                                      ConversionCoordinator& coordinator) {
+                                                      ConversionCoordinator& /*coordinator*/) {
     // The task's name is for a failure only: every version builds one task.
     if (!context.entityGenerator)
         return TaskResult::failure(description(), "Internal error [wrong Context]", std::nullopt);
-    const auto key = migrationKey(*version);
-    if (coordinator.value(key))
+    std::string versionUuid = version->uuid();
+    if (context.migratedVersions.count(versionUuid))
         return TaskResult::defaultSuccess();
     const auto fail = [&](const std::string& reason) {
         return CatalogCreatorError::failedToRunTask(description(), reason);
@@ -226,8 +222,10 @@ TaskResultPtr LuminarPopulateMigrationDBTask::runTask(Database& db, LuminarTaskC
             db, kRun, "Failed to write migration info in LuminarPopulateMigrationDBTask because of error ",
             [&] { db.insert(row); }))
         throw fail("Database error [migration info failed to be written]");
-    coordinator.setValue(key, migratedId);
-    filings.filed([&coordinator, key] { coordinator.removeValue(key); });
+    // The set's elements stay where they are while it grows; its iterators do not.
+    auto& migrated = context.migratedVersions;
+    const std::string* noted = &*migrated.insert(std::move(versionUuid)).first;
+    filings.filed([&migrated, noted] { migrated.erase(std::string(*noted)); });
     return TaskResult::defaultSuccess();
 }
 
