@@ -77,6 +77,9 @@ TEST(PathTextExtensions, DotsAtTheEdgesOfANameAreNotExtensions) {
         {"dir/photo.jpg/", "jpg", "dir/photo"},
         {"/", "", "/"},
         {"", "", ""},
+        {"a//b.raw.c//", "c", "a/b.raw"},
+        {"//", "", "/"},
+        {"/x/.jpg//", "", "/x/.jpg"},
     };
     for (const auto& [path, extension, stem] : cases) {
         EXPECT_EQ(pathExtension(path), extension) << path;

@@ -65,6 +65,9 @@ std::vector<std::string> pathComponents(std::string_view path) {
 namespace {
 
 std::string collapsingSlashes(std::string_view path) {
+    // Most paths have no double slash: they are copied whole.
+    if (path.find("//") == std::string_view::npos)
+        return std::string(path);
     std::string result;
     result.reserve(path.size());
     for (char c : path) {
@@ -148,11 +151,13 @@ std::string concatenatedPath(std::string_view folder, std::string_view name) {
 }
 
 std::string pathExtension(std::string_view path) {
-    const std::string fixed = fixingSlashes(path);
-    if (fixed == "/")
-        return "";
-    const std::size_t start = startOfPathExtension(fixed);
-    return start == std::string::npos ? std::string() : fixed.substr(start);
+    // The extension lies in the last component, which fixing the slashes leaves as it is: only the
+    // slashes after it go (a path of slashes alone has none).
+    std::string_view trimmed = path;
+    while (!trimmed.empty() && trimmed.back() == '/')
+        trimmed.remove_suffix(1);
+    const std::size_t start = startOfPathExtension(trimmed);
+    return start == std::string_view::npos ? std::string() : std::string(trimmed.substr(start));
 }
 
 std::string deletingPathExtension(std::string_view path) {
