@@ -360,56 +360,79 @@ std::string PhotoDevelopmentAdjustment::BWChannelMixer::fieldDump() const {
 
 // MARK: The whole adjustment
 
-std::vector<AdjustmentGroupRef> PhotoDevelopmentAdjustment::adjustmentGroups() const {
-    std::vector<AdjustmentGroupRef> groups;
-    for (const DevelopGroup group : catalog_families::of(model).developGroups) {
+namespace {
+
+// Hands each group of the adjustment's model to `visit`, in the model's order, until `visit` answers
+// false: the questions about the whole adjustment make no list of them.
+template <class Visit>
+void visitGroups(const PhotoDevelopmentAdjustment& adjustment, Visit&& visit) {
+    for (const DevelopGroup group : catalog_families::of(adjustment.model).developGroups) {
         switch (group) {
         case DevelopGroup::light:
-            groups.emplace_back(light);
+            if (!visit(AdjustmentGroupRef(adjustment.light)))
+                return;
             break;
         case DevelopGroup::color:
-            groups.emplace_back(color);
+            if (!visit(AdjustmentGroupRef(adjustment.color)))
+                return;
             break;
         case DevelopGroup::details:
-            groups.emplace_back(details);
+            if (!visit(AdjustmentGroupRef(adjustment.details)))
+                return;
             break;
         case DevelopGroup::structure:
-            groups.emplace_back(structure);
+            if (!visit(AdjustmentGroupRef(adjustment.structure)))
+                return;
             break;
         case DevelopGroup::effects:
-            groups.emplace_back(effects);
+            if (!visit(AdjustmentGroupRef(adjustment.effects)))
+                return;
             break;
         case DevelopGroup::curves:
-            groups.emplace_back(curves);
+            if (!visit(AdjustmentGroupRef(adjustment.curves)))
+                return;
             break;
         case DevelopGroup::bwChannelMixer:
-            groups.emplace_back(bwChannelMixer);
+            if (!visit(AdjustmentGroupRef(adjustment.bwChannelMixer)))
+                return;
             break;
         case DevelopGroup::vignettes:
-            if (vignetting)
-                groups.emplace_back(*vignetting);
-            if (devignetting)
-                groups.emplace_back(*devignetting);
+            if (adjustment.vignetting && !visit(AdjustmentGroupRef(*adjustment.vignetting)))
+                return;
+            if (adjustment.devignetting && !visit(AdjustmentGroupRef(*adjustment.devignetting)))
+                return;
             break;
         }
     }
+}
+
+} // namespace
+
+std::vector<AdjustmentGroupRef> PhotoDevelopmentAdjustment::adjustmentGroups() const {
+    std::vector<AdjustmentGroupRef> groups;
+    visitGroups(*this, [&](const AdjustmentGroupRef& group) {
+        groups.push_back(group);
+        return true;
+    });
     return groups;
 }
 
 bool PhotoDevelopmentAdjustment::isEnabled() const {
-    for (const auto& group : adjustmentGroups()) {
-        if (group.isEnabled())
-            return true;
-    }
-    return false;
+    bool enabled = false;
+    visitGroups(*this, [&](const AdjustmentGroupRef& group) {
+        enabled = group.isEnabled();
+        return !enabled;
+    });
+    return enabled;
 }
 
 bool PhotoDevelopmentAdjustment::hasActiveAdjustments() const {
-    for (const auto& group : adjustmentGroups()) {
-        if (group.hasActiveAdjustments())
-            return true;
-    }
-    return false;
+    bool active = false;
+    visitGroups(*this, [&](const AdjustmentGroupRef& group) {
+        active = group.hasActiveAdjustments();
+        return !active;
+    });
+    return active;
 }
 
 std::string PhotoDevelopmentAdjustment::description() const {
