@@ -14,6 +14,8 @@ namespace {
 
 std::atomic<unsigned> rawMemoryLimit{1024};
 
+constexpr const char* kProgramName = "brontavel";
+
 void lockXmp(void* /*data*/, bool lock) {
     if (lock)
         xmpToolkitLock().lock();
@@ -23,12 +25,21 @@ void lockXmp(void* /*data*/, bool lock) {
 
 void silent(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
+// libvips records its install folder in the environment (VIPSHOME) when it first starts, often on a
+// worker, and adding a variable moves the process's whole environment: another thread reading the
+// environment just then (a date's time zone, the home folder) reads freed memory and crashes. Done
+// while the program loads, on its one thread, the start finds the variable set and leaves it.
+const bool vipsHomeRecorded = [] {
+    vips_guess_prefix(kProgramName, "VIPSHOME");
+    return true;
+}();
+
 } // namespace
 
 void initializeImagingLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (VIPS_INIT("brontavel") != 0)
+        if (VIPS_INIT(kProgramName) != 0)
             throw Error("libvips could not start: " + std::string(vips_error_buffer()));
         vips_cache_set_max(0);
         vips_block_untrusted_set(TRUE);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -20,6 +23,23 @@ TEST(ImagingLibraries, StartsOnceFromManyThreads) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(vips_image_get_width(image), 2);
     g_object_unref(image);
+}
+
+// Starting the libraries on a worker adds no environment variable: an addition moves the process's
+// environment while other threads may be reading it.
+TEST(ImagingLibraries, StartingOnAWorkerLeavesTheEnvironmentWhereItIs) {
+    char** const before = environ;
+    const auto count = [] {
+        std::size_t n = 0;
+        for (char** entry = environ; *entry; ++entry)
+            ++n;
+        return n;
+    };
+    const std::size_t variables = count();
+    std::thread([] { quor::imaging::initializeImagingLibraries(); }).join();
+    EXPECT_EQ(environ, before);
+    EXPECT_EQ(count(), variables);
+    EXPECT_NE(std::getenv("VIPSHOME"), nullptr);
 }
 
 } // namespace
