@@ -6,6 +6,7 @@
 #include <vips/vips.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 namespace quor::imaging {
@@ -13,8 +14,6 @@ namespace quor::imaging {
 namespace {
 
 std::atomic<unsigned> rawMemoryLimit{1024};
-
-constexpr const char* kProgramName = "brontavel";
 
 void lockXmp(void* /*data*/, bool lock) {
     if (lock)
@@ -27,10 +26,13 @@ void silent(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 // libvips records its install folder in the environment (VIPSHOME) when it first starts, often on a
 // worker, and adding a variable moves the process's whole environment: another thread reading the
-// environment just then (a date's time zone, the home folder) reads freed memory and crashes. Done
-// while the program loads, on its one thread, the start finds the variable set and leaves it.
-const bool vipsHomeRecorded = [] {
-    vips_guess_prefix(kProgramName, "VIPSHOME");
+// environment just then (a date's time zone, the home folder) reads freed memory and crashes. The
+// variable is set while the program loads, on its one thread, to the folder libvips was built for
+// (what libvips sets itself when its modules lie there; a VIPSHOME the user set stays), so that its
+// start finds it and changes nothing. libvips itself is not called here: the app loads it on its
+// first call.
+[[maybe_unused]] const bool vipsHomeRecorded = [] {
+    ::setenv("VIPSHOME", QUOR_VIPS_PREFIX, 0);
     return true;
 }();
 
@@ -39,7 +41,7 @@ const bool vipsHomeRecorded = [] {
 void initializeImagingLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (VIPS_INIT(kProgramName) != 0)
+        if (VIPS_INIT("brontavel") != 0)
             throw Error("libvips could not start: " + std::string(vips_error_buffer()));
         vips_cache_set_max(0);
         vips_block_untrusted_set(TRUE);
