@@ -52,10 +52,19 @@ std::optional<std::vector<std::string>> pathsInside(const std::optional<List>& l
 template <class List, class T>
 void indexAll(const List& list, SourceCatalog::Index<T>& index) {
     index.clear();
+    // Sized once: growing a library's index rehashed it a dozen times, every node visited again.
+    index.reserve(list.size());
     for (const auto& object : list) {
         if (object)
             index[object->uuid()] = object;
     }
+}
+
+// The list, or none: `value_or` would copy a library's every shared object for one walk.
+template <class List>
+const List& listOrNone(const std::optional<List>& list) {
+    static const List none;
+    return list ? *list : none;
 }
 
 bool cancelled(const CancellationRef& cancellation) {
@@ -209,7 +218,8 @@ void SourceCatalog::readRest(CatalogHelper& reader, const CancellationRef& cance
             _masters.emplace();
     }
     if (auto r = as<HasVersions>(reader)) {
-        for (const auto& master : _masters.value_or(Masters{})) {
+        _versionsByMaster.reserve(_masters ? _masters->size() : 0);
+        for (const auto& master : listOrNone(_masters)) {
             if (cancelled(cancellation))
                 return;
             if (master)
@@ -219,7 +229,7 @@ void SourceCatalog::readRest(CatalogHelper& reader, const CancellationRef& cance
     if (auto r = as<HasVideos>(reader))
         _videoRootFolders = r->videoRootFolderPaths();
     if (auto r = as<HasVideoVersions>(reader)) {
-        for (const auto& video : _videos.value_or(Videos{})) {
+        for (const auto& video : listOrNone(_videos)) {
             if (cancelled(cancellation))
                 return;
             if (video)
@@ -274,11 +284,13 @@ void SourceCatalog::readRest(CatalogHelper& reader, const CancellationRef& cance
 
     if (auto r = as<HasKeywords>(reader)) {
         _keywordManager = r->keywordManager();
-        for (const auto& master : _masters.value_or(Masters{})) {
+        _masterKeywords.reserve(_masters ? _masters->size() : 0);
+        _versionKeywords.reserve(_versions ? _versions->size() : 0);
+        for (const auto& master : listOrNone(_masters)) {
             if (master)
                 _masterKeywords[master->uuid()] = r->keywords(*master);
         }
-        for (const auto& version : _versions.value_or(Versions{})) {
+        for (const auto& version : listOrNone(_versions)) {
             if (version)
                 _versionKeywords[version->uuid()] = r->keywords(*version);
         }
@@ -287,10 +299,10 @@ void SourceCatalog::readRest(CatalogHelper& reader, const CancellationRef& cance
                 if (video && !_videoVersionKeywords.count(video->uuid()))
                     _videoVersionKeywords[video->uuid()] = v->videoKeywords(*video);
             };
-            for (const auto& video : _videoVersions.value_or(VideoVersions{}))
+            for (const auto& video : listOrNone(_videoVersions))
                 ask(video);
             for (const auto& [uuid, versions] : _videoVersionsByVideo)
-                for (const auto& video : versions.value_or(VideoVersions{}))
+                for (const auto& video : listOrNone(versions))
                     ask(video);
         }
     }

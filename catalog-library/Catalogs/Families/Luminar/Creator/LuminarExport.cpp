@@ -335,6 +335,9 @@ void runTasks(ExportRun& run) {
     run.context = std::make_unique<LuminarTaskContext>(
         run.source, run.luminar.appVersion, run.generator, database.parent_path().string(),
         run.result.stateOfML() == CatalogCreatorMLUsageState::On);
+    // Sized for a row per version at once: each growth rehashed every version noted so far.
+    if (const auto& versions = run.coordinator.source().versions())
+        run.context->migratedVersions.reserve(versions->size());
     // The state files queued ahead are all written (or their writing failed) before the run goes on,
     // whichever way it ends: a discard then finds every file the run made.
     run.creator.runTasksAndClose(run.run, *run.context, [&run] { run.context->stateFiles->drain(); });
