@@ -17,11 +17,16 @@
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "platform/PathMapping/PathMapping.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <string_view>
+#include <vector>
 
 namespace quor::luminar_export {
 
@@ -57,7 +62,46 @@ struct MasterFileLook {
     std::optional<std::int64_t> size;
 };
 
-MasterFileLook lookAtMasterFile(const ExportRun& run, const std::string& storedPath) {
+// Looks at files by their name in their folder, the folder opened once for the files it holds: a
+// stat by the whole path walked every folder above the file again for each photo of a library. The
+// last few folders stay open, so that masters listed across folders in turn are not each a new open.
+class FolderLooks {
+public:
+    // As ::stat(path).
+    int stat(const std::string& path, struct stat& info) {
+        const auto slash = path.rfind('/');
+        const int folder = slash == std::string::npos || slash == 0 || slash + 1 == path.size()
+                               ? -1
+                               : folderOf(std::string_view(path).substr(0, slash));
+        // A folder that cannot be opened is looked through as before: the answer and its error stay
+        // the system's own.
+        if (folder < 0)
+            return ::stat(path.c_str(), &info);
+        return ::fstatat(folder, path.c_str() + slash + 1, &info, 0);
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    struct Folder {
+        std::string path;
+        FileDescriptor fd;
+    };
+
+    int folderOf(std::string_view path) {
+        for (const auto& folder : _folders)
+            if (folder.path == path)
+                return folder.fd.get();
+        Folder& slot = _folders.size() < kKept ? _folders.emplace_back() : _folders[_next++ % kKept];
+        slot.path.assign(path);
+        slot.fd.reset(::open(slot.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        return slot.fd.get();
+    }
+
+    std::vector<Folder> _folders;
+    std::size_t _next = 0;
+};
+
+MasterFileLook lookAtMasterFile(const ExportRun& run, FolderLooks& folders, const std::string& storedPath) {
     // Only a Mac volume's path can lie elsewhere here: any other is looked at as it is stored, with no
     // path object made for it (the pass looks at every master).
     std::optional<fs::path> mapped;
@@ -65,7 +109,7 @@ MasterFileLook lookAtMasterFile(const ExportRun& run, const std::string& storedP
         mapped = localFile(run, storedPath);
     const std::string& local = mapped ? mapped->native() : storedPath;
     struct stat info {};
-    if (::stat(local.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (folders.stat(local, info) != 0 || !S_ISREG(info.st_mode))
         return {};
     MasterFileLook look{true, std::nullopt};
     if (local == storedPath && info.st_size >= 0)
@@ -276,6 +320,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
         return;
     const SourceCatalog& source = run.coordinator.source();
     VersionFiling filing(run, session);
+    FolderLooks folders;
     for (const auto& master : masters) {
         if (!master)
             continue;
@@ -291,7 +336,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
         // lost: nothing is copied, and the photo is kept as a reference to the path the source
         // records, with the source's sizes, dates and metadata, marked lost so that Luminar shows it
         // missing until the file is back. The report says so once per photo.
-        const MasterFileLook look = lookAtMasterFile(run, *path);
+        const MasterFileLook look = lookAtMasterFile(run, folders, *path);
         const MasterFileFate fate =
             master_file_fate::of(run.options, master->fileIsReference(), look.readable);
         const bool lost = fate == MasterFileFate::keptAsOfflineReference;

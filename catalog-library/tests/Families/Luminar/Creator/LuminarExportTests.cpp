@@ -482,6 +482,36 @@ TEST_F(LuminarExportRunTest, aMasterKeptInPlaceHoldsItsFilesSize) {
     EXPECT_EQ(sizes, (std::map<std::string, std::int64_t>{{"seven-v", 7}, {"two-v", 2}, {"gone-v", 0}}));
 }
 
+// The export looks at master files through their folders, a few kept open: masters listed across more
+// folders than it keeps, in turn, each get their own file's size, and a folder that is not there
+// leaves its master without one.
+TEST_F(LuminarExportRunTest, mastersListedAcrossManyFoldersInTurnEachHoldTheirOwnFilesSize) {
+    options.copyReferencedMasterFiles = false;
+    std::map<std::string, std::int64_t> expected;
+    const auto referenced = [&](const std::string& uuid, const fs::path& path, std::int64_t size) {
+        reader->_masters.push_back(std::make_shared<Master>(uuid, path, true));
+        reader->_versions.push_back(std::make_shared<testing::FakeVersion>(uuid + "-v", uuid, true));
+        expected[uuid + "-v"] = size;
+    };
+    constexpr int kFolders = 11;
+    for (const std::string name : {"a", "b"})
+        for (int index = 0; index < kFolders; ++index) {
+            const fs::path place = folder.path() / ("f" + std::to_string(index));
+            fs::create_directories(place);
+            const std::int64_t size = (name == "a" ? 1 : 100) + index;
+            std::ofstream(place / (name + ".jpg"), std::ios::binary) << std::string(size, 'x');
+            referenced(name + std::to_string(index), place / (name + ".jpg"), size);
+        }
+    referenced("nowhere", folder.path() / "missing" / "c.jpg", 0);
+    const auto outcome = run();
+    ASSERT_TRUE(outcome.completed) << outcome.failure;
+    std::map<std::string, std::int64_t> sizes;
+    Database db(*creator->databaseURL());
+    db.forEachRow("SELECT guid_wide_ch, file_size_int_64 FROM images", {},
+                  [&](const Row& row) { sizes[row.get<std::string>(0)] = row.get<std::int64_t>(1); });
+    EXPECT_EQ(sizes, expected);
+}
+
 // ---------------------------------------------------------------- the masters pass
 
 class LuminarMastersPassTest : public LuminarExportRunTest {
