@@ -176,7 +176,7 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
         prepared->markDone();
         return;
     }
-    context.stateFiles->async([prepared, history = std::move(history)] {
+    auto write = [prepared, history = std::move(history)] {
         FreeNameRegistry names;
         const auto states = prepared->states();
         for (std::size_t index = 0; index < states.size(); ++index) {
@@ -196,7 +196,13 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
                 prepared->statesAI[index].releaseText();
         }
         prepared->markDone();
-    });
+    };
+    // A writer that cannot take the work (its thread cannot start) leaves the files to the task itself.
+    try {
+        context.stateFiles->async(std::move(write));
+    } catch (...) {
+        prepared->markDone();
+    }
 }
 
 LuminarImageHistoryTask::LuminarImageHistoryTask(std::string imagePath,

@@ -25,9 +25,11 @@ LuminarStateFileWriter::~LuminarStateFileWriter() {
 
 void LuminarStateFileWriter::async(std::function<void()> work) {
     const std::lock_guard guard(_lock);
-    _queued.push_back(std::move(work));
+    // Started before the work is queued: a thread that cannot start throws with nothing queued, where
+    // a queued work no thread runs would keep drain() and the task waiting for its files forever.
     if (!_thread.joinable())
         _thread = std::thread([this] { run(); });
+    _queued.push_back(std::move(work));
     _changed.notify_all();
 }
 
