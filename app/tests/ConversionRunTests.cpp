@@ -6,9 +6,11 @@
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/ConversionRunController.h"
+#include "app/src/UI/Conversion/DestinationFolder.h"
 #include "app/src/UI/Conversion/FinishedSummary.h"
 #include "app/src/UI/Conversion/RunReport.h"
 #include "app/tests/support/AppTestSupport.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
@@ -16,6 +18,7 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Imaging/CGImage.h"
@@ -775,74 +778,71 @@ TEST(LogHeaderTest, TheStartAndTheEndAreWrittenInOneFormat) {
 
 // --- Files of the export folder -------------------------------------------------------------------
 
-TEST(ExportFolderFilesTest, WritingReplacesTheFileAndNeverGoesThroughALink) {
+// A run's export folder is made new with its marker, numbered when taken; the run's logs are its own
+// files there, which it may write again, never a file or link of anyone else's at their name; a run
+// that does not finish takes back its files and the folder, nothing else, and through no link.
+TEST(ExportFolderFilesTest, TheRunWritesItsLogsInAFolderOfItsOwnAndTakesBackOnlyWhatItMade) {
     TemporaryFolder folder;
-    ASSERT_FALSE(writeFileInFolder(folder.path(), "report.csv", "one"));
-    ASSERT_FALSE(writeFileInFolder(folder.path(), "report.csv", "two"));
-    EXPECT_EQ(testing::contents(folder.path() / "report.csv"), "two");
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"report.csv"}));
+    const fs::path chosen = folder.path() / "Out";
+    fs::create_directories(chosen);
+    auto first = DestinationFolderChoice::claimExportFolder(chosen, "Lightroom");
+    auto second = DestinationFolderChoice::claimExportFolder(chosen, "Lightroom");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ((*first)->folder(), chosen / "Brontavel Export");
+    EXPECT_EQ((*second)->folder(), chosen / "Brontavel Export-1");
+    auto& claim = **first;
+    const fs::path run = claim.folder();
+    EXPECT_TRUE(unfinished_output::unfinishedPlaceOf(run)) << "refused from the moment it appears";
 
-    // A folder that is a link, or a file name that is one, is refused; the target is untouched.
+    EXPECT_FALSE(claim.writeFile("report.csv", "one"));
+    EXPECT_FALSE(claim.writeFile("report.csv", "two"));
+    EXPECT_EQ(testing::contents(run / "report.csv"), "two");
+    // What is at a name and is not the run's stays as it is: the user's file, a link to elsewhere.
     fs::create_directory(folder.path() / "elsewhere");
     testing::write(folder.path() / "elsewhere" / "victim", "kept");
-    fs::create_directory_symlink(folder.path() / "elsewhere", folder.path() / "linked");
-    EXPECT_TRUE(writeFileInFolder(folder.path() / "linked", "x", "y"));
-    fs::create_directory(folder.path() / "run");
-    fs::create_symlink(folder.path() / "elsewhere" / "victim", folder.path() / "run" / "report.csv");
-    ASSERT_FALSE(writeFileInFolder(folder.path() / "run", "report.csv", "new"));
+    fs::create_symlink(folder.path() / "elsewhere" / "victim", run / "linked.csv");
+    testing::write(run / "mine.txt", "the user's");
+    EXPECT_TRUE(claim.writeFile("linked.csv", "new"));
+    EXPECT_TRUE(claim.writeFile("mine.txt", "new"));
     EXPECT_EQ(testing::contents(folder.path() / "elsewhere" / "victim"), "kept");
-    EXPECT_FALSE(fs::is_symlink(folder.path() / "run" / "report.csv"));
+    EXPECT_EQ(testing::contents(run / "mine.txt"), "the user's");
+
+    EXPECT_TRUE(claim.discard());
+    EXPECT_EQ(folder.names(run), (std::vector<std::string>{"linked.csv", "mine.txt"}));
+    EXPECT_EQ(folder.names(folder.path() / "elsewhere"), (std::vector<std::string>{"victim"}));
+    EXPECT_FALSE(unfinished_output::unfinishedPlaceOf(run / "mine.txt"));
+
+    // A folder of the run's with nothing else in it goes whole; a run folder renamed away and replaced
+    // by a link is taken back where it went, and the link is not followed.
+    auto& other = **second;
+    ASSERT_FALSE(other.writeFile(conversionLogFileName, "header"));
+    fs::rename(other.folder(), folder.path() / "moved");
+    fs::create_directory_symlink(folder.path() / "elsewhere", other.folder());
+    EXPECT_TRUE(other.discard());
+    EXPECT_FALSE(fs::exists(folder.path() / "moved" / conversionLogFileName));
+    EXPECT_EQ(folder.names(folder.path() / "elsewhere"), (std::vector<std::string>{"victim"}));
+    EXPECT_TRUE(fs::is_symlink(other.folder()));
+
+    // A chosen "folder" that is a file takes no export folder, and the error names it.
+    testing::write(folder.path() / "file", "x");
+    const auto refused = DestinationFolderChoice::claimExportFolder(folder.path() / "file", "Lightroom");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(std::string(refused.error().what()).find((folder.path() / "file").string()), std::string::npos);
 }
 
-TEST(ExportFolderFilesTest, CleanUpEmptiesOnlyAFolderWithTheHeaderAndFollowsNoLink) {
-    TemporaryFolder folder;
-    const fs::path outside = folder.path() / "outside";
-    fs::create_directories(outside);
-    testing::write(outside / "precious", "x");
-
-    const fs::path untouched = folder.path() / "untouched";
-    fs::create_directories(untouched);
-    testing::write(untouched / "a", "x");
-    const CleanUpOutcome none = emptyExportFolder(untouched);
-    EXPECT_TRUE(none.success);
-    EXPECT_FALSE(none.headerFound);
-    EXPECT_EQ(folder.names(untouched), (std::vector<std::string>{"a"}));
-
-    const fs::path run = folder.path() / "run";
-    fs::create_directories(run / "tree" / "2022");
-    testing::write(run / conversionLogFileName, "header");
-    testing::write(run / "tree" / "2022" / "a.jpg", "x");
-    testing::write(run / ".hidden", "x");
-    fs::create_directory_symlink(outside, run / "link");
-    fs::create_directory_symlink(outside, run / "tree" / "link");
-    const CleanUpOutcome done = emptyExportFolder(run);
-    EXPECT_TRUE(done.success) << done.error;
-    EXPECT_TRUE(fs::is_directory(run));
-    EXPECT_TRUE(folder.names(run).empty());
-    EXPECT_EQ(folder.names(outside), (std::vector<std::string>{"precious"}));
-
-    // A run folder replaced by a link is not followed.
-    fs::remove(run);
-    testing::write(outside / conversionLogFileName, "header");
-    fs::create_directory_symlink(outside, run);
-    EXPECT_FALSE(emptyExportFolder(run).success);
-    EXPECT_EQ(folder.names(outside), (std::vector<std::string>{conversionLogFileName, "precious"}));
-}
-
-TEST(ExportFolderFilesTest, AnEntryThatCannotBeRemovedStopsTheCleanUp) {
+TEST(ExportFolderFilesTest, WhatTheRunCannotRemoveStaysMarkedUnfinished) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not hold for root";
     TemporaryFolder folder;
-    const fs::path run = folder.path() / "run";
-    fs::create_directories(run / "locked");
-    testing::write(run / conversionLogFileName, "header");
-    testing::write(run / "locked" / "file", "x");
-    fs::permissions(run / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    const CleanUpOutcome outcome = emptyExportFolder(run);
-    fs::permissions(run / "locked", fs::perms::owner_all);
-    EXPECT_FALSE(outcome.success);
-    EXPECT_FALSE(outcome.error.empty());
-    EXPECT_TRUE(fs::exists(run / "locked" / "file"));
+    auto claim = DestinationFolderChoice::claimExportFolder(folder.path(), "Lightroom");
+    ASSERT_TRUE(claim);
+    const fs::path run = (*claim)->folder();
+    ASSERT_FALSE((*claim)->writeFile(conversionLogFileName, "header"));
+    fs::permissions(run, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE((*claim)->discard());
+    fs::permissions(run, fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(run / conversionLogFileName));
+    EXPECT_TRUE(unfinished_output::unfinishedPlaceOf(run / conversionLogFileName));
 }
 
 // --- Reports to the main queue -------------------------------------------------------------------
@@ -1190,6 +1190,35 @@ TEST_F(ConversionRunTest, TheCatalogPickedIsLoadedOnceThroughTheChecksTheStartAn
     EXPECT_EQ(reader->loads, 1);
 }
 
+// What a killed run left in the chosen folder (its export folder, marked unfinished) stays as it is, and
+// the next conversion completes into an export folder of its own beside it, finished: no marker, no stamp.
+TEST_F(ConversionRunTest, TheNextConversionAfterAKilledOneCompletesIntoItsNewFolder) {
+    useTakeout();
+    {
+        auto killed = DestinationFolderChoice::claimExportFolder(chosen, "File System");
+        ASSERT_TRUE(killed);
+        ASSERT_FALSE((*killed)->writeFile(conversionLogFileName, "the killed run's header"));
+        (*killed)->abandon(); // what a kill leaves
+    }
+    const fs::path leftover = chosen / "Brontavel Export";
+    const auto before = folder.names(leftover);
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return model->idleState.value() == ConversionState::finished; },
+                               std::chrono::seconds(60)))
+        << ::testing::PrintToString(log.lines());
+    ASSERT_TRUE(
+        main->runUntil([this] { return view.finishedShown == 1 && controller->runsInFlight() == 0; }));
+    main->drain();
+    EXPECT_EQ(controller->runFolder(), chosen / "Brontavel Export-1");
+    EXPECT_EQ(folder.names(leftover), before);
+    EXPECT_TRUE(unfinished_output::unfinishedPlaceOf(leftover / conversionLogFileName));
+    for (const auto& entry : fs::recursive_directory_iterator(chosen / "Brontavel Export-1")) {
+        EXPECT_NE(entry.path().filename(), unfinished_output::markerName) << entry.path();
+        EXPECT_NE(entry.path().filename(), unfinished_output::stampName) << entry.path();
+    }
+    EXPECT_FALSE(unfinished_output::unfinishedPlaceOf(chosen / "Brontavel Export-1" / conversionLogFileName));
+}
+
 TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinishes) {
     useTakeout();
     pressConvertTwice();
@@ -1535,7 +1564,7 @@ TEST_F(ConversionRunTest, ARunEndingAfterItsScreenClosedLeavesTheScreenAlone) {
     EXPECT_TRUE(fs::is_regular_file(*exportFolder / conversionLogFileName));
 }
 
-TEST_F(ConversionRunTest, CancellingAGatedRunEmptiesOnlyItsOwnFolderOnce) {
+TEST_F(ConversionRunTest, CancellingAGatedRunTakesBackOnlyItsOwnFolderOnce) {
     useTakeout();
     // An earlier run's output in the chosen folder stays as it is.
     fs::create_directories(chosen / "Earlier");
@@ -1556,9 +1585,7 @@ TEST_F(ConversionRunTest, CancellingAGatedRunEmptiesOnlyItsOwnFolderOnce) {
     main->drain();
 
     EXPECT_EQ(model->idleState.value(), ConversionState::idle);
-    EXPECT_TRUE(fs::is_directory(*exportFolder));
-    EXPECT_TRUE(folder.names(*exportFolder).empty())
-        << ::testing::PrintToString(folder.names(*exportFolder)) << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(fs::exists(*exportFolder)) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(folder.names(chosen / "Earlier"),
               (std::vector<std::string>{conversionLogFileName, "photo.jpg"}));
     EXPECT_EQ(notifier->delivered.size(), 1u);

@@ -9,6 +9,7 @@
 #include "app/src/UI/Conversion/PaneTransitionPlan.h"
 #include "app/src/UI/Conversion/SettingsChoices.h"
 #include "app/tests/support/AppTestSupport.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 
 #include <gtest/gtest.h>
 
@@ -477,34 +478,30 @@ TEST_F(FolderChoiceFixture, EachRunMakesAnExportFolderOfItsOwn) {
     fs::create_directories(out);
     const std::string name = "Brontavel Export";
     std::vector<fs::path> made;
+    std::vector<std::shared_ptr<DestinationClaim>> claims;
     for (int run = 0; run < 3; ++run) {
-        choice.destinationURL = out;
-        auto folder = choice.createExportFolder();
-        ASSERT_TRUE(folder) << folder.error().what();
-        ASSERT_TRUE(*folder);
-        made.push_back(**folder);
-        EXPECT_EQ(choice.destinationURL, **folder);
-        EXPECT_TRUE(fs::is_directory(**folder));
+        auto claim = DestinationFolderChoice::claimExportFolder(out, "Lightroom");
+        ASSERT_TRUE(claim) << claim.error().what();
+        made.push_back((*claim)->folder());
+        EXPECT_TRUE(fs::is_directory((*claim)->folder()));
+        claims.push_back(*claim);
     }
     EXPECT_EQ(made, (std::vector<fs::path>{out / name, out / (name + "-1"), out / (name + "-2")}));
+    for (const auto& claim : claims)
+        claim->finish();
 
     // A file of that name is taken too.
     const fs::path other = home.path() / "Other";
     fs::create_directories(other);
     std::ofstream(other / name) << "x";
-    choice.destinationURL = other;
-    auto folder = choice.createExportFolder();
-    ASSERT_TRUE(folder);
-    EXPECT_EQ(**folder, other / (name + "-1"));
-
-    // Without a chosen folder there is nothing to do.
-    choice.destinationURL.reset();
-    auto none = choice.createExportFolder();
-    ASSERT_TRUE(none);
-    EXPECT_FALSE(*none);
+    auto claim = DestinationFolderChoice::claimExportFolder(other, "Lightroom");
+    ASSERT_TRUE(claim);
+    EXPECT_EQ((*claim)->folder(), other / (name + "-1"));
+    (*claim)->discard();
+    EXPECT_FALSE(fs::exists(other / (name + "-1")));
 }
 
-TEST_F(FolderChoiceFixture, AFolderThatTakesNoExportFolderKeepsTheChoiceAndSaysWhy) {
+TEST_F(FolderChoiceFixture, AFolderThatTakesNoExportFolderSaysWhy) {
     const fs::path readOnly = home.path() / "ReadOnly";
     fs::create_directories(readOnly);
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
@@ -515,10 +512,9 @@ TEST_F(FolderChoiceFixture, AFolderThatTakesNoExportFolderKeepsTheChoiceAndSaysW
     if (::geteuid() != 0)
         cases.push_back(readOnly);
     for (const fs::path& chosenFolder : cases) {
-        choice.destinationURL = chosenFolder;
-        auto folder = choice.createExportFolder();
-        ASSERT_FALSE(folder) << chosenFolder;
-        EXPECT_NE(std::string(folder.error().what()).find(chosenFolder.string()), std::string::npos);
-        EXPECT_EQ(choice.destinationURL, chosenFolder);
+        auto claim = DestinationFolderChoice::claimExportFolder(chosenFolder, "Lightroom");
+        ASSERT_FALSE(claim) << chosenFolder;
+        EXPECT_NE(std::string(claim.error().what()).find(chosenFolder.string()), std::string::npos)
+            << claim.error().what();
     }
 }

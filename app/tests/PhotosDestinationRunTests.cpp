@@ -379,8 +379,8 @@ TEST_F(PhotosDestinationRunTest, ARunCancelledAfterTheLibraryWasMadeLeavesNothin
     EXPECT_EQ(model->idleState.value(), ConversionState::idle);
     EXPECT_EQ(view.cancelledShown, 1);
     EXPECT_EQ(view.finishedShown, 0);
-    EXPECT_EQ(folder.names(chosen), std::vector<std::string>{exportFolder->filename().string()});
-    EXPECT_TRUE(folder.names(*exportFolder).empty()) << ::testing::PrintToString(folder.names(*exportFolder));
+    // The run took back all it made, its export folder too.
+    EXPECT_EQ(folder.names(chosen), std::vector<std::string>{});
     EXPECT_FALSE(history->event(*model->location));
 }
 

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,40 +52,6 @@ std::error_code syncFolder(const std::filesystem::path& folder) {
     if (!fd.isOpen())
         return lastError();
     return syncFolder(fd.get());
-}
-
-std::error_code replaceFileAt(int folderFd, const std::string& name, std::string_view bytes, mode_t mode,
-                              const BeforeRename& beforeRename) {
-    std::random_device random;
-    FileDescriptor file;
-    std::string temporary;
-    for (int attempt = 0; attempt < 16 && !file.isOpen(); ++attempt) {
-        temporary = "." + name + "." + std::to_string(random()) + ".tmp";
-        file.reset(::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            mode));
-        if (!file.isOpen() && errno != EEXIST)
-            return lastError();
-    }
-    if (!file.isOpen())
-        return std::make_error_code(std::errc::file_exists);
-    const auto fail = [&](std::error_code error) {
-        ::unlinkat(folderFd, temporary.c_str(), 0);
-        return error;
-    };
-    // The mode given at creation is narrowed by the umask: the file gets exactly `mode`.
-    if (::fchmod(file.get(), mode) != 0)
-        return fail(lastError());
-    if (auto error = writeAll(file.get(), bytes))
-        return fail(error);
-    if (auto error = syncFile(file.get()))
-        return fail(error);
-    if (::close(file.release()) != 0)
-        return fail(lastError());
-    if (beforeRename)
-        beforeRename(temporary);
-    if (::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0)
-        return fail(lastError());
-    return syncFolder(folderFd);
 }
 
 } // namespace quor::durable

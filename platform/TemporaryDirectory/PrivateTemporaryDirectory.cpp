@@ -1,6 +1,7 @@
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
 #include "core/Base/FileDescriptor.h"
+#include "platform/FileSystem/TreeRemoval.h"
 
 #include <fmt/format.h>
 
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -41,79 +41,24 @@ bool takeLock(int fd, bool wait) {
     return result == 0;
 }
 
-bool removeEntryAt(int folder, const char* name, std::string& failure);
-
-// Removes what the open folder holds, following no link; false (with the failure) when something stays.
-bool removeContents(int folder, std::string& failure) {
-    const int listing = ::dup(folder);
-    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (dir == nullptr) {
-        if (listing >= 0)
-            ::close(listing);
-        failure = std::strerror(errno);
-        return false;
-    }
-    // The duplicate shares the position of the folder's descriptor, which an earlier listing moved.
-    ::rewinddir(dir);
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    bool removed = true;
-    for (const std::string& name : names)
-        removed = removeEntryAt(folder, name.c_str(), failure) && removed;
-    return removed;
-}
-
-// Removes the entry `name` of the open folder, a folder's content first; a link is removed, never
-// followed. An entry that is already gone counts as removed.
-bool removeEntryAt(int folder, const char* name, std::string& failure) {
-    struct stat info {};
-    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return true;
-        failure = fmt::format("{}: {}", name, std::strerror(errno));
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        const FileDescriptor child(openFolder(folder, name));
-        if (!child.isOpen()) {
-            if (errno == ENOENT)
-                return true;
-            failure = fmt::format("{}: {}", name, std::strerror(errno));
-            return false;
-        }
-        if (!removeContents(child.get(), failure))
-            return false;
-    }
-    if (::unlinkat(folder, name, S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT) {
-        failure = fmt::format("{}: {}", name, std::strerror(errno));
-        return false;
-    }
-    return true;
+// Everything in a process's own folder is the process's: nothing else writes there.
+TreeRemovalOutcome removeContents(int folder) {
+    std::error_code error;
+    const FolderHandle handle = FolderHandle::of(folder, {}, error);
+    if (error)
+        return {false, error.message()};
+    return removeOwnedContents(handle, owningEverything());
 }
 
 // Removes the folders of ended processes in the open user's folder (whose lock the caller holds),
 // but `keep`. A folder counts as an ended process's only when it is a folder of ours, not a link,
 // named as processes name theirs, and its lock can be taken.
 std::size_t removeEndedProcessesFoldersIn(int user, std::string_view keep) {
-    const int listing = ::dup(user);
-    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (dir == nullptr) {
-        if (listing >= 0)
-            ::close(listing);
-        return 0;
-    }
-    ::rewinddir(dir);
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
+    for (auto& name : namesIn(user).value_or(std::vector<std::string>{})) {
         if (name.rfind(PrivateTemporaryDirectory::processFolderPrefix, 0) == 0 && name != keep)
-            names.emplace_back(name);
+            names.push_back(std::move(name));
     }
-    ::closedir(dir);
     std::size_t removed = 0;
     for (const std::string& name : names) {
         const FileDescriptor folder(openFolder(user, name.c_str()));
@@ -124,8 +69,7 @@ std::size_t removeEndedProcessesFoldersIn(int user, std::string_view keep) {
             continue;
         if (!takeLock(folder.get(), false))
             continue; // its process lives (or the file system cannot tell)
-        std::string failure;
-        if (removeContents(folder.get(), failure) && ::unlinkat(user, name.c_str(), AT_REMOVEDIR) == 0)
+        if (removeContents(folder.get()).removed && ::unlinkat(user, name.c_str(), AT_REMOVEDIR) == 0)
             ++removed;
     }
     return removed;
@@ -270,12 +214,13 @@ void PrivateTemporaryDirectory::removeItem(std::string_view name) const {
     if (name.empty() || !isPlainName(name))
         throw TemporaryDirectoryError(Code::invalidName, _base / _folderName, "invalid item name");
     const std::filesystem::path folderPath = root();
-    const FileDescriptor folder(openFolder(AT_FDCWD, folderPath.c_str()));
-    std::string failure;
-    if (!folder.isOpen())
-        throw TemporaryDirectoryError(Code::cannotRemove, folderPath, std::strerror(errno));
-    if (!removeEntryAt(folder.get(), std::string(name).c_str(), failure))
-        throw TemporaryDirectoryError(Code::cannotRemove, folderPath / std::string(name), failure);
+    std::error_code error;
+    const FolderHandle folder = FolderHandle::open(folderPath, error);
+    if (error)
+        throw TemporaryDirectoryError(Code::cannotRemove, folderPath, error.message());
+    const auto outcome = removeOwnedEntry(folder, std::string(name), owningEverything());
+    if (!outcome.removed)
+        throw TemporaryDirectoryError(Code::cannotRemove, folderPath / std::string(name), outcome.failure);
 }
 
 std::size_t PrivateTemporaryDirectory::removeEndedProcessesFolders() const {
@@ -299,10 +244,9 @@ void PrivateTemporaryDirectory::removeProcessFolder() const {
     if (_processFolder < 0)
         return;
     if (_owner == ::getpid()) {
-        std::string failure;
         // The folder is removed only while its path still leads to it.
         struct stat info {};
-        if (removeContents(_processFolder, failure) && ::lstat(_processPath.c_str(), &info) == 0 &&
+        if (removeContents(_processFolder).removed && ::lstat(_processPath.c_str(), &info) == 0 &&
             info.st_dev == _processDevice && info.st_ino == _processInode)
             ::rmdir(_processPath.c_str());
     }

@@ -1,6 +1,6 @@
 #include "platform/UserDefaults/PrivateFiles.h"
 
-#include "core/Base/DurableWrite.h"
+#include "platform/FileSystem/WholeFile.h"
 
 #include <fmt/format.h>
 
@@ -42,10 +42,6 @@ std::optional<fs::path> homeFolderOfUser() {
     return std::nullopt;
 }
 
-std::string errnoText(int error) {
-    return std::strerror(error);
-}
-
 } // namespace
 
 std::optional<fs::path> userHomeFolder() {
@@ -85,46 +81,12 @@ bool createPrivateFolders(const fs::path& folder) {
 std::optional<std::string> replaceFileAtomically(const fs::path& path, std::string_view bytes,
                                                  const BeforeReplaceHook& beforeReplace) {
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    // mkstemp creates the file with mode 0600 and O_EXCL: nobody else's file or link is written.
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return fmt::format("cannot create a temporary file in {}: {}", folder.string(), errnoText(errno));
-    const fs::path temporary(name.data());
-    auto fail = [&](std::string what) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return std::optional<std::string>(
-            fmt::format("{} {}: {}", what, temporary.string(), errnoText(error)));
-    };
-    if (::fchmod(fd, 0600) != 0)
-        return fail("cannot restrict");
-    if (const auto error = durable::writeAll(fd, bytes)) {
-        errno = error.value();
-        return fail("cannot write");
-    }
-    if (const auto error = durable::syncFile(fd)) {
-        errno = error.value();
-        return fail("cannot flush");
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return fmt::format("cannot close {}: {}", temporary.string(), errnoText(error));
-    }
+    WholeFileWrite how;
+    how.mode = 0600;
     if (beforeReplace)
-        beforeReplace(temporary);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return fmt::format("cannot rename {} to {}: {}", temporary.string(), path.string(), errnoText(error));
-    }
-    // The rename stands once the folder's entries are on the disk; a folder that cannot be flushed
-    // keeps the file all the same.
-    durable::syncFolder(folder);
+        how.beforeRename = [&](const std::string& temporary) { beforeReplace(folder / temporary); };
+    if (const std::error_code error = writeWholeFile(path, bytes, how))
+        return fmt::format("cannot replace {}: {}", path.string(), error.message());
     return std::nullopt;
 }
 

@@ -312,7 +312,7 @@ TEST(ConversionDestinationLateKindsTests, KindsFixedAfterTheScreenWasMadeBringTh
     ConversionModel::shared().removeAll();
 }
 
-TEST(ConversionDestinationServicesTests, BrowseAndTheExportFolder) {
+TEST(ConversionDestinationServicesTests, BrowseChoosesTheFolderToWriteInto) {
     ManualClock clock;
     TempFolder home;
     UserDefaults defaults{home.path / "defaults.json"};
@@ -358,25 +358,6 @@ TEST(ConversionDestinationServicesTests, BrowseAndTheExportFolder) {
     controller.browseDestinationPath(&header);
     EXPECT_EQ(chooser->asked, 3);
 
-    for (const char* expected : {"Brontavel Export", "Brontavel Export-1"}) {
-        screen.model().destinationURL = out;
-        controller.createExportFolder();
-        EXPECT_EQ(screen.model().destinationURL, out / expected);
-    }
-
-    // A chosen folder that takes no export folder: the run stops and the alert says why.
-    const fs::path notAFolder = home.path / "file";
-    std::ofstream(notAFolder) << "x";
-    screen.model().destinationURL = notAFolder;
-    controller.createExportFolder();
-    EXPECT_TRUE(alerts->shown.empty());
-    QCoreApplication::processEvents();
-    ASSERT_EQ(alerts->shown.size(), 1u);
-    EXPECT_EQ(alerts->shown[0].style, AlertStyle::critical);
-    EXPECT_EQ(alerts->shown[0].messageText, "An unexpected error occurred");
-    EXPECT_NE(alerts->shown[0].informativeText.find(notAFolder.string()), std::string::npos);
-    EXPECT_EQ(cancelled, 1);
-    EXPECT_EQ(screen.model().destinationURL, notAFolder);
     ConversionModel::shared().removeAll();
 }
 

@@ -21,10 +21,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -338,6 +341,54 @@ TEST_P(SourcePages, TheLookOnlyAndTheErrorPagesAreNotClipped) {
     ASSERT_TRUE(runUntil([&] { return screen->model().displayMode == ConversionViewMode::CannotConvert; }));
     ASSERT_TRUE(runUntil([&] { return screen->backButtonIfError()->isVisible(); }));
     expectNothingClipped("the error page");
+}
+
+// The checker itself finds what is made to be cut: a label, a button and a pop-up narrower than their
+// texts, a child placed past its parent, a wrapped label shorter than its lines and a text elided with
+// room; the same widgets given their room pass.
+TEST(ClippedWidgets, AWidgetMadeToClipIsFound) {
+    QWidget window;
+    window.resize(400, 300);
+    const QString longText = QStringLiteral("A text far too long for the room it is given here");
+    auto* label = new QLabel(longText, &window);
+    label->setObjectName(QStringLiteral("cutLabel"));
+    label->setGeometry(10, 10, 60, 20);
+    auto* button = new QPushButton(longText, &window);
+    button->setObjectName(QStringLiteral("cutButton"));
+    button->setGeometry(10, 40, 60, 30);
+    auto* popUp = new QComboBox(&window);
+    popUp->setObjectName(QStringLiteral("cutPopUp"));
+    popUp->addItem(longText);
+    popUp->setGeometry(10, 80, 60, 30);
+    auto* outside = new QWidget(&window);
+    outside->setObjectName(QStringLiteral("outside"));
+    outside->setGeometry(350, 280, 100, 50);
+    auto* wrapped = new QLabel(longText + QStringLiteral(" ") + longText, &window);
+    wrapped->setObjectName(QStringLiteral("cutLines"));
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(10, 120, 80, 16);
+    auto* elided = new QLabel(QStringLiteral("Short") + QChar(0x2026), &window);
+    elided->setObjectName(QStringLiteral("elidedWithRoom"));
+    elided->setToolTip(QStringLiteral("Shorter"));
+    elided->setGeometry(10, 150, 300, 20);
+    window.show();
+    ASSERT_TRUE(testing::runUntil([&] { return window.isVisible(); }));
+
+    const QStringList found = testing::clippedWidgets(&window);
+    for (const char* name : {"cutLabel", "cutButton", "cutPopUp", "outside", "cutLines", "elidedWithRoom"})
+        EXPECT_TRUE(
+            std::any_of(found.begin(), found.end(),
+                        [&](const QString& problem) { return problem.startsWith(QLatin1String(name)); }))
+            << name << " not found among: " << found.join(QStringLiteral("; ")).toStdString();
+    EXPECT_FALSE(testing::noClippedWidget(&window));
+
+    for (QWidget* widget : {static_cast<QWidget*>(label), static_cast<QWidget*>(button),
+                            static_cast<QWidget*>(popUp), static_cast<QWidget*>(wrapped)})
+        widget->setGeometry(10, widget->y(), 380, widget->sizeHint().height() + 40);
+    wrapped->setGeometry(10, wrapped->y(), 380, wrapped->heightForWidth(380) + 4);
+    outside->setGeometry(10, 250, 50, 20);
+    elided->setText(QStringLiteral("Shorter"));
+    EXPECT_TRUE(testing::noClippedWidget(&window));
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, SourcePages, ::testing::Values(QSize(1024, 700), QSize(1600, 1000)),

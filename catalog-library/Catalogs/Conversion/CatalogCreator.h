@@ -65,6 +65,7 @@ class CatalogCreatorResult;
 class ConversionCoordinator;
 class CreatorRun;
 class Database;
+class DestinationClaim;
 class DatabaseQueue;
 class ImageAdjustmentStack;
 
@@ -122,6 +123,16 @@ public:
     // What the application opens or reveals once the conversion is over.
     virtual std::optional<std::filesystem::path> openableURL() const = 0;
 
+    // The run's claim of its destination (Destination/DestinationClaim.h) while it holds one: every
+    // file and folder a task makes there is written down in it as the run's. Null for a writer that
+    // claims none, and outside a run.
+    virtual std::shared_ptr<DestinationClaim> destinationClaim() const { return nullptr; }
+    // The folder the run writes into, claimed by its caller (the application's export folder, with its
+    // logs): the writer makes its places under that claim instead of claiming a folder of its own,
+    // takes it all back when its run fails or is cancelled, and leaves its finish to the caller.
+    void setDestinationClaim(std::shared_ptr<DestinationClaim> claim) { _givenClaim = std::move(claim); }
+    const std::shared_ptr<DestinationClaim>& givenDestinationClaim() const { return _givenClaim; }
+
     // The shared export entry. Logs the source's theoretical counts beside what the preparation
     // registered (when the summary has photo and video counts), then returns a cold stream whose every
     // subscription runs doExport() synchronously with the subscriber and returns a handle whose
@@ -165,6 +176,9 @@ protected:
     // information lacks photo or video counts.
     static std::shared_ptr<CatalogCreatorResult> resultFromSourceInfo(ConversionCoordinator& coordinator,
                                                                       CatalogCreatorMLUsageState models);
+
+private:
+    std::shared_ptr<DestinationClaim> _givenClaim;
 };
 
 // The write connections of a database writer: the written catalog (null when opening it failed) and

@@ -89,6 +89,10 @@ public:
 
     // The writers read the source through source() and readerQueries(), never through the reader.
     const std::shared_ptr<CatalogCreator>& creator() const { return _creator; }
+    // The run's claim of its destination (the creator's), in which the tasks write down what they make.
+    std::shared_ptr<DestinationClaim> destinationClaim() const {
+        return _creator ? _creator->destinationClaim() : nullptr;
+    }
 
     // ----- State
 

@@ -2,8 +2,8 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
-#include "catalog-library/Catalogs/Conversion/DestinationClaim.h"
-#include "catalog-library/Catalogs/Conversion/DestinationFiles.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
@@ -133,37 +133,6 @@ std::string templateName(const DestinationLayout& layout, const fs::path& databa
     return database.filename().string();
 }
 
-// The names in `folder`, sorted; none when it cannot be read.
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void logUnremovable(const fs::path& path, const std::error_code& error) {
-    if (error && error != std::errc::no_such_file_or_directory)
-        QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed: {}", path.string(),
-                         error.message());
-}
-
-// Removes the files and links of `folder` whose names are not in `before` (sorted): what a run put
-// into a folder that was there before it. Folders in it are left: the run makes none there.
-void removeFilesAdded(const fs::path& folder, const std::vector<std::string>& before) {
-    for (const auto& name : namesIn(folder)) {
-        if (std::binary_search(before.begin(), before.end(), name))
-            continue;
-        const fs::path path = folder / name;
-        std::error_code error;
-        if (fs::is_directory(fs::symlink_status(path, error)))
-            continue;
-        fs::remove(path, error);
-        logUnremovable(path, error);
-    }
-}
-
 } // namespace
 
 namespace database_writer_phase {
@@ -261,37 +230,12 @@ fs::path DatabaseDestinationCreator::findTemplate(const std::optional<fs::path>&
 void DatabaseDestinationCreator::prepare() {
     if (_isPrepared)
         return;
-    // Nothing of an earlier attempt is this attempt's to take back.
-    _foldersBefore.clear();
     _layout.reset();
     _claim.reset();
     try {
         DestinationLayout layout = destinationLayout();
         const fs::path catalogFolder = fs::absolute(layout.catalogFolder).lexically_normal();
-
-        // The places this run makes, claimed before anything is made: what a killed run of this writer
-        // left at them is taken back (only where the marker proves it that run's), and a place in what
-        // any other run left unfinished, or reached through a link, refuses the run.
-        std::vector<PlannedPlace> planned;
-        for (const auto& copy : layout.copies)
-            planned.push_back(
-                {copy.isFolder ? unfinished_output::PlaceKind::folder : unfinished_output::PlaceKind::file,
-                 copy.to});
-        for (const auto& folder : layout.folders) {
-            if (folder.refusedWhenTaken)
-                planned.push_back({unfinished_output::PlaceKind::folder, folder.path});
-        }
-        try {
-            _claim = DestinationClaim::claim(
-                catalogFolder, std::string(catalog_type::untranslatedDescription(_options.catalogType)),
-                planned);
-        } catch (const DestinationClaimError& failure) {
-            if (failure.kind() != DestinationClaimError::Kind::cannotMake)
-                throw;
-            QUOR_CATALOG_LOG(LogLevel::error, kPrepare,
-                             "Unexpected error: {}. The directory should not exist", failure.detail());
-            throw CatalogCreatorError::cannotInitialize(reason(kCannotMakeCatalogFolder, failure.detail()));
-        }
+        claimDestination(layout, catalogFolder);
         _pathURL = catalogFolder;
 
         // The output folders are checked before anything is made or copied, so that a refused folder
@@ -310,33 +254,7 @@ void DatabaseDestinationCreator::prepare() {
                 throw CatalogCreatorError::cannotCreateDestination(reason(kCannotCopyTemplates, *failure));
             }
         }
-
-        for (const auto& folder : layout.folders) {
-            // The others are made by the export when it copies the first file into them
-            // (ensureOutputFolder()): refused when there, so all that the export puts there is the run's.
-            if (!folder.madeAtPreparation)
-                continue;
-            if (isTaken(folder.path) && folder.kind == OutputFolderKind::own) {
-                _foldersBefore.emplace_back(folder.path, namesIn(folder.path));
-                continue;
-            }
-            try {
-                _claim->makeFolder(folder.path);
-            } catch (const DestinationClaimError& error) {
-                if (error.kind() != DestinationClaimError::Kind::cannotMake)
-                    throw;
-                throw CatalogCreatorError::cannotCreateDestination(
-                    reason(cannotMakeKey(folder), error.detail()));
-            }
-        }
-        for (const auto& folder : layout.folders) {
-            if (folder.kind == OutputFolderKind::masters && !_masterFolderURL)
-                _masterFolderURL = folder.path;
-            else if (folder.kind == OutputFolderKind::videos && !_videoFolderURL)
-                _videoFolderURL = folder.path;
-            else if (folder.kind == OutputFolderKind::previews && !_previewFolderURL)
-                _previewFolderURL = folder.path;
-        }
+        makeOutputFolders(layout);
         for (const auto& database : layout.databases) {
             if (!isTaken(database.path)) {
                 const auto name = templateName(layout, database.path);
@@ -372,6 +290,70 @@ void DatabaseDestinationCreator::prepare() {
         throw;
     }
     _isPrepared = true;
+}
+
+void DatabaseDestinationCreator::claimDestination(const DestinationLayout& layout,
+                                                  const fs::path& catalogFolder) {
+    // The places this run makes, looked at before anything is made: a place in what any run left
+    // unfinished, or reached through a link, refuses the run.
+    std::vector<PlannedPlace> planned;
+    for (const auto& copy : layout.copies)
+        planned.push_back(
+            {copy.isFolder ? unfinished_output::PlaceKind::folder : unfinished_output::PlaceKind::file,
+             copy.to});
+    for (const auto& folder : layout.folders) {
+        if (folder.refusedWhenTaken)
+            planned.push_back({unfinished_output::PlaceKind::folder, folder.path});
+    }
+    try {
+        if (const auto& given = givenDestinationClaim()) {
+            // The caller's claim holds the folder the catalog goes into: the catalog folder is one of its
+            // places.
+            given->checkPlanned(planned);
+            given->makeFolder(catalogFolder);
+            _claim = given;
+        } else {
+            _claim = DestinationClaim::claim(
+                catalogFolder, std::string(catalog_type::untranslatedDescription(_options.catalogType)),
+                planned);
+        }
+    } catch (const DestinationClaimError& failure) {
+        if (failure.kind() != DestinationClaimError::Kind::cannotMake)
+            throw;
+        QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "Unexpected error: {}. The directory should not exist",
+                         failure.detail());
+        throw CatalogCreatorError::cannotInitialize(reason(kCannotMakeCatalogFolder, failure.detail()));
+    }
+}
+
+void DatabaseDestinationCreator::makeOutputFolders(const DestinationLayout& layout) {
+    std::vector<fs::path> made;
+    for (const auto& folder : layout.folders) {
+        // A kind whose files go with another's (the videos with the masters) is that folder.
+        if (std::find(made.begin(), made.end(), folder.path) != made.end())
+            continue;
+        made.push_back(folder.path);
+        try {
+            // Made new at the preparation, so that a second run into the same folder is refused here
+            // and everything in it at the end is this run's.
+            _claim->makeFolder(folder.path,
+                               folder.refusedWhenTaken ? FolderNeed::mustBeNew : FolderNeed::mayExist);
+        } catch (const DestinationClaimError& error) {
+            if (error.kind() == DestinationClaimError::Kind::taken)
+                throw takenFolder(folder, false);
+            if (error.kind() != DestinationClaimError::Kind::cannotMake)
+                throw;
+            throw CatalogCreatorError::cannotCreateDestination(reason(cannotMakeKey(folder), error.detail()));
+        }
+    }
+    for (const auto& folder : layout.folders) {
+        if (folder.kind == OutputFolderKind::masters && !_masterFolderURL)
+            _masterFolderURL = folder.path;
+        else if (folder.kind == OutputFolderKind::videos && !_videoFolderURL)
+            _videoFolderURL = folder.path;
+        else if (folder.kind == OutputFolderKind::previews && !_previewFolderURL)
+            _previewFolderURL = folder.path;
+    }
 }
 
 void DatabaseDestinationCreator::ensureOutputFolder(const fs::path& folder) {
@@ -448,11 +430,8 @@ void DatabaseDestinationCreator::dropConnections() noexcept {
 
 void DatabaseDestinationCreator::takeBackPreparation() noexcept {
     dropConnections();
-    // What the run added to the family's folders that were there before goes file by file; all else
-    // it made is its claim's, which takes it back whole (what stays, a disk turned read-only, stays
-    // marked as unfinished, for the next run to clear).
-    for (const auto& [folder, names] : _foldersBefore)
-        removeFilesAdded(folder, names);
+    // All the run made is its claim's, which takes it back (what stays, a disk turned read-only, stays
+    // marked as unfinished).
     if (_claim) {
         try {
             _claim->discard();
@@ -462,7 +441,6 @@ void DatabaseDestinationCreator::takeBackPreparation() noexcept {
         }
     }
     _claim.reset();
-    _foldersBefore.clear();
     _layout.reset();
     _databaseURL.reset();
     _pathURL.reset();
@@ -480,7 +458,9 @@ void DatabaseDestinationCreator::finishOutput() {
             for (const auto& folder : _layout->folders)
                 if (folder.kind != OutputFolderKind::own)
                     _claim->dropIfEmpty(folder.path);
-        _claim->finish();
+        // A claim the caller made is the caller's to finish, once what it writes after the run is there.
+        if (_claim != givenDestinationClaim())
+            _claim->finish();
     } catch (const DestinationClaimError& error) {
         QUOR_CATALOG_LOG(LogLevel::error, "finishOutput()", "{}", error.what());
         throw CatalogCreatorError::cannotCreateDestination(error.what());

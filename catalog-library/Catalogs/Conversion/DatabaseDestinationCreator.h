@@ -7,14 +7,14 @@
 //     messages, each copied into the destination under a temporary name and renamed into place only
 //     when whole (a copy never replaces anything, and one stopped halfway is never taken for a catalog);
 //   - the destination's folders: the catalog folder (made when missing, used as it is when there),
-//     the masters, videos and previews folders (refused when anything is at their place already, so
-//     that what is in them at the end is this run's), and the family's own folders;
+//     the masters, videos and previews folders (made new at the preparation, refused when anything is
+//     at their place already, so that no two runs ever write into one), and the family's own folders;
 //   - the write connections (the catalog, and a secondary database when the family has one), opened
 //     for the phase runner and closed so that each database stands alone, or dropped without a
 //     checkpoint when the run's output is discarded;
-//   - the claim of the destination (DestinationClaim.h): every place the run makes is listed in the
-//     marker of its unfinished output before it is made, and the discard of a failed or cancelled run
-//     takes back exactly what the preparation and the run made, never what was there before;
+//   - the claim of the destination (Destination/DestinationClaim.h): every place the run makes is
+//     written down as the run's as it is made, and the discard of a failed or cancelled run takes
+//     back exactly what the preparation and the run made, never what was there before;
 //   - the progress phases of the run, the names of the collections the writers add by conversion
 //     quality, and the maker that says why it refuses options.
 //
@@ -23,7 +23,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
-#include "catalog-library/Catalogs/Conversion/DestinationFiles.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "database/Configuration.h"
 #include "platform/Bundle/Bundle.h"
@@ -94,12 +94,10 @@ enum class OutputFolderKind { masters, videos, previews, own };
 struct OutputFolder {
     OutputFolderKind kind = OutputFolderKind::own;
     std::filesystem::path path;
-    // Refused when anything is at its place (or it is the catalog folder itself). Folders of the
-    // family's own kind may be there already: what a run adds to one is taken back file by file.
+    // Refused when anything is at its place (or it is the catalog folder itself), and made new by the
+    // preparation. Folders of the family's own kind may be there already: what a run adds to one is
+    // the run's by what it made, file by file.
     bool refusedWhenTaken = true;
-    // Made by the preparation; else by the export when it copies the first file into it (a catalog
-    // that references its files then gets none). Either way what is in it at a discard is the run's.
-    bool madeAtPreparation = true;
     // The message (a localized key with one %@ for the system's error) when it cannot be made; the
     // masters' message for the masters and videos, the previews' message for previews.
     std::optional<std::string> cannotMakeKey;
@@ -146,7 +144,8 @@ public:
     // Where shipped templates are looked up: the main bundle unless a test says otherwise.
     void setResourceBundle(Bundle bundle) { _resources = std::move(bundle); }
 
-    // Checks the output folders, makes the catalog folder, copies the templates, makes the folders,
+    // Claims the destination (or, given the caller's claim, makes the catalog folder under it), checks
+    // the output folders, copies the templates, makes the folders,
     // checks that every database of the layout is there (one inside a copied folder may be missing:
     // opening it would make an empty one) and hands the copies to the family (prepareCopies()). Does
     // nothing once it succeeded. On failure it takes back what this call made, and nothing else, and
@@ -181,10 +180,10 @@ public:
     // Why the last closing of a write connection left its database unfinished; nothing when it did not.
     const std::optional<std::string>& closingFailure() const { return _closingFailure; }
     // The run's claim of its destination, from the preparation to the run's end; null otherwise.
-    const std::shared_ptr<DestinationClaim>& destinationClaim() const { return _claim; }
+    std::shared_ptr<DestinationClaim> destinationClaim() const override { return _claim; }
 
-    // Makes an output folder of the layout that the export makes when it copies the first file into it
-    // (listed as the run's before it is made). Throws DestinationClaimError.
+    // Makes a folder of the family's own that the export makes later than the preparation (written
+    // down as the run's as it is made). Throws DestinationClaimError.
     void ensureOutputFolder(const std::filesystem::path& folder);
 
     // The end of every database writer's export: runs the filed tasks, then closes the write
@@ -227,6 +226,9 @@ protected:
     CatalogCreatorOptions _options;
 
 private:
+    // The steps of prepare().
+    void claimDestination(const DestinationLayout& layout, const std::filesystem::path& catalogFolder);
+    void makeOutputFolders(const DestinationLayout& layout);
     void takeBackPreparation() noexcept;
     void dropConnections() noexcept;
 
@@ -241,8 +243,6 @@ private:
     std::vector<std::shared_ptr<DatabaseQueue>> _connections;
     std::shared_ptr<DestinationClaim> _claim;
     std::optional<std::string> _closingFailure;
-    // The family's own folders that were there before, with the names they held.
-    std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> _foldersBefore;
 };
 
 namespace creator_maker {

@@ -2,9 +2,10 @@
 
 // The one frame every database task of every writer runs in.
 //
-// The phase runner opens a savepoint of the chunk's transaction around each task and hands the task
-// its writer's own context, typed (a task of one writer names that writer's context, never casts),
-// and the record of what the task files for later tasks to find: the identities of its rows in the
+// The phase runner opens a savepoint of the chunk's transaction around each task (none around a task
+// whose one write is its last statement, or whose take-back deletes the rows it filed as written) and
+// hands the task its writer's own context, typed (a task of one writer names that writer's context, never
+// casts), and the record of what the task files for later tasks to find: the identities of its rows in the
 // writer's entity generator, and entries of the writer's own look-up caches. A task fails when it
 // throws or answers a result whose success() is false; the frame then takes back what the task
 // filed, newest first, before it rolls the savepoint back, so that nothing of the task is left: no

@@ -1,6 +1,6 @@
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 
-#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "database/DatabaseError.h"
 
 #include <sqlite3.h>

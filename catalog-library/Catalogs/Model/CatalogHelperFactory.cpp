@@ -74,14 +74,22 @@ PathFacts examine(const std::string& path) {
     if (::access(path.c_str(), R_OK) != 0)
         throw CatalogError::insufficientFilePrivileges();
     // What a conversion that did not end well left: it may look whole and be empty or half written.
-    if (const auto unfinished = unfinished_output::unfinishedPlaceOf(path))
+    if (const auto unfinished = unfinished_output::unfinishedPlaceOf(path)) {
+        if (unfinished->running)
+            throw CatalogError::cannotLoad(formatLocalized(
+                localized("CatalogHelperFactory.OutputBeingWritten",
+                          "Error when the catalog is, or lies in, what a conversion is writing right now",
+                          "%@ is being written by a conversion that is still running, and is not read until "
+                          "it has finished."),
+                unfinished->path.string()));
         throw CatalogError::cannotLoad(formatLocalized(
             localized(
                 "CatalogHelperFactory.UnfinishedOutput",
                 "Error when the catalog is, or lies in, what a conversion that did not end well left",
                 "%@ is what a conversion that did not finish left, and is not read. Remove it to be rid "
                 "of it; a new conversion writes into a new folder and leaves this one as it is."),
-            unfinished->string()));
+            unfinished->path.string()));
+    }
     PathFacts facts;
     facts.isDirectory = fs::is_directory(status);
     facts.isPackage = isFilePackage(path);

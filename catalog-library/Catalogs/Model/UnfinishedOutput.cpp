@@ -1,11 +1,14 @@
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 
 #include "core/Base/FileDescriptor.h"
+#include "core/Base/HexDigit.h"
+#include "core/Utils/Extensions/SafeComponent.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kHeader = "brontavel unfinished output 2";
+constexpr std::string_view kHeader = "brontavel unfinished output 3";
+// What the last version wrote: the same lines, with absolute paths and "made" lines.
+constexpr std::string_view kSecondHeader = "brontavel unfinished output 2";
 
 std::string_view kindName(PlaceKind kind) {
     switch (kind) {
@@ -57,16 +62,6 @@ std::string encoded(std::string_view text) {
     return out;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 std::optional<std::string> decoded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -77,8 +72,8 @@ std::optional<std::string> decoded(std::string_view text) {
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = hexDigitValue(text[i + 1]);
+        const int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         out += static_cast<char>(high * 16 + low);
@@ -101,29 +96,44 @@ std::vector<std::string_view> fields(std::string_view line) {
     return parts;
 }
 
-template <class Number>
-std::optional<Number> number(std::string_view text) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
+// What a path field names relative to the marker's folder: a relative path that stays inside it, or
+// an absolute one (an earlier version's) that lies inside the folder as it is now. Nothing for a path
+// that is no path of ours; `leftOut` for an absolute one that lies elsewhere.
+struct PathField {
+    bool valid = false;
+    std::optional<fs::path> relative;
+};
 
-std::optional<fs::path> pathField(std::string_view text) {
-    auto path = decoded(text);
-    if (!path || path->empty())
-        return std::nullopt;
+PathField pathField(std::string_view text, const fs::path& folder) {
+    const auto path = decoded(text);
+    if (!path || path->empty() || path->find('\0') != std::string::npos)
+        return {};
     const fs::path value(*path);
-    if (!value.is_absolute() || value.lexically_normal() != value)
-        return std::nullopt;
-    return value;
+    if (value.is_absolute()) {
+        if (value.lexically_normal() != value)
+            return {};
+        if (folder.empty() || !isPathInside(value, folder))
+            return {true, std::nullopt};
+        const fs::path relative = value.lexically_relative(folder);
+        return {true, relative.empty() ? fs::path(".") : relative};
+    }
+    if (value == ".")
+        return {true, value};
+    if (value.lexically_normal() != value || value.has_root_path())
+        return {};
+    for (const auto& part : value) {
+        if (part == ".." || part == "." || part.empty())
+            return {};
+    }
+    return {true, value};
 }
 
-// One absolute, normal path a line: what an earlier version wrote.
-std::optional<Marker> decodeEarlierForm(std::string_view text) {
+// One absolute, normal path a line: what an early version wrote. Its places are what it made inside
+// its own folder, never that folder itself.
+std::optional<Marker> decodeEarlierForm(std::string_view text, const fs::path& folder) {
     Marker marker;
     marker.earlierForm = true;
+    bool anyPath = false;
     std::size_t start = 0;
     while (start < text.size()) {
         auto end = text.find('\n', start);
@@ -136,24 +146,30 @@ std::optional<Marker> decodeEarlierForm(std::string_view text) {
         if (line.empty())
             continue;
         const fs::path path{std::string(line)};
-        if (!path.is_absolute() || path.lexically_normal() != path)
+        if (!path.is_absolute() || path.lexically_normal() != path ||
+            line.find('\0') != std::string_view::npos)
             continue;
-        marker.places.push_back({std::string(), PlaceKind::file, path, std::nullopt});
+        anyPath = true;
+        if (folder.empty() || !isPathInside(path, folder) || path == folder)
+            continue;
+        marker.places.push_back({std::string(), PlaceKind::file, path.lexically_relative(folder)});
     }
-    if (marker.places.empty())
+    if (!anyPath)
         return std::nullopt;
     return marker;
 }
 
-bool isInside(const fs::path& path, const fs::path& folder) {
-    auto p = path.begin();
-    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-        if (f->empty())
-            continue;
-        if (p == path.end() || *p != *f)
-            return false;
+bool contains(const std::vector<std::string>& runs, const std::string& run) {
+    return std::find(runs.begin(), runs.end(), run) != runs.end();
+}
+
+// Whether the run holding the marker open as `fd` still runs: its lock cannot be shared.
+bool lockHeld(int fd) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+        return false;
     }
-    return true;
+    return errno == EWOULDBLOCK;
 }
 
 } // namespace
@@ -165,6 +181,24 @@ std::string Marker::writerOf(std::string_view run) const {
     return {};
 }
 
+std::vector<MarkedPlace> Marker::unfinishedPlaces() const {
+    std::vector<MarkedPlace> unfinished;
+    for (const auto& place : places) {
+        if (!place.run.empty() && contains(done, place.run))
+            continue;
+        const bool isGone = std::any_of(gone.begin(), gone.end(), [&](const MarkedPlace& found) {
+            return found.run == place.run && found.path == place.path;
+        });
+        if (!isGone)
+            unfinished.push_back(place);
+    }
+    return unfinished;
+}
+
+std::string headerLine() {
+    return std::string(kHeader) + "\n";
+}
+
 std::string runLine(const MarkedRun& run) {
     return "run " + encoded(run.run) + " " + encoded(run.writer) + "\n";
 }
@@ -174,34 +208,54 @@ std::string placeLine(const MarkedPlace& place) {
            encoded(place.path.string()) + "\n";
 }
 
-std::string madeLine(const MarkedPlace& place) {
-    if (!place.made)
-        return {};
-    return "made " + encoded(place.run) + " " + std::to_string(place.made->device) + " " +
-           std::to_string(place.made->inode) + " " + std::to_string(place.made->birthNanoseconds) + " " +
-           encoded(place.path.string()) + "\n";
+std::string doneLine(std::string_view run) {
+    return "done " + encoded(run) + "\n";
+}
+
+std::string goneLine(const MarkedPlace& place) {
+    return "gone " + encoded(place.run) + " " + encoded(place.path.string()) + "\n";
 }
 
 std::string encode(const Marker& marker) {
-    std::string text(kHeader);
-    text += '\n';
+    std::string text = headerLine();
     for (const auto& run : marker.runs)
         text += runLine(run);
-    for (const auto& place : marker.places) {
+    for (const auto& place : marker.places)
         text += placeLine(place);
-        text += madeLine(place);
-    }
+    for (const auto& place : marker.gone)
+        text += goneLine(place);
+    for (const auto& run : marker.done)
+        text += doneLine(run);
     return text;
 }
 
-std::optional<Marker> decode(std::string_view text) {
-    if (text.substr(0, kHeader.size()) != kHeader ||
-        (text.size() > kHeader.size() && text[kHeader.size()] != '\n'))
-        return decodeEarlierForm(text);
-    if (text.size() == kHeader.size())
-        return std::nullopt; // the header's own line end is missing: written by nobody
+std::string stampText(const MarkedRun& run, const fs::path& claimedFolder) {
+    std::string text = headerLine() + runLine(run) + placeLine({run.run, PlaceKind::folder, "."});
+    if (!claimedFolder.empty())
+        text += "claim " + encoded(run.run) + " " + encoded(claimedFolder.string()) + "\n";
+    return text;
+}
+
+bool stampsRunIsLive(const Marker& stamp, const fs::path& heldMarkerFolder) {
+    if (!stamp.claimedFolder || stamp.runs.empty() || *stamp.claimedFolder == heldMarkerFolder)
+        return false;
+    const auto reading = readMarker(*stamp.claimedFolder);
+    return reading.held && !reading.marker.runs.empty() &&
+           reading.marker.runs.back().run == stamp.runs.front().run;
+}
+
+std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
     Marker marker;
-    std::size_t start = kHeader.size() + 1;
+    // Made, but killed before its first line was whole: nothing was made after it.
+    if (text.empty() ||
+        (text.find('\n') == std::string_view::npos &&
+         (kHeader.substr(0, text.size()) == text || kSecondHeader.substr(0, text.size()) == text)))
+        return marker;
+    const auto headerEnd = text.find('\n');
+    const std::string_view header = text.substr(0, headerEnd);
+    if (header != kHeader && header != kSecondHeader)
+        return decodeEarlierForm(text, folder);
+    std::size_t start = headerEnd + 1;
     while (start < text.size()) {
         const auto end = text.find('\n', start);
         // A last line without its end was cut by a kill: its place was never made.
@@ -212,34 +266,39 @@ std::optional<Marker> decode(std::string_view text) {
         if (parts.empty() || (parts.size() == 1 && parts[0].empty()))
             continue;
         const auto word = parts[0];
+        const auto run = parts.size() > 1 ? decoded(parts[1]) : std::nullopt;
+        if (!run || run->empty())
+            return std::nullopt;
         if (word == "run" && parts.size() == 3) {
-            auto run = decoded(parts[1]);
             auto writer = decoded(parts[2]);
-            if (!run || !writer || run->empty())
+            if (!writer)
                 return std::nullopt;
             marker.runs.push_back({std::move(*run), std::move(*writer)});
         } else if (word == "place" && parts.size() == 4) {
-            auto run = decoded(parts[1]);
             const auto kind = kindNamed(parts[2]);
-            const auto path = pathField(parts[3]);
-            if (!run || !kind || !path)
+            const auto path = pathField(parts[3], folder);
+            if (!kind || !path.valid)
                 return std::nullopt;
-            marker.places.push_back({std::move(*run), *kind, *path, std::nullopt});
+            if (path.relative)
+                marker.places.push_back({std::move(*run), *kind, *path.relative});
         } else if (word == "made" && parts.size() == 6) {
-            auto run = decoded(parts[1]);
-            const auto device = number<std::uint64_t>(parts[2]);
-            const auto inode = number<std::uint64_t>(parts[3]);
-            const auto birth = number<std::int64_t>(parts[4]);
-            const auto path = pathField(parts[5]);
-            if (!run || !device || !inode || !birth || !path)
+            // Which file an earlier version made: only its run decided from it.
+            if (!pathField(parts[5], folder).valid)
                 return std::nullopt;
-            // The identity goes with the place its run listed before making it.
-            for (auto it = marker.places.rbegin(); it != marker.places.rend(); ++it) {
-                if (it->run == *run && it->path == *path && it->kind != PlaceKind::folder) {
-                    it->made = FileIdentity{*device, *inode, *birth};
-                    break;
-                }
-            }
+        } else if (word == "done" && parts.size() == 2) {
+            marker.done.push_back(std::move(*run));
+        } else if (word == "claim" && parts.size() == 3) {
+            const auto path = decoded(parts[2]);
+            if (!path || path->find('\0') != std::string::npos || !fs::path(*path).is_absolute())
+                return std::nullopt;
+            if (!marker.claimedFolder)
+                marker.claimedFolder = fs::path(*path).lexically_normal();
+        } else if (word == "gone" && parts.size() == 3) {
+            const auto path = pathField(parts[2], folder);
+            if (!path.valid)
+                return std::nullopt;
+            if (path.relative)
+                marker.gone.push_back({std::move(*run), PlaceKind::file, *path.relative});
         } else {
             return std::nullopt;
         }
@@ -251,7 +310,7 @@ fs::path markerIn(const fs::path& folder) {
     return folder / fs::path(std::string(markerName));
 }
 
-MarkerReading readMarkerAt(int folderFd, std::string_view markerFile) {
+MarkerReading readMarkerAt(int folderFd, const fs::path& folder, std::string_view markerFile) {
     MarkerReading reading;
     const std::string name(markerFile);
     struct stat status {};
@@ -301,13 +360,14 @@ MarkerReading readMarkerAt(int folderFd, std::string_view markerFile) {
         return reading;
     }
     text.resize(got);
-    auto marker = decode(text);
+    auto marker = decode(text, folder);
     if (!marker) {
         reading.state = MarkerReading::State::notMarker;
         return reading;
     }
     reading.state = MarkerReading::State::marker;
     reading.marker = std::move(*marker);
+    reading.held = lockHeld(fd.get());
     return reading;
 }
 
@@ -315,54 +375,10 @@ MarkerReading readMarker(const fs::path& folder, std::string_view name) {
     FileDescriptor fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isOpen())
         return {};
-    return readMarkerAt(fd.get(), name);
+    return readMarkerAt(fd.get(), folder, name);
 }
 
-std::optional<FileIdentity> identityAt(int folderFd, const std::string& name) {
-    struct statx status {};
-    if (::statx(folderFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &status) != 0)
-        return std::nullopt;
-    FileIdentity identity;
-    identity.device = (static_cast<std::uint64_t>(status.stx_dev_major) << 32) | status.stx_dev_minor;
-    identity.inode = status.stx_ino;
-    if (status.stx_mask & STATX_BTIME)
-        identity.birthNanoseconds =
-            static_cast<std::int64_t>(status.stx_btime.tv_sec) * 1'000'000'000 + status.stx_btime.tv_nsec;
-    return identity;
-}
-
-bool proofHolds(const MarkedPlace& place) {
-    if (place.run.empty())
-        return false;
-    if (place.kind == PlaceKind::folder) {
-        // No link is followed to the folder itself: the stamp must be inside the folder at that name.
-        FileDescriptor parent(::open(place.path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!parent.isOpen())
-            return false;
-        FileDescriptor folder(::openat(parent.get(), place.path.filename().c_str(),
-                                       O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!folder.isOpen())
-            return false;
-        // The folder a run claimed and made is stamped by its marker.
-        auto stamp = readMarkerAt(folder.get(), stampName);
-        if (stamp.state != MarkerReading::State::marker)
-            stamp = readMarkerAt(folder.get(), markerName);
-        if (stamp.state != MarkerReading::State::marker)
-            return false;
-        for (const auto& own : stamp.marker.places)
-            if (own.kind == PlaceKind::folder && own.run == place.run && own.path == place.path)
-                return true;
-        return false;
-    }
-    if (!place.made)
-        return false;
-    FileDescriptor parent(::open(place.path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.isOpen())
-        return false;
-    return identityAt(parent.get(), place.path.filename().string()) == place.made;
-}
-
-std::optional<fs::path> unfinishedPlaceOf(const fs::path& path) {
+std::optional<UnfinishedPlace> unfinishedPlaceOf(const fs::path& path, const fs::path& heldMarkerFolder) {
     std::error_code error;
     fs::path target = fs::absolute(path, error).lexically_normal();
     if (error)
@@ -370,37 +386,42 @@ std::optional<fs::path> unfinishedPlaceOf(const fs::path& path) {
     if (!target.has_filename() && target.has_relative_path())
         target = target.parent_path();
     // Every folder up to the root: a reader may be pointed at any folder inside a run's output (a
-    // plain folder of it reads as a catalog of its own), and a run's folders need not lie below the
-    // folder it claimed. A few looks, once per load.
+    // plain folder of it reads as a catalog of its own), and a renamed or copied output carries its
+    // marker and stamps with it. A few looks, once per load.
+    std::optional<UnfinishedPlace> found;
+    std::string stampRun;
     for (fs::path folder = target;; folder = folder.parent_path()) {
-        // A folder's stamp lists the folder itself.
-        const auto stamp = readMarker(folder, stampName);
-        if (stamp.state == MarkerReading::State::marker)
-            for (const auto& place : stamp.marker.places)
-                if (place.kind == PlaceKind::folder && place.path == folder)
-                    return folder;
-        const auto reading = readMarker(folder);
-        if (reading.state == MarkerReading::State::marker) {
-            for (const auto& place : reading.marker.places) {
-                if (reading.marker.earlierForm) {
-                    // Nothing proves whose an earlier version's places are; what it made inside its
-                    // own folder is refused while it is there, as that version refused it.
-                    if (isInside(target, place.path) && isInside(place.path, folder) &&
-                        place.path != folder && fs::exists(fs::symlink_status(place.path, error)))
-                        return place.path;
-                    continue;
-                }
-                // A folder's stamp lists the folder itself; a file is listed where its run wrote down
-                // what it made.
-                if (place.kind == PlaceKind::folder ? place.path == folder
-                                                    : place.path == target && proofHolds(place))
-                    return place.path;
+        if (!found) {
+            // A stamp only ever marks the folder it is in, whatever path an earlier version wrote in it.
+            const auto stamp = readMarker(folder, stampName);
+            if (stamp.state == MarkerReading::State::marker && !stamp.marker.runs.empty()) {
+                stampRun = stamp.marker.runs.front().run;
+                found = UnfinishedPlace{folder, stamp.marker.runs.front().writer,
+                                        stampsRunIsLive(stamp.marker, heldMarkerFolder)};
+            }
+        }
+        const auto reading = folder == heldMarkerFolder ? MarkerReading{} : readMarker(folder);
+        // The run that holds a marker is the last it lists: the others did not finish.
+        const std::string holder =
+            reading.held && !reading.marker.runs.empty() ? reading.marker.runs.back().run : std::string();
+        for (const auto& place : reading.marker.unfinishedPlaces()) {
+            const fs::path at = place.path == "." ? folder : folder / place.path;
+            if (found && !stampRun.empty()) {
+                // The stamped folder's run is known by the marker it writes into: is it still running?
+                if (place.run == stampRun && place.run == holder)
+                    found->running = true;
+                continue;
+            }
+            if (!found && isPathInside(target, at) &&
+                (place.path == "." || fs::exists(fs::symlink_status(at, error)))) {
+                found = UnfinishedPlace{at, reading.marker.writerOf(place.run), place.run == holder};
+                return found;
             }
         }
         if (folder == folder.parent_path() || folder.empty())
             break;
     }
-    return std::nullopt;
+    return found;
 }
 
 } // namespace quor::unfinished_output

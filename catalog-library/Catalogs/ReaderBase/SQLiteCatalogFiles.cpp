@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/ReaderBase/SQLiteCatalogFiles.h"
 
+#include "core/Base/FileDescriptor.h"
+
 #include "database/Database.h"
 #include "database/DatabaseError.h"
 
@@ -39,18 +41,6 @@ constexpr std::chrono::milliseconds backupBusyTimeout{2000};
 [[noreturn]] void throwSystemError(const char* what, const fs::path& path, int error) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
-
-// Closes a file descriptor when it goes.
-struct FileDescriptor {
-    int fd = -1;
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    ~FileDescriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-};
 
 // What tells that a file changed: whether it exists, which file it is, its size and its
 // modification time (in nanoseconds).
@@ -178,27 +168,24 @@ bool copyInParallel(int in, int out, off_t size, const fs::path& source, const f
 bool copyFileBytes(const fs::path& source, const fs::path& target,
                    const std::function<off_t(int, off_t)>& length = {}) {
     FileDescriptor in(openSourceForReading(source));
-    if (in.fd < 0 && errno == ENOENT)
+    if (!in.isOpen() && errno == ENOENT)
         return false;
-    if (in.fd < 0)
+    if (!in.isOpen())
         throwSystemError("cannot open the catalog file for reading", source, errno);
     FileDescriptor out(
         ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    if (out.fd < 0)
+    if (!out.isOpen())
         throwSystemError("cannot create the copy of the catalog file", target, errno);
     struct stat info {};
-    const bool regular = ::fstat(in.fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool regular = ::fstat(in.get(), &info) == 0 && S_ISREG(info.st_mode);
     // Nothing is left out of a file that is no regular one, or whose size is unknown.
     const std::optional<off_t> limit =
-        regular && length ? std::optional<off_t>(std::min(info.st_size, length(in.fd, info.st_size)))
+        regular && length ? std::optional<off_t>(std::min(info.st_size, length(in.get(), info.st_size)))
                           : std::nullopt;
     const off_t size = limit.value_or(regular ? info.st_size : 0);
-    if (regular && size >= parallelCopySize && copyInParallel(in.fd, out.fd, size, source, target)) {
-        if (::close(out.fd) != 0) {
-            out.fd = -1;
+    if (regular && size >= parallelCopySize && copyInParallel(in.get(), out.get(), size, source, target)) {
+        if (::close(out.release()) != 0)
             throwSystemError("cannot write the copy of the catalog file", target, errno);
-        }
-        out.fd = -1;
         return true;
     }
     constexpr std::size_t bufferSize = 1 << 20;
@@ -206,7 +193,7 @@ bool copyFileBytes(const fs::path& source, const fs::path& target,
     off_t left = limit.value_or(std::numeric_limits<off_t>::max());
     while (left > 0) {
         const ssize_t count =
-            ::read(in.fd, buffer.get(), static_cast<std::size_t>(std::min<off_t>(left, bufferSize)));
+            ::read(in.get(), buffer.get(), static_cast<std::size_t>(std::min<off_t>(left, bufferSize)));
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -217,7 +204,7 @@ bool copyFileBytes(const fs::path& source, const fs::path& target,
         ssize_t done = 0;
         while (done < count) {
             const ssize_t written =
-                ::write(out.fd, buffer.get() + done, static_cast<std::size_t>(count - done));
+                ::write(out.get(), buffer.get() + done, static_cast<std::size_t>(count - done));
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
@@ -227,11 +214,8 @@ bool copyFileBytes(const fs::path& source, const fs::path& target,
         }
         left -= count;
     }
-    if (::close(out.fd) != 0) {
-        out.fd = -1;
+    if (::close(out.release()) != 0)
         throwSystemError("cannot write the copy of the catalog file", target, errno);
-    }
-    out.fd = -1;
     return true;
 }
 
@@ -242,13 +226,13 @@ constexpr std::size_t walHeaderSize = 32;
 
 std::string walHeaderOf(const fs::path& path) {
     FileDescriptor file(openSourceForReading(path));
-    if (file.fd < 0)
+    if (!file.isOpen())
         return {};
     std::string header(walHeaderSize, '\0');
     std::size_t done = 0;
     while (done < header.size()) {
         const ssize_t count =
-            ::pread(file.fd, header.data() + done, header.size() - done, static_cast<off_t>(done));
+            ::pread(file.get(), header.data() + done, header.size() - done, static_cast<off_t>(done));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)

@@ -3,6 +3,7 @@
 // and a folder of the family's own kind.
 
 #include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -16,7 +17,9 @@
 #include <fstream>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quor {
 namespace {
@@ -37,6 +40,16 @@ std::set<std::string> listing(const fs::path& root) {
     for (const auto& entry : fs::recursive_directory_iterator(root))
         entries.insert(fs::relative(entry.path(), root).string());
     return entries;
+}
+
+// A file the run makes in its destination, as a task does: made new and written down in its claim.
+void runMakes(DestinationClaim& claim, const fs::path& path, const std::string& text) {
+    claim.makeFolder(path.parent_path());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    claim.madeFile(fd);
+    ::close(fd);
 }
 
 class SmallFamily final : public DatabaseDestinationCreator {
@@ -68,12 +81,11 @@ protected:
         layout.catalogFolder = folder;
         layout.copies = {{catalog, folder / "Converted.small" / "Converted.db"},
                          {templates / "Extras", folder / "Extras", true}};
-        layout.folders = {{OutputFolderKind::masters, out / "Masters", true, true, std::nullopt},
-                          {OutputFolderKind::videos, out / "Videos", true, false, std::nullopt},
-                          {OutputFolderKind::own, folder / "History", false, true, std::nullopt}};
+        layout.folders = {{OutputFolderKind::masters, out / "Masters", true, std::nullopt},
+                          {OutputFolderKind::videos, out / "Videos", true, std::nullopt},
+                          {OutputFolderKind::own, folder / "History", false, std::nullopt}};
         if (withPreviews)
-            layout.folders.push_back(
-                {OutputFolderKind::previews, out / "Previews", true, true, std::nullopt});
+            layout.folders.push_back({OutputFolderKind::previews, out / "Previews", true, std::nullopt});
         layout.databases = {{folder / "Converted.small" / "Converted.db", "catalog", {}, {}}};
         layout.openable = folder / "Converted.small";
         return layout;
@@ -115,29 +127,33 @@ TEST_F(DatabaseDestination, preparesTheLayoutAndDiscardsExactlyWhatTheRunMade) {
     ASSERT_TRUE(creator->isPrepared());
     EXPECT_TRUE(fs::is_regular_file(out.path() / "Converted" / "Converted.small" / "Converted.db"));
     EXPECT_TRUE(fs::is_regular_file(out.path() / "Converted" / "Extras" / "inner" / "b.txt"));
-    EXPECT_TRUE(fs::is_directory(out.path() / "Masters"));
-    EXPECT_TRUE(fs::is_directory(out.path() / "Previews"));
-    EXPECT_FALSE(fs::exists(out.path() / "Videos")) << "made by the export when it copies the first video";
+    // The media folders are made new at the preparation: no second run can copy into them.
+    for (const char* media : {"Masters", "Videos", "Previews"})
+        EXPECT_TRUE(fs::is_directory(out.path() / media)) << media;
     EXPECT_EQ(creator->masterFolderURL(), out.path() / "Masters");
     EXPECT_EQ(creator->openableURL(), out.path() / "Converted" / "Converted.small");
     creator->prepare(); // once prepared, nothing more
     EXPECT_EQ(creator->forgotten, 0);
 
-    // The run writes rows, copies into its folders and adds a state beside the old one.
+    // The run writes rows, copies into its folders and adds a state beside the old one; the user puts
+    // a photo of theirs into the run's masters folder meanwhile.
     const auto databases = creator->openDatabases();
     ASSERT_TRUE(databases.main);
     databases.main->inDatabase([](Database& db) { db.execute("INSERT INTO item(value) VALUES ('x')"); });
-    write(out.path() / "Masters" / "2024" / "a.jpg", "jpg");
-    // The videos folder is made when the first video is copied, as the run's.
-    creator->ensureOutputFolder(out.path() / "Videos");
-    write(out.path() / "Videos" / "v.mov", "mov");
-    write(out.path() / "Converted" / "History" / "new.state", "new");
+    auto& claim = *creator->destinationClaim();
+    runMakes(claim, out.path() / "Masters" / "2024" / "a.jpg", "jpg");
+    runMakes(claim, out.path() / "Videos" / "v.mov", "mov");
+    runMakes(claim, out.path() / "Converted" / "History" / "new.state", "new");
+    write(out.path() / "Masters" / "2024" / "mine.jpg", "the user's");
 
     creator->discard();
-    EXPECT_EQ(listing(out.path()), before);
+    auto expected = before;
+    expected.insert({"Masters", "Masters/2024", "Masters/2024/mine.jpg"});
+    EXPECT_EQ(listing(out.path()), expected) << "what the user put there keeps its folders, unstamped";
     EXPECT_FALSE(creator->isPrepared());
     EXPECT_EQ(creator->forgotten, 1);
     EXPECT_FALSE(creator->openableURL());
+    EXPECT_FALSE(unfinished_output::unfinishedPlaceOf(out.path() / "Masters" / "2024" / "mine.jpg"));
 }
 
 TEST_F(DatabaseDestination, refusesAnOutputFolderThatIsTakenBeforeMakingAnything) {
@@ -221,10 +237,10 @@ TEST_F(DatabaseDestination, aTemplateThatIsMissingOrUnreadableFailsThePreparatio
 }
 
 // A run stopped without its discard (killed, or its disk gone) leaves its output marked as unfinished:
-// the marker lists what the run made (never a place it did not make), the catalog there is refused by
-// the readers' factory, and the next run into the same folder takes back what the marked run made at
-// its places (nothing else) and succeeds. A run that ends well leaves no marker and no stamp.
-TEST_F(DatabaseDestination, aKilledRunsOutputIsMarkedUnfinishedAndTheNextRunClearsItAndProceeds) {
+// every folder it made holds its stamp, the catalog there is refused by the readers' factory, and the
+// next run into the same folder removes nothing of it: it refuses the places it needs, naming what is
+// there, and proceeds once the user removed them. A run that ends well leaves no marker and no stamp.
+TEST_F(DatabaseDestination, aKilledRunsOutputStaysRefusedAndTheNextRunTakesNothingOfIt) {
     write(out.path() / "Converted" / "notes.txt", "mine");
     const fs::path catalogFolder = out.path() / "Converted";
     const fs::path marker = unfinished_output::markerIn(catalogFolder);
@@ -234,20 +250,14 @@ TEST_F(DatabaseDestination, aKilledRunsOutputIsMarkedUnfinishedAndTheNextRunClea
         const auto databases = creator->openDatabases();
         databases.main->inDatabase([](Database& db) { db.execute("INSERT INTO item(value) VALUES ('x')"); });
     }
-    write(out.path() / "Masters" / "a.jpg", "jpg");
+    runMakes(*creator->destinationClaim(), out.path() / "Masters" / "a.jpg", "jpg");
     creator->close();
     creator.reset(); // what a kill leaves: no discard
 
-    const auto reading = unfinished_output::readMarker(catalogFolder);
-    ASSERT_EQ(reading.state, unfinished_output::MarkerReading::State::marker);
-    std::set<fs::path> listed;
-    for (const auto& place : reading.marker.places)
-        listed.insert(place.path);
-    EXPECT_EQ(listed, (std::set<fs::path>{catalogFolder / "Converted.small",
-                                          catalogFolder / "Converted.small" / "Converted.db",
-                                          catalogFolder / "Extras", catalogFolder / "History",
-                                          out.path() / "Masters", out.path() / "Previews"}))
-        << "the videos folder was never made";
+    for (const auto& folder :
+         {catalogFolder / "Converted.small", catalogFolder / "Extras", catalogFolder / "History",
+          out.path() / "Masters", out.path() / "Videos", out.path() / "Previews"})
+        EXPECT_TRUE(fs::is_regular_file(folder / unfinished_output::stampName)) << folder;
     for (const auto& path :
          {catalogFolder / "Converted.small", catalogFolder / "Converted.small" / "Converted.db",
           out.path() / "Masters" / "a.jpg"}) {
@@ -259,19 +269,36 @@ TEST_F(DatabaseDestination, aKilledRunsOutputIsMarkedUnfinishedAndTheNextRunClea
         }
     }
 
+    const auto left = listing(out.path());
     auto retry = std::make_shared<SmallFamily>(templates.path(), out.path());
     retry->setResourceBundle(Bundle(templates.path()));
+    try {
+        retry->prepare();
+        ADD_FAILURE() << "prepared into what a killed run left";
+    } catch (const CatalogCreatorError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find((catalogFolder / "Converted.small").string() + " holds what "), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Remove it, or choose another folder."), std::string::npos) << text;
+    }
+    EXPECT_EQ(listing(out.path()), left);
+
+    // The user removes what the killed run left, as the refusal says: the retry proceeds.
+    for (const auto& folder :
+         {catalogFolder / "Converted.small", catalogFolder / "Extras", catalogFolder / "History",
+          out.path() / "Masters", out.path() / "Videos", out.path() / "Previews"})
+        fs::remove_all(folder);
     retry->prepare();
     {
         Database fresh(catalogFolder / "Converted.small" / "Converted.db");
         EXPECT_EQ(fresh.fetchValue<std::int64_t>("SELECT count(*) FROM item"), 0);
     }
-    EXPECT_EQ(listing(out.path() / "Masters"), std::set<std::string>{unfinished_output::stampName.data()});
     EXPECT_TRUE(fs::exists(catalogFolder / "notes.txt"));
     EXPECT_TRUE(fs::is_regular_file(marker)) << "the new run is unfinished until it ends well";
     retry->finish();
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_FALSE(fs::exists(out.path() / "Masters")) << "an empty masters folder of its own goes";
+    EXPECT_FALSE(fs::exists(catalogFolder / "Extras" / unfinished_output::stampName));
     retry->close();
     // The discard of a later failed run takes its marker with the rest.
     TestFolder other;

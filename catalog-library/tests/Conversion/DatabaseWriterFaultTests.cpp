@@ -22,6 +22,7 @@
 #include "catalog-library/tests/support/PrivateMount.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/SafeComponent.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
@@ -290,7 +291,6 @@ public:
         EXPECT_TRUE(result.failure());
     }
 
-protected:
     static std::vector<std::string> listing(const fs::path& root) {
         std::vector<std::string> paths;
         for (const auto& entry : fs::recursive_directory_iterator(root))
@@ -299,6 +299,7 @@ protected:
         return paths;
     }
 
+protected:
     std::optional<TemporaryFolder> folder;
     fs::path catalog;
     RootVolume volumes;
@@ -347,6 +348,38 @@ TEST_F(DatabaseWriterFaults, ATaskThatThrowsInTheMiddleOfARunLeavesNothingOfItsO
         creator.reset();
         Database db(database);
         EXPECT_FALSE(db.tableExists("planted_rows"));
+    }
+}
+
+// Each writer's run cancelled while it copies the masters takes back every file and folder it made,
+// and nothing else: a photo the user put into the run's masters folder meanwhile stays, and keeps
+// the folders on its way, which read as the user's.
+TEST_F(DatabaseWriterFaults, ACancelledRunTakesBackWhatItMadeAndNothingElse) {
+    makeSource();
+    for (auto& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        const fs::path out = folder->makeDirectory("cancelled-" + writer.name);
+        auto creator = writer.make(out);
+        ASSERT_TRUE(creator);
+        std::optional<fs::path> mine;
+        const auto result = convert(
+            creator, nullptr, [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                if (mine || !state.mainProgress ||
+                    *state.mainProgress <
+                        database_writer_phase::step(DatabaseWriterPhase::fileOperations).start)
+                    return;
+                mine = *creator->masterFolderURL() / "IMG_9000.jpg";
+                std::ofstream(*mine) << "\xFF\xD8\xFF\xE0 the user's";
+                coordinator.cancel({});
+            });
+        ASSERT_TRUE(mine) << "the run never copied";
+        EXPECT_FALSE(result.run.completed);
+        std::vector<std::string> expected;
+        for (fs::path at = mine->lexically_relative(out); !at.empty(); at = at.parent_path())
+            expected.push_back(at.generic_string());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listing(out), expected);
+        EXPECT_FALSE(unfinished_output::unfinishedPlaceOf(*mine)) << "the user's photo reads as unfinished";
     }
 }
 
@@ -441,19 +474,38 @@ void expectNoCatalogIn(const fs::path& folder) {
     }
 }
 
-// The retry into the folder of a run that did not end well: it completes, leaves no marker, and what it
-// wrote is read back as a catalog with the source's masters.
-void expectRetrySucceeds(DatabaseWriterFaults& test, const Writer& writer, const fs::path& out) {
-    auto creator = writer.make(out);
-    ASSERT_TRUE(creator);
-    const auto retry = test.convertForTest(creator);
-    ASSERT_TRUE(retry.run.completed) << retry.run.failure;
-    EXPECT_EQ(markedFolders(out), std::vector<fs::path>{});
-    ASSERT_TRUE(creator->openableURL());
-    auto reader = CatalogHelperFactory::getCatalogHelper(creator->openableURL()->string(), {});
-    ASSERT_TRUE(reader);
-    EXPECT_TRUE(reader->Load());
-    EXPECT_GT(retry.run.result->masterCount().actual, 0);
+// The retry into the folder of a run that did not end well: it removes nothing of what that run left.
+// Where the run took back all it made, the retry completes; where something stayed, the retry refuses
+// the first place it needs among it, naming it, and changes nothing. Once the user removed what each
+// refusal names, the retry completes, leaves no marker, and what it wrote is read back as a catalog
+// with the source's masters.
+void expectRetryTakesNothingAndCompletesOnceItIsCleared(DatabaseWriterFaults& test, const Writer& writer,
+                                                        const fs::path& out) {
+    for (int tries = 0;; ++tries) {
+        ASSERT_LT(tries, 12) << "the refusals never end";
+        const auto before = DatabaseWriterFaults::listing(out);
+        auto creator = writer.make(out);
+        ASSERT_TRUE(creator);
+        const auto retry = test.convertForTest(creator);
+        if (retry.run.completed) {
+            EXPECT_EQ(markedFolders(out), std::vector<fs::path>{});
+            ASSERT_TRUE(creator->openableURL());
+            auto reader = CatalogHelperFactory::getCatalogHelper(creator->openableURL()->string(), {});
+            ASSERT_TRUE(reader);
+            EXPECT_TRUE(reader->Load());
+            EXPECT_GT(retry.run.result->masterCount().actual, 0);
+            return;
+        }
+        const std::string& failure = retry.run.failure;
+        const auto end = failure.find(" holds what ");
+        const auto start = failure.rfind(": ", end);
+        ASSERT_TRUE(end != std::string::npos && start != std::string::npos) << failure;
+        EXPECT_NE(failure.find("Remove it, or choose another folder.", end), std::string::npos) << failure;
+        EXPECT_EQ(DatabaseWriterFaults::listing(out), before) << "the refused retry changed the folder";
+        const fs::path named = failure.substr(start + 2, end - start - 2);
+        ASSERT_TRUE(isPathInside(named, out)) << named;
+        fs::remove_all(named);
+    }
 }
 
 constexpr const char* kKilledWriter = "QUOR_TEST_KILLED_WRITER";
@@ -491,9 +543,11 @@ TEST_F(DatabaseWriterFaults, AFullDiskDuringTheCopiesEndsTheRunAndTheRetryAfterI
                 << result.run.failure;
             ASSERT_TRUE(result.run.result);
             expectNothingSurvives(result);
+            // Every file and folder the run made went: its copies, the catalog's side files and folders.
+            EXPECT_EQ(listing(out), std::vector<std::string>{});
         }
         fs::remove(disk / "filler");
-        expectRetrySucceeds(*this, writer, out);
+        expectRetryTakesNothingAndCompletesOnceItIsCleared(*this, writer, out);
     }
 }
 
@@ -519,14 +573,14 @@ TEST_F(DatabaseWriterFaults, AReadOnlyDiskIsRefusedWithItsErrorAndTheRetryAfterI
             EXPECT_EQ(listing(out), std::vector<std::string>{});
         }
         ASSERT_TRUE(remountTmpfs(disk, "size=64m"));
-        expectRetrySucceeds(*this, writer, out);
+        expectRetryTakesNothingAndCompletesOnceItIsCleared(*this, writer, out);
     }
 }
 
 // Each writer's run is killed (SIGKILL, in a process of its own) while it writes its rows: what it
 // leaves is marked unfinished and refused by the readers' factory, and a new run into the same folder
-// clears it and completes.
-TEST_F(DatabaseWriterFaults, AKilledRunLeavesNothingThatLoadsAndTheRetryIntoTheSameFolderSucceeds) {
+// takes nothing of it: it names what it needs among it, and completes once the user removed that.
+TEST_F(DatabaseWriterFaults, AKilledRunLeavesNothingThatLoadsAndTheRetryIntoTheSameFolderTakesNothingOfIt) {
     if (const char* name = std::getenv(kKilledWriter)) {
         // The process to kill: converts and kills itself once the rows are being written.
         catalog = std::getenv(kKilledSource);
@@ -558,14 +612,14 @@ TEST_F(DatabaseWriterFaults, AKilledRunLeavesNothingThatLoadsAndTheRetryIntoTheS
         const auto marked = markedFolders(out);
         ASSERT_EQ(marked.size(), 1u);
         expectNoCatalogIn(marked.front());
-        expectRetrySucceeds(*this, writer, out);
+        expectRetryTakesNothingAndCompletesOnceItIsCleared(*this, writer, out);
     }
 }
 
 // The ext4 file system of the output stops writing in the middle of each writer's run (it is shut
 // down, as when its disk fails and it turns read-only): the run fails with the disk's error, holds
 // nothing but that failure, and leaves what it could not remove marked unfinished; once the disk is
-// back, a retry into the same folder succeeds.
+// back, a retry into the same folder takes nothing of it and completes once what it names is removed.
 TEST_F(DatabaseWriterFaults, ADiskFailingMidRunEndsTheRunAndTheRetryAfterItSucceeds) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     makeSource();
@@ -613,7 +667,7 @@ TEST_F(DatabaseWriterFaults, ADiskFailingMidRunEndsTheRunAndTheRetryAfterItSucce
         ASSERT_TRUE(mount());
         for (const auto& marked : markedFolders(out))
             expectNoCatalogIn(marked);
-        expectRetrySucceeds(*this, writer, out);
+        expectRetryTakesNothingAndCompletesOnceItIsCleared(*this, writer, out);
         ::umount2(disk.c_str(), MNT_DETACH);
     }
 }

@@ -551,7 +551,7 @@ TEST_F(FileTasks, confinedFoldersRefuseLinksLeadingOut) {
                                               0),
               0u)
         << *created->failureReason();
-    EXPECT_NE(created->failureReason()->find("leads to '" + fs::canonical(elsewhere).string() + "'"),
+    EXPECT_NE(created->failureReason()->find("'" + (root / "Masters").string() + "' is a link"),
               std::string::npos)
         << *created->failureReason();
     FileKitCopyItemTask copy(source, root / "Masters", false);
@@ -560,8 +560,9 @@ TEST_F(FileTasks, confinedFoldersRefuseLinksLeadingOut) {
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
-// Every folder on the way is checked, not only the last: a link anywhere below the root that leads
-// out is refused, one that stays inside is followed; the run's destination opens each folder once.
+// Every folder on the way is checked, not only the last: a link anywhere below the root is refused,
+// whether it leads out or stays inside (no folder below the root is reached through a link); the run's
+// destination opens each folder once.
 TEST_F(FileTasks, everyFolderOnTheWayStaysInsideTheDestination) {
     const auto root = folder.makeDirectory("export");
     const auto elsewhere = folder.makeDirectory("elsewhere");
@@ -589,7 +590,11 @@ TEST_F(FileTasks, everyFolderOnTheWayStaysInsideTheDestination) {
 
     FileKitCopyItemTask inside(source, root / "Masters/Alias", false);
     inside.destination = destination;
-    run(inside);
+    EXPECT_THROW(run(inside), FileTaskError);
+    EXPECT_TRUE(fs::is_empty(root / "Masters/real"));
+    FileKitCopyItemTask real(source, root / "Masters/real", false);
+    real.destination = destination;
+    run(real);
     EXPECT_EQ(contents(root / "Masters/real/a.jpg"), "photo");
 
     // 40 copies into one folder: the root and the two folders on the way are opened once.

@@ -2,7 +2,7 @@
 // missing or unreadable on the source's side belongs to that file; the same errno on the
 // destination's side means the destination went away.
 
-#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "database/DatabaseError.h"
 

@@ -1,18 +1,22 @@
-// What a conversion that did not end well leaves meets the next one as a user's disk would: stale
-// markers, two writers aiming at one folder, links, odd files at the marker's name. Each case has a
-// tree of the user's own files around it, recorded before (path, kind, size, bytes) and compared
-// after: no run may remove, replace or write through anything it did not make, none may hang, what a
-// killed run left must never read as finished, and the user's catalogs beside it must read.
+// What a conversion that did not end well leaves meets the next one as a user's disk would: runs into
+// one folder at once, kills, the user's own files put among what a killed run left, markers edited by
+// hand, links, renamed, copied and remounted leftovers, full disks. Each case has a tree of the user's
+// own files around it, recorded before (path, kind, size, digest) and compared after: no run may
+// remove, replace or write through anything it did not make, no later run removes anything a marker
+// lists, none may hang, what a killed run left must never read as finished, and the user's catalogs
+// beside it must read.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
+#include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/PhotoCatalogKit.h"
@@ -25,6 +29,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -32,6 +37,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +49,7 @@ namespace fs = std::filesystem;
 using namespace quor::testing;
 using namespace std::chrono_literals;
 
-// Every entry below a folder of the user's: kind, size and bytes (or a link's target).
+// Every entry below a folder of the user's: kind, size and digest (or a link's target).
 using UserTree = std::map<std::string, std::string>;
 
 UserTree record(const fs::path& root) {
@@ -56,9 +62,8 @@ UserTree record(const fs::path& root) {
         } else if (fs::is_directory(status)) {
             tree[name] = "folder";
         } else if (fs::is_regular_file(status)) {
-            std::ifstream in(it->path(), std::ios::binary);
             tree[name] = "file " + std::to_string(fs::file_size(it->path())) + " " +
-                         std::string(std::istreambuf_iterator<char>(in), {});
+                         meta_utilities::fileDigest(it->path());
         } else {
             tree[name] = "other";
         }
@@ -81,6 +86,13 @@ void expectKept(const UserTree& before, const fs::path& root) {
 void write(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// A few photos of the user's in `folder`.
+void usersPhotos(const fs::path& folder, int count) {
+    for (int n = 0; n < count; ++n)
+        write(folder / ("IMG_" + std::to_string(9000 + n) + ".jpg"),
+              "\xFF\xD8\xFF\xE0 the user's " + std::to_string(n));
 }
 
 // Whether the readers' factory refuses `path` as what a conversion that did not finish left.
@@ -117,14 +129,28 @@ std::shared_ptr<CatalogCreator> captureOne(const std::string& name, const fs::pa
     return CaptureOneCatalogCreator::create(&options);
 }
 
-std::shared_ptr<CatalogCreator> folderTree(const std::string& name, const fs::path& out) {
+std::shared_ptr<CatalogCreator> folderTree(const std::string& name, const fs::path& out,
+                                           bool sidecars = false) {
     auto options = FoldersCatalogCreatorOptions::make(name, out.string(), FolderLayoutType::Flat);
     options.copyReferencedMasterFiles = true;
+    options.exportSidecarXMP = sidecars;
     return FoldersCatalogCreator::make(options);
 }
 
+// Each place a run's failure names as what a killed run left, as the user finds it named: the
+// place, then "holds what".
+std::optional<fs::path> placeNamed(const std::string& failure) {
+    const auto end = failure.find(" holds what ");
+    const auto start = failure.rfind(": ", end);
+    if (end == std::string::npos || start == std::string::npos)
+        return std::nullopt;
+    return fs::path(failure.substr(start + 2, end - start - 2));
+}
+
+using OnState = std::function<void(ConversionCoordinator&, const CatalogCreationState&)>;
+
 ExportRun convert(const fs::path& source, const std::shared_ptr<CatalogCreator>& creator,
-                  const std::function<void(const CatalogCreationState&)>& onState = {}) {
+                  const OnState& onState = {}) {
     ScopedMainQueue main;
     ExportRun run;
     const auto reader = lightroom_test::makeReader(source);
@@ -140,7 +166,7 @@ ExportRun convert(const fs::path& source, const std::shared_ptr<CatalogCreator>&
         .subscribe(
             [&](const CatalogCreationState& state) {
                 if (onState)
-                    onState(state);
+                    onState(*coordinator, state);
             },
             [&](std::exception_ptr error) { run.failure += describe(error); }, [&] { run.completed = true; });
     main.executor->drain();
@@ -153,23 +179,48 @@ void killAfterPreparation(const std::shared_ptr<CatalogCreator>& creator) {
     ASSERT_TRUE(creator->isPrepared());
 }
 
-// Rewrites the marker of `folder` through `change` (what a stale or edited marker holds).
-void editMarker(const fs::path& folder, const std::function<void(unfinished_output::Marker&)>& change) {
-    auto reading = unfinished_output::readMarker(folder);
-    ASSERT_EQ(reading.state, unfinished_output::MarkerReading::State::marker);
-    change(reading.marker);
-    std::ofstream(unfinished_output::markerIn(folder), std::ios::trunc)
-        << unfinished_output::encode(reading.marker);
+// Why preparing `creator` was refused; empty when it was not.
+std::string refusal(const std::shared_ptr<CatalogCreator>& creator) {
+    try {
+        creator->prepare();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return {};
 }
 
-std::optional<unfinished_output::FileIdentity> identityOf(const fs::path& path) {
-    const int parent = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    auto identity = unfinished_output::identityAt(parent, path.filename().string());
-    ::close(parent);
-    return identity;
+std::string markerText(const fs::path& folder) {
+    std::ifstream in(unfinished_output::markerIn(folder), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 constexpr const char* killedTreeVariable = "QUOR_TEST_UNFINISHED_KILLED_TREE";
+
+// Runs the folder tree `name` into `out` in a process of its own, killed at its eighth copy of ten.
+void killFolderTreeRun(const fs::path& source, const fs::path& out, const std::string& name) {
+    const pid_t child = spawnThisTest(
+        {std::string(killedTreeVariable) + "=" + source.string() + "\t" + out.string() + "\t" + name});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+// The folder tree run a killFolderTreeRun() starts, when this process is it.
+void runKilledFolderTreeIfAsked() {
+    const char* paths = std::getenv(killedTreeVariable);
+    if (!paths)
+        return;
+    const std::string all(paths);
+    const auto first = all.find('\t'), second = all.find('\t', first + 1);
+    const fs::path source = all.substr(0, first), out = all.substr(first + 1, second - first - 1);
+    convert(source, folderTree(all.substr(second + 1), out),
+            [](ConversionCoordinator&, const CatalogCreationState& state) {
+                if (state.message && state.message->rfind("Copying files 8/", 0) == 0)
+                    std::raise(SIGKILL);
+            });
+    std::_Exit(3); // not killed: the parent sees it
+}
 
 class UnfinishedOutput : public ::testing::Test {
 protected:
@@ -187,20 +238,77 @@ struct Case {
     std::function<void(const fs::path& home, const fs::path& source)> run;
 };
 
-TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftoversForFinished) {
-    if (const char* paths = std::getenv(killedTreeVariable)) {
-        // The folder tree run to kill, in a process of its own, at its eighth copy of ten.
-        const std::string both(paths);
-        const auto tab = both.find('\t');
-        const fs::path source = both.substr(0, tab), out = both.substr(tab + 1);
-        convert(source, folderTree("Z", out), [](const CatalogCreationState& state) {
-            if (state.message && state.message->rfind("Copying files 8/", 0) == 0)
-                std::raise(SIGKILL);
-        });
-        std::_Exit(3); // not killed: the parent sees it
-    }
+// Whether a run's failure names `place` as what a killed run left, and says what the user can do.
+::testing::AssertionResult refusedAt(const std::string& failure, const fs::path& place) {
+    const auto at = failure.find(place.string() + " holds what ");
+    if (at != std::string::npos &&
+        failure.find("Remove it, or choose another folder.", at) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << place << " is not named as left unfinished in: " << failure;
+}
 
+TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftoversForFinished) {
+    runKilledFolderTreeIfAsked();
     const std::vector<Case> cases{
+        {"two Lightroom catalogs copying into one folder at once: the second is refused, the first cancelled",
+         [](const fs::path& home, const fs::path& source) {
+             const fs::path out = home / "Out";
+             write(out / "notes.txt", "the user's");
+             const UserTree before = record(out);
+             auto second = lightroom("B", out, true);
+             std::string refused;
+             const auto first = convert(source, lightroom("A", out, true),
+                                        [&](ConversionCoordinator& coordinator, const CatalogCreationState&) {
+                                            if (!refused.empty())
+                                                return;
+                                            refused = refusal(second);
+                                            coordinator.cancel({});
+                                        });
+             EXPECT_FALSE(first.completed);
+             EXPECT_NE(refused.find((out / "Masters").string()), std::string::npos) << refused;
+             EXPECT_FALSE(second->isPrepared());
+             EXPECT_EQ(record(out), before) << "the cancelled run took back all it made, and only that";
+             const auto again = convert(source, lightroom("B", out, true));
+             ASSERT_TRUE(again.completed) << again.failure;
+             EXPECT_EQ(fs::file_size(out / "Masters" / "IMG_10001.jpg"), 900u);
+             expectKept(before, out);
+             EXPECT_TRUE(loads(out / "B" / "B.lrcat"));
+         }},
+        {"two Lightroom catalogs into one folder, the first killed: the second refuses what it left",
+         [](const fs::path& home, const fs::path& source) {
+             const fs::path out = home / "Out";
+             killAfterPreparation(lightroom("A", out, true));
+             usersPhotos(out / "Masters", 4); // the user puts photos into the killed run's masters folder
+             const UserTree before = record(out);
+             const auto second = convert(source, lightroom("B", out, true));
+             EXPECT_FALSE(second.completed);
+             EXPECT_TRUE(refusedAt(second.failure, out / "Masters"));
+             EXPECT_EQ(record(out), before);
+             EXPECT_TRUE(refusedAsUnfinished(out / "A" / "A.lrcat"));
+         }},
+        {"the user's files put into each kind of place a killed run made, then the retries",
+         [](const fs::path& home, const fs::path& source) {
+             const fs::path out = home / "Out";
+             killAfterPreparation(lightroom("A", out, true));
+             killFolderTreeRun(source, out, "Z");
+             usersPhotos(out / "Masters", 4);
+             usersPhotos(out / "A" / "Holiday", 3);
+             write(out / "A" / "notes.txt", "the user's");
+             usersPhotos(out / "Z", 2);
+             const UserTree before = record(out);
+             const auto lightroomRetry = convert(source, lightroom("A", out, true));
+             EXPECT_FALSE(lightroomRetry.completed);
+             EXPECT_TRUE(refusedAt(lightroomRetry.failure, out / "A"));
+             const auto treeRetry = convert(source, folderTree("Z", out));
+             EXPECT_FALSE(treeRetry.completed);
+             EXPECT_TRUE(refusedAt(treeRetry.failure, out / "Z"));
+             EXPECT_EQ(record(out), before);
+             // Another name is written beside them, in folders of its own.
+             const auto beside = convert(source, folderTree("Y", out));
+             EXPECT_TRUE(beside.completed) << beside.failure;
+             expectKept(before, out);
+             EXPECT_TRUE(refusedAsUnfinished(out / "Z"));
+         }},
         {"a folder tree into a user's folder where another writer's killed run left its catalog",
          [](const fs::path& home, const fs::path& source) {
              const fs::path mine = home / "Lightroom";
@@ -218,45 +326,36 @@ TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftovers
              EXPECT_TRUE(refusedAsUnfinished(leftover))
                  << "the killed run's catalog still reads as unfinished";
              EXPECT_TRUE(loads(catalog));
-             // The killed writer's retry takes back its own and completes.
+             // The killed writer's retry takes nothing of it: it names what is there.
+             const UserTree after = record(mine);
              const auto retry = convert(source, captureOne("Lightroom", home));
-             EXPECT_TRUE(retry.completed) << retry.failure;
-             expectKept(before, mine);
-             EXPECT_TRUE(loads(leftover));
+             EXPECT_FALSE(retry.completed);
+             EXPECT_TRUE(refusedAt(retry.failure, leftover));
+             EXPECT_EQ(record(mine), after);
          }},
-        {"a stale marker with another catalog's masters and a user's folder at places it names",
+        {"a marker edited by hand to name the user's folders and files",
          [](const fs::path& home, const fs::path& source) {
              const fs::path out = home / "Out";
-             // A reference run (its masters stay where they are) is killed: it never makes a masters
-             // folder, and its marker says so.
+             const fs::path victim = home / "Victim";
+             usersPhotos(victim, 6);
+             write(out / "A" / "Mine" / "IMG_1.jpg", "\xFF\xD8\xFF\xE0 mine");
              killAfterPreparation(lightroom("A", out, false));
-             for (const auto& place : unfinished_output::readMarker(out / "A").marker.places)
-                 EXPECT_NE(place.path.filename(), "Masters") << place.path;
-             // Another catalog finishes into the same folder, its masters in Masters; the stale marker
-             // is edited to name that folder, and a user's folder, as the killed run's.
-             const auto other = convert(source, lightroom("B", out, true));
-             ASSERT_TRUE(other.completed) << other.failure;
-             write(out / "Mine" / "IMG_1.jpg", "\xFF\xD8\xFF\xE0 mine");
-             editMarker(out / "A", [&](unfinished_output::Marker& marker) {
-                 const auto run = marker.runs.front().run;
-                 marker.places.push_back(
-                     {run, unfinished_output::PlaceKind::folder, out / "Masters", std::nullopt});
-                 marker.places.push_back(
-                     {run, unfinished_output::PlaceKind::folder, out / "Mine", std::nullopt});
-             });
-             const UserTree masters = record(out / "Masters"), mine = record(out / "Mine");
-             // The retry takes back what the killed run made, nothing else; it then finds the masters
-             // folder taken, and says so.
-             const auto retry = convert(source, lightroom("A", out, false));
-             EXPECT_FALSE(retry.completed);
-             EXPECT_NE(retry.failure.find((out / "Masters").string() + ": a folder holding"),
-                       std::string::npos)
-                 << retry.failure;
-             EXPECT_FALSE(fs::exists(out / "A" / "A.lrcat")) << "the killed run's catalog was taken back";
-             expectKept(masters, out / "Masters");
-             expectKept(mine, out / "Mine");
-             EXPECT_TRUE(loads(out / "B" / "B.lrcat"));
-             EXPECT_FALSE(refusedAsUnfinished(out / "Masters"));
+             const UserTree victims = record(victim), mine = record(out / "A" / "Mine");
+             const auto run = unfinished_output::readMarker(out / "A").marker.runs.back().run;
+             const std::string original = markerText(out / "A");
+             for (const std::string& line :
+                  {"place " + run + " folder Mine\n", "place " + run + " folder " + victim.string() + "\n",
+                   "place " + run + " folder ..%2FVictim\n", "place " + run + " file ..%2F..%2FVictim%00x\n",
+                   "place " + run + " folder %2e%2e\n", "gone " + run + " A.lrcat\n"}) {
+                 SCOPED_TRACE(line);
+                 std::ofstream(unfinished_output::markerIn(out / "A"), std::ios::trunc) << original << line;
+                 const auto retry = convert(source, lightroom("A", out, false));
+                 EXPECT_FALSE(retry.completed);
+                 expectKept(victims, victim);
+                 expectKept(mine, out / "A" / "Mine");
+                 EXPECT_FALSE(refusedAsUnfinished(victim / "IMG_9000.jpg"));
+                 EXPECT_TRUE(loads(source));
+             }
          }},
         {"a link where the killed run's package was",
          [](const fs::path& home, const fs::path& source) {
@@ -264,23 +363,18 @@ TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftovers
              write(elsewhere / "X.cocatalogdb", "the user's own catalog");
              const UserTree before = record(home / "Elsewhere");
              killAfterPreparation(captureOne("X", out));
-             const fs::path package = out / "X" / "X.cocatalog", database = package / "X.cocatalogdb";
+             const fs::path package = out / "X" / "X.cocatalog";
              fs::remove_all(package);
              fs::create_directory_symlink(elsewhere, package);
-             // Even a marker that names the user's file as the killed run's is never followed there.
-             editMarker(out / "X", [&](unfinished_output::Marker& marker) {
-                 for (auto& place : marker.places)
-                     if (place.path == database)
-                         place.made = identityOf(elsewhere / "X.cocatalogdb");
-             });
              const auto retry = convert(source, captureOne("X", out));
              EXPECT_FALSE(retry.completed);
-             EXPECT_NE(retry.failure.find(package.string() + " is a link"), std::string::npos)
-                 << retry.failure;
+             EXPECT_NE(retry.failure.find((out / "X").string()), std::string::npos) << retry.failure;
              expectKept(before, home / "Elsewhere");
+             EXPECT_FALSE(refusedAsUnfinished(elsewhere / "X.cocatalogdb"));
          }},
         {"a killed run in the folder of the user's catalog, and the retry from that catalog",
          [](const fs::path& home, const fs::path& source) {
+             (void)source;
              const fs::path mine = home / "Lightroom";
              const fs::path catalog = usersCatalog(mine);
              const UserTree before = record(mine);
@@ -288,10 +382,23 @@ TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftovers
              EXPECT_TRUE(refusedAsUnfinished(mine / "Lightroom.lrcat"));
              EXPECT_TRUE(loads(catalog)) << "the user's catalog beside the leftovers reads";
              const auto retry = convert(catalog, lightroom("Lightroom", home, false));
-             EXPECT_TRUE(retry.completed) << retry.failure;
+             EXPECT_FALSE(retry.completed);
+             EXPECT_TRUE(refusedAt(retry.failure, mine / "Lightroom.lrcat"));
+             expectKept(before, mine);
+             EXPECT_TRUE(loads(catalog));
+             // Once the user removed what it left, as each refusal names it, the retry writes beside the
+             // user's catalog.
+             ExportRun again = retry;
+             for (int tries = 0; tries < 10 && !again.completed; ++tries) {
+                 const auto named = placeNamed(again.failure);
+                 ASSERT_TRUE(named) << again.failure;
+                 ASSERT_FALSE(before.count(named->lexically_relative(mine).string())) << *named;
+                 fs::remove_all(*named);
+                 again = convert(catalog, lightroom("Lightroom", home, false));
+             }
+             EXPECT_TRUE(again.completed) << again.failure;
              expectKept(before, mine);
              EXPECT_TRUE(loads(mine / "Lightroom.lrcat"));
-             (void)source;
          }},
         {"another writer into a folder a killed run marked, that was there or that it made",
          [](const fs::path& home, const fs::path& source) {
@@ -319,13 +426,9 @@ TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftovers
          [](const fs::path& home, const fs::path& source) {
              const fs::path out = home / "Out";
              fs::create_directories(out);
-             const pid_t child = spawnThisTest(
-                 {std::string(killedTreeVariable) + "=" + source.string() + "\t" + out.string()});
-             ASSERT_GT(child, 0);
-             int status = 0;
-             ASSERT_EQ(::waitpid(child, &status, 0), child);
-             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+             killFolderTreeRun(source, out, "Z");
              EXPECT_TRUE(refusedAsUnfinished(out / "Z"));
+             const UserTree left = record(out);
              const auto refused = convert(source, lightroom("Z", out, true));
              EXPECT_FALSE(refused.completed);
              EXPECT_NE(refused.failure.find(" holds what an unfinished conversion into"), std::string::npos)
@@ -338,8 +441,31 @@ TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftovers
                  }
              }
              const auto retry = convert(source, folderTree("Z", out));
-             EXPECT_TRUE(retry.completed) << retry.failure;
-             EXPECT_FALSE(refusedAsUnfinished(out / "Z"));
+             EXPECT_FALSE(retry.completed);
+             EXPECT_EQ(record(out), left) << "the retry takes nothing of what the killed run left";
+             EXPECT_TRUE(refusedAsUnfinished(out / "Z"));
+         }},
+        {"a renamed, a copied, a linked and a remounted leftover",
+         [](const fs::path& home, const fs::path& source) {
+             const fs::path out = home / "Out";
+             killAfterPreparation(lightroom("R", out, true));
+             const fs::path failed = out / "R (failed)";
+             fs::rename(out / "R", failed);
+             EXPECT_TRUE(refusedAsUnfinished(failed / "R.lrcat"));
+             EXPECT_TRUE(refusedAsUnfinished(out / "Masters"));
+             const fs::path copy = home / "Copy";
+             fs::copy(out, copy, fs::copy_options::recursive);
+             EXPECT_TRUE(refusedAsUnfinished(copy / "R (failed)" / "R.lrcat"));
+             EXPECT_TRUE(refusedAsUnfinished(copy / "Masters"));
+             fs::create_directory_symlink(out, home / "Link");
+             EXPECT_TRUE(refusedAsUnfinished(home / "Link" / "R (failed)" / "R.lrcat"));
+             // A retry where it went leaves it as it is and as refused.
+             const std::string before = markerText(failed);
+             const auto retry = convert(source, lightroom("R (failed)", out, true));
+             EXPECT_FALSE(retry.completed);
+             EXPECT_EQ(markerText(failed), before);
+             EXPECT_TRUE(refusedAsUnfinished(failed / "R.lrcat"));
+             EXPECT_TRUE(refusedAsUnfinished(copy / "R (failed)" / "R.lrcat"));
          }},
         {"a user's partial copy beside the catalog's places",
          [](const fs::path& home, const fs::path& source) {
@@ -358,7 +484,9 @@ TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftovers
         TemporaryFolder folder{"unfinished"};
         const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 10, 900).catalog;
         const fs::path home = folder.makeDirectory("home");
+        const auto start = std::chrono::steady_clock::now();
         c.run(home, source);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
     }
 }
 
@@ -416,25 +544,220 @@ TEST_F(UnfinishedOutput, aMarkerThatIsNoneOfOursIsRefusedAtOnceAndNeverRead) {
     }
 }
 
-// A second run aiming at the folder a run holds is refused at once, and takes nothing of it.
-TEST_F(UnfinishedOutput, aRunNeverClearsWhatARunStillWritingHolds) {
+// A second run aiming at the folder a run holds is refused at once, and takes nothing of it: a
+// catalog into it, and a folder tree merged into it. What the run holds is said to be being written.
+TEST_F(UnfinishedOutput, aRunNeverWritesIntoWhatARunStillWritingHolds) {
     TemporaryFolder folder{"held"};
+    const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 2, 300).catalog;
     const fs::path out = folder.makeDirectory("out");
     auto first = lightroom("H", out, true);
     first->prepare();
-    const UserTree before = record(out / "H");
-    auto second = lightroom("H", out, true);
+    const UserTree before = record(out);
+    const std::string held = "Another conversion is writing into " + (out / "H").string();
+    EXPECT_NE(refusal(lightroom("H", out, true)).find(held), std::string::npos);
+    const auto merged = convert(source, folderTree("H", out));
+    EXPECT_FALSE(merged.completed);
+    EXPECT_NE(merged.failure.find(held), std::string::npos) << merged.failure;
+    EXPECT_EQ(record(out), before);
     try {
-        second->prepare();
-        ADD_FAILURE() << "prepared into a folder another run holds";
-    } catch (const CatalogCreatorError& error) {
-        EXPECT_NE(
-            std::string(error.what()).find("Another conversion is writing into " + (out / "H").string()),
-            std::string::npos)
+        CatalogHelperFactory::getCatalogHelper((out / "H" / "H.lrcat").string(), {});
+        ADD_FAILURE() << "read while it is written";
+    } catch (const CatalogError& error) {
+        EXPECT_NE(std::string(error.what()).find("is being written by a conversion that is still running"),
+                  std::string::npos)
             << error.what();
     }
-    expectKept(before, out / "H");
-    EXPECT_THROW(DestinationClaim::checkMergeable(out / "H"), DestinationClaimError);
+}
+
+// A kill at any step of a finish or of a take-back leaves either what stays refused or a finished
+// output, never a finished output that a later run takes back, nor half a folder that reads as
+// finished; and the next run into the same folder removes nothing of it.
+TEST_F(UnfinishedOutput, aKillAtEveryStepOfAFinishOrATakeBackLeavesARefusedWholeOrAFinishedOutput) {
+    struct Killed {};
+    for (const bool finishing : {true, false}) {
+        for (int cut = 0;; ++cut) {
+            SCOPED_TRACE((finishing ? "finish, cut at step " : "take-back, cut at step ") +
+                         std::to_string(cut));
+            TemporaryFolder folder{"cut"};
+            const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 10, 300).catalog;
+            const fs::path out = folder.makeDirectory("out");
+            write(out / "K" / "notes.txt", "the user's");
+            int steps = 0;
+            bool reached = false;
+            DestinationClaim::setStepHook([&](std::string_view step) {
+                if ((finishing && step == "remove") || (!finishing && step != "remove"))
+                    return;
+                if (steps++ == cut) {
+                    reached = true;
+                    throw Killed{};
+                }
+            });
+            bool cancelled = false;
+            const auto run = convert(
+                source, lightroom("K", out, true),
+                [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                    // A take-back once copies are being made: the run is cancelled.
+                    if (!finishing && !cancelled && state.mainProgress && *state.mainProgress >= 0.85) {
+                        cancelled = true;
+                        coordinator.cancel({});
+                    }
+                });
+            DestinationClaim::setStepHook({});
+            const UserTree left = record(out);
+            ASSERT_TRUE(left.count("K/notes.txt"));
+            const bool catalogThere = fs::exists(out / "K" / "K.lrcat");
+            if (catalogThere && !refusedAsUnfinished(out / "K" / "K.lrcat")) {
+                // Finished: it reads, with every master it references.
+                EXPECT_TRUE(loads(out / "K" / "K.lrcat"));
+                for (const auto& entry : fs::directory_iterator(out / "Masters")) {
+                    if (entry.path().extension() == ".jpg") {
+                        EXPECT_EQ(fs::file_size(entry.path()), 300u) << entry.path();
+                    }
+                }
+            }
+            for (const auto& entry : fs::recursive_directory_iterator(out)) {
+                if (entry.path().extension() == ".jpg" && !refusedAsUnfinished(entry.path())) {
+                    EXPECT_TRUE(catalogThere && !refusedAsUnfinished(out / "K" / "K.lrcat"))
+                        << "a copy reads as finished beside no finished catalog: " << entry.path();
+                }
+            }
+            // The retry takes nothing.
+            const auto retry = convert(source, lightroom("K", out, true));
+            if (!retry.completed) {
+                EXPECT_EQ(record(out), left) << retry.failure;
+            }
+            expectKept(left, out);
+            if (!reached) {
+                EXPECT_TRUE(finishing ? run.completed : !run.completed) << run.failure;
+                EXPECT_GT(cut, finishing ? 1 : 5) << "the steps were not reached";
+                break;
+            }
+        }
+    }
+}
+
+// On a disk that keeps no birth times a file made at the inode a removed one had cannot be told apart
+// from it: the user's own catalog put where the killed run's was, and a file copied over a leftover
+// (cp keeps the inode), are never removed by a later run.
+TEST_F(UnfinishedOutput, aDiskWithoutBirthTimesLosesNothingToARetry) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder folder{"no-birth"};
+    const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 4, 300).catalog;
+    const fs::path image = folder.path() / "disk.img", disk = folder.makeDirectory("disk");
+    if (std::system(("mkfs.ext4 -q -F -I 128 '" + image.string() + "' 32M >/dev/null 2>&1").c_str()) != 0 ||
+        std::system(("mount -o loop '" + image.string() + "' '" + disk.string() + "' 2>/dev/null").c_str()) !=
+            0)
+        GTEST_SKIP() << "no ext4 file system on a loop device here";
+    const fs::path out = disk / "out";
+    fs::create_directories(out);
+    killAfterPreparation(lightroom("A", out, false));
+    // The user removes the leftover catalog and puts their own at its name; and copies a photo of
+    // theirs over a leftover file.
+    fs::remove(out / "A" / "A.lrcat");
+    fs::copy_file(source, out / "A" / "A.lrcat");
+    write(out / "A" / "A Previews.lrdata" / "mine.jpg", "\xFF\xD8\xFF\xE0 mine");
+    ASSERT_EQ(std::system(("cp '" + (out / "A" / "A Previews.lrdata" / "mine.jpg").string() + "' '" +
+                           (out / "A" / "A Previews.lrdata" / "previews.db").string() + "'")
+                              .c_str()),
+              0);
+    const UserTree before = record(out);
+    const auto retry = convert(source, lightroom("A", out, false));
+    EXPECT_FALSE(retry.completed);
+    EXPECT_TRUE(refusedAt(retry.failure, out / "A"));
+    EXPECT_EQ(record(out), before);
+    const auto beside = convert(source, folderTree("B", out));
+    EXPECT_TRUE(beside.completed) << beside.failure;
+    expectKept(before, out);
+    // The disk mounted again elsewhere: what the killed run left is still refused there.
+    const fs::path elsewhere = folder.makeDirectory("elsewhere");
+    ASSERT_EQ(::mount(disk.c_str(), elsewhere.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    EXPECT_TRUE(refusedAsUnfinished(elsewhere / "out" / "A" / "A Previews.lrdata"));
+    EXPECT_TRUE(refusedAsUnfinished(elsewhere / "out" / "Masters"));
+    const auto there = convert(source, lightroom("A", elsewhere / "out", false));
+    EXPECT_FALSE(there.completed);
+    EXPECT_EQ(record(elsewhere / "out"), record(out));
+    ::umount2(elsewhere.c_str(), MNT_DETACH);
+    ::umount2(disk.c_str(), MNT_DETACH);
+}
+
+// A folder tree merged into a folder of the user's that fails on a full disk removes every file it
+// wrote, its sidecars too, and nothing else; the same merge that succeeds leaves no marker.
+TEST_F(UnfinishedOutput, aMergeThatFailsOnAFullDiskRemovesEveryFileItWroteAndNothingElse) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder folder{"merge"};
+    const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 10, 200 * 1024).catalog;
+    const fs::path disk = folder.makeDirectory("disk");
+    ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1600k"), 0) << std::strerror(errno);
+    const fs::path out = disk / "Photos";
+    usersPhotos(out / "Tree" / "Masters", 5);
+    write(out / "Tree" / "Masters" / "IMG_0001.xmp", "the user's sidecar");
+    const UserTree before = record(out);
+    const auto failed = convert(source, folderTree("Tree", out, true));
+    EXPECT_FALSE(failed.completed);
+    EXPECT_NE(failed.failure.find(std::strerror(ENOSPC)), std::string::npos) << failed.failure;
+    EXPECT_EQ(record(out), before) << failed.failure;
+    EXPECT_FALSE(fs::exists(unfinished_output::markerIn(out / "Tree")));
+    ::umount2(disk.c_str(), MNT_DETACH);
+}
+
+// The marker's text as runs write it, cut and edited: what each line says, and what is no marker of
+// ours (a path that leads out of its folder, a NUL, an unknown word).
+TEST(UnfinishedOutputMarker, decodesWhatRunsWriteAndRefusesWhatLeadsOut) {
+    using namespace unfinished_output;
+    const std::string header = "brontavel unfinished output 3\n";
+    struct Text {
+        const char* name;
+        std::string text;
+        std::optional<std::vector<std::string>> unfinished; // the places still unfinished, or not ours
+    };
+    const std::vector<Text> texts{
+        {"a whole marker",
+         header + "run R1 Lightroom\nplace R1 database A.lrcat\nplace R1 folder A%20Previews.lrdata\n",
+         std::vector<std::string>{"A.lrcat", "A Previews.lrdata"}},
+        {"its last line cut by a kill", header + "run R1 Lightroom\nplace R1 database A.lrcat\nplace R1 fol",
+         std::vector<std::string>{"A.lrcat"}},
+        {"made but never written", "", std::vector<std::string>{}},
+        {"its first line cut", "brontavel unfin", std::vector<std::string>{}},
+        {"a run that ended", header + "run R1 Lightroom\nplace R1 file a.jpg\ndone R1\n",
+         std::vector<std::string>{}},
+        {"a place found gone", header + "run R1 X\nplace R1 file a.jpg\nplace R1 file b.jpg\ngone R1 a.jpg\n",
+         std::vector<std::string>{"b.jpg"}},
+        {"the folder itself", header + "run R1 X\nplace R1 folder .\n", std::vector<std::string>{"."}},
+        {"the last version's form",
+         "brontavel unfinished output 2\nrun R1 X\nplace R1 database /data/out/A/A.lrcat\nmade R1 1 2 3 "
+         "/data/out/A/A.lrcat\nplace R1 folder /data/out/Masters\n",
+         std::vector<std::string>{"A.lrcat"}},
+        {"an earlier form", "/data/out/A/A.lrcat\n/data/out/A\n/elsewhere/x\n",
+         std::vector<std::string>{"A.lrcat"}},
+        {"an unknown word", header + "run R1 X\nremove R1 a.jpg\n", std::nullopt},
+        {"a path leading out", header + "run R1 X\nplace R1 folder ..%2FVictim\n", std::nullopt},
+        {"a path leading out, encoded twice", header + "run R1 X\nplace R1 folder %2e%2e/x\n", std::nullopt},
+        {"a NUL in a path", header + "run R1 X\nplace R1 file a%00b\n", std::nullopt},
+        {"an absolute path elsewhere", header + "run R1 X\nplace R1 folder /home/u/Victim\n",
+         std::vector<std::string>{}},
+        {"a bad escape", header + "run R1 X\nplace R1 file a%zz\n", std::nullopt},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.name);
+        const auto marker = decode(t.text, "/data/out/A");
+        ASSERT_EQ(marker.has_value(), t.unfinished.has_value());
+        if (!marker)
+            continue;
+        std::vector<std::string> unfinished;
+        for (const auto& place : marker->unfinishedPlaces())
+            unfinished.push_back(place.path.string());
+        EXPECT_EQ(unfinished, *t.unfinished);
+    }
+    // What a run writes reads back as it wrote it.
+    Marker written;
+    written.runs = {{"R 1", "Capture One"}};
+    written.places = {{"R 1", PlaceKind::file, "a b%.jpg"}, {"R 1", PlaceKind::folder, "."}};
+    const auto read = decode(encode(written));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->writerOf("R 1"), "Capture One");
+    ASSERT_EQ(read->places.size(), 2u);
+    EXPECT_EQ(read->places[0].path, "a b%.jpg");
+    EXPECT_EQ(read->places[1].kind, PlaceKind::folder);
 }
 
 } // namespace

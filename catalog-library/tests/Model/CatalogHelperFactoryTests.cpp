@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,11 +254,12 @@ TEST_F(CatalogHelperFactoryTest, aPipeOrADeviceAtACatalogsPlaceIsRefusedAtOnce) 
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-// What a conversion that did not end well left is no catalog: a file its marker names as made (and that
-// is still that file), and everything in a folder holding its own stamp, are refused with what the user
-// can do; a catalog of the user's beside them, and a file at a listed place that is not the one the run
-// made, are read as any other. An earlier version's marker (one path a line) still refuses what it
-// lists in its own folder.
+// What a conversion that did not end well left is no catalog: a place its marker lists (by its path
+// relative to the marker's folder, whatever file is there now) and everything in a folder holding a
+// stamp are refused with what the user can do, wherever the folder lies (renamed or copied, the marker
+// and stamp go with it); a catalog of the user's beside them is read as any other, and so is what a
+// run that ended lists. A conversion still running is said to be running. An earlier version's marker
+// (one path a line) still refuses what it lists in its own folder.
 TEST_F(CatalogHelperFactoryTest, theOutputOfAConversionThatDidNotEndWellIsRefused) {
     using namespace unfinished_output;
     const auto out = folder.makeDirectory("Converted");
@@ -265,29 +267,18 @@ TEST_F(CatalogHelperFactoryTest, theOutputOfAConversionThatDidNotEndWellIsRefuse
     const auto mine = folder.makeFile("Converted/Mine.lrcat");
     const auto package = folder.makeDirectory("Converted/Converted.cocatalog");
     const auto inPackage = folder.makeFile("Converted/Converted.cocatalog/Converted.cocatalogdb");
-    const auto replaced = folder.makeFile("Converted/Replaced.lrcat");
+    const auto ended = folder.makeFile("Converted/Ended.lrcat");
 
-    const auto identity = [](const fs::path& path) {
-        const int parent = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY);
-        auto found = identityAt(parent, path.filename().string());
-        ::close(parent);
-        return found;
-    };
     Marker marker;
-    marker.runs.push_back({"R1", "Lightroom"});
-    marker.places.push_back({"R1", PlaceKind::database, catalog, identity(catalog)});
-    marker.places.push_back({"R1", PlaceKind::folder, package, std::nullopt});
-    marker.places.push_back({"R1", PlaceKind::database, replaced, FileIdentity{1, 2, 3}});
+    // The run holding a marker is the last it lists.
+    marker.runs = {{"R2", "Lightroom"}, {"R1", "Lightroom"}};
+    marker.places = {{"R1", PlaceKind::database, "Converted.lrcat"},
+                     {"R2", PlaceKind::database, "Ended.lrcat"}};
+    marker.done = {"R2"};
     std::ofstream(markerIn(out)) << encode(marker);
-    Marker stamp;
-    stamp.runs.push_back({"R1", "Lightroom"});
-    stamp.places.push_back({"R1", PlaceKind::folder, package, std::nullopt});
-    std::ofstream(markerIn(package)) << encode(stamp);
+    std::ofstream(package / stampName) << stampText({"R1", "Capture One"});
 
-    for (const auto& entry : std::vector<std::pair<fs::path, fs::path>>{
-             {catalog, catalog}, {package, package}, {inPackage, package}}) {
-        // Copies: a structured binding cannot be captured by every compiler.
-        const fs::path path = entry.first, refused = entry.second;
+    const auto expectRefused = [&](const fs::path& path, const fs::path& refused) {
         SCOPED_TRACE(path.string());
         std::string message;
         EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(path.string(), {}); }, &message),
@@ -296,17 +287,44 @@ TEST_F(CatalogHelperFactoryTest, theOutputOfAConversionThatDidNotEndWellIsRefuse
                   std::string::npos)
             << message;
         EXPECT_NE(message.find("a new conversion writes into a new folder"), std::string::npos) << message;
-    }
+    };
+    expectRefused(catalog, catalog);
+    expectRefused(package, package);
+    expectRefused(inPackage, package);
     EXPECT_TRUE(made.empty());
     EXPECT_EQ(create(mine).first, CatalogType::Lightroom);
-    EXPECT_EQ(create(replaced).first, CatalogType::Lightroom) << "not the file the run made";
+    EXPECT_EQ(create(ended).first, CatalogType::Lightroom) << "the run that wrote it ended";
+
+    // The same folder renamed, and a copy of it elsewhere: still refused by what they carry.
+    const fs::path renamed = folder.path() / "Converted (failed)";
+    fs::rename(out, renamed);
+    expectRefused(renamed / "Converted.lrcat", renamed / "Converted.lrcat");
+    expectRefused(renamed / "Converted.cocatalog" / "Converted.cocatalogdb", renamed / "Converted.cocatalog");
+    const fs::path copy = folder.makeDirectory("Elsewhere") / "Copy";
+    fs::copy(renamed, copy, fs::copy_options::recursive);
+    expectRefused(copy / "Converted.lrcat", copy / "Converted.lrcat");
+    EXPECT_EQ(create(copy / "Mine.lrcat").first, CatalogType::Lightroom);
+    fs::rename(renamed, out);
+
+    // A marker its run still holds: the catalog is being written.
+    {
+        const int held = ::open(markerIn(out).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        std::string message;
+        EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(catalog.string(), {}); }, &message),
+                  CatalogError::Code::cannotLoad);
+        EXPECT_NE(message.find(catalog.string() + " is being written by a conversion that is still running"),
+                  std::string::npos)
+            << message;
+        ::close(held);
+    }
 
     std::ofstream(markerIn(out), std::ios::trunc) << catalog.string() << "\n";
     EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(catalog.string(), {}); }),
               CatalogError::Code::cannotLoad);
     EXPECT_EQ(create(mine).first, CatalogType::Lightroom);
     fs::remove(markerIn(out));
-    fs::remove(markerIn(package));
+    fs::remove(package / stampName);
     EXPECT_EQ(create(catalog).first, CatalogType::Lightroom);
 }
 

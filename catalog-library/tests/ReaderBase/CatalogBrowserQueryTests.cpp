@@ -289,17 +289,15 @@ TEST(CatalogBrowserQuery, PhotosLibrariesAreReportedWithTheKindOfTheirVersion) {
 }
 
 // What a run that did not finish left is not offered, but the user's catalog beside it is: the
-// browser skips exactly the places whose marker proves them a run's.
+// browser skips exactly the places a marker lists.
 TEST(CatalogBrowserQuery, LeavesOutWhatARunLeftUnfinishedButNotTheCatalogBesideIt) {
     using namespace unfinished_output;
     TestFolder folder;
-    const auto left = folder.makeFile("Pictures/Converted.lrcat");
+    folder.makeFile("Pictures/Converted.lrcat");
     folder.makeFile("Pictures/Mine.lrcat");
-    const int parent = ::open((folder.path() / "Pictures").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     Marker marker;
     marker.runs.push_back({"R1", "Lightroom"});
-    marker.places.push_back({"R1", PlaceKind::database, left, identityAt(parent, "Converted.lrcat")});
-    ::close(parent);
+    marker.places.push_back({"R1", PlaceKind::database, "Converted.lrcat"});
     std::ofstream(markerIn(folder.path() / "Pictures")) << encode(marker);
     FakeVolumes volumes(folder.path());
     Events events;

@@ -9,6 +9,7 @@
 #include "app/src/UI/Conversion/FinishedSummary.h"
 #include "app/src/UI/Conversion/RunReport.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
@@ -35,8 +36,10 @@ struct ConversionRunController::Run {
     // Cancelled by the user (not by the run's own failure): its errors are not shown.
     std::atomic<bool> userCancelled{false};
     std::atomic<bool> cleanedUp{false};
-    // Guarded by the controller's mutex.
+    // Guarded by the controller's mutex: the run's export folder and its claim, which writes the
+    // run's logs, hands the writer the folder and takes everything back when the run does not finish.
     std::optional<fs::path> exportFolder;
+    std::shared_ptr<DestinationClaim> exportClaim;
     std::shared_ptr<ConversionCoordinator> coordinator;
     std::vector<std::shared_ptr<ProgressNotificationToken>> progressTokens;
     // The completion event waits for both: the final display ran, the result was stored.
@@ -328,22 +331,24 @@ void ConversionRunController::endRun(const std::shared_ptr<Run>& run) {
 }
 
 bool ConversionRunController::cleanUp(const std::shared_ptr<Run>& run) {
-    std::optional<fs::path> folder;
+    std::shared_ptr<DestinationClaim> claim;
     {
         std::lock_guard lock(_mutex);
         if (_activeRun != run || run->cleanedUp.exchange(true))
             return true;
-        folder = run->exportFolder;
+        claim = run->exportClaim;
     }
-    if (!folder)
+    if (!claim)
         return true;
-    const CleanUpOutcome outcome = emptyExportFolder(*folder);
-    if (!outcome.success)
-        QUOR_LOG_ERROR(_services.logger, "Cleaning up the destination raised an error that was ignored: {}",
-                       outcome.error);
-    if (outcome.headerFound || !outcome.success)
+    // The run takes back what it made (its logs, what the writer made, the export folder itself) and
+    // nothing else; the writer's own discard may have done so already.
+    const bool removed = claim->discard();
+    if (!removed)
+        QUOR_LOG_ERROR(_services.logger, "What the run made in {} could not all be removed",
+                       claim->folder().string());
+    if (!run->logHeader.empty() || !removed)
         _model.idleState.accept(ConversionState::finished);
-    if (!outcome.success) {
+    if (!removed) {
         postToMain([](ConversionRunController& self) {
             if (self._services.alerts)
                 self._services.alerts->runModal(AlertRequest{
@@ -357,7 +362,7 @@ bool ConversionRunController::cleanUp(const std::shared_ptr<Run>& run) {
                     AlertStyle::critical});
         });
     }
-    return outcome.success;
+    return removed;
 }
 
 void ConversionRunController::notify(const std::string& title, const std::string& subtitle) {
@@ -463,6 +468,14 @@ void ConversionRunController::updatePercentProgress(double percent) {
 
 void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) {
     auto endWithGoBack = [this, &run] {
+        // A run that stops before its export takes back what it made of its folder.
+        std::shared_ptr<DestinationClaim> claim;
+        {
+            std::lock_guard lock(_mutex);
+            claim = run->exportClaim;
+        }
+        if (claim)
+            claim->discard();
         endRun(run);
         _model.goBackState.accept(true);
     };
@@ -479,45 +492,26 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
     const std::optional<fs::path>& chosen = run->chosenFolder;
     if (!chosen || run->cancelled)
         return endWithGoBack();
-    auto exportFolder = DestinationFolderChoice::makeUniqueFolder(
-        *chosen, localized("ConversionController.ExportFolderName", "The name of the export folder"));
-    if (!exportFolder) {
-        showUnknownError(exportFolder.error().errorDescription());
+    auto claim = DestinationFolderChoice::claimExportFolder(
+        *chosen, std::string(catalog_type::untranslatedDescription(run->destination)));
+    if (!claim) {
+        showUnknownError(claim.error().errorDescription());
         return endWithGoBack();
     }
+    const std::optional<fs::path> exportFolder = (*claim)->folder();
     bool cancelledDuringCreation = false;
     {
         std::lock_guard lock(_mutex);
         cancelledDuringCreation = run->cancelled;
         if (!cancelledDuringCreation) {
-            run->exportFolder = *exportFolder;
-            _destinationURL = *exportFolder;
+            run->exportFolder = exportFolder;
+            run->exportClaim = *claim;
+            _destinationURL = exportFolder;
         }
     }
     if (cancelledDuringCreation) {
-        // Cancelled while the folder was being made: the empty folder this run made goes again.
-        std::error_code ignored;
-        fs::remove(*exportFolder, ignored);
-        return endWithGoBack();
-    }
-    std::error_code error;
-    if (fs::directory_iterator(*exportFolder, error) != fs::directory_iterator()) {
-        postToMain([](ConversionRunController& self) {
-            if (self._services.alerts)
-                self._services.alerts->runModal(AlertRequest{
-                    localized("ConversionController.Alert.Title.DestinationMustBeEmpty",
-                              "The title of an alert informing that the destination directory must be empty"),
-                    localized(
-                        "ConversionController.Alert.Message.DestinationMustBeEmpty",
-                        "The message of an alert informing that the destination directory must be empty"),
-                    {},
-                    AlertStyle::critical});
-        });
-        return endWithGoBack();
-    }
-    if (error) {
-        QUOR_LOG_ERROR(_services.logger, "Unexpected error when launching a catalog conversion : {}",
-                       error.message());
+        // Cancelled while the folder was being made: the folder this run made goes again.
+        (*claim)->discard();
         return endWithGoBack();
     }
     const CatalogType source = run->source;
@@ -557,6 +551,8 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
         cancelFromRun(run);
         return endWithGoBack();
     }
+    // The writer makes its catalog inside the export folder the run holds.
+    creator->setDestinationClaim(*claim);
     auto coordinator = ConversionCoordinator::make(reader, creator);
     bool cancelledBeforeCoordinator = false;
     {
@@ -706,14 +702,14 @@ void ConversionRunController::writeLogHeader(Run& run, const std::shared_ptr<Con
     input.catalogLibraryVersion = QuorCatalogKitModule::version();
     std::shared_ptr<ConversionCoordinator> coordinator;
     std::shared_ptr<CatalogHelper> reader;
-    std::optional<fs::path> folder;
+    std::shared_ptr<DestinationClaim> claim;
     {
         std::lock_guard lock(_mutex);
         coordinator = run.coordinator;
         reader = _acHelper;
-        folder = run.exportFolder;
+        claim = run.exportClaim;
     }
-    if (!folder)
+    if (!claim)
         return;
     if (coordinator)
         input.sourceInfo = coordinator->sourceCatalogInfo();
@@ -723,8 +719,8 @@ void ConversionRunController::writeLogHeader(Run& run, const std::shared_ptr<Con
     input.sourceCatalogType = run.source;
     input.started = _services.clock->now();
     const std::string header = composeLogHeader(input);
-    if (auto error = writeFileInFolder(*folder, conversionLogFileName, header))
-        QUOR_LOG_WARNING(_services.logger, "The log header could not be written: {}", *error);
+    if (auto error = claim->writeFile(conversionLogFileName, header))
+        QUOR_LOG_WARNING(_services.logger, "The log header could not be written: {}", error.message());
     else
         run.logHeader = header;
 }
@@ -818,26 +814,37 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
                                            const CatalogCreatorResult& result, const std::string& report) {
     auto stored = std::make_shared<CatalogCreatorResult>(result);
     std::optional<fs::path> folder;
+    std::shared_ptr<DestinationClaim> claim;
     {
         std::lock_guard lock(_mutex);
         _catalogCreatorResult = stored;
         folder = run->exportFolder;
+        claim = run->exportClaim;
     }
     if (!result.isCancelled) {
         _view.showResult(*stored);
-        if (folder) {
+        // A run that finished writes its report and the end of its log, then lets go of its folder: from
+        // then on what is in it is finished. A failed run's folder went with its discard.
+        if (claim && !claim->isOver()) {
             if (report.empty())
                 QUOR_LOG_WARNING(_services.logger, "Export did not produce a log file.");
-            else if (auto error = writeFileInFolder(
-                         *folder, std::string(CatalogCreatorResult::reportFileName), report))
+            else if (auto error = claim->writeFile(std::string(CatalogCreatorResult::reportFileName), report))
                 QUOR_LOG_SEVERE(_services.logger,
-                                "Unable to write log file because of an unexpected error: {}", *error);
+                                "Unable to write log file because of an unexpected error: {}",
+                                error.message());
             // The log ends with the run's end.
             if (!run->logHeader.empty()) {
                 if (auto error =
-                        writeFileInFolder(*folder, conversionLogFileName,
-                                          run->logHeader + composeLogEnd(*stored, _services.clock->now())))
-                    QUOR_LOG_WARNING(_services.logger, "The end of the log could not be written: {}", *error);
+                        claim->writeFile(conversionLogFileName,
+                                         run->logHeader + composeLogEnd(*stored, _services.clock->now())))
+                    QUOR_LOG_WARNING(_services.logger, "The end of the log could not be written: {}",
+                                     error.message());
+            }
+            try {
+                claim->finish();
+            } catch (const std::exception& error) {
+                QUOR_LOG_ERROR(_services.logger, "The export folder could not be marked as finished: {}",
+                               error.what());
             }
         }
         const CatalogCreatorResult::Count* counts[] = {&stored->masterCount(), &stored->versionCount(),

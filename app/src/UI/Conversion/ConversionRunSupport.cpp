@@ -2,7 +2,6 @@
 
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/Conversion/FinishedSummary.h"
-#include "core/Base/DurableWrite.h"
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -23,10 +22,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
-#include <random>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <thread>
@@ -665,134 +662,6 @@ void fillSystemFacts(LogHeaderInput& input) {
     const long configured = sysconf(_SC_NPROCESSORS_CONF);
     input.activeProcessorCount = online > 0 ? static_cast<unsigned>(online) : 1;
     input.processorCount = configured > 0 ? static_cast<unsigned>(configured) : input.activeProcessorCount;
-}
-
-// --- Files of the export folder -------------------------------------------------------------------
-
-namespace {
-
-struct FileDescriptor {
-    int fd = -1;
-    explicit FileDescriptor(int value) : fd(value) {}
-    ~FileDescriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-};
-
-std::string errnoText(const std::string& what) {
-    return what + ": " + std::strerror(errno);
-}
-
-// Removes the entry `name` of the folder `dirFd`, a folder's content first, following no link.
-bool removeEntry(int dirFd, const char* name, std::string& error) {
-    struct stat info {};
-    if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        error = errnoText(name);
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        FileDescriptor child(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (child.fd < 0) {
-            error = errnoText(name);
-            return false;
-        }
-        const int listFd = ::dup(child.fd);
-        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-        if (!dir) {
-            if (listFd >= 0)
-                ::close(listFd);
-            error = errnoText(name);
-            return false;
-        }
-        std::vector<std::string> names;
-        while (dirent* entry = ::readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.emplace_back(entry->d_name);
-        }
-        ::closedir(dir);
-        for (const auto& child_name : names) {
-            if (!removeEntry(child.fd, child_name.c_str(), error))
-                return false;
-        }
-        if (::unlinkat(dirFd, name, AT_REMOVEDIR) != 0) {
-            error = errnoText(name);
-            return false;
-        }
-        return true;
-    }
-    if (::unlinkat(dirFd, name, 0) != 0) {
-        error = errnoText(name);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-std::optional<std::string> writeFileInFolder(const std::filesystem::path& folder, const std::string& name,
-                                             const std::string& contents) {
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.fd < 0)
-        return errnoText(folder.string());
-    std::random_device random;
-    const std::string temporary = fmt::format(".{}.{:08x}.tmp", name, random());
-    FileDescriptor file(
-        ::openat(dir.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (file.fd < 0)
-        return errnoText(name);
-    auto failure = durable::writeAll(file.fd, contents);
-    if (!failure)
-        failure = durable::syncFile(file.fd);
-    if (failure)
-        errno = failure.value();
-    if (failure || ::renameat(dir.fd, temporary.c_str(), dir.fd, name.c_str()) != 0) {
-        const std::string error = errnoText(name);
-        ::unlinkat(dir.fd, temporary.c_str(), 0);
-        return error;
-    }
-    return std::nullopt;
-}
-
-CleanUpOutcome emptyExportFolder(const std::filesystem::path& folder) {
-    CleanUpOutcome outcome;
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.fd < 0) {
-        if (errno == ENOENT)
-            return outcome;
-        outcome.success = false;
-        outcome.error = errnoText(folder.string());
-        return outcome;
-    }
-    struct stat header {};
-    if (::fstatat(dir.fd, conversionLogFileName, &header, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(header.st_mode))
-        return outcome;
-    outcome.headerFound = true;
-    const int listFd = ::dup(dir.fd);
-    DIR* listing = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!listing) {
-        if (listFd >= 0)
-            ::close(listFd);
-        outcome.success = false;
-        outcome.error = errnoText(folder.string());
-        return outcome;
-    }
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(listing);
-    for (const auto& name : names) {
-        if (!removeEntry(dir.fd, name.c_str(), outcome.error)) {
-            outcome.success = false;
-            break;
-        }
-    }
-    return outcome;
 }
 
 } // namespace quor

@@ -1,9 +1,8 @@
 #pragma once
 
 // The pieces of a conversion run that need no screen: the overall percentage, the questions asked
-// before a run starts, the header file a run leaves in its export folder, the emptying of that folder
-// after a cancel, and the files a run writes there (written under a temporary name, then renamed,
-// never through a link).
+// before a run starts and the header of the log a run leaves in its export folder (which the run's
+// claim writes, Conversion/Destination/DestinationClaim.h).
 
 #include "app/src/Ports/AlertPresenter.h"
 #include "app/src/UI/Conversion/ConversionScreenTypes.h"
@@ -213,23 +212,5 @@ std::string logDateText(const Date& date);
 std::string composeLogHeader(const LogHeaderInput& input);
 // The running system's facts: release ("Linux " and the kernel release), memory, processors.
 void fillSystemFacts(LogHeaderInput& input);
-
-// --- Files of the export folder -------------------------------------------------------------------
-
-// Writes `contents` as `name` directly inside `folder`: a new temporary file (never through a link),
-// then renamed over `name`. The error's description on failure.
-std::optional<std::string> writeFileInFolder(const std::filesystem::path& folder, const std::string& name,
-                                             const std::string& contents);
-
-// Empties `folder` when it holds the log header, through a descriptor of the folder itself that
-// follows no link; the folder stays. Entries are removed in listing order; the first failure stops
-// the removal. True on success (also when there was nothing to remove); `removedAnything` tells
-// whether the header was found.
-struct CleanUpOutcome {
-    bool success = true;
-    bool headerFound = false;
-    std::string error;
-};
-CleanUpOutcome emptyExportFolder(const std::filesystem::path& folder);
 
 } // namespace quor

@@ -4,39 +4,13 @@
 #include "app/src/UI/Conversion/BrontavelReleaseContext.h"
 #include "app/src/UI/Conversion/ConversionConstants.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
-
-#include <fmt/format.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quor {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A taken name is tried again with a number; past this many the folder is plainly full of them.
-constexpr int maximumAttempts = 10000;
-
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-Error systemError(const fs::path& path, int code) {
-    return Error(fmt::format("{}: {}", path.string(), std::strerror(code)));
-}
-
-} // namespace
 
 DestinationFolderChoice::DestinationFolderChoice(FolderChooser& chooser, UserDefaults& defaults)
     : _chooser(chooser), _defaults(defaults) {}
@@ -98,34 +72,18 @@ std::string DestinationFolderChoice::chooseDestinationFolder(CatalogType destina
     return destinationURL ? destinationURL->string() : std::string();
 }
 
-Expected<fs::path, Error> DestinationFolderChoice::makeUniqueFolder(const fs::path& parent,
-                                                                    const std::string& name) {
-    Descriptor folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (folder.fd < 0)
-        return Unexpected<Error>(systemError(parent, errno));
-    for (int attempt = 0; attempt < maximumAttempts; ++attempt) {
-        const std::string candidate = attempt == 0 ? name : fmt::format("{}-{}", name, attempt);
-        if (::mkdirat(folder.fd, candidate.c_str(), 0777) == 0)
-            return parent / candidate;
-        if (errno != EEXIST)
-            return Unexpected<Error>(systemError(parent / candidate, errno));
-    }
-    return Unexpected<Error>(systemError(parent / name, EEXIST));
-}
-
-Expected<std::optional<fs::path>, Error> DestinationFolderChoice::createExportFolder() {
-    if (!destinationURL)
-        return std::optional<fs::path>();
+Expected<std::shared_ptr<DestinationClaim>, Error>
+DestinationFolderChoice::claimExportFolder(const fs::path& chosen, const std::string& writer) {
     const std::string name = localized(
         "ConversionController.ExportFolderName",
         "The preferred name of the folder in which the Brontavel export will be performed: e.g Brontavel "
         "Export");
-    // A translation is text, never a path: it names one folder.
-    auto made = makeUniqueFolder(*destinationURL, safeComponent(name));
-    if (!made)
-        return Unexpected<Error>(made.error());
-    destinationURL = *made;
-    return std::optional<fs::path>(*made);
+    try {
+        // A translation is text, never a path: it names one folder.
+        return DestinationClaim::claimNewFolder(chosen, safeComponent(name), writer);
+    } catch (const DestinationClaimError& error) {
+        return Unexpected<Error>(Error(error.what()));
+    }
 }
 
 } // namespace quor

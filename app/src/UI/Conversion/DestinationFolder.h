@@ -14,16 +14,19 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace quor {
 
+class DestinationClaim;
+
 class DestinationFolderChoice {
 public:
     DestinationFolderChoice(FolderChooser& chooser, UserDefaults& defaults);
 
-    // The chosen folder; cleared while the chooser is open, the export folder once a run made it.
+    // The chosen folder; cleared while the chooser is open.
     std::optional<std::filesystem::path> destinationURL;
     // Where the chooser opens when no folder was chosen before (the user's pictures).
     std::optional<std::filesystem::path> fallbackStartFolder;
@@ -41,15 +44,13 @@ public:
     // general title.
     std::string chooseDestinationFolder(CatalogType destination = CatalogType::Unknown);
 
-    // Makes the export folder named by "ConversionController.ExportFolderName" inside the chosen
-    // folder and makes it the destination; the chosen folder stays the destination on failure.
-    // Nothing to do without a chosen folder.
-    Expected<std::optional<std::filesystem::path>, Error> createExportFolder();
-
-    // The folder `name` made inside `parent` through the parent's descriptor: "name", else
-    // "name-1", "name-2", … when taken. Any failure but a taken name ends the attempt.
-    static Expected<std::filesystem::path, Error> makeUniqueFolder(const std::filesystem::path& parent,
-                                                                   const std::string& name);
+    // The claim of a run's own export folder, made new inside `chosen` and named by
+    // "ConversionController.ExportFolderName" ("<name>", else "<name>-1", "<name>-2", … when taken), its
+    // marker in it from the moment it appears: what the run writes (its logs, the catalog) is the
+    // run's, and a failed or cancelled run takes all of it back. The error names the folder and the
+    // system's reason. `writer` names the kind of catalog the run writes.
+    static Expected<std::shared_ptr<DestinationClaim>, Error>
+    claimExportFolder(const std::filesystem::path& chosen, const std::string& writer);
 
 private:
     FolderChooser& _chooser;

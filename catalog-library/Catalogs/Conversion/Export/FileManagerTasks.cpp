@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Utils/Extensions/PathText.h"
@@ -28,20 +28,28 @@ std::string createFolderFailureText(const fs::path& path, const std::string& why
 }
 
 // Creates the folder with its missing parents; the reason it could not be made otherwise (a folder
-// already there is fine, anything else in the way is not).
+// already there is fine, anything else in the way is not). Made through the run's claim when there is
+// one, so that what the run made is written down as its own.
 std::optional<std::string> createFolder(const fs::path& path, const std::optional<fs::path>& confinedTo,
-                                        const std::shared_ptr<ConfinedDestination>& destination) {
+                                        const std::shared_ptr<ConfinedDestination>& destination,
+                                        const std::shared_ptr<DestinationClaim>& claim) {
     std::shared_ptr<ConfinedDestination> confined = destination;
     if (!confined && confinedTo)
-        confined = std::make_shared<ConfinedDestination>(*confinedTo);
-    if (confined) {
-        try {
+        confined = std::make_shared<ConfinedDestination>(*confinedTo, claim);
+    try {
+        if (confined) {
             confined->folder(path, true, createFolderFailure);
             return std::nullopt;
-        } catch (const FileTaskError& error) {
-            run_ending::throwIfRunEnding(std::current_exception());
-            return error.detail();
         }
+        if (claim) {
+            claim->makeFolder(path);
+            return std::nullopt;
+        }
+    } catch (const FileTaskError& error) {
+        run_ending::throwIfRunEnding(std::current_exception());
+        return error.detail();
+    } catch (const DestinationClaimError& error) {
+        return std::string(error.what());
     }
     std::error_code error;
     fs::create_directories(path, error);
@@ -95,30 +103,22 @@ void checkConfinedFolder(const fs::path& folder, const fs::path& root, std::stri
     }
 }
 
-TaskResultPtr FileManagerCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
-    std::optional<std::string> why;
-    if (claim) {
-        try {
-            claim->makeFolder(path);
-        } catch (const DestinationClaimError& error) {
-            why = error.what();
-        }
-    } else {
-        why = createFolder(path, confinedTo, destination);
-    }
-    if (!why)
-        return BasicTaskResult::defaultSuccess();
-    return BasicTaskResult::failure("FileManagerCreateFolderTask", createFolderFailureText(path, *why),
-                                    lastPathComponent(path));
+TaskResultPtr FileManagerCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
+    if (const auto why = createFolder(path, confinedTo, destination, coordinator.destinationClaim()))
+        return BasicTaskResult::failure("FileManagerCreateFolderTask", createFolderFailureText(path, *why),
+                                        lastPathComponent(path));
+    return BasicTaskResult::defaultSuccess();
 }
 
-TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
     try {
         const fs::path target(toPath);
+        const auto claim = coordinator.destinationClaim();
         FreeNameRegistry names;
         ReservedFile reserved =
             names.reserve(target.parent_path().empty() ? fs::path(".") : target.parent_path(),
                           target.filename().string(), false);
+        reserved.madeFor = claim.get();
         copyIntoReservedFile(fs::path(fromPath), reserved);
         return BasicTaskResult::defaultSuccess();
     } catch (const FileTaskError& error) {
@@ -133,9 +133,9 @@ TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCo
     }
 }
 
-TaskResultPtr FileKitCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+TaskResultPtr FileKitCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
     const fs::path folder = path.empty() ? fs::path(".") : path;
-    const auto why = createFolder(folder, confinedTo, destination);
+    const auto why = createFolder(folder, confinedTo, destination, coordinator.destinationClaim());
     if (!why)
         return BasicTaskResult::defaultSuccess();
     return BasicTaskResult::failure("FileKitCreateFolderTask", createFolderFailureText(folder, *why),
@@ -157,9 +157,10 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
                                        ? std::string(lastName)
                                        : fs::absolute(fromPath).lexically_normal().filename().string();
     const std::string plannedName = safeComponent(newName ? *newName : sourceName, "file");
+    const auto claim = coordinator.destinationClaim();
     std::shared_ptr<ConfinedDestination> confined = destination;
     if (!confined && confinedTo)
-        confined = std::make_shared<ConfinedDestination>(*confinedTo);
+        confined = std::make_shared<ConfinedDestination>(*confinedTo, claim);
 
     FreeNameRegistry localNames;
     FreeNameRegistry& names = freeNames ? *freeNames : localNames;
@@ -180,6 +181,7 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
     } else {
         reserved = names.reserve(toFolder, plannedName, !allowCollisions);
     }
+    reserved.madeFor = confined && confined->claim() ? confined->claim().get() : claim.get();
 
     // The sidecar tasks name a sidecar after the copy: tell them whenever the copy's name is not the
     // source's own.

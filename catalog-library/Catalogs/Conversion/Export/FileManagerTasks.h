@@ -13,7 +13,7 @@
 // resolved, lies outside that folder; every folder on the way is checked, not only the last one.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
-#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Model/CatalogObjectType.h"
 
@@ -25,8 +25,6 @@
 #include <vector>
 
 namespace quor {
-
-class DestinationClaim;
 
 // Throws FileTaskError with `reason` when `folder` (links resolved as far as it exists) does not lie
 // inside `root`.
@@ -43,18 +41,15 @@ public:
     std::optional<std::filesystem::path> confinedTo;
     // The run's destination, shared by its tasks (it stands for `confinedTo` when set).
     std::shared_ptr<ConfinedDestination> destination;
-    // The run's claim, for a folder that is one of the run's places (an output folder made when the
-    // first file is copied into it): the folder is then listed as the run's before it is made.
-    std::shared_ptr<DestinationClaim> claim;
 
     std::string description() const override { return "FileManagerCreateFolderTask"; }
     std::optional<TaskSubject> subject(const SourceCatalog&) const override {
         return task_subjects::file(TaskSubject::Kind::destinationFolder, path);
     }
     std::string debugDescription() const override { return "FileManagerCreateFolderTask for path: " + path; }
-    // Creates the folder with its missing parents (an existing folder is fine). A failure is a failed
-    // result ("FileSystem error [Failed to create the folder path] for '<path>': <why>", object: the
-    // last component).
+    // Creates the folder with its missing parents (an existing folder is fine), through the run's
+    // claim (coordinator.destinationClaim()) when there is one. A failure is a failed result ("FileSystem
+    // error [Failed to create the folder path] for '<path>': <why>", object: the last component).
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
 

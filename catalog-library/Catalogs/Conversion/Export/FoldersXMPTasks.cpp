@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Metadata/XMPPacketWriter.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Utils/Extensions/PathText.h"
@@ -42,7 +42,7 @@ TaskResultPtr writeSidecar(const fs::path& fromPath, const fs::path& toFolder, S
         }
         copyName = copy->filename().string();
     } else if (confinedTo) {
-        destination = std::make_shared<ConfinedDestination>(*confinedTo);
+        destination = std::make_shared<ConfinedDestination>(*confinedTo, coordinator.destinationClaim());
     }
     std::shared_ptr<const FileDescriptor> folder;
     if (destination)
@@ -75,6 +75,8 @@ TaskResultPtr writeSidecar(const fs::path& fromPath, const fs::path& toFolder, S
                          *second);
         reserved = reserve(*second);
     }
+    const auto claim = coordinator.destinationClaim();
+    reserved.madeFor = destination && destination->claim() ? destination->claim().get() : claim.get();
     writeIntoReservedFile(reserved, packet, sidecarFailure);
     return BasicTaskResult::defaultSuccess();
 }

@@ -193,8 +193,9 @@ CreatorPasses TemplateCatalogCreator::exportPasses(CreatorRun&) {
         {"masters and versions", [this](CreatorRun& run) { fileMastersAndVersions(run); }},
         {"run the tasks",
          [this](CreatorRun& run) {
+             // The tasks, then the write connections closed: a closing that failed ends the run.
              TemplateTaskContext context(*_generator);
-             run.runTasks(*this, context);
+             runTasksAndClose(run, context);
          }},
     };
 }

@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/ReaderBase/FileSystem/RecursiveFoldersScanner.h"
 
+#include "core/Base/FileDescriptor.h"
+
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "catalog-library/QuorCatalogKit.h"
@@ -37,14 +39,6 @@ meta_utilities::FileAttributes RecursiveFoldersScanner::attributesOf(const struc
 }
 
 namespace {
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // The names of a folder, hidden ones left out, sorted bytewise. Takes over `fd` (closed here).
 std::optional<std::vector<std::string>> listNames(int fd) {
@@ -100,7 +94,7 @@ private:
     // Walks the folder open at `fd` (taken over) whose path is `path`.
     void walk(int fd, const std::string& path, std::size_t depth) {
         const int listFd = ::dup(fd);
-        FdCloser closer{fd};
+        const FileDescriptor closer(fd);
         if (listFd < 0)
             return;
         const auto names = listNames(listFd);

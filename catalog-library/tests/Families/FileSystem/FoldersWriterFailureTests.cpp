@@ -1,9 +1,9 @@
 // A folder-tree export that meets a full or read-only destination stops at the first such copy and
 // fails with the disk's own error first in its report, instead of going on through every later copy
 // and ending as completed. What a failed or killed run leaves never looks finished (it is gone, or
-// carries the unfinished marker), and a second run into the same folder, the fault removed, succeeds
-// without anyone clearing the folder. The disk tests run in a mount namespace of their own with a
-// small tmpfs destination.
+// carries the unfinished marker), and a second run into the same folder, the fault removed, takes
+// nothing of it: it succeeds where the failed run took all back, and names what is left otherwise. The disk
+// tests run in a mount namespace of their own with a small tmpfs destination.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -88,9 +88,23 @@ void expectNothingLooksFinished(const fs::path& out) {
     }
 }
 
-// A retry into the same folder: it completes with every master, once, and no marker is left.
-void expectRetrySucceeds(const fs::path& source, const fs::path& out, int masters) {
-    const auto again = exportFolders(source, out);
+// A retry into the same folder removes nothing a failed run left: where that run took back all it made,
+// the retry completes; where something stayed, the retry refuses it, naming it, and changes nothing.
+// Once the user removed what the refusal names, the retry completes with every master, once, and no
+// marker is left.
+void expectRetryTakesNothingAndCompletesOnceItIsCleared(const fs::path& source, const fs::path& out,
+                                                        int masters) {
+    auto again = exportFolders(source, out);
+    if (!again.completed) {
+        const std::string& failure = again.failure;
+        EXPECT_NE(failure.find((out / "Export").string() + " holds what "), std::string::npos) << failure;
+        EXPECT_NE(failure.find("Remove it, or choose another folder."), std::string::npos) << failure;
+        ASSERT_TRUE(fs::exists(out / "Export" / foldersUnfinishedMarkerName()))
+            << "the refused retry took it";
+        expectNothingLooksFinished(out);
+        fs::remove_all(out / "Export");
+        again = exportFolders(source, out);
+    }
     ASSERT_TRUE(again.completed) << again.failure;
     EXPECT_EQ(again.result->masterCount().actual, masters);
     EXPECT_FALSE(fs::exists(out / "Export" / foldersUnfinishedMarkerName()));
@@ -120,7 +134,7 @@ TEST_F(FoldersWriterFailure, RunningOutOfSpaceStopsTheRunAtOnce) {
     expectNothingLooksFinished(out);
 
     ASSERT_TRUE(remountTmpfs(out, "size=64m"));
-    expectRetrySucceeds(source.catalog, out, 40);
+    expectRetryTakesNothingAndCompletesOnceItIsCleared(source.catalog, out, 40);
 }
 
 TEST_F(FoldersWriterFailure, AReadOnlyDestinationFailsBeforeAnyCopyNamingTheFolder) {
@@ -140,7 +154,7 @@ TEST_F(FoldersWriterFailure, AReadOnlyDestinationFailsBeforeAnyCopyNamingTheFold
     EXPECT_FALSE(fs::exists(out / "Export"));
 
     ASSERT_TRUE(remountTmpfs(out, "size=16m"));
-    expectRetrySucceeds(source.catalog, out, 10);
+    expectRetryTakesNothingAndCompletesOnceItIsCleared(source.catalog, out, 10);
 }
 
 TEST_F(FoldersWriterFailure, ADestinationTurningReadOnlyStopsTheRunWithItsError) {
@@ -164,7 +178,7 @@ TEST_F(FoldersWriterFailure, ADestinationTurningReadOnlyStopsTheRunWithItsError)
     expectNothingLooksFinished(out);
 
     ASSERT_TRUE(remountTmpfs(out, "size=16m"));
-    expectRetrySucceeds(source.catalog, out, 30);
+    expectRetryTakesNothingAndCompletesOnceItIsCleared(source.catalog, out, 30);
 }
 
 // The real Lightroom 5 catalog opened here, its masters on disks that are not connected: a copy is
@@ -192,11 +206,11 @@ TEST_F(FoldersWriterFailure, TheRealCatalogWithItsMastersAbsentGivesOneNotCopied
 }
 
 // A run killed a few copies in leaves its tree with the marker; the next run into the same folder
-// removes that tree and writes a whole one. The killed run is this test again, in a process of its own
-// that kills itself at the fifth copy.
+// takes nothing of it, names it, and writes a whole tree once the user removed it. The killed run is this
+// test again, in a process of its own that kills itself at the fifth copy.
 constexpr const char* killedRunVariable = "QUOR_TEST_FOLDERS_KILLED_RUN";
 
-TEST_F(FoldersWriterFailure, AKilledRunLeavesAnUnfinishedTreeThatTheRetryReplaces) {
+TEST_F(FoldersWriterFailure, AKilledRunLeavesAnUnfinishedTreeThatNoRetryTakesBack) {
     if (const char* paths = std::getenv(killedRunVariable)) {
         const std::string both(paths);
         const auto tab = both.find('\t');
@@ -218,7 +232,7 @@ TEST_F(FoldersWriterFailure, AKilledRunLeavesAnUnfinishedTreeThatTheRetryReplace
     ASSERT_TRUE(fs::exists(out / "Export"));
     expectNothingLooksFinished(out);
 
-    expectRetrySucceeds(source.catalog, out, 30);
+    expectRetryTakesNothingAndCompletesOnceItIsCleared(source.catalog, out, 30);
 }
 
 } // namespace

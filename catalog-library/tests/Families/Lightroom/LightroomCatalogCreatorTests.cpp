@@ -172,8 +172,10 @@ TEST_F(LightroomCatalogCreatorTest, prepareLaysOutTheDestinationAndRenewsTheIden
     creator.prepare();
     ASSERT_TRUE(creator.isPrepared());
 
-    // The masters and videos folders wait for the first file copied into them.
-    EXPECT_EQ(entries(out()), (std::set<std::string>{"Trip"}));
+    // The masters and videos folders are made new at the preparation (no second run can copy into
+    // them), each stamped as the run's until it ends.
+    EXPECT_EQ(entries(out()), (std::set<std::string>{"Trip", "Masters", "Videos"}));
+    EXPECT_TRUE(fs::exists(out() / "Masters" / ".brontavel-run"));
     // The marker of an unfinished output stays until the run ends well.
     EXPECT_EQ(entries(out() / "Trip"),
               (std::set<std::string>{"Trip.lrcat", "Trip Previews.lrdata", ".brontavel-unfinished"}));
@@ -262,7 +264,7 @@ TEST_F(LightroomCatalogCreatorTest, optionalFoldersFollowTheOptions) {
         switch (c.videos) {
         case Case::own:
             EXPECT_NE(creator.videoFolderURL(), creator.masterFolderURL());
-            EXPECT_FALSE(fs::exists(*creator.videoFolderURL()));
+            EXPECT_TRUE(fs::is_directory(*creator.videoFolderURL()));
             break;
         case Case::masters:
             EXPECT_EQ(creator.videoFolderURL(), creator.masterFolderURL());
@@ -273,14 +275,13 @@ TEST_F(LightroomCatalogCreatorTest, optionalFoldersFollowTheOptions) {
         }
     }
 
-    // A given masters folder gets the masters folder name inside it (made, with its parents, when the
-    // export copies the first file into it).
+    // A given masters folder gets the masters folder name inside it, made with its parents.
     auto o = options("Given");
     lr(o)._masterFolder = (folder.path() / "Disk" / "Deep").string();
     LightroomCatalogCreator creator(o);
     creator.prepare();
     EXPECT_EQ(creator.masterFolderURL(), folder.path() / "Disk" / "Deep" / lr(o).MASTER_FOLDER_NAME);
-    EXPECT_FALSE(fs::exists(*creator.masterFolderURL()));
+    EXPECT_TRUE(fs::is_directory(*creator.masterFolderURL()));
 }
 
 TEST_F(LightroomCatalogCreatorTest, failuresOfThePreparation) {
@@ -370,10 +371,11 @@ TEST_F(LightroomCatalogCreatorTest, aRefusedOutputFolderCopiesNothingSoARetrySuc
     EXPECT_TRUE(creator.isPrepared());
 
     // Folders the options leave out are not looked at.
-    auto without = options("Other");
+    const fs::path second = folder.path() / "Second";
+    fs::create_directories(second / lr(o).VIDEO_FOLDER_NAME);
+    auto without = LightroomCatalogCreatorOptions::make("Other", LRLibraryVersion::v10, second.string());
     without.ignoreVideos = true;
     LightroomCatalogCreator other(without);
-    fs::remove(out() / lr(o).MASTER_FOLDER_NAME);
     other.prepare();
     EXPECT_TRUE(other.isPrepared());
 }

@@ -242,23 +242,6 @@ void ConversionDestinationController::browseDestinationPath(QObject* sender) {
         page->showDestinationPath(QString::fromStdString(path));
 }
 
-// The export folder ---------------------------------------------------------------------------------------
-
-void ConversionDestinationController::createExportFolder() {
-    _folderChoice->destinationURL = _model.destinationURL;
-    auto made = _folderChoice->createExportFolder();
-    if (made) {
-        _model.destinationURL = _folderChoice->destinationURL;
-        return;
-    }
-    const std::string description = made.error().errorDescription();
-    QPointer<ConversionDestinationController> self(this);
-    DispatchQueue::main().async([self, description] {
-        if (self)
-            self->showUnknownErrorAlert(description);
-    });
-}
-
 void ConversionDestinationController::showUnknownErrorAlert(const std::string& description) {
     AlertRequest request;
     request.messageText = localized("ConversionController.Alert.Title.UnknownError",

@@ -74,8 +74,6 @@ public:
     void refreshHorizontal();
     // Shows the selected tab's page at once (the screen switched to conversion).
     void showSelectedDestinationTab();
-    // Makes this run's export folder; a failure goes to the unknown-error alert on the main queue.
-    void createExportFolder();
     void showUnknownErrorAlert(const std::string& description);
 
     // SettingsViewControllerDelegate

@@ -78,9 +78,9 @@ DestinationLayout CaptureOneCatalogCreator::destinationLayout() {
     const auto folder = [&](OutputFolderKind kind, const Type& type, const std::optional<std::string>& chosen,
                             const std::optional<std::string>& inOriginals) {
         if (chosen)
-            return OutputFolder{kind, options.folderPath(type, outputFolder), true, true, std::nullopt};
+            return OutputFolder{kind, options.folderPath(type, outputFolder), true, std::nullopt};
         return OutputFolder{kind, inOriginals ? originals / componentName(*inOriginals) : originals, false,
-                            true, std::nullopt};
+                            std::nullopt};
     };
     DestinationLayout layout;
     layout.catalogFolder = destination;

@@ -4,8 +4,8 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneExport.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/Export/ExifBurnGPSTask.h"
-#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
@@ -81,7 +81,7 @@ CopyRoot copyRoot(ExportRun& run, const fs::path& folder) {
     const auto entity = run.generator.createEntity(folder.string(), "location");
     if (!entity)
         return root;
-    root.destination = std::make_shared<ConfinedDestination>(folder);
+    root.destination = std::make_shared<ConfinedDestination>(folder, run.creator.destinationClaim());
     root.helper = std::make_shared<CaptureOneFolderHelper>(folder, run.creator.entityGenerator(),
                                                            run.options.folderLayout, root.destination);
     FileManagerCreateFolderTask task(folder.string(), folder);

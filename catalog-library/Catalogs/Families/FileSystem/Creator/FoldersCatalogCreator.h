@@ -116,16 +116,17 @@ protected:
     CreatorRunMessages exportMessages() const override;
     CreatorPasses exportPasses(CreatorRun& run) override;
 
-    // A failed or cancelled run removes what it made: the whole tree when the run created it, else
-    // only the copies it made in the existing folder.
+    // A failed or cancelled run removes what it made, and only that: every file it wrote and every
+    // folder it made (the whole tree when it made the tree), never what was there before.
     void discardOutput() override;
+    std::shared_ptr<DestinationClaim> destinationClaim() const override { return _claim; }
     bool outputSurvivedDiscard() const override { return _outputSurvivedDiscard; }
 
 private:
-    // Before anything is written: claims the tree when it does not exist (made with its marker), or
-    // when a killed run of this writer made it (what that run left is taken back first); any other
-    // existing folder is added to, unless a run holds it or it lies in what a run left unfinished.
-    // Throws RunEndingFailure naming the folder and the reason.
+    // Before anything is written: claims the tree's folder (made with its marker when it does not
+    // exist; an existing one is merged into), or makes it under the caller's claim. A folder a run
+    // holds, or one that is or lies in what a run left unfinished, refuses the run: RunEndingFailure
+    // naming the folder and the reason.
     void claimDestination();
     // Removes the marker of a tree the run created, once everything is written.
     void markFinished();
@@ -134,7 +135,7 @@ private:
 
     CatalogCreatorOptions _options;
     const VolumeProvider* _volumes = nullptr;
-    // The claim of a tree this run created; none when it adds to an existing folder.
+    // The run's claim of its tree's folder, from the first pass to the run's end.
     std::shared_ptr<DestinationClaim> _claim;
     // What names the run's temporary copies.
     std::string _temporaryTag;

@@ -4,7 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
-#include "catalog-library/Catalogs/Conversion/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
@@ -219,34 +219,20 @@ std::string writerName() {
 void FoldersCatalogCreator::claimDestination() {
     const fs::path root = fs::absolute(rootFolderPath()).lexically_normal();
     _claim.reset();
-    _temporaryTag = DestinationClaim::tagOf(DestinationClaim::newRunId());
     std::error_code error;
     try {
         if (fs::exists(fs::symlink_status(root / kEarlierMarkerName, error)))
-            throw DestinationClaimError(fillLocalizedFormat(
-                localized("DestinationClaim.Error.Unfinished",
-                          "Error when a place the conversion needs holds what a conversion that did not "
-                          "finish left. Takes 1 parameter: %@ the place",
-                          "%@ holds what a conversion that did not finish left there. Remove it, or choose "
-                          "another folder."),
-                {root.string()}));
-        // A tree the run creates is claimed whole (its marker is its stamp), and so is one that a killed
-        // run of this writer made, which is taken back first. Into any other folder the tree is merged,
-        // and nothing of what is there is ever cleared.
-        bool claimed = !fs::exists(fs::symlink_status(root, error));
-        if (!claimed) {
-            const auto reading = unfinished_output::readMarker(root);
-            for (const auto& place : reading.marker.places)
-                claimed =
-                    claimed || (place.kind == unfinished_output::PlaceKind::folder && place.path == root &&
-                                reading.marker.writerOf(place.run) == writerName());
-        }
-        if (claimed) {
-            _claim = DestinationClaim::claim(root, writerName(), {});
-            _temporaryTag = DestinationClaim::tagOf(_claim->run());
+            throw DestinationClaimError::unfinished(root);
+        // A tree the run creates is made with its marker in it; into an existing folder the tree is
+        // merged, the folder's marker holding it for the run: no second run writes into it meanwhile,
+        // and what the run makes there is its own to take back.
+        if (const auto& given = givenDestinationClaim()) {
+            given->makeFolder(root);
+            _claim = given;
         } else {
-            DestinationClaim::checkMergeable(root);
+            _claim = DestinationClaim::claim(root, writerName());
         }
+        _temporaryTag = _claim->tag();
     } catch (const DestinationClaimError& refusal) {
         QUOR_CATALOG_LOG(LogLevel::error, "doExport(withCoordinator:completionHandler:observable:)", "{}",
                          refusal.what());
@@ -258,7 +244,9 @@ void FoldersCatalogCreator::markFinished() {
     if (!_claim)
         return;
     try {
-        _claim->finish();
+        // A claim the caller made is the caller's to finish, once what it writes after the run is there.
+        if (_claim != givenDestinationClaim())
+            _claim->finish();
     } catch (const DestinationClaimError& failure) {
         throw RunEndingFailure(fillLocalizedFormat(
             localized("FolderExport.Error.CannotFinish",
@@ -271,35 +259,16 @@ void FoldersCatalogCreator::markFinished() {
 
 void FoldersCatalogCreator::discardOutput() {
     _outputSurvivedDiscard = false;
-    std::error_code error;
     if (_claim) {
-        // The whole tree is this run's. Its marker goes last: where the rest cannot be removed (a disk
-        // turned read-only), the marker stays and tells the tree apart; the next run removes it.
+        // Every file the run wrote (copies and sidecars, into a folder of its own or one that was there)
+        // and every folder it made goes; where something cannot be removed (a disk turned read-only),
+        // the marker stays and tells what is left apart.
         _outputSurvivedDiscard = !_claim->discard();
         if (_outputSurvivedDiscard)
             QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed",
                              rootFolderPath().string());
-        _claim.reset();
-        _ledger.reset();
-        return;
     }
-    // Into an existing folder: only the files this run created (each made exclusively under its name)
-    // are removed; what was there before stays as it was.
-    if (!_ledger || !_ledger->destination)
-        return;
-    const auto removeCopyOf = [&](const std::string& source) {
-        if (const auto copy = _ledger->destination->copyOf(source)) {
-            fs::remove(*copy, error);
-            _outputSurvivedDiscard = _outputSurvivedDiscard || error;
-            if (error)
-                QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed: {}",
-                                 copy->string(), error.message());
-        }
-    };
-    for (const auto& copy : _ledger->copies)
-        removeCopyOf(copy.source);
-    for (const auto& source : _ledger->previewSources)
-        removeCopyOf(source);
+    _claim.reset();
     _ledger.reset();
 }
 
@@ -371,7 +340,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
     const VolumeProvider& volumes = _volumes ? *_volumes : VolumeProvider::system();
     // The root is resolved and every folder opened once for the whole run; the sidecars pass the same
     // confinement as the copies and are written only beside copies that were made.
-    const auto destination = std::make_shared<ConfinedDestination>(root);
+    const auto destination = std::make_shared<ConfinedDestination>(root, _claim);
     ledger.destination = destination;
 
     FolderSet folderSet;

@@ -132,23 +132,23 @@ DestinationLayout LightroomCatalogCreator::destinationLayout() {
     layout.copies = {{catalogTemplate, catalog, false},
                      {previewsTemplate, layout.catalogFolder / (name + " Previews.lrdata"), true}};
 
-    // The masters and videos folders are made by the export when it copies the first file into them:
-    // a catalog that references its files gets none.
+    // The masters and videos folders are made new at the preparation, so that no two runs ever copy
+    // into one; a catalog that copied nothing into one leaves it out at its end.
     layout.folders.push_back({OutputFolderKind::masters,
                               options.folderPath(base, CatalogCreatorOutputFolderType::photoMasters()), true,
-                              false, std::nullopt});
+                              std::nullopt});
     if (_options.previewImportType != PreviewImportType::Never)
         layout.folders.push_back({OutputFolderKind::previews,
                                   options.folderPath(base, CatalogCreatorOutputFolderType::previewMasters()),
-                                  true, true, std::nullopt});
+                                  true, std::nullopt});
     if (!options.separateImageAndVideoMasterHierarchies) {
         // Videos go with the masters: the masters folder, neither refused nor made a second time.
         layout.folders.push_back(
-            {OutputFolderKind::videos, layout.folders.front().path, false, false, std::nullopt});
+            {OutputFolderKind::videos, layout.folders.front().path, false, std::nullopt});
     } else if (!_options.ignoreVideos) {
         layout.folders.push_back({OutputFolderKind::videos,
                                   options.folderPath(base, CatalogCreatorOutputFolderType::videoMasters()),
-                                  true, false, std::nullopt});
+                                  true, std::nullopt});
     }
     layout.databases = {{catalog, "catalog", Configuration{}, {}}};
     layout.openable = catalog;

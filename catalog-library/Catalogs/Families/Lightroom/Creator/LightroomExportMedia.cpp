@@ -197,7 +197,6 @@ RootFolder masterRootFolder(ExportRun& run) {
         folders.helper.emplace(*rootEntity, masterFolder, creator.entityGenerator(),
                                run.options.folderLayout);
         FileManagerCreateFolderTask create(masterFolder.string(), masterFolder.parent_path());
-        create.claim = creator.destinationClaim();
         run.file(std::move(create));
         folders.root = rootLibraryFolder(run, *rootEntity, "LibraryFolderForRootMasterFolder");
     }
@@ -480,8 +479,9 @@ private:
         run.synthetic.previews->appendVersionUuid(preview.version->uuid());
     }
 
-    // The masters folder, its root row and its folder on disk, made when the first file is copied
-    // into it: a catalog that only references its masters gets no empty folder beside it.
+    // The masters folder's root row, filed when the first file is copied into it: a catalog that only
+    // references its masters names no folder it does not use (the folder itself, made at the
+    // preparation, goes again at the run's end when it stayed empty).
     RootFolder& masterFolders() {
         if (!_masterFolders)
             _masterFolders = masterRootFolder(_run);
@@ -506,7 +506,6 @@ RootFolder videoRootFolder(ExportRun& run) {
     auto [rootEntity, rootIsNew] = creator.getOrCreateRootFolderEntity(
         videoFolder.string(), run.options, true, run.options.copyReferencedMasterFiles);
     FileManagerCreateFolderTask create(videoFolder.string(), videoFolder.parent_path());
-    create.claim = creator.destinationClaim();
     run.file(std::move(create));
     if (rootEntity && rootIsNew)
         run.file(LRDeclareRootFolderTask(rootEntity->id_local, rootEntity->uuid, videoFolder.string(),
@@ -520,7 +519,7 @@ RootFolder videoRootFolder(ExportRun& run) {
     return folders;
 }
 
-// The videos folder, made as the masters folder is: when the first video is copied into it.
+// The videos folder's rows, filed as the masters folder's are: when the first video is copied into it.
 class VideoFolders {
 public:
     explicit VideoFolders(ExportRun& run) : _run(run) {}

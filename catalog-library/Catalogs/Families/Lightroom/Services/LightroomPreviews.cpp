@@ -5,6 +5,7 @@
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Base/Error.h"
+#include "core/Base/FileDescriptor.h"
 #include "core/Sizes/PreviewsSize.h"
 #include "database/DatabaseQueue.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
@@ -156,13 +157,11 @@ std::optional<ByteRange> lastJpegStream(const std::uint8_t* data, std::size_t si
 }
 
 Bytes readFileBounded(const fs::path& file, std::uint64_t maximumSize) {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    const FileDescriptor closer(
+        ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+    const int descriptor = closer.get();
     if (descriptor < 0)
         throw Error(fmt::format("cannot open \"{}\": {}", file.string(), std::strerror(errno)));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{descriptor};
 
     struct stat info {};
     if (::fstat(descriptor, &info) != 0)

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Metadata/XMPPacketWriter.h"
 
 #include <cerrno>
@@ -55,6 +56,8 @@ TaskResultPtr LRMasterXmpFileCreationTask::run(CoordinatorTaskContext&, Conversi
     if (!container)
         return BasicTaskResult::defaultSuccess();
     writeReplacing(*path, container->xmpPacket(false), description());
+    if (const auto claim = coordinator.destinationClaim())
+        claim->madeFileAt(std::filesystem::path(*path));
     return BasicTaskResult::defaultSuccess();
 }
 

@@ -136,18 +136,17 @@ DestinationLayout LuminarCatalogCreator::destinationLayout() {
     layout.copies = {{catalogTemplate, database}, {migrationTemplate, migration}};
     // The History folders first: a catalog folder used before may hold them, with states of its own.
     const std::string historyKey(kCannotMakeHistory);
-    layout.folders = {{OutputFolderKind::own, history, false, true, historyKey},
-                      {OutputFolderKind::own, history / W::RESOURCES_FOLDER_NAME, false, true, historyKey}};
+    layout.folders = {{OutputFolderKind::own, history, false, historyKey},
+                      {OutputFolderKind::own, history / W::RESOURCES_FOLDER_NAME, false, historyKey}};
     if (_options.previewImportType != PreviewImportType::Never)
         layout.folders.push_back({OutputFolderKind::previews,
-                                  under(part._previewFolder, part.PREVIEW_FOLDER_NAME), true, true,
-                                  std::nullopt});
-    layout.folders.push_back({OutputFolderKind::masters, masters, true, true, std::nullopt});
+                                  under(part._previewFolder, part.PREVIEW_FOLDER_NAME), true, std::nullopt});
+    layout.folders.push_back({OutputFolderKind::masters, masters, true, std::nullopt});
     if (!part.separateImageAndVideoMasterHierarchies)
-        layout.folders.push_back({OutputFolderKind::videos, masters, false, false, std::nullopt});
+        layout.folders.push_back({OutputFolderKind::videos, masters, false, std::nullopt});
     else if (!_options.ignoreVideos)
-        layout.folders.push_back({OutputFolderKind::videos, under(part._videoFolder, part.VIDEO_FOLDER_NAME),
-                                  true, true, std::nullopt});
+        layout.folders.push_back(
+            {OutputFolderKind::videos, under(part._videoFolder, part.VIDEO_FOLDER_NAME), true, std::nullopt});
     // The catalog's connection does not enforce the references the Luminar AI schema declares (the
     // Luminar 4 one declares none): every row a task refers to is one whose identity the generator
     // holds, filed only once the row is written and taken back with it, so the check never fails, yet

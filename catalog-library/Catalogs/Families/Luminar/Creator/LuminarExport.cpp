@@ -398,7 +398,7 @@ CreatorPasses LuminarCatalogCreator::exportPasses(CreatorRun& run) {
             return nullptr;
         auto& made = roots[folder->lexically_normal().string()];
         if (!made)
-            made = std::make_shared<ConfinedDestination>(*folder);
+            made = std::make_shared<ConfinedDestination>(*folder, destinationClaim());
         return made;
     };
     state->masters = confined(masterFolderURL());

@@ -3,7 +3,7 @@
 // What the passes of one Luminar export share (see LuminarExport.h). Made when the run starts; the
 // passes fill it in their order. Included by the writer's own sources only.
 
-#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/WriterExportRun.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExport.h"

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateFile.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "core/Base/FileDescriptor.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,21 +12,6 @@
 namespace quor {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : _fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    int get() const { return _fd; }
-
-private:
-    int _fd;
-};
 
 bool readWhole(int fd, std::string& bytes) {
     std::size_t done = 0;
@@ -54,7 +40,7 @@ Date birthTime(int fd) {
 std::optional<LuminarStateFile> readLuminarStateFile(const std::string& path, std::size_t maxSize,
                                                      LogLevel level, const char* operation) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0 && (errno == ENOENT || errno == ENOTDIR))
         return std::nullopt;
     const auto fail = [&]() -> std::optional<LuminarStateFile> {

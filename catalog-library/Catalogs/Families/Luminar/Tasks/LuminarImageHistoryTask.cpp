@@ -2,8 +2,10 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
-#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/Luminar4LayerStateFactory.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarAILayerStateFactory.h"
@@ -65,7 +67,7 @@ bool usesModels(const LuminarTaskContext& context) {
 // template's runs and the filled values (a 30 KB copy per state adds up); `created` runs once the file
 // is there (and is the caller's), before it is written.
 void writeStateFile(const LuminarWritableState& state, FreeNameRegistry& names, const fs::path& history,
-                    const FileDescriptor& folder, const std::string& fileName,
+                    const FileDescriptor& folder, const std::string& fileName, DestinationClaim* claim,
                     const std::function<void()>& created) {
     std::string built;
     std::vector<iovec> pieces;
@@ -86,6 +88,7 @@ void writeStateFile(const LuminarWritableState& state, FreeNameRegistry& names, 
         size = built.size();
     }
     auto reserved = names.reserve(history, folder.get(), fileName, false, kWriteFailure);
+    reserved.madeFor = claim;
     if (created)
         created();
     const ssize_t written = pieces.size() <= kMostPieces
@@ -176,7 +179,7 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
         prepared->markDone();
         return;
     }
-    auto write = [prepared, history = std::move(history)] {
+    auto write = [prepared, history = std::move(history), claim = destination->claim()] {
         FreeNameRegistry names;
         const auto states = prepared->states();
         for (std::size_t index = 0; index < states.size(); ++index) {
@@ -185,7 +188,7 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
             if (!luminar_rows::isOneComponent(fileName))
                 break;
             try {
-                writeStateFile(*states[index], names, *history, *prepared->folder, fileName, {});
+                writeStateFile(*states[index], names, *history, *prepared->folder, fileName, claim.get(), {});
             } catch (...) {
                 prepared->failure = std::current_exception();
                 break;
@@ -274,8 +277,9 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
     std::shared_ptr<const FileDescriptor> folder;
     std::optional<std::vector<LuminarResourceToCopy>> resources;
     try {
-        auto confined =
-            destination ? destination : std::make_shared<ConfinedDestination>(context.catalogRootPath);
+        auto confined = destination ? destination
+                                    : std::make_shared<ConfinedDestination>(context.catalogRootPath,
+                                                                            coordinator.destinationClaim());
         folder = confined->folder(history, false, "FileSystem error [Failed to open the history folder]");
         FreeNameRegistry names;
         for (std::size_t index = 0; index < states.size(); ++index) {
@@ -321,7 +325,7 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
                 continue;
             if (writeFailure && index == writtenAhead)
                 std::rethrow_exception(writeFailure);
-            writeStateFile(*state, names, history, *folder, fileName, [&] {
+            writeStateFile(*state, names, history, *folder, fileName, confined->claim().get(), [&] {
                 // The file is the task's from here on: gone again when the task fails.
                 filings.filed([folder, fileName] { ::unlinkat(folder->get(), fileName.c_str(), 0); });
             });

@@ -3,7 +3,8 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRowOperations.h"
 #include "core/Base/Error.h"
@@ -84,8 +85,9 @@ TaskResultPtr LuminarResourceCopyTask::runTask(LuminarTaskContext& context,
     const fs::path folderPath =
         fs::path(context.catalogRootPath) / W::HISTORY_FOLDER_NAME / W::RESOURCES_FOLDER_NAME;
     try {
-        auto confined =
-            destination ? destination : std::make_shared<ConfinedDestination>(context.catalogRootPath);
+        auto confined = destination ? destination
+                                    : std::make_shared<ConfinedDestination>(context.catalogRootPath,
+                                                                            coordinator.destinationClaim());
         const auto folder =
             confined->folder(folderPath, false, "FileSystem error [Failed to open the resources folder]");
         // The first task of a name copies it; a file already there (or a link) stays untouched.
@@ -105,6 +107,7 @@ TaskResultPtr LuminarResourceCopyTask::runTask(LuminarTaskContext& context,
         }
         FreeNameRegistry names;
         auto reserved = names.reserve(folderPath, folder->get(), resource.name, false, writeFailure);
+        reserved.madeFor = confined->claim().get();
         copyIntoReservedFile(resource.originalPath, reserved, writeFailure);
     } catch (const CatalogCreatorError&) {
         throw;

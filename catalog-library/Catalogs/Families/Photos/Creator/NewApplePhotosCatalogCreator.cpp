@@ -138,10 +138,10 @@ DestinationLayout NewApplePhotosCatalogCreator::destinationLayout() {
                                   : (options._videoFolder ? fs::path(*options._videoFolder) : base) /
                                         componentName(options.VIDEO_FOLDER_NAME);
     // In the order they are made: the masters, the renders, the videos.
-    layout.folders = {{OutputFolderKind::masters, masters, !embed, true, std::nullopt},
-                      {OutputFolderKind::own, renders, false, true, std::nullopt}};
+    layout.folders = {{OutputFolderKind::masters, masters, !embed, std::nullopt},
+                      {OutputFolderKind::own, renders, false, std::nullopt}};
     if (!_options.ignoreVideos)
-        layout.folders.push_back({OutputFolderKind::videos, videos, !embed, true, std::nullopt});
+        layout.folders.push_back({OutputFolderKind::videos, videos, !embed, std::nullopt});
 
     WriteDatabase library;
     library.path = bundle / "database" / "Photos.sqlite";

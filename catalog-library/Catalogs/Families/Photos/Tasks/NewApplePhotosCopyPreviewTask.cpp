@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/ReaderBase/ThumbnailHelper.h"
@@ -121,11 +122,14 @@ Picture makePicture(const SourceReaderQueries& queries, const VersionDefinition&
     return picture;
 }
 
-// Writes a new file, never over anything at the path; a file left unfinished is removed.
-bool writeNewFile(const fs::path& path, const Bytes& bytes) {
+// Writes a new file, never over anything at the path, written down in the run's claim as the run's;
+// a file left unfinished is removed.
+bool writeNewFile(const fs::path& path, const Bytes& bytes, DestinationClaim* claim) {
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file < 0)
         return false;
+    if (claim)
+        claim->madeFile(file);
     bool written = true;
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t count = ::write(file, bytes.data() + done, bytes.size() - done);
@@ -326,7 +330,7 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator&
         madeAhead ? madeAhead->take()
                   : makePicture(coordinator.source().readerQueries(), *version, placeholderText());
     if (picture.drawn) {
-        if (picture.jpeg && writeNewFile(destination, *picture.jpeg))
+        if (picture.jpeg && writeNewFile(destination, *picture.jpeg, coordinator.destinationClaim().get()))
             return picture.fromStoredPreview ? TaskResult::make(true, std::nullopt, std::nullopt, 1)
                                              : TaskResult::make(true);
         if (picture.fromStoredPreview)
@@ -339,7 +343,10 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator&
     // Nothing could be drawn or written: the placeholder picture, never over an existing file.
     if (const auto placeholder = Bundle::main().url("NoPreview", "jpg")) {
         std::error_code error;
-        fs::copy_file(*placeholder, destination, fs::copy_options::none, error);
+        destination_files::copyToNewFile(*placeholder, destination, error);
+        if (!error)
+            if (const auto claim = coordinator.destinationClaim())
+                claim->madeFileAt(destination);
         if (error)
             return TaskResult::failure(
                 "Preview Creation",

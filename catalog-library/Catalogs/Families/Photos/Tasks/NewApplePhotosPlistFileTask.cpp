@@ -1,6 +1,8 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosPlistFileTask.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Export/ReplacingWrite.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
@@ -437,7 +439,7 @@ std::optional<TaskSubject> NewApplePhotosPlistFileTask::subject(const SourceCata
 }
 
 TaskResultPtr NewApplePhotosPlistFileTask::runTask(NewApplePhotosTaskContext& context,
-                                                   ConversionCoordinator&) {
+                                                   ConversionCoordinator& coordinator) {
     const auto* version = dynamic_cast<const VersionDefinition*>(objectCatalog.get());
     if (!version)
         return TaskResult::defaultSuccess();
@@ -460,6 +462,8 @@ TaskResultPtr NewApplePhotosPlistFileTask::runTask(NewApplePhotosTaskContext& co
         return TaskResult::failure("NewApplePhotosPlistFileTask", "Impossible to create adjustment plist",
                                    std::nullopt);
     }
+    if (const auto claim = coordinator.destinationClaim())
+        claim->madeFileAt(std::filesystem::path(plistPath));
     return TaskResult::defaultSuccess();
 }
 

@@ -1,7 +1,8 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/Finder/FinderCatalogIntegrity.h"
 
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
-#include "core/Base/DurableWrite.h"
+#include "core/Base/FileDescriptor.h"
+#include "platform/FileSystem/WholeFile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <random>
 #include <vector>
 
 #include <fcntl.h>
@@ -120,14 +120,6 @@ FinderCatalogIntegrity::File decodeNode(const json& object, bool isRoot) {
     }
     return node;
 }
-
-struct FdGuard {
-    int fd = -1;
-    ~FdGuard() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 std::string errnoText() {
     return std::strerror(errno);
@@ -291,14 +283,14 @@ FinderCatalogIntegrity FinderCatalogIntegrity::decode(const std::string& text,
 
 std::optional<FinderCatalogIntegrity> FinderCatalogIntegrity::load(const fs::path& folder) {
     const fs::path path = folder / fileName;
-    FdGuard file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!file.isOpen()) {
         if (errno == ENOENT)
             return std::nullopt;
         throw FinderIntegrityError("Cannot open " + path.string() + ": " + errnoText());
     }
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0)
+    if (::fstat(file.get(), &info) != 0)
         throw FinderIntegrityError("Cannot read " + path.string() + ": " + errnoText());
     if (!S_ISREG(info.st_mode))
         throw FinderIntegrityError(path.string() + " is not a regular file");
@@ -308,7 +300,7 @@ std::optional<FinderCatalogIntegrity> FinderCatalogIntegrity::load(const fs::pat
     text.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
     while (done < text.size()) {
-        const auto count = ::read(file.fd, text.data() + done, text.size() - done);
+        const auto count = ::read(file.get(), text.data() + done, text.size() - done);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -324,44 +316,23 @@ std::optional<FinderCatalogIntegrity> FinderCatalogIntegrity::load(const fs::pat
 
 void FinderCatalogIntegrity::save(const fs::path& folder) const {
     const std::string bytes = encode();
-    FdGuard directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (directory.fd < 0)
-        throw FinderIntegrityError("Cannot open " + folder.string() + ": " + errnoText());
-    std::random_device random;
-    const std::string temporary =
-        std::string(fileName) + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
-    FdGuard file{::openat(directory.fd, temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
-    if (file.fd < 0)
-        throw FinderIntegrityError("Cannot create " + (folder / temporary).string() + ": " + errnoText());
-    const auto fail = [&](const std::string& what) {
-        const std::string message = what + ": " + errnoText();
-        ::unlinkat(directory.fd, temporary.c_str(), 0);
-        throw FinderIntegrityError(message);
-    };
-    if (const auto error = durable::writeAll(file.fd, bytes)) {
-        errno = error.value();
-        fail("Cannot write the integrity file");
-    }
-    if (const auto error = durable::syncFile(file.fd)) {
-        errno = error.value();
-        fail("Cannot flush the integrity file");
-    }
-    ::close(file.fd);
-    file.fd = -1;
-    if (::renameat(directory.fd, temporary.c_str(), directory.fd, fileName) != 0)
-        fail("Cannot replace the integrity file");
-    durable::syncFolder(directory.fd);
+    std::error_code error;
+    const FolderHandle directory = FolderHandle::open(folder, error);
+    if (error)
+        throw FinderIntegrityError("Cannot open " + folder.string() + ": " + error.message());
+    if ((error = writeWholeFileAt(directory.fd(), fileName, bytes)))
+        throw FinderIntegrityError("Cannot replace the integrity file in " + folder.string() + ": " +
+                                   error.message());
 }
 
 bool FinderCatalogIntegrity::removeFile(const fs::path& folder) {
-    FdGuard directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (directory.fd < 0)
+    const FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.isOpen())
         return false;
     struct stat info {};
-    if (::fstatat(directory.fd, fileName, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+    if (::fstatat(directory.get(), fileName, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
         return false;
-    if (::unlinkat(directory.fd, fileName, 0) != 0) {
+    if (::unlinkat(directory.get(), fileName, 0) != 0) {
         std::printf("%s\n", errnoText().c_str());
         return false;
     }

@@ -12,6 +12,7 @@
 
 #include "core/Base/Error.h"
 #include "core/Base/FileDescriptor.h"
+#include "platform/FileSystem/FolderHandle.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +26,8 @@
 #include <unordered_map>
 
 namespace quor {
+
+class DestinationClaim;
 
 // A failure of a file task. what() is the full text ("FileSystem error [Failed to copy a file] for
 // '/a/IMG.JPG': No such file or directory"); reason() the bracketed part, object() the file name the
@@ -61,6 +64,9 @@ struct ReservedFile {
     // is written or given up), and the file's name there; -1 and empty otherwise.
     int folderFd = -1;
     std::string name;
+    // The run's claim, when the file is made in its destination: the copy writes the file down there
+    // as the run's once it is whole.
+    DestinationClaim* madeFor = nullptr;
 };
 
 // "IMG_0042.JPG" → ("IMG_0042", "JPG"); "archive.tar.gz" → ("archive.tar", "gz"); "README" → ("README",
@@ -120,26 +126,34 @@ private:
 
 // The destination folder of one run, which every file of the run must stay inside.
 //
-// Its root is resolved once, when first used (links above the root are the user's choice and are
+// Its root is opened once, when first used (links above the root are the user's choice and are
 // followed). Every folder below it is reached component by component from the root without following
-// links, so that no folder on the way, not only the last one, can lead out; a link met on the way is
-// resolved and accepted only when it stays inside the root. Each folder is opened once and kept open
-// (up to a bound), so that copies into it cost no path resolution of their own.
+// a link (platform/FileSystem/FolderHandle.h), so that no folder on the way, not only the last one,
+// can lead anywhere else: a link met on the way is refused. Each folder is opened once and kept open
+// (up to a bound), so that copies into it cost no path resolution of their own. Given the run's claim,
+// the folders it makes are made through it (written down as the run's), a folder another run holds
+// is refused, and the files made into its folders are written down as the run's (madeFile()).
 //
 // It also remembers the copies the run made (by the source's standardized path), so that a sidecar
 // is only written beside a copy that is really there. Safe to use from several threads.
 class ConfinedDestination {
 public:
-    explicit ConfinedDestination(std::filesystem::path root);
+    explicit ConfinedDestination(std::filesystem::path root,
+                                 std::shared_ptr<DestinationClaim> claim = nullptr);
 
     const std::filesystem::path& root() const { return _root; }
+    const std::shared_ptr<DestinationClaim>& claim() const { return _claim; }
 
     // An open descriptor of `folder`, which must be the root or lie below it. With `create`, missing
     // folders (the root included) are created. Throws FileTaskError with the reason "FileSystem error
-    // [The path leaves the destination folder]" when a link on the way leads out (or `folder` is not
-    // below the root), and with `failureReason` and the system's message for any other failure.
+    // [The path leaves the destination folder]" when a link is on the way, `folder` is not below the
+    // root or another run holds it, and with `failureReason` and the system's message for any other
+    // failure.
     std::shared_ptr<const FileDescriptor> folder(const std::filesystem::path& folder, bool create,
                                                  std::string_view failureReason);
+
+    // The file open as `fileFd` was made by the run in one of these folders.
+    void madeFile(int fileFd) const;
 
     void recordCopy(const std::string& standardizedSource, const std::filesystem::path& copy);
     // Where the run copied the source of this standardized path; nothing when it made no copy of it.
@@ -154,12 +168,12 @@ public:
     void noteUnnamedFilesRefused() { _refusesUnnamedFiles.store(true, std::memory_order_relaxed); }
 
 private:
-    const FileDescriptor& openRoot(bool create, std::string_view failureReason);
+    void openRoot(bool create, std::string_view failureReason);
 
     std::filesystem::path _root;
+    std::shared_ptr<DestinationClaim> _claim;
     mutable std::mutex _mutex;
-    std::filesystem::path _resolvedRoot;
-    std::shared_ptr<const FileDescriptor> _rootFd;
+    FolderHandle _rootHandle;
     std::unordered_map<std::string, std::shared_ptr<const FileDescriptor>> _folders;
     std::unordered_map<std::string, std::string> _copies;
     std::uint64_t _opened = 0;

@@ -1,7 +1,8 @@
-#include "catalog-library/Catalogs/Conversion/DestinationFiles.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,21 +60,6 @@ void copyToNewFile(const fs::path& from, const fs::path& to, std::error_code& er
     ::close(in);
 }
 
-void renameWithoutReplacing(const fs::path& from, const fs::path& to, std::error_code& error) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return;
-    if (errno != EINVAL && errno != ENOSYS) {
-        error.assign(errno, std::generic_category());
-        return;
-    }
-    // A file system without the no-replace rename: look first.
-    if (isTaken(to)) {
-        error = std::make_error_code(std::errc::file_exists);
-        return;
-    }
-    fs::rename(from, to, error);
-}
-
 namespace {
 
 // Copies the folder `from` into the new folder `to`, its folders and regular files only.
@@ -108,22 +94,6 @@ MakeAt copyOf(const fs::path& from, bool folder) {
         else
             failure = std::make_error_code(std::errc::invalid_argument);
     };
-}
-
-void makeFolders(const fs::path& folder, std::vector<fs::path>& made, std::error_code& error) {
-    std::vector<fs::path> missing;
-    for (fs::path at = folder; !at.empty() && !isTaken(at); at = at.parent_path()) {
-        missing.push_back(at);
-        if (at == at.parent_path())
-            break;
-    }
-    fs::create_directories(folder, error);
-    if (!error && !fs::is_directory(folder, error) && !error)
-        error = std::make_error_code(std::errc::not_a_directory);
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (isTaken(*it))
-            made.push_back(*it);
-    }
 }
 
 } // namespace quor::destination_files

@@ -1,5 +1,6 @@
-#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
@@ -341,15 +342,7 @@ fs::path FreeNameRegistry::renameIntoFreeName(const fs::path& folder, int folder
                                               const std::string& name, bool renameWhenTaken,
                                               std::string_view reason) {
     return takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
-        if (::renameat2(folderFd, from.c_str(), folderFd, candidate.c_str(), RENAME_NOREPLACE) == 0)
-            return 0;
-        if (errno != EINVAL && errno != ENOSYS)
-            return errno;
-        // A file system without the no-replace rename: a second name fails where one is taken.
-        if (::linkat(folderFd, from.c_str(), folderFd, candidate.c_str(), 0) != 0)
-            return errno;
-        ::unlinkat(folderFd, from.c_str(), 0);
-        return 0;
+        return renameWithoutReplacingAt(folderFd, from, folderFd, candidate);
     });
 }
 
@@ -411,30 +404,39 @@ std::string FreeNameRegistry::takeFreeName(const fs::path& folder, const std::st
     }
 }
 
-ConfinedDestination::ConfinedDestination(fs::path root) : _root(fs::absolute(root).lexically_normal()) {
+ConfinedDestination::ConfinedDestination(fs::path root, std::shared_ptr<DestinationClaim> claim)
+    : _root(fs::absolute(root).lexically_normal()), _claim(std::move(claim)) {
     if (!_root.has_filename() && _root.has_relative_path())
         _root = _root.parent_path();
 }
 
-const FileDescriptor& ConfinedDestination::openRoot(bool create, std::string_view failureReason) {
-    if (_rootFd)
-        return *_rootFd;
-    if (create) {
-        std::error_code error;
-        fs::create_directories(_root, error);
+void ConfinedDestination::madeFile(int fileFd) const {
+    if (_claim)
+        _claim->madeFile(fileFd);
+}
+
+void ConfinedDestination::openRoot(bool create, std::string_view failureReason) {
+    if (_rootHandle.isOpen())
+        return;
+    std::error_code error;
+    if (create && _claim) {
+        try {
+            _rootHandle = _claim->makeFolder(_root);
+        } catch (const DestinationClaimError& refusal) {
+            fail(failureReason, _root, refusal.what(), 0, Side::destination);
+        }
+    } else {
+        if (create) {
+            fs::create_directories(_root, error);
+            if (error)
+                fail(failureReason, _root, error.message(), error.value(), Side::destination);
+        }
+        // The root as the user named it: links above it are the user's choice.
+        _rootHandle = FolderHandle::open(_root, error);
         if (error)
-            fail(failureReason, _root, error.message(), error.value(), Side::destination);
+            failWriting(failureReason, _root, error.value());
     }
-    char resolved[PATH_MAX];
-    if (!::realpath(_root.c_str(), resolved))
-        failWriting(failureReason, _root, errno);
-    FileDescriptor fd(::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.isOpen())
-        failWriting(failureReason, _root, errno);
-    _resolvedRoot = resolved;
-    _rootFd = std::make_shared<const FileDescriptor>(std::move(fd));
     ++_opened;
-    return *_rootFd;
 }
 
 std::shared_ptr<const FileDescriptor> ConfinedDestination::folder(const fs::path& folder, bool create,
@@ -446,55 +448,56 @@ std::shared_ptr<const FileDescriptor> ConfinedDestination::folder(const fs::path
     const fs::path normal = fs::absolute(folder).lexically_normal();
     std::string key = folder.native();
     openRoot(create, failureReason);
-
     if (!isPathInside(normal, _root))
         fail(leavesDestinationReason, folder, "it is not inside '" + _root.string() + "'");
-    const fs::path relative = normal.lexically_relative(_root);
 
-    // Walks down from the root one component at a time, never following a link silently.
-    std::shared_ptr<const FileDescriptor> current = _rootFd;
-    fs::path reached = _root;
-    for (const auto& part : relative) {
-        const std::string component = part.string();
-        if (component.empty() || component == ".")
-            continue;
-        reached /= component;
-        constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        int fd = ::openat(current->get(), component.c_str(), flags);
-        if (fd < 0 && errno == ENOENT && create) {
-            if (::mkdirat(current->get(), component.c_str(), 0755) != 0 && errno != EEXIST)
-                failWriting(failureReason, reached, errno);
-            fd = ::openat(current->get(), component.c_str(), flags);
+    FolderHandle reached;
+    if (create && _claim) {
+        // The run's claim makes what is missing (written down as the run's) and refuses what another
+        // run holds.
+        try {
+            reached = _claim->makeFolder(normal);
+            ++_opened;
+        } catch (const DestinationClaimError& refusal) {
+            if (refusal.kind() == DestinationClaimError::Kind::cannotMake)
+                fail(failureReason, folder, refusal.what(), 0, Side::destination);
+            fail(leavesDestinationReason, folder, refusal.what());
         }
-        if (fd < 0) {
-            const int error = errno;
-            struct stat status {};
-            const bool isLink =
-                (error == ELOOP || error == ENOTDIR) &&
-                ::fstatat(current->get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISLNK(status.st_mode);
-            if (!isLink)
-                failWriting(failureReason, reached, error);
-            // A link inside the destination is followed only when everything it leads through stays
-            // inside the root.
-            char resolved[PATH_MAX];
-            if (!::realpath(reached.c_str(), resolved))
-                fail(failureReason, reached, "the link cannot be resolved: " + systemMessage(errno));
-            if (!isPathInside(resolved, _resolvedRoot))
+    } else {
+        // Down from the root one component at a time, never through a link.
+        reached = _rootHandle;
+        fs::path path = _root;
+        for (const auto& component : componentsBelow(normal, _root)) {
+            path /= component;
+            std::error_code error;
+            FolderHandle next = reached.child(component, error);
+            if (error == std::errc::no_such_file_or_directory && create) {
+                if (::mkdirat(reached.fd(), component.c_str(), 0755) != 0 && errno != EEXIST)
+                    failWriting(failureReason, path, errno);
+                next = reached.child(component, error);
+            }
+            if (error == std::errc::too_many_symbolic_link_levels)
                 fail(leavesDestinationReason, folder,
-                     "'" + reached.string() + "' leads to '" + resolved + "'");
-            fd = ::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0)
-                fail(failureReason, reached, systemMessage(errno));
+                     "'" + path.string() + "' is a link, and no link below the destination is followed");
+            if (error)
+                failWriting(failureReason, path, error.value());
+            if (_claim) {
+                try {
+                    _claim->checkWritable(next.fd(), path);
+                } catch (const DestinationClaimError& refusal) {
+                    fail(leavesDestinationReason, folder, refusal.what());
+                }
+            }
+            reached = std::move(next);
+            ++_opened;
         }
-        current = std::make_shared<const FileDescriptor>(fd);
-        ++_opened;
     }
+    auto descriptor = reached.descriptor();
     // Bounded, so that a layout of many folders cannot run out of descriptors.
     if (_folders.size() >= 256)
         _folders.clear();
-    _folders.emplace(std::move(key), current);
-    return current;
+    _folders.emplace(std::move(key), descriptor);
+    return descriptor;
 }
 
 void ConfinedDestination::recordCopy(const std::string& standardizedSource, const fs::path& copy) {
@@ -530,6 +533,8 @@ void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::strin
         discard(target);
         throw;
     }
+    if (target.madeFor)
+        target.madeFor->madeFile(target.fd.get());
     const int fd = target.fd.release();
     if (::close(fd) != 0) {
         const int error = errno;
@@ -556,6 +561,7 @@ fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destin
             const struct stat created = fillCopy(from, source.get(), status, unnamed.get(), failureReason);
             const fs::path copied =
                 names.linkIntoFreeName(folder, folderFd, unnamed.get(), name, renameWhenTaken, failureReason);
+            destination.madeFile(unnamed.get());
             if (::close(unnamed.release()) != 0) {
                 // The file system failed the copy at its close: its name goes again, unless what
                 // holds the name by now is not this copy.
@@ -595,12 +601,16 @@ fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destin
         ::unlinkat(folderFd, temporary.c_str(), 0);
         failWriting(failureReason, from, error);
     }
+    fs::path copied;
     try {
-        return names.renameIntoFreeName(folder, folderFd, temporary, name, renameWhenTaken, failureReason);
+        copied = names.renameIntoFreeName(folder, folderFd, temporary, name, renameWhenTaken, failureReason);
     } catch (...) {
         ::unlinkat(folderFd, temporary.c_str(), 0);
         throw;
     }
+    if (destination.claim())
+        destination.claim()->madeFileAt(folderFd, copied.filename().string());
+    return copied;
 }
 
 void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std::string_view failureReason) {
@@ -613,6 +623,8 @@ void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std:
     // The file's identity, for a removal after a failed close: the name may hold another file by then.
     struct stat made {};
     const bool known = ::fstat(target.fd.get(), &made) == 0;
+    if (target.madeFor)
+        target.madeFor->madeFile(target.fd.get());
     const int fd = target.fd.release();
     if (::close(fd) != 0) {
         const int error = errno;

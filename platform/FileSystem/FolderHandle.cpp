@@ -1,0 +1,178 @@
+#include "platform/FileSystem/FolderHandle.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
+
+FileIdentity identityFrom(const struct statx& status) {
+    FileIdentity identity;
+    identity.device = (static_cast<std::uint64_t>(status.stx_dev_major) << 32) | status.stx_dev_minor;
+    identity.inode = status.stx_ino;
+    if (status.stx_mask & STATX_BTIME)
+        identity.birthNanoseconds =
+            static_cast<std::int64_t>(status.stx_btime.tv_sec) * 1'000'000'000 + status.stx_btime.tv_nsec;
+    return identity;
+}
+
+} // namespace
+
+std::optional<FileIdentity> identityAt(int folderFd, const std::string& name) {
+    struct statx status {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
+    if (::statx(folderFd, name.c_str(), flags, STATX_INO | STATX_BTIME, &status) != 0)
+        return std::nullopt;
+    return identityFrom(status);
+}
+
+std::optional<FileIdentity> identityOf(int fd) {
+    return identityAt(fd, std::string());
+}
+
+bool isLinkAt(int folderFd, const std::string& name) {
+    struct stat status {};
+    return ::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+}
+
+int renameWithoutReplacingAt(int fromFolderFd, const std::string& from, int toFolderFd,
+                             const std::string& to) {
+    if (::renameat2(fromFolderFd, from.c_str(), toFolderFd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    struct stat status {};
+    if (::fstatat(fromFolderFd, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISDIR(status.st_mode))
+        return EINVAL;
+    if (::linkat(fromFolderFd, from.c_str(), toFolderFd, to.c_str(), 0) != 0)
+        return errno;
+    ::unlinkat(fromFolderFd, from.c_str(), 0);
+    return 0;
+}
+
+std::optional<std::vector<std::string>> namesIn(int folderFd) {
+    // A descriptor of its own: a listing moves the position of the descriptor it reads.
+    const int listing = ::openat(folderFd, ".", kFolderFlags);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        const int error = errno;
+        if (listing >= 0)
+            ::close(listing);
+        errno = error;
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) {
+        errno = error;
+        return std::nullopt;
+    }
+    return names;
+}
+
+FolderHandle::FolderHandle(FileDescriptor fd, fs::path path)
+    : _fd(std::make_shared<FileDescriptor>(std::move(fd))), _path(std::move(path)) {}
+
+FolderHandle FolderHandle::open(const fs::path& path, std::error_code& error) {
+    FileDescriptor fd(::open(path.c_str(), kFolderFlags));
+    if (!fd.isOpen()) {
+        error = lastError();
+        return {};
+    }
+    error.clear();
+    return FolderHandle(std::move(fd), path);
+}
+
+FolderHandle FolderHandle::of(int folderFd, const fs::path& path, std::error_code& error) {
+    FileDescriptor fd(::openat(folderFd, ".", kFolderFlags));
+    if (!fd.isOpen()) {
+        error = lastError();
+        return {};
+    }
+    error.clear();
+    return FolderHandle(std::move(fd), path);
+}
+
+FolderHandle FolderHandle::child(const std::string& name, std::error_code& error) const {
+    if (!isOpen()) {
+        error = std::make_error_code(std::errc::bad_file_descriptor);
+        return {};
+    }
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return {};
+    }
+    FileDescriptor next(::openat(fd(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+    if (!next.isOpen()) {
+        const int failure = errno;
+        // O_NOFOLLOW answers ELOOP for a link, O_DIRECTORY ENOTDIR for a link to a folder on some
+        // kernels: the entry itself tells which.
+        if ((failure == ELOOP || failure == ENOTDIR) && isLinkAt(fd(), name))
+            error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        else
+            error.assign(failure, std::generic_category());
+        return {};
+    }
+    error.clear();
+    return FolderHandle(std::move(next), _path / name);
+}
+
+FolderHandle FolderHandle::walk(const std::vector<std::string>& components, std::error_code& error,
+                                fs::path* reached) const {
+    if (reached)
+        *reached = _path;
+    FolderHandle current = again(error);
+    if (error)
+        return {};
+    for (const auto& component : components) {
+        if (reached)
+            *reached /= component;
+        current = current.child(component, error);
+        if (error)
+            return {};
+    }
+    return current;
+}
+
+FolderHandle FolderHandle::again(std::error_code& error) const {
+    if (!isOpen()) {
+        error = std::make_error_code(std::errc::bad_file_descriptor);
+        return {};
+    }
+    return of(fd(), _path, error);
+}
+
+std::vector<std::string> componentsBelow(const fs::path& path, const fs::path& folder) {
+    std::vector<std::string> parts;
+    for (const auto& part : path.lexically_relative(folder)) {
+        std::string text = part.string();
+        if (!text.empty() && text != ".")
+            parts.push_back(std::move(text));
+    }
+    return parts;
+}
+
+} // namespace quor

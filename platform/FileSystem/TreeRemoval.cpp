@@ -1,0 +1,92 @@
+#include "platform/FileSystem/TreeRemoval.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quor {
+
+namespace {
+
+void noteFailure(TreeRemovalOutcome& outcome, const std::filesystem::path& path, int error) {
+    if (outcome.removed)
+        outcome.failure = path.string() + ": " + std::strerror(error);
+    outcome.removed = false;
+}
+
+void merge(TreeRemovalOutcome& into, TreeRemovalOutcome&& from) {
+    if (!from.removed && into.removed) {
+        into.removed = false;
+        into.failure = std::move(from.failure);
+    }
+}
+
+} // namespace
+
+TreeRemovalOutcome removeOwnedContents(const FolderHandle& folder, const TreeRemoval& rule) {
+    TreeRemovalOutcome outcome;
+    const auto names = namesIn(folder.fd());
+    if (!names) {
+        noteFailure(outcome, folder.path(), errno);
+        return outcome;
+    }
+    for (const auto& name : *names)
+        merge(outcome, removeOwnedEntry(folder, name, rule));
+    return outcome;
+}
+
+TreeRemovalOutcome removeOwnedEntry(const FolderHandle& parent, const std::string& name,
+                                    const TreeRemoval& rule) {
+    TreeRemovalOutcome outcome;
+    const std::filesystem::path path = parent.path() / name;
+    struct stat status {};
+    if (::fstatat(parent.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            noteFailure(outcome, path, errno);
+        return outcome;
+    }
+    struct stat parentStatus {};
+    // Another file system mounted inside is nobody's to empty here.
+    if (::fstat(parent.fd(), &parentStatus) != 0 || parentStatus.st_dev != status.st_dev)
+        return outcome;
+
+    if (!S_ISDIR(status.st_mode)) {
+        const auto identity = identityAt(parent.fd(), name);
+        if (!identity || !rule.owns(*identity, false))
+            return outcome;
+        if (::unlinkat(parent.fd(), name.c_str(), 0) != 0 && errno != ENOENT)
+            noteFailure(outcome, path, errno);
+        return outcome;
+    }
+
+    std::error_code error;
+    const FolderHandle child = parent.child(name, error);
+    if (error) {
+        if (error != std::errc::no_such_file_or_directory)
+            noteFailure(outcome, path, error.value());
+        return outcome;
+    }
+    outcome = removeOwnedContents(child, rule);
+    // The folder as it is open now is what is judged, not what the look before saw.
+    const auto identity = child.identity();
+    if (!outcome.removed || !identity || !rule.owns(*identity, true))
+        return outcome;
+    if (!rule.lastName.empty() && ::unlinkat(child.fd(), std::string(rule.lastName).c_str(), 0) != 0 &&
+        errno != ENOENT) {
+        noteFailure(outcome, path / std::string(rule.lastName), errno);
+        return outcome;
+    }
+    if (::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && errno != ENOTEMPTY &&
+        errno != EEXIST)
+        noteFailure(outcome, path, errno); // ENOTEMPTY: what is not owned keeps the folder
+    return outcome;
+}
+
+TreeRemoval owningEverything() {
+    return {[](const FileIdentity&, bool) { return true; }, {}};
+}
+
+} // namespace quor

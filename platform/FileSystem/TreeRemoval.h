@@ -1,0 +1,46 @@
+#pragma once
+
+// The one remover of what the program made in a folder: a conversion's files and folders in its
+// destination (known by the identities the live run holds), a process's private temporary folder
+// (all of it). It never follows a link (a link is an entry like any other, removed only when owned),
+// never leaves the device of the folder it starts from, and removes a folder only once it is empty,
+// so that whatever it does not own keeps the folders on its way.
+
+#include "platform/FileSystem/FolderHandle.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quor {
+
+struct TreeRemoval {
+    // Whether the entry (a folder when `isFolder`) is the remover's own. A folder that is not is
+    // still walked, for what is its own inside it, and stays.
+    std::function<bool(const FileIdentity& identity, bool isFolder)> owns;
+    // Removed from an owned folder once everything else the remover owns in it went (a run's stamp),
+    // whether or not the folder itself can go.
+    std::string_view lastName;
+};
+
+// What the remover did with what it owns.
+struct TreeRemovalOutcome {
+    // Everything owned went (folders kept because of what is not owned count as gone).
+    bool removed = true;
+    // The first thing owned that stayed, and why ("<path>: <the system's reason>").
+    std::string failure;
+};
+
+// Removes what `rule` owns inside the folder open as `folder` (whose path names it in failures).
+TreeRemovalOutcome removeOwnedContents(const FolderHandle& folder, const TreeRemoval& rule);
+
+// removeOwnedContents() of the entry `name` of `parent` (a folder), then the entry itself when it is
+// owned and, for a folder, empty. An entry that is not there counts as removed.
+TreeRemovalOutcome removeOwnedEntry(const FolderHandle& parent, const std::string& name,
+                                    const TreeRemoval& rule);
+
+// A rule that owns everything (a folder of the program's own that nothing else writes into).
+TreeRemoval owningEverything();
+
+} // namespace quor
