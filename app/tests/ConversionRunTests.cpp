@@ -1141,7 +1141,7 @@ TEST_F(ConversionRunTest, TheLogTheFinishedPageAndTheReportCountALegacyLibrarysP
     for (const auto& master : masters->masters(nullptr)) {
         const auto listed = std::dynamic_pointer_cast<ApplePhotosMasterDefinition>(master);
         ASSERT_TRUE(listed);
-        for (const auto& file : {listed->masterPath(), listed->alternateMasterPath()})
+        for (const auto& file : {listed->masterPath(), listed->pairedFilePath()})
             if (file && fs::path(*file).string().rfind(library.string(), 0) == 0) {
                 fs::create_directories(fs::path(*file).parent_path());
                 testing::write(*file, "placeholder");

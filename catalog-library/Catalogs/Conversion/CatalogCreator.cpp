@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
@@ -97,6 +98,7 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
     CreatorPasses passes;
     try {
         run.emplace(coordinator, observable, makeExportResult(coordinator));
+        paired_files::notePairsWrittenApart(run->result(), coordinator.source());
         passes = exportPasses(*run);
     } catch (...) {
         const auto failure = creatorFailure(std::current_exception());

@@ -68,6 +68,7 @@ class Database;
 class DestinationClaim;
 class DatabaseQueue;
 class ImageAdjustmentStack;
+class MasterDefinition;
 
 // Receives the finished result; creators call it on the main queue.
 using CatalogCreatorCompletionHandler = std::function<void(const CatalogCreatorResult&)>;
@@ -122,6 +123,10 @@ public:
                                                           const ImageAdjustmentStack& adjustments) const = 0;
     // What the application opens or reveals once the conversion is over.
     virtual std::optional<std::filesystem::path> openableURL() const = 0;
+    // Whether the destination keeps both files of the master's raw + JPEG pair as one photo, writing
+    // the second file itself (PairedFiles.h). A pair it does not keep is split by the preparation
+    // into two photos. None by default.
+    virtual bool keepsFilePair(const MasterDefinition&) const { return false; }
 
     // The run's claim of its destination (Destination/DestinationClaim.h) while it holds one: every
     // file and folder a task makes there is written down in it as the run's. Null for a writer that

@@ -213,6 +213,15 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader,
         signpostEnd(log, "Reading the rest of the source", signpostID);
         if (!view.isRead() || coordinator->consumeCancellationRequest())
             return std::make_exception_ptr(CoreError::operationCancelledByUser("Preparation was cancelled"));
+        // Both files of every raw + JPEG pair reach the destination: a pair it does not keep as one
+        // photo becomes two before any writer sees the source.
+        if (const auto& creator = coordinator->creator()) {
+            const auto split = view.splitFilePairs(
+                [&](const MasterDefinition& master) { return creator->keepsFilePair(master); });
+            if (split > 0)
+                QUOR_CATALOG_LOG(LogLevel::info, "rxPrepare(withCoordinator:observable:)",
+                                 "{} raw + JPEG pairs are written as two photos each", split);
+        }
         coordinator->setSource(std::move(view));
         return nullptr;
     };

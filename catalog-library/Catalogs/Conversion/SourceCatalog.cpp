@@ -1,10 +1,13 @@
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "catalog-library/Catalogs/ReaderBase/ThumbnailHelper.h"
 #include "core/Localization/Localized.h"
+
+#include <algorithm>
 
 namespace quor {
 
@@ -71,6 +74,12 @@ bool cancelled(const CancellationRef& cancellation) {
     return cancellation && cancellation->isCancelled();
 }
 
+// The version of a pair's second file, which the reader does not know: what it made of the first
+// file (previews, faces) is not a picture of the second.
+bool madeFromAPair(const VersionDefinition& version) {
+    return dynamic_cast<const PairedFileVersion*>(&version) != nullptr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- on-demand queries
@@ -91,6 +100,8 @@ VersionPreviewMaster SourceReaderQueries::previewBasedMaster(const VersionDefini
                                                              PreviewQuality minimumQuality,
                                                              const std::string& suffix,
                                                              bool applySuffixToVersionName) const {
+    if (madeFromAPair(version))
+        return {};
     if (auto r = _previews)
         return r->versionPreviewMaster(version, master, minimumQuality, suffix, applySuffixToVersionName);
     return {};
@@ -98,7 +109,7 @@ VersionPreviewMaster SourceReaderQueries::previewBasedMaster(const VersionDefini
 
 std::optional<VersionPreviews> SourceReaderQueries::allPreviews(const VersionDefinition& version) const {
     auto r = _previews;
-    if (!r)
+    if (!r || madeFromAPair(version))
         return std::nullopt;
     try {
         return r->allPreviews(version);
@@ -114,6 +125,8 @@ std::optional<VersionThumbnail> SourceReaderQueries::thumbnail(const VersionDefi
 }
 
 std::optional<VersionThumbnail> SourceReaderQueries::storedThumbnail(const VersionDefinition& version) const {
+    if (madeFromAPair(version))
+        return std::nullopt;
     try {
         return ThumbnailHelper().fastThumbnail(version, _reader, ThumbnailsSize::mini, ThumbnailsSize::huge);
     } catch (const std::exception&) {
@@ -142,6 +155,8 @@ std::optional<DetectedFaces> SourceReaderQueries::detectedFaces(const FaceDefini
 }
 
 bool SourceReaderQueries::hasDetectedFaces(const VersionDefinition& version) const {
+    if (madeFromAPair(version))
+        return false;
     if (auto r = _facesInVersions)
         return r->hasDetectedFacesInVersion(version);
     if (auto r = _facesInMasters)
@@ -150,6 +165,8 @@ bool SourceReaderQueries::hasDetectedFaces(const VersionDefinition& version) con
 }
 
 DetectedFaces SourceReaderQueries::detectedFaces(const VersionDefinition& version) const {
+    if (madeFromAPair(version) && (_facesInVersions || _facesInMasters))
+        return {};
     if (auto r = _facesInVersions)
         return r->detectedFacesInVersion(version);
     if (auto r = _facesInMasters)
@@ -159,6 +176,8 @@ DetectedFaces SourceReaderQueries::detectedFaces(const VersionDefinition& versio
 
 std::optional<std::vector<std::string>>
 SourceReaderQueries::detectedFaceUuids(const VersionDefinition& version) const {
+    if (madeFromAPair(version))
+        return std::nullopt;
     try {
         if (auto r = _facesInVersions)
             return r->detectedFaceUuidsInVersion(version);
@@ -570,6 +589,162 @@ void SourceCatalog::addVideoVersion(std::shared_ptr<VideoVersionDefinition> vide
     if (!_videoVersions)
         _videoVersions.emplace();
     _videoVersions->push_back(std::move(videoVersion));
+}
+
+// ---------------------------------------------------------------- pairs
+
+namespace {
+
+// An identifier no object of the index has: `base`, else `base` with a number.
+template <class T>
+std::string freeIdentifier(const SourceCatalog::Index<T>& index, const std::string& base) {
+    std::string candidate = base;
+    for (int n = 2; index.count(candidate) > 0; ++n)
+        candidate = base + "-" + std::to_string(n);
+    return candidate;
+}
+
+// The list with each object of `after` (by the identifier of the one it follows) inserted after it.
+template <class List, class Added>
+void insertAfter(List& list, const std::unordered_map<std::string, Added>& after) {
+    if (after.empty())
+        return;
+    List merged;
+    merged.reserve(list.size() + after.size());
+    for (auto& object : list) {
+        const auto found = object ? after.find(object->uuid()) : after.end();
+        merged.push_back(std::move(object));
+        if (found != after.end())
+            merged.push_back(found->second);
+    }
+    list = std::move(merged);
+}
+
+std::vector<std::string> withSecondVersions(std::vector<std::string> ids,
+                                            const std::unordered_map<std::string, std::string>& second,
+                                            bool& changed) {
+    std::vector<std::string> merged;
+    merged.reserve(ids.size());
+    for (auto& id : ids) {
+        const auto found = second.find(id);
+        merged.push_back(std::move(id));
+        if (found != second.end()) {
+            merged.push_back(found->second);
+            changed = true;
+        }
+    }
+    return merged;
+}
+
+} // namespace
+
+std::int64_t SourceCatalog::splitFilePairs(const std::function<bool(const MasterDefinition&)>& keptTogether) {
+    if (!_masters)
+        return 0;
+    std::unordered_map<std::string, std::shared_ptr<MasterDefinition>> secondMasters;   // by first master
+    std::unordered_map<std::string, std::shared_ptr<VersionDefinition>> secondVersions; // by first version
+    std::unordered_map<std::string, std::string> secondVersionIds;
+    for (const auto& master : *_masters) {
+        if (!master || !paired_files::isPair(*master) || (keptTogether && keptTogether(*master)))
+            continue;
+        auto second = std::make_shared<PairedFileMaster>(
+            freeIdentifier(_masterIndex, master->uuid() + "-paired"), *master, *master->pairedFilePath());
+        _masterIndex[second->uuid()] = second;
+        if (const auto found = _masterKeywords.find(master->uuid()); found != _masterKeywords.end())
+            _masterKeywords[second->uuid()] = found->second;
+
+        std::shared_ptr<VersionDefinition> first = masterVersion(*master);
+        if (!first) {
+            for (const auto& version : listOrNone(versionsOf(*master)))
+                if (version) {
+                    first = version;
+                    break;
+                }
+        }
+        if (first) {
+            auto version = std::make_shared<PairedFileVersion>(
+                freeIdentifier(_versionIndex, first->uuid() + "-paired"), *first, *second);
+            _versionIndex[version->uuid()] = version;
+            _versionsByMaster[second->uuid()] = Versions{version};
+            if (const auto found = _versionKeywords.find(first->uuid()); found != _versionKeywords.end())
+                _versionKeywords[version->uuid()] = found->second;
+            secondVersionIds.emplace(first->uuid(), version->uuid());
+            secondVersions.emplace(first->uuid(), std::move(version));
+        } else if (_versionsByMaster.count(master->uuid()) > 0) {
+            _versionsByMaster[second->uuid()] = std::nullopt;
+        }
+        secondMasters.emplace(master->uuid(), std::move(second));
+    }
+    if (secondMasters.empty())
+        return 0;
+
+    insertAfter(*_masters, secondMasters);
+    if (_versions)
+        insertAfter(*_versions, secondVersions);
+    for (auto& [session, masters] : _sessionMasters)
+        insertAfter(masters, secondMasters);
+    if (_mastersWithoutSession)
+        insertAfter(*_mastersWithoutSession, secondMasters);
+
+    // Stacks: a source stack keeps the pair together; a pair no stack holds becomes one.
+    std::unordered_map<std::string, bool> stacked;
+    if (_stacks) {
+        for (auto& stack : *_stacks) {
+            if (!stack)
+                continue;
+            bool changed = false;
+            auto ids = withSecondVersions(stack->versionUuids(), secondVersionIds, changed);
+            if (!changed)
+                continue;
+            for (const auto& id : ids)
+                stacked[id] = true;
+            stack = std::make_shared<PairedFilesStack>(stack->uuid(), std::move(ids));
+        }
+    }
+    std::set<std::string> stackIds;
+    for (const auto& stack : listOrNone(_stacks))
+        if (stack)
+            stackIds.insert(stack->uuid());
+    for (const auto& master : *_masters) {
+        // In the masters' order, so that the new stacks are too.
+        const auto* second = dynamic_cast<const PairedFileMaster*>(master.get());
+        if (!second)
+            continue;
+        const auto versions = versionsOf(*second);
+        if (!versions || versions->empty())
+            continue;
+        const auto& version = dynamic_cast<const PairedFileVersion&>(*versions->front());
+        if (stacked.count(version.uuid()) > 0)
+            continue;
+        std::string id = version.uuid() + "-stack";
+        for (int n = 2; stackIds.count(id) > 0; ++n)
+            id = version.uuid() + "-stack-" + std::to_string(n);
+        stackIds.insert(id);
+        if (!_stacks)
+            _stacks.emplace();
+        _stacks->push_back(std::make_shared<PairedFilesStack>(
+            id, std::vector<std::string>{version.firstVersionUuid(), version.uuid()}));
+    }
+
+    // Albums the photographer put the pair into hold both files. An album that is also a project or a
+    // folder keeps its own object: it is more than a list of photos.
+    for (auto& [id, album] : _albums) {
+        if (!album || dynamic_cast<const ProjectDefinition*>(album.get()) ||
+            dynamic_cast<const OrganizationFolder*>(album.get()))
+            continue;
+        bool changed = false;
+        auto ids = withSecondVersions(album->versionUuids(), secondVersionIds, changed);
+        if (changed)
+            album = std::make_shared<PairedFilesAlbum>(album, std::move(ids));
+    }
+
+    const auto split = static_cast<std::int64_t>(secondMasters.size());
+    if (_info && _info->photoCount) {
+        auto& count = *_info->photoCount;
+        count.dualFormatMasterCount = std::max<std::int64_t>(0, count.dualFormatMasterCount - split);
+        count.versionCount += static_cast<std::int64_t>(secondVersions.size());
+    }
+    return split;
 }
 
 } // namespace quor

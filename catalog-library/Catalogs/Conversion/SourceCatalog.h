@@ -27,6 +27,7 @@
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "catalog-library/Catalogs/Model/VersionThumbnail.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -245,6 +246,13 @@ public:
     void addVideo(std::shared_ptr<VideoMasterDefinition> video);
     void setVideoVersions(VideoVersions videoVersions);
     void addVideoVersion(std::shared_ptr<VideoVersionDefinition> videoVersion);
+
+    // Makes the second file of every raw + JPEG pair the destination does not keep together
+    // (`keptTogether` false for the master) a photo of its own (PairedFiles.h): a master after the
+    // first in every list, its version after the first photo's in the lists, stacks and albums that
+    // hold that one (a new stack of the two when none does), its keywords those of the first, and the
+    // summary's counts one more master and version for each. Answers how many pairs were split.
+    std::int64_t splitFilePairs(const std::function<bool(const MasterDefinition&)>& keptTogether);
 
 private:
     std::shared_ptr<const SourceReaderQueries> _queries;

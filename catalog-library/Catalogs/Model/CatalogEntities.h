@@ -99,6 +99,11 @@ public:
     virtual bool isTrulyRaw() const = 0;
     // The file lies outside the catalog's own storage (the catalog only refers to it).
     virtual bool fileIsReference() const { return false; }
+    // The full path of the second file of a raw + JPEG pair the catalog keeps as this one photo (the
+    // JPEG of a raw master, the raw file of a JPEG one); nothing for a photo of one file. A
+    // destination that cannot keep the pair as one photo writes that file as a photo of its own
+    // (PairedFiles.h).
+    virtual std::optional<std::string> pairedFilePath() const { return std::nullopt; }
     // Full paths of preview and thumbnail files the source application made.
     virtual std::optional<std::string> previewPath() const { return std::nullopt; }
     virtual std::optional<std::string> thumbnailPath() const { return std::nullopt; }

@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
@@ -455,17 +456,13 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, const VolumeProvider&
     constexpr std::size_t here = std::numeric_limits<std::size_t>::max();
     std::map<std::string, std::size_t> folderPlace;
     std::map<std::pair<bool, std::string>, std::size_t> placeIndex;
-    for (const auto& master : masters->masters(CancellationRef())) {
-        const auto path = master ? master->masterPath() : std::nullopt;
-        if (!path)
-            continue;
-        const bool reference = master->fileIsReference();
-        const std::string folder = std::filesystem::path(*path).parent_path().string();
+    const auto count = [&](const std::string& path, bool reference) {
+        const std::string folder = std::filesystem::path(path).parent_path().string();
         auto found = folderPlace.find(folder);
         if (found == folderPlace.end()) {
             std::size_t index = here;
             if (!master_file_fate::folderIsPresent(folder, provider)) {
-                auto [name, isVolume] = places.of(*path, folder);
+                auto [name, isVolume] = places.of(path, folder);
                 auto [at, added] =
                     placeIndex.emplace(std::pair(isVolume, name), facts.unreadableMasters.size());
                 if (added)
@@ -476,10 +473,19 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, const VolumeProvider&
         }
         if (found->second == here) {
             ++(reference ? facts.readableReferencedMasters : facts.readableManagedMasters);
-            continue;
+            return;
         }
         auto& place = facts.unreadableMasters[found->second];
         ++(reference ? place.referencedCount : place.managedCount);
+    };
+    for (const auto& master : masters->masters(CancellationRef())) {
+        const auto path = master ? master->masterPath() : std::nullopt;
+        if (!path)
+            continue;
+        count(*path, master->fileIsReference());
+        // Both files of a raw + JPEG pair are carried: the alert counts what the run copies.
+        if (paired_files::isPair(*master))
+            count(*master->pairedFilePath(), master->fileIsReference());
     }
     return facts;
 }

@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(reader);
         for (const auto& master : reader->masters(nullptr)) {
             auto listed = std::dynamic_pointer_cast<ApplePhotosMasterDefinition>(master);
-            for (const auto& file : {listed->masterPath(), listed->alternateMasterPath()}) {
+            for (const auto& file : {listed->masterPath(), listed->pairedFilePath()}) {
                 if (!file)
                     continue;
                 fs::create_directories(fs::path(*file).parent_path());
@@ -106,8 +106,8 @@ TEST_F(LegacyPairedLibrary, APairIsOneMasterWithItsPairInEveryListAndCount) {
         SCOPED_TRACE(pair.kept);
         const auto master = masterOf(pair.kept);
         ASSERT_TRUE(master);
-        ASSERT_TRUE(master->alternateMasterPath());
-        EXPECT_EQ(*master->alternateMasterPath(), (library / pair.otherFile).string());
+        ASSERT_TRUE(master->pairedFilePath());
+        EXPECT_EQ(*master->pairedFilePath(), (library / pair.otherFile).string());
         EXPECT_EQ(master->isTrulyRaw(), pair.raw);
         const auto versions = reader->versions(*master);
         ASSERT_TRUE(versions);
@@ -115,7 +115,7 @@ TEST_F(LegacyPairedLibrary, APairIsOneMasterWithItsPairInEveryListAndCount) {
         EXPECT_EQ(versions->front()->masterPath(), master->masterPath());
         EXPECT_EQ(versions->front()->hasRawMaster(), pair.raw);
     }
-    EXPECT_FALSE(masterOf("plain")->alternateMasterPath());
+    EXPECT_FALSE(masterOf("plain")->pairedFilePath());
 }
 
 // The timeline counts what the summary counts, on the dates whose range it gives: a pair once, a video

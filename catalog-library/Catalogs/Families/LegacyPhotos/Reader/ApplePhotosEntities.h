@@ -141,6 +141,10 @@ public:
     // --- MasterDefinition
     bool isTrulyRaw() const override { return _isTrulyRaw; }
     bool fileIsReference() const override { return _fileIsReference; }
+    // The other member of the master's raw + JPEG pair, left out of the lists.
+    std::optional<std::string> pairedFilePath() const override {
+        return applePhotosText(_alternateMasterPath);
+    }
     std::optional<double> fileWidth() const override { return _fileWidth; }
     std::optional<double> fileHeight() const override { return _fileHeight; }
     std::optional<std::int64_t> rotation() const override { return applePhotosRotation(_orientation); }
@@ -152,8 +156,6 @@ public:
     // --- The record's own answers
     std::optional<std::uint64_t> masterFileSize() const { return _fileSize; }
     std::optional<std::string> alternateMasterUuid() const { return _alternateMasterUuid; }
-    // The path of the other file of the master's raw + JPEG pair; none for a master without a pair.
-    std::optional<std::string> alternateMasterPath() const { return applePhotosText(_alternateMasterPath); }
     std::optional<std::string> copyright() const { return _metadata ? _metadata->rights() : std::nullopt; }
     std::optional<std::string> caption() const { return _metadata ? _metadata->caption() : std::nullopt; }
     // Lowercase hexadecimal MD5 of "ApertureMasterDigest" and the uuid, as Aperture's masters.

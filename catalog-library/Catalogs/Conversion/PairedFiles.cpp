@@ -1,0 +1,103 @@
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "core/Localization/Localized.h"
+
+#include <filesystem>
+
+namespace quor {
+
+namespace {
+
+std::shared_ptr<const PhotoMetadataRecord> recordOf(const CatalogObject& object) {
+    const auto* carrier = dynamic_cast<const PhotoMetadataEntity*>(&object);
+    return carrier ? carrier->photoMetadata() : nullptr;
+}
+
+std::string lastComponent(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// One text for every pair, kept once by the result however many pairs name it.
+std::string keptTogetherFormat() {
+    return localized("CatalogCreator.Message.PairKeptTogether",
+                     "The report's row of the second file of a raw + JPEG pair that the destination keeps "
+                     "with its photo. Takes 1 %@ argument: the file name of the photo's first file.",
+                     "Kept with %@ as the other file of its RAW+JPEG pair");
+}
+
+std::string writtenApartFormat() {
+    return localized("CatalogCreator.Message.PairWrittenApart",
+                     "The report's row of the second file of a raw + JPEG pair that the destination "
+                     "cannot keep as one photo: it is written as a photo of its own, stacked with the "
+                     "first where the destination has stacks. Takes 1 %@ argument: the file name of the "
+                     "pair's first file.",
+                     "The other file of the RAW+JPEG pair of %@, written as a photo of its own");
+}
+
+} // namespace
+
+PairedFileMaster::PairedFileMaster(std::string uuid, const MasterDefinition& first, std::string path)
+    : StoredMaster(std::move(uuid)), _firstUuid(first.uuid()), _firstFileName(first.defaultDescription()),
+      _path(std::move(path)), _importSession(first.importSessionUuid()), _project(first.projectName()),
+      _isReference(first.fileIsReference()), _rotation(first.rotation()), _metadata(recordOf(first)) {
+    _captureDate = first.captureDate();
+    name = fileName();
+    const auto extension = std::string(file_kind::pathExtension(_path));
+    _fileFormat = image_type::fromFileExtension(extension);
+    // The two files of a pair are a raw file and a JPEG: the second is what the first is not.
+    _isTrulyRaw =
+        _fileFormat == ImageType::Unknown ? !first.isTrulyRaw() : file_kind::isRawExtension(extension);
+}
+
+std::optional<std::string> PairedFileMaster::fileName() const {
+    return lastComponent(_path);
+}
+
+PairedFileVersion::PairedFileVersion(std::string uuid, const VersionDefinition& first,
+                                     const PairedFileMaster& master)
+    : StoredVersion(std::move(uuid), master.uuid()), _firstUuid(first.uuid()), _path(master.masterPath()),
+      _name(first.versionName()), _rotation(first.rotation()), _masterRotation(first.masterRotation()),
+      _metadata(recordOf(first)) {
+    _captureDate = first.captureDate();
+    _lastEditedDate = first.lastEditedDate();
+    _hasRawMaster = master.isTrulyRaw();
+    if (const auto* flags = dynamic_cast<const HasFlags*>(&first)) {
+        _flagStatus = flags->flagStatus();
+        _colorTag = flags->colorTag();
+    }
+}
+
+namespace paired_files {
+
+bool isPair(const MasterDefinition& master) {
+    const auto path = master.pairedFilePath();
+    return path && !path->empty() && path != master.masterPath();
+}
+
+void notePairKeptTogether(CatalogCreatorResult& result, const MasterDefinition& first,
+                          const std::string& secondFile) {
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::info(keptTogetherFormat(), first.defaultDescription()),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, lastComponent(secondFile)));
+}
+
+void notePairsWrittenApart(CatalogCreatorResult& result, const SourceCatalog& source) {
+    if (!source.masters())
+        return;
+    for (const auto& master : *source.masters()) {
+        const auto* second = dynamic_cast<const PairedFileMaster*>(master.get());
+        if (!second)
+            continue;
+        result.addIssue(
+            CatalogCreatorIssueCategory::catalogContent,
+            CatalogCreatorIssueSubCategory::info(writtenApartFormat(), second->firstFileName()),
+            CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, second->defaultDescription()));
+    }
+}
+
+} // namespace paired_files
+
+} // namespace quor
