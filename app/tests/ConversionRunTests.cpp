@@ -1130,10 +1130,10 @@ private:
         : GooglePhotoCatalogHelper(std::move(root), std::move(configuration)) {}
 };
 
-// A legacy library with raw + JPEG pairs (8 master rows, 3 pairs: 5 photos): the log announces the 5
-// photos the summary and the browser show, and the log's end, the finished page and the report count
-// against those 5. Its master on a disk that is not mounted is left out (a folder tree copies).
-TEST_F(ConversionRunTest, TheLogTheFinishedPageAndTheReportCountALegacyLibrarysPairsOnce) {
+// A legacy library with raw + JPEG pairs (8 master rows, 3 pairs: 5 photos as the browser shows it):
+// a folder tree copies both files of each pair, so the log's end, the finished page and the report
+// count the 8 files it wrote. Its master on a disk that is not mounted is left out.
+TEST_F(ConversionRunTest, TheLogTheFinishedPageAndTheReportCountEachFileOfALegacyLibrarysPairs) {
     const fs::path library = testing::pairedLegacyLibrary(folder);
     useCatalogAt(library, CatalogType::ApplePhotos, "Paired");
     auto* masters = dynamic_cast<HasMasters*>(model->acHelper.get());
@@ -1157,23 +1157,23 @@ TEST_F(ConversionRunTest, TheLogTheFinishedPageAndTheReportCountALegacyLibrarysP
     main->drain();
     const auto result = controller->catalogCreatorResult();
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->masterCount().expected, 5);
-    EXPECT_EQ(result->masterCount().actual, 4) << "the master on the disk that is not mounted is left out";
+    EXPECT_EQ(result->masterCount().expected, 8);
+    EXPECT_EQ(result->masterCount().actual, 7) << "the master on the disk that is not mounted is left out";
 
     const auto exportFolder = controller->runFolder();
     ASSERT_TRUE(exportFolder);
     const std::string logText = testing::contents(*exportFolder / conversionLogFileName);
     EXPECT_NE(logText.find("\nTheoretical master count: 5\n"), std::string::npos) << logText;
-    EXPECT_NE(logText.find("\nWritten: 4 of 5 masters, "), std::string::npos) << logText;
+    EXPECT_NE(logText.find("\nWritten: 7 of 8 masters, "), std::string::npos) << logText;
     const FinishedSummary finished = composeFinishedSummary(*result);
-    EXPECT_EQ(finished.written.rfind("4 photos", 0), 0u) << finished.written;
+    EXPECT_EQ(finished.written.rfind("7 photos", 0), 0u) << finished.written;
     ASSERT_FALSE(finished.losses.empty());
-    EXPECT_EQ(finished.losses[0], "1 of 5 photos not written");
+    EXPECT_EQ(finished.losses[0], "1 of 8 photos not written");
     const auto rows = parseCsv(testing::contents(*exportFolder / "conversion.log.csv"));
     const auto masterRows = std::count_if(rows.begin(), rows.end(), [](const auto& row) {
         return !row.empty() && row[0] == catalog_object_type::localizedName(CatalogObjectType::master);
     });
-    EXPECT_EQ(masterRows, 5);
+    EXPECT_EQ(masterRows, 8);
 }
 
 TEST_F(ConversionRunTest, TheCatalogPickedIsLoadedOnceThroughTheChecksTheStartAndThePreparation) {

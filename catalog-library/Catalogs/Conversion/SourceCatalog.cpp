@@ -655,7 +655,10 @@ std::int64_t SourceCatalog::splitFilePairs(const std::function<bool(const Master
 
         std::shared_ptr<VersionDefinition> first = masterVersion(*master);
         if (!first) {
-            for (const auto& version : listOrNone(versionsOf(*master)))
+            // Held by name: the list comes back by value, and a loop over what listOrNone refers to
+            // inside the temporary would read freed memory.
+            const auto versions = versionsOf(*master);
+            for (const auto& version : listOrNone(versions))
                 if (version) {
                     first = version;
                     break;

@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
 #include "catalog-library/tests/support/ExportRun.h"
@@ -190,6 +191,118 @@ TEST_F(SourceCatalogTest, theFolderWriterFilesItsCopiesInTheReadersOrder) {
             copied.push_back(copy->fromPath.filename().string());
     }
     EXPECT_EQ(copied, (std::vector<std::string>{"m-k.jpg", "m-b.jpg", "m-x.jpg"}));
+}
+
+// ---------------------------------------------------------------- raw + JPEG pairs
+
+struct PairedMaster : public FolderMaster {
+    std::optional<std::string> paired;
+    using FolderMaster::FolderMaster;
+    std::optional<std::string> pairedFilePath() const override { return paired; }
+};
+
+struct PlainAlbum : public AlbumDefinition {
+    std::string id;
+    std::vector<std::string> versions;
+    std::string uuid() const override { return id; }
+    std::optional<std::string> parentUuid() const override { return std::nullopt; }
+    std::string name() const override { return "Trip"; }
+    std::vector<std::string> versionUuids() const override { return versions; }
+};
+
+struct StackedReader : public FolderReader, public virtual HasStacks {
+    Stacks _stacks;
+    std::shared_ptr<PlainAlbum> plainAlbum;
+    Stacks stacks() override { return _stacks; }
+    std::shared_ptr<AlbumDefinition> album(const std::string& id) override {
+        if (plainAlbum && id == plainAlbum->id)
+            return plainAlbum;
+        return FolderReader::album(id);
+    }
+};
+
+// A pair the destination does not keep becomes two photos: the second master after the first in
+// every list, its one version after the first photo's version in the lists, the stacks (a new stack
+// when none holds the pair) and the albums; the counts grow by one master and version per pair. A
+// pair the destination keeps, and a master of one file, stay as they were.
+TEST(SourceCatalogPairs, aPairTheDestinationDoesNotKeepBecomesTwoPhotos) {
+    setLocalizationTable({});
+    TestFolder folder;
+    auto reader = std::make_shared<StackedReader>();
+    const auto pair = [&](const std::string& uuid, const std::string& file, const std::string& other,
+                          bool raw) {
+        auto master = std::make_shared<PairedMaster>(uuid, folder.makeFile("src/" + file, uuid));
+        master->paired = folder.makeFile("src/" + other, uuid + " other").string();
+        master->_isTrulyRaw = raw;
+        master->_captureDate = Date::since1970(1600000000);
+        reader->_masters.push_back(master);
+    };
+    pair("stacked", "IMG_1.CR2", "IMG_1.JPG", true);
+    pair("kept", "IMG_2.JPG", "IMG_2.CR2", false);
+    pair("alone", "IMG_3.JPG", "IMG_3.CR2", false);
+    reader->_masters.push_back(std::make_shared<FolderMaster>("plain", folder.makeFile("src/plain.jpg")));
+    auto first = std::make_shared<FakeVersion>("v-stacked", "stacked", true);
+    first->_versionName = "Sunset";
+    first->_adjustments = std::make_shared<FakeAdjustmentStack>();
+    reader->_versions = {std::make_shared<FakeVersion>("v-stacked-copy", "stacked"), first,
+                         std::make_shared<FakeVersion>("v-kept", "kept", true),
+                         std::make_shared<FakeVersion>("v-alone", "alone"),
+                         std::make_shared<FakeVersion>("v-plain", "plain", true)};
+    reader->_stacks = {
+        std::make_shared<PairedFilesStack>("S", std::vector<std::string>{"v-plain", "v-stacked"})};
+    reader->plainAlbum = std::make_shared<PlainAlbum>();
+    reader->plainAlbum->id = "trip";
+    reader->plainAlbum->versions = {"v-alone", "v-plain"};
+    reader->_albums = {std::make_shared<FakeOrganizable>("trip", std::nullopt, "Trip")};
+    reader->info.photoCount = CatalogPhotoCount{3, 4, 0, 3, 5};
+
+    SourceCatalog view;
+    view.setMasters(reader->masters(CancellationRef()));
+    view.setVersions(reader->versions(CancellationRef()));
+    view.readRest(*reader, CancellationRef());
+    ASSERT_TRUE(view.isRead());
+    EXPECT_EQ(view.splitFilePairs([](const MasterDefinition& master) { return master.uuid() == "kept"; }), 2);
+
+    EXPECT_EQ(uuids(view.masters()), (std::vector<std::string>{"stacked", "stacked-paired", "kept", "alone",
+                                                               "alone-paired", "plain"}));
+    EXPECT_EQ(uuids(view.versions()),
+              (std::vector<std::string>{"v-stacked-copy", "v-stacked", "v-stacked-paired", "v-kept",
+                                        "v-alone", "v-alone-paired", "v-plain"}));
+    // The second file: its own path, name and kind; the first's date; one unedited version that
+    // carries the first photo's name.
+    const auto second = view.master("stacked-paired");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->masterPath(), (folder.path() / "src/IMG_1.JPG").string());
+    EXPECT_EQ(second->fileName(), "IMG_1.JPG");
+    EXPECT_FALSE(second->isTrulyRaw());
+    EXPECT_TRUE(view.master("alone-paired")->isTrulyRaw());
+    EXPECT_EQ(second->captureDate(), Date::since1970(1600000000));
+    EXPECT_FALSE(second->pairedFilePath());
+    const auto versions = view.versionsOf(*second);
+    ASSERT_TRUE(versions && versions->size() == 1u);
+    const auto& version = *versions->front();
+    EXPECT_EQ(view.masterVersion(*second).get(), versions->front().get());
+    EXPECT_EQ(version.masterUuid(), "stacked-paired");
+    EXPECT_EQ(version.masterPath(), second->masterPath());
+    EXPECT_EQ(version.versionName(), "Sunset");
+    EXPECT_EQ(version.adjustments(), nullptr);
+    EXPECT_EQ(view.version("v-alone-paired")->masterUuid(), "alone-paired")
+        << "the first version, not the master's own";
+    EXPECT_FALSE(view.readerQueries().allPreviews(version));
+
+    std::vector<std::vector<std::string>> stacks;
+    for (const auto& stack : view.stacks().value_or(SourceCatalog::Stacks{}))
+        stacks.push_back(stack->versionUuids());
+    EXPECT_EQ(stacks, (std::vector<std::vector<std::string>>{{"v-plain", "v-stacked", "v-stacked-paired"},
+                                                             {"v-alone", "v-alone-paired"}}));
+    EXPECT_EQ(view.album("trip")->versionUuids(),
+              (std::vector<std::string>{"v-alone", "v-alone-paired", "v-plain"}));
+    EXPECT_EQ(view.album("trip")->name(), "Trip");
+
+    ASSERT_TRUE(view.info() && view.info()->photoCount);
+    EXPECT_EQ(view.info()->photoCount->dualFormatMasterCount, 1) << "the kept pair";
+    EXPECT_EQ(view.info()->photoCount->versionCount, 7);
+    EXPECT_EQ(view.info()->masterCount(view.configuration()), 6);
 }
 
 } // namespace

@@ -517,6 +517,27 @@ TEST_F(FolderExport, aMissingFileIsOneNotCopiedRowPerObject) {
     EXPECT_TRUE(files.count(std::string(foldersMastersFolderName()) + "/DSC.jpg"));
 }
 
+// When none of the files is there, nothing is copied and no folder planned for a copy stays empty;
+// a folder that was there before the run stays, empty or not.
+TEST_F(FolderExport, aRunThatCopiedNothingLeavesNoEmptyFolder) {
+    for (const char* file :
+         {"src/IMG_0001.JPG", "src/IMG_0001.CR2", "src/DSC.jpg", "src/other/DSC.jpg", "src/clip.mov"})
+        fs::remove(folder.path() / file);
+    fs::create_directories(videos() / "kept");
+    auto o = options(FolderLayoutType::YearMonth);
+    o.previewImportType = PreviewImportType::Never;
+    const Outcome outcome = exportWith(o);
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_EQ(outcome.result->masterCount().actual, 0) << outcome.result->csvReport();
+    EXPECT_FALSE(fs::exists(masters()));
+    EXPECT_TRUE(fs::is_directory(videos() / "kept"));
+    std::set<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(root()))
+        left.insert(entry.path().lexically_relative(root()).string());
+    EXPECT_EQ(left, (std::set<std::string>{foldersVideosFolderName(),
+                                           std::string(foldersVideosFolderName()) + "/kept"}));
+}
+
 // A referenced master recorded on a Mac volume ("/Volumes/<name>/…") is copied from where that volume
 // is mounted here, and its sidecar is written beside the copy.
 TEST_F(FolderExport, macVolumePathsAreCopiedFromTheMountedVolume) {
@@ -550,7 +571,9 @@ TEST_F(FolderExport, emptyCatalogAndMissingSummary) {
     o.previewImportType = PreviewImportType::Never;
     const Outcome empty = exportWith(o);
     ASSERT_TRUE(empty.completed);
-    EXPECT_TRUE(fs::is_directory(masters()));
+    // A run that copied nothing leaves its tree without empty kind folders.
+    EXPECT_TRUE(fs::is_directory(root()));
+    EXPECT_FALSE(fs::exists(masters()));
     EXPECT_FALSE(fs::exists(previews()));
     EXPECT_EQ(empty.completions(), (std::vector<int>{3, 4, 8, 16}));
     EXPECT_TRUE(empty.hasMessage(localized("FolderExport.MovingVideos")));

@@ -8,6 +8,9 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/TakeoutTree.h"
 #include "core/Imaging/ImagingLibraries.h"
@@ -301,6 +304,54 @@ TEST_F(GoogleTakeoutSidecars, EachFileOfARawJpegPairCarriesItsOwnTitle) {
                                                                       {"IMG_1994.cr2", "IMG_1994.cr2"},
                                                                       {"IMG_1997.JPG", "IMG_1997.JPG"},
                                                                       {"IMG_1997.cr2", "IMG_1997.cr2"}}));
+}
+
+// The two files of each RAW+JPEG pair of the real takeout are two photos there, and reach the catalogs
+// a takeout converts into as two photos (the folder tree and Capture One above), each with its file
+// copied in (the panes' default).
+TEST_F(GoogleTakeoutSidecars, BothFilesOfEachPairReachLightroomAndLuminar) {
+    const auto takeout = quor::testing::rebuildWholeTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", folder.path() / "src");
+    ASSERT_FALSE(takeout.empty());
+    const auto reader = GooglePhotoCatalogHelper::make((takeout / "Google Photos").string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+    const std::set<std::string> pairs{"IMG_1994.JPG", "IMG_1994.cr2", "IMG_1997.JPG", "IMG_1997.cr2"};
+    for (const CatalogType destination : {CatalogType::Lightroom, CatalogType::LuminarAI}) {
+        SCOPED_TRACE(catalog_type::untranslatedDescription(destination));
+        const fs::path out = folder.path() / std::string(catalog_type::untranslatedDescription(destination));
+        fs::create_directories(out);
+        CatalogCreatorOptions options =
+            destination == CatalogType::Lightroom
+                ? LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string())
+                : LuminarCatalogCreatorOptions::make("Converted", out.string());
+        if (destination == CatalogType::LuminarAI)
+            LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
+        options.copyReferencedMasterFiles = true;
+        options.adjustDevelopSettingsUsingML = false;
+        auto made = makeCatalogCreator(options);
+        ASSERT_TRUE(made);
+        const std::shared_ptr<CatalogCreator> creator = *made;
+        auto coordinator = ConversionCoordinator::make(reader, creator);
+        const auto run = quor::testing::prepareAndExport(*coordinator, *executor);
+        ASSERT_TRUE(run.prepared && run.completed) << run.failure;
+        const auto openable = creator->openableURL();
+        ASSERT_TRUE(openable);
+        coordinator.reset();
+
+        auto back = CatalogHelperFactory::getCatalogHelper(openable->string(), {});
+        ASSERT_TRUE(back && back->Load(CatalogLoadingHint::standard));
+        std::set<std::string> written;
+        for (const auto& master : dynamic_cast<HasMasters&>(*back).masters(CancellationRef())) {
+            const auto path = master->masterPath();
+            const auto name = path ? std::optional(fs::path(*path).filename().string()) : std::nullopt;
+            if (name && pairs.count(*name)) {
+                written.insert(*name);
+                EXPECT_TRUE(fs::is_regular_file(*path)) << *name;
+                EXPECT_TRUE(isPathInsideFolder(*path, out.string())) << *name << " copied in";
+            }
+        }
+        EXPECT_EQ(written, pairs);
+    }
 }
 
 TEST_F(GoogleTakeoutSidecars, Generated2024TakeoutCarriesTakenTimesAndOnlyRealPlaces) {

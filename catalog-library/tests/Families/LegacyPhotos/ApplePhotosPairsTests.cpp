@@ -6,12 +6,15 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
@@ -24,6 +27,7 @@
 
 #include <fstream>
 #include <set>
+#include <utility>
 
 using namespace quor;
 using namespace quor::testing;
@@ -82,7 +86,7 @@ TEST_F(LegacyPairedLibrary, APairIsOneMasterWithItsPairInEveryListAndCount) {
     const auto session = reader->importSession("IG1");
     ASSERT_TRUE(session);
     EXPECT_EQ(idsOf(reader->mastersInImportSession(session.get())), expected);
-    EXPECT_EQ(reader->masterFilesSize().managedBytes, 4000);
+    EXPECT_EQ(reader->masterFilesSize().managedBytes, 7000) << "both files of each pair";
     EXPECT_EQ(reader->masterFilesSize().referencedBytes, 1000);
 
     // The summary counts what the lists hold.
@@ -257,21 +261,52 @@ protected:
         imaging::initializeImagingLibraries();
     }
 
-    // `versionsWritten`: a folder tree holds a file for each master, not the plain master's second version.
-    static void expectCounts(const ExportRun& run, std::int64_t versionsWritten = 6) {
+    // A destination that keeps a pair as one photo writes 5 masters and the 6 versions; one that does
+    // not writes each pair's second file as a photo of its own: 8 masters and 9 versions.
+    // `versionsWritten`: a folder tree holds a file for each master, not the plain master's second
+    // version.
+    static void expectCounts(const ExportRun& run, std::int64_t masters, std::int64_t versions,
+                             std::int64_t versionsWritten) {
         ASSERT_TRUE(run.result);
-        EXPECT_EQ(run.result->masterCount().expected, 5);
-        EXPECT_EQ(run.result->masterCount().actual, 5);
-        EXPECT_EQ(run.result->versionCount().expected, 6);
+        EXPECT_EQ(run.result->masterCount().expected, masters);
+        EXPECT_EQ(run.result->masterCount().actual, masters);
+        EXPECT_EQ(run.result->versionCount().expected, versions);
         EXPECT_EQ(run.result->versionCount().actual, versionsWritten);
         const auto report = run.result->csvReport();
         for (const char* named : {"2 albums are not carried over", "3 named people are not carried over",
                                   "4 faces are not carried over"})
             EXPECT_NE(report.find(named), std::string::npos) << named << " in\n" << report;
     }
+
+    // The report names each pair's second file once, with its first.
+    static void expectPairsWrittenApart(const ExportRun& run) {
+        const auto report = run.result->csvReport();
+        for (const auto& [second, first] :
+             {std::pair{"IMG_2000.CR2", "IMG_2000.JPG"}, std::pair{"IMG_1994.CR2", "IMG_1994.JPG"},
+              std::pair{"IMG_3000.JPG", "IMG_3000.CR2"}}) {
+            const std::string row = std::string("Master\t") + second +
+                                    "\tThe other file of the RAW+JPEG pair of " + first +
+                                    ", written as a photo of its own";
+            EXPECT_NE(report.find(row), std::string::npos) << row << " in\n" << report;
+        }
+    }
+
+    // Every file of the library, both of each pair.
+    static std::multiset<std::string> everyFile() {
+        return {"IMG_1994.CR2", "IMG_1994.JPG", "IMG_2000.CR2",  "IMG_2000.JPG",
+                "IMG_3000.CR2", "IMG_3000.JPG", "Pumpkins4.jpg", "Tulips.jpg"};
+    }
+    static std::multiset<std::string> filesIn(const fs::path& folder,
+                                              const std::set<std::string>& skipped = {}) {
+        std::multiset<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file() && !skipped.count(entry.path().extension().string()))
+                names.insert(entry.path().filename().string());
+        return names;
+    }
 };
 
-TEST_F(LegacyPairedConversion, IntoAFolderTree) {
+TEST_F(LegacyPairedConversion, IntoAFolderTreeEveryFileIsCopied) {
     ScopedMainQueue mainQueue;
     const auto out = folder.path() / "tree";
     fs::create_directories(out);
@@ -281,13 +316,70 @@ TEST_F(LegacyPairedConversion, IntoAFolderTree) {
     auto coordinator = ConversionCoordinator::make(reader, creator);
     const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
     ASSERT_TRUE(run.completed) << run.failure;
-    expectCounts(run, 5);
-    std::set<std::string> written;
-    for (const auto& entry : fs::recursive_directory_iterator(out))
-        if (entry.is_regular_file())
-            written.insert(entry.path().filename().string());
-    for (const char* file : {"IMG_2000.JPG", "IMG_1994.JPG", "IMG_3000.CR2", "Tulips.jpg", "Pumpkins4.jpg"})
-        EXPECT_TRUE(written.count(file)) << file;
+    expectCounts(run, 8, 9, 8);
+    expectPairsWrittenApart(run);
+    EXPECT_EQ(filesIn(out, {".xmp"}), everyFile());
+}
+
+// Capture One and Luminar hold one file per photo: each pair is two photos there, every file copied
+// into the catalog and read back.
+TEST_F(LegacyPairedConversion, IntoCaptureOneAndLuminarEachFileIsAPhoto) {
+    for (const CatalogType destination : {CatalogType::CaptureOne, CatalogType::LuminarAI}) {
+        SCOPED_TRACE(catalog_type::untranslatedDescription(destination));
+        ScopedMainQueue mainQueue;
+        const auto out = folder.path() / std::string(catalog_type::untranslatedDescription(destination));
+        fs::create_directories(out);
+        CatalogCreatorOptions options =
+            destination == CatalogType::CaptureOne
+                ? CaptureOneCatalogCreatorOptions::make(
+                      "Converted", capture_one_library_version::defaultVersion, out.string())
+                : LuminarCatalogCreatorOptions::make("Converted", out.string());
+        if (destination == CatalogType::LuminarAI)
+            LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
+        options.adjustDevelopSettingsUsingML = false;
+        options.copyReferencedMasterFiles = true;
+        std::shared_ptr<DatabaseDestinationCreator> creator;
+        if (destination == CatalogType::CaptureOne)
+            creator = CaptureOneCatalogCreator::create(&options);
+        else
+            creator = LuminarCatalogCreator::create(&options);
+        ASSERT_TRUE(creator);
+        auto coordinator = ConversionCoordinator::make(reader, creator);
+        const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
+        ASSERT_TRUE(run.completed) << run.failure;
+        // Luminar has an image per version: the plain master's second version is one more.
+        expectCounts(run, 8, 9, 9);
+        expectPairsWrittenApart(run);
+        const auto openable = creator->openableURL();
+        ASSERT_TRUE(openable);
+        coordinator.reset();
+        creator.reset();
+
+        // Each file copied into the catalog's folder; Luminar gives the plain master's second version
+        // a copy of its own.
+        std::multiset<std::string> copied;
+        const auto library = everyFile();
+        for (const auto& name : filesIn(out))
+            if (library.count(name))
+                copied.insert(name);
+        auto expectedCopies = library;
+        if (destination == CatalogType::LuminarAI)
+            expectedCopies.insert("Tulips.jpg");
+        EXPECT_EQ(copied, expectedCopies);
+        auto back = CatalogHelperFactory::getCatalogHelper(openable->string(), {});
+        ASSERT_TRUE(back);
+        back->Load(CatalogLoadingHint::standard);
+        std::multiset<std::string> names;
+        for (const auto& master : dynamic_cast<HasMasters&>(*back).masters(CancellationRef()))
+            names.insert(master->fileName().value_or(""));
+        if (destination == CatalogType::LuminarAI) {
+            auto expected = everyFile();
+            expected.insert("Tulips.jpg");
+            EXPECT_EQ(names, expected) << "an image per version, each naming its master's file";
+        } else {
+            EXPECT_EQ(names, everyFile());
+        }
+    }
 }
 
 TEST_F(LegacyPairedConversion, IntoALightroomCatalogReferencingTheMasters) {
@@ -302,15 +394,15 @@ TEST_F(LegacyPairedConversion, IntoALightroomCatalogReferencingTheMasters) {
     auto coordinator = ConversionCoordinator::make(reader, creator);
     const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
     ASSERT_TRUE(run.completed) << run.failure;
-    expectCounts(run);
+    expectCounts(run, 8, 9, 9);
     const fs::path converted = *creator->databaseURL();
     coordinator.reset();
     creator.reset();
 
     auto back = lightroom_test::makeReader(converted);
     ASSERT_TRUE(back && back->Load());
-    EXPECT_EQ(back->masters(nullptr).size(), 5u);
-    EXPECT_EQ(back->versions(nullptr).size(), 6u);
+    EXPECT_EQ(back->masters(nullptr).size(), 8u);
+    EXPECT_EQ(back->versions(nullptr).size(), 9u);
     std::set<std::string> paths;
     for (const auto& master : back->masters(nullptr))
         paths.insert(master->masterPath().value_or(""));
@@ -330,7 +422,7 @@ TEST_F(LegacyPairedConversion, IntoAPhotosLibrary) {
     auto coordinator = ConversionCoordinator::make(reader, creator);
     const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
     ASSERT_TRUE(run.completed) << run.failure;
-    expectCounts(run);
+    expectCounts(run, 8, 9, 9);
     const fs::path written = *creator->bundleURL();
     coordinator.reset();
     creator.reset();
@@ -341,8 +433,8 @@ TEST_F(LegacyPairedConversion, IntoAPhotosLibrary) {
     std::set<std::string> names;
     for (const auto& master : back->masters(nullptr))
         names.insert(master->originalFileName().value_or(""));
-    EXPECT_EQ(names, (std::set<std::string>{"IMG_2000.JPG", "IMG_1994.JPG", "IMG_3000.CR2", "Tulips.jpg",
-                                            "Pumpkins4.jpg"}));
+    EXPECT_EQ(names, (std::set<std::string>{"IMG_2000.JPG", "IMG_2000.CR2", "IMG_1994.JPG", "IMG_1994.CR2",
+                                            "IMG_3000.CR2", "IMG_3000.JPG", "Tulips.jpg", "Pumpkins4.jpg"}));
 }
 
 } // namespace

@@ -128,6 +128,8 @@ private:
     // holds, or one that is or lies in what a run left unfinished, refuses the run: RunEndingFailure
     // naming the folder and the reason.
     void claimDestination();
+    // Removes the folders the run made for copies and left empty.
+    void dropEmptyFolders(const FoldersCopyLedger& ledger);
     // Removes the marker of a tree the run created, once everything is written.
     void markFinished();
     void fileCopyTasks(CreatorRun& run, FoldersCopyLedger& ledger);

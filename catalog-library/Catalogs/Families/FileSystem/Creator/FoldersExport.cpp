@@ -23,7 +23,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_set>
 
@@ -197,6 +199,8 @@ struct FoldersCopyLedger {
     // The standardized source paths of the preview copies filed.
     std::vector<std::string> previewSources;
     std::shared_ptr<ConfinedDestination> destination;
+    // Every folder the copies were planned into (the kind roots among them), standardized.
+    std::vector<std::string> folders;
 };
 
 const std::string& foldersUnfinishedMarkerName() {
@@ -238,6 +242,29 @@ void FoldersCatalogCreator::claimDestination() {
                          refusal.what());
         throw RunEndingFailure(refusal.what());
     }
+}
+
+void FoldersCatalogCreator::dropEmptyFolders(const FoldersCopyLedger& ledger) {
+    if (!_claim)
+        return;
+    // The folders planned and those on the way to them, deepest first: a kind root or a date folder
+    // that nothing was copied into (every file missing, say) is not left empty. Only folders the run
+    // made and that hold nothing go.
+    const fs::path root(standardizedPath(rootFolderPath().string()));
+    std::set<fs::path> folders;
+    for (const auto& planned : ledger.folders) {
+        for (fs::path folder = planned; isPathInsideFolder(folder.string(), root.string()) && folder != root;
+             folder = folder.parent_path()) {
+            if (!folders.insert(folder).second)
+                break;
+        }
+    }
+    std::vector<fs::path> deepestFirst(folders.begin(), folders.end());
+    std::stable_sort(deepestFirst.begin(), deepestFirst.end(), [](const fs::path& a, const fs::path& b) {
+        return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+    });
+    for (const auto& folder : deepestFirst)
+        _claim->dropIfEmpty(folder);
 }
 
 void FoldersCatalogCreator::markFinished() {
@@ -289,7 +316,11 @@ CreatorPasses FoldersCatalogCreator::exportPasses(CreatorRun&) {
              run.runTasks(static_cast<FileBasedCatalogCreator&>(*this), context);
          }},
         {"settle the counts", [ledger](CreatorRun& run) { settleCounts(run, *ledger); }},
-        {"mark the tree finished", [this](CreatorRun&) { markFinished(); }},
+        {"mark the tree finished",
+         [this, ledger](CreatorRun&) {
+             dropEmptyFolders(*ledger);
+             markFinished();
+         }},
     };
 }
 
@@ -528,6 +559,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         }
     }
 
+    ledger.folders = folderSet.folders();
     for (const auto& folder : folderSet.folders()) {
         FileKitCreateFolderTask create(folder, root);
         create.destination = destination;
@@ -594,6 +626,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             ledger.copies.push_back(FoldersCopyLedger::Copy{
                 CatalogObjectType::videoMaster, standardizedPath(localVideoPath.string()), ownVideoVersions});
             const fs::path folder = videoFolder(*video);
+            ledger.folders.push_back(standardizedPath(folder.string()));
             FileManagerCreateFolderTask create(standardizedPath(folder.string()), root);
             create.destination = destination;
             coordinator.add(std::move(create), CoordinatorTaskType::coreTask);

@@ -562,6 +562,7 @@ joinPairs(std::vector<std::shared_ptr<ApplePhotosMasterDefinition>>& masters,
         if (theirs < mine || (theirs == mine && other->_isTrulyRaw && !kept->_isTrulyRaw))
             std::swap(kept, other);
         kept->_alternateMasterPath = other->_masterPath;
+        kept->_alternateMasterFileSize = other->_fileSize;
         paired.emplace(other->_uuid, kept->_uuid);
     }
     if (!paired.empty())
@@ -780,7 +781,9 @@ FilesSize ApplePhotosCatalogHelper::masterFilesSize() {
         return sizes;
     std::lock_guard lock(_stateMutex);
     for (const auto& master : *_masters) {
-        const auto size = static_cast<std::int64_t>(master->_fileSize.value_or(0));
+        // Both files of a pair are copied.
+        const auto size = static_cast<std::int64_t>(master->_fileSize.value_or(0) +
+                                                    master->_alternateMasterFileSize.value_or(0));
         (master->_fileIsReference ? sizes.referencedBytes : sizes.managedBytes) += size;
     }
     return sizes;

@@ -131,6 +131,8 @@ public:
     std::optional<double> _fileHeight;
     std::optional<EXIFOrientation> _orientation;
     std::optional<std::uint64_t> _fileSize;
+    // The size of the pair's other file, which a conversion copies too.
+    std::optional<std::uint64_t> _alternateMasterFileSize;
 
     // --- CatalogObject, MasterCatalogObject, PhotoDefinition
     std::string uuid() const override { return _uuid; }
