@@ -278,7 +278,7 @@ TEST(LightroomRecords, LinksAndInternedValuesDecodeByName) {
 TEST(LightroomRecords, BindingFollowsTheTableOrderAndDecodingTheFieldOrder) {
     // AgLibraryFile keeps originalFilename before folder, its table the other way round; the INSERT
     // text follows the table.
-    const AgLibraryFile file{4, "F4", "IMG_0004", "dng", "IMG_0004.DNG", 9};
+    const AgLibraryFile file{4, "F4", "IMG_0004", "dng", "IMG_0004.DNG", 9, "xmp"};
     RecordValues values;
     file.bind(values);
     std::vector<std::string_view> bound;
@@ -290,7 +290,7 @@ TEST(LightroomRecords, BindingFollowsTheTableOrderAndDecodingTheFieldOrder) {
 
     Database db(Database::inMemoryPath);
     db.executeScript("CREATE TABLE AgLibraryFile (id_local INTEGER PRIMARY KEY, id_global, baseName,"
-                     " extension, folder INTEGER, originalFilename);"
+                     " extension, folder INTEGER, originalFilename, sidecarExtensions);"
                      "CREATE TABLE Narrow (id_local INTEGER PRIMARY KEY, id_global, baseName, extension);"
                      "INSERT INTO Narrow VALUES (5, 'F5', 'IMG_0005', 'jpg');");
     db.insert(file);

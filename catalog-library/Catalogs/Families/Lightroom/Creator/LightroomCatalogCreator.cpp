@@ -1,9 +1,13 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomConversionQuality.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "core/Utils/Extensions/Graphemes.h"
+#include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
@@ -17,6 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPrepare = "prepare()";
+
+// A file name's base name as a Lightroom file row splits it: all before the dot of its extension.
+std::string baseNameOf(const std::string& name) {
+    const std::string extension = pathExtension(name);
+    return extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
+}
 
 } // namespace
 
@@ -109,6 +119,37 @@ AdjustmentConversionQuality
 LightroomCatalogCreator::conversionQuality(CatalogType source,
                                            const ImageAdjustmentStack& adjustments) const {
     return lightroomConversionQuality(source, adjustments);
+}
+
+// MARK: Raw + JPEG pairs
+
+bool LightroomCatalogCreator::pairFormsOnePhoto(const MasterDefinition& master, bool sameCase) {
+    if (!paired_files::isPair(master) || !master.isTrulyRaw())
+        return false;
+    const auto path = master.masterPath();
+    const auto paired = master.pairedFilePath();
+    if (!path || !paired || !file_kind::isJPEGFile(*paired))
+        return false;
+    const fs::path first(*path);
+    const fs::path second(*paired);
+    if (first.parent_path().lexically_normal() != second.parent_path().lexically_normal())
+        return false;
+    const std::string firstBase = baseNameOf(first.filename().string());
+    const std::string secondBase = baseNameOf(second.filename().string());
+    return sameCase ? firstBase == secondBase : unicodeLowercased(firstBase) == unicodeLowercased(secondBase);
+}
+
+bool LightroomCatalogCreator::keepsFilePair(const MasterDefinition& master) const {
+    if (!pairFormsOnePhoto(master, false))
+        return false;
+    const auto copied = [&](const std::string& path) {
+        const bool readable = master_file_fate::readableFile(path).has_value();
+        return master_file_fate::of(_options, master.fileIsReference(), readable) == MasterFileFate::copied;
+    };
+    const bool masterCopied = copied(*master.masterPath());
+    if (masterCopied != copied(*master.pairedFilePath()))
+        return false;
+    return masterCopied || pairFormsOnePhoto(master, true);
 }
 
 // MARK: Preparation

@@ -89,6 +89,20 @@ public:
                                                              "LIMIT 1";
 
     const LightroomCatalogCreatorOptions& lightroomOptions() const { return *_lightroom; }
+
+    // Lightroom's photo of two files is a raw master with its JPEG beside it under the same base
+    // name, listed in the master's file row as a sidecar and moved, renamed and removed with it (as
+    // Lightroom itself imports a raw + JPEG pair). The source's pair is kept so when the master is the
+    // raw file, its second file a JPEG of the same folder and base name (letter case aside), and both
+    // files go to one place: both copied (the JPEG's copy takes the master copy's base name), or both
+    // left where they lie, where Lightroom finds the JPEG by the master's base name letter for letter.
+    // Every other pair is written as two photos, stacked: a photo that shows the JPEG keeps the picture
+    // its edits, sizes and previews were made on, and the raw file is a photo of its own.
+    bool keepsFilePair(const MasterDefinition& master) const override;
+    // Whether a master and its second file have the form of Lightroom's photo of two files (raw
+    // master, JPEG of the same folder and base name), the base names compared letter for letter when
+    // `sameCase`, else ignoring case. Nothing of the disk is asked.
+    static bool pairFormsOnePhoto(const MasterDefinition& master, bool sameCase);
     AdjustmentConversionQuality conversionQuality(CatalogType source,
                                                   const ImageAdjustmentStack& adjustments) const override;
 

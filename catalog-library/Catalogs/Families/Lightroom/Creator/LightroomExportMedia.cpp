@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomExportRun.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomFolderHelper.h"
@@ -19,9 +20,11 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyKeywordsTasks.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyPreviewCreationTask.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/PathText.h"
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 namespace quor::lightroom_export {
 
@@ -74,6 +77,15 @@ std::string masterVersionUuid(const List& versions) {
 // may differ from the original name the source keeps for it.
 std::string referencedName(const std::string& path) {
     return fs::path(path).filename().string();
+}
+
+// The name of the second file of a pair kept as one photo, beside the master's file of name
+// `masterName`: the master's base name (as its file row splits it) with the second file's extension.
+std::string sidecarName(const std::string& masterName, const std::string& extension) {
+    const std::string own = pathExtension(masterName);
+    const std::string base =
+        own.empty() ? masterName : masterName.substr(0, masterName.size() - own.size() - 1);
+    return base + "." + extension;
 }
 
 // Where a master or video file is copied from (its stored path as this machine reads it): nothing
@@ -256,7 +268,13 @@ public:
     explicit MasterWalk(ExportRun& run)
         : _run(run), _previewFolders(previewRootFolder(run)),
           _versionTotal(run.versions ? std::max<std::size_t>(run.versions->size(), 1) : 1),
-          _previewQuality(preview_quality::minimumQuality(run.options.previewImportQuality)) {}
+          _previewQuality(preview_quality::minimumQuality(run.options.previewImportQuality)) {
+        // The pairs the preparation wrote as two photos: their second file is a master of its own.
+        if (run.masters)
+            for (const auto& master : *run.masters)
+                if (const auto* second = dynamic_cast<const PairedFileMaster*>(master.get()))
+                    _writtenApart.insert(second->firstMasterUuid());
+    }
 
     void walk(const HasMasters::Masters& masters) {
         for (std::size_t index = 0; index < masters.size(); ++index) {
@@ -309,9 +327,21 @@ private:
         const std::optional<std::string> copySource =
             copySourceOf(run, master.fileIsReference(), masterObject, *path);
         const bool copied = copySource.has_value();
+        const std::optional<std::string> pairedFile = keptPairedFile(master);
+        const std::optional<std::string> pairedExtension =
+            pairedFile ? std::optional<std::string>(pathExtension(*pairedFile)) : std::nullopt;
         const CopyNamed named(master, *name);
-        auto [location, folderEntity] =
-            fileFolder(run, copied ? &masterFolders() : nullptr, named, path, false);
+        FileFolder placed = fileFolder(run, copied ? &masterFolders() : nullptr, named, path, false);
+        if (copied && pairedExtension) {
+            // The JPEG's copy goes beside the master's under the same base name: a folder whose files
+            // already hold that name is passed over for the next one the layout gives.
+            const std::string taken = lowercasedName(sidecarName(*name, *pairedExtension));
+            while (placed.location && placed.location->holds(taken))
+                placed = fileFolder(run, &masterFolders(), named, path, false);
+            if (placed.location)
+                placed.location->add(taken);
+        }
+        const auto& [location, folderEntity] = placed;
         if (!folderEntity) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                                 Issue::missingDataInDestination(
@@ -321,10 +351,14 @@ private:
             return;
         }
         std::optional<std::string> sidecar;
-        if (master.isTrulyRaw() && imageType != ImageType::DNG)
+        if (pairedExtension)
+            sidecar = pairedExtension;
+        else if (master.isTrulyRaw() && imageType != ImageType::DNG)
             sidecar = "xmp";
         std::optional<AdobeLREntity> fileEntity =
             libraryFile(run, "Master", *folderEntity, copied ? *name : referencedName(*path), sidecar);
+        if (pairedFile)
+            paired_files::notePairKeptTogether(run.result, master, *pairedFile);
         const std::int64_t imageId = run.generator.nextId();
         run.coordinator.registerRowId(master.uuid(), imageId);
         // The link row takes an id of its own: Lightroom keeps id_local unique across its tables, and
@@ -333,7 +367,8 @@ private:
             run.file(LRImportSessionReferenceTask(run.generator.nextId(), master.uuid(), *session));
         const auto masterVersions = run.coordinator.source().versionsOf(master);
         if (copied)
-            fileCopy(master, masterObject, location, *copySource, *name, carriedBy(masterVersions, false));
+            fileCopy(master, masterObject, location, *copySource, *name, carriedBy(masterVersions, false),
+                     pairedFile);
 
         if (!masterVersions || masterVersions->empty()) {
             if (run.source == CatalogType::Aperture)
@@ -348,10 +383,21 @@ private:
         }
     }
 
-    // The copy of a master file into its folder, with its sidecar when the options ask for one.
+    // The second file of a pair the master's file row keeps as its sidecar: the source's path of the
+    // JPEG; nothing for a photo of one file, and for a pair the preparation wrote as two photos.
+    std::optional<std::string> keptPairedFile(const MasterDefinition& master) const {
+        if (_writtenApart.count(master.uuid()) > 0 ||
+            !LightroomCatalogCreator::pairFormsOnePhoto(master, false))
+            return std::nullopt;
+        return master.pairedFilePath();
+    }
+
+    // The copy of a master file into its folder, with the JPEG of its pair beside it under its base
+    // name, and its sidecar when the options ask for one.
     void fileCopy(const MasterDefinition& master, const Proxy& masterObject,
                   const std::shared_ptr<ExportLocation>& location, const std::string& path,
-                  const std::string& name, CarriedObjects carried) {
+                  const std::string& name, CarriedObjects carried,
+                  const std::optional<std::string>& pairedFile) {
         RootFolder& folders = masterFolders();
         const auto folder = folders.helper ? folders.helper->folderPath(location) : std::nullopt;
         if (!folder) {
@@ -361,6 +407,11 @@ private:
         }
         const fs::path target = fs::path(*folder) / name;
         fileCopyTask(_run, path, target, std::move(carried));
+        if (pairedFile) {
+            // A JPEG that cannot be read here is still filed: its failed copy is the report's row of it.
+            const std::string from = master_file_fate::readableFile(*pairedFile).value_or(*pairedFile);
+            fileCopyTask(_run, from, fs::path(*folder) / sidecarName(name, pathExtension(*pairedFile)), {});
+        }
         if (_run.options.exportSidecarXMP) {
             const fs::path sidecar = fs::path(target).replace_extension("xmp");
             _run.file(LRMasterXmpFileCreationTask(master.uuid(), sidecar.string()));
@@ -489,6 +540,7 @@ private:
     }
 
     ExportRun& _run;
+    std::unordered_set<std::string> _writtenApart;
     std::optional<RootFolder> _masterFolders;
     RootFolder _previewFolders;
     const std::size_t _versionTotal;

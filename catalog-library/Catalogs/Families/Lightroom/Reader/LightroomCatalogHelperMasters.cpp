@@ -258,6 +258,10 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
                     joinPath(joinPath(root->absolutePath, folder->pathFromRoot), file->baseName),
                     file->fileExtension);
                 master->_masterPath = master->path;
+                // The JPEG of a raw + JPEG pair imported as one photo is a sidecar of the master's
+                // file, under its base name.
+                if (!file->fileExtension.empty())
+                    master->pairedExtension = lightroom_reader::pairedImageExtension(file->sidecarExtensions);
                 master->fileUuid = file->id_global;
                 if (!file->id_global.empty())
                     master->_smartPreviewsFolder = smartPreviews;

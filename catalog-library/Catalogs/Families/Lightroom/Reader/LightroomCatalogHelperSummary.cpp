@@ -29,6 +29,14 @@ constexpr std::string_view kVideoRows =
     "SELECT count(*) AS numrows\nFROM Adobe_images ai\nWHERE fileFormat = 'VIDEO'";
 constexpr std::string_view kMastersByFormat = "SELECT fileFormat, count(*) AS numrows\nFROM Adobe_images ai\n"
                                               "WHERE ai.masterImage ISNULL\nGROUP BY fileFormat";
+// The masters whose file row lists sidecar files besides an XMP one: the raw + JPEG pairs among them
+// (lightroom_reader::pairedImageExtension) are one photo of two files.
+constexpr std::string_view kSidecarLists =
+    "SELECT fi.extension AS extension, fi.sidecarExtensions AS sidecars\nFROM Adobe_images ai\n"
+    "JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile\n"
+    "WHERE ai.masterImage ISNULL AND ai.fileFormat <> 'VIDEO'\n"
+    "AND fi.sidecarExtensions IS NOT NULL AND fi.sidecarExtensions NOT IN ('', 'xmp')\n"
+    "GROUP BY ai.id_global";
 constexpr std::string_view kCollections = "SELECT count(*) as numalbums\nFROM AgLibraryCollection al\n"
                                           "WHERE al.creationId = 'com.adobe.ag.library.collection' and "
                                           "al.systemOnly = 0";
@@ -208,6 +216,27 @@ std::optional<CatalogInfo> LightroomCatalogHelper::summary() {
                 info.videoCount->supportedVideoCount += *count;
                 break;
             }
+        });
+    });
+    // The second file of each pair is counted as the kind it is, and the pair once more as one photo of
+    // two files, as every reader counts its pairs: the photos stay as many as the masters listed, and a
+    // writer that writes the second file as a photo of its own expects one more.
+    quietly(pool, unreadable, [&](Database& db) {
+        db.forEachRow(kSidecarLists, {}, [&](const Row& row) {
+            const auto extension = row.get<std::optional<std::string>>("extension");
+            if (!extension || extension->empty())
+                return;
+            const auto paired =
+                lightroom_reader::pairedImageExtension(row.get<std::optional<std::string>>("sidecars"));
+            if (!paired)
+                return;
+            if (file_kind::isRawExtension(*paired))
+                ++info.photoCount->rawMasterCount;
+            else if (file_kind::isJPEGExtension(*paired))
+                ++info.photoCount->jpegMasterCount;
+            else
+                ++info.photoCount->otherMasterCount;
+            ++info.photoCount->dualFormatMasterCount;
         });
     });
     quietly(pool, unreadable, [&](Database& db) {

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "core/Imaging/ImageSource.h"
 #include "core/Imaging/ImageUtilities.h"
+#include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
@@ -51,6 +52,12 @@ bool writeNewFile(const fs::path& path, const Bytes& data) {
 
 std::string LightroomMasterDefinition::digest() const {
     return lightroom_reader::md5Hex("LRMasterDigest" + _uuid);
+}
+
+std::optional<std::string> LightroomMasterDefinition::pairedFilePath() const {
+    if (!pairedExtension || !_masterPath || pathExtension(*_masterPath).empty())
+        return std::nullopt;
+    return deletingPathExtension(*_masterPath) + "." + *pairedExtension;
 }
 
 std::optional<std::int64_t> LightroomMasterDefinition::rotation() const {
@@ -141,6 +148,8 @@ VersionPreviewMaster LightroomMasterDefinition::synthesize(const VersionDefiniti
     }
     master->_thumbnailPath.reset();
     master->_miniThumbnailPath.reset();
+    // The preview is one file of its own.
+    master->pairedExtension.reset();
     master->_smartPreviewsFolder.reset();
     master->fileSize = preview.data ? std::optional<std::uint64_t>(preview.data->size()) : std::nullopt;
 

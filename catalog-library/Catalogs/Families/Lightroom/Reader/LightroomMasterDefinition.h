@@ -31,7 +31,10 @@ public:
     std::int64_t id_local = 0;
     // Fields few masters have (or that only a read of the file fills) are kept off the record until
     // they are set (see RarelySet).
-    RarelySet<std::string> _alternateMasterUuid;
+    // The extension of the JPEG (or other image file) the file row lists as its sidecar: the second
+    // file of a raw + JPEG pair Lightroom keeps as this one photo, beside the master under its base
+    // name. The reader sets it only for a file that has an extension of its own.
+    RarelySet<std::string> pairedExtension;
     std::optional<std::string> originalVersionUuid;
     // The file's path; _masterPath is the same text, shared, until a synthesized master sets them
     // apart. Each version of the master shares it too.
@@ -74,6 +77,8 @@ public:
     // --- MasterDefinition: the catalog stores the shown size.
     // True unless the master was synthesized from a preview.
     bool fileIsReference() const override { return fileIsPreview != true; }
+    // The master's path with the paired file's extension in place of its own.
+    std::optional<std::string> pairedFilePath() const override;
     // <smart previews>/<f>/<ffff>/<fileUuid>.dng.
     std::optional<std::string> previewPath() const override;
     std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }

@@ -205,6 +205,24 @@ bool pathIsInside(std::string_view path, std::string_view folder) {
     return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
 }
 
+std::optional<std::string> pairedImageExtension(const std::optional<std::string>& sidecarExtensions) {
+    if (!sidecarExtensions)
+        return std::nullopt;
+    std::string_view rest = *sidecarExtensions;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        std::string_view entry = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t'))
+            entry.remove_prefix(1);
+        while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t'))
+            entry.remove_suffix(1);
+        if (!entry.empty() && file_kind::isImageExtension(entry))
+            return std::string(entry);
+    }
+    return std::nullopt;
+}
+
 ImageType imageTypeOfFileFormat(const std::optional<std::string>& fileFormat) {
     if (!fileFormat)
         return ImageType::Unknown;

@@ -71,6 +71,11 @@ private:
 // Whether `path` is `folder` or lies below it, by whole components (trailing "/" ignored).
 bool pathIsInside(std::string_view path, std::string_view folder);
 
+// The extension of the second image file of a raw + JPEG pair that a file row's sidecarExtensions
+// lists ("JPG" of "JPG,xmp"): the first listed extension, blanks trimmed, that names an image file, as
+// it is written. Nothing for an XMP sidecar alone ("xmp"), an empty or absent list.
+std::optional<std::string> pairedImageExtension(const std::optional<std::string>& sidecarExtensions);
+
 // The kind of a fileFormat text: the first of DNG, RAW, JPG, HEIC, TIFF, PNG, BMP, GIF, PSD that
 // occurs in it (case-sensitive); Unknown for none and for an absent text.
 ImageType imageTypeOfFileFormat(const std::optional<std::string>& fileFormat);

@@ -106,7 +106,9 @@ struct AgLibraryFile {
         static constexpr Column extension{"extension", "NOT NULL DEFAULT ''"};
         static constexpr Column folder{"folder", "INTEGER NOT NULL DEFAULT 0"};
         static constexpr Column originalFilename{"originalFilename", "NOT NULL DEFAULT ''"};
-        static constexpr std::array all{id_local, id_global, baseName, extension, folder, originalFilename};
+        static constexpr Column sidecarExtensions{"sidecarExtensions"};
+        static constexpr std::array all{id_local, id_global,        baseName,         extension,
+                                        folder,   originalFilename, sidecarExtensions};
     };
 
     std::int64_t id_local = 0;
@@ -115,6 +117,10 @@ struct AgLibraryFile {
     std::string fileExtension; // column "extension"
     std::string originalFilename;
     std::int64_t folder = 0;
+    // The extensions of the files Lightroom keeps beside this one under its base name, separated by
+    // commas: "xmp" for a raw file's XMP sidecar, "JPG" for the JPEG of a raw + JPEG pair imported as
+    // one photo ("JPG,xmp" for both).
+    std::optional<std::string> sidecarExtensions;
 
     static constexpr std::tuple fields{
         lightroom_decoding::field(Columns::id_local, &AgLibraryFile::id_local),
@@ -122,7 +128,8 @@ struct AgLibraryFile {
         lightroom_decoding::field(Columns::baseName, &AgLibraryFile::baseName),
         lightroom_decoding::field(Columns::extension, &AgLibraryFile::fileExtension),
         lightroom_decoding::field(Columns::originalFilename, &AgLibraryFile::originalFilename),
-        lightroom_decoding::field(Columns::folder, &AgLibraryFile::folder)};
+        lightroom_decoding::field(Columns::folder, &AgLibraryFile::folder),
+        lightroom_decoding::field(Columns::sidecarExtensions, &AgLibraryFile::sidecarExtensions)};
 
     static AgLibraryFile fromRow(const Row& row) { return lightroom_decoding::decodeFields(row, fields); }
     void bind(RecordValues& values) const {
