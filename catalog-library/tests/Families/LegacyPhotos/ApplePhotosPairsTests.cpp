@@ -278,15 +278,18 @@ protected:
             EXPECT_NE(report.find(named), std::string::npos) << named << " in\n" << report;
     }
 
-    // The report names each pair's second file once, with its first.
-    static void expectPairsWrittenApart(const ExportRun& run) {
+    // The report names each pair's second file once, with its first: written as a photo of its own,
+    // or kept with it (the pairs of `kept`, by their first file).
+    static void expectPairsWrittenApart(const ExportRun& run, const std::set<std::string>& kept = {}) {
         const auto report = run.result->csvReport();
         for (const auto& [second, first] :
              {std::pair{"IMG_2000.CR2", "IMG_2000.JPG"}, std::pair{"IMG_1994.CR2", "IMG_1994.JPG"},
               std::pair{"IMG_3000.JPG", "IMG_3000.CR2"}}) {
-            const std::string row = std::string("Master\t") + second +
-                                    "\tThe other file of the RAW+JPEG pair of " + first +
-                                    ", written as a photo of its own";
+            const std::string row = kept.count(first) ? std::string("Master\t") + second + "\tKept with " +
+                                                            first + " as the other file of its RAW+JPEG pair"
+                                                      : std::string("Master\t") + second +
+                                                            "\tThe other file of the RAW+JPEG pair of " +
+                                                            first + ", written as a photo of its own";
             EXPECT_NE(report.find(row), std::string::npos) << row << " in\n" << report;
         }
     }
@@ -394,15 +397,18 @@ TEST_F(LegacyPairedConversion, IntoALightroomCatalogReferencingTheMasters) {
     auto coordinator = ConversionCoordinator::make(reader, creator);
     const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
     ASSERT_TRUE(run.completed) << run.failure;
-    expectCounts(run, 8, 9, 9);
+    // The pair that shows its raw file is one photo with its JPEG beside it; the two that show their
+    // JPEG become two photos each.
+    expectCounts(run, 7, 8, 8);
+    expectPairsWrittenApart(run, {"IMG_3000.CR2"});
     const fs::path converted = *creator->databaseURL();
     coordinator.reset();
     creator.reset();
 
     auto back = lightroom_test::makeReader(converted);
     ASSERT_TRUE(back && back->Load());
-    EXPECT_EQ(back->masters(nullptr).size(), 8u);
-    EXPECT_EQ(back->versions(nullptr).size(), 9u);
+    EXPECT_EQ(back->masters(nullptr).size(), 7u);
+    EXPECT_EQ(back->versions(nullptr).size(), 8u);
     std::set<std::string> paths;
     for (const auto& master : back->masters(nullptr))
         paths.insert(master->masterPath().value_or(""));
