@@ -568,6 +568,9 @@ void CatalogCreatorResult::addTaskResult(const TaskResult& result,
     add(_extraAlbumsCount, result.extraAlbumIncrement());
     add(_stackCount, result.stackIncrement());
     add(_keywordCount, result.keywordIncrement());
+    if (const auto& note = result.note())
+        addIssue(CatalogCreatorIssueCategory::catalogContent,
+                 CatalogCreatorIssueSubCategory::info(note->text), note->object);
     if (result.success())
         return;
     std::string name = result.failedTaskName().value_or(

@@ -314,9 +314,10 @@ public:
     // Objects counted as converted that did not reach the destination after all (their rows were
     // written, the copy of their file failed, and the failure is listed): counted as lost instead.
     void withdrawConverted(CatalogObjectType type, std::int64_t count);
-    // Adds the present increments; a result that is not a success becomes a taskError/taskFailed
-    // issue (object `task` named by the failed task, or `taskError` with the reason), naming
-    // `subject`, what the task that answered it writes (CoordinatorTask::subject), when it is given.
+    // Adds the present increments and files the result's note as a catalogContent/info issue; a
+    // result that is not a success becomes a taskError/taskFailed issue (object `task` named by the
+    // failed task, or `taskError` with the reason), naming `subject`, what the task that answered it
+    // writes (CoordinatorTask::subject), when it is given.
     void addTaskResult(const TaskResult& result, const std::optional<TaskSubject>& subject = std::nullopt);
     // A taskError/taskFailed issue for the task `taskName` (kept as the object's name, never shown)
     // that failed for `reason` writing `subject`; without one, `object` names what failed.

@@ -129,6 +129,12 @@ TaskResultPtr BasicTaskResult::failure(Text failedTaskName, Text failureReason, 
     return result;
 }
 
+TaskResultPtr BasicTaskResult::noted(Note note) {
+    auto result = base(true);
+    result->_note = std::make_shared<const Note>(std::move(note));
+    return result;
+}
+
 const TaskResultPtr& BasicTaskResult::defaultSuccess() {
     static const TaskResultPtr instance = base(true);
     return instance;

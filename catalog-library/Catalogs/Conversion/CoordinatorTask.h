@@ -40,8 +40,14 @@ using TaskResultPtr = std::shared_ptr<const TaskResult>;
 // What one task run reports: a plain immutable value, shared by pointer. Absent increments count
 // nothing; a result whose success() is false becomes a task-failure issue of the conversion result.
 // Every factory leaves the fields it does not take absent, except the video-version increment, which
-// every factory not taking it sets to 0.
+// every factory not taking it sets to 0. A result may carry a note: an information row of the report
+// naming what the task wrote (a preview that could not be made of a file that is not here, say).
 struct TaskResult final {
+    struct Note {
+        std::string text;
+        CatalogObjectProxy object;
+    };
+
     bool _success = false;
     std::optional<std::int64_t> _masterIncrement;
     std::optional<std::int64_t> _versionIncrement;
@@ -56,6 +62,7 @@ struct TaskResult final {
     std::optional<std::string> _failedTaskName;
     std::optional<std::string> _failureReason;
     std::optional<std::string> _failureObject;
+    std::shared_ptr<const Note> _note;
 
     using Count = std::optional<std::int64_t>;
     using Text = std::optional<std::string>;
@@ -73,6 +80,8 @@ struct TaskResult final {
     static TaskResultPtr failedAlbums(Count albumIncrement, Count extraAlbumIncrement, Text failedTaskName,
                                       Text failureReason); // not a success
     static TaskResultPtr failure(Text failedTaskName, Text failureReason, Text failureObject);
+    // A success without counts whose note the result files as a content information row.
+    static TaskResultPtr noted(Note note);
 
     // The shared success without counts (made once), for tasks with nothing to count.
     static const TaskResultPtr& defaultSuccess();
@@ -91,6 +100,7 @@ struct TaskResult final {
     std::optional<std::string> failedTaskName() const { return _failedTaskName; }
     std::optional<std::string> failureReason() const { return _failureReason; }
     std::optional<std::string> failureObject() const { return _failureObject; }
+    const std::shared_ptr<const Note>& note() const { return _note; }
 };
 
 // The name the writers' tasks use.

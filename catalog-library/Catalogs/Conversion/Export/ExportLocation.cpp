@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Conversion/Export/ExportLocation.h"
 
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
@@ -123,7 +124,8 @@ ExportLocationAnswer CaptureDateExportLocationManager::location(const MasterCata
     const auto fileName = master.fileName();
     if (!fileName)
         return {};
-    const auto date = master.captureDate();
+    // A date that cannot be one files the copy as undated.
+    const auto date = written_dates::plausible(master.captureDate());
     std::string key;
     std::string path;
     if (!date) {

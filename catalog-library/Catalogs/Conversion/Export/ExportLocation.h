@@ -120,8 +120,8 @@ private:
     FlatExportLocationManagerStyle _style;
 };
 
-// Folders by capture date (and project); masters without capture date go to "???". The default
-// location is ignored.
+// Folders by capture date (and project); masters without a capture date that can be one
+// (written_dates) go to "???". The default location is ignored.
 class CaptureDateExportLocationManager : public ExportLocationManager {
 public:
     CaptureDateExportLocationManager(CaptureDateExportLocationManagerStyle style,

@@ -29,9 +29,6 @@ using Version = CaptureOneLibraryVersion;
 CaptureOneCatalogCreatorOptions& co(CatalogCreatorOptions& options) {
     return *options.familyOptions<CaptureOneCatalogCreatorOptions>();
 }
-const CaptureOneCatalogCreatorOptions& co(const CatalogCreatorOptions& options) {
-    return *options.familyOptions<CaptureOneCatalogCreatorOptions>();
-}
 
 // Every path below `root`, relative to it.
 std::set<std::string> tree(const fs::path& root) {
@@ -119,27 +116,6 @@ TEST(CaptureOneCatalogCreatorOptions, defaultsSourcesAndFolders) {
         EXPECT_TRUE(options.acceptsSourceType(type));
     EXPECT_FALSE(options.acceptsSourceType(CatalogType::CaptureOne));
 
-    using F = CatalogCreatorOutputFolderType;
-    auto given =
-        CaptureOneCatalogCreatorOptions::make("Trip", Version::v21, "/out", std::nullopt, "/m/", "/v", "/p");
-    const auto& with = co(given);
-    struct Case {
-        const CaptureOneCatalogCreatorOptions& options;
-        F type;
-        std::string path;
-    };
-    const Case cases[] = {
-        {part, F::photoMasters(), "/base/" + part.MASTER_FOLDER_NAME},
-        {part, F::videoMasters(), "/base/" + part.VIDEO_FOLDER_NAME},
-        {part, F::previewMasters(), "/base/" + part.PREVIEW_FOLDER_NAME},
-        {with, F::photoMasters(), "/m/" + part.MASTER_FOLDER_NAME},
-        {with, F::videoMasters(), "/v/" + part.VIDEO_FOLDER_NAME},
-        {with, F::previewMasters(), "/p/" + part.PREVIEW_FOLDER_NAME},
-        {with, F::custom("Other"), "/base/Other"},
-        {with, F::custom("../up"), "/base/.._up"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.options.folderPath(c.type, "/base/"), c.path);
     EXPECT_EQ(part.MASTER_FOLDER_NAME, localized("CaptureOneCatalogCreatorOptions.FolderName.Masters"));
 }
 
@@ -250,10 +226,6 @@ TEST_F(CaptureOneCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade)
             return c.more;
         return text.substr(0, text.find("%@"));
     };
-    const auto opts = options();
-    const auto& names = co(opts);
-    const std::string masters = names.MASTER_FOLDER_NAME, videos = names.VIDEO_FOLDER_NAME,
-                      previews = names.PREVIEW_FOLDER_NAME;
     const auto file = [](const fs::path& path) {
         fs::create_directories(path.parent_path());
         std::ofstream(path) << "x";
@@ -284,46 +256,6 @@ TEST_F(CaptureOneCatalogCreatorTest, failuresTakeBackOnlyWhatThePreparationMade)
              co(op).databaseTemplateUrl = o / "Mine.cocatalog";
          },
          Code::cannotCreateDestination, "CatalogCreator.Error.CannotCopyDBTemplates", "Invalid argument"},
-        // Folders the options name lie beside the catalog, and must be free.
-        {"5 the previews folder exists, reported before the masters folder",
-         [&](const fs::path& o, auto& op) {
-             op.previewImportType = PreviewImportType::Always;
-             co(op)._previewFolder = co(op)._masterFolder = o.string();
-             fs::create_directories(o / previews);
-             fs::create_directories(o / masters);
-         },
-         Code::cannotCreateDestination, "CatalogCreator.Error.InconsistentDestinationPreviewPath", ""},
-        {"6 the previews folder cannot be made",
-         [&](const fs::path& o, auto& op) {
-             op.previewImportType = PreviewImportType::Always;
-             file(o / "plain");
-             co(op)._previewFolder = (o / "plain").string();
-         },
-         Code::cannotCreateDestination, "CatalogCreator.Error.CannotCreatePreviewFolder", ""},
-        {"7 the masters folder exists, empty",
-         [&](const fs::path& o, auto& op) {
-             co(op)._masterFolder = o.string();
-             fs::create_directories(o / masters);
-         },
-         Code::cannotCreateDestination, "CatalogCreator.Error.InconsistentDestinationMasterPath", ""},
-        {"8 the masters folder cannot be made",
-         [&](const fs::path& o, auto& op) {
-             file(o / "plain");
-             co(op)._masterFolder = (o / "plain").string();
-         },
-         Code::cannotCreateDestination, "CatalogCreator.Error.CannotCreateMasterFolder", ""},
-        {"9 the videos folder exists",
-         [&](const fs::path& o, auto& op) {
-             co(op)._videoFolder = o.string();
-             file(o / videos);
-         },
-         Code::cannotCreateDestination, "CatalogCreator.Error.InconsistentDestinationVideoPath", ""},
-        {"10 the videos folder cannot be made",
-         [&](const fs::path& o, auto& op) {
-             file(o / "plain");
-             co(op)._videoFolder = (o / "plain").string();
-         },
-         Code::cannotCreateDestination, "CatalogCreator.Error.CannotCreateMasterFolder", ""},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -367,18 +299,45 @@ TEST_F(CaptureOneCatalogCreatorTest, templateTextsNameTheTemplateFile) {
     }
 }
 
-TEST_F(CaptureOneCatalogCreatorTest, aRefusedFolderLeavesNothingAndARetrySucceeds) {
-    auto op = options();
-    co(op)._masterFolder = out().string();
-    const auto masters = out() / co(op).MASTER_FOLDER_NAME;
-    fs::create_directories(masters);
+TEST_F(CaptureOneCatalogCreatorTest, aRefusedDestinationLeavesNothingAndARetrySucceeds) {
+    const auto op = options();
+    const auto taken = out() / "Trip";
+    fs::create_directories(out());
+    std::ofstream(taken) << "mine";
     CaptureOneCatalogCreator first(op);
     EXPECT_THROW(first.prepare(), CatalogCreatorError);
-    EXPECT_EQ(tree(out()), std::set<std::string>{masters.filename().string()});
-    fs::remove(masters);
+    EXPECT_EQ(tree(out()), std::set<std::string>{"Trip"});
+    fs::remove(taken);
     CaptureOneCatalogCreator second(op);
     EXPECT_NO_THROW(second.prepare());
     EXPECT_TRUE(second.isPrepared());
+}
+
+// The application names its export folder as the masters folder of every writer: Capture One copies
+// into its package all the same, so that moving the catalog folder moves the photos. What lies at the
+// folders an option set names (taken, or a file where a folder would go) is no matter and is left as
+// it is.
+TEST_F(CaptureOneCatalogCreatorTest, theFoldersAnOptionSetNamesAreNotUsed) {
+    auto op = options();
+    op.previewImportType = PreviewImportType::Always;
+    auto& part = co(op);
+    part._masterFolder = out().string();
+    part._videoFolder = out().string();
+    part._previewFolder = (out() / "plain").string();
+    fs::create_directories(out() / part.MASTER_FOLDER_NAME);
+    std::ofstream(out() / part.VIDEO_FOLDER_NAME) << "mine";
+    std::ofstream(out() / "plain") << "mine";
+    const auto before = tree(out());
+    CaptureOneCatalogCreator creator(op);
+    creator.prepare();
+    ASSERT_TRUE(creator.isPrepared());
+    const fs::path originals = out() / "Trip" / "Trip.cocatalog" / "Originals";
+    EXPECT_EQ(creator.masterFolderURL(), originals);
+    EXPECT_EQ(creator.videoFolderURL(), originals / part.VIDEO_FOLDER_NAME);
+    EXPECT_EQ(creator.previewFolderURL(), originals / part.PREVIEW_FOLDER_NAME);
+    auto after = tree(out());
+    std::erase_if(after, [](const std::string& path) { return path.rfind("Trip", 0) == 0; });
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(CaptureOneCatalogCreatorTest, optionsShapeTheDestination) {

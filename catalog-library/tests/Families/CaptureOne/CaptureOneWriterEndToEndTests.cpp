@@ -364,6 +364,82 @@ TEST_P(CaptureOneWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAn
     EXPECT_EQ(lightroom_test::modificationTimes(takeout), timesBefore);
 }
 
+// The takeout with the options the application's pane gives: its export folder named as the masters
+// folder, copies on, a year-month layout. Every image and the video are copied into the package's
+// Originals and none beside it, each is counted, and the catalog read back finds every file there.
+TEST_P(CaptureOneWriterEndToEnd, WithThePanesOptionsEveryFileIsCopiedIntoThePackage) {
+    TestFolder folder;
+    const auto takeout = rebuildTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", folder.path() / "src");
+    ASSERT_FALSE(takeout.empty());
+    auto reader = loadReader(takeout);
+    ASSERT_TRUE(reader);
+    const fs::path out = folder.path() / "Export";
+    fs::create_directories(out);
+    auto options = CaptureOneCatalogCreatorOptions::make("Converted", GetParam(), out.string(),
+                                                         std::string("5D5C1E5A-0B6B-4F55-9C1E-3B1D2A7E4C11"),
+                                                         out.string());
+    options.copyReferencedMasterFiles = true;
+    options.folderLayout = FolderLayoutType::YearMonth;
+    auto creator = CaptureOneCatalogCreator::create(&options);
+    ASSERT_TRUE(creator);
+    ExportRun run;
+    {
+        ScopedMainQueue mainQueue;
+        auto coordinator = ConversionCoordinator::make(reader, creator);
+        run = prepareAndExport(*coordinator, *mainQueue.executor);
+    }
+    reader.reset();
+    ASSERT_TRUE(run.completed && run.result) << run.failure;
+    const CatalogCreatorResult& result = *run.result;
+    EXPECT_GT(result.masterCount().expected, 0);
+    EXPECT_EQ(result.masterCount().actual, result.masterCount().expected) << result.description();
+    EXPECT_EQ(result.videoCount().expected, 1);
+    EXPECT_EQ(result.videoCount().actual, 1) << result.description();
+    EXPECT_EQ(result.issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u) << result.csvReport();
+
+    // The export folder holds the catalog folder alone, and that the package alone.
+    ASSERT_TRUE(creator->openableURL());
+    const fs::path package = *creator->openableURL();
+    const auto names = [](const fs::path& folder) {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    EXPECT_EQ(names(out), std::set<std::string>{"Converted"});
+    EXPECT_EQ(names(out / "Converted"), std::set<std::string>{"Converted.cocatalog"});
+    const fs::path originals = package / "Originals";
+    std::size_t copies = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(package)) {
+        if (!entry.is_regular_file() || entry.path() == databaseOf(package))
+            continue;
+        ++copies;
+        EXPECT_EQ(entry.path().string().rfind(originals.string() + "/", 0), 0u) << entry.path();
+    }
+    EXPECT_EQ(copies, static_cast<std::size_t>(result.masterCount().actual + result.videoCount().actual));
+
+    // Read back, every image and the video name a file inside the package.
+    auto captureOne = loadReader(package);
+    ASSERT_TRUE(captureOne);
+    std::vector<std::string> paths;
+    if (auto* masters = dynamic_cast<HasMasters*>(captureOne.get()))
+        for (const auto& master : masters->masters(CancellationRef()))
+            paths.push_back(master && master->masterPath() ? *master->masterPath() : std::string());
+    std::size_t videos = 0;
+    if (auto* withVideos = dynamic_cast<HasVideos*>(captureOne.get()))
+        for (const auto& video : withVideos->videos(CancellationRef())) {
+            ++videos;
+            paths.push_back(video && video->videoPath() ? *video->videoPath() : std::string());
+        }
+    EXPECT_EQ(videos, 1u);
+    EXPECT_EQ(paths.size(), copies);
+    for (const auto& path : paths) {
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+        EXPECT_EQ(path.rfind(originals.string() + "/", 0), 0u) << path;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneWriterEndToEnd,
                          ::testing::Values(CaptureOneLibraryVersion::v16, CaptureOneLibraryVersion::v21,
                                            CaptureOneLibraryVersion::v20),

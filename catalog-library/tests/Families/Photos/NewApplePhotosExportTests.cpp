@@ -29,6 +29,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include <unistd.h>
@@ -361,6 +362,52 @@ TEST_F(NewApplePhotosExport, RefusedMastersAreIssuesAndOthersGoOn) {
         << text;
     EXPECT_NE(text.find("PDF"), std::string::npos) << text;
     EXPECT_NE(text.find("orphan.jpg"), std::string::npos) << text;
+}
+
+// A photo kept as a reference to a file that is not on this machine has nothing to make its preview
+// of: its placeholder is what the reference means, an information row naming the photo, not a failed
+// step. The preview of a file that is here but no picture still fails.
+TEST_F(NewApplePhotosExport, APreviewThatCannotBeMadeOfAMasterNotHereIsNoFailure) {
+    struct FiledVersion : FakeVersion {
+        using FakeVersion::FakeVersion;
+        std::string path;
+        std::optional<std::string> masterPath() const override { return path; }
+    };
+    const auto add = [&](const std::string& uuid, const fs::path& file) {
+        reader->_masters.push_back(std::make_shared<Photo>(uuid, file.string()));
+        auto version = std::make_shared<FiledVersion>(uuid + "-v", uuid, true);
+        version->path = file.string();
+        reader->_versions.push_back(version);
+    };
+    add("here", writeJpeg(folder.path() / "in" / "here.jpg"));
+    // The test's own folder, where no such file was ever made.
+    add("gone", folder.path() / "in" / "gone.jpg");
+    const fs::path broken = folder.path() / "in" / "broken.jpg";
+    std::ofstream(broken) << "not a picture";
+    add("broken", broken);
+    const auto run = exportLibrary();
+    ASSERT_TRUE(run.completed) << run.error;
+    const CatalogCreatorResult& result = *run.result;
+    EXPECT_EQ(count("SELECT count(*) FROM ZASSET"), 3);
+
+    std::map<std::string, std::string> notes;
+    if (const auto* issues = result.issues(CatalogCreatorIssueCategory::catalogContent))
+        for (const auto& [sub, objects] : *issues)
+            if (sub.text().find("No preview") != std::string::npos)
+                for (const auto& object : objects)
+                    notes[object.name()] += sub.text();
+    EXPECT_EQ(notes,
+              (std::map<std::string, std::string>{
+                  {"gone.jpg",
+                   "No preview was made: the file is not on this machine, so a placeholder stands in"}}))
+        << result.csvReport();
+    std::vector<std::string> failures;
+    if (const auto* issues = result.issues(CatalogCreatorIssueCategory::taskError))
+        for (const auto& [sub, objects] : *issues)
+            for (const auto& object : objects)
+                failures.push_back(object.failureText());
+    ASSERT_EQ(failures.size(), 1u) << result.csvReport();
+    EXPECT_NE(failures.front().find("broken.jpg"), std::string::npos) << failures.front();
 }
 
 TEST_F(NewApplePhotosExport, VideosOnlyWhenAsked) {

@@ -187,7 +187,8 @@ TEST(NewApplePhotosWriterEndToEnd, TheRealLightroom5CatalogBecomesALibraryThatRe
 // The catalog as opened on a machine without the Mac's disk: none of its four masters is there. With
 // the media kept where they are, or copied into the library, every photo is written as a reference
 // to the path the catalog records, its master resource not available (Photos' missing file), reported
-// once as not copied and not as lost; each photo's placeholder picture is reported once.
+// once as not copied and not as lost; each photo's placeholder picture is noted once, as what keeping
+// the reference means, not as a failed step.
 TEST(NewApplePhotosWriterEndToEnd, MastersWhoseDiskIsNotConnectedAreKeptAsOfflineReferences) {
     imaging::initializeImagingLibraries();
     TestFolder folder;
@@ -215,12 +216,15 @@ TEST(NewApplePhotosWriterEndToEnd, MastersWhoseDiskIsNotConnectedAreKeptAsOfflin
                                 CatalogCreatorIssueSubCategory::missingFile()),
               0u);
     EXPECT_EQ(master_file_fate::keptAsOfflineReferenceCount(result), 4);
-    // No master and no stored preview: one placeholder per photo, not one per picture file.
+    // No master and no stored preview: one placeholder per photo, not one per picture file, each an
+    // information of the report rather than a failed step.
     std::size_t placeholders = 0;
     for (const auto& [description, count] :
-         result.issueCountsByDescription(CatalogCreatorIssueCategory::taskError))
-        placeholders += count;
+         result.issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent))
+        if (description.find("No preview was made") != std::string::npos)
+            placeholders += count;
     EXPECT_EQ(placeholders, 4u);
+    EXPECT_EQ(result.issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u) << result.csvReport();
 
     {
         Database db(written.library / "database" / "Photos.sqlite");

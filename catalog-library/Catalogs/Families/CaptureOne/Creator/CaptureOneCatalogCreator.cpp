@@ -69,16 +69,13 @@ DestinationLayout CaptureOneCatalogCreator::destinationLayout() {
     const fs::path package = destination / (name + ".cocatalog");
     const fs::path database = package / (name + ".cocatalogdb");
 
-    using Type = CatalogCreatorOutputFolderType;
-    // The files the catalog copies go where Capture One keeps the files it manages: the package's
-    // Originals folder (fresh with the package, so nothing there is anyone else's), each kind in a
-    // folder of its own there but the masters. A folder the options name lies where they say, refused
-    // when anything is there, as before.
+    // The files the catalog copies go where Capture One keeps the files it manages, whatever the
+    // source: the package's Originals folder (fresh with the package, so nothing there is anyone
+    // else's), each kind in a folder of its own there but the masters. The catalog refers to them
+    // relative to the package, so moving the catalog folder moves its photos and videos with it;
+    // the masters, videos and previews folders an option set names are not used.
     const fs::path originals = package / "Originals";
-    const auto folder = [&](OutputFolderKind kind, const Type& type, const std::optional<std::string>& chosen,
-                            const std::optional<std::string>& inOriginals) {
-        if (chosen)
-            return OutputFolder{kind, options.folderPath(type, outputFolder), true, std::nullopt};
+    const auto folder = [&](OutputFolderKind kind, const std::optional<std::string>& inOriginals) {
         return OutputFolder{kind, inOriginals ? originals / componentName(*inOriginals) : originals, false,
                             std::nullopt};
     };
@@ -86,13 +83,10 @@ DestinationLayout CaptureOneCatalogCreator::destinationLayout() {
     layout.catalogFolder = destination;
     layout.copies = {{templatePackage / templateDatabase, database}};
     if (_options.previewImportType != PreviewImportType::Never)
-        layout.folders.push_back(folder(OutputFolderKind::previews, Type::previewMasters(),
-                                        options._previewFolder, options.PREVIEW_FOLDER_NAME));
-    layout.folders.push_back(
-        folder(OutputFolderKind::masters, Type::photoMasters(), options._masterFolder, std::nullopt));
+        layout.folders.push_back(folder(OutputFolderKind::previews, options.PREVIEW_FOLDER_NAME));
+    layout.folders.push_back(folder(OutputFolderKind::masters, std::nullopt));
     if (!_options.ignoreVideos)
-        layout.folders.push_back(folder(OutputFolderKind::videos, Type::videoMasters(), options._videoFolder,
-                                        options.VIDEO_FOLDER_NAME));
+        layout.folders.push_back(folder(OutputFolderKind::videos, options.VIDEO_FOLDER_NAME));
     layout.databases = {{database, "catalog", Configuration{}, {}}};
     layout.openable = package;
     return layout;

@@ -3,12 +3,8 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneCatalogConstants.h"
 
-#include "core/Utils/Extensions/SafeComponent.h"
-
 #include <algorithm>
 #include <cctype>
-#include <type_traits>
-#include <variant>
 
 namespace quor {
 
@@ -53,26 +49,6 @@ CaptureOneLibraryVersion capture_one_library_version::fromVersionString(std::str
     if (lower.find("v16") != std::string::npos)
         return CaptureOneLibraryVersion::v16;
     return defaultVersion;
-}
-
-std::string CaptureOneCatalogCreatorOptions::folderPath(const CatalogCreatorOutputFolderType& type,
-                                                        std::string_view base) const {
-    const auto under = [&](const std::optional<std::string>& folder, const std::string& name) {
-        return folderIn(folder ? std::string_view(*folder) : base, name);
-    };
-    return std::visit(
-        [&](const auto& kind) -> std::string {
-            using Kind = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<Kind, CatalogCreatorOutputFolderType::PhotoMasters>)
-                return under(_masterFolder, MASTER_FOLDER_NAME);
-            else if constexpr (std::is_same_v<Kind, CatalogCreatorOutputFolderType::VideoMasters>)
-                return under(_videoFolder, VIDEO_FOLDER_NAME);
-            else if constexpr (std::is_same_v<Kind, CatalogCreatorOutputFolderType::PreviewMasters>)
-                return under(_previewFolder, PREVIEW_FOLDER_NAME);
-            else
-                return folderIn(base, kind.name);
-        },
-        type.value);
 }
 
 CatalogCreatorOptions CaptureOneCatalogCreatorOptions::make(

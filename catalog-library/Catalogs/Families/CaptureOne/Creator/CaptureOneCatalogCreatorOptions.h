@@ -37,7 +37,9 @@ CaptureOneLibraryVersion fromVersionString(std::string_view text);
 
 struct CaptureOneCatalogCreatorOptions : CreatorFolderOptions {
     // A Capture One option set with the writer's defaults (videos kept, no previews imported, flat
-    // layout, no GPS burnt in, adjustment models used) and the localized folder names.
+    // layout, no GPS burnt in, adjustment models used) and the localized folder names. The folders
+    // given are kept in the set, but the writer copies every file into its catalog package (see
+    // CaptureOneCatalogCreator::destinationLayout).
     static CatalogCreatorOptions make(std::string outputName, CaptureOneLibraryVersion targetLibraryVersion,
                                       std::string outputFolderPath,
                                       std::optional<std::string> outputUUID = std::nullopt,
@@ -53,11 +55,6 @@ struct CaptureOneCatalogCreatorOptions : CreatorFolderOptions {
 
     // Every kind but a Capture One catalog (a Capture One session is taken).
     bool acceptsSourceType(CatalogType source) const { return source != CatalogType::CaptureOne; }
-
-    // Where a kind's folder goes, `base` being the output folder: the given folder of the kind (or
-    // `base`) joined with the kind's folder name; a custom name is joined to `base`. Names are made
-    // safe path components; the join never doubles a separator.
-    std::string folderPath(const CatalogCreatorOutputFolderType& type, std::string_view base) const;
 
     bool operator==(const CaptureOneCatalogCreatorOptions&) const = default;
 };

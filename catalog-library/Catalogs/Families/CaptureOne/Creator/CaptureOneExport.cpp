@@ -9,10 +9,12 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneFolderHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionCreationTask.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImageRows.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneMediaTasks.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
@@ -213,6 +215,8 @@ public:
             const FilePlan plan = planFile(_run, master->fileIsReference(), *path);
             if (plan.offline)
                 master_file_fate::noteKeptAsOfflineReference(_run.result, object, *path);
+            written_dates::noteSkippedDate(_run.result, object,
+                                           capture_one_rows::exposureDate(*master, source));
             if (!fileMaster(master, masterVersion, session, plan.copySource, false))
                 continue;
             if (versions)
@@ -473,9 +477,11 @@ void fileVideos(ExportRun& run) {
                 state.videoProgress = videoProgress(offset, count);
                 run.publish(state);
                 const FilePlan plan = planFile(run, video->fileIsReference(), *path);
+                const Proxy videoObject = Proxy::named(Proxy::Kind::videoMaster, videoDescription(*video));
                 if (plan.offline)
-                    master_file_fate::noteKeptAsOfflineReference(
-                        run.result, Proxy::named(Proxy::Kind::videoMaster, videoDescription(*video)), *path);
+                    master_file_fate::noteKeptAsOfflineReference(run.result, videoObject, *path);
+                written_dates::noteSkippedDate(run.result, videoObject,
+                                               written_dates::firstPlausible({video->captureDate()}));
                 const std::optional<std::string>& copySource = plan.copySource;
                 std::shared_ptr<VideoVersionDefinition> masterVersion;
                 if (const auto versions = source.videoVersionsOf(*video))

@@ -91,22 +91,6 @@ std::optional<std::string> colorSpaceName(const MetaContainer* container) {
     return std::nullopt;
 }
 
-// The latest capture date among the master's versions when the reader lists them, in local seconds;
-// the master's own otherwise.
-std::optional<double> exposureDate(const MasterDefinition& master, ConversionCoordinator& coordinator) {
-    if (const auto versions = coordinator.source().versionsOf(master)) {
-        std::optional<double> latest;
-        for (const auto& version : *versions)
-            if (version)
-                if (const auto date = version->captureDate())
-                    latest = std::max(latest.value_or(-std::numeric_limits<double>::infinity()),
-                                      localSeconds(*date));
-        return latest;
-    }
-    const auto date = master.captureDate();
-    return date ? std::optional<double>(localSeconds(*date)) : std::nullopt;
-}
-
 void fillFromEXIF(ZIMAGE& row, const EXIF& exif) {
     const auto& photo = exif.photo;
     const auto& exposure = exif.exposure;
@@ -215,6 +199,27 @@ std::string sidecarDateText(Date date) {
     return localDateText(date, "/");
 }
 
+written_dates::Choice exposureDate(const MasterDefinition& master, const SourceCatalog& source) {
+    const auto versions = source.versionsOf(master);
+    if (!versions)
+        return written_dates::firstPlausible({master.captureDate()});
+    written_dates::Choice choice;
+    for (const auto& version : *versions) {
+        const auto date = version ? version->captureDate() : std::nullopt;
+        if (!date)
+            continue;
+        if (!written_dates::isPlausible(*date)) {
+            if (!choice.skipped)
+                choice.skipped = date;
+        } else if (!choice.written || localSeconds(*date) > localSeconds(*choice.written)) {
+            choice.written = date;
+        }
+    }
+    if (!choice.written && choice.skipped)
+        choice.written = written_dates::plausible(master.captureDate());
+    return choice;
+}
+
 std::optional<GenericEntity>
 getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinator& coordinator,
                   CaptureOneTaskContext& context, const GenericEntity& masterPathLocation,
@@ -250,7 +255,8 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
             facts.classification = 19;
         facts.colorSpace =
             master->isTrulyRaw() ? std::string("--") : colorSpaceName(container.get()).value_or("--");
-        expDate = exposureDate(*master, coordinator);
+        if (const auto date = exposureDate(*master, coordinator.source()).written)
+            expDate = localSeconds(*date);
     } else {
         facts.fileName = video->fileName() ? video->fileName() : lastComponent(video->videoPath());
         facts.width = video->fileWidth();
@@ -258,7 +264,7 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
         facts.size = video->fileSize() ? video->fileSize() : sizeOnDisk(video->videoPath());
         facts.format = "MOVIE";
         facts.classification = 6;
-        if (const auto date = video->captureDate())
+        if (const auto date = written_dates::plausible(video->captureDate()))
             expDate = localSeconds(*date);
     }
     // Capture One finds the file by this name in the image's folder: one component, or no image.

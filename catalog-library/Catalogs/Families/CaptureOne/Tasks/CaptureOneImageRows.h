@@ -12,6 +12,7 @@
 // plain seconds since 1970. A width, height or size that is not finite or does not fit is written as
 // 0 and logged.
 
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "core/Base/Date.h"
@@ -28,6 +29,8 @@ class CatalogObject;
 class ConversionCoordinator;
 class Database;
 class ImportSessionDefinition;
+class MasterDefinition;
+class SourceCatalog;
 struct EXIF;
 
 namespace capture_one_rows {
@@ -51,6 +54,11 @@ std::optional<std::string> longitudeText(const EXIF& exif);
 double localSeconds(Date date);
 // "yyyy/MM/dd" in the current time zone, Gregorian, ASCII digits.
 std::string sidecarDateText(Date date);
+
+// The capture date of a master's image: the latest date among the master's versions when the source
+// lists them, the master's own otherwise, each only when it can be a date (written_dates). When every
+// dated version's date was left out, the master's own stands in.
+written_dates::Choice exposureDate(const MasterDefinition& master, const SourceCatalog& source);
 
 // The image entity, or none when the photo is neither a master nor a video, has no usable file name,
 // or its row could not be inserted (the identities it obtained are then in `filings`, for the frame to

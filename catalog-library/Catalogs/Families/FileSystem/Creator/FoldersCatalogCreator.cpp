@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 
 #include "catalog-library/Catalogs/Conversion/Export/FoldersAdjustmentQuality.h"
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
@@ -57,7 +58,8 @@ std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
         break;
     }
 
-    if (!captureDate) {
+    // A date that cannot be one files the copy as undated.
+    if (!written_dates::plausible(captureDate)) {
         components.emplace_back("???");
         return components;
     }

@@ -169,6 +169,15 @@ std::string dateText(Date date) {
     return iso8601LocalDateFormatter().string(date);
 }
 
+CaptureDates captureDates(const VersionDefinition& version, const MasterDefinition& master) {
+    CaptureDates dates;
+    const auto masterDate = master.captureDate();
+    dates.captureTime = written_dates::firstPlausible({version.captureDate(), masterDate});
+    if (written_dates::plausible(version.captureDate()))
+        dates.originalCaptureTime = written_dates::plausible(masterDate);
+    return dates;
+}
+
 Bytes xmpBlob(const std::optional<std::string>& text) {
     if (!text)
         return {};
@@ -309,7 +318,7 @@ void insertHarvestedRows(Database& db, AdobeLREntityGenerator& generator, Conver
         intern(exif->photo.serialNumber, Table::ExifCameraSN, generator, coordinator, image, refs);
         intern(exif->photo.lens, Table::ExifLens, generator, coordinator, image, refs);
         std::optional<std::int64_t> day, month, year;
-        if (const auto date = exif->captureDate()) {
+        if (const auto date = written_dates::plausible(exif->captureDate())) {
             // "yyyy-MM-ddTHH:mm:ss" in the current time zone: the local calendar day.
             const auto text = dateText(*date);
             const auto dash = text.find('-', 1);

@@ -12,6 +12,7 @@
 // name, so a city equal to a state gets a row in each table.
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
 #include "catalog-library/Catalogs/Model/Adjustments/GeometryAdjustments.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
@@ -30,8 +31,10 @@
 namespace quor {
 
 class Database;
+class MasterDefinition;
 class MetaContainer;
 class CatalogObject;
+class VersionDefinition;
 
 namespace lr_version_rows {
 
@@ -72,6 +75,15 @@ ImageType imageType(std::string_view fileFormat);
 
 // Local wall-clock text "yyyy-MM-dd'T'HH:mm:ss" (Gregorian, current time zone).
 std::string dateText(Date date);
+
+// The capture dates of a version's image row: the version's date, else its master's, each only when
+// it can be a date (written_dates); and the master's own as the original capture time when the
+// version carries another one.
+struct CaptureDates {
+    written_dates::Choice captureTime;
+    std::optional<Date> originalCaptureTime;
+};
+CaptureDates captureDates(const VersionDefinition& version, const MasterDefinition& master);
 
 // The Adobe_AdditionalMetadata blob of an XMP text: 4 big-endian length bytes, then the zlib stream.
 // No text, or one too long for the length, gives the empty blob (the latter logged).

@@ -7,6 +7,8 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRVersionRows.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRImportSessionTasks.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRKeywordCreationTask.h"
@@ -59,6 +61,7 @@ CreatorPasses LightroomCatalogCreator::exportPasses(CreatorRun& run) {
                           {"stacks", fileStacks},
                           {"videos", fileVideos},
                           {"faces", fileFaces},
+                          {"dates", noteDatesThatCannotBe},
                           {"collections", fileCollections},
                           {"variables", fileVariables},
                           {"run", runTasks},
@@ -147,6 +150,40 @@ void fileImportSessions(ExportRun& run) {
         }));
     }
     run.intervals.end("Create Import Sessions");
+}
+
+// ---------------------------------------------------------------- dates
+
+// The version tasks write the first of a version's and its master's dates that can be a date, a
+// video's task the video's own: a photo one of whose dates was left out is named once.
+void noteDatesThatCannotBe(ExportRun& run) {
+    const SourceCatalog& source = run.coordinator.source();
+    if (run.masters)
+        for (const auto& master : *run.masters) {
+            const auto versions = master ? source.versionsOf(*master) : std::nullopt;
+            if (!versions)
+                continue;
+            for (const auto& version : *versions) {
+                if (!version)
+                    continue;
+                const auto choice = lr_version_rows::captureDates(*version, *master).captureTime;
+                if (choice.skipped) {
+                    written_dates::noteSkippedDate(
+                        run.result, Proxy::named(Proxy::Kind::master, master->defaultDescription()), choice);
+                    break;
+                }
+            }
+        }
+    if (run.options.ignoreVideos || !run.videos)
+        return;
+    for (const auto& video : *run.videos) {
+        if (!video)
+            continue;
+        const auto name = video->originalFileName() ? video->originalFileName() : video->fileName();
+        written_dates::noteSkippedDate(run.result,
+                                       Proxy::named(Proxy::Kind::videoMaster, name.value_or(video->uuid())),
+                                       written_dates::firstPlausible({video->captureDate()}));
+    }
 }
 
 // ---------------------------------------------------------------- keywords

@@ -8,6 +8,7 @@
 //   keywords         the keyword tree with the people of the source, numbered
 //   masters          masters and their versions, with the previews that stand for versions
 //   stacks, videos, faces
+//   dates            a row of the report for each photo or video whose date cannot be a date
 //   collections      the sets, the source's albums, projects and folders, the writer's collections
 //   variables        the catalog's variables and counters (the identifier counter after the
 //                    copies), and the tasks' context
@@ -71,6 +72,7 @@ void fileMastersAndVersions(ExportRun& run);
 void fileStacks(ExportRun& run);
 void fileVideos(ExportRun& run);
 void fileFaces(ExportRun& run);
+void noteDatesThatCannotBe(ExportRun& run);
 void fileCollections(ExportRun& run);
 void fileVariables(ExportRun& run);
 void runTasks(ExportRun& run);

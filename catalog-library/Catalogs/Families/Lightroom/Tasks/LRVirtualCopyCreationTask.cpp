@@ -70,13 +70,12 @@ TaskResultPtr LRVirtualCopyCreationTask::runTask(Database& db, LRTaskContext& co
     row.id_local = image;
     row.id_global = rows::imageGlobalId(uuid);
     row.rootFile = masterFile.value_or(-1);
-    const auto versionDate = version->captureDate();
-    const auto masterDate = master->captureDate();
-    if (const auto date = versionDate ? versionDate : masterDate)
-        row.captureTime = rows::dateText(*date);
+    const auto dates = rows::captureDates(*version, *master);
+    if (dates.captureTime.written)
+        row.captureTime = rows::dateText(*dates.captureTime.written);
     row.writesOriginalCaptureTime = true;
-    if (versionDate && masterDate) {
-        auto masterText = rows::dateText(*masterDate);
+    if (dates.originalCaptureTime) {
+        auto masterText = rows::dateText(*dates.originalCaptureTime);
         if (masterText != row.captureTime)
             row.originalCaptureTime = std::move(masterText);
     }

@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExportRun.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
@@ -237,8 +238,10 @@ void fileVideos(ExportRun& run) {
                                 Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
             continue;
         }
-        const fs::path folder = videoFolder(*videoRoot, run.options.folderLayout, video->captureDate(),
-                                            video->projectName(), W::untitledProjectName());
+        // A date that cannot be one files the video as undated.
+        const fs::path folder =
+            videoFolder(*videoRoot, run.options.folderLayout, written_dates::plausible(video->captureDate()),
+                        video->projectName(), W::untitledProjectName());
         if (folders.insert(folder.lexically_normal().string()).second) {
             auto create = std::make_shared<FileManagerCreateFolderTask>(folder.string(), *videoRoot);
             create->destination = run.videos;

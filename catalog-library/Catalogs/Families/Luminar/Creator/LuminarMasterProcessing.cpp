@@ -5,6 +5,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExportRun.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/Luminar4LayerStateFactory.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarAILayerStateFactory.h"
@@ -346,6 +347,9 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
             QUOR_CATALOG_LOG(LogLevel::warning, kDoExport,
                              "Master at path {} is offline: kept as a reference marked lost", *path);
         }
+        // Every image of the master takes the master's date.
+        written_dates::noteSkippedDate(run.result, masterObject(*master),
+                                       written_dates::firstPlausible({master->captureDate()}));
         const auto versions = source.versionsOf(*master);
         std::shared_ptr<VersionDefinition> masterVersion;
         if (versions) {

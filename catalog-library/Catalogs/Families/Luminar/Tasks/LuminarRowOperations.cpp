@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
@@ -461,7 +462,7 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
     // A lost master has no file to measure, and the sources record no file size of a master: 0.
     const std::int64_t fileSize =
         masterIsLost ? 0 : (measuredFileSize ? *measuredFileSize : fileSizeOf(master.masterPath()));
-    const std::int64_t creationDate = unixSeconds(master.captureDate());
+    const std::int64_t creationDate = unixSeconds(written_dates::plausible(master.captureDate()));
     const std::int64_t storedCreationDate = destination == LuminarAppVersion::luminar4
                                                 ? creationDate
                                                 : luminar_dates::ticksOfUnixSeconds(creationDate);

@@ -23,6 +23,7 @@
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Conversion/WriterExportRun.h"
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFolderHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
@@ -222,6 +223,11 @@ void fileMastersAndVersions(PhotosExport& run) {
                     run.file(NewApplePhotosVolumeTask(*volume));
             }
             run.creator.processMasterAndVersion(master, run.coordinator, run.result, helper.get());
+            // Every asset of the master takes the master's date.
+            if (path)
+                written_dates::noteSkippedDate(
+                    run.result, Proxy::named(Proxy::Kind::master, master->defaultDescription()),
+                    written_dates::firstPlausible({master->captureDate()}));
             CatalogCreationState state;
             state.mainProgress = state.versionProgress = database_writer_phase::progress(
                 DatabaseWriterPhase::mastersAndVersions, static_cast<double>(i) / static_cast<double>(n));
@@ -258,8 +264,14 @@ void fileVideos(PhotosExport& run) {
                 state.mainProgress = database_writer_phase::progress(
                     DatabaseWriterPhase::videos, static_cast<double>(i) / static_cast<double>(n));
                 run.publish(state);
-                if ((*videos)[i])
-                    run.creator.processVideo((*videos)[i], run.coordinator, run.result, helper.get());
+                if (const auto& video = (*videos)[i]) {
+                    run.creator.processVideo(video, run.coordinator, run.result, helper.get());
+                    if (video->videoPath())
+                        written_dates::noteSkippedDate(
+                            run.result,
+                            Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())),
+                            written_dates::firstPlausible({video->captureDate()}));
+                }
                 run.publish(messageState(NewApplePhotosCreatorMessages::convertingVideos.resolved()));
             }
             run.fileFolders(*helper);

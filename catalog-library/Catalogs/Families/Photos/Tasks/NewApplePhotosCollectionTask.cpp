@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
@@ -30,18 +31,18 @@ std::int64_t orderingKey(std::int64_t value) {
     return key;
 }
 
-// The capture date of a member: its own, else its master's (a version rarely carries one of its own).
+// The capture date of a member: its own, else its master's (a version rarely carries one of its own),
+// each only when it can be a date.
 std::optional<double> captureSeconds(const ConversionCoordinator& coordinator, const std::string& uuid) {
     const auto version = coordinator.source().version(uuid);
     if (!version)
         return std::nullopt;
-    auto date = version->captureDate();
-    if (!date) {
-        if (const auto masterUuid = version->masterUuid()) {
-            if (const auto master = coordinator.source().master(*masterUuid))
-                date = master->captureDate();
-        }
+    std::optional<Date> masterDate;
+    if (const auto masterUuid = version->masterUuid()) {
+        if (const auto master = coordinator.source().master(*masterUuid))
+            masterDate = master->captureDate();
     }
+    const auto date = written_dates::firstPlausible({version->captureDate(), masterDate}).written;
     if (!date)
         return std::nullopt;
     return date->timeIntervalSinceReferenceDate();

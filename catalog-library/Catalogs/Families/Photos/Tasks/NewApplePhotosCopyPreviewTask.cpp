@@ -4,7 +4,9 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/ReaderBase/ThumbnailHelper.h"
 #include "core/Imaging/CGColor.h"
@@ -271,6 +273,30 @@ private:
     const std::shared_ptr<Workers> _workers = std::make_shared<Workers>();
 };
 
+// The report's row of a photo whose master file is not on this machine, named as the report names
+// masters; nothing when its file is here (or it records none). The file is looked for on the volumes
+// the writer decided the master's fate with.
+std::optional<TaskResult::Note> absentMasterNote(const ConversionCoordinator& coordinator,
+                                                 const VersionDefinition& version) {
+    const SourceCatalog& source = coordinator.source();
+    const auto masterUuid = version.masterUuid();
+    const auto master = masterUuid ? source.master(*masterUuid) : nullptr;
+    auto path = version.masterPath();
+    if (!path && master)
+        path = master->masterPath();
+    const auto* writer = dynamic_cast<const NewApplePhotosCatalogCreator*>(coordinator.creator().get());
+    if (!path || master_file_fate::readableFile(*path, writer ? writer->volumes() : VolumeProvider::system()))
+        return std::nullopt;
+    return TaskResult::Note{
+        localized("Photos.Preview.MasterNotHere",
+                  "The report's row of a photo kept as a reference to a file that is not on this machine, "
+                  "of which no preview could be made for the Photos library",
+                  "No preview was made: the file is not on this machine, so a placeholder stands in"),
+        master ? CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, master->defaultDescription())
+               : CatalogObjectProxy::named(CatalogObjectProxy::Kind::version,
+                                           task_subjects::photo(&version, nullptr).name)};
+}
+
 const CoordinatorDataKey<std::shared_ptr<PicturesAhead>>& picturesAheadKey() {
     static const CoordinatorDataKey<std::shared_ptr<PicturesAhead>> key("NewApplePhotosPreviewPicturesAhead");
     return key;
@@ -363,6 +389,11 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator&
     }
     if (!reportsPlaceholder)
         return TaskResult::make(true);
+    // A photo kept as a reference to a file that is not on this machine has nothing to make a picture
+    // of: its placeholder is what keeping the reference means, not a failure of the step.
+    if (!picture.drawn)
+        if (auto note = absentMasterNote(coordinator, *version))
+            return TaskResult::noted(std::move(*note));
     return TaskResult::failure(
         "Preview Creation",
         localized("Photos.Preview.Placeholder",

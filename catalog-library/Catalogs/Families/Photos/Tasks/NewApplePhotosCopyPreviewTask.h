@@ -4,7 +4,9 @@
 // render): the best stored preview of the source, else a picture made from the version's thumbnail
 // or from its master file, whatever the master's size, dimmed under a short text, else the catalog
 // library's placeholder picture. A file already at the path is never replaced, and a JPEG that
-// cannot be written falls back to the placeholder.
+// cannot be written falls back to the placeholder. The placeholder of a photo whose master file is
+// not on this machine (kept as a reference) is what the reference means: an information row of the
+// report, not a failed step.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 
@@ -41,7 +43,8 @@ public:
 
     // A stored preview written counts one preview; a picture made from the thumbnail or the master
     // is a success that counts none; the placeholder is a failure that names the file (a success
-    // when it is not reported). Nothing is done without a version.
+    // when it is not reported), and of a master whose file is not on this machine a success noting
+    // the photo for the report. Nothing is done without a version.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
 private:

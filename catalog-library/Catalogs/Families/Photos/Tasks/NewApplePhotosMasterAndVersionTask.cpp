@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
@@ -129,7 +130,7 @@ TaskResultPtr NewApplePhotosMasterAndVersionTask::runTask(Database& db, NewApple
         asset.versionHeight = wholeNumber(version->pixelHeight());
         asset.versionWidth = wholeNumber(version->pixelWidth());
         asset.originalOrientation = master->exifOrientation();
-        asset.captureDate = master->captureDate();
+        asset.captureDate = written_dates::plausible(master->captureDate());
         asset.masterPath = *masterPath;
         asset.masterDestinationPath = destination->data;
         asset.originalFileName =
@@ -163,7 +164,7 @@ TaskResultPtr NewApplePhotosMasterAndVersionTask::runTask(Database& db, NewApple
         // A video has one frame size; the model keeps no other.
         asset.versionHeight = asset.fileHeight;
         asset.versionWidth = asset.fileWidth;
-        asset.captureDate = video->captureDate();
+        asset.captureDate = written_dates::plausible(video->captureDate());
         asset.masterPath = *videoPath;
         asset.masterDestinationPath = destination->data;
         asset.originalFileName =
