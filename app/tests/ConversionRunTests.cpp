@@ -636,6 +636,16 @@ TEST(FinishedSummaryTest, CountsWrittenComeFirstThenWhatWasLost) {
                                         "1 of 1 album not written",
                                         "1 file not found: kept as a reference to where the source has it",
                                         "2 issues recorded: see the list below and the report"}));
+
+    // What a result counts as faces are the source's people, and the summary calls them so.
+    CatalogCreatorResult people(1, 1, 0, 0, 0, 4, CatalogCreatorMLUsageState::Off);
+    people.setActualCount(1, CatalogObjectType::master);
+    people.setActualCount(3, CatalogObjectType::face);
+    const FinishedSummary named = composeFinishedSummary(people);
+    EXPECT_EQ(named.written, "1 photo and 3 people written");
+    EXPECT_EQ(named.losses, std::vector<std::string>{"1 of 4 people not written"});
+    EXPECT_NE(composeLogEnd(people, Date::since1970(0)).find(" albums, 3 of 4 people\n"), std::string::npos)
+        << composeLogEnd(people, Date::since1970(0));
 }
 
 // Only a run that went to its end and wrote photos or videos makes the browser call its source

@@ -41,7 +41,8 @@ FinishedSummary composeFinishedSummary(const CatalogCreatorResult& result) {
         {"FinishedSummary.Versions", "%d version", "%d versions", &result.versionCount(), false},
         {"FinishedSummary.Videos", "%d video", "%d videos", &result.videoCount(), false},
         {"FinishedSummary.Albums", "%d album", "%d albums", &result.albumsCount(), false},
-        {"FinishedSummary.Faces", "%d face", "%d faces", &result.facesCount(), false},
+        // The faces a result counts are the source's named people (its summary's count).
+        {"FinishedSummary.People", "%d person", "%d people", &result.facesCount(), false},
     };
     FinishedSummary summary;
     std::vector<std::string> written;
