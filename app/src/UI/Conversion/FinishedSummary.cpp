@@ -113,7 +113,10 @@ std::vector<std::string> issueEntryLines(const CatalogCreatorResult& result,
                                              : object.objectText();
                 if (!name.empty())
                     line += ": " + name;
-                line += " — " + sub.issueTypeLabel();
+                // A count mismatch is told by its counts, which its type alone does not give.
+                line += " — " + (sub.kind() == CatalogCreatorIssueSubCategory::Kind::mismatchCount
+                                     ? sub.detailsText()
+                                     : sub.issueTypeLabel());
             }
             lines.push_back(std::move(line));
         }
