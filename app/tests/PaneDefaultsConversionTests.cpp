@@ -146,7 +146,12 @@ std::vector<AlertPlace> alertPlaces(const std::string& text) {
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
         if (inBlock && std::regex_match(line, match, bullet)) {
-            block.push_back({match[1], std::stoll(match[2]), false});
+            // A disk is named as one ("the disk 'Archive'"), a folder by its path.
+            static const std::regex disk("^the disk '(.*)'$");
+            std::smatch named;
+            const std::string place = match[1];
+            block.push_back(
+                {std::regex_match(place, named, disk) ? named[1].str() : place, std::stoll(match[2]), false});
             continue;
         }
         if (inBlock) {
