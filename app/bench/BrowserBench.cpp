@@ -115,6 +115,7 @@ public:
     int numberOfRows() const override { return 0; }
     void reloadData() override {}
     void insertRows(int, int) override {}
+    void scrollRowToVisible(int) override {}
     void removeAllRows() override {}
     void selectPage(BrowserPage) override {}
     void setSearchViewHidden(bool) override {}

@@ -211,6 +211,11 @@ TEST_F(CatalogCacheTest, CatalogsOfOneKindOnOneVolumeShareTheirRecords) {
     EXPECT_EQ(rows("Catalog"), 3);
     EXPECT_EQ(rows("Volume"), 1);
     EXPECT_EQ(rows("Software"), 2);
+    // Stored under the kind's fixed name, not the "Capture One" every text shows: a cache written
+    // before a display name changed keeps finding its row.
+    Database db(file());
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT name FROM Software WHERE name != 'Lightroom'"),
+              "CaptureOne");
 }
 
 TEST_F(CatalogCacheTest, OlderFilesAreMigrated) {

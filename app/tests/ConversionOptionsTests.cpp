@@ -172,22 +172,22 @@ TEST(CatalogTypeIOHelperTests, ListsAndEquality) {
         (std::vector<std::pair<int, std::string>>{{1, "Apple Aperture"},
                                                   {2, "Lightroom"},
                                                   {4, "Apple Photos"},
-                                                  {8, "CaptureOne"},
-                                                  {9, "CaptureOne"},
-                                                  {11, "Luminar4"},
-                                                  {12, "LuminarAI"},
-                                                  {13, "LuminarNeo"},
+                                                  {8, "Capture One"},
+                                                  {9, "Capture One"},
+                                                  {11, "Luminar 4"},
+                                                  {12, "Luminar AI"},
+                                                  {13, "Luminar Neo"},
                                                   {14, "Migrated Apple Aperture"},
                                                   {201, catalog_type::description(CatalogType::GooglePhotos)},
-                                                  {203, "iViewMedia"},
-                                                  {204, "PhaseOne MediaPro"}}));
+                                                  {203, "iView MediaPro"},
+                                                  {204, "Phase One Media Pro"}}));
     EXPECT_EQ(sorted(destinations.allowedFileFormats()),
               (std::vector<std::pair<int, std::string>>{
                   {2, "Lightroom"},
                   {4, "Apple Photos"},
-                  {8, "CaptureOne"},
-                  {11, "Luminar4"},
-                  {12, "LuminarAI"},
+                  {8, "Capture One"},
+                  {11, "Luminar 4"},
+                  {12, "Luminar AI"},
                   {200, catalog_type::description(CatalogType::FileSystem)}}));
     EXPECT_TRUE(destinations.isAllowed(CatalogType::FileSystem));
     EXPECT_TRUE(destinations.isAllowed(CatalogType::CaptureOne));

@@ -272,7 +272,8 @@ TEST(PreflightChecksTest, TheNoticeOfMastersThatCannotBeReadSaysWhatTheWriterDoe
     facts.unreadableMasters = {{"MacBook Mojave", true, 2, 0}, {"/Users/ann/Pictures", false, 1, 1}};
     facts.readableReferencedMasters = 3;
     facts.readableManagedMasters = 2;
-    const std::string places = " \u2022 MacBook Mojave (2 masters)\n \u2022 /Users/ann/Pictures (2 masters)";
+    const std::string places =
+        " \u2022 the disk 'MacBook Mojave' (2 masters)\n \u2022 /Users/ann/Pictures (2 masters)";
     const std::string kept = "The new catalog keeps each of them as a reference to where the catalog has it";
     const std::string notCarried = "A folder tree holds only the files it copies, so they cannot be carried";
     const struct {
@@ -556,7 +557,7 @@ TEST(PreflightChecksTest, APhotosLibraryGetsOneWarningThatSaysWhatAppliesHere) {
             summary.informativeText.find(localized("Alert.Conversion.PhotosAppPreFlight.Warning.Title")),
             std::string::npos);
         if (in.creatorOptions) {
-            EXPECT_NE(summary.informativeText.find("Archive (3 masters)"), std::string::npos);
+            EXPECT_NE(summary.informativeText.find("the disk 'Archive' (3 masters)"), std::string::npos);
             EXPECT_NE(summary.informativeText.find("/Users/me/Pictures (1 master)"), std::string::npos);
         }
         EXPECT_EQ(summary.informativeText.find("closed"), std::string::npos) << summary.informativeText;
@@ -573,8 +574,11 @@ TEST(PreflightChecksTest, AlertsNameTenPlacesAtMostThenCountTheOthers) {
     };
     EXPECT_EQ(masterPlaceLines({}), "");
     EXPECT_EQ(masterPlaceLines(places(1)), " \u2022 /Volumes/Archive/1 (1 master)");
-    EXPECT_EQ(masterPlaceLines({{"Old", true, 0, 1}, {"Spare", true, 2, 1}}),
-              " \u2022 Old (1 master)\n \u2022 Spare (3 masters)");
+    // A disk is named as a disk, a folder by its path.
+    EXPECT_EQ(
+        masterPlaceLines({{"Old", true, 0, 1}, {"Photos", true, 2, 1}, {"/home/me/Photos", false, 1, 0}}),
+        " \u2022 the disk 'Old' (1 master)\n \u2022 the disk 'Photos' (3 masters)\n"
+        " \u2022 /home/me/Photos (1 master)");
     const std::string ten = masterPlaceLines(places(10));
     EXPECT_EQ(std::count(ten.begin(), ten.end(), '\n'), 9);
     EXPECT_EQ(ten.find("more"), std::string::npos);
@@ -636,6 +640,16 @@ TEST(FinishedSummaryTest, CountsWrittenComeFirstThenWhatWasLost) {
                                         "1 of 1 album not written",
                                         "1 file not found: kept as a reference to where the source has it",
                                         "2 issues recorded: see the list below and the report"}));
+
+    // What a result counts as faces are the source's people, and the summary calls them so.
+    CatalogCreatorResult people(1, 1, 0, 0, 0, 4, CatalogCreatorMLUsageState::Off);
+    people.setActualCount(1, CatalogObjectType::master);
+    people.setActualCount(3, CatalogObjectType::face);
+    const FinishedSummary named = composeFinishedSummary(people);
+    EXPECT_EQ(named.written, "1 photo and 3 people written");
+    EXPECT_EQ(named.losses, std::vector<std::string>{"1 of 4 people not written"});
+    EXPECT_NE(composeLogEnd(people, Date::since1970(0)).find(" albums, 3 of 4 people\n"), std::string::npos)
+        << composeLogEnd(people, Date::since1970(0));
 }
 
 // Only a run that went to its end and wrote photos or videos makes the browser call its source

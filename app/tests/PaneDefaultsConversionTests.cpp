@@ -146,7 +146,12 @@ std::vector<AlertPlace> alertPlaces(const std::string& text) {
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
         if (inBlock && std::regex_match(line, match, bullet)) {
-            block.push_back({match[1], std::stoll(match[2]), false});
+            // A disk is named as one ("the disk 'Archive'"), a folder by its path.
+            static const std::regex disk("^the disk '(.*)'$");
+            std::smatch named;
+            const std::string place = match[1];
+            block.push_back(
+                {std::regex_match(place, named, disk) ? named[1].str() : place, std::stoll(match[2]), false});
             continue;
         }
         if (inBlock) {
@@ -271,10 +276,18 @@ TEST_P(PaneDefaultsConversion, KeepsEveryPhotoAndTheAlertNamesWhatTheReportLists
             } else {
                 // A referenced photo left out by the choice, or the file of one to be copied not there.
                 const bool leftOut = row[6].find("Referenced files are not copied") != std::string::npos;
-                EXPECT_TRUE(leftOut || row[6].find("Not copied into the folder tree") != std::string::npos)
+                // Said once: where the file was looked for, then that the tree has no copy of it.
+                const std::string lost = "Not carried over: the file was not found at ";
+                const std::string notCopied = ", so it was not copied into the folder tree";
+                EXPECT_TRUE(
+                    leftOut ||
+                    (row[6].rfind(lost, 0) == 0 && row[6].size() > lost.size() + notCopied.size() &&
+                     row[6].compare(row[6].size() - notCopied.size(), notCopied.size(), notCopied) == 0))
                     << row[6];
             }
             EXPECT_EQ(row[6].find("; Not copied"), std::string::npos) << "one row, one reason: " << row[6];
+            EXPECT_EQ(row[6].find("; Not carried over"), std::string::npos)
+                << "one row, one reason: " << row[6];
             paths.push_back(path);
         }
         EXPECT_EQ(rows, c.photos);

@@ -6,6 +6,7 @@
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
+#include "core/Localization/Localized.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,72 @@ TEST(ReadmeConversionTable, TheReadmesTablesAreWhatTheRegistryAndTheDriverOffer)
     for (const auto& pair : refusedListed)
         EXPECT_TRUE(refused.count(pair))
             << kindName(pair.first) << " → " << kindName(pair.second) << " is listed as refused but is not";
+}
+
+// The part of `text` from its first `from` (its start when empty) up to the next `to` after it, its
+// line breaks and runs of spaces as single spaces; empty when either is missing.
+std::string between(const std::string& lines, const std::string& from, const std::string& to) {
+    std::string text;
+    for (char c : lines) {
+        const char space = (c == '\n' || c == '\t') ? ' ' : c;
+        if (space != ' ' || text.empty() || text.back() != ' ')
+            text += space;
+    }
+    const auto start = from.empty() ? 0 : text.find(from);
+    if (start == std::string::npos)
+        return {};
+    const auto end = text.find(to, start);
+    return end == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream file(path);
+    EXPECT_TRUE(file) << path;
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The three texts that tell a newcomer what the application reads (the tour's first page, the release
+// notes, the README's first paragraph) name every kind it opens, and no plain folder: a folder tree is
+// only written, and a folder that is no takeout or session is refused.
+TEST(ReadmeConversionTable, TheTextsThatListTheSourcesNameWhatTheApplicationOpens) {
+    using T = CatalogType;
+    // What the texts call each source kind.
+    const std::map<CatalogType, std::string> named = {
+        {T::Aperture, "Aperture"},
+        {T::MigratedAperture, "Aperture"},
+        {T::Lightroom, "Lightroom Classic"},
+        {T::NewApplePhotos, "Apple Photos"},
+        {T::CaptureOne, "Capture One"},
+        {T::CaptureOneSession, "session"},
+        {T::Luminar4, "Luminar 4"},
+        {T::LuminarAI, "AI"},
+        {T::LuminarNeo, "Neo"},
+        {T::GooglePhotos, "Google Photos"},
+        {T::iViewMedia, "iView MediaPro"},
+        {T::MediaPro, "Media Pro"},
+    };
+    std::set<CatalogType> sources;
+    for (const auto& [source, destinations] : applicationOffer().converted)
+        sources.insert(source);
+    std::set<CatalogType> inTable;
+    for (const auto& [kind, name] : named)
+        inTable.insert(kind);
+    ASSERT_EQ(names(inTable), names(sources)) << "a source kind the texts' names below do not cover";
+    EXPECT_FALSE(sources.count(T::FileSystem));
+
+    const std::pair<const char*, std::string> texts[] = {
+        {"the tour", between(localized("OnBoarding.Screen1.Text"), "", ", and writes")},
+        {"the release notes",
+         between(fileText(checkoutRoot() / "app" / "Resources" / "ReleaseNotes.md"), "- Finds", ". ")},
+        {"the README", between(fileText(checkoutRoot() / "README.md"), "It reads a catalog", " into one")},
+    };
+    for (const auto& [where, text] : texts) {
+        SCOPED_TRACE(where);
+        ASSERT_FALSE(text.empty()) << "its list of sources is not found";
+        for (const auto& [kind, name] : named)
+            EXPECT_NE(text.find(name), std::string::npos) << name << " is not named: " << text;
+        EXPECT_EQ(text.find("folder"), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -43,6 +43,8 @@ public:
         inserted.emplace_back(first, last);
         rows = last + 1;
     }
+    std::vector<int> scrolledTo;
+    void scrollRowToVisible(int row) override { scrolledTo.push_back(row); }
     void removeAllRows() override { rows = 0; }
     void selectPage(BrowserPage value) override { page = value; }
     void setSearchViewHidden(bool hidden) override { searchHidden = hidden; }
@@ -876,6 +878,47 @@ TEST_F(BrowserController, aDeepScanOfTheRootVolumeWalksTheHomeFolderIntoTheList)
                                         "Takeout:" + catalog_type::description(CatalogType::GooglePhotos)}));
     EXPECT_FALSE(controller->spotlightScanInProgress.value());
     EXPECT_EQ(view.page, BrowserPage::catalogList);
+}
+
+// What a deep scan adds is appended below the rows the search listed: the table is scrolled to the
+// first row it adds, once, and not to a find the search had listed already.
+TEST_F(BrowserController, aDeepScanScrollsToTheFirstRowItAdds) {
+    ScopedEnvironment home("HOME", folder.path().string());
+    const CatalogVolume root = CatalogVolume::rootVolume();
+    fs::create_directories(folder.path() / "Pictures");
+    std::vector<CatalogEvent> searched;
+    for (const char* name : {"A.lrcat", "B.lrcat", "Listed.lrcat"}) {
+        const fs::path url = folder.path() / "Pictures" / name;
+        write(url, "x");
+        existing.insert(url.string());
+        searched.push_back(added(CatalogLocation(root, CatalogType::Lightroom, name, url)));
+    }
+    // The walk meets the listed catalogs first (bytewise order), then two new ones.
+    for (const char* name : {"New.lrcat", "Other.ivc"}) {
+        write(folder.path() / "Pictures" / name, "x");
+        existing.insert((folder.path() / "Pictures" / name).string());
+    }
+
+    controller->volumeSelected(root);
+    controller->handleCatalogEvents(searched);
+    settle();
+    ASSERT_EQ(view.rows, 3);
+    EXPECT_TRUE(view.scrolledTo.empty());
+    ASSERT_TRUE(deepScan(root));
+    const auto rows = controller->browserTableViewData();
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows[3].name, "New.lrcat");
+    EXPECT_EQ(view.scrolledTo, std::vector<int>{3});
+
+    // The rows of a search are no deep scan's finds: nothing scrolls for them.
+    const fs::path later = folder.path() / "Pictures" / "Later.lrcat";
+    write(later, "x");
+    existing.insert(later.string());
+    controller->volumeSelected(root);
+    controller->handleCatalogEvents(
+        {added(CatalogLocation(root, CatalogType::Lightroom, "Later.lrcat", later))});
+    settle();
+    EXPECT_EQ(view.scrolledTo, std::vector<int>{3});
 }
 
 // The catalog library refuses an iPhoto library and anything inside it with its reason: chosen as the

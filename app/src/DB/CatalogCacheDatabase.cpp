@@ -230,7 +230,8 @@ void CatalogCacheDatabase::addCatalogFor(const std::string& uuid, const CatalogI
     if (!catalogInfo.volume || uuid.empty())
         return;
     const CatalogVolume& volume = *catalogInfo.volume;
-    const std::string kindName = catalog_type::description(catalogInfo.type);
+    // The software row is found by the kind's fixed name, whatever the display name reads.
+    const std::string kindName(catalog_type::untranslatedDescription(catalogInfo.type));
     try {
         withConnection([&](Database& connection) {
             connection.inTransaction(TransactionKind::immediate, [&](Database& db) {

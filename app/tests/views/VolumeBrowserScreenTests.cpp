@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -697,6 +698,30 @@ TEST(VolumeBrowserScreen, theDeepScanListsAnIPhotoLibraryAsNotSupportedAndTheNex
     EXPECT_FALSE(s.screen->controller()
                      .volumeContent(CatalogVolume::rootVolume().volumeUUID())
                      ->resultComesFromDeepScan);
+}
+
+// A deep scan's find is appended below the rows the search listed: the list scrolls to it, so that
+// what the scan added is seen without looking for it.
+TEST(VolumeBrowserScreen, theDeepScanScrollsTheListToTheFirstRowItAdds) {
+    Screen s;
+    for (int index = 0; index < 16; ++index)
+        fs::copy_file(s.path("Pictures/Family Archive.lrcat"),
+                      s.path("Pictures/Archive " + std::to_string(index) + ".lrcat"));
+    s.screen->show();
+    ASSERT_TRUE(s.pickRootVolume());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.rows() == 18; }, 15000)) << s.rows();
+    const auto visible = s.screen->browserTableView()->visibleRows();
+    ASSERT_FALSE(visible.empty());
+    ASSERT_LT(visible.back(), 17) << "every row is in view: nothing to scroll to";
+    s.screen->deepScanCatalogButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return s.rows() == 19 && !s.screen->controller().deepScanInProgress.value(); }, 15000))
+        << s.rows();
+    const auto data = s.screen->controller().browserTableViewData();
+    ASSERT_EQ(data[18].name, "Takeout");
+    const auto shown = s.screen->browserTableView()->visibleRows();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), 18), shown.end())
+        << "the takeout's row is not in view; the last row shown is " << shown.back();
 }
 
 // Each row names where its catalog lies: two outputs of one name in two folders are told apart.

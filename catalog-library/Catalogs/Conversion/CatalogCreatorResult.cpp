@@ -183,7 +183,7 @@ std::string_view issueTypeKey(SubKind kind) {
     case SubKind::missingFileInfo:
         return "CatalogCreatorIssueSubCategory.MissingFileInfo";
     case SubKind::mismatchCount:
-        return "CatalogCreatorIssueSubCategory.MismatchCount";
+        return "CatalogCreatorIssueSubCategory.MismatchCount.ShortDescription";
     case SubKind::info:
         return "CatalogCreatorIssueSubCategory.Info";
     case SubKind::message:
@@ -319,11 +319,7 @@ std::string CatalogCreatorIssueSubCategory::description() const {
 }
 
 std::string CatalogCreatorIssueSubCategory::issueTypeLabel() const {
-    auto text = localized(issueTypeKey(_kind), "Description of an issue subcategory");
-    if (_kind != Kind::mismatchCount)
-        return text;
-    return fillLocalizedFormat(text, {catalog_object_type::localizedName(_type), std::to_string(_expected),
-                                      std::to_string(_actual)});
+    return localized(issueTypeKey(_kind), "Description of an issue subcategory");
 }
 
 std::string CatalogCreatorIssueSubCategory::detailsText() const {
@@ -342,6 +338,13 @@ std::string CatalogCreatorIssueSubCategory::detailsText() const {
         return _text;
     case Kind::taskFailed:
         return taskFailedText();
+    case Kind::mismatchCount:
+        return fillLocalizedFormat(
+            localized("CatalogCreatorIssueSubCategory.MismatchCount",
+                      "Details of a count mismatch. Takes 3 parameters: the kind "
+                      "of object (%@), how many were expected (%d) and how many "
+                      "were converted (%d)"),
+            {catalog_object_type::localizedName(_type), std::to_string(_expected), std::to_string(_actual)});
     default:
         return {};
     }
@@ -367,6 +370,8 @@ std::string CatalogCreatorIssueSubCategory::summaryLine(const std::vector<std::s
         }
         return out;
     }
+    case Kind::mismatchCount:
+        return detailsText();
     default:
         return issueTypeLabel();
     }
@@ -734,6 +739,8 @@ std::vector<std::string> CatalogCreatorResult::summaryLines(CatalogCreatorIssueC
     for (const auto& [sub, list] : *map) {
         switch (sub.kind()) {
         case SubKind::mismatchCount:
+            lines.push_back(sub.detailsText());
+            break;
         case SubKind::corruptedDataInSource:
         case SubKind::missingDataInSource:
         case SubKind::missingFile:

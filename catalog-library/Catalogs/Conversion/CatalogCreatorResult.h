@@ -92,10 +92,10 @@ public:
 
     // Plain English for logs ("Missing Concept: …", "Mismatch: master - expected:3 - actual:2", …).
     std::string description() const;
-    // The report's "Issue Type" column (translated; for mismatchCount filled with the type's name and
-    // the two counts).
+    // The report's "Issue Type" column (translated).
     std::string issueTypeLabel() const;
-    // The report's "Details" column when the object has no better text.
+    // The report's "Details" column when the object has no better text (for mismatchCount the type's
+    // name and the two counts).
     std::string detailsText() const;
     // One summary line for a list of labels (see CatalogCreatorResult::summaryLines).
     std::string summaryLine(const std::vector<std::string>& labels, bool sorted) const;

@@ -109,8 +109,12 @@ struct CatalogFamily {
 
     // ----- What the kind is called and shown as (catalog_type::)
 
-    // The fixed display name, or the English text of `descriptionKey`.
+    // The kind's fixed name, which identities, stored keys, folder names and analytics events keep
+    // (catalog_type::untranslatedDescription); the English text of `descriptionKey` when it has one.
     std::string_view description{};
+    // The name a person reads, where the description is spelt otherwise ("CaptureOne" is shown as
+    // "Capture One"); without one, the description.
+    std::optional<std::string_view> displayName{};
     // Set when the display name is localized.
     std::optional<std::string_view> descriptionKey{};
     // Without one, the description.

@@ -83,9 +83,10 @@ const std::vector<CatalogType>& destinationTypes() {
 
 std::string description(CatalogType type) {
     const auto& row = of(type);
+    const std::string_view shown = row.displayName.value_or(row.description);
     if (row.descriptionKey)
-        return localized(*row.descriptionKey, "Name of a catalog type", row.description);
-    return std::string(row.description);
+        return localized(*row.descriptionKey, "Name of a catalog type", shown);
+    return std::string(shown);
 }
 
 std::string_view untranslatedDescription(CatalogType type) {

@@ -55,11 +55,12 @@ const std::vector<CatalogType>& knownCases();
 // The kinds a conversion can write: Lightroom, FileSystem, CaptureOne, Luminar4, LuminarAI.
 const std::vector<CatalogType>& destinationTypes();
 
-// The display name ("Lightroom", "Apple Photos", …; localized for Unknown, FileSystem, GooglePhotos,
-// Instagram). Temporary folders of the readers are named after it.
+// The display name, what every text a person reads calls the kind ("Lightroom", "Capture One",
+// "Luminar AI", …; localized for Unknown, FileSystem, GooglePhotos, Instagram).
 std::string description(CatalogType type);
-// The untranslated display name: for identities and cache keys, which must not change with the
-// interface language.
+// The kind's fixed name ("CaptureOne", "LuminarAI", …): for identities, cache keys, stored files,
+// folder names and analytics events, which must change neither with the interface language nor
+// with the display name.
 std::string_view untranslatedDescription(CatalogType type);
 std::string shortName(CatalogType type);
 // The extension of the kind's catalog file or package; "" for the folder kinds; none where the

@@ -82,6 +82,12 @@ TEST_F(ConversionResult, mismatchIssuesAndSummary) {
     EXPECT_EQ(mismatch.description(), "Mismatch: master - expected:100 - actual:98");
     EXPECT_EQ(result.issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent),
               (std::map<std::string, std::size_t>{{"Mismatch: master - expected:100 - actual:98", 1}}));
+    // Each column holds what its header says: the kind of issue, then the counts as its details.
+    EXPECT_EQ(result.csvReport(),
+              "Category\tIssue Type\tObject Type\tCatalog Object\tDetails\n"
+              "Content\tCount mismatch\tLibrary\tMy Library\tMaster: 100 expected, 98 converted\n");
+    EXPECT_EQ(result.summaryLines(CatalogCreatorIssueCategory::catalogContent, true),
+              std::vector<std::string>{"Master: 100 expected, 98 converted"});
 
     result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                     CatalogCreatorIssueSubCategory::missingConceptInDestination("Stacks"),

@@ -36,8 +36,12 @@ TEST(CatalogType, extensionsAreComparedExactly) {
 }
 
 TEST(CatalogType, tablesTellTheKindsApart) {
-    EXPECT_EQ(description(CatalogType::CaptureOne), "CaptureOne");
-    EXPECT_EQ(description(CatalogType::CaptureOneSession), "CaptureOne");
+    EXPECT_EQ(description(CatalogType::CaptureOne), "Capture One");
+    EXPECT_EQ(description(CatalogType::CaptureOneSession), "Capture One");
+    // What stored keys and folder names hold stays the fixed name whatever a person reads.
+    EXPECT_EQ(untranslatedDescription(CatalogType::CaptureOne), "CaptureOne");
+    EXPECT_EQ(description(CatalogType::LuminarAI), "Luminar AI");
+    EXPECT_EQ(untranslatedDescription(CatalogType::LuminarAI), "LuminarAI");
     EXPECT_EQ(shortName(CatalogType::CaptureOne), "C1");
     EXPECT_EQ(shortName(CatalogType::CaptureOneSession), "C1 Session");
     EXPECT_EQ(description(CatalogType::FileSystem), "File System");

@@ -780,8 +780,9 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
         std::shared_ptr<ConversionCoordinator> coordinator = self->coordinator();
         if (coordinator && !run->userCancelled) {
             if (auto info = coordinator->sourceCatalogInfo(); info && self->analytics()) {
-                const std::string sourceName = catalog_type::description(coordinator->sourceCatalogType());
-                const std::string destinationName = catalog_type::description(destination);
+                const std::string sourceName(
+                    catalog_type::untranslatedDescription(coordinator->sourceCatalogType()));
+                const std::string destinationName(catalog_type::untranslatedDescription(destination));
                 const std::int64_t masters = info->photoCount ? info->photoCount->totalMasterCount() : 0;
                 const std::int64_t versions = info->photoCount ? info->photoCount->versionCount : 0;
                 self->analytics()->recordEvent("Conv_Fail_" + sourceName + "_" + destinationName,
@@ -937,8 +938,9 @@ void ConversionRunController::finishRun(const std::shared_ptr<Run>& run,
 
     std::optional<CatalogInfo> info = coordinator ? coordinator->sourceCatalogInfo() : std::nullopt;
     if (info) {
-        const std::string sourceName = catalog_type::description(sourceLocation.type);
-        const std::string destinationName = catalog_type::description(destinationLocation.type);
+        // Event names keep the kinds' fixed names, whatever the display names read.
+        const std::string sourceName(catalog_type::untranslatedDescription(sourceLocation.type));
+        const std::string destinationName(catalog_type::untranslatedDescription(destinationLocation.type));
         run->completionEvent = "Conv_" + sourceName + "_" + destinationName;
         const std::int64_t masters = info->photoCount ? info->photoCount->totalMasterCount() : 0;
         run->completionSegmentation = {

@@ -327,9 +327,20 @@ std::optional<PreliminaryChecksStatus> checkUnreadableMasters(const PreflightInp
 std::string masterPlaceLines(const std::vector<PreflightMasterPlace>& places) {
     constexpr std::size_t shown = 10;
     std::string lines;
-    for (std::size_t i = 0; i < places.size() && i < shown; ++i)
-        lines += (lines.empty() ? "" : "\n") + std::string(" \u2022 ") + places[i].name + " (" +
+    for (std::size_t i = 0; i < places.size() && i < shown; ++i) {
+        // A disk is named as one: its name alone ("Photos") could be an application's or a folder's.
+        const std::string place =
+            places[i].isVolume
+                ? fillLocalizedFormat(localized("Alert.Conversion.UnreadableMasters.Disk",
+                                                "A disk that is not connected, in the list of the places of "
+                                                "the masters that are not on this computer. Takes 1 %@ "
+                                                "parameter: the disk's name",
+                                                "the disk '%@'"),
+                                      {places[i].name})
+                : places[i].name;
+        lines += (lines.empty() ? "" : "\n") + std::string(" \u2022 ") + place + " (" +
                  mastersText(places[i].masterCount()) + ")";
+    }
     if (places.size() > shown)
         lines += "\n   " + fillLocalizedFormat(localized("Alert.Conversion.Folders.More",
                                                          "After the ten places an alert names. Takes 1 "

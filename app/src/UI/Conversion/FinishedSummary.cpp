@@ -41,7 +41,8 @@ FinishedSummary composeFinishedSummary(const CatalogCreatorResult& result) {
         {"FinishedSummary.Versions", "%d version", "%d versions", &result.versionCount(), false},
         {"FinishedSummary.Videos", "%d video", "%d videos", &result.videoCount(), false},
         {"FinishedSummary.Albums", "%d album", "%d albums", &result.albumsCount(), false},
-        {"FinishedSummary.Faces", "%d face", "%d faces", &result.facesCount(), false},
+        // The faces a result counts are the source's named people (its summary's count).
+        {"FinishedSummary.People", "%d person", "%d people", &result.facesCount(), false},
     };
     FinishedSummary summary;
     std::vector<std::string> written;
@@ -112,7 +113,10 @@ std::vector<std::string> issueEntryLines(const CatalogCreatorResult& result,
                                              : object.objectText();
                 if (!name.empty())
                     line += ": " + name;
-                line += " — " + sub.issueTypeLabel();
+                // A count mismatch is told by its counts, which its type alone does not give.
+                line += " — " + (sub.kind() == CatalogCreatorIssueSubCategory::Kind::mismatchCount
+                                     ? sub.detailsText()
+                                     : sub.issueTypeLabel());
             }
             lines.push_back(std::move(line));
         }

@@ -206,7 +206,7 @@ std::string composeLogEnd(const CatalogCreatorResult& result, const Date& ended)
     std::string text = "Ended: " + logDateText(ended);
     text += "\nWritten: " + count(result.masterCount()) + " masters, " + count(result.versionCount()) +
             " versions, " + count(result.videoCount()) + " videos, " + count(result.albumsCount()) +
-            " albums, " + count(result.facesCount()) + " faces";
+            " albums, " + count(result.facesCount()) + " people";
     text += "\nIssues: " + std::to_string(countedIssues(result)) + " (see conversion.log.csv)\n";
     return text;
 }

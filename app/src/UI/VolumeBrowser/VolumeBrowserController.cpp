@@ -366,10 +366,12 @@ void VolumeBrowserController::performReload(bool force) {
         _view->reloadData();
     } else {
         const int r = _view->numberOfRows();
-        if (r < n)
+        if (r < n) {
             _view->insertRows(r, n - 1);
-        else if (force)
+            revealFirstDeepScanFind(r);
+        } else if (force) {
             _view->reloadData();
+        }
     }
 
     std::string key;
@@ -412,6 +414,20 @@ void VolumeBrowserController::performReload(bool force) {
         reloadBrowserTableOnMain(false);
 }
 
+void VolumeBrowserController::revealFirstDeepScanFind(int firstAppended) {
+    if (_deepScanFindShown)
+        return;
+    for (std::size_t row = static_cast<std::size_t>(firstAppended); row < _browserTableViewData.size();
+         ++row) {
+        const auto& url = _browserTableViewData[row].url;
+        if (url && _deepScanFoundPaths.count(*url)) {
+            _deepScanFindShown = true;
+            _view->scrollRowToVisible(static_cast<int>(row));
+            return;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Volume choice and discovery
 
@@ -422,6 +438,8 @@ std::optional<CatalogVolume> VolumeBrowserController::browsedVolume() const {
 
 void VolumeBrowserController::volumeSelected(const std::optional<CatalogVolume>& volume) {
     if (!volume) {
+        _deepScanFoundPaths.clear();
+        _deepScanFindShown = true;
         _searchSubscription.dispose();
         ++_searchGeneration;
         if (_cb)
@@ -434,6 +452,8 @@ void VolumeBrowserController::volumeSelected(const std::optional<CatalogVolume>&
         reloadBrowserTableOnMain(false);
         return;
     }
+    _deepScanFoundPaths.clear();
+    _deepScanFindShown = true;
     _view->removeAllRows();
     applyFilters(volume);
 }
@@ -1414,6 +1434,8 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
     }
     _deepScanFlag = true;
     deepScanInProgress.accept(true);
+    _deepScanFoundPaths.clear();
+    _deepScanFindShown = false;
 
     std::vector<CatalogType> kinds;
     for (const auto& format :
@@ -1464,6 +1486,8 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
                 auto strong = weak.lock();
                 if (!strong || strong->_closed)
                     return;
+                if (location.url)
+                    strong->_deepScanFoundPaths.insert(*location.url);
                 strong->spotlightScanInProgress.accept(false);
                 strong->handleCatalogEvents({CatalogEvent(location, CatalogEventType::CatalogAdded)});
             });

@@ -55,6 +55,8 @@ public:
     virtual void reloadData() = 0;
     // Rows first…last appended at the end.
     virtual void insertRows(int first, int last) = 0;
+    // Scrolls the table so that the row is in view (nothing when it is already).
+    virtual void scrollRowToVisible(int row) = 0;
     virtual void removeAllRows() = 0;
     // The pages and the controls around them.
     virtual void selectPage(BrowserPage page) = 0;
@@ -254,6 +256,9 @@ private:
     void processQuery(const CatalogQuery& query);
     void mergeCatalogEvents(const std::vector<CatalogEvent>& batch);
     void performReload(bool force);
+    // Scrolls to the first row from `firstAppended` on that the deep scan in progress found, the
+    // first time one is appended.
+    void revealFirstDeepScanFind(int firstAppended);
     void showNoCatalogMessage();
     std::optional<ConversionHistoryEvent> historyEvent(const CatalogLocation& location) const;
     std::optional<std::map<CatalogType, bool>> computeConvertedCopies(const CatalogLocation& location) const;
@@ -310,6 +315,10 @@ private:
 
     std::map<std::string, std::filesystem::path> _lastOpenCatalogDirectories;
     std::atomic<bool> _deepScanFlag{false};
+    // What the deep scan in progress found (main queue). Its first find that the table did not list
+    // yet is appended below the rows in view: the table is scrolled to it once.
+    std::set<std::filesystem::path> _deepScanFoundPaths;
+    bool _deepScanFindShown = true;
     std::atomic<bool> _closed{false};
 };
 

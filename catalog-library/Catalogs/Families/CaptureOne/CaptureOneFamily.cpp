@@ -36,6 +36,7 @@ std::optional<CatalogFolderProbe> sessionProbe(const fs::path& folder) {
 // row's own.
 CatalogFamily captureOneRow(CatalogFamily row) {
     row.description = "CaptureOne";
+    row.displayName = "Capture One";
     row.applicationName = "Capture One";
     row.applicationNameFromDescriptor = true;
     row.appName = "Capture One";
@@ -43,7 +44,7 @@ CatalogFamily captureOneRow(CatalogFamily row) {
     row.shortCode = "co";
     row.descriptor = []() -> std::shared_ptr<const CatalogApp> { return CaptureOneApp::shared(); };
     row.readerError = CatalogText{"CatalogHelperFactory.CaptureOneError",
-                                  "Unable to create the CaptureOne helper because of an error"};
+                                  "Unable to create the Capture One helper because of an error"};
     row.destinations = kDestinations;
     row.constraints = kConstraints;
     row.adjustmentModels = ModelApp::CO;
@@ -97,7 +98,7 @@ std::vector<CatalogFamily> captureOneRows() {
         .probe = sessionProbe,
         .memberReaderError =
             CatalogText{"CatalogHelperFactory.CaptureOneSessionError",
-                        "Unable to create the CaptureOne Session helper because of an error."},
+                        "Unable to create the Capture One session helper because of an error."},
         .reader = CaptureOneSessionHelper::maker(),
         .offeredAsSource = true,
         .viewTagBit = 131072,

@@ -18,6 +18,7 @@ std::vector<CatalogFamily> legacyPhotosRows() {
     rows.push_back({
         .type = T::ApplePhotos,
         .description = "Apple Photos(legacy)",
+        .displayName = "Apple Photos (legacy)",
         .shortName = "Photos (legacy)",
         .fileExtension = "migratedphotolibrary",
         .applicationName = "Apple Photos (v4)",

@@ -32,6 +32,8 @@ struct LuminarApplication {
     T type = T::Unknown;
     // The kind's description, short name and application key alike.
     std::string_view name;
+    // What a person reads ("Luminar AI" for "LuminarAI").
+    std::string_view displayName;
     // The catalog file's extension: recognised, read, opened.
     std::string_view extension;
     std::string_view applicationName;
@@ -55,6 +57,7 @@ CatalogFamily applicationRow(const LuminarApplication& app) {
     return {
         .type = app.type,
         .description = app.name,
+        .displayName = app.displayName,
         .shortName = app.name,
         .fileExtension = app.extension,
         .applicationName = app.applicationName,
@@ -105,6 +108,7 @@ std::vector<CatalogFamily> luminarRows() {
     rows.push_back({
         .type = T::Luminar2018,
         .description = "Luminar2018",
+        .displayName = "Luminar 2018",
         .shortName = "Luminar2018",
         .uniformTypeIdentifier = "Luminar Library",
         .searchTypeKey = "SearchType.Zividi.Luminar",
@@ -116,6 +120,7 @@ std::vector<CatalogFamily> luminarRows() {
     rows.push_back({
         .type = T::Luminar3,
         .description = "Luminar3",
+        .displayName = "Luminar 3",
         .shortName = "Luminar3",
         .fileExtension = "luminar",
         .appName = "Luminar3",
@@ -134,6 +139,7 @@ std::vector<CatalogFamily> luminarRows() {
         applicationRow({
             .type = T::Luminar4,
             .name = "Luminar4",
+            .displayName = "Luminar 4",
             .extension = "luminar",
             .applicationName = "Luminar 4",
             .uniformTypeIdentifier = "dyn.ah62d4rv4ge8027prrf1gc6u",
@@ -144,7 +150,7 @@ std::vector<CatalogFamily> luminarRows() {
             .descriptor = []() -> std::shared_ptr<const CatalogApp> { return LuminarApp::shared(); },
             .minimumVersionOf = CatalogAppDescriptor::LuminarApp,
             .readerError = CatalogText{"CatalogHelperFactory.Luminar4Error",
-                                       "Unable to create the Luminar4 helper because of an error"},
+                                       "Unable to create the Luminar 4 helper because of an error"},
             .opener = catalogOpenerMaker<Luminar4CatalogOpener>(),
             .viewTagBit = 512,
         }),
@@ -158,8 +164,9 @@ std::vector<CatalogFamily> luminarRows() {
         applicationRow({
             .type = T::LuminarAI,
             .name = "LuminarAI",
+            .displayName = "Luminar AI",
             .extension = "luminarai",
-            .applicationName = "LuminarAI",
+            .applicationName = "Luminar AI",
             .uniformTypeIdentifier = "dyn.ah62d4rv4ge8027prrf1gc6xbre",
             .searchTypeKey = "SearchType.Zividi.LuminarAI",
             .catalogIcon = "LuminarAICatalog",
@@ -168,7 +175,7 @@ std::vector<CatalogFamily> luminarRows() {
             .descriptor = []() -> std::shared_ptr<const CatalogApp> { return LuminarAIApp::shared(); },
             .minimumVersionOf = CatalogAppDescriptor::LuminarAIApp,
             .readerError = CatalogText{"CatalogHelperFactory.LuminarAIError",
-                                       "Unable to create the LuminarAI helper because of an error"},
+                                       "Unable to create the Luminar AI helper because of an error"},
             .opener = catalogOpenerMaker<LuminarAICatalogOpener>(),
             .viewTagBit = 1024,
         }),
@@ -176,6 +183,7 @@ std::vector<CatalogFamily> luminarRows() {
     CatalogFamily neo = applicationRow({
         .type = T::LuminarNeo,
         .name = "LuminarNeo",
+        .displayName = "Luminar Neo",
         .extension = "luminarneo",
         .applicationName = "Luminar Neo",
         .uniformTypeIdentifier = "dyn.ah62d4rv4ge8027prrf1gc6xsqz1u",

@@ -74,7 +74,7 @@ TEST_F(CaptureOneDataHelperTest, theThreeEndStates) {
     ASSERT_TRUE(noApp.loadingError());
     EXPECT_EQ(noApp.loadingError()->code(), CaptureOneError::Code::missingData);
     EXPECT_EQ(noApp.loadingError()->payload(),
-              "The CaptureOne app is not installed. Some calibration data (curves, "
+              "Capture One is not installed. Some calibration data (curves, "
               "profiles) will be unavailable and result in a degraded migration.");
     EXPECT_TRUE(
         logged("Could not initialize CaptureOne Data Helper because CaptureOneApp was not installed"));

@@ -446,7 +446,7 @@ TEST_P(CaptureOneExport, TheCatalogIdentityIsTheOptionsOrAFreshOne) {
     EXPECT_NE(fresh[0], given[0]);
 }
 
-TEST_P(CaptureOneExport, PeopleBecomeKeywordsBelowTheFacesKeywordAndTheReportSaysSo) {
+TEST_P(CaptureOneExport, PeopleBecomeKeywordsBelowTheFacesKeywordAndTheReportSaysTheFacesAreLost) {
     reader->people = {std::make_shared<Person>("p1", "Ann"), std::make_shared<Person>("p2", "Ann"),
                       std::make_shared<Person>("p3", std::nullopt)};
     const auto run = exportCatalog();
@@ -462,10 +462,12 @@ TEST_P(CaptureOneExport, PeopleBecomeKeywordsBelowTheFacesKeywordAndTheReportSay
     EXPECT_EQ(ann->searchName(), "ann");
     EXPECT_FALSE(ann->parent());
     EXPECT_FALSE(coordinator->value(capture_one_keyword_keys::faceKeywordDataKey("p3")));
-    // Their places on the photos are lost: the destination lacks faces.
-    EXPECT_TRUE(contains(notes(*run.result), localized("CaptureOneCreator.Message.Faces",
-                                                       "A message indicating that faces were converted into "
-                                                       "keywords.")));
+    // Their places on the photos are lost: the destination lacks faces. No face is written, so the
+    // report does not say that faces were converted, which "0 faces written" beside it would deny.
+    EXPECT_EQ(run.result->facesCount().actual, 0);
+    EXPECT_FALSE(contains(notes(*run.result), localized("CaptureOneCreator.Message.Faces",
+                                                        "A message indicating that faces were converted into "
+                                                        "keywords.")));
     EXPECT_TRUE(contains(notes(*run.result), catalog_object_type::localizedName(CatalogObjectType::face)));
     // Faces are carried as keywords: their count is no mismatch.
     for (const auto& [subCategory, objects] :

@@ -195,10 +195,16 @@ TEST_F(FoldersWriterFailure, TheRealCatalogWithItsMastersAbsentGivesOneNotCopied
     EXPECT_EQ(result.masterCount().actual, 0);
     EXPECT_EQ(result.masterCount().lost, result.masterCount().expected);
     const std::string report = result.csvReport(CatalogCreatorResult::reportCategories());
-    const std::string notCopied = "Not copied into the folder tree";
+    // Each row says once that the file is not in the tree, after where it was looked for.
+    const std::string notCopied = "\tNot carried over: the file was not found at ";
     std::int64_t rows = 0;
-    for (auto at = report.find(notCopied); at != std::string::npos; at = report.find(notCopied, at + 1))
+    for (auto at = report.find(notCopied); at != std::string::npos; at = report.find(notCopied, at + 1)) {
         ++rows;
+        const auto end = report.find('\n', at);
+        EXPECT_NE(report.substr(at, end - at).find(", so it was not copied into the folder tree"),
+                  std::string::npos)
+            << report.substr(at, end - at);
+    }
     EXPECT_EQ(rows, result.masterCount().expected + result.videoCount().expected) << report;
     EXPECT_EQ(result.issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u) << report;
     for (const auto& entry : fs::recursive_directory_iterator(out))

@@ -25,6 +25,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 namespace quor {
@@ -321,6 +322,20 @@ TEST_F(LightroomExport, keywordsWithPeopleAndCaseEqualSiblings) {
               std::set<std::string>{"p2"});
     EXPECT_EQ(texts("SELECT name FROM AgLibraryKeyword WHERE keywordType = 'person'"),
               (std::set<std::string>{"anna", "Paris"}));
+    // The person who has no keyword of its own is counted as not written, and its one row in the
+    // report says why; the others have none.
+    ASSERT_TRUE(outcome.result);
+    EXPECT_EQ(outcome.result->facesCount().lost, 1);
+    std::vector<std::string> faceRows;
+    std::stringstream report(outcome.result->csvReport());
+    for (std::string line; std::getline(report, line);)
+        if (line.find("\tFace\t") != std::string::npos)
+            faceRows.push_back(line);
+    ASSERT_EQ(faceRows.size(), 1u) << outcome.result->csvReport();
+    EXPECT_NE(
+        faceRows[0].find("\tanna\tNot carried over: a person of its own, as another person has this name"),
+        std::string::npos)
+        << faceRows[0];
     // The root variable names the root row; the merged keyword's uuid finds the kept row.
     EXPECT_EQ(number("SELECT value FROM Adobe_variablesTable WHERE name = 'AgLibraryKeyword_rootTagID'"),
               number("SELECT id_local FROM AgLibraryKeyword WHERE parent IS NULL"));

@@ -476,8 +476,10 @@ void ConversionViewController::buildViews() {
     auto* grid = new QGridLayout(summary);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(18);
+    // The summary's face count is the catalog's named people (each reader counts persons), and is
+    // called so.
     const std::array<const char*, 6> captions = {"VERSIONS", "VERSIONS", "VIDEOS",
-                                                 "ALBUMS",   "FACES",    "IN THE CLOUD"};
+                                                 "ALBUMS",   "PEOPLE",   "IN THE CLOUD"};
     for (std::size_t i = 0; i < _counterViews.size(); ++i) {
         _counterViews[i] = new NumberScrollView(summary);
         _counterViews[i]->setText(QString::fromLatin1(conversion_screen::countPlaceholder));

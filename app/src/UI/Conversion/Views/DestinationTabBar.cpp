@@ -46,7 +46,18 @@ int DestinationTabButton::widthFor(const QString& text) const {
 }
 
 QSize DestinationTabButton::sizeHint() const {
-    return {std::max(tabBaseWidth, widthFor(_caption)), tabHeight};
+    return {_tight ? widthFor(_caption) : preferredWidth(), tabHeight};
+}
+
+int DestinationTabButton::preferredWidth() const {
+    return std::max(tabBaseWidth, widthFor(_caption));
+}
+
+void DestinationTabButton::setTight(bool tight) {
+    if (_tight == tight)
+        return;
+    _tight = tight;
+    updateGeometry();
 }
 
 QSize DestinationTabButton::minimumSizeHint() const {
@@ -145,13 +156,28 @@ void DestinationTabBar::refreshDestinationTabVisibility(std::optional<CatalogTyp
 }
 
 void DestinationTabBar::updateDestinationTabSpacing(double viewWidth) {
-    std::size_t shown = 0;
+    std::vector<DestinationTabButton*> tabs;
     double tabsWidth = 0;
     for (const auto& [key, content] : destinationTabContents)
-        if (content.view && !content.view->isHidden()) {
-            ++shown;
-            tabsWidth += content.view->sizeHint().width();
+        if (auto* tab = qobject_cast<DestinationTabButton*>(content.view); tab && !tab->isHidden()) {
+            tabs.push_back(tab);
+            tabsWidth += tab->preferredWidth();
         }
+    const std::size_t shown = tabs.size();
+    // The space between the tabs narrows first, then the tabs give up their base width for their
+    // labels' own, and only then does a label elide.
+    const double gaps = shown > 1 ? static_cast<double>(shown - 1) : 0;
+    const bool tight = tabsWidth + settings_choices::leastTabSpacing * gaps > viewWidth;
+    if (tight) {
+        tabsWidth = 0;
+        for (DestinationTabButton* tab : tabs) {
+            tab->setTight(true);
+            tabsWidth += tab->sizeHint().width();
+        }
+    } else {
+        for (DestinationTabButton* tab : tabs)
+            tab->setTight(false);
+    }
     const double spacing = settings_choices::tabSpacingFor(shown, viewWidth, tabsWidth);
     if (_tabLayout->spacing() != static_cast<int>(spacing))
         _tabLayout->setSpacing(static_cast<int>(spacing));

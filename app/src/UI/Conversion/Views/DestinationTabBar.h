@@ -32,9 +32,14 @@ class DestinationTabButton : public QPushButton {
 public:
     DestinationTabButton(const QIcon& icon, const QString& caption, QWidget* parent = nullptr);
     const QString& caption() const { return _caption; }
-    // The whole label with its icon, at least the base width; the least is the icon and an ellipsis.
+    // The whole label with its icon, at least the base width unless the row is tight; the least is
+    // the icon and an ellipsis.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The whole label with its icon, at least the base width, whether the row is tight or not.
+    int preferredWidth() const;
+    // In a row too tight for the base width, a tab asks only for its whole label.
+    void setTight(bool tight);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -45,6 +50,7 @@ private:
     int widthFor(const QString& text) const;
     void elide();
     QString _caption;
+    bool _tight = false;
 };
 
 struct DestinationTabContent {

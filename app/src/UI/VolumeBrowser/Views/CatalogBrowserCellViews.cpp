@@ -509,7 +509,8 @@ CatalogBrowserConvertedCellView::CatalogBrowserConvertedCellView(QWidget* parent
     auto* information = new QHBoxLayout(_information);
     information->setContentsMargins(0, 0, 0, 0);
     static const char* names[] = {"masterCount", "versionCount", "videoCount", "albumCount", "faceCount"};
-    static const char* captions[] = {"Masters", "Versions", "Videos", "Albums", "Faces"};
+    // The summary's face count is the catalog's named people.
+    static const char* captions[] = {"Masters", "Versions", "Videos", "Albums", "People"};
     for (std::size_t index = 0; index < _counters.size(); ++index) {
         auto* counter = new QLabel(QStringLiteral("0"), _information);
         counter->setObjectName(names[index]);

@@ -76,6 +76,18 @@ void CatalogRowList::removeAllRows() {
     updateScrollBar();
 }
 
+void CatalogRowList::scrollRowToVisible(int row) {
+    if (row < 0 || row >= _rowCount)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    const int top = row * _rowHeight;
+    const int bottom = top + _rowHeight;
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (bottom > bar->value() + viewport()->height())
+        bar->setValue(bottom - viewport()->height());
+}
+
 QWidget* CatalogRowList::viewAtRow(int row, bool make) {
     if (auto found = _visible.find(row); found != _visible.end())
         return found->second;

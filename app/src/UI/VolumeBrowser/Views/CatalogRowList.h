@@ -31,6 +31,8 @@ public:
     void reloadData();
     void insertRows(int first, int last);
     void removeAllRows();
+    // Scrolls just enough for the whole row to be in view; nothing for a row in view or none.
+    void scrollRowToVisible(int row);
     // A pooled widget of that identifier, or nullptr.
     QWidget* dequeueReusableView(const QString& identifier);
     // The widget of a visible row; with `make`, one is made for a row out of view.

@@ -63,6 +63,7 @@ public:
     int numberOfRows() const override { return _table->rowCount(); }
     void reloadData() override { _table->reloadData(); }
     void insertRows(int first, int last) override { _table->insertRows(first, last); }
+    void scrollRowToVisible(int row) override { _table->scrollRowToVisible(row); }
     void removeAllRows() override { _table->removeAllRows(); }
     void selectPage(BrowserPage page) override;
     void setSearchViewHidden(bool hidden) override;

@@ -184,7 +184,7 @@ void CaptureOneDataHelper::_loadData(const std::optional<fs::path>& applicationR
     if (!applicationRoot) {
         _loadingError = CaptureOneError::missingData(
             missingDataDetail("CaptureOneError.MissingData.missingApp",
-                              "The CaptureOne app is not installed. Some calibration data "
+                              "Capture One is not installed. Some calibration data "
                               "(curves, profiles) will be unavailable and result in a "
                               "degraded migration."));
         QUOR_CATALOG_LOG(

@@ -15,9 +15,12 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRUpdateAdobeVariableTask.h"
 #include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
+
+#include <set>
 
 namespace quor {
 
@@ -223,6 +226,26 @@ void fileKeywordTree(ExportRun& run, const std::shared_ptr<CatalogKeywordTreeNod
                                        [rootId] { return LRUpdateAdobeVariableTask::Value(rootId); }));
 }
 
+// Lightroom keeps one person keyword per name, whatever the case: a person named as an earlier one is
+// written as that person (its faces on it), so it is not carried over as a person of its own, and
+// its row in the report says why.
+void notePersonsOfOneName(ExportRun& run, const std::vector<std::shared_ptr<FaceDefinition>>& persons) {
+    std::set<std::string> names;
+    for (const auto& person : persons) {
+        if (!person || !person->name() || names.insert(unicodeLowercased(*person->name())).second)
+            continue;
+        run.result.addLoss(
+            CatalogObjectType::face, CatalogCreatorIssueCategory::catalogContent,
+            Issue::missingDataInDestination(
+                localized("CatalogCreator.Message.LR.PersonOfTheSameName",
+                          "Why a person of the source is not a person of its own in the Lightroom catalog: "
+                          "another person has its name, and Lightroom keeps one person per name.",
+                          "a person of its own, as another person has this name and Lightroom Classic "
+                          "keeps one person per name (it holds the faces of both)")),
+            Proxy::named(Proxy::Kind::face, *person->name()));
+    }
+}
+
 } // namespace
 
 void fileKeywords(ExportRun& run) {
@@ -236,8 +259,10 @@ void fileKeywords(ExportRun& run) {
     QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keyword tree before faces :\n{}", root->treeText());
     QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keyword children before faces :\n{}",
                      root->children().size());
-    if (const auto& persons = run.coordinator.source().faces())
+    if (const auto& persons = run.coordinator.source().faces()) {
         addFaces(*root, *persons, run.generator);
+        notePersonsOfOneName(run, *persons);
+    }
     QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keyword tree after faces :\n{}", root->treeText());
     QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keyword children after faces :\n{}",
                      root->children().size());
