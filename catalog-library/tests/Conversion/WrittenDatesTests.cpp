@@ -349,6 +349,11 @@ TEST_F(WrittenDatesThroughTheWriters, AFolderTreeFilesAPhotoWithoutADateAsUndate
     EXPECT_EQ(folders, (std::map<std::string, std::string>{{"Broken.jpg", masters + "/???"},
                                                            {"Plain.jpg", masters + "/2018/10"},
                                                            {"Tulips.jpg", masters + "/2019/7"}}));
+    const auto report = run.result->csvReport();
+    EXPECT_NE(report.find("Broken.jpg\tThe date 3914190-11-26 cannot be a date; no date was written"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("Plain.jpg\tThe date"), std::string::npos) << report;
 }
 
 } // namespace

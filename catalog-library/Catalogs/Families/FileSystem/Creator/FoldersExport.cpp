@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/QuorCatalogKit.h"
@@ -468,6 +469,11 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             continue;
         }
 
+        // A date that cannot be one files the photo under "???", and the report says why.
+        if (layout != FolderLayoutType::Flat && layout != FolderLayoutType::Project)
+            written_dates::noteSkippedDate(*result,
+                                           Proxy::named(Proxy::Kind::master, master->defaultDescription()),
+                                           written_dates::firstPlausible({master->captureDate()}));
         const auto components = folderLayoutComponents(layout, master->captureDate(), master->projectName());
         const fs::path folder = joined(mastersFolder, components);
         if (layout != FolderLayoutType::Flat)
