@@ -275,7 +275,12 @@ TEST_P(PaneDefaultsConversion, KeepsEveryPhotoAndTheAlertNamesWhatTheReportLists
                 EXPECT_TRUE(leftOut || row[6].find("Not copied into the folder tree") != std::string::npos)
                     << row[6];
             }
-            EXPECT_EQ(row[6].find("; Not copied"), std::string::npos) << "one row, one reason: " << row[6];
+            // One reason the file is not copied; the second file of a RAW+JPEG pair written as a
+            // photo of its own says that first.
+            const auto notCopied = row[6].find("Not copied");
+            EXPECT_TRUE(notCopied == std::string::npos ||
+                        row[6].find("Not copied", notCopied + 1) == std::string::npos)
+                << "one row, one reason: " << row[6];
             paths.push_back(path);
         }
         EXPECT_EQ(rows, c.photos);

@@ -374,6 +374,13 @@ TEST_P(RealSourcesConversion, EveryMasterVersionAndAlbumReadsBackWithTextsNotKey
         const std::string report = result.csvReport();
         for (auto at = report.find(row); at != std::string::npos; at = report.find(row, at + 1))
             ++rows;
+        // A file that is not here (the second file of a RAW+JPEG pair, whose size no source records)
+        // is said once by the row that keeps it as a reference.
+        db.forEachRow("SELECT path_wide_ch FROM images WHERE width = 0", {}, [&](const Row& image) {
+            const auto name = fs::path(image.get<std::string>(0)).filename().string();
+            if (report.find("\t" + name + "\tNot copied: the file is not at ") != std::string::npos)
+                ++rows;
+        });
         EXPECT_EQ(unsized, rows) << report;
     }
 

@@ -158,6 +158,7 @@ TEST(NewApplePhotosMasters, PlaceholderFilesAtTheMastersPathsAreRead) {
                                        ? mojave / path.substr(std::string("/Volumes/MacBook Mojave/").size())
                                        : fs::path(path);
             if (local.extension() == ".cr2") {
+                fs::create_directories(local.parent_path());
                 std::ofstream(local) << "raw";
                 undrawn.insert(path);
                 continue;
