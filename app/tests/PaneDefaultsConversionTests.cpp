@@ -60,11 +60,12 @@ const Case kCases[] = {
     {"Lightroom5IntoLuminar4", Source::lightroom5, CatalogType::Luminar4, 4},
     {"Lightroom5IntoLuminarAI", Source::lightroom5, CatalogType::LuminarAI, 4},
     {"Lightroom5IntoAFolderTree", Source::lightroom5, CatalogType::FileSystem, 4},
-    {"Photos13IntoLightroom", Source::photos13, CatalogType::Lightroom, 14},
-    {"Photos13IntoCaptureOne", Source::photos13, CatalogType::CaptureOne, 14},
-    {"Photos13IntoLuminar4", Source::photos13, CatalogType::Luminar4, 14},
-    {"Photos13IntoLuminarAI", Source::photos13, CatalogType::LuminarAI, 14},
-    {"Photos13IntoAFolderTree", Source::photos13, CatalogType::FileSystem, 14},
+    // 14 photos, three of them RAW+JPEG pairs that these destinations write as two photos each.
+    {"Photos13IntoLightroom", Source::photos13, CatalogType::Lightroom, 17},
+    {"Photos13IntoCaptureOne", Source::photos13, CatalogType::CaptureOne, 17},
+    {"Photos13IntoLuminar4", Source::photos13, CatalogType::Luminar4, 17},
+    {"Photos13IntoLuminarAI", Source::photos13, CatalogType::LuminarAI, 17},
+    {"Photos13IntoAFolderTree", Source::photos13, CatalogType::FileSystem, 17},
     {"IPhotoIntoPhotos", Source::iPhoto, CatalogType::NewApplePhotos, 13},
     {"IPhotoIntoLightroom", Source::iPhoto, CatalogType::Lightroom, 13},
     {"IPhotoIntoCaptureOne", Source::iPhoto, CatalogType::CaptureOne, 13},
@@ -276,18 +277,23 @@ TEST_P(PaneDefaultsConversion, KeepsEveryPhotoAndTheAlertNamesWhatTheReportLists
             } else {
                 // A referenced photo left out by the choice, or the file of one to be copied not there.
                 const bool leftOut = row[6].find("Referenced files are not copied") != std::string::npos;
-                // Said once: where the file was looked for, then that the tree has no copy of it.
+                // Said once: where the file was looked for, then that the tree has no copy of it (the
+                // second file of a RAW+JPEG pair written as a photo of its own says that first).
                 const std::string lost = "Not carried over: the file was not found at ";
                 const std::string notCopied = ", so it was not copied into the folder tree";
+                const auto lostAt = row[6].find(lost);
                 EXPECT_TRUE(
                     leftOut ||
-                    (row[6].rfind(lost, 0) == 0 && row[6].size() > lost.size() + notCopied.size() &&
+                    (lostAt != std::string::npos && row[6].size() > lostAt + lost.size() + notCopied.size() &&
                      row[6].compare(row[6].size() - notCopied.size(), notCopied.size(), notCopied) == 0))
                     << row[6];
             }
-            EXPECT_EQ(row[6].find("; Not copied"), std::string::npos) << "one row, one reason: " << row[6];
-            EXPECT_EQ(row[6].find("; Not carried over"), std::string::npos)
-                << "one row, one reason: " << row[6];
+            // One reason the file is not copied.
+            for (const std::string reason : {"Not copied", "Not carried over"}) {
+                const auto first = row[6].find(reason);
+                EXPECT_TRUE(first == std::string::npos || row[6].find(reason, first + 1) == std::string::npos)
+                    << "one row, one reason: " << row[6];
+            }
             paths.push_back(path);
         }
         EXPECT_EQ(rows, c.photos);

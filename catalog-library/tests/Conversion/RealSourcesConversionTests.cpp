@@ -118,6 +118,8 @@ struct MasterNames {
 // What the source reader lists, to hold the written catalog against.
 struct Listed {
     std::size_t masters = 0;
+    // The masters that are a RAW+JPEG pair of files.
+    std::size_t pairs = 0;
     std::size_t versions = 0;
     std::vector<MasterNames> masterNames;
     std::set<std::string> albumNames;
@@ -128,6 +130,7 @@ Listed listed(CatalogHelper& reader) {
     if (auto* masters = dynamic_cast<HasMasters*>(&reader))
         for (const auto& master : masters->masters(CancellationRef())) {
             ++made.masters;
+            made.pairs += master->pairedFilePath() ? 1 : 0;
             made.masterNames.push_back({master->fileName().value_or(""),
                                         master->originalFileName().value_or(""),
                                         master->masterPath().value_or("")});
@@ -156,12 +159,14 @@ std::shared_ptr<CatalogHelper> photosWithOriginals(const TestFolder& folder, con
         if (!reader)
             return nullptr;
         for (const auto& master : reader->masters(CancellationRef())) {
-            const auto path = master->masterPath();
-            if (!path || fs::exists(*path) || fs::path(*path).string().rfind(copy.string(), 0) != 0)
-                continue;
-            if (!writePlaceholderImage(*path)) {
-                fs::create_directories(fs::path(*path).parent_path());
-                std::ofstream(*path) << "master";
+            // Both files of a RAW+JPEG pair.
+            for (const auto& path : {master->masterPath(), master->pairedFilePath()}) {
+                if (!path || fs::exists(*path) || fs::path(*path).string().rfind(copy.string(), 0) != 0)
+                    continue;
+                if (!writePlaceholderImage(*path)) {
+                    fs::create_directories(fs::path(*path).parent_path());
+                    std::ofstream(*path) << "master";
+                }
             }
         }
     }
@@ -369,6 +374,13 @@ TEST_P(RealSourcesConversion, EveryMasterVersionAndAlbumReadsBackWithTextsNotKey
         const std::string report = result.csvReport();
         for (auto at = report.find(row); at != std::string::npos; at = report.find(row, at + 1))
             ++rows;
+        // A file that is not here (the second file of a RAW+JPEG pair, whose size no source records)
+        // is said once by the row that keeps it as a reference.
+        db.forEachRow("SELECT path_wide_ch FROM images WHERE width = 0", {}, [&](const Row& image) {
+            const auto name = fs::path(image.get<std::string>(0)).filename().string();
+            if (report.find("\t" + name + "\tNot copied: the file is not at ") != std::string::npos)
+                ++rows;
+        });
         EXPECT_EQ(unsized, rows) << report;
     }
 
@@ -377,15 +389,16 @@ TEST_P(RealSourcesConversion, EveryMasterVersionAndAlbumReadsBackWithTextsNotKey
     EXPECT_EQ(readBackProblems(*back, destination.destination), std::vector<std::string>{});
     const Listed written = listed(*back);
     // Luminar has an image per version, each naming its master's file; Capture One an image per
-    // master with its variants.
+    // master with its variants. Neither keeps a RAW+JPEG pair as one photo: each is two.
     const auto lostVersions = static_cast<std::size_t>(result.versionCount().lost);
+    const std::size_t pairs = source.listed.pairs;
     if (isLuminar(destination.destination)) {
-        EXPECT_EQ(written.masters, source.listed.versions - lostVersions);
+        EXPECT_EQ(written.masters, source.listed.versions + pairs - lostVersions);
     } else {
         EXPECT_EQ(written.masters,
-                  source.listed.masters - static_cast<std::size_t>(result.masterCount().lost));
+                  source.listed.masters + pairs - static_cast<std::size_t>(result.masterCount().lost));
     }
-    EXPECT_EQ(written.versions, source.listed.versions - lostVersions);
+    EXPECT_EQ(written.versions, source.listed.versions + pairs - lostVersions);
     // Every master is there under its file's name or its original one (which a copy takes; a copy
     // that meets another file of its name takes another, so each name is there once at least), or
     // the report names its file as not carried over.

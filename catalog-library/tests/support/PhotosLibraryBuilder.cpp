@@ -434,6 +434,34 @@ std::int64_t PhotosLibraryBuilder::resource(std::int64_t asset, std::optional<st
     return insert("ZINTERNALRESOURCE", {{"ZASSET", asset}, {"ZFILESYSTEMVOLUME", volumeKey}});
 }
 
+std::int64_t PhotosLibraryBuilder::rawAlternate(std::int64_t asset, Values values) {
+    return insert("ZINTERNALRESOURCE", merged({{"ZASSET", asset},
+                                               {"ZRESOURCETYPE", 4},
+                                               {"ZDATASTORESUBTYPE", 17},
+                                               {"ZVERSION", 0},
+                                               {"ZRECIPEID", 0},
+                                               {"ZUTICONFORMANCEHINT", 2},
+                                               {"ZSIDECARINDEX", 0}},
+                                              std::move(values)));
+}
+
+std::int64_t PhotosLibraryBuilder::primaryResource(std::int64_t asset, Values values) {
+    return insert("ZINTERNALRESOURCE", merged({{"ZASSET", asset},
+                                               {"ZRESOURCETYPE", 0},
+                                               {"ZDATASTORESUBTYPE", 1},
+                                               {"ZVERSION", 0},
+                                               {"ZRECIPEID", 0}},
+                                              std::move(values)));
+}
+
+std::int64_t PhotosLibraryBuilder::bookmark(std::int64_t resource, std::string pathRelativeToVolume) {
+    const auto key =
+        insert("ZFILESYSTEMBOOKMARK",
+               {{"ZRESOURCE", resource}, {"ZPATHRELATIVETOVOLUME", std::move(pathRelativeToVolume)}});
+    db().execute("UPDATE ZINTERNALRESOURCE SET ZFILESYSTEMBOOKMARK = ? WHERE Z_PK = ?", {key, resource});
+    return key;
+}
+
 void PhotosLibraryBuilder::setMetadataPlist(std::optional<Bytes> plist) {
     db().execute("UPDATE Z_METADATA SET Z_PLIST = ?", {plist});
 }

@@ -109,6 +109,14 @@ public:
                         std::optional<std::string> volumeUuid);
     // A resource of an asset on a volume.
     std::int64_t resource(std::int64_t asset, std::optional<std::int64_t> volume);
+    // The raw half of a RAW+JPEG pair, as a real library keeps it beside the asset's JPEG: a resource
+    // of type 4 (the alternate original), data-store subtype 17, version 0, recipe 0; `values` add
+    // to it or replace those (ZCOMPACTUTI, ZDATALENGTH, ZFILESYSTEMVOLUME, …).
+    std::int64_t rawAlternate(std::int64_t asset, Values values = {});
+    // The asset's JPEG resource (type 0, subtype 1, version 0, recipe 0), as the raw half's.
+    std::int64_t primaryResource(std::int64_t asset, Values values = {});
+    // A resource's bookmark: its path relative to its volume.
+    std::int64_t bookmark(std::int64_t resource, std::string pathRelativeToVolume);
 
     // --- Metadata
     // The store metadata's property list (Z_METADATA.Z_PLIST), replaced as it stands (NULL for

@@ -1,4 +1,4 @@
-// Copies of the real 13.0 and 10.15.7 libraries, their managed masters replaced by placeholder files,
+// Copies of the real 13.0 and 10.15.7 libraries, their managed files replaced by placeholder files,
 // converted through the coordinator as the conversion screen runs it: into a folder tree in every
 // layout, each copy with a sidecar carrying its title and capture date; and into a Lightroom Classic
 // catalog that our Lightroom reader reads back with the same masters, versions, keywords, capture
@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -52,15 +53,21 @@ std::size_t linesNaming(const std::string& report, const std::string& text, cons
 }
 
 // Every album of a reader as "<folder>/…/<album> (<members>)": the names of the folders it lies in,
-// from the top. A name holding "/" stays one name.
-std::multiset<std::string> albumPlaces(CatalogHelper& reader) {
+// from the top. A name holding "/" stays one name. `extra` counts the members a member adds (the
+// second file of a RAW+JPEG pair that a destination writes as a photo of its own).
+std::multiset<std::string> albumPlaces(CatalogHelper& reader,
+                                       const std::function<std::size_t(const std::string&)>& extra = {}) {
     auto* albums = dynamic_cast<HasAlbums*>(&reader);
     auto* folders = dynamic_cast<HasOrganizationFolders*>(&reader);
     std::multiset<std::string> places;
     if (!albums)
         return places;
     for (const auto& album : albums->albums()) {
-        std::string place = album->name() + " (" + std::to_string(album->versionUuids().size()) + ")";
+        std::size_t members = album->versionUuids().size();
+        if (extra)
+            for (const auto& version : album->versionUuids())
+                members += extra(version);
+        std::string place = album->name() + " (" + std::to_string(members) + ")";
         auto parent = album->parentUuid();
         for (int depth = 0; parent && folders && depth < 16; ++depth) {
             const auto folder = folders->folder(*parent);
@@ -76,7 +83,7 @@ std::multiset<std::string> albumPlaces(CatalogHelper& reader) {
 
 struct Library {
     const char* name;
-    std::size_t placed; // managed masters with a placeholder
+    std::size_t placed; // managed files with a placeholder (both of a RAW+JPEG pair)
 };
 
 // Test names carry the printed parameter; without this they would hold its bytes, a pointer that
@@ -94,15 +101,37 @@ protected:
         reader = loadPhotosReader(library);
         ASSERT_TRUE(reader);
         for (const auto& master : reader->masters(nullptr)) {
-            const fs::path file = *master->masterPath();
-            if (file.string().find(library.string()) != 0)
-                continue; // a referenced file of the machine the library was made on
-            fs::create_directories(file.parent_path());
-            std::ofstream(file) << "placeholder of " << master->uuid();
-            ++placed;
+            if (master->pairedFilePath())
+                pairs.insert(master->uuid());
+            for (const auto& path : {master->masterPath(), master->pairedFilePath()}) {
+                if (!path)
+                    continue;
+                const fs::path file = *path;
+                if (file.string().find(library.string()) != 0)
+                    continue; // a referenced file of the machine the library was made on
+                fs::create_directories(file.parent_path());
+                std::ofstream(file) << "placeholder of " << file.filename().string();
+                ++placed;
+            }
         }
         databaseBefore = snapshotFolder(library / "database");
         timesBefore = modificationTimes(library / "database");
+    }
+
+    // The pairs a destination writes as two photos: those it does not keep as one.
+    std::set<std::string> pairsWrittenApart(const CatalogCreator& creator) const {
+        std::set<std::string> apart;
+        for (const auto& uuid : pairs)
+            if (const auto master = reader->master(uuid); master && !creator.keepsFilePair(*master))
+                apart.insert(uuid);
+        return apart;
+    }
+    // The same of a Lightroom catalog, asked of a writer with the tests' options that writes nothing.
+    std::set<std::string> lightroomPairsApart() const {
+        auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10,
+                                                            (folder.path() / "lightroom").string());
+        const auto creator = LightroomCatalogCreator::create(&options);
+        return creator ? pairsWrittenApart(*creator) : std::set<std::string>{};
     }
 
     void expectSourceUnchanged() {
@@ -115,6 +144,8 @@ protected:
     fs::path library;
     std::shared_ptr<NewApplePhotosCatalogHelper> reader;
     std::size_t placed = 0;
+    // The masters that are a RAW+JPEG pair of files.
+    std::set<std::string> pairs;
     std::map<std::string, std::string> databaseBefore;
     std::map<std::string, std::int64_t> timesBefore;
 };
@@ -145,8 +176,12 @@ TEST_P(PhotosEndToEnd, ConvertsIntoAFolderTreeInEveryLayout) {
             shared.insert(stem);
         if (master->masterPath()->find(library.string()) != 0)
             missingNames.insert(*master->originalFileName());
+        if (const auto paired = master->pairedFilePath(); paired && paired->find(library.string()) != 0)
+            missingNames.insert(fs::path(*paired).filename().string());
     }
-    ASSERT_EQ(missingNames.size(), masters.size() - placed);
+    // A folder tree writes the second file of each pair as a photo of its own.
+    const std::size_t files = masters.size() + pairs.size();
+    ASSERT_EQ(missingNames.size(), files - placed);
     for (const auto& stem : shared)
         expected.erase(stem);
     const auto timesBefore = modificationTimes(folder.path());
@@ -169,13 +204,13 @@ TEST_P(PhotosEndToEnd, ConvertsIntoAFolderTreeInEveryLayout) {
         ASSERT_TRUE(run.prepared) << run.failure;
         ASSERT_TRUE(run.completed) << run.failure;
         ASSERT_TRUE(run.result);
-        EXPECT_EQ(run.result->masterCount().expected, static_cast<std::int64_t>(masters.size()));
+        EXPECT_EQ(run.result->masterCount().expected, static_cast<std::int64_t>(files));
         EXPECT_EQ(run.result->masterCount().actual, static_cast<std::int64_t>(placed));
 
-        // Each absent master is named once in the report: the copy that could not be made.
+        // Each absent file is named once in the report: the copy that could not be made.
         const std::string report = run.result->csvReport();
         for (const auto& name : missingNames)
-            EXPECT_EQ(linesNaming(report, name), 1u) << name;
+            EXPECT_EQ(linesNaming(report, name, "Not copied"), 1u) << name;
 
         std::map<std::string, fs::path> sidecars; // by stem
         std::set<std::string> copies;             // stems
@@ -232,10 +267,14 @@ TEST_P(PhotosEndToEnd, ConvertsIntoALightroomCatalogThatReadsBack) {
     const auto seconds = [](const std::optional<Date>& date) {
         return date ? static_cast<std::int64_t>(std::floor(date->timeIntervalSinceReferenceDate())) : -1;
     };
+    const auto splits = lightroomPairsApart();
     std::multiset<std::int64_t> captureDates;
     std::set<std::string> keywordNames;
     for (const auto& version : reader->versions(nullptr)) {
         captureDates.insert(seconds(version->captureDate()));
+        // The second photo of a pair written apart has its first's date.
+        if (splits.count(version->masterUuid().value_or("")))
+            captureDates.insert(seconds(version->captureDate()));
         if (const auto keywords = reader->keywords(*version))
             for (const auto& keyword : *keywords)
                 keywordNames.insert(keyword.name().value_or(""));
@@ -253,6 +292,9 @@ TEST_P(PhotosEndToEnd, ConvertsIntoALightroomCatalogThatReadsBack) {
     options.copyReferencedMasterFiles = true;
     auto creator = LightroomCatalogCreator::create(&options);
     ASSERT_TRUE(creator);
+    // A pair the catalog does not keep as one photo is two, stacked: its second file one more master
+    // and version, in the albums of the first.
+    const auto apart = pairsWrittenApart(*creator);
     auto coordinator = ConversionCoordinator::make(reader, creator);
     const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
     ASSERT_TRUE(run.prepared) << run.failure;
@@ -265,9 +307,9 @@ TEST_P(PhotosEndToEnd, ConvertsIntoALightroomCatalogThatReadsBack) {
     auto back = makeReader(converted);
     ASSERT_TRUE(back && back->Load());
     // Masters whose files are absent are carried over as references to where they were.
-    EXPECT_EQ(back->masters(nullptr).size(), reader->masters(nullptr).size());
+    EXPECT_EQ(back->masters(nullptr).size(), reader->masters(nullptr).size() + apart.size());
     const auto versions = back->versions(nullptr);
-    EXPECT_EQ(versions.size(), reader->versions(nullptr).size());
+    EXPECT_EQ(versions.size(), reader->versions(nullptr).size() + apart.size());
     std::set<std::string> keywordNamesBack;
     std::multiset<std::int64_t> datesBack;
     for (const auto& version : versions) {
@@ -284,7 +326,10 @@ TEST_P(PhotosEndToEnd, ConvertsIntoALightroomCatalogThatReadsBack) {
                               keywordNames.end()));
     // Albums are collections in the sets of their folders.
     // The catalog keeps them in its "All Albums" set, beside the sets the conversion adds.
-    const auto places = albumPlaces(*reader);
+    const auto places = albumPlaces(*reader, [&](const std::string& version) -> std::size_t {
+        const auto found = reader->version(version);
+        return found && apart.count(found->masterUuid().value_or("")) ? 1 : 0;
+    });
     std::multiset<std::string> placesBack;
     for (const auto& place : albumPlaces(*back))
         if (place.starts_with("All Albums / "))
@@ -299,8 +344,9 @@ TEST_P(PhotosEndToEnd, ConvertsIntoALightroomCatalogThatReadsBack) {
     // video, none of which has a file here.
     std::vector<std::string> absent;
     for (const auto& master : reader->masters(nullptr))
-        if (master->masterPath()->find(library.string()) != 0)
-            absent.push_back(*master->masterPath());
+        for (const auto& path : {master->masterPath(), master->pairedFilePath()})
+            if (path && path->find(library.string()) != 0)
+                absent.push_back(*path);
     for (const auto& video : reader->videos(nullptr))
         absent.push_back(video->videoPath().value_or(""));
     EXPECT_EQ(master_file_fate::keptAsOfflineReferenceCount(*run.result),
@@ -325,12 +371,16 @@ TEST_P(PhotosEndToEnd, ConvertsThroughLightroomBackIntoAPhotosLibrary) {
     };
     // What the library holds of its photos: those whose files are here, and those whose files are not,
     // which go the whole way as references to where the library has them.
+    const auto splits = lightroomPairsApart();
     std::multiset<std::int64_t> captureDates;
     std::set<std::string> keywordNames;
     for (const auto& version : reader->versions(nullptr)) {
         if (!reader->master(version->masterUuid().value_or("")))
             continue;
         captureDates.insert(seconds(version->captureDate()));
+        // The second photo of a pair Lightroom writes apart has its first's date.
+        if (splits.count(version->masterUuid().value_or("")))
+            captureDates.insert(seconds(version->captureDate()));
         if (const auto keywords = reader->keywords(*version))
             for (const auto& keyword : *keywords)
                 keywordNames.insert(keyword.name().value_or(""));
@@ -344,6 +394,8 @@ TEST_P(PhotosEndToEnd, ConvertsThroughLightroomBackIntoAPhotosLibrary) {
     lightroomOptions.copyReferencedMasterFiles = true;
     fs::create_directories(folder.path() / "lightroom");
     auto lightroom = LightroomCatalogCreator::create(&lightroomOptions);
+    ASSERT_TRUE(lightroom);
+    const auto apart = pairsWrittenApart(*lightroom);
     auto first = ConversionCoordinator::make(reader, lightroom);
     ASSERT_TRUE(prepareAndExport(*first, *mainQueue.executor).completed);
     const fs::path catalog = *lightroom->databaseURL();
@@ -374,8 +426,8 @@ TEST_P(PhotosEndToEnd, ConvertsThroughLightroomBackIntoAPhotosLibrary) {
 
     auto back = loadPhotosReader(written);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->masters(nullptr).size(), reader->masters(nullptr).size());
-    EXPECT_GT(reader->masters(nullptr).size(), placed);
+    EXPECT_EQ(back->masters(nullptr).size(), reader->masters(nullptr).size() + apart.size());
+    EXPECT_GT(reader->masters(nullptr).size() + pairs.size(), placed);
     std::multiset<std::int64_t> datesBack;
     std::set<std::string> keywordNamesBack;
     for (const auto& version : back->versions(nullptr)) {
@@ -407,7 +459,7 @@ TEST_P(PhotosEndToEnd, ConvertsThroughLightroomBackIntoAPhotosLibrary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealLibraries, PhotosEndToEnd,
-                         ::testing::Values(Library{"Test-13.0.0", 12}, Library{"Test-10.15.7", 23}),
+                         ::testing::Values(Library{"Test-13.0.0", 14}, Library{"Test-10.15.7", 25}),
                          [](const auto& info) { return std::string(info.param.name).substr(5, 2); });
 
 } // namespace

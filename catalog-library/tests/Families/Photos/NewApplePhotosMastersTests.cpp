@@ -103,7 +103,8 @@ TEST(NewApplePhotosMasters, TheVenturaLibraryGivesItsVisiblePhotosWhereTheyLie) 
     EXPECT_EQ(referenced, (std::set<std::string>{"/Volumes/MacBook Mojave/Users/Shared/Pumpkins4.jpg",
                                                  "/Users/rhet/Downloads/IMG_2000.JPG"}));
 
-    const auto turned = named(masters, "IMG_1997.JPG");
+    // The RAW+JPEG pair whose photo shows its raw file is the master of the raw file.
+    const auto turned = named(masters, "IMG_1997.CR2");
     ASSERT_TRUE(turned);
     EXPECT_EQ(turned->orientation, EXIFOrientation::RightTop);
     EXPECT_EQ(turned->rotation(), 90);
@@ -144,6 +145,8 @@ TEST(NewApplePhotosMasters, PlaceholderFilesAtTheMastersPathsAreRead) {
     FakeVolumeProvider provider;
     provider.volumes = {FakeVolumeProvider::volume("/", "System", "ROOT"),
                         FakeVolumeProvider::volume(mojave.string(), "MacBook Mojave", "MOJAVE")};
+    // The raw file of a pair (a CR2) cannot be drawn here: it gets bytes that are no picture.
+    std::set<std::string> undrawn;
     {
         auto first = loadPhotosReader(library, &provider);
         ASSERT_TRUE(first);
@@ -154,6 +157,12 @@ TEST(NewApplePhotosMasters, PlaceholderFilesAtTheMastersPathsAreRead) {
             const fs::path local = path.starts_with("/Volumes/")
                                        ? mojave / path.substr(std::string("/Volumes/MacBook Mojave/").size())
                                        : fs::path(path);
+            if (local.extension() == ".cr2") {
+                fs::create_directories(local.parent_path());
+                std::ofstream(local) << "raw";
+                undrawn.insert(path);
+                continue;
+            }
             ASSERT_TRUE(writePlaceholderImage(local)) << path;
         }
     }
@@ -167,7 +176,7 @@ TEST(NewApplePhotosMasters, PlaceholderFilesAtTheMastersPathsAreRead) {
         SCOPED_TRACE(*photos->masterPath());
         const bool laid = !photos->masterPath()->starts_with("/Users/");
         EXPECT_EQ(photos->localFile().has_value(), laid);
-        EXPECT_EQ(photos->masterIOProperties().has_value(), laid);
+        EXPECT_EQ(photos->masterIOProperties().has_value(), laid && !undrawn.count(*photos->masterPath()));
         // The database's geometry stands: the files only fill what it lacks.
         EXPECT_NE(photos->fileWidth(), 48);
     }

@@ -235,6 +235,8 @@ TEST(NewApplePhotosRealLibraries, SummariesCountWhatTheLibrariesHold) {
     struct Expected {
         std::string library;
         std::int64_t photos;
+        // Of which RAW+JPEG pairs, each counted as a raw and a JPEG master.
+        std::int64_t pairs;
         std::int64_t videos;
         std::int64_t albums;
         std::int64_t persons;
@@ -246,11 +248,11 @@ TEST(NewApplePhotosRealLibraries, SummariesCountWhatTheLibrariesHold) {
     };
     const std::vector<Expected> cases{
         // The end leaves out an asset created in the year 3,914,000 or so (ZDATECREATED 123456789012345).
-        {"Test-13.0.0", 14, 0, 9, 4, 13, "2017-06-20T07:48:56.518Z", "2020-09-19T21:36:26.718Z",
+        {"Test-13.0.0", 14, 3, 0, 9, 4, 13, "2017-06-20T07:48:56.518Z", "2020-09-19T21:36:26.718Z",
          "2020-09-25T13:19:49.688Z", "FE941CCE-3AF4-4243-907C-C2233C09008D"},
-        {"Test-10.15.7", 25, 2, 15, 4, 12, "2017-06-20T07:48:56.518Z", "2021-09-06T02:41:12.080Z",
+        {"Test-10.15.7", 25, 3, 2, 15, 4, 12, "2017-06-20T07:48:56.518Z", "2021-09-06T02:41:12.080Z",
          "2022-02-04T13:51:24.983Z", "FE941CCE-3AF4-4243-907C-C2233C09008D"},
-        {"Test-Empty-Library-Ventura-13-5", 0, 0, 0, 0, 0, "absent", "absent", "absent",
+        {"Test-Empty-Library-Ventura-13-5", 0, 0, 0, 0, 0, 0, "absent", "absent", "absent",
          "FB0D7166-9E8C-4221-B8B7-ECBB52D34CC3"},
     };
     for (const auto& c : cases) {
@@ -262,7 +264,9 @@ TEST(NewApplePhotosRealLibraries, SummariesCountWhatTheLibrariesHold) {
         EXPECT_EQ(info.type, CatalogType::NewApplePhotos);
         ASSERT_TRUE(info.photoCount);
         ASSERT_TRUE(info.videoCount);
-        EXPECT_EQ(info.photoCount->otherMasterCount, c.photos);
+        EXPECT_EQ(info.photoCount->otherMasterCount, c.photos - c.pairs);
+        EXPECT_EQ(info.photoCount->dualFormatMasterCount, c.pairs);
+        EXPECT_EQ(info.photoCount->totalMasterCount(), c.photos);
         EXPECT_EQ(info.photoCount->versionCount, c.photos);
         EXPECT_EQ(info.videoCount->supportedVideoCount, c.videos);
         EXPECT_EQ(info.albumCount, c.albums);
@@ -280,7 +284,7 @@ TEST(NewApplePhotosRealLibraries, SummariesCountWhatTheLibrariesHold) {
         ASSERT_TRUE(signature);
         EXPECT_EQ(signature->subtype(), "New Apple Photos");
         EXPECT_EQ(signature->version(), "5001");
-        EXPECT_EQ(signature->masterCount(), c.photos);
+        EXPECT_EQ(signature->masterCount(), c.photos + c.pairs) << "the files of the photos";
         EXPECT_EQ(signature->videoCount(), c.videos);
         EXPECT_EQ(reader->signature(), signature);
     }

@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
@@ -111,6 +112,10 @@ NewApplePhotosCatalogCreator::conversionQuality(CatalogType source, const ImageA
     return Q::approximate;
 }
 
+bool NewApplePhotosCatalogCreator::keepsFilePair(const MasterDefinition& master) const {
+    return NewApplePhotosFilePair::of(master).has_value();
+}
+
 // MARK: Preparation
 
 DestinationLayout NewApplePhotosCatalogCreator::destinationLayout() {
@@ -210,6 +215,7 @@ void NewApplePhotosCatalogCreator::forgetPreparation() {
     _bundleURL.reset();
     _renderFolderUrl.reset();
     _copiedMasters.clear();
+    _copiedPairedFiles.clear();
     _plannedCopies.clear();
 }
 

@@ -46,6 +46,7 @@ class MasterDefinition;
 class NewApplePhotoAlbumDefinition;
 class NewApplePhotosFolderHelper;
 class NewApplePhotosKeywordRows;
+struct NewApplePhotosFilePair;
 class VersionDefinition;
 class VideoMasterDefinition;
 
@@ -78,6 +79,9 @@ public:
     // luminance curve), approximate otherwise. Never unknown.
     AdjustmentConversionQuality conversionQuality(CatalogType source,
                                                   const ImageAdjustmentStack& adjustments) const override;
+    // A RAW+JPEG pair (one file raw, the other a JPEG) is one asset of both files, as Photos keeps
+    // one (NewApplePhotosFilePair.h); any other pair is split by the preparation.
+    bool keepsFilePair(const MasterDefinition& master) const override;
 
     // The library package and its render folder; none before the preparation.
     const std::optional<std::filesystem::path>& bundleURL() const { return _bundleURL; }
@@ -99,7 +103,9 @@ public:
     // A master of the source: refused with an issue (no path, excluded kind), skipped without a master
     // version (logged), or handed with its fate (master_file_fate: copied, kept where it lies, or kept
     // as a reference to a file that cannot be read, reported once) to processVersion(), its master
-    // version first, then its other versions in the reader's order.
+    // version first, then its other versions in the reader's order. The fate of a RAW+JPEG pair is
+    // its JPEG's, the asset's file; its raw file has its own, and the report names it once as kept
+    // with the pair.
     void processMasterAndVersion(const std::shared_ptr<MasterDefinition>& master,
                                  ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult,
                                  NewApplePhotosFolderHelper* masterFolderHelper);
@@ -113,11 +119,20 @@ public:
     // adjustment plist, its render and its place in a quality album; then its asset and resource
     // tasks. Copies of one master beside the library are made once, under names that never collide.
     // A master whose file cannot be read (`masterIsOffline`) points to its recorded path, outside the
-    // library even when the library holds its media.
+    // library even when the library holds its media. Of a RAW+JPEG pair the asset points to the JPEG,
+    // and the raw file goes beside it ("pairedDestinations"): copied with it, or where it lies when
+    // it cannot be read, when media are kept where they are, or when the JPEG stays outside the
+    // library (a managed raw file is found beside the asset's own).
     void processVersion(const std::shared_ptr<VersionDefinition>& version, const MasterDefinition& master,
                         ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult,
                         bool masterNeedsToBeCopied, NewApplePhotosFolderHelper* masterFolderHelper,
                         bool masterIsOffline = false);
+    // Where the raw file of a RAW+JPEG pair goes for the version's asset (`assetUuid`), filed as its
+    // "pairedDestinations" entity, with the copy that puts it there.
+    void placePairedRawFile(const NewApplePhotosFilePair& pair, const VersionDefinition& version,
+                            const MasterDefinition& master, const std::string& assetUuid, bool embed,
+                            ConversionCoordinator& coordinator,
+                            NewApplePhotosFolderHelper* masterFolderHelper);
     // Files the task that writes the version's preview picture at the path; a placeholder written
     // there is reported only when asked (once per photo).
     void createPreview(const std::string& destPreviewPath, const std::shared_ptr<VersionDefinition>& version,
@@ -160,6 +175,7 @@ private:
     // Copies beside the library planned by this export: the destination of each master copied so
     // far, and every destination path taken.
     std::map<std::string, std::string> _copiedMasters;
+    std::map<std::string, std::string> _copiedPairedFiles;
     std::set<std::string> _plannedCopies;
     // Taken when a run starts and kept until the next one, so that the tasks it filed can ask it.
     std::unique_ptr<const MountSnapshot> _mounts;

@@ -7,7 +7,9 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFolderHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosLibraryObjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosCopyPreviewTask.h"
@@ -78,22 +80,25 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
                                masterObject);
         return;
     }
+    // A RAW+JPEG pair is the asset of its JPEG: the asset's file, whose fate and kind are the photo's.
+    const auto pair = NewApplePhotosFilePair::of(*master);
+    const std::string& file = pair ? pair->jpegPath : *path;
     // A file that cannot be read here (its disk not connected, the file moved) is not copied,
     // whatever the mode: the photo keeps its place as a reference to the path the source records,
     // missing until the file is back, and the report says so once.
     const MasterFileFate fate = master_file_fate::of(
-        _options, master->fileIsReference(), master_file_fate::readableFile(*path, volumes()).has_value());
+        _options, master->fileIsReference(), master_file_fate::readableFile(file, volumes()).has_value());
     const bool offline = fate == MasterFileFate::keptAsOfflineReference;
     const bool copied = fate == MasterFileFate::copied;
     if (offline) {
         QUOR_CATALOG_LOG(LogLevel::warning, kProcessMaster,
                          "The master at path {} is offline: it is referenced where the source records it",
-                         *path);
-        master_file_fate::noteKeptAsOfflineReference(creatorResult, masterObject, *path);
+                         file);
+        master_file_fate::noteKeptAsOfflineReference(creatorResult, masterObject, file);
     }
     const SourceCatalog& source = coordinator.source();
     const auto masterVersion = source.masterVersion(*master);
-    std::string extension = fs::path(*path).extension().string();
+    std::string extension = fs::path(file).extension().string();
     if (!extension.empty())
         extension.erase(0, 1);
     const ImageType imageType = image_type::fromFileExtension(extension);
@@ -110,6 +115,19 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
         creatorResult.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
                                masterObject);
         return;
+    }
+    if (pair) {
+        // The pair's second file is in the library with the photo; the report names it once.
+        paired_files::notePairKeptTogether(creatorResult, *master,
+                                           pair->showsRaw ? pair->jpegName : pair->rawName);
+        if (!master_file_fate::readableFile(pair->rawPath, volumes())) {
+            QUOR_CATALOG_LOG(
+                LogLevel::warning, kProcessMaster,
+                "The raw file at path {} is offline: it is referenced where the source records it",
+                pair->rawPath);
+            master_file_fate::noteKeptAsOfflineReference(
+                creatorResult, Proxy::named(Proxy::Kind::master, pair->rawName), pair->rawPath);
+        }
     }
     processVersion(masterVersion, *master, coordinator, creatorResult, copied, masterFolderHelper, offline);
     if (const auto versions = source.versionsOf(*master)) {
@@ -136,14 +154,17 @@ void NewApplePhotosCatalogCreator::processVersion(
     if (!asset)
         return;
     const std::string& U = asset->uuid;
-    const auto masterPath = master.masterPath();
-    if (!masterPath) {
+    const auto sourcePath = master.masterPath();
+    if (!sourcePath) {
         QUOR_CATALOG_LOG(LogLevel::error, kProcessVersion, "Master without Path");
         creatorResult.addIssue(
             CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
             Proxy::fileOnDisk(Proxy::named(Proxy::Kind::master, master.defaultDescription()), "undefined"));
         return;
     }
+    // The asset's file: a RAW+JPEG pair's JPEG, its raw file placed beside it below.
+    const auto pair = NewApplePhotosFilePair::of(master);
+    const auto masterPath = pair ? std::optional(pair->jpegPath) : sourcePath;
 
     // The file the asset points to. A master whose file cannot be read stays outside the library,
     // even one that holds its media.
@@ -152,8 +173,9 @@ void NewApplePhotosCatalogCreator::processVersion(
         _entityGenerator->createEntity(version->uuid(), "destinations", *masterPath);
     } else {
         // Names from the source are one path component, so that no copy lands outside its folder.
-        const std::string name =
-            safeComponent(master.preferredFileName().value_or(fs::path(*masterPath).filename().string()));
+        const std::string name = safeComponent(
+            pair ? pair->jpegName
+                 : master.preferredFileName().value_or(fs::path(*masterPath).filename().string()));
         std::optional<std::string> destination;
         if (embed) {
             if (masterFolderHelper)
@@ -188,6 +210,8 @@ void NewApplePhotosCatalogCreator::processVersion(
                             CoordinatorTaskType::coreTask);
         }
     }
+    if (pair)
+        placePairedRawFile(*pair, *version, master, U, embed, coordinator, masterFolderHelper);
 
     // The derivative, and for an edited version its plist, render and quality album.
     if (masterFolderHelper) {
@@ -220,6 +244,52 @@ void NewApplePhotosCatalogCreator::processVersion(
     coordinator.add(NewApplePhotosMasterAndVersionTask(version, embed), CoordinatorTaskType::coreTask);
     coordinator.add(NewApplePhotosInternalResAndBookmarkTask(version, !embed, volumes()),
                     CoordinatorTaskType::postFileTask);
+}
+
+void NewApplePhotosCatalogCreator::placePairedRawFile(const NewApplePhotosFilePair& pair,
+                                                      const VersionDefinition& version,
+                                                      const MasterDefinition& master,
+                                                      const std::string& assetUuid, bool embed,
+                                                      ConversionCoordinator& coordinator,
+                                                      NewApplePhotosFolderHelper* masterFolderHelper) {
+    const auto readable = master_file_fate::readableFile(pair.rawPath, volumes());
+    const MasterFileFate fate =
+        master_file_fate::of(_options, master.fileIsReference(), readable.has_value());
+    // Copied as the JPEG is, beside it; kept where it lies when it cannot be read, when the media are
+    // kept where they are, or when the asset's JPEG stays outside a library that holds its media: a
+    // raw file in the library is found beside the asset's own file.
+    const bool copies = fate == MasterFileFate::copied && (embed || !_photos->embedMediaInLibrary);
+    std::optional<std::string> destination;
+    if (!copies) {
+        destination = pair.rawPath;
+    } else if (embed) {
+        if (_bundleURL) {
+            const fs::path base = *_bundleURL / "originals";
+            if (!masterFolderHelper)
+                destination = freePath(base, safeComponent(pair.rawName), _plannedCopies);
+            else if (const auto prefix = masterFolderHelper->subfolder(assetUuid, base))
+                destination = (base / *prefix / (assetUuid + "." + libraryExtension(pair.rawPath))).string();
+        }
+    } else if (const auto copied = _copiedPairedFiles.find(master.uuid());
+               copied != _copiedPairedFiles.end()) {
+        // One copy per master, as its JPEG's.
+        _entityGenerator->createEntity(version.uuid(), NewApplePhotosFilePair::destinationCategory,
+                                       copied->second);
+        return;
+    } else if (masterFolderHelper) {
+        if (const auto location = masterFolderHelper->masterLocation(master, false))
+            destination = freePath(masterFolderHelper->rootURL() / location->relativePath,
+                                   safeComponent(pair.rawName), _plannedCopies);
+    }
+    if (!destination)
+        return;
+    _entityGenerator->createEntity(version.uuid(), NewApplePhotosFilePair::destinationCategory, *destination);
+    if (*destination == pair.rawPath)
+        return;
+    if (!embed)
+        _copiedPairedFiles.emplace(master.uuid(), *destination);
+    coordinator.add(FileManagerCopyItemTask(readable.value_or(pair.rawPath), *destination),
+                    CoordinatorTaskType::coreTask);
 }
 
 // MARK: Videos

@@ -217,10 +217,13 @@ void fileMastersAndVersions(PhotosExport& run) {
             const auto fileName = master->fileName();
             const auto path = master->masterPath();
             if (path && !copyReferenced) {
-                if (const auto volume = CatalogVolume::make(*path, false, run.creator.volumes());
-                    volume && !run.generator.entity(volume->volumeUUID(), "ZFILESYSTEMVOLUME") &&
-                    volumesFiled.insert(volume->volumeUUID()).second)
-                    run.file(NewApplePhotosVolumeTask(*volume));
+                // The other file of a RAW+JPEG pair may be referenced where it lies too.
+                for (const auto& file : {path, master->pairedFilePath()})
+                    if (const auto volume =
+                            file ? CatalogVolume::make(*file, false, run.creator.volumes()) : std::nullopt;
+                        volume && !run.generator.entity(volume->volumeUUID(), "ZFILESYSTEMVOLUME") &&
+                        volumesFiled.insert(volume->volumeUUID()).second)
+                        run.file(NewApplePhotosVolumeTask(*volume));
             }
             run.creator.processMasterAndVersion(master, run.coordinator, run.result, helper.get());
             // Every asset of the master takes the master's date.
@@ -411,6 +414,7 @@ CreatorPasses NewApplePhotosCatalogCreator::exportPasses(CreatorRun& run) {
     if (!masterFolderURL() || !databaseURL())
         throw CatalogCreatorError::inconsistentState();
     _copiedMasters.clear();
+    _copiedPairedFiles.clear();
     _plannedCopies.clear();
     _mounts = std::make_unique<const MountSnapshot>();
     return passesOver(std::make_shared<PhotosExport>(*this, run),

@@ -108,6 +108,10 @@ HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& 
 
     const auto folders = libraryFolders();
     const auto sessions = sessionPKToUUID();
+    // The volumes by key, where the bookmarks of the raw halves of pairs lie.
+    std::map<std::int64_t, std::shared_ptr<const NewApplePhotosFileVolume>> volumesByKey;
+    for (const auto& [uuid, volume] : fileVolumes())
+        volumesByKey.emplace(volume->zpk(), volume);
     const auto currentSchema = schema();
     const std::string name = getCatalogName();
     std::vector<std::shared_ptr<NewApplePhotosMasterDefinition>> read;
@@ -128,6 +132,7 @@ HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& 
             total = db.fetchValue<std::int64_t>(currentSchema->text(Q::mastersCountQuery)).value_or(0);
             beginReadProgress(*this, ProgressScope::masterScanning, 2 * total);
             reader::AssetRowReader rows(db, *currentSchema, folders, sessions);
+            rows.setVolumes(std::move(volumesByKey));
             db.forEachRow(currentSchema->text(Q::mastersQuery), {}, [&](const Row& row) {
                 if (reader::isCancelled(cancellation))
                     keepReading = false;
@@ -150,6 +155,9 @@ HasMasters::Masters NewApplePhotosCatalogHelper::masters(const CancellationRef& 
                         master, total > 0 ? static_cast<double>(counter) / static_cast<double>(total) : 0.0);
                 return keepReading;
             });
+            // The raw halves of pairs the rows could not place.
+            for (auto& notice : rows.takeNotices())
+                refused.push_back(std::move(notice));
         });
     } catch (const std::exception&) {
         const std::string text =

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
@@ -10,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <system_error>
 
 // The summary of a library (counts, dates, identity, cloud use), its signature and its cloud count:
@@ -132,6 +134,28 @@ std::optional<CatalogInfo> NewApplePhotosCatalogHelper::summary() {
                          getCatalogName(), failureText(std::current_exception()));
         const auto database = errorAs<DatabaseError>(std::current_exception());
         unreadable = !database || database->resultCode() != SQLITE_ERROR;
+    }
+
+    // A RAW+JPEG pair is one photo of two files: counted as a raw and a JPEG master and once as a pair,
+    // so that the photos counted stay the assets.
+    try {
+        std::int64_t pairs = 0;
+        pool->read([&](Database& db) {
+            if (const auto sql = new_apple_photos_reader::pairCountSQL(db, *schema))
+                pairs = db.fetchValue<std::int64_t>(*sql).value_or(0);
+        });
+        auto& photos = *info.photoCount;
+        pairs = std::clamp<std::int64_t>(pairs, 0, photos.otherMasterCount);
+        photos.otherMasterCount -= pairs;
+        photos.rawMasterCount += pairs;
+        photos.jpegMasterCount += pairs;
+        photos.dualFormatMasterCount += pairs;
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::severe, kGetInfo,
+                         "The RAW+JPEG pairs of the Apple Photos catalog '{}' cannot be counted: {}",
+                         getCatalogName(), failureText(std::current_exception()));
+        const auto database = errorAs<DatabaseError>(std::current_exception());
+        unreadable = unreadable || !database || database->resultCode() != SQLITE_ERROR;
     }
 
     const std::int64_t cloudMasters = cloudMasterCount();

@@ -79,6 +79,12 @@ public:
     std::optional<ImageProperties> _masterIOProperties;
     std::optional<CCT> _cct;
     std::shared_ptr<const NewApplePhotosLibraryFolders> folders;
+    // The other file of the asset's RAW+JPEG pair (its JPEG, or its raw half), in the form of
+    // `_masterPath`, and the name it had when it was imported; none for a photo of one file. The
+    // master is the file the photo shows: the raw file when the asset's ZORIGINALRESOURCECHOICE is 1,
+    // as the legacy library lists the member its version shows, else the JPEG.
+    std::optional<std::string> _pairedFilePath;
+    std::optional<std::string> _pairedOriginalFileName;
 
     // --- CatalogObject, PhotoDefinition, MasterCatalogObject
     std::optional<std::string> masterPath() const override { return _masterPath; }
@@ -95,6 +101,8 @@ public:
     std::optional<std::string> miniThumbnailPath() const override;
     std::optional<std::int64_t> rotation() const override { return newApplePhotosRotation(orientation); }
     std::optional<std::string> originalFileName() const override { return _originalFileName; }
+    std::optional<std::string> pairedFilePath() const override { return _pairedFilePath; }
+    const std::optional<std::string>& pairedOriginalFileName() const { return _pairedOriginalFileName; }
     std::optional<CCT> cct() const override { return _cct; }
     std::optional<std::string> copyright() const { return metadata ? metadata->rights() : std::nullopt; }
 

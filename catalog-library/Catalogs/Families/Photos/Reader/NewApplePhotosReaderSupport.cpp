@@ -6,6 +6,7 @@
 #include "core/Dates/DateFormats.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/UniformTypeIdentifiers.h"
 #include "database/Database.h"
 #include "platform/PathMapping/PathMapping.h"
 
@@ -80,6 +81,13 @@ std::string joined(const std::string& folder, std::string_view component) {
     return path;
 }
 
+std::string upper(std::string text) {
+    for (auto& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 std::string lowercased(std::string text) {
     for (auto& c : text)
         if (c >= 'A' && c <= 'Z')
@@ -121,6 +129,73 @@ std::string editedIPTCSQL(const NewApplePhotosSchema& schema) {
     return fmt::format("SELECT {} FROM ZEDITEDIPTCATTRIBUTES WHERE ZASSETATTRIBUTES = "
                        "(SELECT ZADDITIONALATTRIBUTES FROM {} WHERE Z_PK = ?) LIMIT 1",
                        NewApplePhotosAssetMetadata::EditedIPTC::selectionSQL(), assetTableOf(schema));
+}
+
+// The upper-cased names of a table's columns; none without the table.
+std::set<std::string> upperColumnsOf(Database& db, std::string_view table) {
+    std::set<std::string> names;
+    for (auto name : db.columnNames(table)) {
+        for (auto& c : name)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        names.insert(std::move(name));
+    }
+    return names;
+}
+
+// What the library's tables hold of the raw halves of its pairs.
+struct PairColumns {
+    bool compactType = false;
+    bool typeIdentifiers = false;
+    bool bookmarks = false;
+    bool volumeNames = false;
+    bool choice = false;
+};
+
+// Nothing when the resource table cannot tell a raw half (its type, subtype, version or asset
+// missing).
+std::optional<PairColumns> pairColumnsOf(Database& db) {
+    const auto resources = upperColumnsOf(db, "ZINTERNALRESOURCE");
+    for (const char* needed : {"Z_PK", "ZASSET", "ZRESOURCETYPE", "ZDATASTORESUBTYPE", "ZVERSION"})
+        if (!resources.count(needed))
+            return std::nullopt;
+    PairColumns columns;
+    columns.compactType = resources.count("ZCOMPACTUTI") > 0;
+    columns.typeIdentifiers = resources.count("ZUNIFORMTYPEIDENTIFIER") > 0 &&
+                              upperColumnsOf(db, "ZUNIFORMTYPEIDENTIFIER").count("ZIDENTIFIER") > 0;
+    const auto bookmarks = upperColumnsOf(db, "ZFILESYSTEMBOOKMARK");
+    columns.bookmarks = resources.count("ZFILESYSTEMVOLUME") > 0 && bookmarks.count("ZRESOURCE") > 0 &&
+                        bookmarks.count("ZPATHRELATIVETOVOLUME") > 0;
+    const auto volumes = upperColumnsOf(db, "ZFILESYSTEMVOLUME");
+    columns.volumeNames = columns.bookmarks && volumes.count("Z_PK") > 0 && volumes.count("ZNAME") > 0;
+    const auto attributes = upperColumnsOf(db, "ZADDITIONALASSETATTRIBUTES");
+    columns.choice = attributes.count("Z_PK") > 0 && attributes.count("ZORIGINALRESOURCECHOICE") > 0;
+    return columns;
+}
+
+// A raw half: the alternate original's resource of the original version.
+constexpr std::string_view kRawHalf = "r.ZRESOURCETYPE = 4 AND r.ZDATASTORESUBTYPE = 17 AND r.ZVERSION = 0";
+
+// The compact type codes of raw files a real library shows, and their type identifiers.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kRawCompactTypes{{
+    {"9", "com.adobe.raw-image"},
+    {"11", "com.canon.cr2-raw-image"},
+}};
+
+// Whether each component of a relative path is a plain name (a leading "/" left aside).
+bool isPlainRelativePath(std::string_view path) {
+    while (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    if (path.empty() || path.find('\0') != std::string_view::npos)
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const auto end = std::min(path.find('/', start), path.size());
+        if (!isSinglePathComponent(path.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -216,10 +291,132 @@ std::string fileSizeSQL(const NewApplePhotosSchema& schema, bool referenced) {
                        assetTableOf(schema), referenced ? "=" : "<>");
 }
 
+std::optional<std::map<std::int64_t, PairedRawResource>>
+pairedRawResources(Database& db, const NewApplePhotosSchema& schema) {
+    const auto columns = pairColumnsOf(db);
+    if (!columns)
+        return std::nullopt;
+    std::string sql = "SELECT r.ZASSET AS asset, r.ZDATALENGTH AS length, r.ZUNORIENTEDWIDTH AS width, "
+                      "r.ZUNORIENTEDHEIGHT AS height";
+    sql += columns->compactType ? ", r.ZCOMPACTUTI AS compactType" : ", NULL AS compactType";
+    sql += columns->typeIdentifiers ? ", u.ZIDENTIFIER AS typeIdentifier" : ", NULL AS typeIdentifier";
+    sql += columns->bookmarks ? ", b.ZPATHRELATIVETOVOLUME AS bookmark, r.ZFILESYSTEMVOLUME AS volume, "
+                                "pb.ZPATHRELATIVETOVOLUME AS primaryBookmark, p.ZFILESYSTEMVOLUME AS "
+                                "primaryVolume"
+                              : ", NULL AS bookmark, NULL AS volume, NULL AS primaryBookmark, NULL AS "
+                                "primaryVolume";
+    sql += columns->volumeNames ? ", v.ZNAME AS volumeName" : ", NULL AS volumeName";
+    sql += columns->choice ? ", zaaa.ZORIGINALRESOURCECHOICE AS choice" : ", NULL AS choice";
+    sql += " FROM ZINTERNALRESOURCE r";
+    if (columns->typeIdentifiers)
+        sql += " LEFT JOIN ZUNIFORMTYPEIDENTIFIER u ON u.Z_PK = r.ZUNIFORMTYPEIDENTIFIER";
+    if (columns->bookmarks)
+        sql += " LEFT JOIN ZFILESYSTEMBOOKMARK b ON b.ZRESOURCE = r.Z_PK"
+               " LEFT JOIN ZINTERNALRESOURCE p ON p.ZASSET = r.ZASSET AND p.ZRESOURCETYPE = 0 AND "
+               "p.ZDATASTORESUBTYPE = 1 AND p.ZVERSION = 0"
+               " LEFT JOIN ZFILESYSTEMBOOKMARK pb ON pb.ZRESOURCE = p.Z_PK";
+    if (columns->volumeNames)
+        sql += " LEFT JOIN ZFILESYSTEMVOLUME v ON v.Z_PK = r.ZFILESYSTEMVOLUME";
+    if (columns->choice)
+        sql += fmt::format(" LEFT JOIN {} za ON za.Z_PK = r.ZASSET LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa "
+                           "ON zaaa.Z_PK = za.ZADDITIONALATTRIBUTES",
+                           assetTableOf(schema));
+    sql += fmt::format(" WHERE {} ORDER BY r.Z_PK", kRawHalf);
+
+    std::map<std::int64_t, PairedRawResource> pairs;
+    db.forEachRow(sql, {}, [&](const Row& row) {
+        const auto asset = row.get<std::optional<std::int64_t>>("asset");
+        // A second raw half of one asset (none in a real library) is left aside: the first stands.
+        if (!asset || pairs.count(*asset))
+            return;
+        PairedRawResource raw;
+        raw.dataLength = row.get<std::optional<std::int64_t>>("length");
+        raw.width = numberOf(row.get<std::optional<DatabaseValue>>("width"));
+        raw.height = numberOf(row.get<std::optional<DatabaseValue>>("height"));
+        // The code is a text in real rows; an integer one reads as its decimal text.
+        if (const auto code = row.get<std::optional<DatabaseValue>>("compactType")) {
+            if (const auto* text = std::get_if<std::string>(&code->storage()))
+                raw.compactType = *text;
+            else if (const auto* number = std::get_if<std::int64_t>(&code->storage()))
+                raw.compactType = std::to_string(*number);
+        }
+        raw.typeIdentifier = row.get<std::optional<std::string>>("typeIdentifier");
+        raw.bookmarkPath = row.get<std::optional<std::string>>("bookmark");
+        raw.volume = row.get<std::optional<std::int64_t>>("volume");
+        raw.volumeName = row.get<std::optional<std::string>>("volumeName");
+        raw.primaryBookmarkPath = row.get<std::optional<std::string>>("primaryBookmark");
+        raw.primaryVolume = row.get<std::optional<std::int64_t>>("primaryVolume");
+        raw.showsRaw = row.get<std::optional<std::int64_t>>("choice") == 1;
+        pairs.emplace(*asset, std::move(raw));
+    });
+    return pairs;
+}
+
+std::optional<std::string> pairCountSQL(Database& db, const NewApplePhotosSchema& schema) {
+    if (!pairColumnsOf(db))
+        return std::nullopt;
+    return fmt::format(
+        "SELECT count(DISTINCT r.ZASSET) FROM ZINTERNALRESOURCE r JOIN {} za ON za.Z_PK = "
+        "r.ZASSET WHERE {} AND za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0 AND za.ZKIND = 0",
+        assetTableOf(schema), kRawHalf);
+}
+
+std::vector<std::string> rawExtensionsOf(const PairedRawResource& raw) {
+    std::optional<std::string_view> identifier;
+    if (raw.compactType)
+        for (const auto& [code, type] : kRawCompactTypes)
+            if (*raw.compactType == code)
+                identifier = type;
+    if (!identifier && raw.typeIdentifier)
+        identifier = *raw.typeIdentifier;
+    std::vector<std::string> extensions;
+    if (!identifier)
+        return extensions;
+    for (const auto& [extension, maker] : image_type::rawExtensions())
+        if (typeIdentifierForPathExtension(extension) == *identifier)
+            extensions.push_back(extension);
+    return extensions;
+}
+
+std::optional<std::string> bookmarkedRawPath(const PairedRawResource& raw, const std::string& primaryPath,
+                                             const NewApplePhotosFileVolume* volume) {
+    if (!raw.bookmarkPath || !isPlainRelativePath(*raw.bookmarkPath))
+        return std::nullopt;
+    const std::string_view stored = *raw.bookmarkPath;
+    std::string_view relative = stored;
+    while (relative.front() == '/')
+        relative.remove_prefix(1);
+    // Where the JPEG's path holds its own bookmark's, the rest is where the volume's root lies.
+    if (raw.primaryBookmarkPath && raw.primaryVolume == raw.volume) {
+        std::string_view own = *raw.primaryBookmarkPath;
+        while (!own.empty() && own.front() == '/')
+            own.remove_prefix(1);
+        if (!own.empty() && primaryPath.size() > own.size() &&
+            std::string_view(primaryPath).substr(primaryPath.size() - own.size()) == own &&
+            primaryPath[primaryPath.size() - own.size() - 1] == '/')
+            return standardizedPath(primaryPath.substr(0, primaryPath.size() - own.size()) +
+                                    std::string(relative));
+    }
+    // A path that is whole already (a writer that found the file on no volume of a Mac keeps it so).
+    if (stored.front() == '/')
+        return standardizedPath(stored);
+    if (volume != nullptr && volume->isOnline() && volume->url())
+        return standardizedPath(volume->url()->string() + "/" + std::string(relative));
+    // The start-up disk of a machine that gave it neither a name nor an identity, as this system's
+    // writer records it: the library lists no such volume.
+    if (raw.volumeName == "/")
+        return standardizedPath("/" + std::string(relative));
+    if (volume == nullptr)
+        return std::nullopt;
+    if (volume->hasUsableName())
+        return standardizedPath("/Volumes/" + volume->name() + "/" + std::string(relative));
+    return std::nullopt;
+}
+
 AssetRowReader::AssetRowReader(Database& db, const NewApplePhotosSchema& schema,
                                std::shared_ptr<const NewApplePhotosLibraryFolders> folders,
                                std::map<std::int64_t, std::string> sessions)
-    : _folders(std::move(folders)), _sessions(std::move(sessions)),
+    : _db(db), _schema(schema), _folders(std::move(folders)), _sessions(std::move(sessions)),
       _extendedAttributes(db, extendedAttributesSQL()), _editedIPTC(db, editedIPTCSQL(schema)) {
     _hasExtendedAttributes = tableExists(db, "ZEXTENDEDATTRIBUTES");
     _hasEditedIPTC = tableExists(db, "ZEDITEDIPTCATTRIBUTES");
@@ -431,8 +628,117 @@ AssetRowReader::master(const Row& row, const std::string& libraryName) {
         columns.optional<double>(row, C::latitude), columns.optional<double>(row, C::longitude));
     master->colorSpaceName = columns.optional<std::string>(row, C::originalColorSpace);
     master->_isTrulyRaw = format.isRaw;
+    if (const auto* raw = pairedRaw(location->key, libraryName))
+        pairWithRaw(*master, *location, *raw, libraryName);
     result.record = std::move(master);
     return result;
+}
+
+const PairedRawResource* AssetRowReader::pairedRaw(std::int64_t asset, const std::string& libraryName) {
+    if (!_pairs) {
+        try {
+            _pairs = pairedRawResources(_db, _schema).value_or(std::map<std::int64_t, PairedRawResource>{});
+        } catch (const std::exception& failure) {
+            _pairs.emplace();
+            _notices.push_back(fmt::format("The RAW files of the RAW+JPEG pairs of the Apple Photos library "
+                                           "'{}' cannot be read ({}): each such photo is read as its JPEG "
+                                           "alone.",
+                                           libraryName, failure.what()));
+        }
+    }
+    const auto found = _pairs->find(asset);
+    return found == _pairs->end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> AssetRowReader::managedRawFile(const Location& location, const std::string& folder,
+                                                          const PairedRawResource& raw) {
+    const auto dot = location.fileName.rfind('.');
+    const std::string stem =
+        dot == std::string::npos || dot == 0 ? location.fileName : location.fileName.substr(0, dot);
+    const std::string base = _originals ? below(*_originals, folder)
+                                        : standardizedPath(joined(_folders->originals.string(), folder));
+    const auto lying = [&](const std::string& extension) -> std::optional<std::string> {
+        for (const auto& written : {extension, upper(extension)}) {
+            const std::string path = below(base, stem + "." + written);
+            struct stat status {};
+            if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+                return path;
+        }
+        return std::nullopt;
+    };
+    auto candidates = rawExtensionsOf(raw);
+    // A type of one extension names the file, whether or not it is here (Photos writes extensions
+    // in lower case).
+    if (candidates.size() == 1)
+        return lying(candidates.front()).value_or(below(base, stem + "." + candidates.front()));
+    // Otherwise the file on disk tells: among the type's extensions, or any raw one.
+    if (candidates.empty())
+        for (const auto& [extension, maker] : image_type::rawExtensions())
+            candidates.push_back(extension);
+    for (const auto& extension : candidates)
+        if (auto path = lying(extension))
+            return path;
+    return std::nullopt;
+}
+
+void AssetRowReader::pairWithRaw(NewApplePhotosMasterDefinition& master, const Location& location,
+                                 const PairedRawResource& raw, const std::string& libraryName) {
+    const auto notice = [&](std::string_view why) {
+        _notices.push_back(fmt::format("The RAW file of the RAW+JPEG pair '{}' of the Apple Photos library "
+                                       "'{}' is not read: {}. The photo is read as its JPEG alone.",
+                                       master._originalFileName.value_or(master._uuid), libraryName, why));
+    };
+    std::optional<std::string> rawPath;
+    if (raw.bookmarkPath) {
+        const auto volume = raw.volume ? _volumes.find(*raw.volume) : _volumes.end();
+        rawPath =
+            bookmarkedRawPath(raw, location.path, volume == _volumes.end() ? nullptr : volume->second.get());
+        if (!rawPath)
+            return notice("its bookmark names no place this reader can find");
+    } else if (!location.isReference && master.imageEnclosingFolderPath) {
+        rawPath = managedRawFile(location, *master.imageEnclosingFolderPath, raw);
+        if (!rawPath)
+            return notice("its file is not in the library, and its type does not name it");
+    } else {
+        return notice("it has no bookmark");
+    }
+    // A link could name any file of this machine; Photos never makes one.
+    if (isLink(*rawPath, nullptr, ""))
+        return notice("its file is a symbolic link");
+
+    const auto rawExtension = extensionOf(quor::fileName(rawPath).value_or(""));
+    // Its name: a referenced file's own; a managed one (named by the asset's uuid in the library) the
+    // original JPEG's stem with the raw extension, in capitals where that name's extension is.
+    std::string rawName = quor::fileName(rawPath).value_or("");
+    if (!raw.bookmarkPath && master._originalFileName) {
+        const auto& original = *master._originalFileName;
+        const auto dot = original.rfind('.');
+        const std::string stem = dot == std::string::npos || dot == 0 ? original : original.substr(0, dot);
+        const std::string originalExtension = dot == std::string::npos ? "" : original.substr(dot + 1);
+        const bool capitals = !originalExtension.empty() && originalExtension == upper(originalExtension);
+        rawName = stem + "." + (capitals ? upper(rawExtension) : lowercased(rawExtension));
+    }
+    if (!raw.showsRaw) {
+        master._pairedFilePath = std::move(rawPath);
+        master._pairedOriginalFileName = std::move(rawName);
+        return;
+    }
+    // The photo shows the raw file: it is the master, the JPEG its pair.
+    master._pairedFilePath = master._masterPath;
+    master._pairedOriginalFileName = master._originalFileName;
+    master._masterPath = std::move(rawPath);
+    master._originalFileName = std::move(rawName);
+    const auto format = imageFormat(rawExtension);
+    master._fileFormat = format.type;
+    master._isTrulyRaw = true;
+    if (raw.dataLength && *raw.dataLength >= 0)
+        master.fileSize = static_cast<std::uint64_t>(*raw.dataLength);
+    else
+        master.fileSize.reset();
+    if (raw.width && raw.height && *raw.width > 0 && *raw.height > 0) {
+        master._fileWidth = raw.width;
+        master._fileHeight = raw.height;
+    }
 }
 
 AssetRowReader::Result<NewApplePhotosVideoMasterDefinition>

@@ -31,11 +31,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quor {
 
 class Database;
+class NewApplePhotosFileVolume;
 
 namespace new_apple_photos_reader {
 
@@ -158,6 +160,53 @@ void appendKeywordIds(Statement& statement, std::int64_t asset, std::vector<std:
 // The sum of the original file sizes of every asset whose folder is (or is not) absolute.
 std::string fileSizeSQL(const NewApplePhotosSchema& schema, bool referenced);
 
+// The raw half of an asset's RAW+JPEG pair as the library keeps it: beside the JPEG that is the
+// asset's file, a resource of type 4 (an alternate original), data-store subtype 17 and version 0.
+// A managed one lies beside the JPEG in the originals folder, named by the same stem with the raw
+// file's extension; a referenced one is found by its bookmark: its path relative to its volume.
+struct PairedRawResource {
+    // ZCOMPACTUTI (the libraries of macOS 12 and later) or the identifier of its ZUNIFORMTYPEIDENTIFIER
+    // row (earlier ones): the raw file's type.
+    std::optional<std::string> compactType;
+    std::optional<std::string> typeIdentifier;
+    std::optional<std::int64_t> dataLength;
+    std::optional<double> width;
+    std::optional<double> height;
+    // Its bookmark's ZPATHRELATIVETOVOLUME and its ZFILESYSTEMVOLUME, and the same of the asset's
+    // JPEG, whose place the asset's folder gives: the two tell where the volume's root lies.
+    std::optional<std::string> bookmarkPath;
+    std::optional<std::int64_t> volume;
+    // The name of the bookmark's volume row, as stored.
+    std::optional<std::string> volumeName;
+    std::optional<std::string> primaryBookmarkPath;
+    std::optional<std::int64_t> primaryVolume;
+    // ZORIGINALRESOURCECHOICE 1: the photo shows the raw file.
+    bool showsRaw = false;
+};
+
+// The pairs of the library by asset key (an asset's first such resource); nothing when its resource
+// table lacks the columns that tell them. Throws the statement's error.
+std::optional<std::map<std::int64_t, PairedRawResource>>
+pairedRawResources(Database& db, const NewApplePhotosSchema& schema);
+// The statement counting the visible photos that have a raw half; nothing when the resource table
+// lacks the columns that tell it.
+std::optional<std::string> pairCountSQL(Database& db, const NewApplePhotosSchema& schema);
+
+// The extensions (lower case) a raw file of the type may have: the one of the compact type codes a
+// real library shows (9 DNG, 11 Canon CR2), else those the type identifier names; none for a type
+// the reader does not know.
+std::vector<std::string> rawExtensionsOf(const PairedRawResource& raw);
+
+// The standardized path of a referenced raw file from its bookmark, as the library stores paths (a
+// Mac volume's "/Volumes/<name>/…", the start-up volume's from the root): where the JPEG's path puts
+// the volume's root, when both lie on one volume and the JPEG's path ends in its own bookmark's; else
+// a bookmark's absolute path as it stands; else below the volume's mount point here when it is
+// mounted, below the root for a volume row named "/" (the start-up disk of a machine that gave it no
+// name), or "/Volumes/<name>". Nothing when the bookmark's path has a component that is no plain
+// name (empty, "." or "..") or no place is known.
+std::optional<std::string> bookmarkedRawPath(const PairedRawResource& raw, const std::string& primaryPath,
+                                             const NewApplePhotosFileVolume* volume);
+
 // A statement a scan runs once per asset with the asset's key, prepared when it first runs and kept
 // until the scan ends: the connection's cache finds a statement by a hash of its whole text, which
 // cost more per asset than the statement's own step. Lives inside the read access it was made in.
@@ -195,7 +244,10 @@ public:
         // Why the row was refused, when it was.
         std::string refusal;
     };
-    // A row of the masters statement.
+    // A row of the masters statement. A photo with a raw half (PairedRawResource) is one master of
+    // the pair's two files: the file the photo shows (the raw file when ZORIGINALRESOURCECHOICE is 1,
+    // else the JPEG) with the other as its pairedFilePath(). A raw half whose file cannot be placed
+    // leaves the photo its JPEG alone, with a notice.
     Result<NewApplePhotosMasterDefinition> master(const Row& row, const std::string& libraryName);
     // A row of the videos statement.
     Result<NewApplePhotosVideoMasterDefinition> video(const Row& row, const std::string& libraryName);
@@ -224,6 +276,14 @@ public:
     // The columns of the version statement.
     const AssetColumns& versionColumns(const Row& row) { return columnsOf(_versionColumns, row); }
 
+    // The library's volumes by key, where the bookmarks of raw halves are placed.
+    void setVolumes(std::map<std::int64_t, std::shared_ptr<const NewApplePhotosFileVolume>> volumes) {
+        _volumes = std::move(volumes);
+    }
+    // What the rows read so far could not give (a raw half that is not read), one sentence each, for
+    // the reader's read issues; taken once.
+    std::vector<std::string> takeNotices() { return std::exchange(_notices, {}); }
+
 private:
     struct Location {
         bool isReference = false;
@@ -251,6 +311,18 @@ private:
     };
     ImageFormat imageFormat(const std::string& extension);
     VideoType videoFormat(const std::string& extension);
+    // The raw half of the asset, the library's pairs read at the first photo that asks.
+    const PairedRawResource* pairedRaw(std::int64_t asset, const std::string& libraryName);
+    // Makes the master the pair of its JPEG and the raw half, when the raw file can be placed.
+    void pairWithRaw(NewApplePhotosMasterDefinition& master, const Location& location,
+                     const PairedRawResource& raw, const std::string& libraryName);
+    // The raw half's file in the managed folder: the JPEG's stem with the raw type's extension, else
+    // with the first raw extension a regular file there has.
+    std::optional<std::string> managedRawFile(const Location& location, const std::string& folder,
+                                              const PairedRawResource& raw);
+
+    Database& _db;
+    const NewApplePhotosSchema& _schema;
 
     std::shared_ptr<const NewApplePhotosLibraryFolders> _folders;
     std::map<std::int64_t, std::string> _sessions;
@@ -267,6 +339,9 @@ private:
     std::map<std::string, FileDescriptor, std::less<>> _managedFolders;
     std::map<std::string, ImageFormat, std::less<>> _imageFormats;
     std::map<std::string, VideoType, std::less<>> _videoFormats;
+    std::optional<std::map<std::int64_t, PairedRawResource>> _pairs;
+    std::map<std::int64_t, std::shared_ptr<const NewApplePhotosFileVolume>> _volumes;
+    std::vector<std::string> _notices;
 };
 
 } // namespace new_apple_photos_reader

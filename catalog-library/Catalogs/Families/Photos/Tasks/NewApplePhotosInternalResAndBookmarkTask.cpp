@@ -1,7 +1,9 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosInternalResAndBookmarkTask.h"
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosMasterAndVersionTask.h"
@@ -52,6 +54,8 @@ std::optional<std::string> compactTypeCode(const std::string& identifier) {
         return "8";
     if (identifier == "com.adobe.raw-image")
         return "9";
+    if (identifier == "com.canon.cr2-raw-image")
+        return "11";
     return std::nullopt;
 }
 
@@ -115,7 +119,9 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
     if (const auto* version = dynamic_cast<const VersionDefinition*>(catalogObject.get())) {
         const auto masterUuid = version->masterUuid();
         if (const auto master = masterUuid ? coordinator.source().master(*masterUuid) : nullptr) {
-            const auto path = master->masterPath();
+            // A RAW+JPEG pair kept as one asset: its JPEG is the master file, its raw file beside it.
+            const auto pair = NewApplePhotosFilePair::placed(*master, version->uuid(), generator);
+            const auto path = pair ? std::optional(pair->pair.jpegPath) : master->masterPath();
             const auto size = fileSizeOnDisk(path);
             // A file kept where it lies may be on a disk that is not connected: it is written from
             // what the source records. A file the library holds must be there.
@@ -129,7 +135,16 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
             inputs.fileIsMissing = missingReference;
             inputs.fileWidth = wholeNumber(master->fileWidth());
             inputs.fileHeight = wholeNumber(master->fileHeight());
-            inputs.isRawPhoto = master->isTrulyRaw();
+            inputs.isRawPhoto = !pair && master->isTrulyRaw();
+            if (pair) {
+                Inputs::PairedRaw raw;
+                raw.destinationPath = pair->rawDestination;
+                if (const auto local = master_file_fate::readableFile(pair->pair.rawPath, *_provider))
+                    raw.fileSize = fileSizeOnDisk(*local);
+                // Outside the library: kept where it lies, or copied beside it.
+                raw.bookmark = shouldCreateBookMark || pair->rawDestination == pair->pair.rawPath;
+                inputs.pairedRaw = std::move(raw);
+            }
             inputs.orientation = master->exifOrientation();
             inputs.previewWidth = wholeNumber(version->pixelWidth());
             inputs.previewHeight = wholeNumber(version->pixelHeight());
@@ -239,6 +254,8 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
              inputs.fileSize, masterType,
              masterTypeEntity ? std::optional(masterTypeEntity->id_local) : std::nullopt, bookmarkId,
              volumeId);
+    if (inputs.pairedRaw)
+        writePairedRaw(*inputs.pairedRaw, inputs, *asset, filer, db);
 
     const auto jpeg = NewApplePhotosMasterAndVersionTask::getAndInsertUniformTypeIdentifier(
         "public.jpeg", false, false, filer, db);
@@ -261,6 +278,67 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
         new_apple_photos_task::insertRecord(db, row);
     }
     return asset;
+}
+
+void NewApplePhotosInternalResAndBookmarkTask::writePairedRaw(const Inputs::PairedRaw& raw,
+                                                              const Inputs& inputs,
+                                                              const GenericEntity& asset,
+                                                              NewApplePhotosEntityFiler& filer,
+                                                              Database& db) const {
+    const auto& context = filer.context;
+    const auto& path = raw.destinationPath;
+    std::optional<CatalogVolume> volume;
+    std::optional<std::int64_t> volumeId;
+    std::optional<std::int64_t> bookmarkId;
+    if (raw.bookmark) {
+        volume = CatalogVolume::make(path, true, *_provider);
+        if (volume)
+            if (const auto found = filer.generator.entity(volume->volumeUUID(), "ZFILESYSTEMVOLUME"))
+                volumeId = found->id_local;
+        bookmarkId = filer.generator.nextLocalId(bookmarkCategory());
+    }
+    const std::int64_t key = filer.generator.nextLocalId(resourceCategory());
+    const auto type = new_apple_photos_asset::typeIdentifier(path);
+    const auto typeEntity = filer.generator.entity(type, "ZUNIFORMTYPEIDENTIFIER");
+
+    // As a real library's raw half: the alternate original of the original version, a raw type,
+    // beside the JPEG in its orientation.
+    ap::ZINTERNALRESOURCE row;
+    row.Z_PK = key;
+    row.Z_ENT = entityNumber(context, "InternalResource");
+    row.Z_OPT = 1;
+    row.ZDATALENGTH = raw.fileSize;
+    row.ZDATASTORESUBTYPE = 17;
+    row.ZFILEID = -1;
+    row.ZLOCALAVAILABILITY = raw.fileSize ? 1 : -1;
+    row.ZORIENTATION = inputs.orientation;
+    row.ZRECIPEID = 0;
+    row.ZRESOURCETYPE = 4;
+    row.ZSIDECARINDEX = 0;
+    row.ZUTICONFORMANCEHINT = 2;
+    row.ZUNORIENTEDHEIGHT = inputs.fileHeight;
+    row.ZUNORIENTEDWIDTH = inputs.fileWidth;
+    row.ZVERSION = 0;
+    row.ZASSET = asset.id_local;
+    row.ZFILESYSTEMBOOKMARK = bookmarkId;
+    row.ZFILESYSTEMVOLUME = volumeId;
+    row.ZUNIFORMTYPEIDENTIFIER = typeEntity ? std::optional(typeEntity->id_local) : std::nullopt;
+    row.ZCOMPACTUTI = compactTypeCode(type);
+    // The key of the one raw kind a real library shows in its store; none for the others, nor for
+    // a file its bookmark places.
+    if (!raw.bookmark && type == "com.canon.cr2-raw-image")
+        row.ZDATASTOREKEYDATA = Bytes{0x03, 0x40, 0x00, 0x00, 0x80, 0x05};
+    new_apple_photos_task::insertTemplateColumns(db, context, row);
+
+    if (raw.bookmark) {
+        ap::ZFILESYSTEMBOOKMARK bookmark;
+        bookmark.Z_PK = bookmarkId;
+        bookmark.Z_ENT = entityNumber(context, "FileSystemBookmark");
+        bookmark.Z_OPT = 1;
+        bookmark.ZRESOURCE = key;
+        bookmark.ZPATHRELATIVETOVOLUME = volume ? volume->pathRelativeToVolume(*_provider) : path;
+        new_apple_photos_task::insertRecord(db, bookmark);
+    }
 }
 
 std::optional<TaskSubject> NewApplePhotosInternalResAndBookmarkTask::subject(const SourceCatalog&) const {

@@ -3,8 +3,10 @@
 // The files of one asset as the library knows them: a ZINTERNALRESOURCE row for the master file and
 // one per derivative Photos expects (recipes 65747 and 65739, 65741 for a video, 65938 for an edited
 // photo), and, for a master left outside the library, its ZFILESYSTEMBOOKMARK row with the path
-// relative to its volume. It runs after the asset task of the same object (it finds its "ZASSET"
-// entity) and after the volume tasks.
+// relative to its volume. The asset of a RAW+JPEG pair (NewApplePhotosFilePair.h) has the JPEG as its
+// master file and the raw file as its alternate original (ZRESOURCETYPE 4, ZDATASTORESUBTYPE 17), with
+// its own bookmark when it lies outside the library. It runs after the asset task of the same object (it
+// finds its "ZASSET" entity) and after the volume tasks.
 //
 // Bookmark data is a macOS facility: the row is written with NULL data, which Photos accepts and
 // resolves through the volume and the relative path.
@@ -78,6 +80,15 @@ public:
         std::optional<std::int64_t> previewHeight;
         std::optional<std::int64_t> previewWidth;
         std::shared_ptr<const ImageAdjustmentStack> adjustment;
+        // The raw file of a RAW+JPEG pair whose asset is its JPEG (the master file above): its
+        // alternate original's resource, with a bookmark of its own when it lies outside the library.
+        struct PairedRaw {
+            std::string destinationPath;
+            // Absent when the file is not here: its resource says it is not available.
+            std::optional<std::int64_t> fileSize;
+            bool bookmark = false;
+        };
+        std::optional<PairedRaw> pairedRaw;
     };
     // The rows; the asset's entity, or nothing without one. The rows' keys are counted out of the
     // generator, no entity filed: no later task looks them up. Throws the inserts' errors.
@@ -89,6 +100,9 @@ private:
     // What the rows are made of; nothing for an object without a master file or a destination.
     std::optional<Inputs> gatherInputs(ConversionCoordinator& coordinator,
                                        const GenericEntityGenerator& generator) const;
+    // The raw file's resource row of a RAW+JPEG pair, and its bookmark row.
+    void writePairedRaw(const Inputs::PairedRaw& raw, const Inputs& inputs, const GenericEntity& asset,
+                        NewApplePhotosEntityFiler& filer, Database& db) const;
 
     const VolumeProvider* _provider;
 };

@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Conversion/WrittenDates.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
@@ -122,22 +123,29 @@ TaskResultPtr NewApplePhotosMasterAndVersionTask::runTask(Database& db, NewApple
         if (!destination)
             return failed();
 
+        // A RAW+JPEG pair kept as one asset is the asset of its JPEG; its raw file is a resource.
+        const auto pair = NewApplePhotosFilePair::placed(*master, version->uuid(), generator);
+        const auto file = pair ? std::optional(pair->pair.jpegPath) : masterPath;
+
         NewApplePhotosAssetDescription asset;
         asset.uuid = version->uuid();
-        asset.fileSize = fileSizeOnDisk(masterPath);
+        asset.fileSize = fileSizeOnDisk(file);
         asset.fileHeight = wholeNumber(master->fileHeight());
         asset.fileWidth = wholeNumber(master->fileWidth());
         asset.versionHeight = wholeNumber(version->pixelHeight());
         asset.versionWidth = wholeNumber(version->pixelWidth());
         asset.originalOrientation = master->exifOrientation();
         asset.captureDate = written_dates::plausible(master->captureDate());
-        asset.masterPath = *masterPath;
+        asset.masterPath = *file;
         asset.masterDestinationPath = destination->data;
         asset.originalFileName =
-            originalFileName(master->originalFileName(), master->fileName(), master->uuid());
+            pair ? pair->pair.jpegName
+                 : originalFileName(master->originalFileName(), master->fileName(), master->uuid());
         asset.versionName = ownVersionName(version->versionName());
         asset.duration = 0;
-        asset.isRawImage = master->isTrulyRaw();
+        asset.isRawImage = !pair && master->isTrulyRaw();
+        if (pair)
+            asset.pairShowsRaw = pair->pair.showsRaw;
         asset.metaContainer = makeMetaContainer(*version, true);
         asset.importSessionEntity =
             generator.entity(master->importSessionUuid().value_or(""), "ZGENERICALBUM");
@@ -224,7 +232,12 @@ std::optional<GenericEntity> NewApplePhotosMasterAndVersionTask::createAssetAndR
     // An edited or reshaped photo is shown from its render, which is upright.
     row.ZORIENTATION = edited || geometry ? 1 : asset.originalOrientation.value_or(1);
     row.ZPACKEDACCEPTABLECROPRECT = 0;
-    row.ZPACKEDBADGEATTRIBUTES = (asset.isRawImage ? 6 : 0) | (hasKeywords ? 1 : 0);
+    // A RAW+JPEG pair is badged as a real library badges one: 2 when the photo shows the raw file,
+    // else 4.
+    const std::int64_t fileBadge = asset.pairShowsRaw ? (*asset.pairShowsRaw ? 2 : 4)
+                                   : asset.isRawImage ? 6
+                                                      : 0;
+    row.ZPACKEDBADGEATTRIBUTES = fileBadge | (hasKeywords ? 1 : 0);
     row.ZPLAYBACKSTYLE = asset.isVideo ? 4 : 1;
     row.ZSAVEDASSETTYPE = embedMediaInLibrary ? 3 : 10;
     row.ZTHUMBNAILINDEX = 0;
@@ -316,7 +329,8 @@ void NewApplePhotosMasterAndVersionTask::createAdditionalAssetAttributes(
     row.ZORIGINALFILESIZE = asset.fileSize;
     row.ZORIGINALHEIGHT = asset.fileHeight;
     row.ZORIGINALORIENTATION = asset.originalOrientation;
-    row.ZORIGINALRESOURCECHOICE = 0;
+    // 1: the photo shows the raw file of its RAW+JPEG pair.
+    row.ZORIGINALRESOURCECHOICE = asset.pairShowsRaw.value_or(false) ? 1 : 0;
     row.ZORIGINALWIDTH = asset.fileWidth;
     row.ZPENDINGPLAYCOUNT = 0;
     row.ZPENDINGSHARECOUNT = 0;

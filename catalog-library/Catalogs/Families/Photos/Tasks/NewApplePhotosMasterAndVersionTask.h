@@ -50,6 +50,8 @@ struct NewApplePhotosAssetDescription {
     std::optional<double> duration;
     bool isVideo = false;
     bool isRawImage = false;
+    // Of a RAW+JPEG pair (whose asset is its JPEG): whether the photo shows the raw file.
+    std::optional<bool> pairShowsRaw;
     std::shared_ptr<const MetaContainer> metaContainer;
     std::optional<GenericEntity> importSessionEntity;
     std::optional<Date> modificationDate;
