@@ -263,6 +263,21 @@ TEST(PreflightChecksTest, MastersThatCannotBeReadAreCountedOnceWhereTheAlertName
     EXPECT_TRUE(gatherPreflightFacts(plain).unreadableMasters.empty());
 }
 
+// The checks before a run look only at where the masters lie: a takeout's files are not read for
+// them (that read is the preparation's, which shows its progress), and every master, in folders that
+// are here, counts readable.
+TEST(PreflightChecksTest, TheFactsOfATakeoutReadNoneOfItsFiles) {
+    TemporaryFolder folder;
+    auto reader =
+        GooglePhotoCatalogHelper::make((rebuild2022Takeout(folder.path()) / "Google Photos").string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+    const PreflightFacts facts = gatherPreflightFacts(*reader);
+    EXPECT_FALSE(reader->masterFullyLoaded());
+    EXPECT_TRUE(facts.unreadableMasters.empty());
+    EXPECT_EQ(facts.readableReferencedMasters + facts.readableManagedMasters,
+              static_cast<std::int64_t>(reader->masterIds().size()));
+}
+
 // The notice of masters that cannot be read says, for the chosen destination and mode, what the
 // writer does with them (the writer's own decision: master_file_fate), then with the others; it
 // never says they are ignored.

@@ -455,7 +455,8 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, const VolumeProvider&
     constexpr std::size_t here = std::numeric_limits<std::size_t>::max();
     std::map<std::string, std::size_t> folderPlace;
     std::map<std::pair<bool, std::string>, std::size_t> placeIndex;
-    for (const auto& master : masters->masters(CancellationRef())) {
+    // Only where each master lies is looked at: a folder reader does not read every file for it.
+    for (const auto& master : masters->listedMasters()) {
         const auto path = master ? master->masterPath() : std::nullopt;
         if (!path)
             continue;
