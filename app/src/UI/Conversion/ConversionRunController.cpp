@@ -149,9 +149,9 @@ void ConversionRunController::watchPreliminaryChecks(const std::shared_ptr<Run>&
                 self->_runsInFlight->fetch_add(1);
                 auto body = [self, run] {
                     struct InFlight {
-                        std::shared_ptr<std::atomic<int>> count;
-                        ~InFlight() { count->fetch_sub(1); }
-                    } inFlight{self->_runsInFlight};
+                        ConversionRunController& controller;
+                        ~InFlight() { controller.leaveFlight(); }
+                    } inFlight{*self};
                     self->doConvertCatalog(run);
                 };
                 if (self->_services.runOnConversionQueue)
@@ -188,9 +188,9 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
     auto self = shared_from_this();
     DispatchQueue::global(QualityOfService::userInitiated).async([self, run, reader, input]() mutable {
         struct InFlight {
-            std::shared_ptr<std::atomic<int>> count;
-            ~InFlight() { count->fetch_sub(1); }
-        } inFlight{self->_runsInFlight};
+            ConversionRunController& controller;
+            ~InFlight() { controller.leaveFlight(); }
+        } inFlight{*self};
         bool loaded = false;
         try {
             loaded = reader->loadOnce(CatalogLoadingHint::standard);
@@ -277,6 +277,40 @@ void ConversionRunController::cancelConversion() {
         endRun(run);
     }
     postCancelledDisplay(run ? run->reader : _model.acHelper);
+}
+
+void ConversionRunController::cancelForTermination(std::function<void()> ended) {
+    if (_model.idleState.value() == ConversionState::running)
+        cancelConversion();
+    whenNoRunInFlight(std::move(ended));
+}
+
+void ConversionRunController::whenNoRunInFlight(std::function<void()> block) {
+    {
+        std::lock_guard lock(_mutex);
+        if (_runsInFlight->load() != 0) {
+            _whenNoRunInFlight.push_back(std::move(block));
+            return;
+        }
+    }
+    block();
+}
+
+void ConversionRunController::leaveFlight() {
+    std::vector<std::function<void()>> waiting;
+    {
+        std::lock_guard lock(_mutex);
+        if (_runsInFlight->fetch_sub(1) == 1)
+            waiting.swap(_whenNoRunInFlight);
+    }
+    if (waiting.empty())
+        return;
+    // What the run posted to the main queue before it ended comes first; by then a question it asked
+    // may have started the next step of a run again, which is waited for in turn.
+    postToMain([waiting = std::move(waiting)](ConversionRunController& self) mutable {
+        for (auto& block : waiting)
+            self.whenNoRunInFlight(std::move(block));
+    });
 }
 
 void ConversionRunController::cancelFromRun(const std::shared_ptr<Run>& run) {

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quor {
 
@@ -93,6 +94,10 @@ public:
     // --- Actions (main thread) -------------------------------------------------------------------
     void convertCatalog();
     void cancelConversion();
+    // The process is being ended: a running conversion is cancelled as Cancel cancels it (it takes back
+    // what it made; one still at its questions goes back without starting), then `ended` is called on
+    // the main thread once no run is in flight any more (at once when none is).
+    void cancelForTermination(std::function<void()> ended);
     void backToSettings();
     // Opens the run's folder in the file manager.
     void openRunFolder();
@@ -156,6 +161,10 @@ private:
     // The run ends itself as a cancel would (its own failure), on the conversion queue.
     void cancelFromRun(const std::shared_ptr<Run>& run);
     void postCancelledDisplay(const std::shared_ptr<CatalogHelper>& reader);
+    // `block` now when no run is in flight, else on the main thread once the last one has left.
+    void whenNoRunInFlight(std::function<void()> block);
+    // A run's step on a worker has ended (the counterpart of the increment where it was handed over).
+    void leaveFlight();
     bool cleanUp(const std::shared_ptr<Run>& run);
     void showUnknownError(const std::string& description);
     void postToMain(std::function<void(ConversionRunController&)> block);
@@ -173,6 +182,8 @@ private:
 
     std::shared_ptr<std::atomic<int>> _runsInFlight = std::make_shared<std::atomic<int>>(0);
     mutable std::mutex _mutex;
+    // Called on the main thread once no run is in flight (guarded by the mutex).
+    std::vector<std::function<void()>> _whenNoRunInFlight;
     std::shared_ptr<Run> _activeRun;
     std::shared_ptr<ConversionCoordinator> _coordinator;
     std::shared_ptr<CatalogCreator> _catalogCreator;

@@ -943,6 +943,10 @@ void ConversionViewController::setCatalogToConvert(const std::optional<CatalogLo
     emit stateChanged();
 }
 
+void ConversionViewController::cancelRunAndCleanUp(std::function<void()> ended) {
+    _runController->cancelForTermination(std::move(ended));
+}
+
 // --- Loading look --------------------------------------------------------------------------------------
 
 void ConversionViewController::prepareLoadingLook(bool animated) {
