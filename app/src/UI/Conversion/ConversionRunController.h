@@ -16,6 +16,7 @@
 #include "app/src/UI/Conversion/ConversionOptions.h"
 #include "app/src/UI/Conversion/ConversionRunSupport.h"
 #include "app/src/UI/Conversion/ConversionScreenModel.h"
+#include "app/src/UI/Conversion/ConversionSpeed.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -46,6 +47,9 @@ public:
     virtual void showProgressMessage(const std::string& /*message*/) {}
     virtual void showMainProgress(double /*fraction*/) {}
     virtual void showPercentText(const std::string& /*text*/) {}
+    // The run's projected whole duration, measured on its first items, in place of the estimate
+    // shown before it.
+    virtual void showEstimatedDuration(const std::string& /*text*/) {}
     // Part: 0 masters, 1 versions, 2 videos, 3 faces, 4 albums.
     virtual void showPartProgress(int /*part*/, double /*fraction*/) {}
     virtual void showPartCompleted(int /*part*/) {}
@@ -134,6 +138,9 @@ public:
     // The percentage of the reading phase and the writing phase (main thread).
     void updateReadingProgress(double masters, double versions, double videos);
     void updatePercentProgress(double percent);
+    // The writer's own share done: the run's projected duration, once its first items tell its pace
+    // (main thread).
+    void updatePace(double writtenShare);
 
 private:
     struct Run;
@@ -178,6 +185,9 @@ private:
     ConversionRunView& _view;
     ConversionRunServices _services;
     PercentProgress _percent;
+    // The pace of the run being shown, and the projection last shown of it (main thread).
+    std::optional<RunPace> _pace;
+    std::string _shownProjection;
     Disposable _preliminariesSubscription;
 
     std::shared_ptr<std::atomic<int>> _runsInFlight = std::make_shared<std::atomic<int>>(0);
