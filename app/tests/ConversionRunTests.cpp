@@ -263,6 +263,21 @@ TEST(PreflightChecksTest, MastersThatCannotBeReadAreCountedOnceWhereTheAlertName
     EXPECT_TRUE(gatherPreflightFacts(plain).unreadableMasters.empty());
 }
 
+// The checks before a run look only at where the masters lie: a takeout's files are not read for
+// them (that read is the preparation's, which shows its progress), and every master, in folders that
+// are here, counts readable.
+TEST(PreflightChecksTest, TheFactsOfATakeoutReadNoneOfItsFiles) {
+    TemporaryFolder folder;
+    auto reader =
+        GooglePhotoCatalogHelper::make((rebuild2022Takeout(folder.path()) / "Google Photos").string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+    const PreflightFacts facts = gatherPreflightFacts(*reader);
+    EXPECT_FALSE(reader->masterFullyLoaded());
+    EXPECT_TRUE(facts.unreadableMasters.empty());
+    EXPECT_EQ(facts.readableReferencedMasters + facts.readableManagedMasters,
+              static_cast<std::int64_t>(reader->masterIds().size()));
+}
+
 // The notice of masters that cannot be read says, for the chosen destination and mode, what the
 // writer does with them (the writer's own decision: master_file_fate), then with the others; it
 // never says they are ignored.
@@ -941,11 +956,14 @@ public:
     void setConvertButtonEnabled(bool) override {}
     void applyDisplayMode(ConversionViewMode) override {}
     void showCatalogSummary(const CatalogSummaryDisplay&) override {}
-    void showEstimate(const std::optional<EstimateDisplay>&) override {}
+    void showEstimate(const std::optional<EstimateDisplay>& estimate) override {
+        estimates.push_back(estimate);
+    }
     void showTimeline(const std::vector<CountOnDate>&) override {}
     void clearTimeline() override {}
     void showLoadingError(const LoadingErrorDisplay&) override {}
     // ConversionRunView
+    void showEstimatedDuration(const std::string& text) override { projections.push_back(text); }
     void showConversionPage(int index) override { pages.push_back(index); }
     void showMainProgress(double fraction) override { mainProgress.push_back(fraction); }
     void showPartCompleted(int part) override { completedParts.push_back(part); }
@@ -960,6 +978,8 @@ public:
     void showReportAvailable(bool available) override { reportAvailable.push_back(available); }
 
     std::vector<BottomViewType> bottomViews;
+    std::vector<std::optional<EstimateDisplay>> estimates;
+    std::vector<std::string> projections;
     std::vector<int> pages;
     std::vector<double> mainProgress;
     std::vector<int> completedParts;
@@ -994,9 +1014,11 @@ public:
     }
 };
 
+// Fixed unless a test moves it.
 class FixedClock : public Clock {
 public:
-    Date now() const override { return Date::since1970(1700000000); }
+    Date now() const override { return Date::since1970(1700000000 + moved.load()); }
+    std::atomic<double> moved{0};
 };
 
 class ConversionRunTest : public ::testing::Test {
@@ -1020,7 +1042,7 @@ protected:
         run.alerts = alerts;
         run.notifier = notifier;
         run.workspace = workspace;
-        run.clock = std::make_shared<FixedClock>();
+        run.clock = clock;
         run.history = history.get();
         run.skipAnalytics = true;
         run.logger = log.logger;
@@ -1107,6 +1129,7 @@ protected:
     RecordingRunView view;
     std::shared_ptr<ScriptedAlerts> alerts = std::make_shared<ScriptedAlerts>();
     std::shared_ptr<CountingNotifier> notifier = std::make_shared<CountingNotifier>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
     std::shared_ptr<ConversionScreenModel> model;
     std::shared_ptr<FileSystemConversionOptions> options;
@@ -1576,6 +1599,66 @@ TEST_F(ConversionRunTest, ARunEndingAfterItsScreenClosedLeavesTheScreenAlone) {
     const auto exportFolder = controller->runFolder();
     ASSERT_TRUE(exportFolder);
     EXPECT_TRUE(fs::is_regular_file(*exportFolder / conversionLogFileName));
+}
+
+// On a clock moved by hand: once the writer's first items are done, the run's projected duration,
+// measured on them, replaces the estimate; the finished run leaves this machine's pace, at which the
+// next estimate is made. A cancelled run measures nothing.
+TEST_F(ConversionRunTest, ARunProjectsItsDurationAndLeavesThisMachinesPaceForTheNextEstimate) {
+    useTakeout();
+    // 4,000 versions at the assumed pace: 3 seconds.
+    model->masterCatalogFileSize = CatalogFileSize{};
+    model->videosCatalogFileSize = CatalogFileSize{};
+    model->versionsCount = 4'000;
+    model->refreshEstimatedSize();
+    ASSERT_EQ(view.estimates.size(), 1u);
+    ASSERT_EQ(view.estimates.back()->durationText, "3s");
+    const auto toTheGate = [this] {
+        {
+            std::lock_guard lock(gateMutex);
+            gateOpen = atGate = false;
+        }
+        pressConvertTwice();
+        ASSERT_TRUE(main->runUntil([this] { return isAtGate(); }, std::chrono::seconds(30)));
+        main->drain();
+    };
+
+    // A run cancelled ten minutes in leaves the pace as it was.
+    toTheGate();
+    clock->moved = 600;
+    controller->cancelConversion();
+    releaseGate();
+    ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0 && !busy(); },
+                               std::chrono::seconds(60)));
+    main->drain();
+    ASSERT_EQ(model->idleState.value(), ConversionState::idle);
+    EXPECT_EQ(conversion_speed::machineFactor(*defaults), 1.0);
+
+    const auto runTo = [this](double share, double at) {
+        clock->moved = 600 + at;
+        controller->updatePace(share);
+    };
+    clock->moved = 600;
+    toTheGate();
+    // The writer's reports: its first at 1 second, a tenth of its work in the next second.
+    runTo(0, 1);
+    runTo(0.04, 1.5);
+    EXPECT_TRUE(view.projections.empty()) << "too few items to tell";
+    runTo(0.1, 2);
+    ASSERT_EQ(view.projections.size(), 1u);
+    EXPECT_EQ(view.projections[0], "11s") << "2 seconds so far and 9 for the rest of the writing";
+    runTo(0.2, 3);
+    EXPECT_EQ(view.projections.size(), 1u) << "the same projection is not shown again";
+
+    clock->moved = 606;
+    releaseGate();
+    ASSERT_TRUE(main->runUntil(
+        [this] { return model->idleState.value() == ConversionState::finished && view.results == 1; },
+        std::chrono::seconds(60)));
+    main->drain();
+    EXPECT_NEAR(conversion_speed::machineFactor(*defaults), 2.0, 1e-9) << "6 seconds for an estimate of 3";
+    model->refreshEstimatedSize();
+    EXPECT_EQ(view.estimates.back()->durationText, "6s");
 }
 
 TEST_F(ConversionRunTest, CancellingAGatedRunTakesBackOnlyItsOwnFolderOnce) {

@@ -653,7 +653,7 @@ TEST_F(ConversionScreenModelTest, TheEstimateFollowsTheDestinationsOptions) {
     ConversionModel::shared().setConversionOptions(CatalogType::FileSystem, options);
     model->updateEstimatedSizeFor(masters, videos, 10'000);
     ASSERT_EQ(view.estimates.size(), 1u);
-    EXPECT_EQ(view.estimates[0], (EstimateDisplay{3'000'000'000, "5m 14s"}));
+    EXPECT_EQ(view.estimates[0], (EstimateDisplay{3'000'000'000, "36s"}));
 
     options->ignoreVideos.accept(ControlState::on);
     options->copyReferencedMasterFiles.accept(ControlState::on);
@@ -669,9 +669,9 @@ TEST_F(ConversionScreenModelTest, TheEstimateFollowsTheDestinationsOptions) {
         std::int64_t bytes;
         double seconds;
     } cases[] = {
-        {masters, videos, 10'000, false, false, 3'000'000'000, 314.44},
-        {masters, {7, 11, false}, 0, true, false, 2'500'000'018, 2'500'000'018 * 3.814697265625e-08},
-        {masters, videos, 0, true, true, 2'500'000'000, 2'500'000'000 * 3.814697265625e-08},
+        {masters, videos, 10'000, false, false, 3'000'000'000, 36.11},
+        {masters, {7, 11, false}, 0, true, false, 2'500'000'018, 23.84},
+        {masters, videos, 0, true, true, 2'500'000'000, 23.84},
         {{0, 0, false}, {0, 0, false}, 0, false, false, 0, 0},
         {{most, most, false},
          {most, 0, false},
@@ -679,7 +679,7 @@ TEST_F(ConversionScreenModelTest, TheEstimateFollowsTheDestinationsOptions) {
          true,
          false,
          std::numeric_limits<std::int64_t>::max(),
-         0.02 + static_cast<double>(most) * 3.814697265625e-08},
+         0.00075 + static_cast<double>(most) / (100.0 * 1024 * 1024)},
     };
     for (const auto& c : cases) {
         const ConversionEstimate estimate =
@@ -687,6 +687,38 @@ TEST_F(ConversionScreenModelTest, TheEstimateFollowsTheDestinationsOptions) {
         EXPECT_EQ(estimate.bytes, c.bytes);
         EXPECT_NEAR(estimate.seconds, c.seconds, 0.01);
     }
+}
+
+// The estimate is made at this machine's pace, which the last finished run measured: a 20,000-photo
+// takeout estimated at the assumed pace that took 13 seconds here makes the next estimate of it
+// 13 seconds, and that of a 3,000-photo one about 2 seconds.
+TEST_F(ConversionScreenModelTest, TheEstimateIsMadeAtTheMeasuredPaceOfThisMachine) {
+    makeModel();
+    auto options = std::make_shared<FileSystemConversionOptions>(CatalogType::FileSystem);
+    options->copyReferencedMasterFiles.accept(ControlState::on);
+    ConversionModel::shared().setConversionOptions(CatalogType::FileSystem, options);
+    model->catalogTypeDestination = CatalogType::FileSystem;
+    const CatalogFileSize large{20'000ull * 10'500, 0, false};
+    const CatalogFileSize small{3'000ull * 10'500, 0, false};
+
+    model->updateEstimatedSizeFor(large, {}, 20'000);
+    ASSERT_TRUE(model->assumedPaceSeconds);
+    const double assumed = *model->assumedPaceSeconds;
+    model->recordFinishedRun(assumed * 3, 13);
+    model->updateEstimatedSizeFor(large, {}, 20'000);
+    EXPECT_EQ(view.estimates.back()->durationText, "4s") << "a third of the assumed pace";
+    EXPECT_EQ(*model->assumedPaceSeconds, assumed) << "the machine's factor is not part of it";
+
+    model->recordFinishedRun(assumed, 13);
+    model->updateEstimatedSizeFor(large, {}, 20'000);
+    EXPECT_EQ(view.estimates.back()->durationText, "13s");
+    model->updateEstimatedSizeFor(small, {}, 3'000);
+    EXPECT_EQ(view.estimates.back()->durationText, "2s");
+
+    // Without an estimate, a run has nothing to measure the machine by.
+    model->catalogTypeDestination = CatalogType::Unknown;
+    model->updateEstimatedSizeFor(small, {}, 3'000);
+    EXPECT_FALSE(model->assumedPaceSeconds);
 }
 
 // The estimate is the catalog's own: after a catalog whose reader gave its masters' bytes, one whose

@@ -26,6 +26,7 @@
 #include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QSvgRenderer>
+#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
@@ -54,6 +55,21 @@ openLaunchLog(Logger& logger, const std::optional<std::filesystem::path>& folder
 }
 
 } // namespace
+
+// Once the process is being ended, a dialog that opens (a run's last alert, the close refusal of a
+// window the desktop closes at logout) is closed as it opens: nobody is there to answer it, and its
+// loop would keep the process from ending.
+class AppDelegate::DialogCloser : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+                QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+        }
+        return false;
+    }
+};
 
 LaunchEnvironment LaunchEnvironment::standard() {
     LaunchEnvironment environment;
@@ -107,6 +123,8 @@ AppDelegate::AppDelegate(LaunchEnvironment environment) : _environment(std::move
 }
 
 AppDelegate::~AppDelegate() {
+    if (_dialogCloser)
+        qApp->removeEventFilter(_dialogCloser);
     if (_signalNotifier) {
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
@@ -231,21 +249,45 @@ void AppDelegate::installTerminationSignals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-void AppDelegate::terminateFromSignal() {
-    _terminationRequested = true;
-    if (_mainWindow) {
-        if (ConversionScreen* converter =
-                _mainWindow->mainViewController()->converterViewControllerIfLoaded();
-            converter && converter->idleState() == ConversionState::running)
-            converter->cancelRunAndCleanUp();
-    }
-    // A dialog's own loop (the tour, the release notes, an alert, a file chooser) is ended here: the
-    // signal may come while one runs before the main loop does (the tour of a first start), where a
-    // quit does nothing, and launch() then ends the launch.
+namespace {
+// A dialog's own loop (the tour, the release notes, an alert, a file chooser) is ended: the signal may
+// come while one runs before the main loop does (the tour of a first start), where a quit does
+// nothing, and launch() then ends the launch.
+void closeEveryDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
             dialog->reject();
     }
+}
+} // namespace
+
+void AppDelegate::terminateFromSignal() {
+    _terminationRequested = true;
+    if (!_dialogCloser) {
+        _dialogCloser = new DialogCloser(this);
+        qApp->installEventFilter(_dialogCloser);
+    }
+    closeEveryDialog();
+    // A running conversion is cancelled and takes back what it made before the application quits: a
+    // quit while it runs would be refused by the main window (its close alert), and the process must
+    // not end with the run's folder half written.
+    QPointer<AppDelegate> self(this);
+    auto quit = [self] {
+        if (self)
+            self->quitAfterSignal();
+    };
+    if (_mainWindow) {
+        if (ConversionScreen* converter =
+                _mainWindow->mainViewController()->converterViewControllerIfLoaded()) {
+            converter->cancelRunAndCleanUp(std::move(quit));
+            return;
+        }
+    }
+    quit();
+}
+
+void AppDelegate::quitAfterSignal() {
+    closeEveryDialog();
     QCoreApplication::quit();
 }
 

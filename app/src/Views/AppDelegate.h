@@ -76,18 +76,23 @@ public:
     void showPreferences();
     void showAbout();
 
-    // SIGTERM and SIGINT: a running conversion is cancelled and its output removed, every dialog up
-    // is closed, then the application quits (or, during the launch, the launch ends).
+    // SIGTERM and SIGINT: every dialog up is closed (and any that opens from then on), a running
+    // conversion is cancelled and takes back what it made, then, once it has ended, the application
+    // quits (or, during the launch, the launch ends).
     void installTerminationSignals();
     void terminateFromSignal();
     bool terminationRequested() const { return _terminationRequested; }
 
 private:
+    class DialogCloser;
+    void quitAfterSignal();
+
     LaunchEnvironment _environment;
     QPointer<MainWindow> _mainWindow;
     QPointer<QWidget> _preferences;
     std::optional<std::filesystem::path> _logFile;
     QSocketNotifier* _signalNotifier = nullptr;
+    DialogCloser* _dialogCloser = nullptr;
     bool _terminationRequested = false;
 };
 

@@ -44,8 +44,13 @@ public:
                                      bool comingFromDrop) {
         (void)location, (void)mode, (void)comingFromDrop;
     }
-    // Ends a running conversion and removes what it wrote (the process is being ended).
-    virtual void cancelRunAndCleanUp() {}
+    // The process is being ended: a running conversion is cancelled and takes back what it wrote;
+    // `ended` is called on the main thread once nothing of a run is left going (at once when nothing
+    // runs).
+    virtual void cancelRunAndCleanUp(std::function<void()> ended) {
+        if (ended)
+            ended();
+    }
 
     CatalogType sourceCatalogType = CatalogType::Unknown;
     CatalogType catalogTypeDestination = CatalogType::Unknown;

@@ -89,7 +89,11 @@ public:
                                     mode == ConversionViewMode::AnalysisOnly ? "AnalysisOnly" : "Conversion",
                                     drop));
     }
-    void cancelRunAndCleanUp() override { calls.push_back("cancelRunAndCleanUp"); }
+    void cancelRunAndCleanUp(std::function<void()> ended) override {
+        calls.push_back("cancelRunAndCleanUp");
+        if (ended)
+            ended();
+    }
 };
 
 struct Launch {

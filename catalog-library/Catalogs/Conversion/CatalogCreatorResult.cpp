@@ -648,6 +648,13 @@ void CatalogCreatorResult::timingSummary(const Date& startDate, const std::strin
             "Total time. Takes 1 %@ parameter that is the duration.");
 }
 
+namespace {
+// "1 second", "2 seconds": the unit's form for the count, filled with it.
+std::string countedUnit(std::string_view key, std::int64_t count, std::string_view comment) {
+    return fillLocalizedFormat(localizedPlural(key, count, comment), {std::to_string(count)});
+}
+} // namespace
+
 std::optional<std::string> CatalogCreatorResult::formattedDuration(const Date& from, const Date& to) {
     const double elapsed = to.timeIntervalSince(from);
     if (!std::isfinite(elapsed) || elapsed < 0)
@@ -656,22 +663,21 @@ std::optional<std::string> CatalogCreatorResult::formattedDuration(const Date& f
     const std::int64_t h = total / 3600;
     const std::int64_t m = (total % 3600) / 60;
     const std::int64_t s = total % 60;
-    if (h >= 1)
-        return fillLocalizedFormat(
-            localized("Timing.ElapsedTimeHHMMSS",
-                      "Elapsed time in hours, minutes and seconds. Takes 3 %d parameters.",
-                      "%d hours, %d minutes and %d seconds"),
-            {std::to_string(h), std::to_string(m), std::to_string(s)});
-    if (m >= 1)
+    if (total < 1)
+        return localized("Timing.LessThanASecond", "less than a second.");
+    const auto seconds = countedUnit("Timing.Seconds", s, "Elapsed seconds. Takes 1 %d parameter.");
+    if (h == 0 && m == 0)
+        return seconds;
+    const auto minutes = countedUnit("Timing.Minutes", m, "Elapsed minutes. Takes 1 %d parameter.");
+    if (h == 0)
         return fillLocalizedFormat(localized("Timing.ElapsedTimeMMSS",
-                                             "Elapsed time in minutes and seconds. Takes 2 %d parameters.",
-                                             "%d minutes and %d seconds"),
-                                   {std::to_string(m), std::to_string(s)});
-    if (s >= 1)
-        return fillLocalizedFormat(
-            localized("Timing.ElapsedTimeSS", "Elapsed time in seconds. Takes 1 %d parameter.", "%d seconds"),
-            {std::to_string(s)});
-    return localized("Timing.LessThanASecond", "less than a second.");
+                                             "Elapsed time in minutes and seconds. Takes 2 %@ parameters: "
+                                             "the minutes and the seconds."),
+                                   {minutes, seconds});
+    return fillLocalizedFormat(
+        localized("Timing.ElapsedTimeHHMMSS", "Elapsed time in hours, minutes and seconds. Takes 3 %@ "
+                                              "parameters: the hours, the minutes and the seconds."),
+        {countedUnit("Timing.Hours", h, "Elapsed hours. Takes 1 %d parameter."), minutes, seconds});
 }
 
 std::vector<CatalogCreatorIssueCategory> CatalogCreatorResult::issueCategories() const {

@@ -3,12 +3,17 @@
 
 #include "catalog-library/Catalogs/Conversion/ReaderPreparation.h"
 
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/CatalogHelperRx.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <variant>
 
@@ -72,6 +77,77 @@ void report(const Observer<CatalogReadingProgress>& observer, std::string_view k
     observer.onNext(CatalogReadingProgress{localized(key, note), fraction});
 }
 
+// While it lives, a pass of a reader that tells its progress is reported with a count ("Reading all
+// originals: 4200 of 20000…"): the part of the pass done, of the `expected` objects the catalog says it
+// holds, each time that count moves. The report's fraction moves from `first` to `last` with the pass.
+// A reader that tells nothing, or a catalog that names no count, is reported as before, uncounted.
+class CountedPass {
+public:
+    CountedPass(CatalogHelper& reader, ProgressScope scope, std::optional<std::int64_t> expected,
+                std::string format, double first, double last,
+                const Observer<CatalogReadingProgress>& observer) {
+        auto* progressReader = dynamic_cast<CatalogHelperWithProgress*>(&reader);
+        if (!progressReader || !expected || *expected <= 0)
+            return;
+        auto state = std::make_shared<State>();
+        // Told on the reading threads, one at a time or several at once.
+        _token = progressReader->addProgressObserver(
+            scope, [state, total = *expected, format = std::move(format), first, last,
+                    observer](const std::shared_ptr<Progress>& progress) {
+                if (!progress)
+                    return;
+                const double fraction = std::clamp(progress->fractionCompleted(), 0.0, 1.0);
+                const auto done = std::min(
+                    total, static_cast<std::int64_t>(std::llround(fraction * static_cast<double>(total))));
+                std::lock_guard lock(state->mutex);
+                if (done == state->shown)
+                    return;
+                state->shown = done;
+                observer.onNext(CatalogReadingProgress{
+                    fillLocalizedFormat(format, {std::to_string(done), std::to_string(total)}),
+                    first + (last - first) * fraction});
+            });
+    }
+    ~CountedPass() {
+        if (_token)
+            _token->cancel();
+    }
+    CountedPass(const CountedPass&) = delete;
+    CountedPass& operator=(const CountedPass&) = delete;
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::int64_t shown = -1;
+    };
+    std::shared_ptr<ProgressNotificationToken> _token;
+};
+
+// The counts the catalog says it holds, when its reader tells its reads' progress (asked only then).
+struct ExpectedCounts {
+    std::optional<std::int64_t> masters;
+    std::optional<std::int64_t> videos;
+};
+
+ExpectedCounts expectedCounts(CatalogHelper& reader) {
+    ExpectedCounts counts;
+    if (!dynamic_cast<CatalogHelperWithProgress*>(&reader))
+        return counts;
+    try {
+        // The summary's counts, which the run expects and its report compares with.
+        const CatalogInfo info = reader.getInfo();
+        if (info.photoCount)
+            counts.masters = info.photoCount->totalMasterCount();
+        if (info.videoCount)
+            counts.videos = info.videoCount->totalVideoCount();
+    } catch (...) {
+        // No count: the reads are reported uncounted.
+        QUOR_CATALOG_LOG(LogLevel::warning, "rxPrepare(withCoordinator:observable:)",
+                         "The source's counts could not be read: {}", describe(std::current_exception()));
+    }
+    return counts;
+}
+
 } // namespace
 
 Observable<HasMasters::Masters> rxReadAllMasters(const std::shared_ptr<HasMasters>& reader,
@@ -124,6 +200,7 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader,
         return false;
     report(observer, "Converter.ReadingAllMasters",
            "Progress message during export when masters are being read", 0.05);
+    const ExpectedCounts expected = expectedCounts(*self);
 
     const CancellationRef cancellation = coordinator;
     // The view is the coordinator's only once the whole source is read: a read that fails or is
@@ -144,7 +221,15 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader,
 
     // The chain: each phase starts when the previous one has delivered; any failure ends it.
     auto runChain = [&]() -> std::exception_ptr {
-        auto masters = awaitSingle(rxReadAllMasters(masterReader, cancellation));
+        auto masters = [&] {
+            const CountedPass counted(
+                *masterReader, ProgressScope::masterScanning, expected.masters,
+                localized("Converter.ReadingMastersCounted",
+                          "Progress message during export when masters are being read, with the count of "
+                          "those read. Takes 2 %@ parameters: the count read and the count of all."),
+                0.05, 0.4, observer);
+            return awaitSingle(rxReadAllMasters(masterReader, cancellation));
+        }();
         if (auto* error = std::get_if<std::exception_ptr>(&masters))
             return *error;
         masterReader.reset(); // the streams hold only weak references from here on
@@ -171,6 +256,12 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader,
         if (auto reader = std::dynamic_pointer_cast<HasVideos>(weakSelf.lock())) {
             report(observer, "Converter.ReadingAllVideos",
                    "Progress message during export when videos are being read", 0.8);
+            const CountedPass counted(
+                *reader, ProgressScope::videoScanning, expected.videos,
+                localized("Converter.ReadingVideosCounted",
+                          "Progress message during export when videos are being read, with the count of "
+                          "those read. Takes 2 %@ parameters: the count read and the count of all."),
+                0.8, 0.9, observer);
             auto read = awaitSingle(rxReadAllVideos(reader, cancellation));
             if (auto* error = std::get_if<std::exception_ptr>(&read))
                 return *error;

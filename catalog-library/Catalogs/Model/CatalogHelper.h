@@ -140,6 +140,10 @@ public:
     virtual Masters masters(const CancellationRef& cancellation,
                             const std::optional<std::set<std::string>>& restrictedTo);
     virtual std::shared_ptr<MasterDefinition> master(const std::string& uuid) = 0;
+    // The masters for what the catalog itself says of them (their paths, whether each is a
+    // reference), in the reader's order: a reader that reads each master's file to answer masters()
+    // (the folder readers) lists them without reading a file. The default is masters().
+    virtual Masters listedMasters() { return masters(CancellationRef()); }
     // Absolute paths of the catalog's master root folders; nothing when the reader does not know them.
     virtual std::optional<std::vector<std::string>> masterRootFolderPaths() { return std::nullopt; }
     // The paths of the master files inside the folder (at any depth), in the reader's order. The

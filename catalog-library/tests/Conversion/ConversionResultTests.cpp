@@ -141,9 +141,15 @@ TEST_F(ConversionResult, durationsAndTimingLines) {
         double seconds;
         const char* text;
     } cases[] = {{0.4, "less than a second"},
+                 {1, "1 second"},
+                 {1.9, "1 second"},
                  {59, "59 seconds"},
-                 {61, "1 minutes and 1 seconds"},
-                 {3725, "1 hours, 2 minutes and 5 seconds"},
+                 {60, "1 minute and 0 seconds"},
+                 {61, "1 minute and 1 second"},
+                 {122, "2 minutes and 2 seconds"},
+                 {3601, "1 hour, 0 minutes and 1 second"},
+                 {3725, "1 hour, 2 minutes and 5 seconds"},
+                 {7261, "2 hours, 1 minute and 1 second"},
                  {90000, "25 hours, 0 minutes and 0 seconds"}};
     for (const auto& c : cases)
         EXPECT_EQ(CatalogCreatorResult::formattedDuration(start, start.addingTimeInterval(c.seconds)), c.text)
@@ -154,8 +160,8 @@ TEST_F(ConversionResult, durationsAndTimingLines) {
     result.timingSummary(start, "Lib", start.addingTimeInterval(100));
     EXPECT_EQ(result.summaryLines(CatalogCreatorIssueCategory::timing, true),
               (std::vector<std::string>{"Reading the source took 30 seconds",
-                                        "Converting took 1 minutes and 10 seconds",
-                                        "Total time: 1 minutes and 40 seconds"}));
+                                        "Converting took 1 minute and 10 seconds",
+                                        "Total time: 1 minute and 40 seconds"}));
 }
 
 TEST_F(ConversionResult, descriptionListsCategoriesByTranslatedName) {

@@ -30,6 +30,8 @@ struct ConversionRunController::Run {
     CatalogType source = CatalogType::Unknown;
     CatalogType destination = CatalogType::Unknown;
     std::optional<CatalogLocation> location;
+    // The estimate shown before the run, at the assumed pace (main thread, then read-only).
+    std::optional<double> assumedPaceSeconds;
     std::atomic<bool> cancelled{false};
     // Past its questions: the run was handed to the conversion queue (main thread).
     bool started = false;
@@ -130,6 +132,7 @@ void ConversionRunController::startConversion() {
     run->source = _model.sourceCatalogType;
     run->destination = _model.catalogTypeDestination;
     run->location = _model.location;
+    run->assumedPaceSeconds = _model.assumedPaceSeconds;
     {
         std::lock_guard lock(_mutex);
         _activeRun = run;
@@ -149,9 +152,9 @@ void ConversionRunController::watchPreliminaryChecks(const std::shared_ptr<Run>&
                 self->_runsInFlight->fetch_add(1);
                 auto body = [self, run] {
                     struct InFlight {
-                        std::shared_ptr<std::atomic<int>> count;
-                        ~InFlight() { count->fetch_sub(1); }
-                    } inFlight{self->_runsInFlight};
+                        ConversionRunController& controller;
+                        ~InFlight() { controller.leaveFlight(); }
+                    } inFlight{*self};
                     self->doConvertCatalog(run);
                 };
                 if (self->_services.runOnConversionQueue)
@@ -188,9 +191,9 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
     auto self = shared_from_this();
     DispatchQueue::global(QualityOfService::userInitiated).async([self, run, reader, input]() mutable {
         struct InFlight {
-            std::shared_ptr<std::atomic<int>> count;
-            ~InFlight() { count->fetch_sub(1); }
-        } inFlight{self->_runsInFlight};
+            ConversionRunController& controller;
+            ~InFlight() { controller.leaveFlight(); }
+        } inFlight{*self};
         bool loaded = false;
         try {
             loaded = reader->loadOnce(CatalogLoadingHint::standard);
@@ -277,6 +280,40 @@ void ConversionRunController::cancelConversion() {
         endRun(run);
     }
     postCancelledDisplay(run ? run->reader : _model.acHelper);
+}
+
+void ConversionRunController::cancelForTermination(std::function<void()> ended) {
+    if (_model.idleState.value() == ConversionState::running)
+        cancelConversion();
+    whenNoRunInFlight(std::move(ended));
+}
+
+void ConversionRunController::whenNoRunInFlight(std::function<void()> block) {
+    {
+        std::lock_guard lock(_mutex);
+        if (_runsInFlight->load() != 0) {
+            _whenNoRunInFlight.push_back(std::move(block));
+            return;
+        }
+    }
+    block();
+}
+
+void ConversionRunController::leaveFlight() {
+    std::vector<std::function<void()>> waiting;
+    {
+        std::lock_guard lock(_mutex);
+        if (_runsInFlight->fetch_sub(1) == 1)
+            waiting.swap(_whenNoRunInFlight);
+    }
+    if (waiting.empty())
+        return;
+    // What the run posted to the main queue before it ended comes first; by then a question it asked
+    // may have started the next step of a run again, which is waited for in turn.
+    postToMain([waiting = std::move(waiting)](ConversionRunController& self) mutable {
+        for (auto& block : waiting)
+            self.whenNoRunInFlight(std::move(block));
+    });
 }
 
 void ConversionRunController::cancelFromRun(const std::shared_ptr<Run>& run) {
@@ -464,6 +501,19 @@ void ConversionRunController::updatePercentProgress(double percent) {
         _view.showPercentText(*text);
 }
 
+void ConversionRunController::updatePace(double writtenShare) {
+    if (!_pace)
+        return;
+    const auto projected = _pace->projectedSeconds(writtenShare, _services.clock->now());
+    if (!projected)
+        return;
+    std::string text = abbreviatedDuration(*projected);
+    if (text == _shownProjection)
+        return;
+    _shownProjection = text;
+    _view.showEstimatedDuration(_shownProjection);
+}
+
 // --- The run ----------------------------------------------------------------------------------------
 
 void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) {
@@ -516,7 +566,11 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
     }
     const CatalogType source = run->source;
     const CatalogType destination = run->destination;
-    postToMain([source, destination](ConversionRunController& self) {
+    const Date started = _services.clock->now();
+    const std::optional<double> estimated = run->assumedPaceSeconds;
+    postToMain([source, destination, started, estimated](ConversionRunController& self) {
+        self._pace.emplace(started, estimated.value_or(0));
+        self._shownProjection.clear();
         self._model.showBottomView(BottomViewType::BottomViewProgress);
         self._view.showRunningScreen(source, destination);
         self._view.showPreparing();
@@ -654,6 +708,7 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
                 const double overall = PercentProgress::writingFraction(*state.mainProgress);
                 screen->_view.showMainProgress(overall);
                 screen->updatePercentProgress(overall * 100.0);
+                screen->updatePace(*state.mainProgress);
             }
             const std::optional<double> parts[] = {state.masterProgress, state.versionProgress,
                                                    state.videoProgress, std::nullopt, state.albumProgress};
@@ -822,6 +877,10 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
         folder = run->exportFolder;
         claim = run->exportClaim;
     }
+    // A finished run tells how fast this machine converts; a cancelled one stopped short of it.
+    if (_pace && !result.isCancelled)
+        _model.recordFinishedRun(_pace->estimatedSeconds(), _pace->elapsedSeconds(_services.clock->now()));
+    _pace.reset();
     if (!result.isCancelled) {
         _view.showResult(*stored);
         // A run that finished writes its report and the end of its log, then lets go of its folder: from

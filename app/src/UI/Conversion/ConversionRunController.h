@@ -16,6 +16,7 @@
 #include "app/src/UI/Conversion/ConversionOptions.h"
 #include "app/src/UI/Conversion/ConversionRunSupport.h"
 #include "app/src/UI/Conversion/ConversionScreenModel.h"
+#include "app/src/UI/Conversion/ConversionSpeed.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -28,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quor {
 
@@ -45,6 +47,9 @@ public:
     virtual void showProgressMessage(const std::string& /*message*/) {}
     virtual void showMainProgress(double /*fraction*/) {}
     virtual void showPercentText(const std::string& /*text*/) {}
+    // The run's projected whole duration, measured on its first items, in place of the estimate
+    // shown before it.
+    virtual void showEstimatedDuration(const std::string& /*text*/) {}
     // Part: 0 masters, 1 versions, 2 videos, 3 faces, 4 albums.
     virtual void showPartProgress(int /*part*/, double /*fraction*/) {}
     virtual void showPartCompleted(int /*part*/) {}
@@ -93,6 +98,10 @@ public:
     // --- Actions (main thread) -------------------------------------------------------------------
     void convertCatalog();
     void cancelConversion();
+    // The process is being ended: a running conversion is cancelled as Cancel cancels it (it takes back
+    // what it made; one still at its questions goes back without starting), then `ended` is called on
+    // the main thread once no run is in flight any more (at once when none is).
+    void cancelForTermination(std::function<void()> ended);
     void backToSettings();
     // Opens the run's folder in the file manager.
     void openRunFolder();
@@ -129,6 +138,9 @@ public:
     // The percentage of the reading phase and the writing phase (main thread).
     void updateReadingProgress(double masters, double versions, double videos);
     void updatePercentProgress(double percent);
+    // The writer's own share done: the run's projected duration, once its first items tell its pace
+    // (main thread).
+    void updatePace(double writtenShare);
 
 private:
     struct Run;
@@ -156,6 +168,10 @@ private:
     // The run ends itself as a cancel would (its own failure), on the conversion queue.
     void cancelFromRun(const std::shared_ptr<Run>& run);
     void postCancelledDisplay(const std::shared_ptr<CatalogHelper>& reader);
+    // `block` now when no run is in flight, else on the main thread once the last one has left.
+    void whenNoRunInFlight(std::function<void()> block);
+    // A run's step on a worker has ended (the counterpart of the increment where it was handed over).
+    void leaveFlight();
     bool cleanUp(const std::shared_ptr<Run>& run);
     void showUnknownError(const std::string& description);
     void postToMain(std::function<void(ConversionRunController&)> block);
@@ -169,10 +185,15 @@ private:
     ConversionRunView& _view;
     ConversionRunServices _services;
     PercentProgress _percent;
+    // The pace of the run being shown, and the projection last shown of it (main thread).
+    std::optional<RunPace> _pace;
+    std::string _shownProjection;
     Disposable _preliminariesSubscription;
 
     std::shared_ptr<std::atomic<int>> _runsInFlight = std::make_shared<std::atomic<int>>(0);
     mutable std::mutex _mutex;
+    // Called on the main thread once no run is in flight (guarded by the mutex).
+    std::vector<std::function<void()>> _whenNoRunInFlight;
     std::shared_ptr<Run> _activeRun;
     std::shared_ptr<ConversionCoordinator> _coordinator;
     std::shared_ptr<CatalogCreator> _catalogCreator;

@@ -489,7 +489,8 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, const VolumeProvider&
         auto& place = facts.unreadableMasters[found->second];
         ++(reference ? place.referencedCount : place.managedCount);
     };
-    for (const auto& master : masters->masters(CancellationRef())) {
+    // Only where each master lies is looked at: a folder reader does not read every file for it.
+    for (const auto& master : masters->listedMasters()) {
         const auto path = master ? master->masterPath() : std::nullopt;
         if (!path)
             continue;

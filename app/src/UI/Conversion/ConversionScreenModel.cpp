@@ -5,6 +5,7 @@
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/Conversion/ConversionConstants.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/ConversionSpeed.h"
 #include "app/src/UI/Conversion/SettingsChoices.h"
 #include "app/src/UI/Conversion/TimelineGeometry.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -135,8 +136,8 @@ ConversionEstimate estimateConversion(const CatalogFileSize& masterSize, const C
     ConversionEstimate estimate;
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     estimate.bytes = static_cast<std::int64_t>(std::min(bytes, largest));
-    estimate.seconds = static_cast<double>(versionCount) * conversion_screen::versionDatabaseWritingSpeed +
-                       static_cast<double>(bytes) * conversion_screen::versionFileWritingSpeed;
+    estimate.seconds = static_cast<double>(versionCount) * conversion_speed::secondsPerVersion +
+                       static_cast<double>(bytes) * conversion_speed::secondsPerByte;
     return estimate;
 }
 
@@ -588,9 +589,10 @@ void ConversionScreenModel::showCatalogSummary(const CatalogInfo& info, CatalogL
         videosCatalogFileSize = CatalogFileSize{};
     }
 
-    if (!masterCatalogFileSize || !videosCatalogFileSize)
+    if (!masterCatalogFileSize || !videosCatalogFileSize) {
+        assumedPaceSeconds.reset();
         _view.showEstimate(std::nullopt);
-    else
+    } else
         updateEstimatedSizeFor(*masterCatalogFileSize, *videosCatalogFileSize, versionsCount);
 
     if (context.countOnDates.empty() && context.readerCountOnDates) {
@@ -606,6 +608,7 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
                                                    std::int64_t versionCount) {
     QUOR_LOG_DEBUG(*_services.logger, " self.catalogTypeDestination.value => {}",
                    catalog_type::description(catalogTypeDestination));
+    assumedPaceSeconds.reset();
     const auto options = ConversionModel::shared().conversionOptions(catalogTypeDestination);
     if (!options)
         return;
@@ -617,7 +620,13 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
     const ConversionEstimate estimate =
         estimateConversion(masterSize, videoSize, versionCount, copyReferenced, creatorOptions->ignoreVideos,
                            _services.logger.get());
-    _view.showEstimate(EstimateDisplay{estimate.bytes, abbreviatedDuration(estimate.seconds)});
+    assumedPaceSeconds = estimate.seconds;
+    const double seconds = estimate.seconds * conversion_speed::machineFactor(*_services.defaults);
+    _view.showEstimate(EstimateDisplay{estimate.bytes, abbreviatedDuration(seconds)});
+}
+
+void ConversionScreenModel::recordFinishedRun(double estimatedSeconds, double tookSeconds) {
+    conversion_speed::recordFinishedRun(*_services.defaults, estimatedSeconds, tookSeconds);
 }
 
 void ConversionScreenModel::refreshEstimatedSize() {

@@ -108,6 +108,9 @@ public:
     std::optional<CatalogFileSize> masterCatalogFileSize;
     std::optional<CatalogFileSize> videosCatalogFileSize;
     std::int64_t versionsCount = 0;
+    // The duration of the estimate last shown, at the assumed pace (before this machine's factor);
+    // nothing while no estimate is shown.
+    std::optional<double> assumedPaceSeconds;
     bool inputCatalogIsComingFromADrop = false;
     std::optional<CatalogLocation> location;
     BehaviorRelay<ConversionState> idleState{ConversionState::idle};
@@ -146,6 +149,9 @@ public:
                                 std::int64_t versionCount);
     // The estimate again, when both size records are known.
     void refreshEstimatedSize();
+    // A run estimated at `estimatedSeconds` at the assumed pace took `tookSeconds`: later estimates
+    // are made at this machine's pace (ConversionSpeed.h).
+    void recordFinishedRun(double estimatedSeconds, double tookSeconds);
     // Follows the destination requested in `catalogTypeDestinationObs` (its current value first) with
     // `destinationTypeChanged`, for the life of the screen.
     void observeDestinationChoice();

@@ -52,10 +52,6 @@ constexpr bool usesAnimatedLoading(std::int64_t estimatedSize, bool comingFromDr
     return comingFromDrop || estimatedSize > loadingSizeThreshold || estimatedSize == 0;
 }
 
-// Seconds of database work per version, and per byte of copied file data (25 MiB a second).
-inline constexpr double versionDatabaseWritingSpeed = 0.02;
-inline constexpr double versionFileWritingSpeed = 3.814697265625e-08;
-
 // Placeholders of a count, of a date part or the size, and of the duration.
 inline constexpr const char* countPlaceholder = "- - -";
 inline constexpr const char* shortPlaceholder = "-";

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace quor {
@@ -39,6 +41,76 @@ FSCatalogHelper::FSCatalogHelper(Root root, CatalogHelperConfiguration configura
             _skipReadMetadataFromDisk = true;
         else if (option == CatalogHelperConfigurationOption::skipReadRawDataFromDisk)
             _skipReadRAWDataFromDisk = true;
+    }
+}
+
+// MARK: Progress
+
+namespace {
+
+// Removes its observer when cancelled, while the reader's observers exist.
+class FSProgressNotificationToken final : public ProgressNotificationToken {
+public:
+    explicit FSProgressNotificationToken(std::function<void()> remove) : _remove(std::move(remove)) {}
+    void cancel() override {
+        if (auto remove = std::exchange(_remove, nullptr))
+            remove();
+    }
+
+private:
+    std::function<void()> _remove;
+};
+
+} // namespace
+
+std::shared_ptr<ProgressNotificationToken> FSCatalogHelper::addProgressObserver(ProgressScope scope,
+                                                                                ProgressBlock block) {
+    std::string identifier;
+    {
+        std::lock_guard lock(_progressObservers->mutex);
+        identifier = std::to_string(++_progressObservers->nextIdentifier);
+        _progressObservers->blocks.add(scope, identifier, std::move(block));
+    }
+    std::weak_ptr<ProgressObservers> observers = _progressObservers;
+    return std::make_shared<FSProgressNotificationToken>([observers, identifier] {
+        if (auto held = observers.lock()) {
+            std::lock_guard lock(held->mutex);
+            held->blocks.remove(identifier);
+        }
+    });
+}
+
+FSCatalogHelper::PassProgress::PassProgress(const FSCatalogHelper& reader, ProgressScope scope,
+                                            std::size_t total)
+    : _reader(reader), _scope(scope),
+      _progress(std::make_shared<Progress>(static_cast<std::int64_t>(total))) {
+    tell();
+}
+
+void FSCatalogHelper::PassProgress::step() {
+    const std::int64_t done = _progress->completedUnitCount() + 1;
+    _progress->setCompletedUnitCount(done);
+    // A hundredth of the pass at a time: a pass of any size makes about a hundred notifications.
+    if ((done - _told) * 100 >= _progress->totalUnitCount())
+        tell();
+}
+
+void FSCatalogHelper::PassProgress::finish() {
+    if (_progress->completedUnitCount() != _told)
+        tell();
+}
+
+void FSCatalogHelper::PassProgress::tell() {
+    _told = _progress->completedUnitCount();
+    std::map<std::string, ProgressBlock> blocks;
+    {
+        std::lock_guard lock(_reader._progressObservers->mutex);
+        blocks = _reader._progressObservers->blocks.blocks(_scope);
+    }
+    // Outside the lock: an observer may add or remove observers.
+    for (const auto& [identifier, block] : blocks) {
+        if (block)
+            block(_progress);
     }
 }
 
@@ -197,9 +269,12 @@ bool FSCatalogHelper::loadMasters(const std::function<bool(const std::string&)>&
     const double count = static_cast<double>(mastersByUuid.size());
     _readMasters.resize(mastersByUuid.size(), false);
     const bool reads = !_skipReadRAWDataFromDisk || !_skipReadMetadataFromDisk;
-    for (std::size_t index = 0; index < versionsByUuid.size(); ++index) {
-        if (cancellation && cancellation->isCancelled())
+    PassProgress progress(*this, ProgressScope::masterScanning, versionsByUuid.size());
+    for (std::size_t index = 0; index < versionsByUuid.size(); ++index, progress.step()) {
+        if (cancellation && cancellation->isCancelled()) {
+            progress.finish();
             return false;
+        }
         auto& [key, version] = versionsByUuid.at(index);
         // A version is stored under its master's identifier, normally at the same position.
         const auto masterUuid = version->masterUuid().value_or(key);
@@ -238,12 +313,21 @@ bool FSCatalogHelper::loadMasters(const std::function<bool(const std::string&)>&
         if (_target)
             _target->trigger(masterSlot, static_cast<double>(index + 1) / count);
     }
+    progress.finish();
     _masterFullyLoaded = std::find(_readMasters.begin(), _readMasters.end(), false) == _readMasters.end();
     return true;
 }
 
 HasMasters::Masters FSCatalogHelper::masters(const CancellationRef& cancellation) {
     return masters(cancellation, std::nullopt);
+}
+
+HasMasters::Masters FSCatalogHelper::listedMasters() {
+    Masters result;
+    result.reserve(mastersByUuid.size());
+    for (const auto& entry : mastersByUuid)
+        result.push_back(entry.second);
+    return result;
 }
 
 HasMasters::Masters FSCatalogHelper::masters(const CancellationRef& cancellation,
@@ -340,7 +424,9 @@ void FSCatalogHelper::loadVideos() {
     keys.reserve(videoVersionsByUuid.size());
     for (const auto& entry : videoVersionsByUuid)
         keys.push_back(entry.first);
-    for (const auto& key : keys) {
+    PassProgress progress(*this, ProgressScope::videoScanning, keys.size());
+    for (std::size_t index = 0; index < keys.size(); ++index, progress.step()) {
+        const auto& key = keys[index];
         auto* versionSlot = videoVersionsByUuid.find(key);
         const auto masterKey = (*versionSlot)->masterUuid().value_or(key);
         const auto position = videoMastersByUuid.position(masterKey);
@@ -365,6 +451,7 @@ void FSCatalogHelper::loadVideos() {
         }
         _readVideos[*position] = true;
     }
+    progress.finish();
     _videoMasterFullyLoaded = std::find(_readVideos.begin(), _readVideos.end(), false) == _readVideos.end();
 }
 

@@ -12,9 +12,14 @@
 // with the fraction done. Videos are read the same way on the first video query. Read masters replace the
 // stored records (records are values), so an entity handed out earlier never changes under its holder.
 //
+// The masters' read and the videos' tell the progress observers (CatalogHelperWithProgress) as they
+// go, in units of one master or video: at the start, whenever another hundredth of the pass is done,
+// and at the end. Observers may be added and removed from any thread while a read runs.
+//
 // A reader runs on its caller's thread and is used from one thread at a time.
 
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
@@ -26,6 +31,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -137,7 +143,8 @@ class FSCatalogHelper : public virtual HasVersions,
                         public virtual HasVideoVersions,
                         public virtual HasVideos,
                         public virtual HasOrganizationFolders,
-                        public virtual CatalogHelperWithCombine {
+                        public virtual CatalogHelperWithCombine,
+                        public virtual CatalogHelperWithProgress {
 public:
     using HasMasters::masters;
     using HasVersions::versions;
@@ -164,6 +171,8 @@ public:
 
     void setTarget(std::shared_ptr<MasterTrigger> target) override { _target = std::move(target); }
     void clearTarget() override { _target.reset(); }
+    std::shared_ptr<ProgressNotificationToken> addProgressObserver(ProgressScope scope,
+                                                                   ProgressBlock block) override;
 
     // MARK: Hierarchy
     // Paths of the media files and of the folders found by the last Load.
@@ -182,6 +191,8 @@ public:
     Masters masters(const CancellationRef& cancellation) override;
     Masters masters(const CancellationRef& cancellation,
                     const std::optional<std::set<std::string>>& restrictedTo) override;
+    // The masters as the scan found them (or as read, for those read already), without reading a file.
+    Masters listedMasters() override;
     std::shared_ptr<MasterDefinition> master(const std::string& uuid) override;
     std::optional<std::vector<std::string>> masterRootFolderPaths() override;
     // The sizes of the master files found by the scan (all referenced), without reading the masters.
@@ -231,6 +242,24 @@ protected:
     // Reads the videos not read yet; a video whose file cannot be reached stays unread.
     void loadVideos();
 
+    // The progress of one pass told to its observers: the pass's progress object and how far it was
+    // when they last heard.
+    class PassProgress {
+    public:
+        PassProgress(const FSCatalogHelper& reader, ProgressScope scope, std::size_t total);
+        // Another item of the pass is done.
+        void step();
+        // The pass is over (its last item done, or stopped): observers hear of where it got to.
+        void finish();
+
+    private:
+        void tell();
+        const FSCatalogHelper& _reader;
+        ProgressScope _scope;
+        std::shared_ptr<Progress> _progress;
+        std::int64_t _told = 0;
+    };
+
     // The kinds a file name's extension tells, as the extension tables answer them.
     struct FileKind {
         ImageType image = ImageType::Unknown;
@@ -263,6 +292,14 @@ protected:
     std::vector<bool> _readVideos;
     // fileKind's answers by extension spelling.
     std::vector<std::pair<std::string, FileKind>> _kindsByExtension;
+
+    // The progress observers, shared with the tokens handed out, which remove theirs when cancelled.
+    struct ProgressObservers {
+        std::mutex mutex;
+        ProgressObserverBlocks blocks; // guarded by mutex
+        std::uint64_t nextIdentifier = 0;
+    };
+    std::shared_ptr<ProgressObservers> _progressObservers = std::make_shared<ProgressObservers>();
 
     FSOrderedMap<std::shared_ptr<FSMasterDefinition>> mastersByUuid;
     FSOrderedMap<std::shared_ptr<FSVersionDefinition>> versionsByUuid;

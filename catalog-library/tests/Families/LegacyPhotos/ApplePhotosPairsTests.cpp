@@ -428,7 +428,9 @@ TEST_F(LegacyPairedConversion, IntoAPhotosLibrary) {
     auto coordinator = ConversionCoordinator::make(reader, creator);
     const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
     ASSERT_TRUE(run.completed) << run.failure;
-    expectCounts(run, 8, 9, 9);
+    // Photos keeps each RAW+JPEG pair as one asset with both resources.
+    expectCounts(run, 5, 6, 6);
+    expectPairsWrittenApart(run, {"IMG_2000.JPG", "IMG_1994.JPG", "IMG_3000.CR2"});
     const fs::path written = *creator->bundleURL();
     coordinator.reset();
     creator.reset();
@@ -436,11 +438,19 @@ TEST_F(LegacyPairedConversion, IntoAPhotosLibrary) {
     auto back =
         GRDBDatabaseCatalogHelper::make<NewApplePhotosCatalogHelper>(written, CatalogHelperConfiguration{});
     ASSERT_TRUE(back && back->Load());
+    // Each asset is named by its JPEG; the three pairs hold their raw file too, copied into the library.
     std::set<std::string> names;
-    for (const auto& master : back->masters(nullptr))
+    int pairs = 0;
+    for (const auto& master : back->masters(nullptr)) {
         names.insert(master->originalFileName().value_or(""));
-    EXPECT_EQ(names, (std::set<std::string>{"IMG_2000.JPG", "IMG_2000.CR2", "IMG_1994.JPG", "IMG_1994.CR2",
-                                            "IMG_3000.CR2", "IMG_3000.JPG", "Tulips.jpg", "Pumpkins4.jpg"}));
+        if (const auto paired = master->pairedFilePath()) {
+            ++pairs;
+            EXPECT_TRUE(fs::is_regular_file(*paired)) << *paired;
+        }
+    }
+    EXPECT_EQ(pairs, 3);
+    EXPECT_EQ(names, (std::set<std::string>{"IMG_2000.JPG", "IMG_1994.JPG", "IMG_3000.JPG", "Tulips.jpg",
+                                            "Pumpkins4.jpg"}));
 }
 
 } // namespace

@@ -257,6 +257,10 @@ public:
         if (_screen)
             _screen->mainPercentProgressLabel()->setText(qText(text));
     }
+    void showEstimatedDuration(const std::string& text) override {
+        if (_screen)
+            _screen->estimatedTimeView()->setText(qText(text), true);
+    }
     void showPartProgress(int part, double fraction) override {
         if (_screen && part >= 0 && part < 5)
             _screen->progressViews()[static_cast<std::size_t>(part)]->setValue(
@@ -943,6 +947,10 @@ void ConversionViewController::setCatalogToConvert(const std::optional<CatalogLo
     _model->completionHandler = completionHandler;
     _model->setCatalogToConvert(location, mode, comingFromDrop);
     emit stateChanged();
+}
+
+void ConversionViewController::cancelRunAndCleanUp(std::function<void()> ended) {
+    _runController->cancelForTermination(std::move(ended));
 }
 
 // --- Loading look --------------------------------------------------------------------------------------

@@ -73,6 +73,7 @@ public:
     void updateLoadingAppearance() override;
     void setCatalogToConvert(const std::optional<CatalogLocation>& location, ConversionViewMode mode,
                              bool comingFromDrop) override;
+    void cancelRunAndCleanUp(std::function<void()> ended) override;
 
     // --- ConversionView --------------------------------------------------------------------------
     void prepareLoadingLook(bool animated) override;

@@ -1,0 +1,72 @@
+#pragma once
+
+// How long a conversion takes on this machine.
+//
+// Before a run, the estimate is the run's work (versions to write, bytes to copy) at an assumed pace,
+// scaled by this machine's factor: how much longer or shorter than its estimate the last finished run
+// took here. The factor lives in the preferences; before any run has finished here it is 1. Machines
+// differ by far more than any one constant can cover, which is why the factor is measured.
+//
+// During a run, its own pace takes over: once the writer has done its first items (a share of its
+// work and a little time, so that opening its files and a first burst do not decide), the run's whole
+// duration is projected from how long those items took.
+
+#include "core/Base/Date.h"
+#include "platform/UserDefaults/UserDefaults.h"
+
+#include <optional>
+#include <string>
+
+namespace quor {
+
+namespace conversion_speed {
+
+// The assumed pace: seconds per version (its master read in the preparation, then written), and
+// per byte of copied file data (100 MiB a second).
+inline constexpr double secondsPerVersion = 0.00075;
+inline constexpr double secondsPerByte = 1.0 / (100.0 * 1024.0 * 1024.0);
+
+// A run estimated shorter than this measures nothing: its time is mostly fixed costs and noise.
+inline constexpr double shortestMeasuredRun = 1.0;
+// A measured factor is kept within these bounds, so that one odd run (a machine asleep midway)
+// cannot make every later estimate absurd.
+inline constexpr double smallestFactor = 0.01;
+inline constexpr double largestFactor = 100.0;
+
+// The writer's first items, which the projection during a run waits for: this share of its work,
+// done in at least this many seconds.
+inline constexpr double calibrationShare = 0.05;
+inline constexpr double calibrationSeconds = 0.5;
+
+// The factor as a decimal text ("0.25"); missing or unreadable reads as 1.
+inline const DefaultsKey<std::string> machineFactorKey{"conversionSpeedFactor", ""};
+
+double machineFactor(const UserDefaults& defaults);
+// A run estimated at `estimatedSeconds` (at the assumed pace) finished in `tookSeconds`: its ratio is
+// the machine's factor from now on. A run too short to tell, or a time that is not a duration,
+// changes nothing.
+void recordFinishedRun(UserDefaults& defaults, double estimatedSeconds, double tookSeconds);
+
+} // namespace conversion_speed
+
+// One run's pace, told on the main thread as the run reports.
+class RunPace {
+public:
+    // `estimatedSeconds`: the run's estimate at the assumed pace, which its end measures the machine's
+    // factor by.
+    RunPace(Date started, double estimatedSeconds) : _started(started), _estimatedSeconds(estimatedSeconds) {}
+
+    double estimatedSeconds() const { return _estimatedSeconds; }
+    double elapsedSeconds(Date now) const { return now.timeIntervalSince(_started); }
+    // The writer's own share done (0 to 1) at `now`: the run's projected whole duration, once the
+    // writer's first items tell its pace.
+    std::optional<double> projectedSeconds(double writtenShare, Date now);
+
+private:
+    Date _started;
+    double _estimatedSeconds;
+    // The writer's first report: its time and share, which its pace is measured from.
+    std::optional<std::pair<Date, double>> _writingStart;
+};
+
+} // namespace quor
