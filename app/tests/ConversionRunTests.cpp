@@ -26,6 +26,7 @@
 #include "database/Database.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "platform/UserDefaults/UserDefaults.h"
+#include "platform/tests/FakeFileLookup.h"
 #include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,7 @@ TEST(PreflightChecksTest, AVolumeIsOnlineWhenMountedHereAndTheMacStartUpDiskNeve
 // when that volume is not connected, by its name; else the catalog's master folder that holds it.
 // A folder that is here counts its masters readable, whatever the reader says of its volume.
 TEST(PreflightChecksTest, MastersThatCannotBeReadAreCountedOnceWhereTheAlertNamesThem) {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     TemporaryFolder here;
     const std::string present = (here.path() / "Pictures").string();
     fs::create_directories(present);

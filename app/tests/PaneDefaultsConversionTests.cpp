@@ -26,6 +26,7 @@
 #include "core/Localization/Localized.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "database/Database.h"
+#include "platform/tests/FakeFileLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,7 @@ std::int64_t writtenPhotos(CatalogType destination, const fs::path& database, bo
 
 class PaneDefaultsConversion : public ::testing::TestWithParam<Case> {
 protected:
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     void SetUp() override {
         imaging::initializeImagingLibraries();
         setLocalizationTable(fs::path(QUOR_TEST_DATA_DIR).parent_path().parent_path() / "Resources" /

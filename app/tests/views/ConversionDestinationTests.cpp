@@ -16,6 +16,7 @@
 #include "app/tests/views/support/ModalDriver.h"
 #include "app/tests/views/support/SampleCatalogs.h"
 #include "core/Views/NumberScrollView.h"
+#include "platform/tests/FakeFileLookup.h"
 #include "ui-controls/FlatButton/FlatButton.h"
 #include "ui-controls/Foundation/AnimationClock.h"
 
@@ -397,6 +398,7 @@ using testing::rebuildTakeout;
 using testing::runUntil;
 
 struct RealCatalogFixture : ::testing::Test {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     TempFolder home;
     UserDefaults defaults{home.path / "defaults.json"};
     CatalogCacheDatabase cache{CatalogCacheConfiguration{home.path / "cache.realm"}};

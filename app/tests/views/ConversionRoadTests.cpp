@@ -24,6 +24,7 @@
 #include "app/tests/views/support/SampleCatalogs.h"
 #include "app/tests/views/support/ScreenFit.h"
 #include "core/Views/NumberScrollView.h"
+#include "platform/tests/FakeFileLookup.h"
 #include "ui-controls/ComponentSelector/ComponentSelectorItemView.h"
 #include "ui-controls/FlatButton/FlatButton.h"
 #include "ui-controls/ProgressBars/ImageMorphingView.h"
@@ -88,6 +89,7 @@ void recordPaintWarnings(QtMsgType type, const QMessageLogContext& context, cons
 
 // The main window of a launch over a home folder holding a Lightroom 5 catalog and a takeout.
 struct BrowserRoad : ::testing::TestWithParam<QSize> {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     QTemporaryDir folder;
     fs::path home;
     fs::path catalog;

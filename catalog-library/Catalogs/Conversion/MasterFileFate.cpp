@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/Graphemes.h"
+#include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <filesystem>
@@ -49,17 +50,15 @@ MasterFileFate of(const CatalogCreatorOptions& options, bool fileIsReference, bo
 
 std::optional<std::string> readableFile(const std::string& storedPath, const VolumeProvider& provider) {
     const fs::path local = PathMapping(provider).resolve(storedPath);
-    std::error_code error;
-    if (!fs::is_regular_file(local, error))
+    if (!FileLookup::current().isRegularFile(local))
         return std::nullopt;
     return local.string();
 }
 
 bool folderIsPresent(const std::string& storedPath, const VolumeProvider& provider) {
     const std::string resolved = PathMapping(provider).resolve(storedPath).string();
-    std::error_code error;
     for (const auto& form : {resolved, canonicallyComposed(resolved), canonicallyDecomposed(resolved)}) {
-        if (fs::is_directory(form, error))
+        if (FileLookup::current().isFolder(form))
             return true;
     }
     return false;

@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "core/Utils/Extensions/Graphemes.h"
+#include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
@@ -70,19 +71,20 @@ std::vector<std::string> offlineRootFolders(const std::optional<std::vector<std:
     if (!paths)
         return offline;
     const PathMapping mapping(provider);
+    const FileLookup& files = FileLookup::current();
     for (const auto& path : *paths) {
-        std::error_code error;
         // A Mac volume path is looked for at the mount point of that volume here. A Mac stores names
         // in one Unicode normal form; a copy of the folder here may carry the other one.
         const std::string resolved = mapping.resolve(path).string();
-        auto status = std::filesystem::status(resolved, error);
-        for (const auto& form : {canonicallyComposed(resolved), canonicallyDecomposed(resolved)}) {
-            if (std::filesystem::exists(status) || form == resolved)
-                continue;
-            status = std::filesystem::status(form, error);
+        std::optional<std::string> found;
+        for (const auto& form : {resolved, canonicallyComposed(resolved), canonicallyDecomposed(resolved)}) {
+            if (files.isPresent(form)) {
+                found = form;
+                break;
+            }
         }
-        if (std::filesystem::exists(status)) {
-            if (!std::filesystem::is_directory(status))
+        if (found) {
+            if (!files.isFolder(*found))
                 offline.push_back(path);
             continue;
         }

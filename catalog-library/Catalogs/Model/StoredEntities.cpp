@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Model/StoredEntities.h"
 
 #include "core/Utils/Extensions/PathText.h"
+#include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <fmt/format.h>
@@ -52,8 +53,7 @@ std::optional<std::filesystem::path> entity_files::regularFile(std::string_view 
     if (storedPath.empty())
         return std::nullopt;
     std::filesystem::path local = PathMapping().resolve(storedPath);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(local, error))
+    if (!FileLookup::current().isRegularFile(local))
         return std::nullopt;
     return local;
 }

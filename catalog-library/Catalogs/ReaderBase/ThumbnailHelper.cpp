@@ -5,6 +5,7 @@
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Imaging/ImageSource.h"
 #include "core/Imaging/ImageUtilities.h"
+#include "platform/PathMapping/FileLookup.h"
 #include "raw-bridge/LibRawHelper.h"
 
 #include <algorithm>
@@ -54,8 +55,7 @@ std::optional<double> maximumEdgeOf(std::optional<ThumbnailsSize> size) {
 }
 
 bool fileExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
+    return FileLookup::current().isPresent(path);
 }
 
 std::string extensionOf(const std::string& path) {

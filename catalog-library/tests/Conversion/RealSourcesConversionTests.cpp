@@ -22,6 +22,7 @@
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
+#include "platform/tests/FakeFileLookup.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -438,6 +439,7 @@ void PrintTo(const OfflineCase& offline, std::ostream* out) {
 
 class OfflineMastersConversion : public ::testing::TestWithParam<OfflineCase> {
 protected:
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     void SetUp() override { setLocalizationTable(kStrings); }
     void TearDown() override { setLocalizationTable({}); }
 };

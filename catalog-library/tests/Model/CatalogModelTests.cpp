@@ -4,6 +4,7 @@
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
+#include "platform/tests/FakeFileLookup.h"
 #include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,7 @@ TEST(ReaderQueries, offlineMasterRootFolders) {
 }
 
 TEST(ReaderQueries, offlineMasterRootFoldersOfMacVolumePaths) {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     // A catalog made on a Mac names its folders "/Volumes/<name>/…"; here the disk named Photos is
     // mounted elsewhere, and the disk named Backup is not mounted at all.
     TestFolder folder;

@@ -21,6 +21,7 @@
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
+#include "platform/tests/FakeFileLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -530,6 +531,7 @@ TEST_P(CaptureOneExport, IdentitiesThatCouldCollideAreEachWrittenOnce) {
 }
 
 TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCounts) {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     const fs::path in = folder.path() / "in";
     auto keyworded = std::make_shared<C1KeywordSource>();
     keyworded->type = CatalogType::Lightroom;

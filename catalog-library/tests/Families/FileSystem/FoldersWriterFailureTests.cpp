@@ -16,6 +16,7 @@
 #include "catalog-library/tests/support/PrivateMount.h"
 #include "core/Localization/Localized.h"
 #include "core/tests/support/TemporaryFolder.h"
+#include "platform/tests/FakeFileLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,7 @@ TEST_F(FoldersWriterFailure, ADestinationTurningReadOnlyStopsTheRunWithItsError)
 // required, so each photo is one row saying it was not copied, none counts as converted and the tree
 // holds no master.
 TEST_F(FoldersWriterFailure, TheRealCatalogWithItsMastersAbsentGivesOneNotCopiedRowPerPhoto) {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     TemporaryFolder folder{"folders-offline"};
     const auto catalog = lightroom_test::copyRealCatalog(folder.path(), "Catalog.lrcat");
     const fs::path out = folder.makeDirectory("out");

@@ -14,6 +14,7 @@
 #include "core/Localization/Localized.h"
 #include "core/tests/support/Commands.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "platform/tests/FakeFileLookup.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -148,6 +149,7 @@ TEST(LightroomEndToEnd, ConvertsTheRealCatalogIntoAFolderTreeInEveryLayout) {
 }
 
 TEST(LightroomEndToEnd, MastersThatAreNotThereAreReported) {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     imaging::initializeImagingLibraries();
     setLocalizationTable({});
     TestFolder folder;

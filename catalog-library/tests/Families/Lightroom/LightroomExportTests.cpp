@@ -17,6 +17,7 @@
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "platform/tests/FakeFileLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -420,6 +421,7 @@ TEST_F(LightroomExport, withoutSourceSummaryOrGeneratorNothingRuns) {
 }
 
 TEST_F(LightroomExport, aMixedSourceBecomesACatalogThatKeepsItsInvariants) {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     // A raw and JPEG pair, a PDF, referenced masters missing on a mounted and on an unmounted volume,
     // a virtual copy, a video and two "IMG_0001.JPG" stored under other names in two folders.
     auto add = [&](const std::string& uuid, const std::string& relative, const std::string& content) {

@@ -8,6 +8,7 @@
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Utils/Extensions/DateOperations.h"
 #include "database/Database.h"
+#include "platform/tests/FakeFileLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,7 @@ TEST(LightroomRealCatalog, SummaryAndSignature) {
 }
 
 TEST(LightroomRealCatalog, MastersLieUnderTheirRootFolders) {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     TestFolder folder;
     const auto reader = makeReader(copyRealCatalog(folder.path(), "Catalog.lrcat"));
     ASSERT_TRUE(reader && reader->Load());

@@ -20,6 +20,7 @@
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "platform/tests/FakeFileLookup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -194,6 +195,7 @@ std::map<std::string, std::set<std::string>> keywordsByImage(const fs::path& cat
 // keeps its master, with its rating, keywords and develop settings, and the report names each
 // offline master at its path. Nothing is copied, so no masters folder is made.
 TEST(LightroomWriterEndToEnd, MastersOutOfReachAreWrittenAsOfflineReferencesWhenCopying) {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     imaging::initializeImagingLibraries();
     setLocalizationTable({});
     quor::testing::ScopedMainQueue mainQueue;
@@ -220,7 +222,7 @@ TEST(LightroomWriterEndToEnd, MastersOutOfReachAreWrittenAsOfflineReferencesWhen
     std::set<std::string> masterPaths;
     for (const auto& master : reader->masters(CancellationRef())) {
         ASSERT_TRUE(master->masterPath());
-        EXPECT_FALSE(fs::exists(*master->masterPath()));
+        EXPECT_FALSE(master_file_fate::readableFile(*master->masterPath())) << *master->masterPath();
         masterPaths.insert(*master->masterPath());
     }
     ASSERT_EQ(masterPaths.size(), 4u);

@@ -23,6 +23,7 @@
 #include "core/Dates/DateFormats.h"
 #include "core/Localization/Localized.h"
 #include "core/tests/support/Commands.h"
+#include "platform/tests/FakeFileLookup.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -94,6 +95,7 @@ struct Library {
 
 class PhotosEndToEnd : public ::testing::TestWithParam<Library> {
 protected:
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     void SetUp() override {
         imaging::initializeImagingLibraries();
         setLocalizationTable({});

@@ -8,6 +8,7 @@
 #include "core/Dates/DateFormats.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "database/Database.h"
+#include "platform/tests/FakeFileLookup.h"
 #include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,7 @@ std::shared_ptr<NewApplePhotosMasterDefinition> named(const HasMasters::Masters&
 // MARK: Real libraries
 
 TEST(NewApplePhotosMasters, TheVenturaLibraryGivesItsVisiblePhotosWhereTheyLie) {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     TestFolder folder;
     const auto library = copyRealPhotosLibrary(folder, "Test-13.0.0");
     auto reader = loadPhotosReader(library);
@@ -139,6 +141,7 @@ TEST(NewApplePhotosMasters, TheCatalinaLibraryGivesItsVisiblePhotos) {
 }
 
 TEST(NewApplePhotosMasters, PlaceholderFilesAtTheMastersPathsAreRead) {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     TestFolder folder;
     const auto library = copyRealPhotosLibrary(folder, "Test-13.0.0");
     const fs::path mojave = folder.path() / "MacBook Mojave";

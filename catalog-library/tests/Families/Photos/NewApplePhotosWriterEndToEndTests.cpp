@@ -21,6 +21,7 @@
 #include "core/Imaging/CGImage.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "database/Database.h"
+#include "platform/tests/FakeFileLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,7 @@ TEST(NewApplePhotosWriterEndToEnd, TheRealLightroom5CatalogBecomesALibraryThatRe
 // once as not copied and not as lost; each photo's placeholder picture is noted once, as what keeping
 // the reference means, not as a failed step.
 TEST(NewApplePhotosWriterEndToEnd, MastersWhoseDiskIsNotConnectedAreKeptAsOfflineReferences) {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     imaging::initializeImagingLibraries();
     TestFolder folder;
     const fs::path catalog = lightroom_test::copyRealCatalog(folder.path(), "Catalog.lrcat");
@@ -199,7 +201,7 @@ TEST(NewApplePhotosWriterEndToEnd, MastersWhoseDiskIsNotConnectedAreKeptAsOfflin
         ASSERT_TRUE(reader && reader->Load());
         for (const auto& master : reader->masters(nullptr)) {
             ASSERT_TRUE(master->masterPath());
-            EXPECT_FALSE(fs::exists(*master->masterPath())) << *master->masterPath();
+            EXPECT_FALSE(master_file_fate::readableFile(*master->masterPath())) << *master->masterPath();
             recorded.insert(*master->masterPath());
         }
     }

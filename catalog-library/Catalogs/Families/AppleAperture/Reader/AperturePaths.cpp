@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
 
+#include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 
 namespace quor::aperture_paths {
@@ -52,8 +53,7 @@ fs::path openablePath(const std::string& storedPath) {
 
 std::optional<fs::path> regularFile(const std::string& storedPath) {
     const fs::path path = openablePath(storedPath);
-    std::error_code error;
-    if (!fs::is_regular_file(fs::status(path, error)) || error)
+    if (!FileLookup::current().isRegularFile(path))
         return std::nullopt;
     return path;
 }

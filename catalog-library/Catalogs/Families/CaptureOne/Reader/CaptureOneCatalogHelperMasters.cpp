@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/ReaderBase/RootFolderIndex.h"
 #include "core/Imaging/ImageUtilities.h"
 #include "database/Database.h"
+#include "platform/PathMapping/FileLookup.h"
 
 #include <array>
 #include <cmath>
@@ -403,8 +404,7 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
         } else {
             master->_fileWidth = 0.0;
             master->_fileHeight = 0.0;
-            std::error_code error;
-            if (master->imagePath && fs::is_regular_file(*master->imagePath, error)) {
+            if (master->imagePath && FileLookup::current().isRegularFile(*master->imagePath)) {
                 if (const auto size = ImageUtilities::imageSize(*master->imagePath)) {
                     master->_fileWidth = size->width;
                     master->_fileHeight = size->height;

@@ -18,6 +18,7 @@
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
@@ -168,8 +169,7 @@ std::string missingFileNotCopiedText(const fs::path& where) {
 
 // Whether anything is at the path (a link is followed: a link to nothing is a missing file).
 bool fileIsPresent(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(path, error);
+    return FileLookup::current().isPresent(path);
 }
 
 void noteLoss(CatalogCreatorResult& result, CatalogObjectType type, const std::string& reason, Proxy object) {

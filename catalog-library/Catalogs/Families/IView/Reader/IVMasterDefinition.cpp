@@ -6,6 +6,7 @@
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "core/Imaging/ImageSource.h"
 #include "iview-parser/IVParser.h"
+#include "platform/PathMapping/FileLookup.h"
 
 #include <filesystem>
 
@@ -16,8 +17,7 @@ namespace {
 // A catalog names files by path: only a regular file is opened (a device or a pipe under that name
 // could block or change as it is read).
 bool isRegularFile(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
+    return FileLookup::current().isRegularFile(path);
 }
 
 // Degrees of an EXIF orientation: 3 and 4 turn by 180, 5 and 6 by 90, 7 and 8 by 270.

@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Model/StoredEntities.h"
 #include "core/Utils/Extensions/DateOperations.h"
 #include "database/Row.h"
+#include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 #include "platform/PropertyList/PropertyListCoding.h"
 
@@ -187,8 +188,7 @@ std::optional<std::filesystem::path> LightroomFileLocator::localPath(std::string
 
 std::optional<std::filesystem::path> LightroomFileLocator::localRegularFile(std::string_view storedPath) {
     auto local = localPath(storedPath);
-    std::error_code error;
-    if (!local || !std::filesystem::is_regular_file(*local, error))
+    if (!local || !FileLookup::current().isRegularFile(*local))
         return std::nullopt;
     return local;
 }

@@ -22,6 +22,7 @@
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
+#include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 #include "platform/Volumes/VolumeProvider.h"
 
@@ -213,8 +214,7 @@ void fileVideos(ExportRun& run) {
         std::optional<fs::path> local;
         if (path) {
             local = PathMapping(run.volumes).resolve(*path);
-            std::error_code error;
-            if (!fs::exists(*local, error)) {
+            if (!FileLookup::current().isPresent(*local)) {
                 run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
                                     Proxy::fileOnDisk(Proxy::named(Proxy::Kind::videoMaster,
                                                                    video->fileName().value_or(video->uuid())),

@@ -21,6 +21,7 @@
 #include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
+#include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <fcntl.h>
@@ -109,6 +110,9 @@ MasterFileLook lookAtMasterFile(const ExportRun& run, FolderLooks& folders, cons
     if (PathMapping::volumeName(storedPath))
         mapped = localFile(run, storedPath);
     const std::string& local = mapped ? mapped->native() : storedPath;
+    // The folders held open see the file system itself: a test's look-up is asked first.
+    if (FileLookup::isReplaced() && !FileLookup::current().isRegularFile(local))
+        return {};
     struct stat info {};
     if (folders.stat(local, info) != 0 || !S_ISREG(info.st_mode))
         return {};

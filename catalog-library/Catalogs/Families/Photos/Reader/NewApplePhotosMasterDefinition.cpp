@@ -3,6 +3,7 @@
 #include "catalog-library/Metadata/EXIF.h"
 #include "core/Imaging/ImageSource.h"
 #include "core/Utils/Extensions/TextOperations.h"
+#include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <fmt/format.h>
@@ -53,6 +54,10 @@ std::string NewApplePhotosLibraryFolders::render(const std::string& uuid, std::s
 
 std::optional<fs::path> NewApplePhotosLibraryFolders::regularFile(const std::string& storedPath) const {
     const fs::path local = PathMapping(*volumes).resolve(storedPath);
+    // A test's made-up machine is asked first, and only then: the one look below is all a file of
+    // this machine needs.
+    if (FileLookup::isReplaced() && !FileLookup::current().isPresent(local))
+        return std::nullopt;
     std::error_code error;
     // The link itself is asked: a library's file that is a link could name any file of this machine.
     const auto status = fs::symlink_status(local, error);

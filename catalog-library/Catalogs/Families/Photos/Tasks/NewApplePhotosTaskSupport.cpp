@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "database/Database.h"
 #include "database/IdentifierAllowList.h"
+#include "platform/PathMapping/FileLookup.h"
 
 #include <fmt/format.h>
 
@@ -52,11 +53,10 @@ std::optional<std::int64_t> wholeNumber(std::optional<double> value) {
 std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& path) {
     if (!path)
         return std::nullopt;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(*path, error);
-    if (error)
+    const auto size = FileLookup::current().fileSize(*path);
+    if (!size)
         return std::nullopt;
-    return static_cast<std::int64_t>(size);
+    return static_cast<std::int64_t>(*size);
 }
 
 std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name) {

@@ -16,6 +16,7 @@
 #include "catalog-library/tests/support/LuminarCatalogInvariants.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Utils/Extensions/SafeComponent.h"
+#include "platform/tests/FakeFileLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,7 @@ protected:
 };
 
 TEST_P(LuminarConversion, aFakeSourceGivesASoundCatalogThatReadsBack) {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     testing::ScopedMainQueue mainQueue;
     const fs::path out = fs::weakly_canonical(folder.path()) / "out";
     fs::create_directories(out);

@@ -18,6 +18,7 @@
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
 #include "platform/Volumes/VolumeProvider.h"
+#include "platform/tests/FakeFileLookup.h"
 
 #include <gtest/gtest.h>
 
@@ -559,6 +560,7 @@ protected:
 };
 
 TEST_F(LuminarMastersPassTest, skipsAndTheirIssues) {
+    const quor::testing::MacMastersAbsent macMastersAbsent;
     addMaster("ok", "ok.jpg");
     addMaster("pdf", "doc.pdf");
     auto nameless = std::make_shared<Master>("nameless", folder.path() / "src" / "x.jpg");
