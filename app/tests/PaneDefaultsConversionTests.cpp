@@ -49,6 +49,9 @@ struct Case {
     CatalogType destination;
     // The photos of the source, none of whose files is here.
     std::int64_t photos;
+    // The RAW+JPEG pairs the destination keeps as one photo: the second file has a row of its own
+    // and is one more file in the alert's places.
+    std::int64_t keptPairs = 0;
 };
 
 [[maybe_unused]] void PrintTo(const Case& c, std::ostream* out) {
@@ -62,7 +65,8 @@ const Case kCases[] = {
     {"Lightroom5IntoLuminarAI", Source::lightroom5, CatalogType::LuminarAI, 4},
     {"Lightroom5IntoAFolderTree", Source::lightroom5, CatalogType::FileSystem, 4},
     // 14 photos, three of them RAW+JPEG pairs that these destinations write as two photos each.
-    {"Photos13IntoLightroom", Source::photos13, CatalogType::Lightroom, 17},
+    // Lightroom keeps the pair that shows its raw file as one photo with its JPEG.
+    {"Photos13IntoLightroom", Source::photos13, CatalogType::Lightroom, 16, 1},
     {"Photos13IntoCaptureOne", Source::photos13, CatalogType::CaptureOne, 17},
     {"Photos13IntoLuminar4", Source::photos13, CatalogType::Luminar4, 17},
     {"Photos13IntoLuminarAI", Source::photos13, CatalogType::LuminarAI, 17},
@@ -265,10 +269,15 @@ TEST_P(PaneDefaultsConversion, KeepsEveryPhotoAndTheAlertNamesWhatTheReportLists
         // a folder tree; never OK.
         const std::string masterType = catalog_object_type::localizedName(CatalogObjectType::master);
         std::int64_t rows = 0;
+        std::int64_t kept = 0;
         std::vector<std::string> paths;
         for (const auto& row : csvRows(composeRunReport(&coordinator->source(), result))) {
             if (row.size() != 7 || row[0] != masterType)
                 continue;
+            if (row[6].rfind("Kept with ", 0) == 0) {
+                ++kept;
+                continue;
+            }
             ++rows;
             const std::string& path = row[2];
             EXPECT_EQ(row[3], "Issue") << path;
@@ -299,6 +308,7 @@ TEST_P(PaneDefaultsConversion, KeepsEveryPhotoAndTheAlertNamesWhatTheReportLists
             paths.push_back(path);
         }
         EXPECT_EQ(rows, c.photos);
+        EXPECT_EQ(kept, c.keptPairs);
         if (refers) {
             EXPECT_GE(master_file_fate::keptAsOfflineReferenceCount(result), c.photos);
         }
@@ -311,11 +321,14 @@ TEST_P(PaneDefaultsConversion, KeepsEveryPhotoAndTheAlertNamesWhatTheReportLists
             EXPECT_TRUE(names.insert(place.name).second) << "listed twice";
             EXPECT_EQ(place.kept, refers);
             listed += place.count;
-            EXPECT_EQ(std::count_if(paths.begin(), paths.end(),
-                                    [&](const std::string& path) { return inPlace(path, place); }),
-                      place.count);
+            const auto photosThere = std::count_if(
+                paths.begin(), paths.end(), [&](const std::string& path) { return inPlace(path, place); });
+            if (c.keptPairs == 0)
+                EXPECT_EQ(photosThere, place.count);
+            else
+                EXPECT_LE(photosThere, place.count);
         }
-        EXPECT_EQ(listed, c.photos) << alerts.text;
+        EXPECT_EQ(listed, c.photos + c.keptPairs) << alerts.text;
         for (const auto& path : paths)
             EXPECT_EQ(std::count_if(places.begin(), places.end(),
                                     [&](const AlertPlace& place) { return inPlace(path, place); }),

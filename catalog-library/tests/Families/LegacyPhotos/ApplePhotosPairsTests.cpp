@@ -438,7 +438,8 @@ TEST_F(LegacyPairedConversion, IntoAPhotosLibrary) {
     auto back =
         GRDBDatabaseCatalogHelper::make<NewApplePhotosCatalogHelper>(written, CatalogHelperConfiguration{});
     ASSERT_TRUE(back && back->Load());
-    // Each asset is named by its JPEG; the three pairs hold their raw file too, copied into the library.
+    // Each asset is named by the file its photo shows; the three pairs hold their other file too, copied
+    // into the library.
     std::set<std::string> names;
     int pairs = 0;
     for (const auto& master : back->masters(nullptr)) {
@@ -449,7 +450,7 @@ TEST_F(LegacyPairedConversion, IntoAPhotosLibrary) {
         }
     }
     EXPECT_EQ(pairs, 3);
-    EXPECT_EQ(names, (std::set<std::string>{"IMG_2000.JPG", "IMG_1994.JPG", "IMG_3000.JPG", "Tulips.jpg",
+    EXPECT_EQ(names, (std::set<std::string>{"IMG_2000.JPG", "IMG_1994.JPG", "IMG_3000.CR2", "Tulips.jpg",
                                             "Pumpkins4.jpg"}));
 }
 

@@ -212,7 +212,7 @@ TEST_P(PhotosEndToEnd, ConvertsIntoAFolderTreeInEveryLayout) {
         // Each absent file is named once in the report: the copy that could not be made.
         const std::string report = run.result->csvReport();
         for (const auto& name : missingNames)
-            EXPECT_EQ(linesNaming(report, name, "Not copied"), 1u) << name;
+            EXPECT_EQ(linesNaming(report, name, "not copied into the folder tree"), 1u) << name;
 
         std::map<std::string, fs::path> sidecars; // by stem
         std::set<std::string> copies;             // stems
