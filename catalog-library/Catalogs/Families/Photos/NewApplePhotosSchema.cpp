@@ -189,14 +189,6 @@ std::string upper(std::string_view text) {
     return result;
 }
 
-// The column names of a table in capitals (SQLite compares them without regard to ASCII case).
-std::set<std::string> columnsOf(Database& db, std::string_view table) {
-    std::set<std::string> columns;
-    for (const auto& name : db.columnNames(table))
-        columns.insert(upper(name));
-    return columns;
-}
-
 // Fills a template from the values of its placeholders; nothing when one has no value.
 std::optional<std::string> fill(std::string_view text, const std::map<std::string, std::string>& values) {
     std::string result;
@@ -296,7 +288,7 @@ NewApplePhotosSchema::NewApplePhotosSchema(NewApplePhotosSchemaNames names,
 }
 
 NewApplePhotosSchema NewApplePhotosSchema::resolve(Database& db) {
-    const bool hasSuper = columnsOf(db, "Z_PRIMARYKEY").count("Z_SUPER") != 0;
+    const bool hasSuper = NewApplePhotosSchema::upperColumnsOf(db, "Z_PRIMARYKEY").count("Z_SUPER") != 0;
     std::vector<NewApplePhotosEntityRow> rows;
     db.forEachRow(hasSuper ? "SELECT Z_ENT, Z_NAME, Z_SUPER FROM Z_PRIMARYKEY"
                            : "SELECT Z_ENT, Z_NAME, NULL FROM Z_PRIMARYKEY",
@@ -371,7 +363,7 @@ NewApplePhotosSchema NewApplePhotosSchema::resolve(Database& db) {
         const std::string table = fmt::format("Z_{}ASSETS", album);
         if (!db.tableExists(table))
             continue;
-        const auto columns = columnsOf(db, table);
+        const auto columns = NewApplePhotosSchema::upperColumnsOf(db, table);
         const std::string albumColumn = fmt::format("Z_{}ALBUMS", album);
         if (!columns.count(albumColumn))
             continue;
@@ -404,7 +396,8 @@ NewApplePhotosSchema NewApplePhotosSchema::resolve(Database& db) {
         const std::string table = fmt::format("Z_{}KEYWORDS", *attributes);
         const std::string attributesColumn = fmt::format("Z_{}ASSETATTRIBUTES", *attributes);
         const std::string keywordColumn = fmt::format("Z_{}KEYWORDS", *keyword);
-        const auto columns = db.tableExists(table) ? columnsOf(db, table) : std::set<std::string>{};
+        const auto columns =
+            db.tableExists(table) ? NewApplePhotosSchema::upperColumnsOf(db, table) : std::set<std::string>{};
         if (columns.count(attributesColumn) && columns.count(keywordColumn))
             names.keywords = NewApplePhotosKeywordNames{table, attributesColumn, keywordColumn};
         else
@@ -419,7 +412,7 @@ NewApplePhotosSchema NewApplePhotosSchema::resolve(Database& db) {
     const auto firstColumn =
         [&](std::string_view table,
             const std::vector<std::string_view>& alternatives) -> std::optional<std::string> {
-        const auto columns = columnsOf(db, table);
+        const auto columns = NewApplePhotosSchema::upperColumnsOf(db, table);
         for (const auto candidate : alternatives)
             if (columns.count(std::string(candidate)))
                 return std::string(candidate);
@@ -572,6 +565,13 @@ const std::string& NewApplePhotosSchema::boundedTimelineText() const {
     if (_boundedTimeline)
         return *_boundedTimeline;
     throw CatalogError::cannotLoad("The Apple Photos library has no asset table.");
+}
+
+std::set<std::string> NewApplePhotosSchema::upperColumnsOf(Database& db, std::string_view table) {
+    std::set<std::string> columns;
+    for (const auto& name : db.columnNames(table))
+        columns.insert(upper(name));
+    return columns;
 }
 
 } // namespace quor

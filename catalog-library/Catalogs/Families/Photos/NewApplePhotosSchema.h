@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,9 @@ public:
     // and resolves every role. Throws CatalogError::cannotLoad when the library has no asset table,
     // DatabaseError when Z_PRIMARYKEY cannot be read.
     static NewApplePhotosSchema resolve(Database& db);
+    // The column names of a table in capitals (SQLite compares them without regard to ASCII case);
+    // none without the table.
+    static std::set<std::string> upperColumnsOf(Database& db, std::string_view table);
 
     // A schema of given names and entities (the resolution's result; tests of the rendering).
     NewApplePhotosSchema(NewApplePhotosSchemaNames names, std::vector<NewApplePhotosEntityRow> entities,

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Families/Photos/NewApplePhotosSchema.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/PhotosMLModels.h"
 #include "database/Database.h"
 
@@ -41,14 +42,8 @@ NewApplePhotosTaskContext::tableColumns(Database& db, std::string_view table) co
         return found->second;
     std::shared_ptr<const std::set<std::string>> columns;
     if (db.tableExists(table)) {
-        std::set<std::string> names;
-        for (auto name : db.columnNames(table)) {
-            for (auto& c : name)
-                if (c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 'a' + 'A');
-            names.insert(std::move(name));
-        }
-        columns = std::make_shared<const std::set<std::string>>(std::move(names));
+        columns =
+            std::make_shared<const std::set<std::string>>(NewApplePhotosSchema::upperColumnsOf(db, table));
     }
     _tableColumns.emplace(std::string(table), columns);
     return columns;

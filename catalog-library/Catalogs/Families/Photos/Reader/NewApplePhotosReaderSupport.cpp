@@ -131,18 +131,6 @@ std::string editedIPTCSQL(const NewApplePhotosSchema& schema) {
                        NewApplePhotosAssetMetadata::EditedIPTC::selectionSQL(), assetTableOf(schema));
 }
 
-// The upper-cased names of a table's columns; none without the table.
-std::set<std::string> upperColumnsOf(Database& db, std::string_view table) {
-    std::set<std::string> names;
-    for (auto name : db.columnNames(table)) {
-        for (auto& c : name)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        names.insert(std::move(name));
-    }
-    return names;
-}
-
 // What the library's tables hold of the raw halves of its pairs.
 struct PairColumns {
     bool compactType = false;
@@ -155,20 +143,21 @@ struct PairColumns {
 // Nothing when the resource table cannot tell a raw half (its type, subtype, version or asset
 // missing).
 std::optional<PairColumns> pairColumnsOf(Database& db) {
-    const auto resources = upperColumnsOf(db, "ZINTERNALRESOURCE");
+    const auto resources = NewApplePhotosSchema::upperColumnsOf(db, "ZINTERNALRESOURCE");
     for (const char* needed : {"Z_PK", "ZASSET", "ZRESOURCETYPE", "ZDATASTORESUBTYPE", "ZVERSION"})
         if (!resources.count(needed))
             return std::nullopt;
     PairColumns columns;
     columns.compactType = resources.count("ZCOMPACTUTI") > 0;
-    columns.typeIdentifiers = resources.count("ZUNIFORMTYPEIDENTIFIER") > 0 &&
-                              upperColumnsOf(db, "ZUNIFORMTYPEIDENTIFIER").count("ZIDENTIFIER") > 0;
-    const auto bookmarks = upperColumnsOf(db, "ZFILESYSTEMBOOKMARK");
+    columns.typeIdentifiers =
+        resources.count("ZUNIFORMTYPEIDENTIFIER") > 0 &&
+        NewApplePhotosSchema::upperColumnsOf(db, "ZUNIFORMTYPEIDENTIFIER").count("ZIDENTIFIER") > 0;
+    const auto bookmarks = NewApplePhotosSchema::upperColumnsOf(db, "ZFILESYSTEMBOOKMARK");
     columns.bookmarks = resources.count("ZFILESYSTEMVOLUME") > 0 && bookmarks.count("ZRESOURCE") > 0 &&
                         bookmarks.count("ZPATHRELATIVETOVOLUME") > 0;
-    const auto volumes = upperColumnsOf(db, "ZFILESYSTEMVOLUME");
+    const auto volumes = NewApplePhotosSchema::upperColumnsOf(db, "ZFILESYSTEMVOLUME");
     columns.volumeNames = columns.bookmarks && volumes.count("Z_PK") > 0 && volumes.count("ZNAME") > 0;
-    const auto attributes = upperColumnsOf(db, "ZADDITIONALASSETATTRIBUTES");
+    const auto attributes = NewApplePhotosSchema::upperColumnsOf(db, "ZADDITIONALASSETATTRIBUTES");
     columns.choice = attributes.count("Z_PK") > 0 && attributes.count("ZORIGINALRESOURCECHOICE") > 0;
     return columns;
 }

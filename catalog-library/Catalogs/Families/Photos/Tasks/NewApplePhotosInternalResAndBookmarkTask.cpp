@@ -87,6 +87,20 @@ const std::string& bookmarkCategory() {
     return category;
 }
 
+// The bookmark row of a resource. The path is relative to the volume when the file lies on one: the
+// mount point is this machine's, and Photos resolves the path on the volume it finds.
+template <class Id, class Resource>
+void insertBookmark(Database& db, const NewApplePhotosTaskContext& context, const Id& id,
+                    const Resource& resource, std::string pathRelativeToVolume) {
+    ap::ZFILESYSTEMBOOKMARK row;
+    row.Z_PK = id;
+    row.Z_ENT = entityNumber(context, "FileSystemBookmark");
+    row.Z_OPT = 1;
+    row.ZRESOURCE = resource;
+    row.ZPATHRELATIVETOVOLUME = std::move(pathRelativeToVolume);
+    new_apple_photos_task::insertRecord(db, row);
+}
+
 } // namespace
 
 NewApplePhotosInternalResAndBookmarkTask::NewApplePhotosInternalResAndBookmarkTask(
@@ -268,14 +282,8 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
         derivative(kRender, jpegId);
 
     if (shouldCreateBookMark) {
-        ap::ZFILESYSTEMBOOKMARK row;
-        row.Z_PK = bookmarkId;
-        row.Z_ENT = entityNumber(context, "FileSystemBookmark");
-        row.Z_OPT = 1;
-        row.ZRESOURCE = masterResourceId;
-        // The mount point is this machine's; Photos resolves the path on the volume it finds.
-        row.ZPATHRELATIVETOVOLUME = volume ? volume->pathRelativeToVolume(*_provider) : path;
-        new_apple_photos_task::insertRecord(db, row);
+        insertBookmark(db, context, bookmarkId, masterResourceId,
+                       volume ? volume->pathRelativeToVolume(*_provider) : path);
     }
     return asset;
 }
@@ -331,13 +339,8 @@ void NewApplePhotosInternalResAndBookmarkTask::writePairedRaw(const Inputs::Pair
     new_apple_photos_task::insertTemplateColumns(db, context, row);
 
     if (raw.bookmark) {
-        ap::ZFILESYSTEMBOOKMARK bookmark;
-        bookmark.Z_PK = bookmarkId;
-        bookmark.Z_ENT = entityNumber(context, "FileSystemBookmark");
-        bookmark.Z_OPT = 1;
-        bookmark.ZRESOURCE = key;
-        bookmark.ZPATHRELATIVETOVOLUME = volume ? volume->pathRelativeToVolume(*_provider) : path;
-        new_apple_photos_task::insertRecord(db, bookmark);
+        insertBookmark(db, context, bookmarkId, key,
+                       volume ? volume->pathRelativeToVolume(*_provider) : path);
     }
 }
 
