@@ -15,6 +15,7 @@
 #include "app/tests/views/support/SampleCatalogs.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "platform/tests/FakeFileLookup.h"
 #include "ui-controls/FlatButton/FlatButton.h"
 
 #include <QApplication>
@@ -56,6 +57,9 @@ struct Case {
 }
 
 struct SignalDuringARun : ::testing::TestWithParam<Case> {
+    // The sample catalog's masters are at Mac paths: the question before the run is asked because
+    // they are not here, whatever this machine holds at those paths.
+    const testing::MacMastersAbsent macMastersAbsent;
     QTemporaryDir folder;
     fs::path home{folder.path().toStdString()};
     fs::path chosen = home / "Out";
