@@ -51,7 +51,8 @@ private:
 // paths.
 class MacMastersAbsent {
 public:
-    MacMastersAbsent() = default;
+    // User-provided, so that a const member of this type needs no initialiser.
+    MacMastersAbsent() {}
     MacMastersAbsent(const MacMastersAbsent&) = delete;
     MacMastersAbsent& operator=(const MacMastersAbsent&) = delete;
 
