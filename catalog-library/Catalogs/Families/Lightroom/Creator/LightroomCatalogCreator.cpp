@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kPrepare = "prepare()";
 
-// A file name's base name as a Lightroom file row splits it: all before the dot of its extension.
-std::string baseNameOf(const std::string& name) {
-    const std::string extension = pathExtension(name);
-    return extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
-}
-
 } // namespace
 
 // MARK: Options
@@ -134,8 +128,9 @@ bool LightroomCatalogCreator::pairFormsOnePhoto(const MasterDefinition& master, 
     const fs::path second(*paired);
     if (first.parent_path().lexically_normal() != second.parent_path().lexically_normal())
         return false;
-    const std::string firstBase = baseNameOf(first.filename().string());
-    const std::string secondBase = baseNameOf(second.filename().string());
+    // The base names as a Lightroom file row splits them: all before the dot of the extension.
+    const std::string firstBase = deletingPathExtension(first.filename().string());
+    const std::string secondBase = deletingPathExtension(second.filename().string());
     return sameCase ? firstBase == secondBase : unicodeLowercased(firstBase) == unicodeLowercased(secondBase);
 }
 

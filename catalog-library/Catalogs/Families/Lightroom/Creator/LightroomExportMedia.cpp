@@ -82,10 +82,7 @@ std::string referencedName(const std::string& path) {
 // The name of the second file of a pair kept as one photo, beside the master's file of name
 // `masterName`: the master's base name (as its file row splits it) with the second file's extension.
 std::string sidecarName(const std::string& masterName, const std::string& extension) {
-    const std::string own = pathExtension(masterName);
-    const std::string base =
-        own.empty() ? masterName : masterName.substr(0, masterName.size() - own.size() - 1);
-    return base + "." + extension;
+    return deletingPathExtension(masterName) + "." + extension;
 }
 
 // Where a master or video file is copied from (its stored path as this machine reads it): nothing
