@@ -303,7 +303,7 @@ void Database::setQueryOnly(bool queryOnly) {
     execute(queryOnly ? "PRAGMA query_only = ON" : "PRAGMA query_only = OFF");
 }
 
-void Database::backup(const fs::path& destinationPath) {
+void Database::backup(const fs::path& destinationPath, BackupKind kind) {
     const fs::path destination = fs::absolute(destinationPath);
     std::error_code error;
     if (fs::exists(fs::symlink_status(destination, error)))
@@ -322,6 +322,12 @@ void Database::backup(const fs::path& destinationPath) {
         Configuration targetConfiguration;
         targetConfiguration.foreignKeysEnabled = false;
         Database target(partial, targetConfiguration);
+        // A scratch copy lies under its temporary name until it is whole, and nothing opens it again
+        // after a crash: it needs neither a journal nor a wait for the disk.
+        if (kind == BackupKind::scratch) {
+            target.execute("PRAGMA journal_mode = OFF");
+            target.execute("PRAGMA synchronous = OFF");
+        }
         SQLite::Backup backup(*target._connection, "main", *_connection, "main");
         const auto deadline = std::chrono::steady_clock::now() + _configuration.busyTimeout;
         for (;;) {

@@ -37,6 +37,12 @@ class Database;
 namespace quor {
 
 // SQLite's checkpoint modes, with SQLite's values (checked in Database.cpp).
+// How Database::backup() writes its copy. durable: journaled and synced, on the disk when the call
+// returns. scratch: without a journal and without a sync, for a private copy that is read and then
+// removed (a reader's copy of a catalog): a crash leaves at most a file nobody opens again, and the
+// copy costs no wait for the disk.
+enum class BackupKind { durable, scratch };
+
 enum class CheckpointMode {
     passive = 0,
     full = 1,
@@ -235,7 +241,7 @@ public:
     // with SQLite's online backup. This connection may be read-only; the source is only read. The
     // copy is written beside the destination under a temporary name and renamed when complete; an
     // existing destination is never replaced (DatabaseError SQLITE_CANTOPEN).
-    void backup(const std::filesystem::path& destination);
+    void backup(const std::filesystem::path& destination, BackupKind kind = BackupKind::durable);
 
     // While on, statements that would write fail (PRAGMA query_only).
     void setQueryOnly(bool queryOnly);

@@ -11,9 +11,9 @@
 // its copies written out (`sync`): the export leaves nothing for the system to write later that `cp`
 // would not, and neither side pays for the other's writing. The sides alternate which goes first,
 // over sixteen repetitions (eight for the large files), and the figures are medians: of each side's
-// times, and of the ratios of the pairs; the median ratio is judged (at most 1.15). Each side's copies
-// are removed (and written out) before the next side, so the disk holds the source and one copy at
-// most.
+// times, and of the ratios of the pairs; the median ratio is judged (at most 1.1 for the small files,
+// 1.15 for the large). Each side's copies are removed (and written out) before the next side, so the
+// disk holds the source and one copy at most.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -109,9 +109,9 @@ void exportFlat(const std::shared_ptr<Reader>& reader, const fs::path& destinati
 }
 
 // `count` masters of `bytes` each, made of `distinct` files (the others hard links to them), exported
-// against `cp -r` as described at the top; the median ratio is reported as `figure`.
-void ExportAgainstCp(benchmark::State& state, int count, std::size_t bytes, int distinct,
-                     const char* figure) {
+// against `cp -r` as described at the top; the median ratio is reported as `figure`, at most `target`.
+void ExportAgainstCp(benchmark::State& state, int count, std::size_t bytes, int distinct, const char* figure,
+                     double target) {
     mainQueue();
     const fs::path base = scratch(std::to_string(count));
     const fs::path source = base / "source";
@@ -149,16 +149,16 @@ void ExportAgainstCp(benchmark::State& state, int count, std::size_t bytes, int 
     };
     const auto ratios = comparison.run(state, "export", exportSide, count * static_cast<std::int64_t>(bytes));
     if (!ratios.empty())
-        bench::reportTarget(state, figure, bench::Spread::of(ratios), bench::Goal::atMost, 1.15);
+        bench::reportTarget(state, figure, bench::Spread::of(ratios), bench::Goal::atMost, target);
     fs::remove_all(base);
     bench::runCommand("sync");
 }
 
 void SmallFilesAgainstCp(benchmark::State& state) {
-    ExportAgainstCp(state, 20000, 100 * 1024, 20000, "small_files_ratio");
+    ExportAgainstCp(state, 20000, 100 * 1024, 20000, "small_files_ratio", 1.1);
 }
 void LargeFilesAgainstCp(benchmark::State& state) {
-    ExportAgainstCp(state, 2000, 5 * 1024 * 1024, 40, "large_files_ratio");
+    ExportAgainstCp(state, 2000, 5 * 1024 * 1024, 40, "large_files_ratio", 1.15);
 }
 BENCHMARK(SmallFilesAgainstCp)->Iterations(16)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(LargeFilesAgainstCp)->Iterations(8)->UseManualTime()->Unit(benchmark::kSecond);

@@ -4,7 +4,7 @@
 // note), against the bare sqlite3 run of the same statements: the master cursor with its three
 // statements per master, the version cursor with its five per version (each row stepped and every
 // column read, nothing kept). The two run in alternating pairs in one process; the ratio of each pair
-// is the reader's time over the peer's (target: at most 1.5), and the peak memory the first reader
+// is the reader's time over the peer's (target: at most 1.2), and the peak memory the first reader
 // held per version (target: at most 2 KB).
 
 #include "catalog-library/Catalogs/Families/LegacyPhotos/ApplePhotosCatalogConstants.h"
@@ -257,7 +257,7 @@ void BM_LegacyPhotosListingAgainstBareSQLite(benchmark::State& state) {
     state.counters["ratioMedian"] = median(ratios);
     state.counters["ratioMax"] = *std::max_element(ratios.begin(), ratios.end());
     quor::bench::reportTarget(state, "ratio", quor::bench::Spread::of(ratios), quor::bench::Goal::atMost,
-                              1.5);
+                              1.2);
     state.counters["peakBytesPerVersion"] = bytesPerVersion;
     quor::bench::reportTarget(state, "bytes_per_version", quor::bench::Spread::of(bytesPerVersion),
                               quor::bench::Goal::atMost, 2048);

@@ -4,7 +4,7 @@
 // first conversion and inserted by one prepared statement per table in one transaction on a fresh
 // copy of the prepared empty catalog. The two sides run in pairs that take turns at going first, so
 // that neither always finds the caches warm; the ratio of each pair (ours / bare) is the figure, at
-// most 2. Also reports versions per second of the conversion and the peak resident growth of the
+// most 1.5. Also reports versions per second of the conversion and the peak resident growth of the
 // conversion per version, above the source's own.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -196,7 +196,7 @@ void BM_ConvertIntoLightroomAgainstBareInserts(benchmark::State& state) {
     state.counters["peak_bytes_per_version"] = static_cast<double>(peakGrowth) / kVersions;
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-    bench::reportTarget(state, "ratio", bench::Spread::of(ratios), bench::Goal::atMost, 2.0);
+    bench::reportTarget(state, "ratio", bench::Spread::of(ratios), bench::Goal::atMost, 1.5);
 }
 
 BENCHMARK(BM_ConvertIntoLightroomAgainstBareInserts)

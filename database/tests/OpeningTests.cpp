@@ -195,6 +195,22 @@ TEST(Backup, CopiesTheWholeDatabaseFromAReadOnlyConnection) {
     EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"catalog.lrcat", "copy.db"}));
 }
 
+TEST(Backup, AScratchCopyIsWholeAndSoundToo) {
+    quor::testing::TemporaryFolder folder;
+    const auto source = folder.file("catalog.lrcat");
+    makeCatalog(source);
+    DatabaseQueue queue(source, readOnly());
+    queue.read([&](Database& db) { db.backup(folder.file("copy.db"), BackupKind::scratch); });
+    EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"catalog.lrcat", "copy.db"}));
+    DatabaseQueue copied(folder.file("copy.db"));
+    copied.read([](Database& db) {
+        EXPECT_TRUE(db.quickCheck().empty());
+        EXPECT_EQ(
+            db.fetchValue<std::string>("SELECT group_concat(name) FROM (SELECT name FROM image ORDER BY id)"),
+            "a.jpg,b.jpg");
+    });
+}
+
 TEST(Backup, CopiesAWALDatabaseIncludingChangesStillInTheLog) {
     quor::testing::TemporaryFolder folder;
     const auto source = folder.file("library.db");

@@ -444,12 +444,13 @@ constexpr std::uint64_t kPositionMask = (std::uint64_t{1} << kCategoryShift) - 1
 
 CatalogCreatorResult::IssueList*
 CatalogCreatorResult::findList(CatalogCreatorIssueCategory category,
-                               const CatalogCreatorIssueSubCategory& subCategory) {
+                               const CatalogCreatorIssueSubCategory& subCategory, std::size_t key) {
     if (_listSlots.empty())
         return nullptr;
     const std::size_t mask = _listSlots.size() - 1;
-    for (std::size_t slot = listKey(category, subCategory) & mask; _listSlots[slot] != 0;
-         slot = (slot + 1) & mask) {
+    for (std::size_t slot = key & mask; _listSlots[slot] != 0; slot = (slot + 1) & mask) {
+        if (_listKeys[slot] != key)
+            continue;
         auto& [cat, map] = _errorCategories[(_listSlots[slot] >> kCategoryShift) - 1];
         auto& [sub, list] = map[_listSlots[slot] & kPositionMask];
         if (cat == category && sub == subCategory)
@@ -458,31 +459,34 @@ CatalogCreatorResult::findList(CatalogCreatorIssueCategory category,
     return nullptr;
 }
 
-void CatalogCreatorResult::indexList(std::size_t categoryPosition, std::size_t position) {
-    const auto place = [this](std::uint64_t packed) {
-        const auto& [cat, map] = _errorCategories[(packed >> kCategoryShift) - 1];
+void CatalogCreatorResult::indexList(std::size_t categoryPosition, std::size_t position, std::size_t key) {
+    const auto place = [this](std::uint64_t packed, std::size_t listKey) {
         const std::size_t mask = _listSlots.size() - 1;
-        std::size_t slot = listKey(cat, map[packed & kPositionMask].first) & mask;
+        std::size_t slot = listKey & mask;
         while (_listSlots[slot] != 0)
             slot = (slot + 1) & mask;
         _listSlots[slot] = packed;
+        _listKeys[slot] = listKey;
     };
     if ((_listCount + 1) * 2 > _listSlots.size()) {
         std::vector<std::uint64_t> kept = std::move(_listSlots);
+        std::vector<std::size_t> keptKeys = std::move(_listKeys);
         _listSlots.assign(std::max<std::size_t>(16, kept.size() * 2), 0);
-        for (const std::uint64_t packed : kept) {
-            if (packed != 0)
-                place(packed);
+        _listKeys.assign(_listSlots.size(), 0);
+        for (std::size_t slot = 0; slot < kept.size(); ++slot) {
+            if (kept[slot] != 0)
+                place(kept[slot], keptKeys[slot]);
         }
     }
-    place((static_cast<std::uint64_t>(categoryPosition + 1) << kCategoryShift) | position);
+    place((static_cast<std::uint64_t>(categoryPosition + 1) << kCategoryShift) | position, key);
     ++_listCount;
 }
 
 void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
                                     const CatalogCreatorIssueSubCategory& subCategory,
                                     CatalogObjectProxy object) {
-    if (auto* list = findList(category, subCategory)) {
+    const std::size_t key = listKey(category, subCategory);
+    if (auto* list = findList(category, subCategory, key)) {
         list->push_back(std::move(object));
     } else {
         auto it = std::find_if(_errorCategories.begin(), _errorCategories.end(),
@@ -494,7 +498,7 @@ void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
         IssueList objects;
         objects.push_back(std::move(object));
         it->second.emplace_back(keptForm(subCategory), std::move(objects));
-        indexList(static_cast<std::size_t>(it - _errorCategories.begin()), it->second.size() - 1);
+        indexList(static_cast<std::size_t>(it - _errorCategories.begin()), it->second.size() - 1, key);
     }
     ++_issuesCount;
 }
@@ -777,6 +781,7 @@ std::vector<std::string> CatalogCreatorResult::summaryLines(CatalogCreatorIssueC
 void CatalogCreatorResult::clearIssues() {
     _errorCategories.clear();
     _listSlots.clear();
+    _listKeys.clear();
     _listCount = 0;
     _formats.clear();
 }
@@ -793,6 +798,7 @@ void CatalogCreatorResult::outputDiscarded() {
     _previewsCount = 0;
     _errorCategories.clear();
     _listSlots.clear();
+    _listKeys.clear();
     _listCount = 0;
     _formats.clear();
     _issuesCount = 0;

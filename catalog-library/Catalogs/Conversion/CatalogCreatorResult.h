@@ -369,8 +369,10 @@ public:
 private:
     // `subCategory` as the result keeps it: its format, if any, the one copy kept of that text.
     CatalogCreatorIssueSubCategory keptForm(const CatalogCreatorIssueSubCategory& subCategory);
+    // `key`: listKey() of the two, worked out once per issue (a subcategory of a format hashes the
+    // text it makes).
     IssueList* findList(CatalogCreatorIssueCategory category,
-                        const CatalogCreatorIssueSubCategory& subCategory);
+                        const CatalogCreatorIssueSubCategory& subCategory, std::size_t key);
 
     Count _masterCount;
     Count _versionCount;
@@ -393,8 +395,11 @@ private:
     // slot holds the list's category position plus one in its top 16 bits and its own position
     // below; 0 is a free slot.
     std::vector<std::uint64_t> _listSlots;
+    // The key of the list in each slot: compared before the subcategories, and kept for the growth
+    // of the table, which then hashes no text again.
+    std::vector<std::size_t> _listKeys;
     std::size_t _listCount = 0;
-    void indexList(std::size_t categoryPosition, std::size_t position);
+    void indexList(std::size_t categoryPosition, std::size_t position, std::size_t key);
     std::int64_t _issuesCount = 0;
     std::optional<std::string> _failure;
 

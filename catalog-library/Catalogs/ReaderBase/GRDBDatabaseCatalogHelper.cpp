@@ -8,6 +8,8 @@
 #include "catalog-library/Catalogs/ReaderBase/SQLiteCatalogFiles.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/TextOperations.h"
+#include "database/Database.h"
+#include "database/DatabaseError.h"
 #include "platform/NotificationCenter/NotificationCenter.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
@@ -280,6 +282,19 @@ void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
         for (const auto& file : written)
             _pathsOfTemporaryFiles.insert(file.string());
         throw;
+    }
+    // The pool opens the copy in WAL mode. Switched there, with the pool's synchronous writes, the
+    // switch would wait until the whole unsynced copy reached the disk; switched here without a sync,
+    // it costs a header write.
+    if (result.method == files::CopyMethod::onlineBackup) {
+        try {
+            Database copy(copyLocation);
+            copy.execute("PRAGMA synchronous = OFF");
+            copy.fetchValue<std::string>("PRAGMA journal_mode = WAL");
+        } catch (const DatabaseError& failure) {
+            QUOR_CATALOG_LOG(LogLevel::info, "_reload(withHint:)", "the copy stays in its journal mode: {}",
+                             failure.what());
+        }
     }
     // Opening the copy read-write gives it "-wal" and "-shm" files of its own: listed for deletion
     // too (unLoad() removes those that exist).

@@ -401,7 +401,7 @@ CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& w
             Configuration configuration = readOnlySourceConfiguration();
             configuration.busyTimeout = backupBusyTimeout;
             Database database(source, configuration);
-            database.backup(destination);
+            database.backup(destination, BackupKind::scratch);
             remember(written, destination);
             result.method = CopyMethod::onlineBackup;
             result.files.push_back(destination);

@@ -123,7 +123,8 @@ struct CopyResult {
 // not exist. Files written are reported in `written` as they are made, so the caller can delete them
 // even when the copy fails. A file copy is checked as above; a damaged copy throws DatabaseError
 // (SQLITE_CORRUPT or SQLITE_NOTADB), a source that kept changing SourceKeptChangingError.
-// Other failures are thrown as they come (std::filesystem::filesystem_error, DatabaseError).
+// Other failures are thrown as they come (std::filesystem::filesystem_error, DatabaseError). The copy
+// is a reader's private one, read and then removed: it is not synced (BackupKind::scratch).
 CopyResult copyDatabase(const std::filesystem::path& source,
                         const std::optional<std::filesystem::path>& walLocation,
                         const std::filesystem::path& destination, std::vector<std::filesystem::path>& written,

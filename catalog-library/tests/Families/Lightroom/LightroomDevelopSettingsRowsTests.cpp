@@ -1,3 +1,4 @@
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopDefaults.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomDevelopSettingsRows.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
@@ -58,6 +59,7 @@ public:
 
     quor::testing::TemporaryFolder folder;
     LRTaskContext context;
+    TaskFilings filings;
     std::unique_ptr<Database> db;
 };
 
@@ -79,7 +81,7 @@ TEST(LightroomDevelopSettingsRows, latestGenerationHasNoBeforeRow) {
     quor::testing::StoredAdjustmentStack stack;
     stack._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::Aperture);
     const auto synthesis = synthesizeDevelopSettings(stack, {}, developSynthesisSettings(catalog.context));
-    insertSynthesizedDevelopSettings(*catalog.db, catalog.context, version(501), synthesis);
+    insertSynthesizedDevelopSettings(*catalog.db, catalog.filings, catalog.context, version(501), synthesis);
 
     EXPECT_TRUE(catalog.rows("Adobe_imageDevelopBeforeSettings").empty());
     const auto rows = catalog.rows("Adobe_imageDevelopSettings");
@@ -126,7 +128,7 @@ TEST(LightroomDevelopSettingsRows, olderGenerationsWriteTheBeforeRowFirstAndBoth
         auto v = version(900);
         v.fileWidth.reset();
         v.fileHeight.reset();
-        insertSynthesizedDevelopSettings(*catalog.db, catalog.context, v, synthesis);
+        insertSynthesizedDevelopSettings(*catalog.db, catalog.filings, catalog.context, v, synthesis);
 
         const auto before = catalog.rows("Adobe_imageDevelopBeforeSettings");
         const auto develops = catalog.rows("Adobe_imageDevelopSettings");
@@ -179,8 +181,9 @@ TEST(LightroomDevelopSettingsRows, theRowsOfAConvertedVersionFitTheCatalog) {
         quor::testing::StoredAdjustmentStack stack;
         stack._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::Aperture);
         const auto synthesis = synthesizeDevelopSettings(stack, {}, developSynthesisSettings(context));
-        insertSynthesizedDevelopSettings(db, context, {"V1", image->id_local, develop->id_local, 6000, 4000},
-                                         synthesis);
+        TaskFilings filings;
+        insertSynthesizedDevelopSettings(db, filings, context,
+                                         {"V1", image->id_local, develop->id_local, 6000, 4000}, synthesis);
         // As the preparation and the variable tasks leave the catalog.
         db.execute("UPDATE Adobe_variablesTable SET id_global = 'VARIABLE-' || id_local");
         db.execute("UPDATE Adobe_variablesTable SET value = ? WHERE name = 'Adobe_entityIDCounter'",
@@ -201,7 +204,7 @@ TEST(LightroomDevelopSettingsRows, versionsWithoutStackGetTheDefaultRow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(lr_library_version::name(c.generation)));
         Catalog catalog(c.generation);
-        insertDefaultDevelopSettings(*catalog.db, catalog.context, version(std::nullopt));
+        insertDefaultDevelopSettings(*catalog.db, catalog.filings, catalog.context, version(std::nullopt));
         EXPECT_TRUE(catalog.rows("Adobe_imageDevelopBeforeSettings").empty());
         const auto rows = catalog.rows("Adobe_imageDevelopSettings");
         ASSERT_EQ(rows.size(), 1u);
@@ -224,7 +227,8 @@ TEST(LightroomDevelopSettingsRows, aFailedBeforeRowKeepsTheDevelopRowOut) {
     catalog.db->execute("DROP TABLE Adobe_imageDevelopBeforeSettings");
     quor::testing::StoredAdjustmentStack stack;
     const auto synthesis = synthesizeDevelopSettings(stack, {}, developSynthesisSettings(catalog.context));
-    EXPECT_THROW(insertSynthesizedDevelopSettings(*catalog.db, catalog.context, version(5), synthesis),
+    EXPECT_THROW(insertSynthesizedDevelopSettings(*catalog.db, catalog.filings, catalog.context, version(5),
+                                                  synthesis),
                  DatabaseError);
     EXPECT_TRUE(catalog.rows("Adobe_imageDevelopSettings").empty());
 }

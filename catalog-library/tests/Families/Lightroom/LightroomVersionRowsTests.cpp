@@ -782,7 +782,8 @@ TEST_F(LightroomVersionRows, theXmpPreTaskStoresTheContainerAndOneLineOfXml) {
     EXPECT_FALSE(coordinator.value(rows::metaKey("unknown")));
 }
 
-// The coordinator's own phases: pre-tasks five at a time, core tasks in savepoints.
+// The coordinator's own phases: pre-tasks five at a time, core tasks in the task frame (a failed version
+// task's rows taken back one by one).
 class LightroomVersionRowsRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -841,7 +842,9 @@ TEST_F(LightroomVersionRowsRun, aVersionFailingMidwayLeavesNoRowAndNoRegistratio
     EXPECT_EQ(
         *db.fetchValue<std::int64_t>("SELECT count(*) FROM AgHarvestedDNGMetadata WHERE image = ?", {third}),
         1);
-    for (const auto* table : {"Adobe_imageDevelopSettings", "Adobe_AdditionalMetadata", "AgLibraryIPTC"})
+    for (const auto* table :
+         {"Adobe_imageDevelopSettings", "Adobe_AdditionalMetadata", "Adobe_imageProperties",
+          "AgSourceColorProfileConstants", "AgMetadataSearchIndex", "AgLibraryIPTC"})
         EXPECT_EQ(*db.fetchValue<std::int64_t>(std::string("SELECT count(*) FROM ") + table), 2) << table;
     const auto* issues = result.issues(CatalogCreatorIssueCategory::taskError);
     ASSERT_TRUE(issues);
@@ -850,6 +853,34 @@ TEST_F(LightroomVersionRowsRun, aVersionFailingMidwayLeavesNoRowAndNoRegistratio
         for (const auto& object : objects)
             names += object.name() + " | " + object.description() + "\n";
     EXPECT_NE(names.find("LRVirtualCopyCreationTask"), std::string::npos) << names;
+    EXPECT_EQ(preparedViolations(db, context.entityGenerator().currentId()), std::vector<std::string>{});
+}
+
+TEST_F(LightroomVersionRowsRun, aVideoVersionFailingMidwayLeavesNoRow) {
+    addSourceVideo(*coordinator, std::make_shared<Video>("VIDEO-1"));
+    for (const std::string uuid : {"VV-1", "VV-2"}) {
+        auto version = std::make_shared<VideoVersion>(uuid, "VIDEO-1", uuid == "VV-1");
+        version->name = uuid;
+        addSourceVideoVersion(*coordinator, version);
+        coordinator->add(LRVideoVirtualCopyCreationTask(900, "VIDEO-1", uuid, uuid == "VV-1", std::nullopt),
+                         CoordinatorTaskType::coreTask);
+    }
+    {
+        Database db(creator->mainPath);
+        db.execute(
+            "CREATE TRIGGER refuse BEFORE INSERT ON AgHarvestedDNGMetadata WHEN (SELECT copyName FROM "
+            "Adobe_images WHERE id_local = NEW.image) = 'VV-2' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    run();
+
+    Database db(creator->mainPath);
+    EXPECT_TRUE(coordinator->rowId("VV-1"));
+    EXPECT_FALSE(coordinator->rowId("VV-2"));
+    for (const auto* table :
+         {"Adobe_images", "AgVideoInfo", "Adobe_imageDevelopSettings", "Adobe_AdditionalMetadata",
+          "Adobe_imageProperties", "AgSourceColorProfileConstants", "AgMetadataSearchIndex", "AgLibraryIPTC",
+          "AgHarvestedDNGMetadata"})
+        EXPECT_EQ(*db.fetchValue<std::int64_t>(std::string("SELECT count(*) FROM ") + table), 1) << table;
     EXPECT_EQ(preparedViolations(db, context.entityGenerator().currentId()), std::vector<std::string>{});
 }
 

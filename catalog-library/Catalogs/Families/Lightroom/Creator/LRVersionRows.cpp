@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopWriters.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomFaces.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRInternedValueCreationTask.h"
@@ -234,7 +235,13 @@ void setTouch(ImageRow& row, const std::optional<Date>& lastEdit, Date conversio
     row.touchCount = 1;
 }
 
-void insertImageRow(Database& db, const ImageRow& row) {
+void insertFiled(Database& db, TaskFilings& filings, std::string_view table, std::string_view sql,
+                 const StatementArguments& arguments) {
+    db.execute(sql, arguments);
+    filings.insertedRow(db, table, db.lastInsertedRowID());
+}
+
+void insertImageRow(Database& db, TaskFilings& filings, const ImageRow& row) {
     std::vector<DatabaseValue> values;
     values.reserve(24);
     values.emplace_back(row.masterImage);
@@ -262,34 +269,40 @@ void insertImageRow(Database& db, const ImageRow& row) {
     values.emplace_back(row.developSettingsIDCache);
     values.emplace_back(lightroom_develop::lightroomPickValue(row.pick));
     values.emplace_back(lightroom_develop::lightroomColorLabel(row.colorLabel));
-    db.execute(row.writesOriginalCaptureTime ? kImageSQLPhoto : kImageSQL,
-               StatementArguments(std::move(values)));
+    insertFiled(db, filings, "Adobe_images", row.writesOriginalCaptureTime ? kImageSQLPhoto : kImageSQL,
+                StatementArguments(std::move(values)));
 }
 
-void insertFaceProcessRow(Database& db, AdobeLREntityGenerator& generator, std::int64_t image,
-                          std::string_view orientation) {
-    db.execute(kFaceProcessSQL, {generator.nextId(), image, std::int64_t{6}, std::int64_t{4}, nullptr,
-                                 orientation, std::int64_t{1}, std::int64_t{1}});
+void insertFaceProcessRow(Database& db, TaskFilings& filings, AdobeLREntityGenerator& generator,
+                          std::int64_t image, std::string_view orientation) {
+    insertFiled(db, filings, "Adobe_libraryImageFaceProcessHistory", kFaceProcessSQL,
+                {generator.nextId(), image, std::int64_t{6}, std::int64_t{4}, nullptr, orientation,
+                 std::int64_t{1}, std::int64_t{1}});
 }
 
-void insertSatelliteRows(Database& db, AdobeLREntityGenerator& generator, const VersionEntities& entities,
-                         const SatelliteRows& rows) {
-    db.execute(kAdditionalMetadataSQL,
-               {entities.additionalMetadata.id_local, entities.additionalMetadata.uuid, rows.image,
-                flag(rows.isRawFile), rows.xmp, std::int64_t{0},
-                Date::now().timeIntervalSinceReferenceDate()});
-    db.execute(kImagePropertiesSQL, {entities.imageProperties.id_local, entities.imageProperties.uuid,
-                                     rows.image, "properties = {\n}\n"});
-    db.execute(kColorProfileSQL, {entities.sourceColorProfile.id_local, rows.image, "Untagged"});
-    db.execute(kSearchIndexSQL,
-               {entities.searchIndex.id_local, "", rows.image, "", rows.otherSearchIndex, ""});
-    db.execute(kLibraryIPTCSQL, {generator.nextId(), rows.caption, rows.copyright, rows.image});
-    db.execute(kDNGSQL, {generator.nextId(), rows.image, std::int64_t{0}, std::int64_t{0}, flag(rows.isDNG),
-                         std::int64_t{0}, std::int64_t{0}, std::int64_t{0}});
+void insertSatelliteRows(Database& db, TaskFilings& filings, AdobeLREntityGenerator& generator,
+                         const VersionEntities& entities, const SatelliteRows& rows) {
+    insertFiled(db, filings, "Adobe_AdditionalMetadata", kAdditionalMetadataSQL,
+                {entities.additionalMetadata.id_local, entities.additionalMetadata.uuid, rows.image,
+                 flag(rows.isRawFile), rows.xmp, std::int64_t{0},
+                 Date::now().timeIntervalSinceReferenceDate()});
+    insertFiled(db, filings, "Adobe_imageProperties", kImagePropertiesSQL,
+                {entities.imageProperties.id_local, entities.imageProperties.uuid, rows.image,
+                 "properties = {\n}\n"});
+    insertFiled(db, filings, "AgSourceColorProfileConstants", kColorProfileSQL,
+                {entities.sourceColorProfile.id_local, rows.image, "Untagged"});
+    insertFiled(db, filings, "AgMetadataSearchIndex", kSearchIndexSQL,
+                {entities.searchIndex.id_local, "", rows.image, "", rows.otherSearchIndex, ""});
+    insertFiled(db, filings, "AgLibraryIPTC", kLibraryIPTCSQL,
+                {generator.nextId(), rows.caption, rows.copyright, rows.image});
+    insertFiled(db, filings, "AgHarvestedDNGMetadata", kDNGSQL,
+                {generator.nextId(), rows.image, std::int64_t{0}, std::int64_t{0}, flag(rows.isDNG),
+                 std::int64_t{0}, std::int64_t{0}, std::int64_t{0}});
 }
 
-void insertHarvestedRows(Database& db, AdobeLREntityGenerator& generator, ConversionCoordinator& coordinator,
-                         std::int64_t image, const MetaContainer* container) {
+void insertHarvestedRows(Database& db, TaskFilings& filings, AdobeLREntityGenerator& generator,
+                         ConversionCoordinator& coordinator, std::int64_t image,
+                         const MetaContainer* container) {
     if (!container)
         return;
     if (const auto& iptc = container->iptc) {
@@ -305,12 +318,12 @@ void insertHarvestedRows(Database& db, AdobeLREntityGenerator& generator, Conver
         intern(iptc->image.stateProvince, Table::IptcState, generator, coordinator, image, refs);
         intern(iptc->image.location, Table::IptcLocation, generator, coordinator, image, refs);
         intern(iptc->image.countryIsoCode, Table::IptcIsoCountryCode, generator, coordinator, image, refs);
-        db.execute(kHarvestedIPTCSQL,
-                   {generator.nextId(), image, reference(refs, Table::IptcCity), std::int64_t{1},
-                    reference(refs, Table::IptcCountry), reference(refs, Table::IptcCreator),
-                    reference(refs, Table::IptcIsoCountryCode), reference(refs, Table::IptcJobIdentifier),
-                    "xmp", std::int64_t{-1}, reference(refs, Table::IptcLocation),
-                    reference(refs, Table::IptcState)});
+        insertFiled(db, filings, "AgHarvestedIptcMetadata", kHarvestedIPTCSQL,
+                    {generator.nextId(), image, reference(refs, Table::IptcCity), std::int64_t{1},
+                     reference(refs, Table::IptcCountry), reference(refs, Table::IptcCreator),
+                     reference(refs, Table::IptcIsoCountryCode), reference(refs, Table::IptcJobIdentifier),
+                     "xmp", std::int64_t{-1}, reference(refs, Table::IptcLocation),
+                     reference(refs, Table::IptcState)});
     }
     if (const auto& exif = container->exif) {
         References refs;
@@ -332,12 +345,12 @@ void insertHarvestedRows(Database& db, AdobeLREntityGenerator& generator, Conver
         auto gps = exif->gps;
         gps.clearZeroPosition();
         const bool hasGPS = exif->hasGPS();
-        db.execute(kHarvestedEXIFSQL,
-                   {generator.nextId(), image, apexAperture(exif->exposure.aperture),
-                    reference(refs, Table::ExifCameraModel), reference(refs, Table::ExifCameraSN), day, month,
-                    year, flag(exif->flash.exifFired), exif->photo.focalLength, gps.signedLatitude(),
-                    gps.signedLongitude(), std::int64_t{-1}, flag(hasGPS), exif->exposure.ISO,
-                    reference(refs, Table::ExifLens), apexShutterSpeed(exif->exposure.exposureTime)});
+        insertFiled(db, filings, "AgHarvestedExifMetadata", kHarvestedEXIFSQL,
+                    {generator.nextId(), image, apexAperture(exif->exposure.aperture),
+                     reference(refs, Table::ExifCameraModel), reference(refs, Table::ExifCameraSN), day,
+                     month, year, flag(exif->flash.exifFired), exif->photo.focalLength, gps.signedLatitude(),
+                     gps.signedLongitude(), std::int64_t{-1}, flag(hasGPS), exif->exposure.ISO,
+                     reference(refs, Table::ExifLens), apexShutterSpeed(exif->exposure.exposureTime)});
     }
 }
 

@@ -31,6 +31,8 @@
 namespace quor {
 
 class Database;
+class StatementArguments;
+class TaskFilings;
 class MasterDefinition;
 class MetaContainer;
 class CatalogObject;
@@ -144,11 +146,20 @@ struct ImageRow {
 };
 // The source's last edit of the version, else the conversion, as the image's one touch.
 void setTouch(ImageRow& row, const std::optional<Date>& lastEdit, Date conversionDate);
-void insertImageRow(Database& db, const ImageRow& row);
+
+// ----- The inserts. Each row is filed in `filings` as written: a version task that fails deletes its
+// rows, newest first, rather than rolling back a savepoint of its own, which would first copy every
+// page each of its inserts changes into the savepoint's journal (the tasks' takesBackItsRows()).
+
+// Runs `sql`, the insert of one row of `table` (a name of the writer's schema), and files the row.
+void insertFiled(Database& db, TaskFilings& filings, std::string_view table, std::string_view sql,
+                 const StatementArguments& arguments);
+
+void insertImageRow(Database& db, TaskFilings& filings, const ImageRow& row);
 
 // The face-process row of a version with detected faces.
-void insertFaceProcessRow(Database& db, AdobeLREntityGenerator& generator, std::int64_t image,
-                          std::string_view orientation);
+void insertFaceProcessRow(Database& db, TaskFilings& filings, AdobeLREntityGenerator& generator,
+                          std::int64_t image, std::string_view orientation);
 
 struct SatelliteRows {
     std::int64_t image = 0;
@@ -160,13 +171,14 @@ struct SatelliteRows {
     bool isDNG = false;
 };
 // Additional metadata, properties, colour profile, search index, IPTC and DNG rows, in this order.
-void insertSatelliteRows(Database& db, AdobeLREntityGenerator& generator, const VersionEntities& entities,
-                         const SatelliteRows& rows);
+void insertSatelliteRows(Database& db, TaskFilings& filings, AdobeLREntityGenerator& generator,
+                         const VersionEntities& entities, const SatelliteRows& rows);
 
 // The harvested IPTC row when the container has IPTC, then the EXIF row when it has EXIF, each after
 // its interned references are resolved.
-void insertHarvestedRows(Database& db, AdobeLREntityGenerator& generator, ConversionCoordinator& coordinator,
-                         std::int64_t image, const MetaContainer* container);
+void insertHarvestedRows(Database& db, TaskFilings& filings, AdobeLREntityGenerator& generator,
+                         ConversionCoordinator& coordinator, std::int64_t image,
+                         const MetaContainer* container);
 
 } // namespace lr_version_rows
 } // namespace quor

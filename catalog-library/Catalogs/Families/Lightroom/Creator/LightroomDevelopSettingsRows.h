@@ -4,7 +4,8 @@
 // Adobe_imageDevelopSettings per version, holding the generation's default text when the version has
 // no adjustment stack and the synthesised text otherwise; for the generations v9 and v8 a converted
 // version's row is preceded by its row of Adobe_imageDevelopBeforeSettings, which holds the
-// generation's before text and its MD5 digest. The two rows refer to each other.
+// generation's before text and its MD5 digest. The two rows refer to each other. Each row is filed as
+// written, for the take-back of a version task that fails (lr_version_rows::insertFiled).
 
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomDevelopSynthesis.h"
@@ -15,6 +16,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace quor {
+class TaskFilings;
+}
 
 namespace quor::lightroom_develop {
 
@@ -51,13 +56,13 @@ DevelopSynthesisSettings developSynthesisSettings(const LRTaskContext& context);
 
 // The row of a version without adjustment stack: the generation's default text, no before row.
 // Throws the database error of a failed insert.
-void insertDefaultDevelopSettings(Database& db, const LRTaskContext& context,
+void insertDefaultDevelopSettings(Database& db, TaskFilings& filings, const LRTaskContext& context,
                                   const DevelopSettingsRowVersion& version);
 
 // The rows of a converted version: for v9 and v8 first the before row (a new entity of the context's
 // generator), then the develop row. When the before row fails, its error is thrown and the develop
 // row is not inserted.
-void insertSynthesizedDevelopSettings(Database& db, LRTaskContext& context,
+void insertSynthesizedDevelopSettings(Database& db, TaskFilings& filings, LRTaskContext& context,
                                       const DevelopSettingsRowVersion& version,
                                       const DevelopSettingsSynthesis& synthesis);
 

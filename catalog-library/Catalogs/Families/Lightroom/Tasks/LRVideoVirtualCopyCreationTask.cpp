@@ -82,40 +82,42 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::runTask(Database& db, LRTaskContex
     // Video versions carry no edit time of their own in the neutral model: they are touched at the
     // conversion.
     rows::setTouch(row, std::nullopt, context.conversionDate());
-    rows::insertImageRow(db, row);
+    rows::insertImageRow(db, filings, row);
 
-    db.execute(query_agVideoInfo, {generator.nextId(), master->duration(), nullptr, std::int64_t{1},
-                                   std::int64_t{1}, image, zeroTime, std::int64_t{0}, zeroTime, zeroTime});
+    rows::insertFiled(db, filings, "AgVideoInfo", query_agVideoInfo,
+                      {generator.nextId(), master->duration(), nullptr, std::int64_t{1}, std::int64_t{1},
+                       image, zeroTime, std::int64_t{0}, zeroTime, zeroTime});
 
     std::optional<std::int64_t> beforeSettingsId;
     if (context.targetLibraryVersion != LRLibraryVersion::v10) {
         const auto before = generator.createUnfiledEntity();
-        db.execute(developBeforeSettingsInsertSQL,
-                   {before.id_local, md5Hex(defaultBeforeSettingsText_11_3), std::int64_t{-1}, nullptr,
-                    defaultBeforeSettingsText_11_3, entities.developSettings->id_local});
+        rows::insertFiled(db, filings, "Adobe_imageDevelopBeforeSettings", developBeforeSettingsInsertSQL,
+                          {before.id_local, md5Hex(defaultBeforeSettingsText_11_3), std::int64_t{-1}, nullptr,
+                           defaultBeforeSettingsText_11_3, entities.developSettings->id_local});
         beforeSettingsId = before.id_local;
     }
-    db.execute(developSettingsInsertSQL, {entities.developSettings->id_local,
-                                          image,
-                                          std::int64_t{1},
-                                          beforeSettingsId,
-                                          master->fileHeight(),
-                                          master->fileWidth(),
-                                          developSettingsDigest,
-                                          master->fileHeight(),
-                                          master->fileWidth(),
-                                          std::int64_t{0},
-                                          nullptr,
-                                          std::int64_t{-1},
-                                          nullptr,
-                                          "11.0",
-                                          std::int64_t{0},
-                                          std::int64_t{0},
-                                          nullptr,
-                                          nullptr,
-                                          "",
-                                          std::int64_t{3},
-                                          "As Shot"});
+    rows::insertFiled(db, filings, "Adobe_imageDevelopSettings", developSettingsInsertSQL,
+                      {entities.developSettings->id_local,
+                       image,
+                       std::int64_t{1},
+                       beforeSettingsId,
+                       master->fileHeight(),
+                       master->fileWidth(),
+                       developSettingsDigest,
+                       master->fileHeight(),
+                       master->fileWidth(),
+                       std::int64_t{0},
+                       nullptr,
+                       std::int64_t{-1},
+                       nullptr,
+                       "11.0",
+                       std::int64_t{0},
+                       std::int64_t{0},
+                       nullptr,
+                       nullptr,
+                       "",
+                       std::int64_t{3},
+                       "As Shot"});
 
     rows::SatelliteRows satellites;
     satellites.image = image;
@@ -126,8 +128,8 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::runTask(Database& db, LRTaskContex
         satellites.caption = container->description;
         satellites.copyright = container->rights;
     }
-    rows::insertSatelliteRows(db, generator, entities, satellites);
-    rows::insertHarvestedRows(db, generator, coordinator, image, container.get());
+    rows::insertSatelliteRows(db, filings, generator, entities, satellites);
+    rows::insertHarvestedRows(db, filings, generator, coordinator, image, container.get());
 
     filings.registerRowId(coordinator, uuid, image);
     return BasicTaskResult::videos(true, isMasterVersion ? 1 : 0, 1);

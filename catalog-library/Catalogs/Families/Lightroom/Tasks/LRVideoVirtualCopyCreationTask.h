@@ -38,6 +38,9 @@ public:
     // The id_local of the video's library file row.
     const std::optional<std::int64_t> rootVideoFile;
 
+    // Every row the task writes is filed as written and no trigger follows them: a failed task's
+    // take-back deletes them, so the frame opens no savepoint around it.
+    bool takesBackItsRows() const override { return true; }
     // "LRVideoVirtualCopyCreationTask".
     std::string description() const override;
     // "LRVideoVirtualCopyCreationTask - uuid:<uuid>".

@@ -93,15 +93,15 @@ TaskResultPtr LRVirtualCopyCreationTask::runTask(Database& db, LRTaskContext& co
     row.pick = rows::flagStatus(*version);
     row.colorLabel = rows::colorTag(*version);
     rows::setTouch(row, version->lastEditedDate(), context.conversionDate());
-    rows::insertImageRow(db, row);
+    rows::insertImageRow(db, filings, row);
 
     if (source.readerQueries().hasDetectedFaces(*version))
-        rows::insertFaceProcessRow(db, generator, image, orientation);
+        rows::insertFaceProcessRow(db, filings, generator, image, orientation);
 
     const lightroom_develop::DevelopSettingsRowVersion developVersion{
         uuid, image, entities.developSettings->id_local, master->fileWidth(), master->fileHeight()};
     if (!stack) {
-        lightroom_develop::insertDefaultDevelopSettings(db, context, developVersion);
+        lightroom_develop::insertDefaultDevelopSettings(db, filings, context, developVersion);
     } else {
         QUOR_CATALOG_LOG(LogLevel::debug, "run(db:with:coordinator:)", "Image Adjustments for version {}",
                          version->versionName().value_or("Untitled"));
@@ -114,7 +114,7 @@ TaskResultPtr LRVirtualCopyCreationTask::runTask(Database& db, LRTaskContext& co
             synthesisVersion.masterPixelSize = Size{size->first, size->second};
         const auto synthesis = lightroom_develop::synthesizeDevelopSettings(
             *stack, synthesisVersion, lightroom_develop::developSynthesisSettings(context));
-        lightroom_develop::insertSynthesizedDevelopSettings(db, context, developVersion, synthesis);
+        lightroom_develop::insertSynthesizedDevelopSettings(db, filings, context, developVersion, synthesis);
     }
 
     rows::SatelliteRows satellites;
@@ -127,8 +127,8 @@ TaskResultPtr LRVirtualCopyCreationTask::runTask(Database& db, LRTaskContext& co
         satellites.copyright = container->rights;
     }
     satellites.isDNG = format == ImageType::DNG;
-    rows::insertSatelliteRows(db, generator, entities, satellites);
-    rows::insertHarvestedRows(db, generator, coordinator, image, container.get());
+    rows::insertSatelliteRows(db, filings, generator, entities, satellites);
+    rows::insertHarvestedRows(db, filings, generator, coordinator, image, container.get());
 
     filings.registerRowId(coordinator, uuid, image);
     if (releasesStoredMetadata)

@@ -38,6 +38,9 @@ public:
     // metadata container and XMP text.
     const bool releasesStoredMetadata;
 
+    // Every row the task writes is filed as written and no trigger follows them: a failed task's
+    // take-back deletes them, so the frame opens no savepoint around it.
+    bool takesBackItsRows() const override { return true; }
     // "LRVirtualCopyCreationTask".
     std::string description() const override;
     // "LRVirtualCopyCreationTask - uuid:<uuid> - master:<uuid> - master_id_local:<id>".

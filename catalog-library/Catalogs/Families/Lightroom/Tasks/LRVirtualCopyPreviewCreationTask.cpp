@@ -54,10 +54,10 @@ TaskResultPtr LRVirtualCopyPreviewCreationTask::runTask(Database& db, LRTaskCont
         if (const auto original = coordinator.source().version(originalVersionUuid))
             lastEdit = original->lastEditedDate();
     rows::setTouch(row, lastEdit, context.conversionDate());
-    rows::insertImageRow(db, row);
+    rows::insertImageRow(db, filings, row);
 
     if (coordinator.source().readerQueries().hasDetectedFaces(version))
-        rows::insertFaceProcessRow(db, generator, master_id_local, "AB");
+        rows::insertFaceProcessRow(db, filings, generator, master_id_local, "AB");
 
     rows::SatelliteRows satellites;
     satellites.image = master_id_local;
@@ -69,8 +69,8 @@ TaskResultPtr LRVirtualCopyPreviewCreationTask::runTask(Database& db, LRTaskCont
         satellites.copyright = container->rights;
     }
     satellites.isDNG = rows::imageType(master.fileFormat()) == ImageType::DNG;
-    rows::insertSatelliteRows(db, generator, entities, satellites);
-    rows::insertHarvestedRows(db, generator, coordinator, master_id_local, container.get());
+    rows::insertSatelliteRows(db, filings, generator, entities, satellites);
+    rows::insertHarvestedRows(db, filings, generator, coordinator, master_id_local, container.get());
 
     filings.registerRowId(coordinator, newVersionUuid, master_id_local);
     rows::releaseStoredMetadata(coordinator, originalVersionUuid);

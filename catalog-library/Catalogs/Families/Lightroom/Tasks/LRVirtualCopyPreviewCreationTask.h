@@ -42,6 +42,9 @@ public:
     // The id_local of the preview's library file row.
     const std::optional<std::int64_t> masterForPreviewFile;
 
+    // Every row the task writes is filed as written and no trigger follows them: a failed task's
+    // take-back deletes them, so the frame opens no savepoint around it.
+    bool takesBackItsRows() const override { return true; }
     // "LRVirtualCopyPreviewCreationTask".
     std::string description() const override;
     // "LRVirtualCopyPreviewCreationTask - master:<uuid> - master_id_local:<id>".
