@@ -283,6 +283,13 @@ void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
             _pathsOfTemporaryFiles.insert(file.string());
         throw;
     }
+    // Opening the copy read-write gives it "-wal" and "-shm" files of its own: listed for deletion
+    // too (unLoad() removes those that exist), before anything below opens it.
+    for (const auto& file : written)
+        _pathsOfTemporaryFiles.insert(file.string());
+    for (const std::string_view suffix : {files::walSuffix, files::shmSuffix, files::journalSuffix})
+        _pathsOfTemporaryFiles.insert(files::companion(copyLocation, suffix).string());
+
     // The pool opens the copy in WAL mode. Switched there, with the pool's synchronous writes, the
     // switch would wait until the whole unsynced copy reached the disk; switched here without a sync,
     // it costs a header write.
@@ -296,12 +303,6 @@ void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
                              failure.what());
         }
     }
-    // Opening the copy read-write gives it "-wal" and "-shm" files of its own: listed for deletion
-    // too (unLoad() removes those that exist).
-    for (const auto& file : written)
-        _pathsOfTemporaryFiles.insert(file.string());
-    for (const std::string_view suffix : {files::walSuffix, files::shmSuffix, files::journalSuffix})
-        _pathsOfTemporaryFiles.insert(files::companion(copyLocation, suffix).string());
 
     if (!result.backupSkippedBecause.empty())
         QUOR_CATALOG_LOG(LogLevel::info, "_reload(withHint:)",
