@@ -166,6 +166,13 @@ public:
         return _concurrentPreTasks;
     }
 
+    // Whether the file-only writers' file phase has the copies of the tasks just ahead of the running
+    // one made on other threads (FileBasedCoordinatorTask::prepareAhead()); on in every run. A test
+    // that remounts the destination read-only between two copies turns it off: the kernel refuses
+    // that while a file is open for writing, as each prepared copy is until its turn.
+    bool preparesFileTasksAhead() const { return _preparesFileTasksAhead; }
+    void setPreparesFileTasksAhead(bool prepares) { _preparesFileTasksAhead = prepares; }
+
     // ----- The source, as the preparation read it
 
     const SourceCatalog& source() const { return _source; }
@@ -264,6 +271,7 @@ private:
     CoordinatorTaskList _postTasks;
     CoordinatorTaskList _postFileTasks;
     std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> _concurrentPreTasks;
+    bool _preparesFileTasksAhead = true;
     // Per concurrent pre-task, how many core tasks were filed before it (feedsLaterTasksOnly()).
     std::vector<std::size_t> _preTaskCorePositions;
 

@@ -170,6 +170,18 @@ public:
 class FileBasedCoordinatorTask : public virtual RunnableCoordinatorTask {
 public:
     FileBasedCoordinatorTask* asFileBased() noexcept final { return this; }
+
+    // Whether part of the task's work names nothing and needs no earlier task (a copy into a file
+    // without a name), so that a runner may have it done ahead of the task's turn (prepareAhead());
+    // run() then only finishes it. False by default.
+    virtual bool preparesAhead() const { return false; }
+    // Does that part, on another thread, at most once and never while run() runs. A failure leaves
+    // nothing and is not reported: run() then does the whole work in its turn and fails as it would
+    // have. What it made is nowhere until run() finishes it, and goes with dropPrepared() when the
+    // task is not run after all. A task that prepares ahead leaves nothing when run() fails, so that
+    // a runner may run it again once it dropped what the tasks ahead of it hold.
+    virtual void prepareAhead(ConversionCoordinator&) noexcept {}
+    virtual void dropPrepared() noexcept {}
 };
 
 // Runs inside the running chunk's write transaction on a destination database, in the frame of

@@ -1,9 +1,17 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "core/Localization/Localized.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <mutex>
+#include <numeric>
+#include <set>
+#include <thread>
 
 namespace quor {
 namespace {
@@ -108,6 +116,149 @@ TEST_F(FilePhaseRunner, everyThrowingTaskBecomesAnIssueNamedAfterIt) {
               messages.end());
     // The inert core task still takes its place in the progress: 2 core tasks before the post task.
     EXPECT_DOUBLE_EQ(*recorder.states[2].mainProgress, 0.4 + 0.1 * 2.0 / 3.0);
+}
+
+// A file task whose work can be prepared ahead: what the runner made of it, in one log for the run.
+struct AheadTask final : FileBasedCoordinatorTask {
+    struct Log {
+        std::mutex mutex;
+        std::thread::id mainThread = std::this_thread::get_id();
+        std::vector<int> ran;          // in the order run() came
+        std::vector<bool> ranPrepared; // whether it was prepared then
+        std::vector<int> dropped;
+        int preparedOnMain = 0;
+        int preparations = 0;
+        std::set<int> preparedOnes;
+
+        // Waits (a while at most) until the task of `index` was prepared.
+        bool waitPrepared(int index) {
+            for (int i = 0; i < 10000; ++i) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (preparedOnes.count(index))
+                        return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return false;
+        }
+    };
+    using Body = std::function<TaskResultPtr(AheadTask&)>;
+
+    AheadTask(int index, std::shared_ptr<Log> log, Body body = {})
+        : index(index), log(std::move(log)), body(std::move(body)) {}
+    std::string description() const override { return "copy " + std::to_string(index); }
+    bool preparesAhead() const override { return true; }
+    void prepareAhead(ConversionCoordinator&) noexcept override {
+        std::lock_guard lock(log->mutex);
+        prepared = true;
+        ++log->preparations;
+        log->preparedOnes.insert(index);
+        log->preparedOnMain += std::this_thread::get_id() == log->mainThread;
+    }
+    void dropPrepared() noexcept override {
+        std::lock_guard lock(log->mutex);
+        if (prepared)
+            log->dropped.push_back(index);
+        prepared = false;
+    }
+    TaskResultPtr run(CoordinatorTaskContext&, ConversionCoordinator&) override {
+        {
+            std::lock_guard lock(log->mutex);
+            log->ran.push_back(index);
+            log->ranPrepared.push_back(prepared);
+            prepared = false;
+        }
+        return body ? body(*this) : BasicTaskResult::defaultSuccess();
+    }
+
+    int index;
+    std::shared_ptr<Log> log;
+    Body body;
+    bool prepared = false;
+};
+
+std::vector<int> upTo(int count) {
+    std::vector<int> indices(static_cast<std::size_t>(count));
+    std::iota(indices.begin(), indices.end(), 0);
+    return indices;
+}
+
+[[noreturn]] void failForWantOfRoom() {
+    throw FileTaskError(
+        "FileSystem error [Failed to copy a file]", "IMG.JPG", "No space left on device",
+        "FileSystem error [Failed to copy a file] for '/out/IMG.JPG': No space left on device", ENOSPC, true);
+}
+
+TEST_F(FilePhaseRunner, tasksPreparedAheadRunInTheirOrderAndWhatIsLeftPreparedIsDropped) {
+    auto log = std::make_shared<AheadTask::Log>();
+    for (int i = 0; i < 200; ++i)
+        coordinator->add(AheadTask(i, log,
+                                   [&](AheadTask& task) {
+                                       // Every task waits for the next one to be prepared.
+                                       EXPECT_TRUE(log->waitPrepared(task.index + 1));
+                                       if (task.index == 120)
+                                           coordinator->cancel({});
+                                       return BasicTaskResult::defaultSuccess();
+                                   }),
+                         CoordinatorTaskType::coreTask);
+    run();
+
+    EXPECT_EQ(log->ran, upTo(121));
+    EXPECT_EQ(log->preparedOnMain, 0);
+    // Every one after the first was prepared before its turn, none twice; every preparation either
+    // ran or was dropped when the cancellation ended the phase.
+    EXPECT_EQ(std::count(log->ranPrepared.begin() + 1, log->ranPrepared.end(), false), 0);
+    const auto preparedRuns = std::count(log->ranPrepared.begin(), log->ranPrepared.end(), true);
+    EXPECT_EQ(log->preparations, preparedRuns + static_cast<long>(log->dropped.size()));
+    EXPECT_FALSE(log->dropped.empty());
+    for (const int index : log->dropped)
+        EXPECT_GT(index, 120);
+    EXPECT_EQ(recorder.states.size(), 121u);
+}
+
+TEST_F(FilePhaseRunner, aCopyThatLacksRoomRunsOnceMoreWithoutWhatTheTasksAheadHold) {
+    struct Case {
+        const char* name;
+        bool failsAgain;
+    };
+    for (const Case c : {Case{"the room held ahead was what it lacked", false},
+                         Case{"the disk is full all the same", true}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        auto log = std::make_shared<AheadTask::Log>();
+        int attempts = 0;
+        for (int i = 0; i < 40; ++i)
+            coordinator->add(AheadTask(i, log,
+                                       [&](AheadTask& task) -> TaskResultPtr {
+                                           if (task.index != 20)
+                                               return BasicTaskResult::defaultSuccess();
+                                           // Its first try meets the task after it prepared.
+                                           if (attempts == 0) {
+                                               EXPECT_TRUE(log->waitPrepared(21));
+                                           }
+                                           if (attempts++ == 0 || c.failsAgain)
+                                               failForWantOfRoom();
+                                           return BasicTaskResult::defaultSuccess();
+                                       }),
+                             CoordinatorTaskType::coreTask);
+        if (c.failsAgain) {
+            EXPECT_THROW(run(), RunEndingFailure);
+            EXPECT_EQ(log->ran.size(), 22u); // the second try of task 20 is the last
+        } else {
+            const auto result = run();
+            EXPECT_EQ(result.issueCategoryCount(), 0u);
+            EXPECT_EQ(log->ran.size(), 41u);
+        }
+        EXPECT_EQ(attempts, 2);
+        // What was prepared beyond task 20 when it failed went before its second try.
+        {
+            std::lock_guard lock(log->mutex);
+            EXPECT_FALSE(log->dropped.empty());
+            EXPECT_EQ(log->preparations, std::count(log->ranPrepared.begin(), log->ranPrepared.end(), true) +
+                                             static_cast<long>(log->dropped.size()));
+        }
+    }
 }
 
 } // namespace

@@ -513,6 +513,12 @@ std::optional<fs::path> ConfinedDestination::copyOf(const std::string& standardi
     return fs::path(found->second);
 }
 
+std::shared_ptr<const FileDescriptor> ConfinedDestination::openedFolder(const fs::path& folder) const {
+    std::lock_guard lock(_mutex);
+    const auto found = _folders.find(folder.native());
+    return found != _folders.end() ? found->second : nullptr;
+}
+
 std::uint64_t ConfinedDestination::foldersOpened() const {
     std::lock_guard lock(_mutex);
     return _opened;
@@ -543,6 +549,76 @@ void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::strin
     }
 }
 
+namespace {
+
+// The opened source copied into a file without a name of the folder open as `folderFd`; nothing when
+// the destination makes no such files (noted, so that its later copies do not ask again). `folder` and
+// `name` name the copy in a failure.
+std::optional<UnnamedCopy> copyUnnamed(const fs::path& from, int source, const struct stat& status,
+                                       ConfinedDestination& destination, int folderFd, const fs::path& folder,
+                                       const std::string& name, std::string_view failureReason) {
+    if (destination.refusesUnnamedFiles() || !canNameUnnamedFiles())
+        return std::nullopt;
+    UnnamedCopy copy;
+    copy.fd.reset(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, status.st_mode & 0777));
+    if (!copy.fd.isOpen()) {
+        const int error = errno;
+        if (!refusesUnnamed(error))
+            failWriting(failureReason, folder / name, error);
+        destination.noteUnnamedFilesRefused();
+        return std::nullopt;
+    }
+    // Until it is linked, nothing of the copy is anywhere but in this descriptor: a failure only has to
+    // close it.
+    copy.created = fillCopy(from, source, status, copy.fd.get(), failureReason);
+    return copy;
+}
+
+fs::path nameUnnamed(UnnamedCopy& copy, int folderFd, const fs::path& from, ConfinedDestination& destination,
+                     const fs::path& folder, const std::string& name, bool renameWhenTaken,
+                     FreeNameRegistry& names, std::string_view failureReason) {
+    const fs::path copied =
+        names.linkIntoFreeName(folder, folderFd, copy.fd.get(), name, renameWhenTaken, failureReason);
+    destination.madeFile(copy.fd.get());
+    if (::close(copy.fd.release()) != 0) {
+        // The file system failed the copy at its close: its name goes again, unless what holds the
+        // name by now is not this copy.
+        const int error = errno;
+        const std::string copiedName = copied.filename().string();
+        struct stat named {};
+        if (::fstatat(folderFd, copiedName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == copy.created.st_dev && named.st_ino == copy.created.st_ino)
+            ::unlinkat(folderFd, copiedName.c_str(), 0);
+        failWriting(failureReason, from, error);
+    }
+    return copied;
+}
+
+} // namespace
+
+std::optional<UnnamedCopy> copyIntoUnnamedFile(const fs::path& from, ConfinedDestination& destination,
+                                               const fs::path& folder,
+                                               std::shared_ptr<const FileDescriptor> folderFd,
+                                               const std::string& name, std::uint64_t largestBytes,
+                                               std::string_view failureReason) {
+    struct stat status {};
+    const FileDescriptor source = openSource(from, failureReason, status);
+    if (static_cast<std::uint64_t>(status.st_size) > largestBytes)
+        return std::nullopt;
+    auto copy =
+        copyUnnamed(from, source.get(), status, destination, folderFd->get(), folder, name, failureReason);
+    if (copy)
+        copy->folder = std::move(folderFd);
+    return copy;
+}
+
+fs::path nameUnnamedCopy(UnnamedCopy& copy, const fs::path& from, ConfinedDestination& destination,
+                         const fs::path& folder, const std::string& name, bool renameWhenTaken,
+                         FreeNameRegistry& names, std::string_view failureReason) {
+    return nameUnnamed(copy, copy.folder->get(), from, destination, folder, name, renameWhenTaken, names,
+                       failureReason);
+}
+
 fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destination, const fs::path& folder,
                                int folderFd, const std::string& name, bool renameWhenTaken,
                                std::string_view temporaryTag, FreeNameRegistry& names,
@@ -553,33 +629,10 @@ fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destin
     const FileDescriptor source = openSource(from, failureReason, status);
     const mode_t mode = status.st_mode & 0777;
 
-    if (!destination.refusesUnnamedFiles() && canNameUnnamedFiles()) {
-        FileDescriptor unnamed(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-        if (unnamed.isOpen()) {
-            // Until it is linked, nothing of the copy is anywhere but in this descriptor: a failure
-            // only has to close it.
-            const struct stat created = fillCopy(from, source.get(), status, unnamed.get(), failureReason);
-            const fs::path copied =
-                names.linkIntoFreeName(folder, folderFd, unnamed.get(), name, renameWhenTaken, failureReason);
-            destination.madeFile(unnamed.get());
-            if (::close(unnamed.release()) != 0) {
-                // The file system failed the copy at its close: its name goes again, unless what
-                // holds the name by now is not this copy.
-                const int error = errno;
-                const std::string copiedName = copied.filename().string();
-                struct stat named {};
-                if (::fstatat(folderFd, copiedName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    named.st_dev == created.st_dev && named.st_ino == created.st_ino)
-                    ::unlinkat(folderFd, copiedName.c_str(), 0);
-                failWriting(failureReason, from, error);
-            }
-            return copied;
-        }
-        const int error = errno;
-        if (!refusesUnnamed(error))
-            failWriting(failureReason, folder / name, error);
-        destination.noteUnnamedFilesRefused();
-    }
+    if (auto unnamed =
+            copyUnnamed(from, source.get(), status, destination, folderFd, folder, name, failureReason))
+        return nameUnnamed(*unnamed, folderFd, from, destination, folder, name, renameWhenTaken, names,
+                           failureReason);
 
     static std::atomic<std::uint64_t> sequence{0};
     // Hidden and named with the run: nobody else's file, and no reader takes it for a photo.

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 namespace quor {
 
 class DestinationClaim;
@@ -159,6 +161,11 @@ public:
     // Where the run copied the source of this standardized path; nothing when it made no copy of it.
     std::optional<std::filesystem::path> copyOf(const std::string& standardizedSource) const;
 
+    // The descriptor of `folder` when a copy of the run opened it already (as folder() keeps it);
+    // nothing otherwise. Opens and creates nothing: a copy prepared ahead of its turn uses it, and
+    // what the run makes is made in the run's order.
+    std::shared_ptr<const FileDescriptor> openedFolder(const std::filesystem::path& folder) const;
+
     // Number of folders opened so far (for tests and benchmarks).
     std::uint64_t foldersOpened() const;
 
@@ -205,6 +212,37 @@ copyWholeIntoFreeName(const std::filesystem::path& from, ConfinedDestination& de
                       const std::filesystem::path& folder, int folderFd, const std::string& name,
                       bool renameWhenTaken, std::string_view temporaryTag, FreeNameRegistry& names,
                       std::string_view failureReason = "FileSystem error [Failed to copy a file]");
+
+// A whole copy made ahead of its turn: the source copied into a file without a name in its folder, so
+// that nothing of it is anywhere until nameUnnamedCopy() gives it its name. Letting it go (closing
+// `fd`) takes the copy back whole.
+struct UnnamedCopy {
+    FileDescriptor fd;
+    // The folder it was made in, kept open until the copy has its name.
+    std::shared_ptr<const FileDescriptor> folder;
+    // The copy's status before its times were set (its identity for a removal after a failed close).
+    struct stat created {};
+};
+
+// The first half of copyWholeIntoFreeName(): the source (by the same rules) copied into a file without
+// a name in `folder` of `destination`, open as `folderFd` (`name`, the name it is to get, only names
+// it in a failure). Nothing when the destination makes no such files, /proc is missing, or the source
+// is larger than `largestBytes`: its copy is then made whole in its turn. Throws FileTaskError as
+// copyWholeIntoFreeName() does, nothing of the copy left.
+std::optional<UnnamedCopy>
+copyIntoUnnamedFile(const std::filesystem::path& from, ConfinedDestination& destination,
+                    const std::filesystem::path& folder, std::shared_ptr<const FileDescriptor> folderFd,
+                    const std::string& name, std::uint64_t largestBytes,
+                    std::string_view failureReason = "FileSystem error [Failed to copy a file]");
+
+// The second half: the copy given `name` in `folder` (the path of the folder it was made in), or when
+// that is taken and `renameWhenTaken` the first free "<stem><n>.<ext>" of `names`, and written down as
+// the run's. Returns the path of the copy; throws FileTaskError, nothing of the copy left.
+std::filesystem::path
+nameUnnamedCopy(UnnamedCopy& copy, const std::filesystem::path& from, ConfinedDestination& destination,
+                const std::filesystem::path& folder, const std::string& name, bool renameWhenTaken,
+                FreeNameRegistry& names,
+                std::string_view failureReason = "FileSystem error [Failed to copy a file]");
 
 // Writes `contents` into a reserved file, closing it; removes the file and throws FileTaskError on
 // failure.

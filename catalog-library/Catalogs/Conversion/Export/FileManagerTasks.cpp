@@ -147,6 +147,24 @@ std::string FileKitCopyItemTask::debugDescription() const {
            (allowCollisions ? " WITH collision" : " WITHOUT collision");
 }
 
+void FileKitCopyItemTask::prepareAhead(ConversionCoordinator&) noexcept {
+    // Larger copies gain nothing from being made beside others and would hold their room ahead.
+    constexpr std::uint64_t largestBytes = 64u << 20;
+    if (!preparesAhead())
+        return;
+    // Only into a folder the run opened already: what the run makes, it makes in its own order.
+    auto folder = destination->openedFolder(toFolder);
+    if (!folder)
+        return;
+    try {
+        _prepared = copyIntoUnnamedFile(fromPath, *destination, toFolder, std::move(folder),
+                                        fromPath.filename().string(), largestBytes);
+    } catch (...) {
+        // run() meets the failure again in its turn and reports it there.
+        _prepared.reset();
+    }
+}
+
 TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
     // The last component of the source's absolute form; a plain absolute path already ends in it.
     const std::string_view lastName = lastPathComponentView(fromPath.native());
@@ -166,9 +184,17 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
     FreeNameRegistry& names = freeNames ? *freeNames : localNames;
     const std::string sourceKey = standardizedPath(fromPath.string());
     if (confined && temporaryTag) {
-        const auto folder = confined->folder(toFolder, false, "FileSystem error [Failed to copy a file]");
-        const fs::path copied = copyWholeIntoFreeName(fromPath, *confined, toFolder, folder->get(),
-                                                      plannedName, !allowCollisions, *temporaryTag, names);
+        fs::path copied;
+        if (_prepared) {
+            UnnamedCopy copy = std::move(*_prepared);
+            _prepared.reset();
+            copied =
+                nameUnnamedCopy(copy, fromPath, *confined, toFolder, plannedName, !allowCollisions, names);
+        } else {
+            const auto folder = confined->folder(toFolder, false, "FileSystem error [Failed to copy a file]");
+            copied = copyWholeIntoFreeName(fromPath, *confined, toFolder, folder->get(), plannedName,
+                                           !allowCollisions, *temporaryTag, names);
+        }
         if (lastPathComponentView(copied.native()) != sourceName)
             coordinator.registerCollision(copied, sourceKey);
         confined->recordCopy(sourceKey, copied);

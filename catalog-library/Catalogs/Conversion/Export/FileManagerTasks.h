@@ -138,6 +138,16 @@ public:
     // collision map under the source's standardized path (before the copy, so it stays recorded when
     // the copy fails). Throws FileTaskError when the copy fails.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+    // A whole copy (a destination and a temporary tag) of a source of at most 64 MB, into a folder the
+    // run has already opened, can be made ahead into a file without a name; run() then gives it its
+    // name in its turn.
+    bool preparesAhead() const override { return destination && temporaryTag; }
+    void prepareAhead(ConversionCoordinator& coordinator) noexcept override;
+    void dropPrepared() noexcept override { _prepared.reset(); }
+
+private:
+    std::optional<UnnamedCopy> _prepared;
 };
 
 } // namespace quor

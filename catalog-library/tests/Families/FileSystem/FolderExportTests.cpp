@@ -248,6 +248,21 @@ TEST_F(FolderExport, sameNamesAreRenamedWithMatchingSidecars) {
     EXPECT_EQ(noted, std::vector<std::string>{"IMG_0001.JPG"});
 }
 
+TEST_F(FolderExport, manyCopiesOfOneNameAreNumberedInTheSourcesOrder) {
+    // Copies are made ahead of their turn on other threads: their names still follow the source.
+    for (int i = 0; i < 60; ++i)
+        addMaster("m" + std::to_string(i), "many/" + std::to_string(i) + "/IMG.JPG");
+    auto o = options(FolderLayoutType::Flat);
+    o.exportSidecarXMP = false;
+    const Outcome outcome = exportWith(o);
+    ASSERT_TRUE(outcome.completed);
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = i == 0 ? "IMG.JPG" : "IMG" + std::to_string(i) + ".JPG";
+        EXPECT_EQ(contents(masters() / name), "m" + std::to_string(i)) << name;
+    }
+    EXPECT_EQ(filesBelow(masters()).size(), 60u + 4u); // and the catalog's own four, nothing else
+}
+
 TEST_F(FolderExport, publishesItsPhasesAndAFullReport) {
     const Outcome outcome = exportWith(options(FolderLayoutType::YearMonth));
     ASSERT_TRUE(outcome.completed);

@@ -40,8 +40,11 @@ struct FolderRun {
     int copiesTried = 0;
 };
 
+// `copiesAhead` false: no copy is made ahead of its turn, so that no file of the run is open for
+// writing between two copies (a remount read-only is refused while one is).
 FolderRun exportFolders(const fs::path& source, const fs::path& out,
-                        const std::function<void(const CatalogCreationState&)>& onState = {}) {
+                        const std::function<void(const CatalogCreationState&)>& onState = {},
+                        bool copiesAhead = true) {
     ScopedMainQueue mainQueue;
     FolderRun run;
     const auto reader = lightroom_test::makeReader(source);
@@ -52,6 +55,7 @@ FolderRun exportFolders(const fs::path& source, const fs::path& out,
     auto options = FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::Flat);
     options.copyReferencedMasterFiles = true;
     auto coordinator = ConversionCoordinator::make(reader, FoldersCatalogCreator::make(options));
+    coordinator->setPreparesFileTasksAhead(copiesAhead);
     coordinator->prepare().subscribe([](const CatalogReadingProgress&) {},
                                      [&](std::exception_ptr error) { run.failure = describe(error); }, [] {});
     coordinator->exportCatalog([&](const CatalogCreatorResult& result) { run.result = result; })
@@ -166,10 +170,13 @@ TEST_F(FoldersWriterFailure, ADestinationTurningReadOnlyStopsTheRunWithItsError)
     ASSERT_TRUE(mountTmpfs(out, "size=16m"));
 
     bool madeReadOnly = false;
-    const auto run = exportFolders(source.catalog, out, [&](const CatalogCreationState& state) {
-        if (!madeReadOnly && state.message && state.message->rfind("Copying files 5/", 0) == 0)
-            madeReadOnly = remountTmpfs(out, "size=16m", MS_RDONLY);
-    });
+    const auto run = exportFolders(
+        source.catalog, out,
+        [&](const CatalogCreationState& state) {
+            if (!madeReadOnly && state.message && state.message->rfind("Copying files 5/", 0) == 0)
+                madeReadOnly = remountTmpfs(out, "size=16m", MS_RDONLY);
+        },
+        false);
     ASSERT_TRUE(madeReadOnly);
     expectFailedWith(run, "Read-only file system", 30);
     EXPECT_GT(run.result->masterCount().actual, 0);
