@@ -1,8 +1,9 @@
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <vector>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,9 +37,12 @@ void copyToNewFile(const fs::path& from, const fs::path& to, std::error_code& er
         ::close(in);
         return;
     }
-    std::vector<char> buffer(1 << 20);
+    // Sized to the file, up to a megabyte, and not cleared: most files copied are a few kilobytes.
+    const std::size_t size =
+        std::clamp<std::size_t>(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)), 4096, 1 << 20);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     while (!error) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        const ssize_t got = ::read(in, buffer.get(), size);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -46,7 +50,7 @@ void copyToNewFile(const fs::path& from, const fs::path& to, std::error_code& er
         if (got <= 0)
             break;
         for (ssize_t done = 0; done < got && !error;) {
-            const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            const ssize_t put = ::write(out, buffer.get() + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno == EINTR)
                 continue;
             if (put < 0)

@@ -718,13 +718,20 @@ TEST_F(NewApplePhotosPreviewTask, FallbacksAndRefusals) {
     version = std::make_shared<FakeVersion>("v", "m", true);
     TaskResultPtr result;
 
-    // An existing file is left as it is.
+    // An existing file, or a link even to nothing, is left as it is, and named as what is in the way.
     const fs::path existing = folder.path() / "existing.jpeg";
     std::ofstream(existing) << "mine";
-    EXPECT_FALSE(run(existing)->success());
+    const fs::path dangling = folder.path() / "dangling.jpeg";
+    fs::create_symlink(folder.path() / "nowhere.jpeg", dangling);
+    for (const auto& taken : {existing, dangling}) {
+        result = run(taken);
+        EXPECT_FALSE(result->success());
+        EXPECT_EQ(result->failureReason(), "a file is already where the library keeps it");
+    }
     std::string kept;
     std::ifstream(existing) >> kept;
     EXPECT_EQ(kept, "mine");
+    EXPECT_FALSE(fs::exists(folder.path() / "nowhere.jpeg"));
 
     // A folder the JPEG cannot be written into: the placeholder is tried, and the failure reported.
     VersionPreviews previews;

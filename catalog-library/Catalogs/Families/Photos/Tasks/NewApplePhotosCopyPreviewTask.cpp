@@ -9,6 +9,8 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/ReaderBase/ThumbnailHelper.h"
+#include "core/Archive/ArchiveErrors.h"
+#include "core/Archive/ArchiveFiles.h"
 #include "core/Imaging/CGColor.h"
 #include "core/Localization/Localized.h"
 #include "platform/Bundle/Bundle.h"
@@ -37,11 +39,6 @@ constexpr std::string_view kRun = "run(with:coordinator:)";
 constexpr double kJpegQuality = 0.8;
 // The longest edge of a picture made from a master file, as for the source's thumbnails.
 constexpr double kLargestEdge = 2048;
-
-bool existsAnything(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
 
 std::string placeholderText() {
     return localized("ApplePhotos.PlaceHolderTextWhenNoPreview",
@@ -124,30 +121,30 @@ Picture makePicture(const SourceReaderQueries& queries, const VersionDefinition&
     return picture;
 }
 
-// Writes a new file, never over anything at the path, written down in the run's claim as the run's;
-// a file left unfinished is removed.
-bool writeNewFile(const fs::path& path, const Bytes& bytes, DestinationClaim* claim) {
+// Writes a new file, never over anything at the path (EEXIST then, even for a dangling link), written
+// down in the run's claim as the run's; a file left unfinished is removed. 0, or the system's error.
+int writeNewFile(const fs::path& path, const Bytes& bytes, DestinationClaim* claim) {
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (file < 0)
-        return false;
+        return errno;
     if (claim)
         claim->madeFile(file);
-    bool written = true;
+    int error = 0;
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t count = ::write(file, bytes.data() + done, bytes.size() - done);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
-            written = false;
+            error = count < 0 ? errno : ENOSPC;
             break;
         }
         done += static_cast<std::size_t>(count);
     }
-    if (::close(file) != 0)
-        written = false;
-    if (!written)
+    if (::close(file) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
         ::unlink(path.c_str());
-    return written;
+    return error;
 }
 
 // One picture made on a worker, handed once to its task.
@@ -232,6 +229,25 @@ public:
         return slot;
     }
 
+    // The placeholder picture's bytes, read from the application's resources once for the run (every
+    // photo without a picture gets the same few kilobytes); the system's error while it cannot be read.
+    const Bytes* placeholder(std::error_code& error) {
+        std::lock_guard lock(_mutex);
+        if (!_placeholder) {
+            const auto url = Bundle::main().url("NoPreview", "jpg");
+            if (!url) {
+                QUOR_CATALOG_LOG(LogLevel::error, kRun, "The resource NoPreview.jpg is missing");
+                return nullptr;
+            }
+            try {
+                _placeholder = archivefiles::readFile(*url);
+            } catch (const ArchiveFileError& failure) {
+                error = failure.code();
+            }
+        }
+        return _placeholder ? &*_placeholder : nullptr;
+    }
+
 private:
     struct Workers {
         std::mutex mutex;
@@ -270,6 +286,7 @@ private:
     std::size_t _scanned = 0;
     // Pictures started, by the position of their task among the file tasks.
     std::map<std::size_t, std::shared_ptr<PictureSlot>> _slots;
+    std::optional<Bytes> _placeholder;
     const std::shared_ptr<Workers> _workers = std::make_shared<Workers>();
 };
 
@@ -340,10 +357,12 @@ std::optional<TaskSubject> NewApplePhotosCopyPreviewTask::subject(const SourceCa
 TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator& coordinator) const {
     if (!version)
         return TaskResult::make(true);
-    const auto madeAhead = picturesAhead(coordinator)->take(*this);
+    const auto pictures = picturesAhead(coordinator);
+    const auto madeAhead = pictures->take(*this);
     const fs::path destination(destinationPath);
-    // Every path is this export's own; something there already is not ours to replace.
-    if (existsAnything(destination))
+    // Every path is this export's own; something there already is not ours to replace. The new file's
+    // own creation tells, as nothing can come between a look and the creation.
+    const auto placeTaken = [] {
         return TaskResult::failure(
             "Preview Creation",
             localized("Photos.Preview.PlaceTaken",
@@ -351,14 +370,21 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator&
                       "of '…' could be written: \"",
                       "a file is already where the library keeps it"),
             std::nullopt);
+    };
+    DestinationClaim* const claim = coordinator.destinationClaim().get();
 
     const Picture picture =
         madeAhead ? madeAhead->take()
                   : makePicture(coordinator.source().readerQueries(), *version, placeholderText());
-    if (picture.drawn) {
-        if (picture.jpeg && writeNewFile(destination, *picture.jpeg, coordinator.destinationClaim().get()))
+    if (picture.drawn && picture.jpeg) {
+        const int error = writeNewFile(destination, *picture.jpeg, claim);
+        if (error == 0)
             return picture.fromStoredPreview ? TaskResult::make(true, std::nullopt, std::nullopt, 1)
                                              : TaskResult::make(true);
+        if (error == EEXIST)
+            return placeTaken();
+    }
+    if (picture.drawn) {
         if (picture.fromStoredPreview)
             QUOR_CATALOG_LOG(LogLevel::error, kRun, "The preview {} could not be written", destinationPath);
         else
@@ -367,26 +393,24 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator&
     }
 
     // Nothing could be drawn or written: the placeholder picture, never over an existing file.
-    if (const auto placeholder = Bundle::main().url("NoPreview", "jpg")) {
-        std::error_code error;
-        destination_files::copyToNewFile(*placeholder, destination, error);
-        if (!error)
-            if (const auto claim = coordinator.destinationClaim())
-                claim->madeFileAt(destination);
-        if (error)
-            return TaskResult::failure(
-                "Preview Creation",
-                fillLocalizedFormat(
-                    localized("Photos.Preview.NoPlaceholder",
-                              "Why no preview of a photo was written into the Photos library: follows \"No "
-                              "preview of '…' could be written: \". Takes 1 %@ parameter that is the "
-                              "system's message",
-                              "no picture could be made of it, and the placeholder could not be copied (%@)"),
-                    {error.message()}),
-                std::nullopt);
-    } else {
-        QUOR_CATALOG_LOG(LogLevel::error, kRun, "The resource NoPreview.jpg is missing");
+    std::error_code error;
+    if (const auto placeholder = pictures->placeholder(error)) {
+        if (const int written = writeNewFile(destination, *placeholder, claim); written != 0)
+            error.assign(written, std::generic_category());
     }
+    if (error == std::errc::file_exists)
+        return placeTaken();
+    if (error)
+        return TaskResult::failure(
+            "Preview Creation",
+            fillLocalizedFormat(
+                localized("Photos.Preview.NoPlaceholder",
+                          "Why no preview of a photo was written into the Photos library: follows \"No "
+                          "preview of '…' could be written: \". Takes 1 %@ parameter that is the "
+                          "system's message",
+                          "no picture could be made of it, and the placeholder could not be copied (%@)"),
+                {error.message()}),
+            std::nullopt);
     if (!reportsPlaceholder)
         return TaskResult::make(true);
     // A photo kept as a reference to a file that is not on this machine has nothing to make a picture
