@@ -547,6 +547,60 @@ TEST_F(NewApplePhotosExport, TheLibraryEndsWithEveryIndexOfItsTemplate) {
     EXPECT_FALSE(fs::exists(library()));
 }
 
+// While the file tasks run, the indexes of the tables written before them are built on the export's
+// connection, left to it by the tasks; those of the tables the later tasks write wait for them.
+TEST_F(NewApplePhotosExport, TheIndexesOfFinishedTablesAreBuiltWhileTheFilesAreWritten) {
+    addPhoto("m1");
+    addPhoto("m2");
+    std::map<std::string, std::size_t> builtByTable;
+    std::size_t deferredOfFinishedTables = 0;
+    bool planted = false;
+    const auto run = exportLibrary([&](const CatalogCreationState&) {
+        if (planted || !coordinator || coordinator->coreTasks().size() < 3)
+            return;
+        planted = true;
+        coordinator->add(
+            FakeFileTask("looks",
+                         [&](CoordinatorTaskContext&, ConversionCoordinator&) {
+                             const auto path = *creator->databaseURL();
+                             // As the template listed them when the library was prepared.
+                             std::map<std::string, std::string> tableOf;
+                             for (const auto& index : creator->deferrableIndexes())
+                                 tableOf[index.name] = index.table;
+                             for (const auto& [name, table] : tableOf)
+                                 if (table == "ZASSET" || table == "ZADDITIONALASSETATTRIBUTES")
+                                     ++deferredOfFinishedTables;
+                             // The thread is not waited for: it is given a while.
+                             for (int tries = 0; tries < 400; ++tries) {
+                                 builtByTable.clear();
+                                 Database db(path);
+                                 db.forEachRow(
+                                     "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index'", {},
+                                     [&](const Row& row) {
+                                         if (tableOf.count(row.get<std::string>(0)))
+                                             ++builtByTable[row.get<std::string>(1)];
+                                         return true;
+                                     });
+                                 if (builtByTable["ZASSET"] + builtByTable["ZADDITIONALASSETATTRIBUTES"] ==
+                                     deferredOfFinishedTables)
+                                     break;
+                                 ::usleep(25'000);
+                             }
+                             return TaskResult::make(true);
+                         }),
+            CoordinatorTaskType::coreTask);
+    });
+    ASSERT_TRUE(planted);
+    ASSERT_TRUE(run.completed) << run.error;
+    EXPECT_GT(deferredOfFinishedTables, 50u);
+    EXPECT_EQ(builtByTable["ZASSET"] + builtByTable["ZADDITIONALASSETATTRIBUTES"], deferredOfFinishedTables);
+    EXPECT_EQ(builtByTable["ZINTERNALRESOURCE"], 0u);
+    EXPECT_EQ(builtByTable["ZFILESYSTEMBOOKMARK"], 0u);
+    // Every index is there at the end, as the template has it.
+    Database db(library() / "database" / "Photos.sqlite");
+    EXPECT_EQ(db.fetchValue<std::string>("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(NewApplePhotosExport, EachVersionPointsToOneFileAndCopiesNeverCollide) {
     creator = NewApplePhotosCatalogCreator::create(&options);
     creator->prepare();

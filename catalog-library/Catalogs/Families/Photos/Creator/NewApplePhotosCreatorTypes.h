@@ -19,6 +19,7 @@ namespace quor {
 struct NewApplePhotosDeferredIndex {
     std::string name;
     std::string sql;
+    std::string table;
 };
 
 // The library generation a user may target; the writer itself adapts to the copied template

@@ -367,6 +367,13 @@ void fileProjects(PhotosExport& run) {
 
 void runTasks(PhotosExport& run) {
     NewApplePhotosCatalogCreator& creator = run.creator;
+    // Whatever ends the run, nothing is built ahead once it returns.
+    const auto ahead = std::make_shared<NewApplePhotosIndexesAhead>(run.indexes);
+    struct FinishAhead {
+        NewApplePhotosIndexesAhead& ahead;
+        ~FinishAhead() { ahead.finish(); }
+    } finishAhead{*ahead};
+    run.coordinator.add(NewApplePhotosIndexesAheadTask(ahead), CoordinatorTaskType::postTask);
     for (std::size_t index = 0; index < run.indexes->indexes.size(); ++index)
         run.coordinator.add(NewApplePhotosIndexTask(run.indexes, index), CoordinatorTaskType::postFileTask);
     run.coordinator.add(NewApplePhotosDatabaseTask(Action::create), CoordinatorTaskType::postFileTask);

@@ -1,15 +1,20 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosDatabaseTask.h"
 
+#include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "core/Base/Error.h"
 #include "database/Database.h"
 #include "database/DatabaseError.h"
+#include "database/DatabaseQueue.h"
 #include "database/IdentifierAllowList.h"
 
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <set>
@@ -76,7 +81,8 @@ std::vector<NewApplePhotosDeferredIndex> NewApplePhotosDatabaseTask::deferrableI
     // Indexes SQLite makes for a constraint have no statement; "origin" 'c' is CREATE INDEX.
     std::vector<NewApplePhotosDeferredIndex> indexes;
     db.forEachRow(
-        "SELECT m.name, m.sql, (SELECT i.name FROM pragma_index_info(m.name) AS i WHERE i.seqno = 0) "
+        "SELECT m.name, m.sql, (SELECT i.name FROM pragma_index_info(m.name) AS i WHERE i.seqno = 0), "
+        "m.tbl_name "
         "FROM sqlite_master AS m JOIN pragma_index_list(m.tbl_name) AS l ON l.name = m.name "
         "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 0 AND l.origin = 'c' "
         "AND m.tbl_name IN (" +
@@ -84,7 +90,8 @@ std::vector<NewApplePhotosDeferredIndex> NewApplePhotosDatabaseTask::deferrableI
         {}, [&](const Row& row) {
             const auto first = row.get<std::optional<std::string>>(2);
             if (!first || !words.count(upper(*first)))
-                indexes.push_back({row.get<std::string>(0), row.get<std::string>(1)});
+                indexes.push_back(
+                    {row.get<std::string>(0), row.get<std::string>(1), row.get<std::string>(3)});
             return true;
         });
     return indexes;
@@ -156,7 +163,9 @@ TaskResultPtr NewApplePhotosDatabaseTask::runTask(Database& db, NewApplePhotosTa
 
 TaskResultPtr NewApplePhotosIndexTask::runTask(Database& db, NewApplePhotosTaskContext&, TaskFilings&,
                                                ConversionCoordinator&) {
-    const auto& [name, sql] = _indexes->indexes.at(_position);
+    // The indexes still built ahead are left to these tasks: nothing is built ahead from now on.
+    _indexes->aheadStopped = true;
+    const auto& [name, sql, table] = _indexes->indexes.at(_position);
     if (!db.fetchValue<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
                                      {name})) {
         try {
@@ -169,6 +178,59 @@ TaskResultPtr NewApplePhotosIndexTask::runTask(Database& db, NewApplePhotosTaskC
         }
     }
     ++_indexes->built;
+    return TaskResult::make(true);
+}
+
+NewApplePhotosIndexesAhead::NewApplePhotosIndexesAhead(std::shared_ptr<NewApplePhotosDeferredIndexes> indexes)
+    : _indexes(std::move(indexes)) {}
+
+NewApplePhotosIndexesAhead::~NewApplePhotosIndexesAhead() {
+    finish();
+}
+
+void NewApplePhotosIndexesAhead::start(std::shared_ptr<DatabaseQueue> queue) {
+    std::lock_guard lock(_mutex);
+    if (_thread.joinable() || !queue || _finished)
+        return;
+    _thread = std::thread([indexes = _indexes, queue = std::move(queue)] {
+        try {
+            for (const auto& index : indexes->indexes) {
+                if (std::find(laterTables.begin(), laterTables.end(), index.table) != laterTables.end())
+                    continue;
+                const bool goOn = queue->inDatabase([&](Database& db) {
+                    // Between two phases only: a phase holds the connection from its first task to its
+                    // last, and an open transaction is someone else's.
+                    if (indexes->aheadStopped || !indexes->dropped || !sqlite3_get_autocommit(db.handle()))
+                        return false;
+                    if (!db.fetchValue<std::int64_t>(
+                            "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {index.name}))
+                        db.execute(index.sql);
+                    return true;
+                });
+                if (!goOn)
+                    return;
+            }
+        } catch (const std::exception& error) {
+            // Its index task builds it again in its turn, and reports what stops it.
+            QUOR_CATALOG_LOG(LogLevel::warning, "NewApplePhotosIndexesAhead",
+                             "An index could not be built ahead: {}", error.what());
+        }
+    });
+}
+
+void NewApplePhotosIndexesAhead::finish() {
+    std::lock_guard lock(_mutex);
+    _finished = true;
+    _indexes->aheadStopped = true;
+    if (_thread.joinable())
+        _thread.join();
+}
+
+TaskResultPtr NewApplePhotosIndexesAheadTask::runTask(Database&, NewApplePhotosTaskContext&, TaskFilings&,
+                                                      ConversionCoordinator& coordinator) {
+    // The connection is this phase's until its last task: the thread's first index waits for its end.
+    if (auto* creator = dynamic_cast<DatabaseCatalogCreator*>(coordinator.creator().get()))
+        _ahead->start(creator->openDatabases().main);
     return TaskResult::make(true);
 }
 

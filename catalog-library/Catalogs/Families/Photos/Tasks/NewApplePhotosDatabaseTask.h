@@ -16,6 +16,7 @@
 // task's duplicate row) and every index whose first column a trigger names (a trigger may look rows up
 // by it). Each index is its own task, so that the savepoint around it journals that index's pages
 // alone. A library whose indexes could not be built again is no finished library: that ends the run.
+// Most of them are built before their tasks come, while the file tasks run (`NewApplePhotosIndexesAhead`).
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
@@ -23,14 +24,19 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace quor {
+
+class DatabaseQueue;
 
 // The indexes one export drops first and builds again last, in schema order. Only the export's
 // database thread touches it once the tasks run.
@@ -38,6 +44,8 @@ struct NewApplePhotosDeferredIndexes {
     std::vector<NewApplePhotosDeferredIndex> indexes;
     bool dropped = false;
     std::size_t built = 0;
+    // Once set, no index is begun ahead of its task (`NewApplePhotosIndexesAhead`).
+    std::atomic<bool> aheadStopped{false};
     // Whether the library has every index it had before the run.
     bool allBuilt() const { return !dropped || built == indexes.size(); }
 };
@@ -118,6 +126,50 @@ public:
 private:
     std::shared_ptr<NewApplePhotosDeferredIndexes> _indexes;
     std::size_t _position;
+};
+
+// Builds the deferred indexes of the tables that are finished before the file tasks (the post-file tasks
+// write into none of them) on a thread of its own while the file tasks run: those use no database, so
+// the connection would sit idle the dozen seconds they take for 100,000 photos. One index per block of the
+// write connection, and only between two phases (a phase holds the connection from its first task to its
+// last, so the next phase waits for one index at most); the first index task stops it, and builds, in its
+// turn, every index not built yet. A failure ahead is only logged: the index's own task meets it again and
+// reports it.
+class NewApplePhotosIndexesAhead {
+public:
+    // The tables the post-file tasks write rows into: their indexes are built after them.
+    static constexpr std::array<std::string_view, 2> laterTables{"ZINTERNALRESOURCE", "ZFILESYSTEMBOOKMARK"};
+
+    explicit NewApplePhotosIndexesAhead(std::shared_ptr<NewApplePhotosDeferredIndexes> indexes);
+    ~NewApplePhotosIndexesAhead();
+    NewApplePhotosIndexesAhead(const NewApplePhotosIndexesAhead&) = delete;
+    NewApplePhotosIndexesAhead& operator=(const NewApplePhotosIndexesAhead&) = delete;
+
+    // Starts the thread (once; never after finish()).
+    void start(std::shared_ptr<DatabaseQueue> queue);
+    // No further index is begun; waits for the one under way. The export's run calls it before it
+    // returns, whatever ended it.
+    void finish();
+
+private:
+    const std::shared_ptr<NewApplePhotosDeferredIndexes> _indexes;
+    std::mutex _mutex;
+    std::thread _thread;
+    bool _finished = false;
+};
+
+// The last post task: starts the indexes built ahead once every row of their tables is written.
+class NewApplePhotosIndexesAheadTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
+public:
+    explicit NewApplePhotosIndexesAheadTask(std::shared_ptr<NewApplePhotosIndexesAhead> ahead)
+        : _ahead(std::move(ahead)) {}
+
+    std::string description() const override { return "NewApplePhotosIndexesAheadTask"; }
+    TaskResultPtr runTask(Database& db, NewApplePhotosTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
+
+private:
+    std::shared_ptr<NewApplePhotosIndexesAhead> _ahead;
 };
 
 } // namespace quor
