@@ -432,8 +432,10 @@ TEST_F(NewApplePhotosExport, VideosOnlyWhenAsked) {
 }
 
 TEST_F(NewApplePhotosExport, EveryCancellationEndsTheStreamOnceAndLeavesNoLibrary) {
-    enum class When { beforeThePasses, duringTheMasters, duringTheTasks };
-    for (const When when : {When::beforeThePasses, When::duringTheMasters, When::duringTheTasks}) {
+    // During the files: the previews after the running one are being written ahead.
+    enum class When { beforeThePasses, duringTheMasters, duringTheTasks, duringTheFiles };
+    for (const When when :
+         {When::beforeThePasses, When::duringTheMasters, When::duringTheTasks, When::duringTheFiles}) {
         SCOPED_TRACE(static_cast<int>(when));
         reader->_masters.clear();
         reader->_versions.clear();
@@ -451,6 +453,13 @@ TEST_F(NewApplePhotosExport, EveryCancellationEndsTheStreamOnceAndLeavesNoLibrar
         const auto run = exportLibrary([&](const CatalogCreationState& state) {
             if (when == When::duringTheTasks && !cancelled && state.mainProgress &&
                 *state.mainProgress > 0.4 && *state.mainProgress < 1) {
+                cancelled = true;
+                coordinator->cancel([] {});
+            }
+            if (when == When::duringTheFiles && !cancelled && state.mainProgress &&
+                *state.mainProgress >=
+                    database_writer_phase::step(DatabaseWriterPhase::fileOperations).start &&
+                *state.mainProgress < 1) {
                 cancelled = true;
                 coordinator->cancel([] {});
             }

@@ -29,6 +29,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosLibraryObjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosCollectionTask.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosCopyPreviewTask.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosDatabaseTask.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosRowTasks.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/ModelLoader.h"
@@ -367,12 +368,16 @@ void fileProjects(PhotosExport& run) {
 
 void runTasks(PhotosExport& run) {
     NewApplePhotosCatalogCreator& creator = run.creator;
-    // Whatever ends the run, nothing is built ahead once it returns.
+    // Whatever ends the run, nothing is built or written ahead once it returns.
     const auto ahead = std::make_shared<NewApplePhotosIndexesAhead>(run.indexes);
     struct FinishAhead {
         NewApplePhotosIndexesAhead& ahead;
-        ~FinishAhead() { ahead.finish(); }
-    } finishAhead{*ahead};
+        ConversionCoordinator& coordinator;
+        ~FinishAhead() {
+            finishPreviewsAhead(coordinator);
+            ahead.finish();
+        }
+    } finishAhead{*ahead, run.coordinator};
     run.coordinator.add(NewApplePhotosIndexesAheadTask(ahead), CoordinatorTaskType::postTask);
     for (std::size_t index = 0; index < run.indexes->indexes.size(); ++index)
         run.coordinator.add(NewApplePhotosIndexTask(run.indexes, index), CoordinatorTaskType::postFileTask);

@@ -147,12 +147,23 @@ int writeNewFile(const fs::path& path, const Bytes& bytes, DestinationClaim* cla
     return error;
 }
 
-// One picture made on a worker, handed once to its task.
+// What became of a preview's file: its picture written, else the placeholder, else why neither.
+struct Written {
+    bool fromStoredPreview = false;
+    bool drawn = false;
+    bool pictureWritten = false;
+    // Something was already at the path: nothing was written over it.
+    bool placeTaken = false;
+    // Why the placeholder could not be written (none when it was, or when the application has none).
+    std::error_code placeholderError;
+};
+
+// One preview written on a worker, handed once to its task.
 class PictureSlot {
 public:
-    void set(Picture picture) {
+    void set(Written written) {
         std::lock_guard lock(_mutex);
-        _picture = std::move(picture);
+        _written = written;
         _done = true;
         _ready.notify_all();
     }
@@ -163,28 +174,29 @@ public:
         _ready.notify_all();
     }
     // Waits for the worker; rethrows what making the picture threw.
-    Picture take() {
+    Written take() {
         std::unique_lock lock(_mutex);
         _ready.wait(lock, [this] { return _done; });
         if (_error)
             std::rethrow_exception(_error);
-        return std::move(_picture);
+        return _written;
     }
 
 private:
     std::mutex _mutex;
     std::condition_variable _ready;
     bool _done = false;
-    Picture _picture;
+    Written _written;
     std::exception_ptr _error;
 };
 
-// The pictures of the preview tasks coming next among the coordinator's file tasks, made on workers
-// while the runner's thread writes the earlier ones and runs the copies between them. The runner runs
-// the file tasks one by one in their order, and each preview task takes its picture in its turn, so
-// the files and the results come in the tasks' order as before. At most `window` pictures are under
-// way or waiting, which bounds the memory of decoded masters. Kept in the coordinator's data store:
-// the store goes before the source whose questions the workers ask, and this waits for its workers.
+// The previews of the preview tasks coming next among the coordinator's file tasks, made and written
+// (each at its own path, never over anything) on workers while the runner's thread runs the tasks
+// before them and the copies between them. The runner runs the file tasks one by one in their order,
+// and each preview task takes what became of its file in its turn, so the results come in the tasks'
+// order as before. At most `window` previews are under way or waiting, which bounds the memory of
+// decoded masters. Kept in the coordinator's data store: the store goes before the source whose
+// questions the workers ask, and this waits for its workers; the export finishes it before it returns.
 class PicturesAhead {
 public:
     PicturesAhead(const ConversionCoordinator& coordinator, std::string text)
@@ -193,8 +205,10 @@ public:
     PicturesAhead(const PicturesAhead&) = delete;
     PicturesAhead& operator=(const PicturesAhead&) = delete;
 
-    ~PicturesAhead() {
-        // Pictures not started yet are not made any more; those under way are waited for.
+    ~PicturesAhead() { finish(); }
+
+    // Previews not started yet are not made any more; those under way are waited for.
+    void finish() {
         _workers->abandoned = true;
         std::unique_lock lock(_workers->mutex);
         _workers->idle.wait(lock, [this] { return _workers->running == 0; });
@@ -204,6 +218,9 @@ public:
     // window; null when `task` is not the next file task of the run (a task run on its own).
     std::shared_ptr<PictureSlot> take(const NewApplePhotosCopyPreviewTask& task) {
         std::lock_guard lock(_mutex);
+        // Once finished, a task writes its own preview.
+        if (_workers->abandoned)
+            return nullptr;
         const auto& tasks = _coordinator.fileTasks();
         const FileBasedCoordinatorTask* self = &task;
         std::size_t position = _cursor;
@@ -218,7 +235,7 @@ public:
         while (_slots.size() < _window && _scanned < tasks.size()) {
             const auto* next = dynamic_cast<const NewApplePhotosCopyPreviewTask*>(tasks[_scanned].get());
             if (next && next->version)
-                _slots.emplace(_scanned, start(next->version));
+                _slots.emplace(_scanned, start(*next));
             ++_scanned;
         }
         const auto found = _slots.find(position);
@@ -232,7 +249,7 @@ public:
     // The placeholder picture's bytes, read from the application's resources once for the run (every
     // photo without a picture gets the same few kilobytes); the system's error while it cannot be read.
     const Bytes* placeholder(std::error_code& error) {
-        std::lock_guard lock(_mutex);
+        std::lock_guard lock(_placeholderMutex);
         if (!_placeholder) {
             const auto url = Bundle::main().url("NoPreview", "jpg");
             if (!url) {
@@ -248,6 +265,38 @@ public:
         return _placeholder ? &*_placeholder : nullptr;
     }
 
+    // Writes `picture` as the new file `destination`, else the placeholder when it could not be drawn or
+    // written, never over anything; the run's claim lists what it makes.
+    Written write(const Picture& picture, const fs::path& destination, DestinationClaim* claim) {
+        Written written;
+        written.fromStoredPreview = picture.fromStoredPreview;
+        written.drawn = picture.drawn;
+        if (picture.drawn && picture.jpeg) {
+            const int error = writeNewFile(destination, *picture.jpeg, claim);
+            written.pictureWritten = error == 0;
+            written.placeTaken = error == EEXIST;
+            if (written.pictureWritten || written.placeTaken)
+                return written;
+        }
+        if (picture.drawn) {
+            if (picture.fromStoredPreview)
+                QUOR_CATALOG_LOG(LogLevel::error, kRun, "The preview {} could not be written",
+                                 destination.string());
+            else
+                QUOR_CATALOG_LOG(LogLevel::error, kRun, "The preview made for {} could not be written",
+                                 destination.string());
+        }
+        std::error_code error;
+        if (const auto* bytes = placeholder(error))
+            if (const int failed = writeNewFile(destination, *bytes, claim); failed != 0)
+                error.assign(failed, std::generic_category());
+        if (error == std::errc::file_exists)
+            written.placeTaken = true;
+        else
+            written.placeholderError = error;
+        return written;
+    }
+
 private:
     struct Workers {
         std::mutex mutex;
@@ -256,17 +305,21 @@ private:
         std::atomic<bool> abandoned{false};
     };
 
-    std::shared_ptr<PictureSlot> start(std::shared_ptr<const VersionDefinition> version) {
+    // The task's file is written on the worker too: the runner's thread only reports it in its turn.
+    std::shared_ptr<PictureSlot> start(const NewApplePhotosCopyPreviewTask& task) {
         auto slot = std::make_shared<PictureSlot>();
         {
             std::lock_guard lock(_workers->mutex);
             ++_workers->running;
         }
         DispatchQueue::global(QualityOfService::userInitiated)
-            .async([slot, workers = _workers, version = std::move(version),
-                    &queries = _coordinator.source().readerQueries(), &text = _text] {
+            .async([this, slot, workers = _workers, version = task.version,
+                    destination = fs::path(task.destinationPath), claim = _coordinator.destinationClaim(),
+                    &queries = _coordinator.source().readerQueries()] {
                 try {
-                    slot->set(workers->abandoned ? Picture{} : makePicture(queries, *version, text));
+                    slot->set(workers->abandoned
+                                  ? Written{}
+                                  : write(makePicture(queries, *version, _text), destination, claim.get()));
                 } catch (...) {
                     slot->fail(std::current_exception());
                 }
@@ -286,6 +339,7 @@ private:
     std::size_t _scanned = 0;
     // Pictures started, by the position of their task among the file tasks.
     std::map<std::size_t, std::shared_ptr<PictureSlot>> _slots;
+    std::mutex _placeholderMutex;
     std::optional<Bytes> _placeholder;
     const std::shared_ptr<Workers> _workers = std::make_shared<Workers>();
 };
@@ -329,6 +383,11 @@ std::shared_ptr<PicturesAhead> picturesAhead(ConversionCoordinator& coordinator)
 
 } // namespace
 
+void finishPreviewsAhead(ConversionCoordinator& coordinator) {
+    if (const auto pictures = coordinator.value(picturesAheadKey()))
+        (*pictures)->finish();
+}
+
 TaskResultPtr NewApplePhotosCopyPreviewTask::run(CoordinatorTaskContext&,
                                                  ConversionCoordinator& coordinator) {
     // Nothing reads the version or the path of a task that ran: the pictures made ahead are those of
@@ -359,10 +418,17 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator&
         return TaskResult::make(true);
     const auto pictures = picturesAhead(coordinator);
     const auto madeAhead = pictures->take(*this);
-    const fs::path destination(destinationPath);
+    const Written written =
+        madeAhead
+            ? madeAhead->take()
+            : pictures->write(makePicture(coordinator.source().readerQueries(), *version, placeholderText()),
+                              destinationPath, coordinator.destinationClaim().get());
+    if (written.pictureWritten)
+        return written.fromStoredPreview ? TaskResult::make(true, std::nullopt, std::nullopt, 1)
+                                         : TaskResult::make(true);
     // Every path is this export's own; something there already is not ours to replace. The new file's
     // own creation tells, as nothing can come between a look and the creation.
-    const auto placeTaken = [] {
+    if (written.placeTaken)
         return TaskResult::failure(
             "Preview Creation",
             localized("Photos.Preview.PlaceTaken",
@@ -370,37 +436,7 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator&
                       "of '…' could be written: \"",
                       "a file is already where the library keeps it"),
             std::nullopt);
-    };
-    DestinationClaim* const claim = coordinator.destinationClaim().get();
-
-    const Picture picture =
-        madeAhead ? madeAhead->take()
-                  : makePicture(coordinator.source().readerQueries(), *version, placeholderText());
-    if (picture.drawn && picture.jpeg) {
-        const int error = writeNewFile(destination, *picture.jpeg, claim);
-        if (error == 0)
-            return picture.fromStoredPreview ? TaskResult::make(true, std::nullopt, std::nullopt, 1)
-                                             : TaskResult::make(true);
-        if (error == EEXIST)
-            return placeTaken();
-    }
-    if (picture.drawn) {
-        if (picture.fromStoredPreview)
-            QUOR_CATALOG_LOG(LogLevel::error, kRun, "The preview {} could not be written", destinationPath);
-        else
-            QUOR_CATALOG_LOG(LogLevel::error, kRun, "The preview made for {} could not be written",
-                             destinationPath);
-    }
-
-    // Nothing could be drawn or written: the placeholder picture, never over an existing file.
-    std::error_code error;
-    if (const auto placeholder = pictures->placeholder(error)) {
-        if (const int written = writeNewFile(destination, *placeholder, claim); written != 0)
-            error.assign(written, std::generic_category());
-    }
-    if (error == std::errc::file_exists)
-        return placeTaken();
-    if (error)
+    if (written.placeholderError)
         return TaskResult::failure(
             "Preview Creation",
             fillLocalizedFormat(
@@ -409,13 +445,13 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator&
                           "preview of '…' could be written: \". Takes 1 %@ parameter that is the "
                           "system's message",
                           "no picture could be made of it, and the placeholder could not be copied (%@)"),
-                {error.message()}),
+                {written.placeholderError.message()}),
             std::nullopt);
     if (!reportsPlaceholder)
         return TaskResult::make(true);
     // A photo kept as a reference to a file that is not on this machine has nothing to make a picture
     // of: its placeholder is what keeping the reference means, not a failure of the step.
-    if (!picture.drawn)
+    if (!written.drawn)
         if (auto note = absentMasterNote(coordinator, *version))
             return TaskResult::noted(std::move(*note));
     return TaskResult::failure(

@@ -16,6 +16,7 @@
 
 namespace quor {
 
+class ConversionCoordinator;
 class VersionDefinition;
 
 class NewApplePhotosCopyPreviewTask final : public FileBasedCoordinatorTask {
@@ -52,5 +53,11 @@ private:
     // The photo's name, kept only by a task that failed.
     std::string _failedPhotoName;
 };
+
+// The previews of the next preview tasks are made and written on workers while the runner's thread
+// runs the tasks before them: after this no further one is begun, and those under way are waited for.
+// The export calls it before it returns, whatever ended it, so that nothing is written once the run
+// has ended (and, for a run that failed or was cancelled, taken back what it made).
+void finishPreviewsAhead(ConversionCoordinator& coordinator);
 
 } // namespace quor
