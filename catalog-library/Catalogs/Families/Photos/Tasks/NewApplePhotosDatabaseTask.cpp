@@ -19,6 +19,7 @@
 #include <exception>
 #include <set>
 #include <string>
+#include <system_error>
 
 namespace quor {
 namespace {
@@ -192,30 +193,39 @@ void NewApplePhotosIndexesAhead::start(std::shared_ptr<DatabaseQueue> queue) {
     std::lock_guard lock(_mutex);
     if (_thread.joinable() || !queue || _finished)
         return;
-    _thread = std::thread([indexes = _indexes, queue = std::move(queue)] {
-        try {
-            for (const auto& index : indexes->indexes) {
-                if (std::find(laterTables.begin(), laterTables.end(), index.table) != laterTables.end())
-                    continue;
-                const bool goOn = queue->inDatabase([&](Database& db) {
-                    // Between two phases only: a phase holds the connection from its first task to its
-                    // last, and an open transaction is someone else's.
-                    if (indexes->aheadStopped || !indexes->dropped || !sqlite3_get_autocommit(db.handle()))
-                        return false;
-                    if (!db.fetchValue<std::int64_t>(
-                            "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {index.name}))
-                        db.execute(index.sql);
-                    return true;
-                });
-                if (!goOn)
-                    return;
-            }
-        } catch (const std::exception& error) {
-            // Its index task builds it again in its turn, and reports what stops it.
-            QUOR_CATALOG_LOG(LogLevel::warning, "NewApplePhotosIndexesAhead",
-                             "An index could not be built ahead: {}", error.what());
+    // A thread that cannot start builds nothing ahead: the index tasks then build every index.
+    try {
+        _thread =
+            std::thread([indexes = _indexes, queue = std::move(queue)] { buildAhead(*indexes, *queue); });
+    } catch (const std::system_error& error) {
+        QUOR_CATALOG_LOG(LogLevel::warning, "NewApplePhotosIndexesAhead", "No index is built ahead: {}",
+                         error.what());
+    }
+}
+
+void NewApplePhotosIndexesAhead::buildAhead(NewApplePhotosDeferredIndexes& indexes, DatabaseQueue& queue) {
+    try {
+        for (const auto& index : indexes.indexes) {
+            if (std::find(laterTables.begin(), laterTables.end(), index.table) != laterTables.end())
+                continue;
+            const bool goOn = queue.inDatabase([&](Database& db) {
+                // Between two phases only: a phase holds the connection from its first task to its last,
+                // and an open transaction is someone else's.
+                if (indexes.aheadStopped || !indexes.dropped || !sqlite3_get_autocommit(db.handle()))
+                    return false;
+                if (!db.fetchValue<std::int64_t>(
+                        "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {index.name}))
+                    db.execute(index.sql);
+                return true;
+            });
+            if (!goOn)
+                return;
         }
-    });
+    } catch (const std::exception& error) {
+        // Its index task builds it again in its turn, and reports what stops it.
+        QUOR_CATALOG_LOG(LogLevel::warning, "NewApplePhotosIndexesAhead",
+                         "An index could not be built ahead: {}", error.what());
+    }
 }
 
 void NewApplePhotosIndexesAhead::finish() {

@@ -152,6 +152,9 @@ public:
     void finish();
 
 private:
+    // The thread's work: the indexes in schema order, until stopped or failed.
+    static void buildAhead(NewApplePhotosDeferredIndexes& indexes, DatabaseQueue& queue);
+
     const std::shared_ptr<NewApplePhotosDeferredIndexes> _indexes;
     std::mutex _mutex;
     std::thread _thread;
