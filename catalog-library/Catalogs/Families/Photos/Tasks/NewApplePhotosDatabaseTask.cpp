@@ -60,6 +60,13 @@ std::set<std::string> triggerWords(Database& db) {
     return words;
 }
 
+// Whether the library holds the index `name` (built ahead, or by an earlier try).
+bool hasIndex(Database& db, const std::string& name) {
+    return db
+        .fetchValue<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {name})
+        .has_value();
+}
+
 } // namespace
 
 void NewApplePhotosDatabaseTask::registerTriggerFunctions(Database& db) {
@@ -167,8 +174,7 @@ TaskResultPtr NewApplePhotosIndexTask::runTask(Database& db, NewApplePhotosTaskC
     // The indexes still built ahead are left to these tasks: nothing is built ahead from now on.
     _indexes->aheadStopped = true;
     const auto& [name, sql, table] = _indexes->indexes.at(_position);
-    if (!db.fetchValue<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?",
-                                     {name})) {
+    if (!hasIndex(db, name)) {
         try {
             // The statement the template's own schema held for it.
             db.execute(sql);
@@ -213,8 +219,7 @@ void NewApplePhotosIndexesAhead::buildAhead(NewApplePhotosDeferredIndexes& index
                 // and an open transaction is someone else's.
                 if (indexes.aheadStopped || !indexes.dropped || !sqlite3_get_autocommit(db.handle()))
                     return false;
-                if (!db.fetchValue<std::int64_t>(
-                        "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {index.name}))
+                if (!hasIndex(db, index.name))
                     db.execute(index.sql);
                 return true;
             });
