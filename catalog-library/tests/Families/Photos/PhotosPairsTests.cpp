@@ -10,10 +10,12 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
+#include "catalog-library/Catalogs/Model/CatalogEntityDefaults.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/Families/Photos/PhotosTestLibraries.h"
@@ -530,6 +532,24 @@ TEST_F(PhotosPairsConversion, IntoPhotosEachPairIsOneAssetOfBothFilesAndReadsBac
         EXPECT_EQ(half.availability, 1);
         EXPECT_TRUE(half.length && *half.length > 0);
         EXPECT_FALSE(half.bookmark) << "embedded";
+    }
+    // Each file of a pair keeps its own size: the JPEG of the pair that shows its NEF is as wide as
+    // it is, not as the raw file the source's size is of.
+    {
+        const auto jpegSize = imageFileSize(source.files.at("IMG_0002.JPG").string());
+        ASSERT_TRUE(jpegSize.first);
+        ASSERT_NE(*jpegSize.first, 48.0) << "the fixture's JPEG differs from the master's stored size";
+        std::map<std::int64_t, std::optional<std::int64_t>> widths; // by resource type
+        Database db(written / "database" / "Photos.sqlite");
+        db.forEachRow("SELECT r.ZRESOURCETYPE, r.ZUNORIENTEDWIDTH FROM ZINTERNALRESOURCE r "
+                      "JOIN ZASSET a ON a.Z_PK = r.ZASSET "
+                      "JOIN ZADDITIONALASSETATTRIBUTES aa ON aa.Z_PK = a.ZADDITIONALATTRIBUTES "
+                      "WHERE aa.ZORIGINALFILENAME = 'IMG_0002.JPG' AND r.ZRECIPEID = 0 AND r.ZVERSION = 0",
+                      {}, [&](const Row& row) {
+                          widths[row.get<std::int64_t>(0)] = row.get<std::optional<std::int64_t>>(1);
+                      });
+        EXPECT_EQ(widths, (std::map<std::int64_t, std::optional<std::int64_t>>{
+                              {0, static_cast<std::int64_t>(*jpegSize.first)}, {4, 48}}));
     }
 
     auto back = loadPhotosReader(written);

@@ -10,12 +10,15 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogEntityDefaults.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "database/Database.h"
 
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 namespace quor {
 namespace {
@@ -155,6 +158,20 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
                 raw.destinationPath = pair->rawDestination;
                 if (const auto local = master_file_fate::readableFile(pair->pair.rawPath, *_provider))
                     raw.fileSize = fileSizeOnDisk(*local);
+                // Each file of the pair has its own size: the master's are those of the file the
+                // photo shows, the other file's are read from it (the master's stand in when it
+                // cannot be read).
+                const auto sizeOf = [&](const std::string& file) {
+                    const auto [width, height] = imageFileSize(file, *_provider);
+                    return std::pair{width ? wholeNumber(width) : inputs.fileWidth,
+                                     height ? wholeNumber(height) : inputs.fileHeight};
+                };
+                raw.fileWidth = inputs.fileWidth;
+                raw.fileHeight = inputs.fileHeight;
+                if (pair->pair.showsRaw)
+                    std::tie(inputs.fileWidth, inputs.fileHeight) = sizeOf(pair->pair.jpegPath);
+                else
+                    std::tie(raw.fileWidth, raw.fileHeight) = sizeOf(pair->pair.rawPath);
                 // Outside the library: kept where it lies, or copied beside it.
                 raw.bookmark = shouldCreateBookMark || pair->rawDestination == pair->pair.rawPath;
                 inputs.pairedRaw = std::move(raw);
@@ -324,8 +341,8 @@ void NewApplePhotosInternalResAndBookmarkTask::writePairedRaw(const Inputs::Pair
     row.ZRESOURCETYPE = 4;
     row.ZSIDECARINDEX = 0;
     row.ZUTICONFORMANCEHINT = 2;
-    row.ZUNORIENTEDHEIGHT = inputs.fileHeight;
-    row.ZUNORIENTEDWIDTH = inputs.fileWidth;
+    row.ZUNORIENTEDHEIGHT = raw.fileHeight;
+    row.ZUNORIENTEDWIDTH = raw.fileWidth;
     row.ZVERSION = 0;
     row.ZASSET = asset.id_local;
     row.ZFILESYSTEMBOOKMARK = bookmarkId;

@@ -86,6 +86,9 @@ public:
             std::string destinationPath;
             // Absent when the file is not here: its resource says it is not available.
             std::optional<std::int64_t> fileSize;
+            // The raw file's own stored size, not the JPEG's.
+            std::optional<std::int64_t> fileHeight;
+            std::optional<std::int64_t> fileWidth;
             bool bookmark = false;
         };
         std::optional<PairedRaw> pairedRaw;
