@@ -99,6 +99,7 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
     try {
         run.emplace(coordinator, observable, makeExportResult(coordinator));
         paired_files::notePairsWrittenApart(run->result(), coordinator.source());
+        paired_files::notePairsWithoutSecondFile(run->result(), coordinator.source());
         passes = exportPasses(*run);
     } catch (...) {
         const auto failure = creatorFailure(std::current_exception());

@@ -37,14 +37,28 @@ std::string writtenApartFormat() {
                      "The other file of the RAW+JPEG pair of %@, written as a photo of its own");
 }
 
+std::string withoutSecondFileFormat() {
+    return localized("CatalogCreator.Message.PairWithoutSecondFile",
+                     "The report's row of the second file of a raw + JPEG pair that the source catalog "
+                     "names but that is not where it says: the photo is written as its first file alone. "
+                     "Takes 1 %@ argument: the path where the file was looked for.",
+                     "Not found at %@: the photo of this RAW+JPEG pair is written as its other file alone");
+}
+
+// The name the report gives a pair's second file.
+std::string secondFileName(const MasterDefinition& first, const std::string& path) {
+    return first.pairedFileName().value_or(lastComponent(path));
+}
+
 } // namespace
 
 PairedFileMaster::PairedFileMaster(std::string uuid, const MasterDefinition& first, std::string path)
     : StoredMaster(std::move(uuid)), _firstUuid(first.uuid()), _firstFileName(first.defaultDescription()),
-      _path(std::move(path)), _importSession(first.importSessionUuid()), _project(first.projectName()),
+      _path(std::move(path)), _originalName(first.pairedFileName()),
+      _importSession(first.importSessionUuid()), _project(first.projectName()),
       _isReference(first.fileIsReference()), _rotation(first.rotation()), _metadata(recordOf(first)) {
     _captureDate = first.captureDate();
-    name = fileName();
+    name = preferredFileName();
     const auto extension = std::string(file_kind::pathExtension(_path));
     _fileFormat = image_type::fromFileExtension(extension);
     // The two files of a pair are a raw file and a JPEG: the second is what the first is not.
@@ -77,11 +91,11 @@ bool isPair(const MasterDefinition& master) {
     return path && !path->empty() && path != master.masterPath();
 }
 
-void notePairKeptTogether(CatalogCreatorResult& result, const MasterDefinition& first,
-                          const std::string& secondFile) {
+void notePairKeptTogether(CatalogCreatorResult& result, const MasterDefinition& first) {
     result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                     CatalogCreatorIssueSubCategory::info(keptTogetherFormat(), first.defaultDescription()),
-                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, lastComponent(secondFile)));
+                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::master,
+                                              secondFileName(first, first.pairedFilePath().value_or(""))));
 }
 
 void notePairsWrittenApart(CatalogCreatorResult& result, const SourceCatalog& source) {
@@ -96,6 +110,14 @@ void notePairsWrittenApart(CatalogCreatorResult& result, const SourceCatalog& so
             CatalogCreatorIssueSubCategory::info(writtenApartFormat(), second->firstFileName()),
             CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, second->defaultDescription()));
     }
+}
+
+void notePairsWithoutSecondFile(CatalogCreatorResult& result, const SourceCatalog& source) {
+    for (const auto& [first, path] : source.pairsWithoutSecondFile())
+        result.addIssue(
+            CatalogCreatorIssueCategory::catalogContent,
+            CatalogCreatorIssueSubCategory::info(withoutSecondFileFormat(), path),
+            CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, secondFileName(*first, path)));
 }
 
 } // namespace paired_files

@@ -32,18 +32,21 @@ class CatalogCreatorResult;
 class SourceCatalog;
 
 // The second file of a pair as a master of its own: the first master's dates, session, project,
-// reference state and metadata record, its own path, name and kind.
+// reference state and metadata record, its own path and kind, and the name the photographer knows it
+// by (the first file's stem with its own extension, MasterDefinition::pairedFileName), whatever the
+// source calls the file on its disk.
 class PairedFileMaster final : public StoredMaster, public PhotoMetadataEntity {
 public:
     PairedFileMaster(std::string uuid, const MasterDefinition& first, std::string path);
 
-    // The master whose pair this file is.
+    // The master whose pair this file is, and its name as the report gives it.
     const std::string& firstMasterUuid() const { return _firstUuid; }
     const std::string& firstFileName() const { return _firstFileName; }
 
     std::optional<std::string> masterPath() const override { return _path; }
+    // The last component of the file's path, as it lies.
     std::optional<std::string> fileName() const override;
-    std::optional<std::string> originalFileName() const override { return fileName(); }
+    std::optional<std::string> originalFileName() const override { return _originalName; }
     std::optional<std::string> importSessionUuid() const override { return _importSession; }
     std::optional<std::string> projectName() const override { return _project; }
     bool fileIsReference() const override { return _isReference; }
@@ -57,6 +60,7 @@ private:
     std::string _firstUuid;
     std::string _firstFileName;
     std::string _path;
+    std::optional<std::string> _originalName;
     std::optional<std::string> _importSession;
     std::optional<std::string> _project;
     bool _isReference = false;
@@ -128,12 +132,16 @@ namespace paired_files {
 bool isPair(const MasterDefinition& master);
 
 // The report's row of a pair's second file a destination keeps with its photo: "Kept with <first
-// file> as the other file of its raw + JPEG pair". `secondFile` is the second file's path or name.
-void notePairKeptTogether(CatalogCreatorResult& result, const MasterDefinition& first,
-                          const std::string& secondFile);
+// file> as the other file of its raw + JPEG pair", the second file named as the photographer knows
+// it (MasterDefinition::pairedFileName).
+void notePairKeptTogether(CatalogCreatorResult& result, const MasterDefinition& first);
 
 // The report's rows of the pairs the preparation split: one per second file, naming its first.
 void notePairsWrittenApart(CatalogCreatorResult& result, const SourceCatalog& source);
+
+// The report's rows of the pairs whose second file the preparation did not find: one per missing
+// file, by its name and the place it was looked for ("Not found at <path>: …").
+void notePairsWithoutSecondFile(CatalogCreatorResult& result, const SourceCatalog& source);
 
 } // namespace paired_files
 

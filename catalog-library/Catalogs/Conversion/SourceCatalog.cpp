@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
@@ -638,14 +639,34 @@ std::vector<std::string> withSecondVersions(std::vector<std::string> ids,
 
 } // namespace
 
-std::int64_t SourceCatalog::splitFilePairs(const std::function<bool(const MasterDefinition&)>& keptTogether) {
+std::optional<std::string> SourceCatalog::pairedFilePath(const MasterDefinition& master) const {
+    if (!paired_files::isPair(master) || _unpairedMasters.count(master.uuid()) > 0)
+        return std::nullopt;
+    return master.pairedFilePath();
+}
+
+std::int64_t SourceCatalog::splitFilePairs(const std::function<bool(const MasterDefinition&)>& keptTogether,
+                                           const std::function<bool(const std::string&)>& isFound) {
     if (!_masters)
         return 0;
+    const auto found = [&](const std::string& path) {
+        return isFound ? isFound(path) : master_file_fate::readableFile(path).has_value();
+    };
     std::unordered_map<std::string, std::shared_ptr<MasterDefinition>> secondMasters;   // by first master
     std::unordered_map<std::string, std::shared_ptr<VersionDefinition>> secondVersions; // by first version
     std::unordered_map<std::string, std::string> secondVersionIds;
     for (const auto& master : *_masters) {
-        if (!master || !paired_files::isPair(*master) || (keptTogether && keptTogether(*master)))
+        if (!master || !paired_files::isPair(*master))
+            continue;
+        // Only a first file that is here tells that the second is gone: a pair on a disk that is not
+        // connected stays as the catalog records it, kept as a reference until the disk is back.
+        if (const auto second = *master->pairedFilePath();
+            !found(second) && master->masterPath() && found(*master->masterPath())) {
+            if (_unpairedMasters.insert(master->uuid()).second)
+                _pairsWithoutSecondFile.emplace_back(master, second);
+            continue;
+        }
+        if (keptTogether && keptTogether(*master))
             continue;
         auto second = std::make_shared<PairedFileMaster>(
             freeIdentifier(_masterIndex, master->uuid() + "-paired"), *master, *master->pairedFilePath());
@@ -729,17 +750,22 @@ std::int64_t SourceCatalog::splitFilePairs(const std::function<bool(const Master
             id, std::vector<std::string>{version.firstVersionUuid(), version.uuid()}));
     }
 
-    // Albums the photographer put the pair into hold both files. An album that is also a project or a
-    // folder keeps its own object: it is more than a list of photos.
-    for (auto& [id, album] : _albums) {
-        if (!album || dynamic_cast<const ProjectDefinition*>(album.get()) ||
-            dynamic_cast<const OrganizationFolder*>(album.get()))
-            continue;
-        bool changed = false;
-        auto ids = withSecondVersions(album->versionUuids(), secondVersionIds, changed);
-        if (changed)
-            album = std::make_shared<PairedFilesAlbum>(album, std::move(ids));
-    }
+    // Albums the photographer put the pair into hold both files, and so do the albums that stand for
+    // projects. An album that is also a project or a folder keeps its own object: it is more than a
+    // list of photos.
+    const auto extend = [&](Index<AlbumDefinition>& albums) {
+        for (auto& [id, album] : albums) {
+            if (!album || dynamic_cast<const ProjectDefinition*>(album.get()) ||
+                dynamic_cast<const OrganizationFolder*>(album.get()))
+                continue;
+            bool changed = false;
+            auto ids = withSecondVersions(album->versionUuids(), secondVersionIds, changed);
+            if (changed)
+                album = std::make_shared<PairedFilesAlbum>(album, std::move(ids));
+        }
+    };
+    extend(_albums);
+    extend(_projectAlbums);
 
     const auto split = static_cast<std::int64_t>(secondMasters.size());
     if (_info && _info->photoCount) {

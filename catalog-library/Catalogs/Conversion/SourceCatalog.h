@@ -34,6 +34,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quor {
@@ -153,6 +154,16 @@ public:
     std::optional<Versions> versionsOf(const MasterDefinition& master) const;
     // The first of the master's versions marked as the master's own; null when none is.
     std::shared_ptr<VersionDefinition> masterVersion(const MasterDefinition& master) const;
+    // The second file of the master's raw + JPEG pair as the conversion writes it: the reader's
+    // pairedFilePath(), unless splitFilePairs() found no file there, which leaves the photo its first
+    // file alone. A writer that keeps pairs together asks this, never the master.
+    std::optional<std::string> pairedFilePath(const MasterDefinition& master) const;
+    // The masters whose second file splitFilePairs() did not find, with that file's path as the
+    // reader records it, in the masters' order.
+    const std::vector<std::pair<std::shared_ptr<MasterDefinition>, std::string>>&
+    pairsWithoutSecondFile() const {
+        return _pairsWithoutSecondFile;
+    }
 
     // ----- Videos
 
@@ -249,10 +260,16 @@ public:
 
     // Makes the second file of every raw + JPEG pair the destination does not keep together
     // (`keptTogether` false for the master) a photo of its own (PairedFiles.h): a master after the
-    // first in every list, its version after the first photo's in the lists, stacks and albums that
-    // hold that one (a new stack of the two when none does), its keywords those of the first, and the
-    // summary's counts one more master and version for each. Answers how many pairs were split.
-    std::int64_t splitFilePairs(const std::function<bool(const MasterDefinition&)>& keptTogether);
+    // first in every list, its version after the first photo's in the lists, stacks, albums and
+    // project albums that hold that one (a new stack of the two when none does), its keywords those of
+    // the first, and the summary's counts one more master and version for each. A pair whose first
+    // file is here is one only when its second file is found too (`isFound`, by default a regular
+    // file where this machine reads the stored path): a catalog may name a JPEG deleted or never
+    // carried over beside its raw file, and the photo is then its first file alone, neither split nor
+    // kept together, and listed in pairsWithoutSecondFile(). A pair neither of whose files is here
+    // (its disk not connected) stays a pair. Answers how many pairs were split.
+    std::int64_t splitFilePairs(const std::function<bool(const MasterDefinition&)>& keptTogether,
+                                const std::function<bool(const std::string&)>& isFound = nullptr);
 
 private:
     std::shared_ptr<const SourceReaderQueries> _queries;
@@ -293,6 +310,8 @@ private:
     std::optional<Masters> _mastersWithoutSession;
     std::optional<Stacks> _stacks;
     std::vector<CatalogReadIssue> _readIssues;
+    std::vector<std::pair<std::shared_ptr<MasterDefinition>, std::string>> _pairsWithoutSecondFile;
+    std::unordered_set<std::string> _unpairedMasters;
 
     std::shared_ptr<KeywordManager> _keywordManager;
     std::unordered_map<std::string, std::optional<std::vector<CatalogKeyword>>> _masterKeywords;

@@ -1,8 +1,9 @@
 #pragma once
 
 // The subjects the writers' tasks name (CoordinatorTask::subject), each by the name the user knows
-// the object by: a photo by its version's name or its file's, a video by its file's, an album,
-// project or folder by its own, a copy by the file copied.
+// the object by: a photo by its version's name or its file's (the original name, never one a library
+// gave the file for itself), a video by its file's, an album, project or folder by its own, a copy by
+// the name the copy was to take, else the file copied.
 
 #include "catalog-library/Catalogs/Model/CatalogObjectType.h"
 

@@ -30,9 +30,24 @@ std::optional<double> MasterDefinition::catalogAspectRatio() const {
 }
 
 std::string MasterDefinition::defaultDescription() const {
-    if (auto name = fileName())
+    if (auto name = preferredFileName())
         return *name;
     return "Master(uuid:" + uuid();
+}
+
+std::optional<std::string> MasterDefinition::pairedFileName() const {
+    const auto paired = pairedFilePath();
+    if (!paired)
+        return std::nullopt;
+    const std::string second = quor::fileName(paired).value_or(std::string());
+    const auto first = preferredFileName();
+    const auto secondDot = second.rfind('.');
+    if (!first || secondDot == std::string::npos || secondDot == 0)
+        return second.empty() ? std::nullopt : std::optional<std::string>(second);
+    const auto firstDot = first->rfind('.');
+    const std::string stem =
+        firstDot == std::string::npos || firstDot == 0 ? *first : first->substr(0, firstDot);
+    return stem + second.substr(secondDot);
 }
 
 std::optional<std::string> MasterDefinition::preferredFileName() const {
@@ -162,6 +177,12 @@ std::optional<std::string> VideoMasterDefinition::preferredFileName() const {
     if (auto original = originalFileName())
         return original;
     return fileName();
+}
+
+std::string VideoMasterDefinition::defaultDescription() const {
+    if (auto name = preferredFileName())
+        return *name;
+    return "Master(uuid:" + uuid();
 }
 
 Rotation90 VideoMasterDefinition::rotation90() const {

@@ -104,6 +104,12 @@ public:
     // destination that cannot keep the pair as one photo writes that file as a photo of its own
     // (PairedFiles.h).
     virtual std::optional<std::string> pairedFilePath() const { return std::nullopt; }
+    // The name the photographer knows that second file by: the stem of this photo's preferred file
+    // name with the second file's own extension ("IMG_1994.JPG" beside "IMG_1994.CR2"), so that both
+    // files of a pair share one stem wherever they are written, whatever the source calls them on its
+    // disk; nothing for a photo of one file. A reader whose second file has an original name of its
+    // own answers it.
+    virtual std::optional<std::string> pairedFileName() const;
     // Full paths of preview and thumbnail files the source application made.
     virtual std::optional<std::string> previewPath() const { return std::nullopt; }
     virtual std::optional<std::string> thumbnailPath() const { return std::nullopt; }
@@ -126,9 +132,11 @@ public:
     // are known and above 0.
     virtual std::optional<double> catalogAspectRatio() const;
 
-    // The file name, or "Master(uuid:" and the uuid when there is none (no closing parenthesis).
+    // The name the report and every destination give the photo: its preferred file name, or
+    // "Master(uuid:" and the uuid when there is none (no closing parenthesis). Never a name a
+    // library gave the file for itself when the photographer's own is known.
     std::string defaultDescription() const;
-    // The original file name, else the file name.
+    // The original file name (the one the photographer gave it), else the file name.
     std::optional<std::string> preferredFileName() const;
     // 90, 180, 270 give their quarter turns; anything else (0, absent, 450, -90) no rotation.
     Rotation90 quarterTurn() const;
@@ -239,6 +247,9 @@ public:
     virtual std::optional<double> fileHeight() const { return std::nullopt; }
 
     std::optional<std::string> preferredFileName() const;
+    // The video's name in the report, as a master's: its preferred file name, or "Master(uuid:" and
+    // the uuid when there is none.
+    std::string defaultDescription() const;
     // Exactly 90, 180 or 270 give their quarter turns; anything else no rotation.
     virtual Rotation90 rotation90() const;
 };

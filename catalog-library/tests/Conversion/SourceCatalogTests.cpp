@@ -213,12 +213,15 @@ struct PlainAlbum : public AlbumDefinition {
 struct StackedReader : public FolderReader, public virtual HasStacks {
     Stacks _stacks;
     std::shared_ptr<PlainAlbum> plainAlbum;
+    // The album that stands for every project.
+    std::shared_ptr<PlainAlbum> projectContent;
     Stacks stacks() override { return _stacks; }
     std::shared_ptr<AlbumDefinition> album(const std::string& id) override {
         if (plainAlbum && id == plainAlbum->id)
             return plainAlbum;
         return FolderReader::album(id);
     }
+    std::shared_ptr<AlbumDefinition> projectAlbum(const std::string&) override { return projectContent; }
 };
 
 // A pair the destination does not keep becomes two photos: the second master after the first in
@@ -303,6 +306,88 @@ TEST(SourceCatalogPairs, aPairTheDestinationDoesNotKeepBecomesTwoPhotos) {
     EXPECT_EQ(view.info()->photoCount->dualFormatMasterCount, 1) << "the kept pair";
     EXPECT_EQ(view.info()->photoCount->versionCount, 7);
     EXPECT_EQ(view.info()->masterCount(view.configuration()), 6);
+}
+
+// A pair is one only when the file the catalog names beside the first is there: a JPEG deleted
+// outside the catalog leaves the photo its raw file alone, neither split nor kept together, listed
+// once with the path looked at. Where neither file is here (a disk not connected) nothing can be
+// told, and the pair stays as the catalog records it. A split pair's second version joins the album
+// of the project that holds the first.
+TEST(SourceCatalogPairs, aPairIsOneOnlyWhenItsSecondFileIsFoundBesideAFirstThatIsHere) {
+    setLocalizationTable({});
+    TestFolder folder;
+    auto reader = std::make_shared<StackedReader>();
+    struct Case {
+        const char* uuid;
+        bool firstHere;
+        bool secondHere;
+        bool staysAPair;
+    };
+    const std::vector<Case> cases{
+        {"both", true, true, true},
+        {"jpeg-gone", true, false, false},
+        {"disk-away", false, false, true},
+        {"raw-away", false, true, true},
+    };
+    std::map<std::string, std::string> secondFiles;
+    for (const auto& c : cases) {
+        const std::string uuid = c.uuid;
+        const auto place = [&](const std::string& name, bool here) {
+            return here ? folder.makeFile("src/" + name, uuid) : folder.path() / "away" / name;
+        };
+        auto master = std::make_shared<PairedMaster>(uuid, place(uuid + ".CR2", c.firstHere));
+        master->paired = place(uuid + ".JPG", c.secondHere).string();
+        master->_isTrulyRaw = true;
+        secondFiles[uuid] = *master->paired;
+        reader->_masters.push_back(master);
+        reader->_versions.push_back(std::make_shared<FakeVersion>("v-" + uuid, uuid, true));
+    }
+    reader->_projects = {std::make_shared<FakeOrganizable>("project", std::nullopt, "Harvest")};
+    reader->projectContent = std::make_shared<PlainAlbum>();
+    reader->projectContent->id = "project";
+    reader->projectContent->versions = {"v-both", "v-jpeg-gone"};
+    reader->info.photoCount = CatalogPhotoCount{4, 4, 0, 4, 4};
+
+    SourceCatalog view;
+    view.setMasters(reader->masters(CancellationRef()));
+    view.setVersions(reader->versions(CancellationRef()));
+    view.readRest(*reader, CancellationRef());
+    ASSERT_TRUE(view.isRead());
+    std::set<std::string> asked;
+    const auto split = view.splitFilePairs([&](const MasterDefinition& master) {
+        asked.insert(master.uuid());
+        return false;
+    });
+
+    EXPECT_EQ(split, 3);
+    EXPECT_EQ(asked, (std::set<std::string>{"both", "disk-away", "raw-away"}))
+        << "kept together only as a pair";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uuid);
+        const auto master = view.master(c.uuid);
+        ASSERT_TRUE(master);
+        EXPECT_EQ(view.master(std::string(c.uuid) + "-paired") != nullptr, c.staysAPair);
+        EXPECT_EQ(view.pairedFilePath(*master),
+                  c.staysAPair ? std::optional<std::string>(secondFiles[c.uuid]) : std::nullopt);
+        EXPECT_EQ(master->pairedFilePath(), secondFiles[c.uuid]) << "the reader's answer stays";
+    }
+    ASSERT_EQ(view.pairsWithoutSecondFile().size(), 1u);
+    EXPECT_EQ(view.pairsWithoutSecondFile().front().first->uuid(), "jpeg-gone");
+    EXPECT_EQ(view.pairsWithoutSecondFile().front().second, secondFiles["jpeg-gone"]);
+    EXPECT_EQ(view.projectAlbum("project")->versionUuids(),
+              (std::vector<std::string>{"v-both", "v-both-paired", "v-jpeg-gone"}));
+    EXPECT_EQ(view.projectAlbum("project")->name(), "Trip");
+    ASSERT_TRUE(view.info() && view.info()->photoCount);
+    EXPECT_EQ(view.info()->photoCount->versionCount, 7)
+        << "one more version per split pair, none for the other";
+    EXPECT_EQ(view.info()->photoCount->totalMasterCount(), 7) << "the photo of one file still counts once";
+
+    // The report names the missing file once, by the name the photographer knows it.
+    CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    paired_files::notePairsWithoutSecondFile(result, view);
+    const std::string report = result.csvReport();
+    EXPECT_NE(report.find("jpeg-gone.JPG"), std::string::npos) << report;
+    EXPECT_NE(report.find("Not found at " + secondFiles["jpeg-gone"]), std::string::npos) << report;
 }
 
 } // namespace

@@ -209,6 +209,59 @@ TEST(ReaderQueries, offlineMasterRootFoldersFindTheOtherUnicodeNormalForm) {
     EXPECT_EQ(reader->offlineMasterRootFolders(false), (std::vector<std::string>{missing}));
 }
 
+// A photo is named by the name its photographer gave it, wherever the source keeps its file, and so
+// is the second file of its pair: the first's stem with its own extension.
+TEST(CatalogEntities, aPhotoAndTheOtherFileOfItsPairAreNamedAsThePhotographerKnowsThem) {
+    struct PairedMaster : FakeMaster {
+        using FakeMaster::FakeMaster;
+        std::optional<std::string> paired;
+        std::optional<std::string> pairedFilePath() const override { return paired; }
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> fileName;
+        std::optional<std::string> original;
+        std::optional<std::string> paired;
+        std::string description;
+        std::optional<std::string> pairedName;
+    };
+    const std::string code = "1EB2B765-0765-43BA-A90C-0D0580E6172C";
+    const std::vector<Case> cases{
+        {"a library's own name gives way to the original", code + ".jpeg", "Pumpkins3.jpg", std::nullopt,
+         "Pumpkins3.jpg", std::nullopt},
+        {"the raw half of a library's pair", code + ".jpeg", "IMG_1994.JPG", "/lib/A/" + code + ".cr2",
+         "IMG_1994.JPG", "IMG_1994.cr2"},
+        {"a file of its own name", "IMG_5000.CR2", std::nullopt, "/Pictures/IMG_5000.JPG", "IMG_5000.CR2",
+         "IMG_5000.JPG"},
+        {"a stem with dots keeps them", "trip.day.1.NEF", std::nullopt, "/p/trip.day.1.jpg", "trip.day.1.NEF",
+         "trip.day.1.jpg"},
+        {"an original without extension", code + ".heic", "Sunset", "/lib/" + code + ".dng", "Sunset",
+         "Sunset.dng"},
+        {"a second file without extension keeps its name", "IMG_1.CR2", std::nullopt, "/p/IMG_1", "IMG_1.CR2",
+         "IMG_1"},
+        {"no name at all", std::nullopt, std::nullopt, std::nullopt, "Master(uuid:M", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PairedMaster master("M", c.fileName);
+        master._originalFileName = c.original;
+        master.paired = c.paired;
+        EXPECT_EQ(master.defaultDescription(), c.description);
+        EXPECT_EQ(master.pairedFileName(), c.pairedName);
+    }
+    struct NamedVideo : FakeVideo {
+        using FakeVideo::FakeVideo;
+        std::optional<std::string> original;
+        std::optional<std::string> originalFileName() const override { return original; }
+    };
+    NamedVideo video("V");
+    video._videoPath = "/lib/" + code + ".mov";
+    EXPECT_EQ(video.defaultDescription(), code + ".mov");
+    video.original = "wedding.mov";
+    EXPECT_EQ(video.defaultDescription(), "wedding.mov");
+    EXPECT_EQ(NamedVideo("W").defaultDescription(), "Master(uuid:W");
+}
+
 TEST(CatalogEntities, conveniences) {
     FakeMaster noName("U");
     EXPECT_EQ(noName.defaultDescription(), "Master(uuid:U");

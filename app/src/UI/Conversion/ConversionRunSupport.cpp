@@ -495,9 +495,14 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, const VolumeProvider&
         if (!path)
             continue;
         count(*path, master->fileIsReference());
-        // Both files of a raw + JPEG pair are carried: the alert counts what the run copies.
-        if (paired_files::isPair(*master))
-            count(*master->pairedFilePath(), master->fileIsReference());
+        // Both files of a raw + JPEG pair are carried: the alert counts what the run copies. A second
+        // file that is not beside a first file that is here is no part of the photo the run writes.
+        if (paired_files::isPair(*master)) {
+            const std::string second = *master->pairedFilePath();
+            if (master_file_fate::readableFile(second, provider) ||
+                !master_file_fate::readableFile(*path, provider))
+                count(second, master->fileIsReference());
+        }
     }
     return facts;
 }

@@ -56,6 +56,17 @@ DayOfYear localDay(Date date) {
 
 } // namespace
 
+bool takeNameBeside(ExportLocation& location, const MasterCatalogObject& object) {
+    const auto name = object.fileName();
+    if (!name)
+        return false;
+    const std::string lowered = lowercased(*name);
+    if (location.holds(lowered))
+        return false;
+    location.add(lowered);
+    return true;
+}
+
 namespace export_location_detail {
 
 ExportLocationAnswer Groups::place(const std::string& key, const std::string& folderPath,

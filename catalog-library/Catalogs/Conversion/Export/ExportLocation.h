@@ -43,6 +43,30 @@ private:
     std::set<std::string> _fileNames;
 };
 
+// A master or video as the folder layouts see it, under the name its copy gets: the folder, the
+// destination's row of the file and the copy then agree, and two copies of one name never share a
+// folder, even when the source stores its files under names of its own.
+class CopyNamed final : public MasterCatalogObject {
+public:
+    CopyNamed(const MasterCatalogObject& object, std::string name)
+        : _object(object), _name(std::move(name)) {}
+    std::string uuid() const override { return _object.uuid(); }
+    std::optional<std::string> fileName() const override { return _name; }
+    std::optional<Date> captureDate() const override { return _object.captureDate(); }
+    std::optional<std::string> importSessionUuid() const override { return _object.importSessionUuid(); }
+    std::optional<std::string> projectName() const override { return _object.projectName(); }
+
+private:
+    const MasterCatalogObject& _object;
+    std::string _name;
+};
+
+// Whether `object` can lie in `location` beside the file it was given to: no file of its name is there
+// yet (compared lowercased); if so, its name is taken there. The second file of a RAW+JPEG pair goes
+// beside its first so, where a layout would put it into another folder of the same place, so that a
+// person and an application still tell which two files are one photo.
+bool takeNameBeside(ExportLocation& location, const MasterCatalogObject& object);
+
 struct BuiltFolder {
     std::shared_ptr<CatalogEntity> entity;
     bool isNew = false;

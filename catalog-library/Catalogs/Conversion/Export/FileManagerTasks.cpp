@@ -174,11 +174,18 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
                                            fromPath.native().find("/../") == std::string::npos
                                        ? std::string(lastName)
                                        : fs::absolute(fromPath).lexically_normal().filename().string();
-    const std::string plannedName = safeComponent(newName ? *newName : sourceName, "file");
+    std::string plannedName = safeComponent(newName ? *newName : sourceName, "file");
     const auto claim = coordinator.destinationClaim();
     std::shared_ptr<ConfinedDestination> confined = destination;
     if (!confined && confinedTo)
         confined = std::make_shared<ConfinedDestination>(*confinedTo, claim);
+    if (stemOf && confined)
+        if (const auto earlier = confined->copyOf(*stemOf))
+            if (const auto extension = splitFileName(plannedName).second; !extension.empty())
+                plannedName =
+                    safeComponent(splitFileName(std::string(lastPathComponentView(earlier->native()))).first +
+                                      "." + extension,
+                                  "file");
 
     FreeNameRegistry localNames;
     FreeNameRegistry& names = freeNames ? *freeNames : localNames;

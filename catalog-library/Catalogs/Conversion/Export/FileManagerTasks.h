@@ -63,10 +63,13 @@ public:
     // What the destination's rows already counted as converted that exists only with this copy (a
     // master and its versions): a failed copy withdraws them from the converted counts.
     std::vector<std::pair<CatalogObjectType, std::int64_t>> carriedObjects;
+    // The name the report gives the file when its copy fails: the one the photographer knows it by,
+    // where the source stores it under another; the source's file name when absent.
+    std::optional<std::string> knownAs;
 
     std::string description() const override { return "FileManagerCopyItemTask"; }
     std::optional<TaskSubject> subject(const SourceCatalog&) const override {
-        return task_subjects::file(TaskSubject::Kind::fileCopy, fromPath);
+        return task_subjects::file(TaskSubject::Kind::fileCopy, knownAs ? *knownAs : fromPath);
     }
     std::string debugDescription() const override {
         return "FileManagerCopyItemTask from path: " + fromPath + " to path: " + toPath;
@@ -116,6 +119,11 @@ public:
     std::optional<CatalogObjectType> createdObjectType;
     // The file name to give the copy (made a safe path component); the source's name when absent.
     std::optional<std::string> newName;
+    // The standardized source path of an earlier copy of the run whose final stem this copy takes,
+    // with its own extension: the second file of a RAW+JPEG pair after its first, so that the two
+    // still share a stem when the first was numbered. The planned name stands when that copy was not
+    // made. Needs the run's destination, which remembers the copies.
+    std::optional<std::string> stemOf;
     // The run's memory of free names; a task without one starts from 1.
     std::shared_ptr<FreeNameRegistry> freeNames;
     std::optional<std::filesystem::path> confinedTo;
@@ -129,8 +137,10 @@ public:
     std::optional<std::string> temporaryTag;
 
     std::string description() const override { return "FileKitCopyItemTask"; }
+    // The file by the name its copy was to take (the name the photographer knows it by), else by the
+    // source's.
     std::optional<TaskSubject> subject(const SourceCatalog&) const override {
-        return task_subjects::file(TaskSubject::Kind::fileCopy, fromPath.string());
+        return task_subjects::file(TaskSubject::Kind::fileCopy, newName ? *newName : fromPath.string());
     }
     std::string debugDescription() const override;
     // The planned name, made free when taken (unless collisions are allowed); when the copy's final

@@ -12,6 +12,8 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/Families/Lightroom/LightroomConformance.h"
@@ -345,31 +347,34 @@ TEST_F(LegacyPairsIntoLightroom, TheRawShownPairIsOnePhotoWithItsSidecarAndTheOt
 
 // Pairs of each form in one library, their files on the disk "Photo Disk" the library references,
 // converted into Lightroom copying and referencing: a pair is one photo only when Lightroom can find
-// its JPEG as the master's sidecar.
+// its JPEG as the master's sidecar, else two, stacked; a JPEG that is not beside its raw file is no
+// part of the photo. The JPEG goes by the raw file's stem with its own extension wherever the
+// export names it; a file referenced where it lies keeps its own name in its row.
 TEST(LightroomPairForms, APairIsOnePhotoOnlyWhereLightroomFindsItsJPEGByTheMastersBaseName) {
     setLocalizationTable({});
     imaging::initializeImagingLibraries();
     TestFolder folder;
     const fs::path disk = folder.path() / "Photo Disk";
+    enum class Fate { kept, split, alone };
     struct Case {
         const char* name;
         const char* raw; // below the disk's "Users/Shared/"
         const char* jpeg;
         bool jpegIsThere;
-        bool keptCopying;
-        bool keptReferencing;
+        Fate copying;
+        Fate referencing;
     };
     const std::vector<Case> cases{
-        {"same base name", "IMG_11.CR2", "IMG_11.JPG", true, true, true},
-        {"another base name", "IMG_7.CR2", "DSC_7.JPG", true, false, false},
-        {"another folder", "a/IMG_8.CR2", "b/IMG_8.JPG", true, false, false},
+        {"same base name", "IMG_11.CR2", "IMG_11.JPG", true, Fate::kept, Fate::kept},
+        {"another base name", "IMG_7.CR2", "DSC_7.JPG", true, Fate::split, Fate::split},
+        {"another folder", "a/IMG_8.CR2", "b/IMG_8.JPG", true, Fate::split, Fate::split},
         // A copy takes the master copy's base name; in place, only the same letters name the JPEG on
         // every disk.
-        {"base names differing in case", "IMG_9.CR2", "img_9.jpg", true, true, false},
+        {"base names differing in case", "IMG_9.CR2", "img_9.jpg", true, Fate::kept, Fate::split},
         // Lightroom pairs a raw file with a JPEG only.
-        {"a HEIC beside the raw file", "IMG_14.CR2", "IMG_14.HEIC", true, false, false},
-        // The JPEG cannot go where the copied raw file goes; both can stay where they lie.
-        {"the JPEG missing", "IMG_12.CR2", "IMG_12.JPG", false, false, true},
+        {"a HEIC beside the raw file", "IMG_14.CR2", "IMG_14.HEIC", true, Fate::split, Fate::split},
+        // The catalog names a JPEG that is not there: the photo is its raw file.
+        {"the JPEG missing", "IMG_12.CR2", "IMG_12.JPG", false, Fate::alone, Fate::alone},
     };
     fs::path libraryPath;
     {
@@ -417,8 +422,11 @@ TEST(LightroomPairForms, APairIsOnePhotoOnlyWhereLightroomFindsItsJPEGByTheMaste
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             const std::string raw = fs::path(c.raw).filename().string();
-            const std::string jpeg = fs::path(c.jpeg).filename().string();
-            const bool kept = copies ? c.keptCopying : c.keptReferencing;
+            // The JPEG as the photographer knows the raw file's pair, and as its row files it.
+            const std::string shown = fs::path(raw).stem().string() + fs::path(c.jpeg).extension().string();
+            const std::string jpeg = copies ? shown : fs::path(c.jpeg).filename().string();
+            const Fate fate = copies ? c.copying : c.referencing;
+            const bool kept = fate == Fate::kept;
             // The raw master's row, wherever it lies.
             std::string rawRow;
             std::string sidecars;
@@ -435,8 +443,8 @@ TEST(LightroomPairForms, APairIsOnePhotoOnlyWhereLightroomFindsItsJPEGByTheMaste
                 EXPECT_EQ(back.masters.count(sidecar), 0u);
                 ASSERT_EQ(back.pairedPaths.count(rawRow), 1u);
                 EXPECT_EQ(back.pairedPaths.at(rawRow), (fs::path(rawRow).parent_path() / sidecar).string());
-                EXPECT_EQ(fs::is_regular_file(back.pairedPaths.at(rawRow)), c.jpegIsThere);
-                EXPECT_EQ(reportLines(result, jpeg, kKeptWith), 1u);
+                EXPECT_TRUE(fs::is_regular_file(back.pairedPaths.at(rawRow)));
+                EXPECT_EQ(reportLines(result, shown, kKeptWith), 1u);
                 EXPECT_EQ(copied.count(fs::path(rawRow).lexically_relative(written.masters).string()),
                           copies ? 1u : 0u);
                 if (copies) {
@@ -444,13 +452,21 @@ TEST(LightroomPairForms, APairIsOnePhotoOnlyWhereLightroomFindsItsJPEGByTheMaste
                         fs::path(back.pairedPaths.at(rawRow)).lexically_relative(written.masters);
                     EXPECT_EQ(copied.count(pairedCopy.string()), 1u);
                 }
-            } else {
+            } else if (fate == Fate::split) {
                 ++split;
                 EXPECT_EQ(sidecars, "xmp");
                 EXPECT_EQ(back.masters.count(jpeg), 1u);
                 EXPECT_EQ(back.masters.at(raw), "");
                 EXPECT_EQ(back.stacks.count({raw, jpeg}), 1u);
-                EXPECT_EQ(reportLines(result, jpeg, kWrittenApart), 1u);
+                EXPECT_EQ(reportLines(result, shown, kWrittenApart), 1u);
+            } else {
+                EXPECT_EQ(sidecars, "xmp");
+                EXPECT_EQ(back.masters.count(jpeg), 0u) << "no photo of a missing file";
+                EXPECT_EQ(back.masters.at(raw), "");
+                EXPECT_EQ(reportLines(result, shown, ""), 1u) << result.csvReport();
+                EXPECT_EQ(reportLines(result, shown, "Not found at "), 1u);
+                EXPECT_EQ(copied.count(fs::path(rawRow).lexically_relative(written.masters).string()),
+                          copies ? 1u : 0u);
             }
         }
         EXPECT_EQ(result.masterCount().expected, static_cast<std::int64_t>(cases.size()) + split);
@@ -694,6 +710,125 @@ TEST_F(LightroomSidecarPair, ItsFilesUnreadableItStaysOnePhotoReferencingBoth) {
         copied.insert(fs::path(file).filename().string());
     EXPECT_EQ(copied, (std::set<std::string>{"beach.jpg"}));
     EXPECT_THAT(invariantViolations(written.catalog), IsEmpty());
+}
+
+// The catalog still lists "JPG" among the raw file's sidecars, but the JPEG was deleted outside
+// Lightroom: the photo is its raw file alone in every destination and copy mode, no photo stands for
+// the missing file, the report names it once, and the counts add up. Into Photos with the media in
+// the library, the raw file is the asset's file, copied in.
+TEST_F(LightroomSidecarPair, WithoutItsJPEGThePhotoIsItsRawFileAloneEverywhere) {
+    fs::remove(pictures / "2020" / "IMG_5000.JPG");
+    enum class Kind { folders, captureOne, luminar4, luminarAI, photos };
+    struct Destination {
+        const char* name;
+        Kind kind;
+    };
+    const std::vector<Destination> destinations{{"folder tree", Kind::folders},
+                                                {"Capture One", Kind::captureOne},
+                                                {"Luminar 4", Kind::luminar4},
+                                                {"Luminar AI", Kind::luminarAI},
+                                                {"Photos", Kind::photos}};
+    const auto make = [](Kind kind, const fs::path& out, bool copies,
+                         std::unique_ptr<CatalogCreatorOptions>& options) -> std::shared_ptr<CatalogCreator> {
+        switch (kind) {
+        case Kind::folders:
+            options = std::make_unique<CatalogCreatorOptions>(
+                FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::YearMonth));
+            break;
+        case Kind::captureOne:
+            options = std::make_unique<CatalogCreatorOptions>(CaptureOneCatalogCreatorOptions::make(
+                "Converted", capture_one_library_version::defaultVersion, out.string()));
+            break;
+        case Kind::luminar4:
+        case Kind::luminarAI:
+            options = std::make_unique<CatalogCreatorOptions>(
+                LuminarCatalogCreatorOptions::make("Converted", out.string()));
+            LuminarCatalogCreatorOptions::setAppVersion(*options, kind == Kind::luminar4
+                                                                      ? LuminarAppVersion::luminar4
+                                                                      : LuminarAppVersion::luminarAI);
+            break;
+        case Kind::photos:
+            options = std::make_unique<CatalogCreatorOptions>(
+                NewApplePhotosCatalogCreatorOptions::make("Converted", out.string()));
+            break;
+        }
+        options->exportSidecarXMP = false;
+        options->folderLayout = FolderLayoutType::YearMonth;
+        options->previewImportType = PreviewImportType::Never;
+        options->adjustDevelopSettingsUsingML = false;
+        // The Photos pane's one choice is where the media go; every other pane's is its copy box.
+        if (auto* photos = options->familyOptions<NewApplePhotosCatalogCreatorOptions>()) {
+            options->copyReferencedMasterFiles = false;
+            photos->embedMediaInLibrary = copies;
+        } else {
+            options->copyReferencedMasterFiles = copies;
+        }
+        switch (kind) {
+        case Kind::folders:
+            return FoldersCatalogCreator::make(*options);
+        case Kind::captureOne:
+            return CaptureOneCatalogCreator::create(options.get());
+        case Kind::luminar4:
+        case Kind::luminarAI:
+            return LuminarCatalogCreator::create(options.get());
+        case Kind::photos:
+            return NewApplePhotosCatalogCreator::create(options.get());
+        }
+        return nullptr;
+    };
+    const std::string missing = (pictures / "2020" / "IMG_5000.JPG").string();
+    for (const auto& destination : destinations) {
+        for (const bool copies : {true, false}) {
+            SCOPED_TRACE(std::string(destination.name) + (copies ? ", copying" : ", referencing"));
+            const fs::path out = folder.makeDirectory(std::string("gone-") + destination.name +
+                                                      (copies ? "-copied" : "-kept"));
+            std::unique_ptr<CatalogCreatorOptions> options;
+            auto creator = make(destination.kind, out, copies, options);
+            ASSERT_TRUE(creator);
+            const auto run = convert(creator);
+            ASSERT_TRUE(run.completed && run.result) << run.failure;
+            const auto& result = *run.result;
+            // A folder tree holds only its copies: referencing, it leaves both photos out, each named.
+            const bool carried = copies || destination.kind != Kind::folders;
+            EXPECT_EQ(result.masterCount().expected, 2);
+            EXPECT_EQ(result.masterCount().actual, carried ? 2 : 0);
+            EXPECT_TRUE(result.masterCount().reconciles()) << result.csvReport();
+            EXPECT_EQ(reportLines(result, "IMG_5000.JPG", ""), 1u) << result.csvReport();
+            EXPECT_EQ(reportLines(result, "IMG_5000.JPG", "Not found at " + missing), 1u);
+            EXPECT_EQ(reportLines(result, "", kWrittenApart), 0u);
+            EXPECT_EQ(reportLines(result, "", kKeptWith), 0u);
+            EXPECT_EQ(reportLines(result, "", "kept as a reference"), 0u) << "the raw file is here";
+
+            // What is copied is the raw file and the other photo, never a file for the missing one.
+            std::multiset<std::string> copied;
+            for (const auto& file : filesBelow(out)) {
+                std::ifstream in(out / file, std::ios::binary);
+                copied.insert(std::string(std::istreambuf_iterator<char>(in), {}));
+            }
+            for (const char* name : {"IMG_5000.CR2", "beach.jpg"})
+                EXPECT_EQ(copied.count(std::string("bytes of ") + name), copies ? 1u : 0u) << name;
+            if (destination.kind == Kind::folders)
+                continue;
+
+            const auto openable = creator->openableURL();
+            ASSERT_TRUE(openable);
+            creator.reset();
+            const auto back = CatalogHelperFactory::getCatalogHelper(openable->string(), {});
+            ASSERT_TRUE(back && back->Load()) << *openable;
+            auto* masters = dynamic_cast<HasMasters*>(back.get());
+            ASSERT_TRUE(masters);
+            std::map<std::string, std::optional<std::string>> written;
+            for (const auto& master : masters->masters(nullptr)) {
+                written[master->preferredFileName().value_or("?")] = master->pairedFilePath();
+                if (master->preferredFileName() == "IMG_5000.CR2") {
+                    EXPECT_EQ(master->masterPath()->rfind(out.string(), 0) == 0, copies)
+                        << *master->masterPath() << (copies ? " is a copy" : " where it lies");
+                }
+            }
+            EXPECT_EQ(written, (std::map<std::string, std::optional<std::string>>{
+                                   {"IMG_5000.CR2", std::nullopt}, {"beach.jpg", std::nullopt}}));
+        }
+    }
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -151,8 +152,8 @@ TEST(PhotosPairs, TheRealLibrariesThreePairsAreOneMasterOfBothFilesEach) {
 // A library with a managed pair whose photo shows its JPEG (the raw type named by its compact code),
 // a managed pair whose photo shows its raw file (a NEF, whose code the library leaves out: found on
 // disk), a pair referenced where it lies (both files bookmarked on one volume), a plain photo, and,
-// when asked, a managed pair whose raw file is neither named nor there. Every file is there, each
-// with bytes of its own.
+// when asked, a managed pair whose raw file is neither named nor there and a photo named as the first
+// pair's JPEG, before it. Every file is there, each with bytes of its own.
 struct PairedPhotosLibrary {
     fs::path library;
     fs::path referenced;
@@ -165,7 +166,8 @@ std::string uuid(int n) {
     return photosTestUuid(n);
 }
 
-PairedPhotosLibrary pairedPhotosLibrary(const TestFolder& folder, bool withUnplacedPair = false) {
+PairedPhotosLibrary pairedPhotosLibrary(const TestFolder& folder, bool withUnplacedPair = false,
+                                        bool withNameTwin = false) {
     PairedPhotosLibrary made;
     made.referenced = folder.path() / "refs";
     made.provider.volumes = {FakeVolumeProvider::volume("/", "System", "ROOT-UUID")};
@@ -192,6 +194,11 @@ PairedPhotosLibrary pairedPhotosLibrary(const TestFolder& folder, bool withUnpla
             std::ofstream(path) << "the raw file " << name;
     };
 
+    if (withNameTwin) {
+        // Another photo of the name of the first pair's JPEG, before it.
+        photo(6, "0", uuid(6) + ".jpeg", "IMG_0001.JPG");
+        file("IMG_0001.JPG of another camera", originals / (uuid(6) + ".jpeg"));
+    }
     const auto first = photo(1, "0", uuid(1) + ".jpeg", "IMG_0001.JPG");
     builder.rawAlternate(first.key, {{"ZCOMPACTUTI", "11"}, {"ZDATALENGTH", 20}});
     file("IMG_0001.JPG", originals / (uuid(1) + ".jpeg"));
@@ -444,11 +451,98 @@ TEST_F(PhotosPairsConversion, IntoCaptureOneAndLuminarAIEachFileIsAPhoto) {
         creator.reset();
         const auto masters = readBack(*openable);
         EXPECT_EQ(masters.size(), 7u);
-        std::set<std::string> extensions;
+        // Each file under the name its photographer knows it by, both files of a pair with one stem,
+        // not the uuids the library files them under.
+        std::set<std::string> names;
         for (const auto& master : masters)
-            extensions.insert(
-                file_kind::lowercased(file_kind::pathExtension(master->masterPath().value_or(""))));
-        EXPECT_EQ(extensions, (std::set<std::string>{"jpg", "jpeg", "cr2", "nef"}));
+            names.insert(fs::path(master->masterPath().value_or("")).filename().string());
+        EXPECT_EQ(names,
+                  (std::set<std::string>{"IMG_0001.JPG", "IMG_0001.CR2", "IMG_0002.NEF", "IMG_0002.JPG",
+                                         "IMG_0003.JPG", "IMG_0003.CR2", "Tulips.jpg"}));
+    }
+}
+
+// A photo of the name of a pair's JPEG comes first: where the destination numbers the pair's copy, or
+// puts it into another folder of its place, its raw file follows it, so that the two files of each
+// pair still lie side by side under one stem, apart from the other photo.
+TEST_F(PhotosPairsConversion, APairWhoseNameIsTakenKeepsItsTwoFilesSideBySideUnderOneStem) {
+    TestFolder twins;
+    const auto library = pairedPhotosLibrary(twins, false, true);
+    const auto twinReader = loadPhotosReader(library.library, &library.provider);
+    ASSERT_TRUE(twinReader);
+    struct Destination {
+        const char* name;
+        std::function<std::shared_ptr<CatalogCreator>(const fs::path&,
+                                                      std::unique_ptr<CatalogCreatorOptions>&)>
+            make;
+    };
+    const std::vector<Destination> destinations{
+        {"folder tree",
+         [](const fs::path& out,
+            std::unique_ptr<CatalogCreatorOptions>& options) -> std::shared_ptr<CatalogCreator> {
+             options = std::make_unique<CatalogCreatorOptions>(withPaneDefaults(
+                 FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::YearMonth)));
+             return FoldersCatalogCreator::make(*options);
+         }},
+        {"Capture One",
+         [](const fs::path& out,
+            std::unique_ptr<CatalogCreatorOptions>& options) -> std::shared_ptr<CatalogCreator> {
+             options = std::make_unique<CatalogCreatorOptions>(
+                 withPaneDefaults(CaptureOneCatalogCreatorOptions::make(
+                     "Converted", capture_one_library_version::defaultVersion, out.string())));
+             return CaptureOneCatalogCreator::create(options.get());
+         }},
+        {"Luminar AI",
+         [](const fs::path& out,
+            std::unique_ptr<CatalogCreatorOptions>& options) -> std::shared_ptr<CatalogCreator> {
+             options = std::make_unique<CatalogCreatorOptions>(
+                 LuminarCatalogCreatorOptions::make("Converted", out.string()));
+             LuminarCatalogCreatorOptions::setAppVersion(*options, LuminarAppVersion::luminarAI);
+             *options = withPaneDefaults(*options);
+             return LuminarCatalogCreator::create(options.get());
+         }},
+        {"Lightroom",
+         [](const fs::path& out,
+            std::unique_ptr<CatalogCreatorOptions>& options) -> std::shared_ptr<CatalogCreator> {
+             options = std::make_unique<CatalogCreatorOptions>(withPaneDefaults(
+                 LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string())));
+             return LightroomCatalogCreator::create(options.get());
+         }},
+    };
+    for (const auto& destination : destinations) {
+        SCOPED_TRACE(destination.name);
+        const auto out = twins.path() / destination.name;
+        fs::create_directories(out);
+        std::unique_ptr<CatalogCreatorOptions> options;
+        const auto creator = destination.make(out, options);
+        ASSERT_TRUE(creator);
+        ExportRun run;
+        {
+            ScopedMainQueue mainQueue;
+            auto coordinator = ConversionCoordinator::make(twinReader, creator);
+            run = prepareAndExport(*coordinator, *mainQueue.executor);
+        }
+        ASSERT_TRUE(run.completed && run.result) << run.failure;
+        EXPECT_TRUE(run.result->masterCount().reconciles()) << run.result->csvReport();
+        // Where each file of the source went, found by its bytes.
+        std::map<std::string, fs::path> copies;
+        for (const auto& entry : fs::recursive_directory_iterator(out))
+            if (entry.is_regular_file())
+                for (const auto& [name, path] : library.files)
+                    if (bytesOf(entry.path()) == bytesOf(path))
+                        copies[name] = entry.path();
+        ASSERT_EQ(copies.size(), library.files.size()) << "every file is copied";
+        for (const auto& [jpeg, raw] :
+             {std::pair{"IMG_0001.JPG", "IMG_0001.CR2"}, std::pair{"IMG_0002.JPG", "IMG_0002.NEF"},
+              std::pair{"IMG_0003.JPG", "IMG_0003.CR2"}}) {
+            SCOPED_TRACE(jpeg);
+            EXPECT_EQ(copies.at(jpeg).parent_path(), copies.at(raw).parent_path());
+            EXPECT_EQ(copies.at(jpeg).stem(), copies.at(raw).stem());
+        }
+        const auto& twin = copies.at("IMG_0001.JPG of another camera");
+        EXPECT_FALSE(twin.parent_path() == copies.at("IMG_0001.CR2").parent_path() &&
+                     twin.stem() == copies.at("IMG_0001.CR2").stem())
+            << twin << " would pass for the raw file's JPEG";
     }
 }
 
@@ -578,7 +672,9 @@ TEST_F(PhotosPairsConversion, IntoPhotosEachPairIsOneAssetOfBothFilesAndReadsBac
     EXPECT_EQ(checkReaderConformance(kit), std::vector<std::string>{});
 }
 
-TEST_F(PhotosPairsConversion, ARawFileThatCannotBeReadStaysAReferenceMarkedNotAvailable) {
+// A raw file deleted from the library while its JPEG stays: the asset is the JPEG alone, with no raw
+// half pointing at nothing, and the report names the missing file once, where it was looked for.
+TEST_F(PhotosPairsConversion, ARawFileThatIsGoneLeavesTheAssetItsJPEGAloneAndIsNamedOnce) {
     fs::remove(source.files.at("IMG_0001.CR2"));
     const auto out = folder.path() / "photos";
     auto options = std::make_unique<CatalogCreatorOptions>(
@@ -588,29 +684,28 @@ TEST_F(PhotosPairsConversion, ARawFileThatCannotBeReadStaysAReferenceMarkedNotAv
     const auto run = convert(creator);
     ASSERT_TRUE(run.completed) << run.failure;
     ASSERT_TRUE(run.result);
+    EXPECT_EQ(run.result->masterCount().expected, 4);
     EXPECT_EQ(run.result->masterCount().actual, 4);
     const auto report = run.result->csvReport();
     const std::string missing = standardizedPath(source.files.at("IMG_0001.CR2").string());
-    EXPECT_NE(report.find("Not copied: the file is not at " + missing + "; kept as a reference"),
-              std::string::npos)
-        << report;
-    EXPECT_EQ(occurrences(report, kKeptTogether), 3u) << report;
+    EXPECT_EQ(occurrences(report, "IMG_0001.CR2"), 1u) << report;
+    EXPECT_EQ(occurrences(report, "Not found at " + missing + ": "), 1u) << report;
+    EXPECT_EQ(occurrences(report, "Not copied"), 0u) << report;
+    EXPECT_EQ(occurrences(report, kKeptTogether), 2u) << report;
     const fs::path written = *creator->bundleURL();
     creator.reset();
     expectWholeLibrary(written);
 
     const auto halves = rawHalves(written);
-    const auto& half = halves.at("IMG_0001.JPG");
-    EXPECT_EQ(half.availability, -1);
-    EXPECT_FALSE(half.length);
-    EXPECT_TRUE(half.bookmark);
-    EXPECT_EQ(halves.at("IMG_0003.JPG").availability, 1);
+    EXPECT_EQ(halves.count("IMG_0001.JPG"), 0u);
+    EXPECT_EQ(halves.size(), 2u);
 
     auto back = loadPhotosReader(written);
     ASSERT_TRUE(back);
     const auto master = namedMaster(back->masters(nullptr), "IMG_0001.JPG");
     ASSERT_TRUE(master);
-    EXPECT_EQ(master->pairedFilePath(), missing) << "where the source records it";
+    EXPECT_FALSE(master->pairedFilePath());
+    EXPECT_EQ(bytesOf(*master->masterPath()), bytesOf(source.files.at("IMG_0001.JPG")));
 }
 
 // MARK: The legacy paired library into Photos

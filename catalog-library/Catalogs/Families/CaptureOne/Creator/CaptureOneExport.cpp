@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/ExifBurnGPSTask.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
@@ -100,27 +101,41 @@ void fileFolderHelperTasks(ExportRun& run, const CopyRoot& root) {
         run.coordinator.add(task, CoordinatorTaskType::preTask);
 }
 
-// Where a copy goes: the helper's folder for it below the root, and the name it takes. The image row
-// names the copy by the master's file name, so that is the copy's name; a name that is not one safe
-// path component gets no copy.
+// Where a copy goes: the helper's folder for it below the root, and the name it takes. A copy takes
+// the name the photographer knows the file by (the source's original name, never a name a library
+// gave the file for itself), and the image row names the copy so; the helper's folders keep two
+// copies of one name apart, and the second file of a RAW+JPEG pair goes beside its first (`beside`)
+// where its name is free there. A name that is not one safe path component gets no copy.
 struct CopyPlace {
     fs::path folder;
     std::string name;
+    std::shared_ptr<ExportLocation> location;
 };
 
-std::optional<CopyPlace> copyPlace(const CopyRoot& root, const MasterCatalogObject& object) {
+std::optional<CopyPlace> copyPlace(const CopyRoot& root, const MasterCatalogObject& object,
+                                   const std::optional<std::string>& name,
+                                   const std::shared_ptr<ExportLocation>& beside = nullptr) {
     if (!root.helper)
         return std::nullopt;
-    const auto name = object.fileName();
     if (!name || name->empty() || safeComponent(*name) != *name)
         return std::nullopt;
-    const auto location = root.helper->location(object);
+    const CopyNamed named(object, *name);
+    const auto location = beside && takeNameBeside(*beside, named) ? beside : root.helper->location(named);
     if (!location || !std::dynamic_pointer_cast<GenericEntity>(location->entity))
         return std::nullopt;
     const auto folder = root.helper->folderOf(*location);
     if (!folder)
         return std::nullopt;
-    return CopyPlace{folder->folder, *name};
+    return CopyPlace{folder->folder, *name, location};
+}
+
+// The name a copy takes: the one the photographer knows the file by, unless that is no file name of
+// the destination (an original holding a slash), where the file's own name stands.
+std::optional<std::string> copyName(const std::optional<std::string>& preferred,
+                                    const std::optional<std::string>& own) {
+    if (preferred && !preferred->empty() && safeComponent(*preferred) == *preferred)
+        return preferred;
+    return own;
 }
 
 // A master or video to be copied whose copy has no place: logged under the pass's `function`, and an
@@ -157,11 +172,6 @@ FilePlan planFile(const ExportRun& run, bool fileIsReference, const std::string&
     if (fate == MasterFileFate::copied)
         plan.copySource = std::move(readable);
     return plan;
-}
-
-// As a master's: the file name, or "Master(uuid:" and the uuid.
-std::string videoDescription(const VideoMasterDefinition& video) {
-    return video.fileName().value_or("Master(uuid:" + video.uuid());
 }
 
 std::string folderOf(const std::string& path) {
@@ -246,10 +256,15 @@ private:
         const bool useIPTC = run.captureOne.useIPTCStatusForVersionName;
         if (!copySource) {
             run.file(CaptureOneMasterCreationTask(master, version, quality, session, folderOf(path), useIPTC,
-                                                  isPreview));
+                                                  isPreview, master->fileName()));
         } else {
             const CopyRoot& root = isPreview ? _previews : _masters;
-            const auto place = copyPlace(root, *master);
+            std::shared_ptr<ExportLocation> beside;
+            if (const auto* second = dynamic_cast<const PairedFileMaster*>(master.get());
+                second && !isPreview && second->firstMasterUuid() == _lastCopy.uuid)
+                beside = _lastCopy.location;
+            const auto place =
+                copyPlace(root, *master, copyName(master->preferredFileName(), master->fileName()), beside);
             if (!place) {
                 reportCopyWithoutPlace(
                     run,
@@ -259,8 +274,10 @@ private:
                     Proxy::named(Proxy::Kind::master, master->defaultDescription()));
                 return false;
             }
+            if (!isPreview)
+                _lastCopy = {master->uuid(), place->location};
             run.file(CaptureOneMasterCreationTask(master, version, quality, session, place->folder.string(),
-                                                  useIPTC, isPreview));
+                                                  useIPTC, isPreview, place->name));
             fileCopy(run, root, *copySource, *place);
             if (burnsGPS(run.captureOne.writeExifGPSInMaster, isPreview)) {
                 const auto container = makeMetaContainer(*master, false);
@@ -316,6 +333,12 @@ private:
     CopyRoot _masters;
     CopyRoot _previews;
     PreviewQuality _previewQuality;
+    // Where the last master copied went: the second file of its pair, filed right after it, goes
+    // beside it.
+    struct {
+        std::string uuid;
+        std::shared_ptr<ExportLocation> location;
+    } _lastCopy;
 };
 
 } // namespace
@@ -477,7 +500,7 @@ void fileVideos(ExportRun& run) {
                 state.videoProgress = videoProgress(offset, count);
                 run.publish(state);
                 const FilePlan plan = planFile(run, video->fileIsReference(), *path);
-                const Proxy videoObject = Proxy::named(Proxy::Kind::videoMaster, videoDescription(*video));
+                const Proxy videoObject = Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription());
                 if (plan.offline)
                     master_file_fate::noteKeptAsOfflineReference(run.result, videoObject, *path);
                 written_dates::noteSkippedDate(run.result, videoObject,
@@ -492,21 +515,21 @@ void fileVideos(ExportRun& run) {
                         }
                 const bool useIPTC = run.captureOne.useIPTCStatusForVersionName;
                 if (!copySource) {
-                    run.file(
-                        CaptureOneVideoCreationTask(video, masterVersion, nullptr, folderOf(*path), useIPTC));
+                    run.file(CaptureOneVideoCreationTask(video, masterVersion, nullptr, folderOf(*path),
+                                                         useIPTC, video->fileName()));
                     continue;
                 }
-                const auto place = copyPlace(root, *video);
+                const auto place = copyPlace(root, *video, copyName(name, video->fileName()));
                 if (!place) {
                     reportCopyWithoutPlace(
                         run,
                         "_processVideos(videos:inSession:withCoordinator:creatorResult:obs:"
                         "willCopyReferenceFiles:videoFolderHelper:)",
-                        Proxy::named(Proxy::Kind::videoMaster, videoDescription(*video)));
+                        Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()));
                     continue;
                 }
                 run.file(CaptureOneVideoCreationTask(video, masterVersion, nullptr, place->folder.string(),
-                                                     useIPTC));
+                                                     useIPTC, place->name));
                 fileCopy(run, root, *copySource, *place);
             }
         }

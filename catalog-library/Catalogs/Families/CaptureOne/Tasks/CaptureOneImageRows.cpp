@@ -224,7 +224,7 @@ std::optional<GenericEntity>
 getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinator& coordinator,
                   CaptureOneTaskContext& context, const GenericEntity& masterPathLocation,
                   GenericEntityGenerator& generator, const ImportSessionDefinition* importSession,
-                  TaskFilings& filings) {
+                  TaskFilings& filings, const std::optional<std::string>& placedName) {
     const auto* master = dynamic_cast<const MasterDefinition*>(&photo);
     const auto* video = master ? nullptr : dynamic_cast<const VideoMasterDefinition*>(&photo);
     const std::string uuid = photo.uuid();
@@ -242,8 +242,10 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
     const auto container = makeMetaContainer(photo, false);
     const EXIF* exif = container && container->exif ? &*container->exif : nullptr;
     std::optional<double> expDate;
+    std::optional<std::string> shownName;
     if (master) {
         facts.fileName = master->fileName() ? master->fileName() : lastComponent(master->masterPath());
+        shownName = master->preferredFileName();
         facts.width = master->fileWidth();
         facts.height = master->fileHeight();
         facts.size = sizeOnDisk(master->masterPath());
@@ -259,6 +261,7 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
             expDate = localSeconds(*date);
     } else {
         facts.fileName = video->fileName() ? video->fileName() : lastComponent(video->videoPath());
+        shownName = video->preferredFileName();
         facts.width = video->fileWidth();
         facts.height = video->fileHeight();
         facts.size = video->fileSize() ? video->fileSize() : sizeOnDisk(video->videoPath());
@@ -267,6 +270,8 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
         if (const auto date = written_dates::plausible(video->captureDate()))
             expDate = localSeconds(*date);
     }
+    if (placedName)
+        facts.fileName = placedName;
     // Capture One finds the file by this name in the image's folder: one component, or no image.
     if (!facts.fileName || !isSingleComponent(*facts.fileName)) {
         QUOR_CATALOG_LOG(LogLevel::error, kImageOperation,
@@ -297,7 +302,7 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
             row.ZSIDECARPATH =
                 fmt::format("{}/{}/{}", sidecarDateText(*importDate), counter->id_local - 1, fileName);
         }
-    row.ZDISPLAYNAME = std::filesystem::path(fileName).stem().string();
+    row.ZDISPLAYNAME = std::filesystem::path(shownName.value_or(fileName)).stem().string();
     row.ZISINSIDECATALOG = masterPathLocation.data == capture_one_rows::inPackageLocation;
     row.ZIMAGELOCATION = masterPathLocation.id_local;
     row.ZIMAGEFILENAME = fileName;

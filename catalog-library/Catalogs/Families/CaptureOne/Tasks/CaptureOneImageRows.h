@@ -5,9 +5,10 @@
 // entity and writes nothing), filled from the master, its metadata container and its EXIF values,
 // then placed into its import session's album.
 //
-// Names: ZIMAGEFILENAME, ZDISPLAYNAME and ZSIDECARPATH take the name of the file where the catalog
-// finds it (the copy is named like the source file, so this is the master's own file name), which
-// must be a single path component; anything else fails the image. Capture dates are stored as local
+// Names: ZIMAGEFILENAME and ZSIDECARPATH take the name of the file where the catalog finds it (a
+// copy's name, or a referenced file's own), which must be a single path component; anything else
+// fails the image. ZDISPLAYNAME is the stem of the name the photographer knows the file by (the
+// source's original name), never a name a library gave the file for itself. Capture dates are stored as local
 // wall-clock seconds (the offset the current zone has at that instant added), the import date as
 // plain seconds since 1970. A width, height or size that is not finite or does not fit is written as
 // 0 and logged.
@@ -62,12 +63,13 @@ written_dates::Choice exposureDate(const MasterDefinition& master, const SourceC
 
 // The image entity, or none when the photo is neither a master nor a video, has no usable file name,
 // or its row could not be inserted (the identities it obtained are then in `filings`, for the frame to
-// take back with the task).
+// take back with the task). `placedName` is the file's name in its folder (its copy's, or a referenced
+// file's own), the photo's own file name when absent.
 std::optional<GenericEntity>
 getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinator& coordinator,
                   CaptureOneTaskContext& context, const GenericEntity& masterPathLocation,
                   GenericEntityGenerator& generator, const ImportSessionDefinition* importSession,
-                  TaskFilings& filings);
+                  TaskFilings& filings, const std::optional<std::string>& placedName = std::nullopt);
 
 } // namespace capture_one_rows
 } // namespace quor

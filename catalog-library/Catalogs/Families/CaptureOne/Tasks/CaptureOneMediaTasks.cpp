@@ -21,6 +21,7 @@ namespace {
 std::optional<GenericEntity> writeImage(Database& db, CaptureOneTaskContext& context,
                                         ConversionCoordinator& coordinator, TaskFilings& filings,
                                         const CatalogObject& object, const std::string& folderPath,
+                                        const std::optional<std::string>& fileName,
                                         const ImportSessionDefinition* session, const VolumeProvider& volumes,
                                         bool& membershipWritten) {
     auto& generator = *context.entityGenerator;
@@ -29,7 +30,7 @@ std::optional<GenericEntity> writeImage(Database& db, CaptureOneTaskContext& con
     if (!location || !collection)
         return std::nullopt;
     const auto image = capture_one_rows::getAndInsertImage(db, object, coordinator, context, *location,
-                                                           generator, session, filings);
+                                                           generator, session, filings, fileName);
     if (!image)
         return std::nullopt;
     membershipWritten =
@@ -81,18 +82,18 @@ CaptureOneMasterCreationTask::CaptureOneMasterCreationTask(
     std::shared_ptr<const MasterDefinition> master, std::shared_ptr<const VersionDefinition> version,
     AdjustmentConversionQuality conversionQuality,
     std::shared_ptr<const ImportSessionDefinition> importSession, std::string fullFolderPath,
-    bool useIPTCStatusForVersionName, bool isPreview)
+    bool useIPTCStatusForVersionName, bool isPreview, std::optional<std::string> fileName)
     : CaptureOneVariantTask(std::move(master), std::move(version), conversionQuality,
                             useIPTCStatusForVersionName, isPreview),
       importSession(std::move(importSession)), fullFolderPath(std::move(fullFolderPath)),
-      volumes(&VolumeProvider::system()) {}
+      fileName(std::move(fileName)), volumes(&VolumeProvider::system()) {}
 
 TaskResultPtr CaptureOneMasterCreationTask::runTask(Database& db, CaptureOneTaskContext& context,
                                                     TaskFilings& filings,
                                                     ConversionCoordinator& coordinator) {
     bool membership = false;
-    if (!writeImage(db, context, coordinator, filings, *master, fullFolderPath, importSession.get(), *volumes,
-                    membership) ||
+    if (!writeImage(db, context, coordinator, filings, *master, fullFolderPath, fileName, importSession.get(),
+                    *volumes, membership) ||
         !writeVariant(db, context, filings, coordinator))
         return capture_one_task::rolledBack(description());
     return isPreview ? BasicTaskResult::make(true, 0, 0, 1) : BasicTaskResult::make(true, 1, 1, 0);
@@ -110,10 +111,11 @@ CaptureOneVideoCreationTask::CaptureOneVideoCreationTask(
     std::shared_ptr<const VideoMasterDefinition> video,
     std::shared_ptr<const VideoVersionDefinition> masterVideoVersion,
     std::shared_ptr<const ImportSessionDefinition> importSession, std::string fullFolderPath,
-    bool useIPTCStatusForVersionName)
+    bool useIPTCStatusForVersionName, std::optional<std::string> fileName)
     : video(std::move(video)), masterVideoVersion(std::move(masterVideoVersion)),
       importSession(std::move(importSession)), fullFolderPath(std::move(fullFolderPath)),
-      useIPTCStatusForVersionName(useIPTCStatusForVersionName), volumes(&VolumeProvider::system()) {}
+      useIPTCStatusForVersionName(useIPTCStatusForVersionName), fileName(std::move(fileName)),
+      volumes(&VolumeProvider::system()) {}
 
 std::string CaptureOneVideoCreationTask::debugDescription() const {
     return describedEntity("CaptureOneVideoCreationTask", video->uuid(), video->fileName());
@@ -126,8 +128,8 @@ std::optional<TaskSubject> CaptureOneVideoCreationTask::subject(const SourceCata
 TaskResultPtr CaptureOneVideoCreationTask::runTask(Database& db, CaptureOneTaskContext& context,
                                                    TaskFilings& filings, ConversionCoordinator& coordinator) {
     bool membership = false;
-    if (!writeImage(db, context, coordinator, filings, *video, fullFolderPath, importSession.get(), *volumes,
-                    membership))
+    if (!writeImage(db, context, coordinator, filings, *video, fullFolderPath, fileName, importSession.get(),
+                    *volumes, membership))
         return capture_one_task::rolledBack(description());
     // The variant is written even after a failed membership, and then rolled back with it.
     const auto variant = capture_one_rows::getAndInsertVariantFor(

@@ -61,13 +61,16 @@ public:
                                  std::shared_ptr<const VersionDefinition> version,
                                  AdjustmentConversionQuality conversionQuality,
                                  std::shared_ptr<const ImportSessionDefinition> importSession,
-                                 std::string fullFolderPath, bool useIPTCStatusForVersionName,
-                                 bool isPreview);
+                                 std::string fullFolderPath, bool useIPTCStatusForVersionName, bool isPreview,
+                                 std::optional<std::string> fileName = std::nullopt);
     TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
 
     const std::shared_ptr<const ImportSessionDefinition> importSession;
     const std::string fullFolderPath;
+    // The file's name in that folder (its copy's, or a referenced file's own); the master's file
+    // name when absent.
+    const std::optional<std::string> fileName;
     // Where folders lie; the system's mounts unless a test says otherwise.
     const VolumeProvider* volumes;
 };
@@ -84,7 +87,8 @@ public:
     CaptureOneVideoCreationTask(std::shared_ptr<const VideoMasterDefinition> video,
                                 std::shared_ptr<const VideoVersionDefinition> masterVideoVersion,
                                 std::shared_ptr<const ImportSessionDefinition> importSession,
-                                std::string fullFolderPath, bool useIPTCStatusForVersionName);
+                                std::string fullFolderPath, bool useIPTCStatusForVersionName,
+                                std::optional<std::string> fileName = std::nullopt);
     std::string description() const override { return "CaptureOneVideoCreationTask"; }
     // "CaptureOneVideoCreationTask for entity <uuid>, Optional(\"<file name>\")" (or nil).
     std::string debugDescription() const override;
@@ -99,6 +103,8 @@ public:
     const std::shared_ptr<const ImportSessionDefinition> importSession;
     const std::string fullFolderPath;
     const bool useIPTCStatusForVersionName;
+    // As a master task's.
+    const std::optional<std::string> fileName;
     const VolumeProvider* volumes;
 };
 

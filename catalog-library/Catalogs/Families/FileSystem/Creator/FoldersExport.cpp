@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Conversion/WrittenDates.h"
@@ -481,6 +482,10 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
 
         FileKitCopyItemTask copy(localPath, folder, false, CatalogObjectType::master,
                                  master->originalFileName());
+        // The second file of a RAW+JPEG pair takes the stem its first file's copy got.
+        if (const auto* second = dynamic_cast<const PairedFileMaster*>(master.get()))
+            if (const auto first = source.master(second->firstMasterUuid()); first && first->masterPath())
+                copy.stemOf = standardizedPath(PathMapping(volumes).resolve(*first->masterPath()).string());
         copy.freeNames = freeNames;
         copy.confinedTo = root;
         copy.destination = destination;
@@ -593,7 +598,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             const std::int64_t videoVersionCount = videoVersions ? counted(videoVersions->size()) : 0;
             if (!toCopy) {
                 noteLoss(*result, CatalogObjectType::videoMaster, referencedMasterNotCopiedText(),
-                         Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())));
+                         Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()));
                 result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
                 continue;
             }
@@ -611,7 +616,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             if (master_file_fate::of(_options, video->fileIsReference(), fileIsPresent(localVideoPath)) ==
                 MasterFileFate::notCopied) {
                 noteLoss(*result, CatalogObjectType::videoMaster, missingFileNotCopiedText(localVideoPath),
-                         Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())));
+                         Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()));
                 result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
                 continue;
             }
@@ -660,7 +665,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             if (!video)
                 continue;
             noteLoss(*result, CatalogObjectType::videoMaster, videosLeftOutText(),
-                     Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())));
+                     Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()));
             const auto videoVersions = source.videoVersionsOf(*video);
             result->addLosses(CatalogObjectType::videoVersion,
                               videoVersions ? counted(videoVersions->size()) : 0);

@@ -41,23 +41,6 @@ std::string lowercasedName(std::string text) {
     return text;
 }
 
-// A master or video as the folder layout sees it, under the name its copy gets: the location, the
-// library file row and the copy then agree even when the source stores files under other names.
-class CopyNamed final : public MasterCatalogObject {
-public:
-    CopyNamed(const MasterCatalogObject& object, std::string name)
-        : _object(object), _name(std::move(name)) {}
-    std::string uuid() const override { return _object.uuid(); }
-    std::optional<std::string> fileName() const override { return _name; }
-    std::optional<Date> captureDate() const override { return _object.captureDate(); }
-    std::optional<std::string> importSessionUuid() const override { return _object.importSessionUuid(); }
-    std::optional<std::string> projectName() const override { return _object.projectName(); }
-
-private:
-    const MasterCatalogObject& _object;
-    std::string _name;
-};
-
 // The version that stands for the master: the first one, or among several the first marked as the
 // master's own.
 template <class List>
@@ -255,6 +238,8 @@ CarriedObjects carriedBy(const std::optional<Versions>& versions, bool video) {
 void fileCopyTask(ExportRun& run, const std::string& from, const fs::path& target, CarriedObjects carried) {
     FileManagerCopyItemTask task(from, target.string());
     task.carriedObjects = std::move(carried);
+    // The copy is named as the photographer knows the file.
+    task.knownAs = target.filename().string();
     run.file(std::move(task));
 }
 
@@ -325,10 +310,28 @@ private:
             copySourceOf(run, master.fileIsReference(), masterObject, *path);
         const bool copied = copySource.has_value();
         const std::optional<std::string> pairedFile = keptPairedFile(master);
-        const std::optional<std::string> pairedExtension =
-            pairedFile ? std::optional<std::string>(pathExtension(*pairedFile)) : std::nullopt;
+        // A copy of the JPEG takes the extension of the name the photographer knows it by; a JPEG
+        // referenced where it lies keeps its own, which Lightroom looks for beside the master.
+        std::optional<std::string> pairedExtension;
+        if (pairedFile) {
+            const auto pairedName = master.pairedFileName();
+            pairedExtension = copied && pairedName && !pathExtension(*pairedName).empty()
+                                  ? pathExtension(*pairedName)
+                                  : pathExtension(*pairedFile);
+        }
         const CopyNamed named(master, *name);
-        FileFolder placed = fileFolder(run, copied ? &masterFolders() : nullptr, named, path, false);
+        FileFolder placed;
+        // The second file of a pair written as two photos goes beside its first, where its name is
+        // free there.
+        const auto* second = dynamic_cast<const PairedFileMaster*>(&master);
+        if (copied && second && second->firstMasterUuid() == _lastCopy.uuid && _lastCopy.location &&
+            takeNameBeside(*_lastCopy.location, named)) {
+            placed.location = _lastCopy.location;
+            if (const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(placed.location->entity))
+                placed.entity = *entity;
+        } else {
+            placed = fileFolder(run, copied ? &masterFolders() : nullptr, named, path, false);
+        }
         if (copied && pairedExtension) {
             // The JPEG's copy goes beside the master's under the same base name: a folder whose files
             // already hold that name is passed over for the next one the layout gives.
@@ -338,6 +341,8 @@ private:
             if (placed.location)
                 placed.location->add(taken);
         }
+        if (copied)
+            _lastCopy = {master.uuid(), placed.location};
         const auto& [location, folderEntity] = placed;
         if (!folderEntity) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
@@ -355,7 +360,7 @@ private:
         std::optional<AdobeLREntity> fileEntity =
             libraryFile(run, "Master", *folderEntity, copied ? *name : referencedName(*path), sidecar);
         if (pairedFile)
-            paired_files::notePairKeptTogether(run.result, master, *pairedFile);
+            paired_files::notePairKeptTogether(run.result, master);
         const std::int64_t imageId = run.generator.nextId();
         run.coordinator.registerRowId(master.uuid(), imageId);
         // The link row takes an id of its own: Lightroom keeps id_local unique across its tables, and
@@ -365,7 +370,7 @@ private:
         const auto masterVersions = run.coordinator.source().versionsOf(master);
         if (copied)
             fileCopy(master, masterObject, location, *copySource, *name, carriedBy(masterVersions, false),
-                     pairedFile);
+                     pairedFile, pairedExtension);
 
         if (!masterVersions || masterVersions->empty()) {
             if (run.source == CatalogType::Aperture)
@@ -381,12 +386,13 @@ private:
     }
 
     // The second file of a pair the master's file row keeps as its sidecar: the source's path of the
-    // JPEG; nothing for a photo of one file, and for a pair the preparation wrote as two photos.
+    // JPEG; nothing for a photo of one file, for a pair the preparation wrote as two photos, and for
+    // one whose JPEG it did not find.
     std::optional<std::string> keptPairedFile(const MasterDefinition& master) const {
         if (_writtenApart.count(master.uuid()) > 0 ||
             !LightroomCatalogCreator::pairFormsOnePhoto(master, false))
             return std::nullopt;
-        return master.pairedFilePath();
+        return _run.coordinator.source().pairedFilePath(master);
     }
 
     // The copy of a master file into its folder, with the JPEG of its pair beside it under its base
@@ -394,7 +400,8 @@ private:
     void fileCopy(const MasterDefinition& master, const Proxy& masterObject,
                   const std::shared_ptr<ExportLocation>& location, const std::string& path,
                   const std::string& name, CarriedObjects carried,
-                  const std::optional<std::string>& pairedFile) {
+                  const std::optional<std::string>& pairedFile,
+                  const std::optional<std::string>& pairedExtension) {
         RootFolder& folders = masterFolders();
         const auto folder = folders.helper ? folders.helper->folderPath(location) : std::nullopt;
         if (!folder) {
@@ -407,7 +414,10 @@ private:
         if (pairedFile) {
             // A JPEG that cannot be read here is still filed: its failed copy is the report's row of it.
             const std::string from = master_file_fate::readableFile(*pairedFile).value_or(*pairedFile);
-            fileCopyTask(_run, from, fs::path(*folder) / sidecarName(name, pathExtension(*pairedFile)), {});
+            fileCopyTask(_run, from,
+                         fs::path(*folder) /
+                             sidecarName(name, pairedExtension.value_or(pathExtension(*pairedFile))),
+                         {});
         }
         if (_run.options.exportSidecarXMP) {
             const fs::path sidecar = fs::path(target).replace_extension("xmp");
@@ -538,6 +548,12 @@ private:
 
     ExportRun& _run;
     std::unordered_set<std::string> _writtenApart;
+    // Where the last master copied went: the second file of its pair, filed right after it, goes
+    // beside it.
+    struct {
+        std::string uuid;
+        std::shared_ptr<ExportLocation> location;
+    } _lastCopy;
     std::optional<RootFolder> _masterFolders;
     RootFolder _previewFolders;
     const std::size_t _versionTotal;

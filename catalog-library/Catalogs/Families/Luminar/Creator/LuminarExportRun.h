@@ -35,6 +35,13 @@ struct ExportRun : WriterExportRun<LuminarCatalogCreator> {
     std::shared_ptr<ConfinedDestination> videos;
     std::shared_ptr<ConfinedDestination> catalog;
     PlannedNames names;
+    // Where the last master's own version was copied, and under which name: the second file of a
+    // RAW+JPEG pair, filed right after its first, goes beside it under its stem.
+    struct {
+        std::string uuid;
+        std::string name;
+        std::shared_ptr<ExportLocation> location;
+    } lastMasterCopy;
     std::optional<LuminarFolderHelper> masterFolderHelper;
     std::optional<LuminarFolderHelper> previewFolderHelper;
 

@@ -5,6 +5,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExportRun.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/Luminar4LayerStateFactory.h"
@@ -40,10 +41,9 @@ using Issue = CatalogCreatorIssueSubCategory;
 using Proxy = CatalogObjectProxy;
 using Q = AdjustmentConversionQuality;
 
+// The name the photographer knows the file by, which its copy takes.
 std::optional<std::string> copyName(const MasterDefinition& master) {
-    if (auto name = master.originalFileName())
-        return name;
-    return master.fileName();
+    return master.preferredFileName();
 }
 
 Proxy masterObject(const MasterDefinition& master) {
@@ -245,18 +245,30 @@ private:
         LuminarCatalogCreator& creator = run.creator;
         if (!helper)
             return;
-        const auto location = helper->location(*master);
+        auto name = copyName(*master);
+        if (!name)
+            return;
+        // The second file of a RAW+JPEG pair goes beside its first, by the stem the first file's copy
+        // got, so that the two still tell they are one photo.
+        std::shared_ptr<ExportLocation> beside;
+        if (const auto* second = dynamic_cast<const PairedFileMaster*>(master.get());
+            second && !isPreview && second->firstMasterUuid() == run.lastMasterCopy.uuid) {
+            if (const auto extension = splitFileName(*name).second; !extension.empty())
+                name = splitFileName(run.lastMasterCopy.name).first + "." + extension;
+            beside = run.lastMasterCopy.location;
+        }
+        const CopyNamed named(*master, *name);
+        const auto location = beside && takeNameBeside(*beside, named) ? beside : helper->location(named);
         const auto entity = folderEntity(location);
         const auto placed = entity ? helper->folderOf(*location) : std::nullopt;
         if (!placed)
             return;
         const fs::path& folder = placed->folder;
-        const auto name = copyName(*master);
-        if (!name)
-            return;
         // The name is reserved now, so the image row, the history and the copy all name one file even
         // when several versions of one master are copied into one folder.
         const std::string stored = run.names.reserve(folder, *name);
+        if (version.isMasterVersion() && !isPreview)
+            run.lastMasterCopy = {master->uuid(), stored, location};
         auto refFolder = std::make_shared<LuminarVersionInRefFolderCreationTask>(
             *entity, master, shared, run.generator, folder.string(), root.string(), location->relativePath,
             isPreview ? creator.luminarOptions().PREVIEW_FOLDER_NAME

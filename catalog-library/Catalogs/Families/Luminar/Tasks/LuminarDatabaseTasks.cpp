@@ -189,7 +189,7 @@ TaskResultPtr LuminarPopulateMigrationDBTask::runTask(Database& db, LuminarTaskC
     // Nothing looks a migration row up again: its number alone is handed out.
     const std::int64_t migratedId = generator.nextLocalId(std::string(W::migratedImageCategory));
 
-    const std::string fileName = master->fileName().value_or("");
+    const std::string fileName = master->preferredFileName().value_or("");
     std::optional<std::string> iptcText;
     if (const auto container = makeMetaContainer(*version, false, keywords, faces);
         container && container->iptc) {

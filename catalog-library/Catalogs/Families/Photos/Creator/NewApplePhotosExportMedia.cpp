@@ -81,7 +81,8 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
         return;
     }
     // A RAW+JPEG pair is the asset of its JPEG: the asset's file, whose fate and kind are the photo's.
-    const auto pair = NewApplePhotosFilePair::of(*master);
+    // A pair whose second file is not there is its first file alone.
+    const auto pair = NewApplePhotosFilePair::of(*master, coordinator.source().pairedFilePath(*master));
     const std::string& file = pair ? pair->jpegPath : *path;
     // A file that cannot be read here (its disk not connected, the file moved) is not copied,
     // whatever the mode: the photo keeps its place as a reference to the path the source records,
@@ -118,8 +119,7 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
     }
     if (pair) {
         // The pair's second file is in the library with the photo; the report names it once.
-        paired_files::notePairKeptTogether(creatorResult, *master,
-                                           pair->showsRaw ? pair->jpegName : pair->rawName);
+        paired_files::notePairKeptTogether(creatorResult, *master);
         if (!master_file_fate::readableFile(pair->rawPath, volumes())) {
             QUOR_CATALOG_LOG(
                 LogLevel::warning, kProcessMaster,
@@ -163,7 +163,7 @@ void NewApplePhotosCatalogCreator::processVersion(
         return;
     }
     // The asset's file: a RAW+JPEG pair's JPEG, its raw file placed beside it below.
-    const auto pair = NewApplePhotosFilePair::of(master);
+    const auto pair = NewApplePhotosFilePair::of(master, coordinator.source().pairedFilePath(master));
     const auto masterPath = pair ? std::optional(pair->jpegPath) : sourcePath;
 
     // The file the asset points to. A master whose file cannot be read stays outside the library,
@@ -204,10 +204,10 @@ void NewApplePhotosCatalogCreator::processVersion(
             if (!embed)
                 _copiedMasters.emplace(master.uuid(), *destination);
             // A Mac volume's path is copied from where that volume is mounted here.
-            coordinator.add(FileManagerCopyItemTask(
-                                master_file_fate::readableFile(*masterPath, volumes()).value_or(*masterPath),
-                                *destination),
-                            CoordinatorTaskType::coreTask);
+            FileManagerCopyItemTask copy(
+                master_file_fate::readableFile(*masterPath, volumes()).value_or(*masterPath), *destination);
+            copy.knownAs = name;
+            coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
         }
     }
     if (pair)
@@ -277,9 +277,17 @@ void NewApplePhotosCatalogCreator::placePairedRawFile(const NewApplePhotosFilePa
                                        copied->second);
         return;
     } else if (masterFolderHelper) {
-        if (const auto location = masterFolderHelper->masterLocation(master, false))
-            destination = freePath(masterFolderHelper->rootURL() / location->relativePath,
-                                   safeComponent(pair.rawName), _plannedCopies);
+        if (const auto location = masterFolderHelper->masterLocation(master, false)) {
+            // Beside its JPEG under the JPEG's own stem, numbered as it may be, so that the two files
+            // still tell they are one photo.
+            std::string name = safeComponent(pair.rawName);
+            if (const auto jpeg = _copiedMasters.find(master.uuid()); jpeg != _copiedMasters.end()) {
+                const std::string extension = fs::path(name).extension().string();
+                name = safeComponent(fs::path(jpeg->second).stem().string() + extension);
+            }
+            destination =
+                freePath(masterFolderHelper->rootURL() / location->relativePath, name, _plannedCopies);
+        }
     }
     if (!destination)
         return;
@@ -288,8 +296,9 @@ void NewApplePhotosCatalogCreator::placePairedRawFile(const NewApplePhotosFilePa
         return;
     if (!embed)
         _copiedPairedFiles.emplace(master.uuid(), *destination);
-    coordinator.add(FileManagerCopyItemTask(readable.value_or(pair.rawPath), *destination),
-                    CoordinatorTaskType::coreTask);
+    FileManagerCopyItemTask copy(readable.value_or(pair.rawPath), *destination);
+    copy.knownAs = pair.rawName;
+    coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
 }
 
 // MARK: Videos
@@ -310,8 +319,7 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
                          "The video at path {} is offline: it is referenced where the source records it",
                          *path);
         master_file_fate::noteKeptAsOfflineReference(
-            creatorResult, Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())),
-            *path);
+            creatorResult, Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()), *path);
         if (_entityGenerator)
             _entityGenerator->createEntity(video->uuid(), "destinations", *path);
         coordinator.add(NewApplePhotosMasterAndVersionTask(video, false), CoordinatorTaskType::coreTask);
@@ -322,6 +330,7 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
     const bool embed = _photos->embedMediaInLibrary;
     std::string fileName =
         safeComponent(video->originalFileName().value_or(fs::path(*path).filename().string()));
+    const std::string knownAs = fileName;
     std::shared_ptr<ExportLocation> location;
     if (folderHelper)
         location = folderHelper->masterLocation(*video, false);
@@ -342,7 +351,9 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
             prefix ? (folder / fileName).string() : freePath(folder, fileName, _plannedCopies);
         if (_entityGenerator)
             _entityGenerator->createEntity(video->uuid(), "destinations", destination);
-        coordinator.add(FileManagerCopyItemTask(*readable, destination), CoordinatorTaskType::coreTask);
+        FileManagerCopyItemTask copy(*readable, destination);
+        copy.knownAs = knownAs;
+        coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
     }
     coordinator.add(NewApplePhotosMasterAndVersionTask(video, embed), CoordinatorTaskType::coreTask);
     coordinator.add(NewApplePhotosInternalResAndBookmarkTask(video, !embed, volumes()),

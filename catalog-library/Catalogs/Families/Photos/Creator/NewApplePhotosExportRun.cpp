@@ -219,7 +219,7 @@ void fileMastersAndVersions(PhotosExport& run) {
             const auto path = master->masterPath();
             if (path && !copyReferenced) {
                 // The other file of a RAW+JPEG pair may be referenced where it lies too.
-                for (const auto& file : {path, master->pairedFilePath()})
+                for (const auto& file : {path, run.coordinator.source().pairedFilePath(*master)})
                     if (const auto volume =
                             file ? CatalogVolume::make(*file, false, run.creator.volumes()) : std::nullopt;
                         volume && !run.generator.entity(volume->volumeUUID(), "ZFILESYSTEMVOLUME") &&
@@ -272,8 +272,7 @@ void fileVideos(PhotosExport& run) {
                     run.creator.processVideo(video, run.coordinator, run.result, helper.get());
                     if (video->videoPath())
                         written_dates::noteSkippedDate(
-                            run.result,
-                            Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())),
+                            run.result, Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()),
                             written_dates::firstPlausible({video->captureDate()}));
                 }
                 run.publish(messageState(NewApplePhotosCreatorMessages::convertingVideos.resolved()));

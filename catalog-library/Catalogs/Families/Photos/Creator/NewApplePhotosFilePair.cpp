@@ -1,7 +1,6 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
-#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosMasterDefinition.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
@@ -19,11 +18,16 @@ std::string lastComponent(const std::string& path) {
 } // namespace
 
 std::optional<NewApplePhotosFilePair> NewApplePhotosFilePair::of(const MasterDefinition& master) {
+    return of(master, master.pairedFilePath());
+}
+
+std::optional<NewApplePhotosFilePair>
+NewApplePhotosFilePair::of(const MasterDefinition& master, const std::optional<std::string>& secondFile) {
     if (!paired_files::isPair(master))
         return std::nullopt;
     const auto own = master.masterPath();
-    const auto other = master.pairedFilePath();
-    if (!own || !other)
+    const auto& other = secondFile;
+    if (!own || !other || *other == *own)
         return std::nullopt;
     NewApplePhotosFilePair pair;
     if (file_kind::isRawFile(*own) && file_kind::isJPEGFile(*other)) {
@@ -37,10 +41,7 @@ std::optional<NewApplePhotosFilePair> NewApplePhotosFilePair::of(const MasterDef
         return std::nullopt;
     }
     const std::string ownName = master.preferredFileName().value_or(lastComponent(*own));
-    std::string otherName = lastComponent(*other);
-    if (const auto* photos = dynamic_cast<const NewApplePhotosMasterDefinition*>(&master);
-        photos && photos->pairedOriginalFileName())
-        otherName = *photos->pairedOriginalFileName();
+    const std::string otherName = master.pairedFileName().value_or(lastComponent(*other));
     pair.jpegName = pair.showsRaw ? otherName : ownName;
     pair.rawName = pair.showsRaw ? ownName : otherName;
     return pair;

@@ -20,9 +20,9 @@ struct NewApplePhotosFilePair {
     // The two files as the source records them.
     std::string jpegPath;
     std::string rawPath;
-    // The names each file goes by in the library: the master's original name for its own file; for
-    // the other, the name the source gives it (a Photos library's managed files are named by their
-    // asset's uuid, so its reader keeps the name the file was imported under).
+    // The names each file goes by in the library, as the photographer knows them: the master's
+    // preferred name for its own file, and for the other its stem with that file's own extension
+    // (MasterDefinition::pairedFileName), whatever the source calls the files on its disk.
     std::string jpegName;
     std::string rawName;
     // The source's photo shows the raw file.
@@ -31,7 +31,12 @@ struct NewApplePhotosFilePair {
     // The generator category of where the raw file of a version's asset went.
     static constexpr const char* destinationCategory = "pairedDestinations";
 
-    // The pair of a master whose two files are a raw file and a JPEG; nothing for any other master.
+    // The pair of a master whose two files are a raw file and a JPEG, its second file at
+    // `secondFile` (the source's answer, which leaves out a second file the preparation did not
+    // find); nothing for any other master.
+    static std::optional<NewApplePhotosFilePair> of(const MasterDefinition& master,
+                                                    const std::optional<std::string>& secondFile);
+    // The same with the master's own answer of its second file.
     static std::optional<NewApplePhotosFilePair> of(const MasterDefinition& master);
     // The same for the asset of the version whose raw file the export placed, with where it went;
     // nothing for any other asset.

@@ -69,6 +69,8 @@ public:
     std::optional<std::string> colorSpaceName;
     std::optional<std::string> caption;
     std::shared_ptr<const NewApplePhotosAssetMetadata> metadata;
+    // The name the photographer knows the file by: ZORIGINALFILENAME, else the title with the file's
+    // extension.
     std::optional<std::string> _originalFileName;
     // The file's path as built from ZDIRECTORY and ZFILENAME, standardized.
     std::optional<std::string> _masterPath;
@@ -103,6 +105,11 @@ public:
     std::optional<std::string> originalFileName() const override { return _originalFileName; }
     std::optional<std::string> pairedFilePath() const override { return _pairedFilePath; }
     const std::optional<std::string>& pairedOriginalFileName() const { return _pairedOriginalFileName; }
+    // The name the reader gave the other file by the rule of the base (the original's stem, the other
+    // file's extension, in the original's case for a managed file).
+    std::optional<std::string> pairedFileName() const override {
+        return _pairedOriginalFileName ? _pairedOriginalFileName : MasterDefinition::pairedFileName();
+    }
     std::optional<CCT> cct() const override { return _cct; }
     std::optional<std::string> copyright() const { return metadata ? metadata->rights() : std::nullopt; }
 

@@ -70,6 +70,20 @@ std::string extensionOf(std::string_view fileName) {
     return std::string(fileName.substr(dot + 1));
 }
 
+// The name the photographer knows a file by: the name it was imported under, else the photo's title
+// with the stored file's extension; nothing when neither is known. The library names its managed
+// files by their asset's uuid, which no person knows them by.
+std::optional<std::string> photographersName(std::optional<std::string> original,
+                                             const std::optional<std::string>& title,
+                                             std::string_view storedFileName) {
+    if (original && !original->empty())
+        return original;
+    if (!title || title->empty())
+        return std::nullopt;
+    const std::string extension = extensionOf(storedFileName);
+    return extension.empty() ? *title : *title + "." + extension;
+}
+
 // A path below `folder` as the folder's own path joins a relative component.
 std::string joined(const std::string& folder, std::string_view component) {
     std::string path;
@@ -597,7 +611,8 @@ AssetRowReader::master(const Row& row, const std::string& libraryName) {
     // The stored path ends in the file name, so both answers come from its one extension.
     const auto format = imageFormat(extensionOf(location->fileName));
     master->_fileFormat = format.type;
-    master->_originalFileName = columns.optional<std::string>(row, C::originalFileName);
+    master->_originalFileName = photographersName(columns.optional<std::string>(row, C::originalFileName),
+                                                  master->name, location->fileName);
     master->imageEnclosingFolderPath = std::move(location->directory);
     master->_fileIsReference = location->isReference;
     const auto dates = assetDates(row, columns);
@@ -696,16 +711,22 @@ void AssetRowReader::pairWithRaw(NewApplePhotosMasterDefinition& master, const L
         return notice("its file is a symbolic link");
 
     const auto rawExtension = extensionOf(quor::fileName(rawPath).value_or(""));
-    // Its name: a referenced file's own; a managed one (named by the asset's uuid in the library) the
-    // original JPEG's stem with the raw extension, in capitals where that name's extension is.
+    // Its name as the photographer knows it: the stem of the name the JPEG was imported under with the
+    // raw file's extension, so that both files of the pair share one stem wherever they are written.
+    // A referenced file keeps its own extension; a managed one (named by the asset's uuid in the
+    // library) is written in capitals where the JPEG's name's extension is. Without such a name, the
+    // raw file's own.
     std::string rawName = quor::fileName(rawPath).value_or("");
-    if (!raw.bookmarkPath && master._originalFileName) {
+    if (master._originalFileName && !rawExtension.empty()) {
         const auto& original = *master._originalFileName;
         const auto dot = original.rfind('.');
         const std::string stem = dot == std::string::npos || dot == 0 ? original : original.substr(0, dot);
         const std::string originalExtension = dot == std::string::npos ? "" : original.substr(dot + 1);
         const bool capitals = !originalExtension.empty() && originalExtension == upper(originalExtension);
-        rawName = stem + "." + (capitals ? upper(rawExtension) : lowercased(rawExtension));
+        rawName = stem + "." +
+                  (raw.bookmarkPath ? rawExtension
+                   : capitals       ? upper(rawExtension)
+                                    : lowercased(rawExtension));
     }
     if (!raw.showsRaw) {
         master._pairedFilePath = std::move(rawPath);
@@ -744,7 +765,8 @@ AssetRowReader::video(const Row& row, const std::string& libraryName) {
     video->_name = columns.optional<std::string>(row, C::title);
     video->caption = columns.optional<std::string>(row, C::caption);
     video->videoFormat = videoFormat(extensionOf(location->fileName));
-    video->_originalFileName = columns.optional<std::string>(row, C::originalFileName);
+    video->_originalFileName = photographersName(columns.optional<std::string>(row, C::originalFileName),
+                                                 video->_name, location->fileName);
     video->imageEnclosingFolderPath = std::move(location->directory);
     video->_fileIsReference = location->isReference;
     const auto dates = assetDates(row, columns);
