@@ -712,12 +712,13 @@ TEST_F(LightroomSidecarPair, ItsFilesUnreadableItStaysOnePhotoReferencingBoth) {
     EXPECT_THAT(invariantViolations(written.catalog), IsEmpty());
 }
 
-// The catalog still lists "JPG" among the raw file's sidecars, but the JPEG was deleted outside
-// Lightroom: the photo is its raw file alone in every destination and copy mode, no photo stands for
-// the missing file, the report names it once, and the counts add up. Into Photos with the media in
-// the library, the raw file is the asset's file, copied in.
-TEST_F(LightroomSidecarPair, WithoutItsJPEGThePhotoIsItsRawFileAloneEverywhere) {
-    fs::remove(pictures / "2020" / "IMG_5000.JPG");
+// The catalog lists "JPG" among the raw file's sidecars, with the JPEG there and after it was deleted
+// outside Lightroom, into every destination and copy mode. There, both files reach the destination:
+// one asset of both in Photos, two photos elsewhere, the report's row naming the JPEG. Gone, the photo
+// is its raw file alone: no photo stands for the missing file, the report names it once, and the
+// counts add up; into Photos with the media in the library, the raw file is the asset's file, copied
+// in.
+TEST_F(LightroomSidecarPair, WithAndWithoutItsJPEGEveryDestinationWritesWhatIsThere) {
     enum class Kind { folders, captureOne, luminar4, luminarAI, photos };
     struct Destination {
         const char* name;
@@ -776,57 +777,74 @@ TEST_F(LightroomSidecarPair, WithoutItsJPEGThePhotoIsItsRawFileAloneEverywhere) 
         }
         return nullptr;
     };
-    const std::string missing = (pictures / "2020" / "IMG_5000.JPG").string();
-    for (const auto& destination : destinations) {
-        for (const bool copies : {true, false}) {
-            SCOPED_TRACE(std::string(destination.name) + (copies ? ", copying" : ", referencing"));
-            const fs::path out = folder.makeDirectory(std::string("gone-") + destination.name +
-                                                      (copies ? "-copied" : "-kept"));
-            std::unique_ptr<CatalogCreatorOptions> options;
-            auto creator = make(destination.kind, out, copies, options);
-            ASSERT_TRUE(creator);
-            const auto run = convert(creator);
-            ASSERT_TRUE(run.completed && run.result) << run.failure;
-            const auto& result = *run.result;
-            // A folder tree holds only its copies: referencing, it leaves both photos out, each named.
-            const bool carried = copies || destination.kind != Kind::folders;
-            EXPECT_EQ(result.masterCount().expected, 2);
-            EXPECT_EQ(result.masterCount().actual, carried ? 2 : 0);
-            EXPECT_TRUE(result.masterCount().reconciles()) << result.csvReport();
-            EXPECT_EQ(reportLines(result, "IMG_5000.JPG", ""), 1u) << result.csvReport();
-            EXPECT_EQ(reportLines(result, "IMG_5000.JPG", "Not found at " + missing), 1u);
-            EXPECT_EQ(reportLines(result, "", kWrittenApart), 0u);
-            EXPECT_EQ(reportLines(result, "", kKeptWith), 0u);
-            EXPECT_EQ(reportLines(result, "", "kept as a reference"), 0u) << "the raw file is here";
-
-            // What is copied is the raw file and the other photo, never a file for the missing one.
-            std::multiset<std::string> copied;
-            for (const auto& file : filesBelow(out)) {
-                std::ifstream in(out / file, std::ios::binary);
-                copied.insert(std::string(std::istreambuf_iterator<char>(in), {}));
-            }
-            for (const char* name : {"IMG_5000.CR2", "beach.jpg"})
-                EXPECT_EQ(copied.count(std::string("bytes of ") + name), copies ? 1u : 0u) << name;
-            if (destination.kind == Kind::folders)
-                continue;
-
-            const auto openable = creator->openableURL();
-            ASSERT_TRUE(openable);
-            creator.reset();
-            const auto back = CatalogHelperFactory::getCatalogHelper(openable->string(), {});
-            ASSERT_TRUE(back && back->Load()) << *openable;
-            auto* masters = dynamic_cast<HasMasters*>(back.get());
-            ASSERT_TRUE(masters);
-            std::map<std::string, std::optional<std::string>> written;
-            for (const auto& master : masters->masters(nullptr)) {
-                written[master->preferredFileName().value_or("?")] = master->pairedFilePath();
-                if (master->preferredFileName() == "IMG_5000.CR2") {
-                    EXPECT_EQ(master->masterPath()->rfind(out.string(), 0) == 0, copies)
-                        << *master->masterPath() << (copies ? " is a copy" : " where it lies");
+    const fs::path jpegPath = pictures / "2020" / "IMG_5000.JPG";
+    for (const bool jpegThere : {true, false}) {
+        if (!jpegThere)
+            fs::remove(jpegPath);
+        for (const auto& destination : destinations) {
+            for (const bool copies : {true, false}) {
+                SCOPED_TRACE(std::string(destination.name) + (copies ? ", copying" : ", referencing") +
+                             (jpegThere ? ", the JPEG there" : ", the JPEG gone"));
+                const fs::path out = folder.makeDirectory(std::string(jpegThere ? "there-" : "gone-") +
+                                                          destination.name + (copies ? "-copied" : "-kept"));
+                std::unique_ptr<CatalogCreatorOptions> options;
+                auto creator = make(destination.kind, out, copies, options);
+                ASSERT_TRUE(creator);
+                const auto run = convert(creator);
+                ASSERT_TRUE(run.completed && run.result) << run.failure;
+                const auto& result = *run.result;
+                const bool keeps = destination.kind == Kind::photos;
+                const bool split = jpegThere && !keeps;
+                const std::int64_t photos = split ? 3 : 2;
+                // A folder tree holds only its copies: referencing, it leaves every photo out, each named.
+                const bool carried = copies || destination.kind != Kind::folders;
+                EXPECT_EQ(result.masterCount().expected, photos);
+                EXPECT_EQ(result.masterCount().actual, carried ? photos : 0);
+                EXPECT_TRUE(result.masterCount().reconciles()) << result.csvReport();
+                if (!jpegThere) {
+                    EXPECT_EQ(reportLines(result, "IMG_5000.JPG", ""), 1u) << result.csvReport();
                 }
+                EXPECT_EQ(reportLines(result, "IMG_5000.JPG", "Not found at " + jpegPath.string()),
+                          jpegThere ? 0u : 1u);
+                EXPECT_EQ(reportLines(result, "IMG_5000.JPG", kWrittenApart), split ? 1u : 0u);
+                EXPECT_EQ(reportLines(result, "IMG_5000.JPG", kKeptWith), jpegThere && keeps ? 1u : 0u);
+                EXPECT_EQ(reportLines(result, "", "kept as a reference"), 0u) << "every file is here";
+
+                // What is copied is every file that is there, never a file for a missing one.
+                std::multiset<std::string> copied;
+                for (const auto& file : filesBelow(out)) {
+                    std::ifstream in(out / file, std::ios::binary);
+                    copied.insert(std::string(std::istreambuf_iterator<char>(in), {}));
+                }
+                for (const char* name : {"IMG_5000.CR2", "IMG_5000.JPG", "beach.jpg"})
+                    EXPECT_EQ(copied.count(std::string("bytes of ") + name),
+                              copies && (jpegThere || name != std::string("IMG_5000.JPG")) ? 1u : 0u)
+                        << name;
+                if (destination.kind == Kind::folders)
+                    continue;
+
+                const auto openable = creator->openableURL();
+                ASSERT_TRUE(openable);
+                creator.reset();
+                const auto back = CatalogHelperFactory::getCatalogHelper(openable->string(), {});
+                ASSERT_TRUE(back && back->Load()) << *openable;
+                auto* masters = dynamic_cast<HasMasters*>(back.get());
+                ASSERT_TRUE(masters);
+                // Each photo by its name, and whether it is a photo of two files.
+                std::map<std::string, bool> written;
+                for (const auto& master : masters->masters(nullptr)) {
+                    written[master->preferredFileName().value_or("?")] = master->pairedFilePath().has_value();
+                    if (master->preferredFileName() == "IMG_5000.CR2") {
+                        EXPECT_EQ(master->masterPath()->rfind(out.string(), 0) == 0, copies)
+                            << *master->masterPath() << (copies ? " is a copy" : " where it lies");
+                    }
+                }
+                std::map<std::string, bool> expected{{"IMG_5000.CR2", jpegThere && keeps},
+                                                     {"beach.jpg", false}};
+                if (split)
+                    expected["IMG_5000.JPG"] = false;
+                EXPECT_EQ(written, expected);
             }
-            EXPECT_EQ(written, (std::map<std::string, std::optional<std::string>>{
-                                   {"IMG_5000.CR2", std::nullopt}, {"beach.jpg", std::nullopt}}));
         }
     }
 }

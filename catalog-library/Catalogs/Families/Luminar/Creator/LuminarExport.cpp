@@ -215,10 +215,10 @@ void fileVideos(ExportRun& run) {
         if (path) {
             local = PathMapping(run.volumes).resolve(*path);
             if (!FileLookup::current().isPresent(*local)) {
-                run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
-                                    Proxy::fileOnDisk(Proxy::named(Proxy::Kind::videoMaster,
-                                                                   video->fileName().value_or(video->uuid())),
-                                                      *path));
+                run.result.addIssue(
+                    CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
+                    Proxy::fileOnDisk(Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()),
+                                      *path));
                 continue;
             }
         }

@@ -67,7 +67,7 @@ TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContex
                                                  TaskFilings& filings, ConversionCoordinator&) {
     const std::string name = description();
     const auto masterPath = master->masterPath();
-    const auto fileName = master->fileName();
+    const auto fileName = master->preferredFileName();
     if (!masterPath) {
         QUOR_CATALOG_LOG(
             LogLevel::error, kRun,

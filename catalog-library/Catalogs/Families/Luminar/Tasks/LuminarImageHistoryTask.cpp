@@ -338,7 +338,7 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
                          describe(std::current_exception()));
         throw CatalogCreatorError::failedToRunTask(name,
                                                    "Database error [Failed to write the image history for '" +
-                                                       master->fileName().value_or("???") + "']");
+                                                       master->preferredFileName().value_or("???") + "']");
     }
     if (resources)
         for (const auto& resource : *resources)

@@ -189,7 +189,7 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, Lumin
                                        master->masterPath().value_or(fullFolderPath + "/" + storedFileName));
     if (!image)
         throw fail("Database error [Failed to write the image data for '" +
-                   master->fileName().value_or("???") + "']");
+                   master->preferredFileName().value_or("???") + "']");
     // A master kept in place was counted by its own creation task, which wrote the same image.
     if (isReferenced)
         return TaskResult::make(true, 0, 0, 0);
