@@ -390,6 +390,45 @@ TEST_F(NewApplePhotosGeneratedMasters, TheFormatAndRawFlagFollowTheLastExtension
     }
 }
 
+// The library files its originals under their asset's uuid; a photo and a video are named by the name
+// their photographer gave them, the one they were imported under, else their title with the file's
+// extension, always one path component.
+TEST_F(NewApplePhotosGeneratedMasters, APhotoIsNamedByItsOriginalNameElseItsTitle) {
+    struct Case {
+        std::optional<std::string> original;
+        std::optional<std::string> title;
+        std::string fileName;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"Pumpkins3.jpg", "Harvest", "U.jpeg", "Pumpkins3.jpg"},
+        {std::nullopt, "Pumpkin heads", "U.jpeg", "Pumpkin heads.jpeg"},
+        {"", "Pumpkin heads", "U.heic", "Pumpkin heads.heic"},
+        {std::nullopt, "Trip 1/2", "U.jpeg", "Trip 1_2.jpeg"},
+        {"../../etc/passwd", std::nullopt, "U.jpeg", ".._.._etc_passwd"},
+        {std::nullopt, "Untitled scan", "U", "Untitled scan"},
+        {std::nullopt, std::nullopt, "U.jpeg", std::nullopt},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        PhotosLibraryBuilder::Values attributes;
+        if (cases[i].original)
+            attributes.emplace_back("ZORIGINALFILENAME", *cases[i].original);
+        if (cases[i].title)
+            attributes.emplace_back("ZTITLE", *cases[i].title);
+        const std::string stored = uuid(static_cast<int>(i) + 1) + cases[i].fileName.substr(1);
+        photosAsset(*builder, uuid(static_cast<int>(i) + 1), "A", stored, {}, std::move(attributes));
+    }
+    auto reader = load();
+    const auto masters = byUuid(reader->masters(nullptr));
+    ASSERT_EQ(masters.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& master = masters.at(uuid(static_cast<int>(i) + 1));
+        SCOPED_TRACE(*master->fileName());
+        EXPECT_EQ(master->originalFileName(), cases[i].expected);
+        EXPECT_EQ(master->defaultDescription(), cases[i].expected.value_or(*master->fileName()));
+    }
+}
+
 TEST_F(NewApplePhotosGeneratedMasters, TheOrientationTurnsTheSizes) {
     struct Case {
         std::optional<std::int64_t> stored;

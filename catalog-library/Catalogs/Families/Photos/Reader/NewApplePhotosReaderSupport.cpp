@@ -6,6 +6,7 @@
 #include "core/Dates/DateFormats.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/Extensions/SafeComponent.h"
 #include "core/Utils/UniformTypeIdentifiers.h"
 #include "database/Database.h"
 #include "platform/PathMapping/PathMapping.h"
@@ -72,16 +73,17 @@ std::string extensionOf(std::string_view fileName) {
 
 // The name the photographer knows a file by: the name it was imported under, else the photo's title
 // with the stored file's extension; nothing when neither is known. The library names its managed
-// files by their asset's uuid, which no person knows them by.
-std::optional<std::string> photographersName(std::optional<std::string> original,
+// files by their asset's uuid, which no person knows them by. Writers name files by it, so it is one
+// safe path component, whatever the library stores ("/" in a title becomes "_").
+std::optional<std::string> photographersName(const std::optional<std::string>& original,
                                              const std::optional<std::string>& title,
                                              std::string_view storedFileName) {
     if (original && !original->empty())
-        return original;
+        return safeComponent(*original);
     if (!title || title->empty())
         return std::nullopt;
     const std::string extension = extensionOf(storedFileName);
-    return extension.empty() ? *title : *title + "." + extension;
+    return safeComponent(extension.empty() ? *title : *title + "." + extension);
 }
 
 // A path below `folder` as the folder's own path joins a relative component.
