@@ -44,6 +44,7 @@ PairedFileMaster::PairedFileMaster(std::string uuid, const MasterDefinition& fir
       _path(std::move(path)), _importSession(first.importSessionUuid()), _project(first.projectName()),
       _isReference(first.fileIsReference()), _rotation(first.rotation()), _metadata(recordOf(first)) {
     _captureDate = first.captureDate();
+    _captureZoneShift = capture_dates::zoneShift(_captureDate, first.captureInstant());
     name = fileName();
     const auto extension = std::string(file_kind::pathExtension(_path));
     _fileFormat = image_type::fromFileExtension(extension);
@@ -62,6 +63,7 @@ PairedFileVersion::PairedFileVersion(std::string uuid, const VersionDefinition& 
       _name(first.versionName()), _rotation(first.rotation()), _masterRotation(first.masterRotation()),
       _metadata(recordOf(first)) {
     _captureDate = first.captureDate();
+    _captureZoneShift = capture_dates::zoneShift(_captureDate, first.captureInstant());
     _lastEditedDate = first.lastEditedDate();
     _hasRawMaster = master.isTrulyRaw();
     if (const auto* flags = dynamic_cast<const HasFlags*>(&first)) {

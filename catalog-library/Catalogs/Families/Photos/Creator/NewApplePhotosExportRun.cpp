@@ -231,7 +231,7 @@ void fileMastersAndVersions(PhotosExport& run) {
             if (path)
                 written_dates::noteSkippedDate(
                     run.result, Proxy::named(Proxy::Kind::master, master->defaultDescription()),
-                    written_dates::firstPlausible({master->captureDate()}));
+                    written_dates::firstPlausible({written_dates::captureOf(*master)}));
             CatalogCreationState state;
             state.mainProgress = state.versionProgress = database_writer_phase::progress(
                 DatabaseWriterPhase::mastersAndVersions, static_cast<double>(i) / static_cast<double>(n));
@@ -274,7 +274,7 @@ void fileVideos(PhotosExport& run) {
                         written_dates::noteSkippedDate(
                             run.result,
                             Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())),
-                            written_dates::firstPlausible({video->captureDate()}));
+                            written_dates::firstPlausible({written_dates::captureOf(*video)}));
                 }
                 run.publish(messageState(NewApplePhotosCreatorMessages::convertingVideos.resolved()));
             }
