@@ -1729,6 +1729,35 @@ TEST_F(ConversionRunTest, ARunProjectsItsDurationAndLeavesThisMachinesPaceForThe
     EXPECT_EQ(view.estimates.back()->durationText, "6s");
 }
 
+TEST_F(ConversionRunTest, AFailedRunLeavesThisMachinesPaceAsItWas) {
+    useTakeout();
+    // 4,000 versions at the assumed pace: 3 seconds.
+    model->masterCatalogFileSize = CatalogFileSize{};
+    model->videosCatalogFileSize = CatalogFileSize{};
+    model->versionsCount = 4'000;
+    model->refreshEstimatedSize();
+    ASSERT_EQ(view.estimates.back()->durationText, "3s");
+    gateOpen = false;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return isAtGate(); }, std::chrono::seconds(30)));
+    main->drain();
+    // The destination vanishes under the run a second in: every write would fail, and the run ends.
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    fs::remove_all(*exportFolder);
+    clock->moved = 1;
+    releaseGate();
+    ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0 && !busy(); },
+                               std::chrono::seconds(60)));
+    main->drain();
+    const auto result = controller->catalogCreatorResult();
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->failure()) << result->csvReport();
+    EXPECT_EQ(conversion_speed::machineFactor(*defaults), 1.0) << "a second for an estimate of 3";
+    model->refreshEstimatedSize();
+    EXPECT_EQ(view.estimates.back()->durationText, "3s");
+}
+
 TEST_F(ConversionRunTest, CancellingAGatedRunTakesBackOnlyItsOwnFolderOnce) {
     useTakeout();
     // An earlier run's output in the chosen folder stays as it is.

@@ -877,8 +877,9 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
         folder = run->exportFolder;
         claim = run->exportClaim;
     }
-    // A finished run tells how fast this machine converts; a cancelled one stopped short of it.
-    if (_pace && !result.isCancelled)
+    // Only a run that ran to its end tells how fast this machine converts: a cancelled or failed one
+    // stopped short of its work, and its time would make every later estimate too short.
+    if (_pace && !result.isCancelled && !result.failure())
         _model.recordFinishedRun(_pace->estimatedSeconds(), _pace->elapsedSeconds(_services.clock->now()));
     _pace.reset();
     if (!result.isCancelled) {
