@@ -1754,6 +1754,11 @@ TEST_F(ConversionRunTest, AFailedRunLeavesThisMachinesPaceAsItWas) {
     ASSERT_TRUE(result);
     ASSERT_TRUE(result->failure()) << result->csvReport();
     EXPECT_EQ(conversion_speed::machineFactor(*defaults), 1.0) << "a second for an estimate of 3";
+    // The ended run's coordinator and writer are let go of, as a finished run's are: kept, they and the
+    // run held each other, and the source with them, for the life of the program.
+    EXPECT_FALSE(controller->coordinator());
+    EXPECT_FALSE(controller->catalogCreator());
+    EXPECT_EQ(model->idleState.value(), ConversionState::idle);
     model->refreshEstimatedSize();
     EXPECT_EQ(view.estimates.back()->durationText, "3s");
 }

@@ -863,6 +863,17 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
                 {},
                 AlertStyle::critical});
         self->cancelConversion();
+        // The export has ended already: the cancel it just asked for is never honoured by the run, so
+        // its completion runs now, and the ended run's coordinator is let go of as a finished run's
+        // is. Kept, the two would hold each other, the run, the writer and the source for good.
+        if (coordinator) {
+            coordinator->clearCancellation();
+            std::lock_guard lock(self->_mutex);
+            if (self->_coordinator == coordinator) {
+                self->_coordinator.reset();
+                self->_catalogCreator.reset();
+            }
+        }
     });
 }
 
