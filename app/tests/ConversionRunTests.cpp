@@ -278,6 +278,72 @@ TEST(PreflightChecksTest, TheFactsOfATakeoutReadNoneOfItsFiles) {
     EXPECT_TRUE(facts.unreadableMasters.empty());
     EXPECT_EQ(facts.readableReferencedMasters + facts.readableManagedMasters,
               static_cast<std::int64_t>(reader->masterIds().size()));
+    // Its video lies where the takeout keeps it: a reference, by the name the report gives it.
+    EXPECT_EQ(facts.referencedVideos, std::vector<std::string>{"Jellyfish.mov"});
+}
+
+// Before a run, a destination that keeps videos only as the files it copies names the referenced
+// videos it will not carry while copying is off, as the report then lists them.
+TEST(PreflightChecksTest, TheVideosADestinationWillNotCarryAreNamedBeforeTheRun) {
+    const struct {
+        const char* what;
+        CatalogType destination;
+        ControlState copy;
+        ControlState ignoreVideos;
+        bool said;
+    } cases[] = {
+        {"Luminar AI, referencing", CatalogType::LuminarAI, ControlState::off, ControlState::off, true},
+        {"Luminar 4, referencing", CatalogType::Luminar4, ControlState::off, ControlState::off, true},
+        {"Luminar AI, copying", CatalogType::LuminarAI, ControlState::on, ControlState::off, false},
+        {"Luminar AI, videos left out", CatalogType::LuminarAI, ControlState::off, ControlState::on, false},
+        {"Lightroom, referencing", CatalogType::Lightroom, ControlState::off, ControlState::off, false},
+        {"Capture One, referencing", CatalogType::CaptureOne, ControlState::off, ControlState::off, false},
+        {"Folder tree, not copying", CatalogType::FileSystem, ControlState::off, ControlState::off, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = paneStartingOptions(c.destination);
+        set->fileConvertedName = "Converted";
+        set->catalogFolderPath = set->mastersFolderPath = "/out";
+        set->copyReferencedMasterFiles.accept(c.copy);
+        set->ignoreVideos.accept(c.ignoreVideos);
+        PreflightInput in;
+        in.sourceCatalogType = CatalogType::GooglePhotos;
+        in.catalogTypeDestination = c.destination;
+        in.creatorOptions = set->makeCatalogCreatorOptions();
+        ASSERT_TRUE(in.creatorOptions);
+        in.facts.readerCatalogType = CatalogType::GooglePhotos;
+        in.facts.readableReferencedMasters = 3;
+        in.facts.referencedVideos = {"Jellyfish.mov", "Beach.mp4"};
+        ScriptedAlerts alerts;
+        EXPECT_EQ(runPreflightChecks(in, alerts, {}), PreliminaryChecksStatus::OK);
+        if (!c.said) {
+            EXPECT_TRUE(alerts.asked.empty()) << alerts.asked.front().informativeText;
+            continue;
+        }
+        ASSERT_EQ(alerts.asked.size(), 1u);
+        const AlertRequest& notice = alerts.asked[0];
+        EXPECT_EQ(notice.messageText, "Some videos will not be carried");
+        EXPECT_EQ(notice.style, AlertStyle::warning);
+        EXPECT_NE(notice.informativeText.find("keeps videos only as files in its Videos folder"),
+                  std::string::npos)
+            << notice.informativeText;
+        EXPECT_NE(notice.informativeText.find(" \u2022 Jellyfish.mov\n \u2022 Beach.mp4\n"),
+                  std::string::npos)
+            << notice.informativeText;
+        EXPECT_NE(notice.informativeText.find("Turn on copying to carry them"), std::string::npos);
+        // Cancel stops the run.
+        ScriptedAlerts cancelling;
+        cancelling.answers = {second};
+        EXPECT_EQ(runPreflightChecks(in, cancelling, {}), PreliminaryChecksStatus::KO);
+    }
+    // Ten names at most, then the count of the others.
+    std::vector<std::string> many;
+    for (int i = 1; i <= 12; ++i)
+        many.push_back("clip" + std::to_string(i) + ".mov");
+    const std::string lines = nameLines(many);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 10);
+    EXPECT_NE(lines.find(" \u2022 clip10.mov\n   and 2 more"), std::string::npos) << lines;
 }
 
 // The notice of masters that cannot be read says, for the chosen destination and mode, what the
@@ -1661,6 +1727,40 @@ TEST_F(ConversionRunTest, ARunProjectsItsDurationAndLeavesThisMachinesPaceForThe
     EXPECT_NEAR(conversion_speed::machineFactor(*defaults), 2.0, 1e-9) << "6 seconds for an estimate of 3";
     model->refreshEstimatedSize();
     EXPECT_EQ(view.estimates.back()->durationText, "6s");
+}
+
+TEST_F(ConversionRunTest, AFailedRunLeavesThisMachinesPaceAsItWas) {
+    useTakeout();
+    // 4,000 versions at the assumed pace: 3 seconds.
+    model->masterCatalogFileSize = CatalogFileSize{};
+    model->videosCatalogFileSize = CatalogFileSize{};
+    model->versionsCount = 4'000;
+    model->refreshEstimatedSize();
+    ASSERT_EQ(view.estimates.back()->durationText, "3s");
+    gateOpen = false;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return isAtGate(); }, std::chrono::seconds(30)));
+    main->drain();
+    // The destination vanishes under the run a second in: every write would fail, and the run ends.
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    fs::remove_all(*exportFolder);
+    clock->moved = 1;
+    releaseGate();
+    ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0 && !busy(); },
+                               std::chrono::seconds(60)));
+    main->drain();
+    const auto result = controller->catalogCreatorResult();
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(result->failure()) << result->csvReport();
+    EXPECT_EQ(conversion_speed::machineFactor(*defaults), 1.0) << "a second for an estimate of 3";
+    // The ended run's coordinator and writer are let go of, as a finished run's are: kept, they and the
+    // run held each other, and the source with them, for the life of the program.
+    EXPECT_FALSE(controller->coordinator());
+    EXPECT_FALSE(controller->catalogCreator());
+    EXPECT_EQ(model->idleState.value(), ConversionState::idle);
+    model->refreshEstimatedSize();
+    EXPECT_EQ(view.estimates.back()->durationText, "3s");
 }
 
 TEST_F(ConversionRunTest, CancellingAGatedRunTakesBackOnlyItsOwnFolderOnce) {

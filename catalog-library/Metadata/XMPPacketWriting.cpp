@@ -1,3 +1,4 @@
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Metadata/XMPPacket.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Dates/DateFormats.h"
@@ -150,15 +151,16 @@ CivilTime civilTime(std::int64_t secondsSince1970) {
     return {date.year, date.month, date.day, rest / 3600, rest / 60 % 60, rest % 60};
 }
 
-// The XMP date text. With a known offset the wall clock at that offset, its milliseconds when there
-// are any, and the designator ("2019-05-04T15:47:53.120-05:00"). Without one the local wall-clock
+// The XMP date text, for a date that can be one (Model/CaptureDates.h): a packet holds no date a
+// writer would refuse to write elsewhere. With a known offset the wall clock at that offset, its milliseconds
+// when there are any, and the designator ("2019-05-04T15:47:53.120-05:00"). Without one the local wall-clock
 // time and no designator, as xmpString() writes it: the machine's zone read the file's wall clock,
 // so writing in it gives that wall clock back whatever the zone. Packets are written on several
 // threads at once: each thread keeps its own formatter, built like the shared one, instead of
 // queueing every date behind the others.
 std::optional<std::string> dateText(const std::optional<Date>& date,
                                     const std::optional<std::int32_t>& offset) {
-    if (!date || !std::isfinite(date->timeIntervalSinceReferenceDate()))
+    if (!date || !capture_dates::isPlausible(*date))
         return std::nullopt;
     const double seconds = date->timeIntervalSince1970();
     double whole = std::floor(seconds);

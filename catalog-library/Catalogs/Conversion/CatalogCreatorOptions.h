@@ -68,6 +68,9 @@ public:
     // The part's member `holdsReferences` (a destination that keeps only the files it copies says
     // false), else true.
     bool holdsReferences() const { return !_part || _part->holdsReferences(); }
+    // The part's member `holdsVideoReferences` (a destination that keeps videos only as the files it
+    // copies, though it refers to photos where they lie, says false), else holdsReferences().
+    bool holdsVideoReferences() const { return !_part || _part->holdsVideoReferences(); }
     // The part's `acceptsSourceType(source)`, else true.
     bool acceptsSourceType(CatalogType source) const { return !_part || _part->acceptsSourceType(source); }
 
@@ -85,6 +88,7 @@ private:
         virtual bool equals(const Part& other) const = 0;
         virtual bool embedMediaInLibrary() const = 0;
         virtual bool holdsReferences() const = 0;
+        virtual bool holdsVideoReferences() const = 0;
         virtual bool acceptsSourceType(CatalogType source) const = 0;
     };
     template <class Value>
@@ -106,6 +110,12 @@ private:
                 return bool(Value::holdsReferences);
             else
                 return true;
+        }
+        bool holdsVideoReferences() const override {
+            if constexpr (requires { bool(Value::holdsVideoReferences); })
+                return bool(Value::holdsVideoReferences);
+            else
+                return holdsReferences();
         }
         bool acceptsSourceType(CatalogType source) const override {
             if constexpr (requires { bool(part.acceptsSourceType(source)); })

@@ -36,6 +36,11 @@ bool copiesReferencedFiles(const CatalogCreatorOptions& options) {
     return options.copyReferencedMasterFiles || options.embedMediaInLibrary();
 }
 
+bool carriesReferencedVideo(const CatalogCreatorOptions& options) {
+    return copiesReferencedFiles(options) ||
+           (holdsReferences(options) && options.family.holdsVideoReferences());
+}
+
 MasterFileFate of(const CatalogCreatorOptions& options, bool fileIsReference, bool fileIsReadable) {
     const bool copies = !fileIsReference || copiesReferencedFiles(options);
     if (!holdsReferences(options)) {

@@ -48,6 +48,11 @@ bool holdsReferences(const CatalogCreatorOptions& options);
 // referenced files, or media put into the library.
 bool copiesReferencedFiles(const CatalogCreatorOptions& options);
 
+// Whether a video the source references where it lies reaches the destination: the destination copies
+// it, or refers to it where it lies (a Luminar catalog keeps videos only as the files in its Videos
+// folder, a folder tree nothing but its copies).
+bool carriesReferencedVideo(const CatalogCreatorOptions& options);
+
 // The fate of a file: `fileIsReference` when the source references it where it lies (not inside its
 // own library), `fileIsReadable` when it can be read here.
 MasterFileFate of(const CatalogCreatorOptions& options, bool fileIsReference, bool fileIsReadable);

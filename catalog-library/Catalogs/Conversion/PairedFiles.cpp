@@ -58,6 +58,7 @@ PairedFileMaster::PairedFileMaster(std::string uuid, const MasterDefinition& fir
       _importSession(first.importSessionUuid()), _project(first.projectName()),
       _isReference(first.fileIsReference()), _rotation(first.rotation()), _metadata(recordOf(first)) {
     _captureDate = first.captureDate();
+    _captureZoneShift = capture_dates::zoneShift(_captureDate, first.captureInstant());
     name = preferredFileName();
     const auto extension = std::string(file_kind::pathExtension(_path));
     _fileFormat = image_type::fromFileExtension(extension);
@@ -76,6 +77,7 @@ PairedFileVersion::PairedFileVersion(std::string uuid, const VersionDefinition& 
       _name(first.versionName()), _rotation(first.rotation()), _masterRotation(first.masterRotation()),
       _metadata(recordOf(first)) {
     _captureDate = first.captureDate();
+    _captureZoneShift = capture_dates::zoneShift(_captureDate, first.captureInstant());
     _lastEditedDate = first.lastEditedDate();
     _hasRawMaster = master.isTrulyRaw();
     if (const auto* flags = dynamic_cast<const HasFlags*>(&first)) {

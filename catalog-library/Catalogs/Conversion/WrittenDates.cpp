@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "core/Localization/Localized.h"
 
 #include <cmath>
@@ -12,37 +13,49 @@ namespace quor::written_dates {
 
 namespace {
 
-// 1800-01-01T00:00:00Z and 2201-01-01T00:00:00Z, in seconds since 1970.
-constexpr double kEarliest = -5364662400.0;
-constexpr double kPastLatest = 7289654400.0;
 // Beyond this many seconds from 1970 a year no longer fits the calendar's integer.
 constexpr double kCalendarLimit = 6.0e16;
 
 } // namespace
 
-bool isPlausible(Date date) {
-    const double seconds = date.timeIntervalSince1970();
-    return seconds >= kEarliest && seconds < kPastLatest;
-}
-
 std::optional<Date> plausible(const std::optional<Date>& date) {
-    if (date && isPlausible(*date))
-        return date;
-    return std::nullopt;
+    return capture_dates::plausible(date);
 }
 
-Choice firstPlausible(std::initializer_list<std::optional<Date>> candidates) {
+Candidate captureOf(const MasterCatalogObject& object) {
+    return {object.captureDate(), object.captureInstant(), object.damagedCaptureDate()};
+}
+
+Candidate captureOf(const VersionDefinition& version) {
+    return {version.captureDate(), version.captureInstant(), version.damagedCaptureDate()};
+}
+
+std::optional<Date> plausibleCapture(const MasterCatalogObject& object) {
+    return capture_dates::plausible(object.captureInstant()) ? object.captureDate() : std::nullopt;
+}
+
+std::optional<Date> plausibleCapture(const VersionDefinition& version) {
+    return capture_dates::plausible(version.captureInstant()) ? version.captureDate() : std::nullopt;
+}
+
+void orElse(Choice& choice, const Candidate& candidate) {
+    if (choice.written)
+        return;
+    if (candidate.damaged && !choice.skipped)
+        choice.skipped = candidate.damaged;
+    if (!candidate.date)
+        return;
+    const Date instant = candidate.instant.value_or(*candidate.date);
+    if (isPlausible(instant))
+        choice.written = candidate.date;
+    else if (!choice.skipped)
+        choice.skipped = capture_dates::instantText(instant);
+}
+
+Choice firstPlausible(std::initializer_list<Candidate> candidates) {
     Choice choice;
-    for (const auto& candidate : candidates) {
-        if (!candidate)
-            continue;
-        if (isPlausible(*candidate)) {
-            choice.written = candidate;
-            break;
-        }
-        if (!choice.skipped)
-            choice.skipped = candidate;
-    }
+    for (const auto& candidate : candidates)
+        orElse(choice, candidate);
     return choice;
 }
 
@@ -61,17 +74,19 @@ std::string dayText(Date date) {
 void noteSkippedDate(CatalogCreatorResult& result, CatalogObjectProxy object, const Choice& choice) {
     if (!choice.skipped)
         return;
-    const std::string skipped = dayText(*choice.skipped);
+    const std::string& skipped = *choice.skipped;
     if (choice.written) {
-        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                        CatalogCreatorIssueSubCategory::info(fillLocalizedFormat(
-                            localized("CatalogCreator.Message.DateNotADate.Replaced",
-                                      "The report's row of a photo or video whose date cannot be a date (its "
-                                      "year is before 1800 or after 2200): another date of it was written. "
-                                      "Takes 2 %@ arguments: the day the source stores and the day written.",
-                                      "The date %1$@ cannot be a date; %2$@ was written instead"),
-                            {skipped, dayText(*choice.written)})),
-                        std::move(object));
+        result.addIssue(
+            CatalogCreatorIssueCategory::catalogContent,
+            CatalogCreatorIssueSubCategory::info(fillLocalizedFormat(
+                localized("CatalogCreator.Message.DateNotADate.Replaced",
+                          "The report's row of a photo or video whose date cannot be a date (its "
+                          "year is before 1800 or after 2200): another date of it was written. "
+                          "Takes 2 %@ arguments: the value the source stores (its day, or the text it "
+                          "keeps) and the day written.",
+                          "The date %1$@ cannot be a date; %2$@ was written instead"),
+                {skipped, dayText(*choice.written)})),
+            std::move(object));
         return;
     }
     result.addIssue(
@@ -80,7 +95,7 @@ void noteSkippedDate(CatalogCreatorResult& result, CatalogObjectProxy object, co
             localized("CatalogCreator.Message.DateNotADate.Left",
                       "The report's row of a photo or video whose date cannot be a date (its year "
                       "is before 1800 or after 2200), written without a date. Takes 1 %@ "
-                      "argument: the day the source stores.",
+                      "argument: the value the source stores (its day, or the text it keeps).",
                       "The date %@ cannot be a date; no date was written"),
             skipped),
         std::move(object));

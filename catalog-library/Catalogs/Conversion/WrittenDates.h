@@ -1,11 +1,14 @@
 #pragma once
 
-// The one rule on the dates a writer writes for when a photo or video was taken. A date outside the
-// years 1800 to 2200 is no such date (a value a library stored in another unit, a damaged field: an
-// image date of 123456789012345 seconds is the year 3914190), and no writer writes one: each writer
-// keeps its own order of candidates (the version's date, then the master's, say), takes the first
-// that can be a date, and the report names the photo whose date it left out, once.
+// The dates a writer writes for when a photo or video was taken, by the one rule of
+// Model/CaptureDates.h. No writer writes a date that fails it: each writer keeps its own order of
+// candidates (the version's date, then the master's, say), takes the first that can be a date, and
+// the report names the photo whose date it left out, once, with the value the source stores: one the
+// writer found, or one the reader already left out (`damagedCaptureDate()`). The rule judges each
+// candidate's instant, the date written is the candidate's own (a date a reader moved to the
+// photographer's wall clock is written as that wall clock).
 
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogObjectType.h"
 #include "core/Base/Date.h"
 
@@ -16,29 +19,52 @@
 namespace quor {
 
 class CatalogCreatorResult;
+class MasterCatalogObject;
+class VersionDefinition;
 
 namespace written_dates {
 
-// Whether `date` lies in the years 1800 to 2200 of the UTC calendar (from 1800-01-01T00:00:00Z up to,
-// not including, 2201-01-01T00:00:00Z). A date that is not a finite number is none.
-bool isPlausible(Date date);
+using capture_dates::isPlausible;
 
 // `date` when it is plausible; nothing otherwise.
 std::optional<Date> plausible(const std::optional<Date>& date);
 
+// One candidate of a writer's order: the date to write, the instant the rule judges, and a stored
+// value the reader found to be no date. A bare date is its own instant.
+struct Candidate {
+    std::optional<Date> date;
+    std::optional<Date> instant;
+    std::optional<std::string> damaged;
+
+    Candidate(const std::optional<Date>& date) : date(date), instant(date) {}
+    Candidate(Date date) : Candidate(std::optional<Date>(date)) {}
+    Candidate(std::nullopt_t) : Candidate(std::optional<Date>()) {}
+    Candidate(const std::optional<Date>& date, const std::optional<Date>& instant,
+              std::optional<std::string> damaged)
+        : date(date), instant(instant), damaged(std::move(damaged)) {}
+};
+// The capture date of a master, video or version as a candidate.
+Candidate captureOf(const MasterCatalogObject& object);
+Candidate captureOf(const VersionDefinition& version);
+
+// The capture date of `object` when its instant can be a date; nothing otherwise.
+std::optional<Date> plausibleCapture(const MasterCatalogObject& object);
+std::optional<Date> plausibleCapture(const VersionDefinition& version);
+
 // The date a writer writes out of its candidates, taken in its own order: the first plausible one
-// (`written`), and the first candidate before it that was there but could not be a date
-// (`skipped`), which the report names.
+// (`written`), and the first value met before it or with it that was there but could not be a date
+// (`skipped`, as the report shows it), which the report names.
 struct Choice {
     std::optional<Date> written;
-    std::optional<Date> skipped;
+    std::optional<std::string> skipped;
 
     bool operator==(const Choice&) const = default;
 };
-Choice firstPlausible(std::initializer_list<std::optional<Date>> candidates);
+Choice firstPlausible(std::initializer_list<Candidate> candidates);
+// Adds one more candidate after those `choice` was made of: taken when nothing was written yet.
+void orElse(Choice& choice, const Candidate& candidate);
 
-// The local calendar day of `date` as the report shows it ("2019-07-04", "3914190-11-26"), whatever
-// its year; the stored number of seconds for a value beyond any calendar.
+// The local calendar day of `date` as the report shows a date that was written ("2019-07-04").
 std::string dayText(Date date);
 
 // The report's row for `object` (a master or video, named as the writer's other rows name it) whose

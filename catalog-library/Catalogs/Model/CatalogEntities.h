@@ -64,8 +64,16 @@ class MasterCatalogObject : public virtual CatalogObject {
 public:
     // The file name (last path component) of the object's file.
     virtual std::optional<std::string> fileName() const = 0;
-    // When the photo or video was taken; the export layouts file copies by it.
+    // When the photo or video was taken; the export layouts file copies by it. A reader that knows the
+    // zone it was taken in moves it to the photographer's wall clock here (CaptureDates.h).
     virtual std::optional<Date> captureDate() const { return std::nullopt; }
+    // The instant captureDate() stands for, which the date rule judges: the date itself unless the
+    // reader moved it.
+    virtual std::optional<Date> captureInstant() const { return captureDate(); }
+    // A date of when the object was taken that the catalog stores but that cannot be one, as the report
+    // shows it ("3914190-11-26", "NaN"): the reader left it out (captureDate() is the reader's next
+    // date, if any), and each writer names the object with it.
+    virtual std::optional<std::string> damagedCaptureDate() const { return std::nullopt; }
     // The identifier of the import session that brought the object into the catalog.
     virtual std::optional<std::string> importSessionUuid() const { return std::nullopt; }
     // The name of the project the object belongs to.
@@ -190,8 +198,11 @@ public:
     // The identifier of the version's master.
     virtual std::optional<std::string> masterUuid() const { return std::nullopt; }
     virtual std::optional<std::string> versionName() const { return std::nullopt; }
-    // When the version was taken, when it carries a date of its own.
+    // When the version was taken, when it carries a date of its own; its instant and a stored date that
+    // cannot be one, as a master's (MasterCatalogObject).
     virtual std::optional<Date> captureDate() const { return std::nullopt; }
+    virtual std::optional<Date> captureInstant() const { return captureDate(); }
+    virtual std::optional<std::string> damagedCaptureDate() const { return std::nullopt; }
     // When the version was last edited, when the source keeps it.
     virtual std::optional<Date> lastEditedDate() const { return std::nullopt; }
     virtual std::shared_ptr<const ImageAdjustmentStack> adjustments() const { return nullptr; }

@@ -203,6 +203,9 @@ public:
     using Videos = std::vector<std::shared_ptr<VideoMasterDefinition>>;
 
     virtual Videos videos(const CancellationRef& cancellation) = 0;
+    // The videos for what the catalog itself says of them (their paths, whether each is a reference),
+    // in the reader's order, as listedMasters() lists masters. The default is videos().
+    virtual Videos listedVideos() { return videos(CancellationRef()); }
     // Absolute paths of the catalog's video root folders; nothing when the reader does not know them.
     virtual std::optional<std::vector<std::string>> videoRootFolderPaths() { return std::nullopt; }
     // The paths of the video files inside the folder (at any depth), in the reader's order. The

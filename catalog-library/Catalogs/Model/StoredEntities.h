@@ -9,8 +9,10 @@
 // The geometry every reader computes the same way lies beside them (entity_geometry): a record turned
 // by a quarter shows its stored width as its height, and a ratio is 0 when it cannot be computed.
 
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CompactFields.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "core/Base/Date.h"
 #include "core/Imaging/ImageProperties.h"
@@ -71,6 +73,10 @@ public:
 
     std::string _uuid;
     std::optional<Date> _captureDate;
+    // The seconds from _captureDate to the instant it stands for (a date moved to the photographer's
+    // wall clock), and a stored date that cannot be one (CaptureDates.h).
+    std::int32_t _captureZoneShift = 0;
+    compact::RarelySet<std::string> _damagedCaptureDate;
     // The display name (the file's name in the catalog).
     std::optional<std::string> name;
     // The file's size as stored, before any rotation.
@@ -83,6 +89,16 @@ public:
 
     std::string uuid() const override { return _uuid; }
     std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<Date> captureInstant() const override {
+        return capture_dates::instantOf(_captureDate, _captureZoneShift);
+    }
+    std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
+    // Keeps the capture date a reader read by the date rule.
+    void takeCaptureDate(capture_dates::ReadCaptureDate read) {
+        _captureDate = read.date;
+        _captureZoneShift = read.zoneShift;
+        _damagedCaptureDate = std::move(read.damaged);
+    }
     bool isTrulyRaw() const override { return _isTrulyRaw; }
     std::optional<double> fileWidth() const override { return _fileWidth; }
     std::optional<double> fileHeight() const override { return _fileHeight; }
@@ -165,6 +181,9 @@ public:
     std::string _masterUuid;
     std::optional<Date> _captureDate;
     std::optional<Date> _lastEditedDate;
+    // As a stored master's.
+    std::int32_t _captureZoneShift = 0;
+    compact::RarelySet<std::string> _damagedCaptureDate;
     // The size of the version's (cropped) image, and of its master's file.
     std::optional<double> _pixelWidth;
     std::optional<double> _pixelHeight;
@@ -177,6 +196,15 @@ public:
     std::string uuid() const override { return _uuid; }
     std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<Date> captureInstant() const override {
+        return capture_dates::instantOf(_captureDate, _captureZoneShift);
+    }
+    std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
+    void takeCaptureDate(capture_dates::ReadCaptureDate read) {
+        _captureDate = read.date;
+        _captureZoneShift = read.zoneShift;
+        _damagedCaptureDate = std::move(read.damaged);
+    }
     std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     std::optional<double> pixelWidth() const override { return _pixelWidth; }
     std::optional<double> pixelHeight() const override { return _pixelHeight; }
@@ -239,6 +267,9 @@ public:
     std::string _uuid;
     std::optional<std::string> importUuid;
     std::optional<Date> _captureDate;
+    // As a stored master's.
+    std::int32_t _captureZoneShift = 0;
+    compact::RarelySet<std::string> _damagedCaptureDate;
     bool _fileIsReference = false;
     std::optional<std::string> _name;
     std::optional<std::string> caption;
@@ -265,6 +296,15 @@ public:
     // The last component of the video's path; nothing without a path.
     std::optional<std::string> fileName() const override;
     std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<Date> captureInstant() const override {
+        return capture_dates::instantOf(_captureDate, _captureZoneShift);
+    }
+    std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
+    void takeCaptureDate(capture_dates::ReadCaptureDate read) {
+        _captureDate = read.date;
+        _captureZoneShift = read.zoneShift;
+        _damagedCaptureDate = std::move(read.damaged);
+    }
     std::optional<std::string> importSessionUuid() const override { return importUuid; }
     std::optional<std::string> projectName() const override { return _projectName; }
 

@@ -160,7 +160,7 @@ TEST(CatalogConstantsTests, LegacyPhotosReaderSQLPrepares) {
         CREATE TABLE RKVersion (modelId INTEGER PRIMARY KEY, uuid, name, type, subType, masterUuid, masterId,
             processedHeight, processedWidth, masterHeight, masterWidth, orientation, createDate, imageDate,
             versionNumber, hasAdjustments, adjustmentUuid, mainRating, extendedDescription, isFavorite, latitude,
-            longitude, exifLatitude, exifLongitude, isInTrash, showInLibrary);
+            longitude, exifLatitude, exifLongitude, isInTrash, showInLibrary, imageTimeZoneName);
         CREATE TABLE liStringAtom (modelId INTEGER PRIMARY KEY, string);
         CREATE TABLE RKMaster_integerNote (modelId INTEGER PRIMARY KEY, attachedToId, keyPath, value);
         CREATE TABLE RKVersion_integerNote (modelId INTEGER PRIMARY KEY, attachedToId, keyPath, value);

@@ -216,6 +216,46 @@ TEST(XMPPacketTests, DatesCarryTheirOffsetAndFraction) {
               std::string::npos);
 }
 
+// A packet holds no date the writers refuse to write elsewhere: with or without its offset, a date
+// outside the years 1800 to 2200 of the UTC calendar is left out, the edges themselves kept.
+TEST(XMPPacketTests, ADateThatCannotBeOneIsLeftOut) {
+    struct Case {
+        const char* name;
+        double since1970;
+        std::optional<std::int32_t> offset;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"the year 3914159", 123456789012345.0, 0, std::nullopt},
+        {"the year 3914159, local", 123456789012345.0, std::nullopt, std::nullopt},
+        {"1601", -11644473600.0, -14400, std::nullopt},
+        {"the first instant, west", -5364662400.0, -14400, "1799-12-31T20:00:00-04:00"},
+        {"just before it", -5364662401.0, 14400, std::nullopt},
+        {"the last instant, east", 7289654399.0, 14400, "2201-01-01T03:59:59+04:00"},
+        {"past the last, west", 7289654400.0, -14400, std::nullopt},
+        {"huge", 1e300, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XMPMetadata metadata;
+        metadata.exif = EXIF();
+        metadata.exif->_captureDate = Date::since1970(c.since1970);
+        metadata.exif->_captureOffset = c.offset;
+        metadata.exif->_digitizedDate = Date::since1970(c.since1970);
+        const std::string packet = xmpPacket(metadata, true);
+        for (const char* name : {"exif:DateTimeOriginal", "photoshop:DateCreated", "xmp:CreateDate",
+                                 "exif:DateTimeDigitized", "xmp:ModifyDate"}) {
+            const bool local =
+                std::string(name) == "exif:DateTimeDigitized" || std::string(name) == "xmp:CreateDate";
+            if (!c.text) {
+                EXPECT_EQ(packet.find(name), std::string::npos) << name << "\n" << packet;
+            } else if (!local) {
+                EXPECT_NE(packet.find(std::string(name) + "=\"" + *c.text + "\""), std::string::npos) << name;
+            }
+        }
+    }
+}
+
 TEST(XMPPacketTests, AZeroPositionIsNoPosition) {
     XMPMetadata metadata;
     metadata.exif = EXIF();

@@ -863,6 +863,17 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
                 {},
                 AlertStyle::critical});
         self->cancelConversion();
+        // The export has ended already: the cancel it just asked for is never honoured by the run, so
+        // its completion runs now, and the ended run's coordinator is let go of as a finished run's
+        // is. Kept, the two would hold each other, the run, the writer and the source for good.
+        if (coordinator) {
+            coordinator->clearCancellation();
+            std::lock_guard lock(self->_mutex);
+            if (self->_coordinator == coordinator) {
+                self->_coordinator.reset();
+                self->_catalogCreator.reset();
+            }
+        }
     });
 }
 
@@ -877,8 +888,9 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
         folder = run->exportFolder;
         claim = run->exportClaim;
     }
-    // A finished run tells how fast this machine converts; a cancelled one stopped short of it.
-    if (_pace && !result.isCancelled)
+    // Only a run that ran to its end tells how fast this machine converts: a cancelled or failed one
+    // stopped short of its work, and its time would make every later estimate too short.
+    if (_pace && !result.isCancelled && !result.failure())
         _model.recordFinishedRun(_pace->estimatedSeconds(), _pace->elapsedSeconds(_services.clock->now()));
     _pace.reset();
     if (!result.isCancelled) {

@@ -7,7 +7,9 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
@@ -322,7 +324,52 @@ std::optional<PreliminaryChecksStatus> checkUnreadableMasters(const PreflightInp
                                                               : PreliminaryChecksStatus::OK;
 }
 
+// The one notice of the videos a destination that keeps videos only as its own copies (Luminar) will
+// not carry while copying referenced files is off: each named, as the report then lists it.
+std::optional<PreliminaryChecksStatus> checkVideosNotCarried(const PreflightInput& input,
+                                                             AlertPresenter& alerts) {
+    if (!input.creatorOptions || input.facts.referencedVideos.empty())
+        return std::nullopt;
+    const CatalogCreatorOptions& options = *input.creatorOptions;
+    // A folder tree, which keeps nothing but its copies, says so of its masters and videos alike.
+    if (options.ignoreVideos || !master_file_fate::holdsReferences(options) ||
+        master_file_fate::carriesReferencedVideo(options))
+        return std::nullopt;
+    const auto appName = catalog_type::applicationName(input.catalogTypeDestination);
+    const std::string app = appName ? *appName : catalog_type::description(input.catalogTypeDestination);
+    const ModalResponse response =
+        ask(alerts,
+            localized("Alert.Conversion.VideosNotCarried.Title",
+                      "The title of the notice of videos a destination does not carry before a conversion",
+                      "Some videos will not be carried"),
+            fillLocalizedFormat(
+                localized("Alert.Conversion.VideosNotCarried.Message",
+                          "What becomes of the videos a source references where they lie in a destination "
+                          "that keeps videos only as the files it copies, when copying is off. Takes 2 %@ "
+                          "parameters: the name of the destination application and the videos, one a line",
+                          "%1$@ keeps videos only as files in its Videos folder, and copying referenced "
+                          "files is off, so these videos will not be carried:\n%2$@\nTurn on copying to "
+                          "carry them; the report lists each of them."),
+                {app, nameLines(input.facts.referencedVideos)}),
+            AlertStyle::warning, {continueTitle(), cancelTitle()});
+    return firstButtonOK(response);
+}
+
 } // namespace
+
+std::string nameLines(const std::vector<std::string>& names) {
+    constexpr std::size_t shown = 10;
+    std::string lines;
+    for (std::size_t i = 0; i < names.size() && i < shown; ++i)
+        lines += (lines.empty() ? "" : "\n") + std::string(" \u2022 ") + names[i];
+    if (names.size() > shown)
+        lines += "\n   " + fillLocalizedFormat(localized("Alert.Conversion.Folders.More",
+                                                         "After the ten places an alert names. Takes 1 "
+                                                         "%@ parameter that is the number of the others",
+                                                         "and %@ more"),
+                                               {std::to_string(names.size() - shown)});
+    return lines;
+}
 
 std::string masterPlaceLines(const std::vector<PreflightMasterPlace>& places) {
     constexpr std::size_t shown = 10;
@@ -441,6 +488,12 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, const VolumeProvider&
     facts.readerCatalogType = reader.getCatalogType();
     facts.hasPreviews = dynamic_cast<HasPreviews*>(&reader) != nullptr;
     facts.canProcessPhotoStreams = dynamic_cast<ConfigurableCatalogHelper*>(&reader) != nullptr;
+    if (auto* withVideos = dynamic_cast<HasVideos*>(&reader))
+        for (const auto& video : withVideos->listedVideos())
+            if (video && video->fileIsReference()) {
+                auto name = task_subjects::video(*video).name;
+                facts.referencedVideos.push_back(name.empty() ? video->uuid() : std::move(name));
+            }
     auto* masters = dynamic_cast<HasMasters*>(&reader);
     if (!masters)
         return facts;
@@ -580,6 +633,7 @@ PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPre
     checkSourceCatalogType(input, notes);
     checkDestinationApplication(input, notes, logger);
     checkPreviews(input, notes);
+    checkVideosNotCarried(input, notes);
     notes.onlySecondButtonCancels = true;
     checkUnreadableMasters(input, notes, logger);
     notes.onlySecondButtonCancels = false;

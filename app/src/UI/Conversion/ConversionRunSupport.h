@@ -129,6 +129,9 @@ struct PreflightFacts {
     // The masters whose files can be read here: referenced where they lie, and inside the library.
     std::int64_t readableReferencedMasters = 0;
     std::int64_t readableManagedMasters = 0;
+    // The videos the source references where they lie, by the names the report gives them, in the
+    // reader's order.
+    std::vector<std::string> referencedVideos;
     CatalogType readerCatalogType = CatalogType::Unknown;
     // The error of the destination application's data, when it could not be loaded.
     std::optional<std::string> destinationDataLoadingError;
@@ -167,6 +170,8 @@ bool volumeIsOnlineHere(const std::string& url, const std::optional<std::string>
 
 // " • Archive (12 masters)" lines of the places, joined by line feeds: at most ten, then "and N more".
 std::string masterPlaceLines(const std::vector<PreflightMasterPlace>& places);
+// " • Jellyfish.MOV" lines of the names, as masterPlaceLines() lists places.
+std::string nameLines(const std::vector<std::string>& names);
 
 // Says what applies to this source and destination before the run in one alert (a single notice
 // as its own alert, several gathered into one summary going on only with Continue), then asks the

@@ -136,7 +136,7 @@ ExportLocationAnswer CaptureDateExportLocationManager::location(const MasterCata
     if (!fileName)
         return {};
     // A date that cannot be one files the copy as undated.
-    const auto date = written_dates::plausible(master.captureDate());
+    const auto date = written_dates::plausibleCapture(master);
     std::string key;
     std::string path;
     if (!date) {

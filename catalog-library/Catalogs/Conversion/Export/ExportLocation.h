@@ -53,6 +53,8 @@ public:
     std::string uuid() const override { return _object.uuid(); }
     std::optional<std::string> fileName() const override { return _name; }
     std::optional<Date> captureDate() const override { return _object.captureDate(); }
+    std::optional<Date> captureInstant() const override { return _object.captureInstant(); }
+    std::optional<std::string> damagedCaptureDate() const override { return _object.damagedCaptureDate(); }
     std::optional<std::string> importSessionUuid() const override { return _object.importSessionUuid(); }
     std::optional<std::string> projectName() const override { return _object.projectName(); }
 

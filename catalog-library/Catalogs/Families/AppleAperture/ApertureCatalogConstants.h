@@ -262,14 +262,17 @@ struct ApertureSummaryQueries {
         "FROM RKVersion rk\n"
         "LEFT OUTER JOIN RKMaster ma ON rk.masterId = ma.modelId\n"
         "WHERE rk.isInTrash == 0 and rk.showInLibrary=1 and ma.type = 'VIDT'";
+    // The range of the dates the date rule keeps, whose bounds (seconds since 2001) are bound.
     static constexpr std::string_view dateRangeAt36 =
         "    SELECT MIN(imageDate) as mindate, MAX(imageDate) as maxdate\n"
         "    FROM RKMaster ma\n"
-        "    WHERE ma.isInTrash == 0 AND ma.streamAssetId IS NULL and ImportGroupUuid IS NOT NULL";
+        "    WHERE ma.isInTrash == 0 AND ma.streamAssetId IS NULL and ImportGroupUuid IS NOT NULL\n"
+        "    AND typeof(imageDate) IN ('integer', 'real') AND imageDate >= ? AND imageDate < ?";
     static constexpr std::string_view dateRange =
         "SELECT MIN(imageDate) as mindate, MAX(imageDate) as maxdate\n"
         "FROM RKMaster ma\n"
-        "WHERE ma.isInTrash == 0 and ImportGroupUuid IS NOT NULL";
+        "WHERE ma.isInTrash == 0 and ImportGroupUuid IS NOT NULL\n"
+        "AND typeof(imageDate) IN ('integer', 'real') AND imageDate >= ? AND imageDate < ?";
     // The latest import group by its stored date and time of day (texts compared as numbers), the
     // last one written winning a tie.
     static constexpr std::string_view lastImport =

@@ -75,12 +75,12 @@ struct ApplePhotosCatalogHelperConstants {
                                                                    "FROM RKMaster ma\n"
                                                                    "WHERE ma.isInTrash=0";
     // one row per master with its import group, name, type, paths, date, size, orientation, raw flag, the
-    // joined version's latitude and longitude, and the reference flag
+    // joined version's latitude and longitude, the reference flag and the joined version's zone
     static constexpr std::string_view _masters_photoQuery =
         "    SELECT ma.uuid, ma.importGroupUuid, ma.name, ma.UTI, ve.type, ve.subtype, "
         "ma.originalVersionName, ma.imagePath, ma.imageDate, ma.importGroupUuid, ma.modelId, "
         "ma.alternateMasterUuid, ma.fileSize, ma.width, ma.height, ma.orientation, ma.isTrulyRaw, "
-        "ve.latitude, ve.longitude, ma.fileIsReference\n"
+        "ve.latitude, ve.longitude, ma.fileIsReference, ve.imageTimeZoneName\n"
         "    FROM RKMaster ma\n"
         "    LEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
         "    WHERE ma.isInTrash=0\n"
@@ -94,14 +94,14 @@ struct ApplePhotosCatalogHelperConstants {
         "SELECT ve.uuid\n"
         "FROM RKVersion ve\n"
         "WHERE ve.isInTrash=0 and ve.showInLibrary=1";
-    // all visible versions with master name and path, sizes, dates, rating, caption, favourite flag and the
-    // version and EXIF latitude and longitude
+    // all visible versions with master name and path, sizes, dates, rating, caption, favourite flag, the
+    // version and EXIF latitude and longitude, and the zone the version's date was taken in
     static constexpr std::string_view _versions_photoQuery =
         "SELECT ve.uuid, ve.name, ma.originalVersionName, ve.masterUuid, ve.masterId, ve.processedHeight, "
         "ve.processedWidth, ve.masterHeight, ve.masterWidth, ve.orientation, ve.createDate, ve.imageDate, "
         "ve.versionNumber, ve.hasAdjustments, ve.adjustmentUuid, ma.imagePath, ve.modelId, ve.mainRating, "
         "ve.subType, ve.extendedDescription, ve.isFavorite, ve.latitude, ve.longitude, ve.exifLatitude, "
-        "ve.exifLongitude\n"
+        "ve.exifLongitude, ve.imageTimeZoneName\n"
         "FROM RKVersion ve, RKMaster ma\n"
         "WHERE ve.masterId = ma.modelId AND ve.isInTrash=0 and ve.showInLibrary=1";
     // the lowest version number of each master's visible versions

@@ -330,6 +330,14 @@ HasMasters::Masters FSCatalogHelper::listedMasters() {
     return result;
 }
 
+HasVideos::Videos FSCatalogHelper::listedVideos() {
+    Videos result;
+    result.reserve(videoMastersByUuid.size());
+    for (const auto& entry : videoMastersByUuid)
+        result.push_back(entry.second);
+    return result;
+}
+
 HasMasters::Masters FSCatalogHelper::masters(const CancellationRef& cancellation,
                                              const std::optional<std::set<std::string>>& restrictedTo) {
     std::function<bool(const std::string&)> accepts;

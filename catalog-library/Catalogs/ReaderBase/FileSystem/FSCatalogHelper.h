@@ -193,6 +193,8 @@ public:
                     const std::optional<std::set<std::string>>& restrictedTo) override;
     // The masters as the scan found them (or as read, for those read already), without reading a file.
     Masters listedMasters() override;
+    // The videos as the scan found them (or as read), without reading a file.
+    Videos listedVideos() override;
     std::shared_ptr<MasterDefinition> master(const std::string& uuid) override;
     std::optional<std::vector<std::string>> masterRootFolderPaths() override;
     // The sizes of the master files found by the scan (all referenced), without reading the masters.

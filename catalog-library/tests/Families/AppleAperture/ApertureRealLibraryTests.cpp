@@ -4,6 +4,7 @@
 
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Metadata/EXIF.h"
 #include "catalog-library/tests/support/ApertureTestLibrary.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
@@ -62,10 +63,11 @@ struct Oracle {
         Database db(copy);
         return db.fetchValue<std::string>(sql);
     }
-    std::vector<std::vector<DatabaseValue>> rows(std::string_view sql) {
+    std::vector<std::vector<DatabaseValue>> rows(std::string_view sql,
+                                                 const StatementArguments& arguments = {}) {
         Database db(copy);
         std::vector<std::vector<DatabaseValue>> all;
-        db.forEachRow(sql, {}, [&](const Row& row) {
+        db.forEachRow(sql, arguments, [&](const Row& row) {
             std::vector<DatabaseValue> values;
             for (int column = 0; column < row.count(); ++column)
                 values.push_back(row.get<DatabaseValue>(column));
@@ -214,7 +216,8 @@ TEST_F(ApertureRealLibrary, SummaryFiguresAreTheLibrarysOwnStatements) {
         EXPECT_EQ(info.videoCount->versionCount, oracle.integer(Q::videoVersions));
         EXPECT_EQ(info.albumCount, oracle.integer(Q::albums));
         EXPECT_EQ(info.catalogUUID, oracle.text(Q::databaseUuid));
-        const auto range = oracle.rows(Q::dateRangeAt36);
+        const auto range = oracle.rows(Q::dateRangeAt36, {capture_dates::earliestSinceReferenceDate,
+                                                          capture_dates::pastLatestSinceReferenceDate});
         EXPECT_EQ(info.startDate->timeIntervalSinceReferenceDate(),
                   std::get<std::int64_t>(range[0][0].storage()));
         EXPECT_EQ(info.endDate->timeIntervalSinceReferenceDate(),

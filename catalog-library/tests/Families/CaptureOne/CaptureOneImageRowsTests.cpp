@@ -220,6 +220,8 @@ TEST_P(CaptureOneImageRows, sidecarIndexesCountThePhotosOfEachImportDate) {
               (std::vector<std::string>{"0", "0", "0", "0", "1", "1"}));
 }
 
+// The latest of the versions' dates, else the master's own: a master whose versions carry no date
+// keeps its own, as one the reader lists no versions of.
 TEST_P(CaptureOneImageRows, theLatestVersionDateWinsWhenTheReaderListsVersions) {
     const ScopedTimeZone zone("UTC");
     auto reader = std::make_shared<testing::FakeFullReader>();
@@ -245,7 +247,8 @@ TEST_P(CaptureOneImageRows, theLatestVersionDateWinsWhenTheReaderListsVersions) 
     const auto own = write(*unlisted, nullptr, by.get());
     EXPECT_EQ(column("SELECT ZEXP_DATE FROM ZIMAGE WHERE Z_PK IN (" + std::to_string(listed) + "," +
                      std::to_string(empty) + "," + std::to_string(own) + ") ORDER BY Z_PK"),
-              (std::vector<std::string>{capture_one_text::doubleText(noonMay3 + 50), "NULL",
+              (std::vector<std::string>{capture_one_text::doubleText(noonMay3 + 50),
+                                        capture_one_text::doubleText(noonMay3),
                                         capture_one_text::doubleText(noonMay3)}));
 }
 

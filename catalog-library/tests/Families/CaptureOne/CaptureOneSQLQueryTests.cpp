@@ -46,9 +46,12 @@ const Golden kGoldens[] = {
                              "WHERE ZVARIANTUUID = ?"},
     {Q::updateOpeningVariant, "UPDATE ZDOCUMENTCONTENT\n"
                               "SET ZSELECTEDCOLLECTION = ?"},
-    {Q::DateRange, "SELECT MIN(ZEXP_DATE) as mindate, MAX(ZEXP_DATE) as maxdate, max(ZIMPORTDATE) "
-                   "as lastimportdate\n"
-                   "FROM ZIMAGE"},
+    {Q::DateRange,
+     "SELECT (SELECT MIN(ZEXP_DATE) FROM ZIMAGE WHERE typeof(ZEXP_DATE) IN ('integer', 'real')\n"
+     "AND ZEXP_DATE >= -5364662400 AND ZEXP_DATE < 7289654400) as mindate,\n"
+     "(SELECT MAX(ZEXP_DATE) FROM ZIMAGE WHERE typeof(ZEXP_DATE) IN ('integer', 'real')\n"
+     "AND ZEXP_DATE >= -5364662400 AND ZEXP_DATE < 7289654400) as maxdate,\n"
+     "(SELECT max(ZIMPORTDATE) FROM ZIMAGE) as lastimportdate"},
     {Q::LastEditDate, "SELECT  MAX(max(coalesce(ZLASTMETADATAMODIFICATIONDATE,0)), "
                       "max(coalesce(ZRAWMETADATAMODIFICATIONDATE,0)), "
                       "max(coalesce(ZXMPMETADATAMODIFICATIONDATE,0))) as modificationDate\n"

@@ -3,6 +3,7 @@
 // (3301) is below what the factory accepts, and the empty Photos 4 library made by the factory.
 
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosCatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
@@ -106,7 +107,11 @@ TEST_F(RealLegacyLibrary, ListsTheMastersWhereTheirFilesLie) {
     EXPECT_EQ(wedding->_imageEnclosingFolderPath, "2019/07/26/20190726-203227");
     EXPECT_EQ(wedding->fileName(), "wedding.jpg");
     EXPECT_EQ(wedding->fileWidth(), 2048);
-    EXPECT_EQ(wedding->captureDate(), Date::sinceReferenceDate(577046424.086));
+    // The library stores the instant with the zone it was taken in ("GMT-0400"): the capture date shows
+    // the photographer's wall clock here, the instant stays the stored one.
+    EXPECT_EQ(wedding->captureInstant(), Date::sinceReferenceDate(577046424.086));
+    EXPECT_EQ(wedding->captureDate(),
+              capture_dates::wallClockHere(Date::sinceReferenceDate(577046424.086), -14400));
     EXPECT_EQ(wedding->importSessionUuid(), "NOidUqw4QyesP86Ln4PHBQ");
     // The library spells the column "subType": the scan's "subtype" still finds it.
     EXPECT_EQ(wedding->_type, 2);
@@ -174,7 +179,7 @@ TEST_F(RealLegacyLibrary, ListsTheVersionsWithTheirTextsAndValues) {
         const auto iptc = metadata.iptc(media, std::nullopt, std::nullopt);
         ASSERT_TRUE(iptc.image.dateCreated);
         EXPECT_EQ(iptc.image.dateCreated->iso8601(), expected.dateCreated);
-        EXPECT_EQ(version->captureDate(), version->_metadata->dateData->find("exifImageDate"));
+        EXPECT_EQ(version->captureInstant(), version->_metadata->dateData->find("exifImageDate"));
     }
 }
 

@@ -88,7 +88,8 @@ TEST(LuminarHostileCatalogs, DatesOutOfRange) {
     const auto info = reader->summary();
     ASSERT_TRUE(info);
     EXPECT_EQ(info->startDate, Date::since1970(-1));
-    EXPECT_FALSE(info->endDate); // beyond the year 9999
+    // A date beyond the years 1800 to 2200 does not stretch the range.
+    EXPECT_EQ(info->endDate, Date::since1970(-1));
     EXPECT_FALSE(reader->getPhotoDates().empty());
     EXPECT_EQ(reader->importSessions().size(), 2u);
     const auto masters = reader->masters(CancellationRef());

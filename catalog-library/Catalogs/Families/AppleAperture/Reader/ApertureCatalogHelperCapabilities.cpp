@@ -1,6 +1,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
@@ -55,8 +56,10 @@ std::vector<CountOnDate> ApertureCatalogHelper::getPhotoDates() const {
             const auto count = row.get<std::optional<std::int64_t>>("count");
             if (!julian || !count || !std::isfinite(*julian))
                 return;
-            // Julian Day 2440587.5 is 1970-01-01 00:00 UTC.
-            days.emplace_back(Date::since1970((*julian - 2440587.5) * 86400.0), *count);
+            // Julian Day 2440587.5 is 1970-01-01 00:00 UTC. A day the date rule refuses is none.
+            const Date day = Date::since1970((*julian - 2440587.5) * 86400.0);
+            if (capture_dates::isPlausible(day))
+                days.emplace_back(day, *count);
         },
         [&] {
             QUOR_CATALOG_LOG(LogLevel::severe, "getPhotoDates()",

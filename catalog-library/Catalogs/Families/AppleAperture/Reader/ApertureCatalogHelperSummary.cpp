@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Services/ApertureApp.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "database/Database.h"
@@ -176,11 +177,15 @@ std::optional<CatalogInfo> ApertureCatalogHelper::summary() {
                 made.photoCount->versionCount = *versions;
             if (const auto versions = fetchIntValue(db, Queries::videoVersions))
                 made.videoCount->versionCount = *versions;
-            db.forEachRow(at36 ? Queries::dateRangeAt36 : Queries::dateRange, {}, [&](const Row& row) {
-                made.startDate = referenceDate(row, "mindate");
-                made.endDate = referenceDate(row, "maxdate");
-                return false;
-            });
+            // A damaged date does not stretch the range (Model/CaptureDates.h).
+            db.forEachRow(
+                at36 ? Queries::dateRangeAt36 : Queries::dateRange,
+                {capture_dates::earliestSinceReferenceDate, capture_dates::pastLatestSinceReferenceDate},
+                [&](const Row& row) {
+                    made.startDate = referenceDate(row, "mindate");
+                    made.endDate = referenceDate(row, "maxdate");
+                    return false;
+                });
             db.forEachRow(Queries::lastImport, {}, [&](const Row& row) {
                 made.lastImportDate = importDate(row.get<std::optional<std::int64_t>>("importYear"),
                                                  row.get<std::optional<std::int64_t>>("importMonth"),

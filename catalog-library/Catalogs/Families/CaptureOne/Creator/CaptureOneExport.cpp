@@ -503,8 +503,9 @@ void fileVideos(ExportRun& run) {
                 const Proxy videoObject = Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription());
                 if (plan.offline)
                     master_file_fate::noteKeptAsOfflineReference(run.result, videoObject, *path);
-                written_dates::noteSkippedDate(run.result, videoObject,
-                                               written_dates::firstPlausible({video->captureDate()}));
+                written_dates::noteSkippedDate(
+                    run.result, videoObject,
+                    written_dates::firstPlausible({written_dates::captureOf(*video)}));
                 const std::optional<std::string>& copySource = plan.copySource;
                 std::shared_ptr<VideoVersionDefinition> masterVersion;
                 if (const auto versions = source.videoVersionsOf(*video))

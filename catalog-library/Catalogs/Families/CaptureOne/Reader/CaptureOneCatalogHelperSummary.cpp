@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
@@ -192,7 +193,9 @@ std::vector<CountOnDate> CaptureOneCatalogHelper::getPhotoDates() const {
         [&](const Row& row) {
             const auto julian = row.get<std::optional<double>>("julian");
             const auto count = row.get<std::optional<std::int64_t>>("count");
-            const auto date = julian ? capture_one_reader::dateOfJulianDay(*julian) : std::nullopt;
+            // A day the date rule refuses is none.
+            const auto date = julian ? capture_dates::plausible(capture_one_reader::dateOfJulianDay(*julian))
+                                     : std::nullopt;
             if (date && count)
                 dates.emplace_back(*date, *count);
         },

@@ -107,10 +107,14 @@ constexpr std::array<StatementEntry, capture_one_sql_query::caseCount> kStatemen
      "SELECT count(*) AS numrows\n"
      "    FROM ZVARIANT zv  INNER JOIN ZIMAGE zi ON zi.Z_PK = zv.ZIMAGE\n"
      "WHERE IFNULL(zi.ZEXP_FORMAT, '') != 'MOVIE' AND IFNULL(zi.ZISTRASHED, 0) = false"},
+    // Only exposure dates of the years 1800 to 2200 (Unix seconds) make the range: a damaged one does
+    // not stretch it.
     {"DateRange", 0,
-     "SELECT MIN(ZEXP_DATE) as mindate, MAX(ZEXP_DATE) as maxdate, max(ZIMPORTDATE) as "
-     "lastimportdate\n"
-     "FROM ZIMAGE"},
+     "SELECT (SELECT MIN(ZEXP_DATE) FROM ZIMAGE WHERE typeof(ZEXP_DATE) IN ('integer', 'real')\n"
+     "AND ZEXP_DATE >= -5364662400 AND ZEXP_DATE < 7289654400) as mindate,\n"
+     "(SELECT MAX(ZEXP_DATE) FROM ZIMAGE WHERE typeof(ZEXP_DATE) IN ('integer', 'real')\n"
+     "AND ZEXP_DATE >= -5364662400 AND ZEXP_DATE < 7289654400) as maxdate,\n"
+     "(SELECT max(ZIMPORTDATE) FROM ZIMAGE) as lastimportdate"},
     {"Timeline", 0,
      "SELECT JULIANDAY(DATE(DATETIME(ZEXP_DATE,'unixepoch'))) as julian, count(Z_PK) as count\n"
      "FROM ZIMAGE\n"

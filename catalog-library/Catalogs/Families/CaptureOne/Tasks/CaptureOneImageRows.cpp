@@ -200,23 +200,26 @@ std::string sidecarDateText(Date date) {
 }
 
 written_dates::Choice exposureDate(const MasterDefinition& master, const SourceCatalog& source) {
-    const auto versions = source.versionsOf(master);
-    if (!versions)
-        return written_dates::firstPlausible({master.captureDate()});
     written_dates::Choice choice;
-    for (const auto& version : *versions) {
-        const auto date = version ? version->captureDate() : std::nullopt;
-        if (!date)
-            continue;
-        if (!written_dates::isPlausible(*date)) {
-            if (!choice.skipped)
-                choice.skipped = date;
-        } else if (!choice.written || localSeconds(*date) > localSeconds(*choice.written)) {
-            choice.written = date;
+    if (const auto versions = source.versionsOf(master))
+        for (const auto& version : *versions) {
+            if (!version)
+                continue;
+            const auto candidate = written_dates::captureOf(*version);
+            if (candidate.damaged && !choice.skipped)
+                choice.skipped = candidate.damaged;
+            if (!candidate.date)
+                continue;
+            const Date instant = candidate.instant.value_or(*candidate.date);
+            if (!written_dates::isPlausible(instant)) {
+                if (!choice.skipped)
+                    choice.skipped = capture_dates::instantText(instant);
+            } else if (!choice.written || localSeconds(*candidate.date) > localSeconds(*choice.written)) {
+                choice.written = candidate.date;
+            }
         }
-    }
-    if (!choice.written && choice.skipped)
-        choice.written = written_dates::plausible(master.captureDate());
+    // The master's date stands in for versions that carry none that can be a date.
+    written_dates::orElse(choice, written_dates::captureOf(master));
     return choice;
 }
 
@@ -267,7 +270,7 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
         facts.size = video->fileSize() ? video->fileSize() : sizeOnDisk(video->videoPath());
         facts.format = "MOVIE";
         facts.classification = 6;
-        if (const auto date = written_dates::plausible(video->captureDate()))
+        if (const auto date = written_dates::plausibleCapture(*video))
             expDate = localSeconds(*date);
     }
     if (placedName)

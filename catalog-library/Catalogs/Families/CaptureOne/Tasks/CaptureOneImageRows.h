@@ -56,9 +56,9 @@ double localSeconds(Date date);
 // "yyyy/MM/dd" in the current time zone, Gregorian, ASCII digits.
 std::string sidecarDateText(Date date);
 
-// The capture date of a master's image: the latest date among the master's versions when the source
-// lists them, the master's own otherwise, each only when it can be a date (written_dates). When every
-// dated version's date was left out, the master's own stands in.
+// The capture date of a master's image: the latest date among the master's versions that can be a
+// date (written_dates), else the master's own when it can be one: versions that carry no date, or
+// none that can be one, leave the image its master's date.
 written_dates::Choice exposureDate(const MasterDefinition& master, const SourceCatalog& source);
 
 // The image entity, or none when the photo is neither a master nor a video, has no usable file name,

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Adjustments/CaptureOneImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneValueTexts.h"
@@ -193,8 +194,9 @@ ZVARIANTMETADATA metadataRow(const CatalogObject& source, const std::optional<st
         row.ZIMAGE_CITY = iptc.image.city;
         row.ZIMAGE_LOCATION = iptc.image.location;
         row.ZIMAGE_INTELLECTUALGENRE = joined(iptc.image.intellectualGenre);
-        if (iptc.image.dateCreated)
-            row.ZIMAGE_DATECREATED = localDateText(*iptc.image.dateCreated, "");
+        // A date that cannot be one is written nowhere, as the image's own date is not.
+        if (const auto created = written_dates::plausible(iptc.image.dateCreated))
+            row.ZIMAGE_DATECREATED = localDateText(*created, "");
         row.ZIMAGE_ISOCOUNTRYCODE = iptc.image.countryIsoCode;
         row.ZIMAGE_SCENE = joined(iptc.image.iptcScene);
         row.ZIMAGE_STATE = iptc.image.stateProvince;

@@ -58,8 +58,8 @@ std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
         break;
     }
 
-    // A date that cannot be one files the copy as undated.
-    if (!written_dates::plausible(captureDate)) {
+    // Without a date that can be one (the caller asks written_dates) the copy is filed as undated.
+    if (!captureDate || !std::isfinite(captureDate->timeIntervalSince1970())) {
         components.emplace_back("???");
         return components;
     }

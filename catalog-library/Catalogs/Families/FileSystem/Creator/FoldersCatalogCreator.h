@@ -41,9 +41,10 @@ const std::string& untitledProjectName();
 // (unfinished_output::markerName), which the readers' factory and the catalog browser honour.
 const std::string& foldersUnfinishedMarkerName();
 
-// The sub-folder components below a kind's root for an object taken on `captureDate` in project
-// `projectName` (calendar of the current time zone). Flat: none. Date layouts: year, month[, day]
-// as plain numbers, or "???" without a capture date that can be one (written_dates); YearYearMonthDay: year
+// The sub-folder components below a kind's root for an object taken on `captureDate` (a date that can
+// be one: written_dates::plausibleCapture) in project `projectName` (calendar of the current time
+// zone). Flat: none. Date layouts: year, month[, day] as plain numbers, or "???" without a capture
+// date; YearYearMonthDay: year
 // and "YYYY-MM-DD". Project: the project (the untitled-project name without one); the project-date layouts:
 // the project when there is one, then the date components. Project names are made safe path components.
 std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,

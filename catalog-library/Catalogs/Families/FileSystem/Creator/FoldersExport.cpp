@@ -393,12 +393,12 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         return (!video.fileIsReference() || copyReferenced) && video.videoPath();
     };
     auto masterFolder = [&](const MasterCatalogObject& object) {
-        return joined(mastersFolder,
-                      folderLayoutComponents(layout, object.captureDate(), object.projectName()));
+        return joined(mastersFolder, folderLayoutComponents(layout, written_dates::plausibleCapture(object),
+                                                            object.projectName()));
     };
     auto videoFolder = [&](const MasterCatalogObject& object) {
-        return joined(videosFolder,
-                      folderLayoutComponents(layout, object.captureDate(), object.projectName()));
+        return joined(videosFolder, folderLayoutComponents(layout, written_dates::plausibleCapture(object),
+                                                           object.projectName()));
     };
 
     // Which copies keep the plain sidecar name; decided before any task is filed, from the names the
@@ -470,12 +470,13 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             continue;
         }
 
-        // A date that cannot be one files the photo under "???", and the report says why.
-        if (layout != FolderLayoutType::Flat && layout != FolderLayoutType::Project)
-            written_dates::noteSkippedDate(*result,
-                                           Proxy::named(Proxy::Kind::master, master->defaultDescription()),
-                                           written_dates::firstPlausible({master->captureDate()}));
-        const auto components = folderLayoutComponents(layout, master->captureDate(), master->projectName());
+        // A date that cannot be one files the photo under "???" (and leaves it out of the sidecar), and
+        // the report says why, whatever the layout.
+        written_dates::noteSkippedDate(*result,
+                                       Proxy::named(Proxy::Kind::master, master->defaultDescription()),
+                                       written_dates::firstPlausible({written_dates::captureOf(*master)}));
+        const auto components =
+            folderLayoutComponents(layout, written_dates::plausibleCapture(*master), master->projectName());
         const fs::path folder = joined(mastersFolder, components);
         if (layout != FolderLayoutType::Flat)
             folderSet.insert(folder);
@@ -636,6 +637,9 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             }
             ledger.copies.push_back(FoldersCopyLedger::Copy{
                 CatalogObjectType::videoMaster, standardizedPath(localVideoPath.string()), ownVideoVersions});
+            written_dates::noteSkippedDate(
+                *result, Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())),
+                written_dates::firstPlausible({written_dates::captureOf(*video)}));
             const fs::path folder = videoFolder(*video);
             ledger.folders.push_back(standardizedPath(folder.string()));
             FileManagerCreateFolderTask create(standardizedPath(folder.string()), root);

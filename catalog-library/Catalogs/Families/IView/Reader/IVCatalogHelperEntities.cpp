@@ -4,6 +4,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/IView/Reader/IVCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/IView/Reader/IVPhotoMetadataBuilder.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "core/Containers/FilePathTrie.h"
 #include "core/Localization/Localized.h"
@@ -430,7 +431,8 @@ void IVCatalogHelper::processEntity(std::size_t item, EntityPass& pass) {
     if (!date)
         if (const auto seconds = uint32(iv_field::creationDate))
             date = Date::since1970(static_cast<double>(*seconds) - kSecondsFrom1904To1970);
-    if (date) {
+    // A date that cannot be one is no day of the timeline and does not stretch the range.
+    if (date && capture_dates::isPlausible(*date)) {
         // Items taken in the same second mostly follow each other.
         if (pass.hasLastDate && !(*date < pass.lastDate->first) && !(pass.lastDate->first < *date))
             ++pass.lastDate->second;

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/ApplePhotosCatalogConstants.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
@@ -64,6 +65,26 @@ std::optional<Date> storedDate(const DatabaseValue& value) {
     return Date::sinceReferenceDate(*seconds);
 }
 
+// A stored capture date (seconds since 2001) read by the date rule, as the instant it stores, and
+// moved to the zone the library names for it ("GMT-0400", "America/Los_Angeles"), so that the photo
+// keeps the photographer's wall-clock time; NULL is no date, and any other value that is no number is
+// named as it is stored.
+capture_dates::ReadCaptureDate capturedAt(capture_dates::CaptureZones& zones, const DatabaseValue& value,
+                                          const std::optional<std::string>& zone) {
+    capture_dates::ReadCaptureDate read;
+    if (std::holds_alternative<std::nullptr_t>(value.storage()))
+        return read;
+    const auto seconds = realOf(value);
+    if (!seconds) {
+        if (const auto* text = std::get_if<std::string>(&value.storage()))
+            read.damaged = capture_dates::storedText(*text);
+        else
+            read.damaged = capture_dates::storedText("");
+        return read;
+    }
+    return zones.read(Date::sinceReferenceDate(*seconds), zone);
+}
+
 // A path below a folder: relative, not empty, no "." or ".." component.
 bool isContainedRelativePath(const std::string& path) {
     if (path.empty() || path.front() == '/')
@@ -115,7 +136,8 @@ struct MasterColumns {
           importGroupUuid(positionOf(row, "importGroupUuid")), imageDate(positionOf(row, "imageDate")),
           width(positionOf(row, "width")), height(positionOf(row, "height")),
           orientation(positionOf(row, "orientation")), fileSize(positionOf(row, "fileSize")),
-          latitude(positionOf(row, "latitude")), longitude(positionOf(row, "longitude")) {}
+          latitude(positionOf(row, "latitude")), longitude(positionOf(row, "longitude")),
+          imageTimeZoneName(positionOf(row, "imageTimeZoneName")) {}
     int uuid;
     int modelId;
     int imagePath;
@@ -134,6 +156,7 @@ struct MasterColumns {
     int fileSize;
     int latitude;
     int longitude;
+    int imageTimeZoneName;
 };
 
 // The columns the versions scan reads, by position in its statement.
@@ -148,7 +171,7 @@ struct VersionColumns {
           processedHeight(positionOf(row, "processedHeight")), imageDate(positionOf(row, "imageDate")),
           exifLatitude(positionOf(row, "exifLatitude")), exifLongitude(positionOf(row, "exifLongitude")),
           isFavorite(positionOf(row, "isFavorite")), latitude(positionOf(row, "latitude")),
-          longitude(positionOf(row, "longitude")) {}
+          longitude(positionOf(row, "longitude")), imageTimeZoneName(positionOf(row, "imageTimeZoneName")) {}
     int uuid;
     int masterUuid;
     int modelId;
@@ -167,6 +190,7 @@ struct VersionColumns {
     int isFavorite;
     int latitude;
     int longitude;
+    int imageTimeZoneName;
 };
 
 // A note's value read straight from its column, as a DatabaseValue of the row converts: a text only
@@ -618,6 +642,7 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
             std::optional<MasterColumns> at;
             NoteRows<std::string> texts(db, Q::_masters_propertyStringQuery);
             NoteRows<std::int64_t> integers(db, Q::_masters_propertyIntegerQuery);
+            capture_dates::CaptureZones zones;
             db.forEachRow(Q::_masters_photoQuery, {}, [&](const Row& row) -> bool {
                 if (cancelled(cancellation)) {
                     wasCancelled = true;
@@ -661,7 +686,9 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                 master->_type = integerOf(row.get<DatabaseValue>(at->type));
                 master->_subtype = integerOf(row.get<DatabaseValue>(at->subtype));
                 master->_importUuid = row.get<std::optional<std::string>>(at->importGroupUuid);
-                master->_captureDate = storedDate(row.get<DatabaseValue>(at->imageDate));
+                master->takeCaptureDate(
+                    capturedAt(zones, row.get<DatabaseValue>(at->imageDate),
+                               row.get<std::optional<std::string>>(at->imageTimeZoneName)));
                 if (const auto width = row.get<std::optional<std::int64_t>>(at->width))
                     master->_fileWidth = static_cast<double>(*width);
                 if (const auto height = row.get<std::optional<std::int64_t>>(at->height))
@@ -870,6 +897,7 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
             NoteRows<double> decimals(db, Q::_versions_propertyDecimalQuery);
             NoteRows<std::int64_t> integers(db, Q::_versions_propertyIntegerQuery);
             NoteRows<Date> dates(db, Q::_versions_propertyDateQuery);
+            capture_dates::CaptureZones zones;
             // Versions come master by master: the last master found is asked first.
             const std::shared_ptr<ApplePhotosMasterDefinition>* lastMaster = nullptr;
             db.forEachRow(Q::_versions_photoQuery, {}, [&](const Row& row) -> bool {
@@ -910,7 +938,9 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
                 version->_pixelWidth = realOf(row.get<DatabaseValue>(at->processedWidth));
                 version->_pixelHeight = realOf(row.get<DatabaseValue>(at->processedHeight));
                 version->_orientationCode = applePhotosOrientationCode(EXIFOrientation::TopLeft);
-                version->_captureDate = storedDate(row.get<DatabaseValue>(at->imageDate));
+                version->takeCaptureDate(
+                    capturedAt(zones, row.get<DatabaseValue>(at->imageDate),
+                               row.get<std::optional<std::string>>(at->imageTimeZoneName)));
 
                 auto metadata = std::make_shared<ApplePhotosPhotoMetadata>();
                 texts.read(*modelId, noteText);

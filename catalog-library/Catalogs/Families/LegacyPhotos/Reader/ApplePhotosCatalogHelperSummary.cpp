@@ -6,6 +6,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/ApplePhotosCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosCatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
@@ -197,14 +198,18 @@ std::optional<CatalogInfo> ApplePhotosCatalogHelper::summary() {
     summary.photoCount = photos;
     summary.videoCount = videos;
     step([&](Database& db) {
-        db.forEachRow("SELECT MIN(imageDate) as mindate, MAX(imageDate) as maxdate\nFROM RKMaster ma\nWHERE "
-                      "ma.isInTrash "
-                      "== 0",
-                      {}, [&](const Row& row) {
-                          summary.startDate = storedDate(row, "mindate");
-                          summary.endDate = storedDate(row, "maxdate");
-                          return false;
-                      });
+        // Only the dates the date rule keeps (Model/CaptureDates.h): a damaged one does not stretch
+        // the range, nor a text, which sorts above every number.
+        db.forEachRow(
+            "SELECT MIN(imageDate) as mindate, MAX(imageDate) as maxdate\nFROM RKMaster ma\nWHERE "
+            "ma.isInTrash == 0 AND typeof(imageDate) IN ('integer', 'real')\n"
+            "AND imageDate >= ? AND imageDate < ?",
+            {capture_dates::earliestSinceReferenceDate, capture_dates::pastLatestSinceReferenceDate},
+            [&](const Row& row) {
+                summary.startDate = storedDate(row, "mindate");
+                summary.endDate = storedDate(row, "maxdate");
+                return false;
+            });
     });
     step([&](Database& db) {
         db.forEachRow("select MAX(name) as lastimport\nFROM RKImportGroup", {}, [&](const Row& row) {
@@ -255,7 +260,8 @@ std::vector<CountOnDate> ApplePhotosCatalogHelper::getPhotoDates() const {
             const auto alternate = row.get<std::optional<std::string>>("alternate");
             if (alternate && *alternate < row.get<std::optional<std::string>>("uuid").value_or(""))
                 return;
-            if (const auto date = storedDate(row, "imageDate"))
+            // A date that cannot be one is no day of the timeline.
+            if (const auto date = capture_dates::plausible(storedDate(row, "imageDate")))
                 days.add(*date);
         },
         [&] {

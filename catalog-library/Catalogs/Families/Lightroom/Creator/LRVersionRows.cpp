@@ -172,10 +172,10 @@ std::string dateText(Date date) {
 
 CaptureDates captureDates(const VersionDefinition& version, const MasterDefinition& master) {
     CaptureDates dates;
-    const auto masterDate = master.captureDate();
-    dates.captureTime = written_dates::firstPlausible({version.captureDate(), masterDate});
-    if (written_dates::plausible(version.captureDate()))
-        dates.originalCaptureTime = written_dates::plausible(masterDate);
+    dates.captureTime =
+        written_dates::firstPlausible({written_dates::captureOf(version), written_dates::captureOf(master)});
+    if (written_dates::plausibleCapture(version))
+        dates.originalCaptureTime = written_dates::plausibleCapture(master);
     return dates;
 }
 

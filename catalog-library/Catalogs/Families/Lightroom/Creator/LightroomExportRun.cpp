@@ -185,7 +185,7 @@ void noteDatesThatCannotBe(ExportRun& run) {
         const auto name = video->originalFileName() ? video->originalFileName() : video->fileName();
         written_dates::noteSkippedDate(run.result,
                                        Proxy::named(Proxy::Kind::videoMaster, name.value_or(video->uuid())),
-                                       written_dates::firstPlausible({video->captureDate()}));
+                                       written_dates::firstPlausible({written_dates::captureOf(*video)}));
     }
 }
 

@@ -221,9 +221,7 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
                     const std::string importId = row.get<std::string>("import");
                     master->importUuid = importSessionUuid(importId);
                 }
-                const auto original = lightroom_reader::catalogDate(row, "originalCaptureTime");
-                master->_captureDate =
-                    original ? original : lightroom_reader::catalogDate(row, "captureTime");
+                master->takeCaptureDate(lightroom_reader::imageCaptureTime(row));
 
                 const auto file = decodedOrNoted<AgLibraryFile>(
                     [&] { return db.fetchOne<AgLibraryFile>(kFileQuery, StatementArguments{rootFile}); },

@@ -40,8 +40,12 @@ constexpr std::string_view kSidecarLists =
 constexpr std::string_view kCollections = "SELECT count(*) as numalbums\nFROM AgLibraryCollection al\n"
                                           "WHERE al.creationId = 'com.adobe.ag.library.collection' and "
                                           "al.systemOnly = 0";
-constexpr std::string_view kCaptureRange = "SELECT MIN(captureTime) as mindate, MAX(captureTime) as maxdate\n"
-                                           "FROM Adobe_images ai\nwhere captureTime <> ''";
+// Only texts that read as dates of the years the date rule keeps count: a text that is no date
+// ("NaN") sorts above every real date, and would leave the range without its end.
+constexpr std::string_view kCaptureRange =
+    "SELECT MIN(captureTime) as mindate, MAX(captureTime) as maxdate\n"
+    "FROM Adobe_images ai\nwhere captureTime GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'\n"
+    "AND captureTime >= '1800' AND captureTime < '2201'";
 constexpr std::string_view kLastImport = "select MAX(importDate) as lastimport\nFROM AgLibraryImport";
 constexpr std::string_view kLastEdit = "select MAX(touchTime) as lasttouch\nFROM Adobe_Images";
 constexpr std::string_view kSizeEstimate =

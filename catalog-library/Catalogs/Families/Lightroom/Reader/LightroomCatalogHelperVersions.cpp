@@ -378,7 +378,7 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                     const auto kind = lightroom_reader::imageTypeOfFileFormat(format);
                     version->_hasRawMaster =
                         format == "RAW" || (raw ? *raw : (kind == ImageType::RAW || kind == ImageType::DNG));
-                    version->_captureDate = lightroom_reader::catalogDate(row, "captureTime");
+                    version->takeCaptureDate(lightroom_reader::captureTime(row, "captureTime"));
                     version->_masterFileWidth = lightroom_decoding::optional<double>(row, "fileWidth");
                     version->_masterFileHeight = lightroom_decoding::optional<double>(row, "fileHeight");
                     version->orientation = lr_image_orientation::fromRawValue(

@@ -121,6 +121,48 @@ std::optional<Date> catalogDate(const Row& row, std::string_view column) {
     return std::nullopt;
 }
 
+capture_dates::ReadCaptureDate captureTime(const Row& row, std::string_view column) {
+    capture_dates::ReadCaptureDate read;
+    if (!row.hasColumn(column))
+        return read;
+    switch (row.storageClass(column)) {
+    case DatabaseValue::StorageClass::integer:
+    case DatabaseValue::StorageClass::real: {
+        const auto date = catalogDate(row, column);
+        if (date && capture_dates::isPlausible(*date))
+            read.date = date;
+        else if (date)
+            read.damaged = capture_dates::instantText(*date);
+        return read;
+    }
+    case DatabaseValue::StorageClass::text:
+    case DatabaseValue::StorageClass::blob: {
+        const auto text = row.get<std::string>(column);
+        if (text.empty())
+            return read;
+        const auto date = catalogDate(row, column);
+        if (date && capture_dates::isPlausible(*date))
+            read.date = date;
+        else
+            read.damaged = capture_dates::storedText(text);
+        return read;
+    }
+    case DatabaseValue::StorageClass::null:
+        break;
+    }
+    return read;
+}
+
+capture_dates::ReadCaptureDate imageCaptureTime(const Row& row) {
+    const auto original = captureTime(row, "originalCaptureTime");
+    if (original.date)
+        return original;
+    auto capture = captureTime(row, "captureTime");
+    if (original.damaged)
+        capture.damaged = original.damaged;
+    return capture;
+}
+
 std::optional<Date> referenceDate(const Row& row, std::string_view column) {
     if (!row.hasColumn(column) || row.storageClass(column) != DatabaseValue::StorageClass::real)
         return std::nullopt;

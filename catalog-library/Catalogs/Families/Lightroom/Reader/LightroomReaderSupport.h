@@ -6,6 +6,7 @@
 
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomMetadataRecord.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomPhotoMetadata.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "core/Base/Date.h"
@@ -37,6 +38,15 @@ std::optional<ParsedDate> parseDateText(std::string_view text);
 // offset); a text that names its zone, and a number, are taken as they are. Nothing for NULL, a
 // missing column or anything else.
 std::optional<Date> catalogDate(const Row& row, std::string_view column);
+
+// A capture time of a column read by the date rule (Model/CaptureDates.h): as catalogDate() reads it
+// when that can be a date; a value that is there but is no date (a text that does not parse, as
+// "NaN" or "3914190-06-01T12:00:00", or a date outside the rule) is named as it is stored. NULL, an
+// empty text and a missing column give nothing.
+capture_dates::ReadCaptureDate captureTime(const Row& row, std::string_view column);
+// The capture time of an image row: its "originalCaptureTime", else its "captureTime", naming the
+// first that is there but no date.
+capture_dates::ReadCaptureDate imageCaptureTime(const Row& row);
 
 // A touch or synchronisation time: a REAL column above 0, counting seconds since 2001-01-01 UTC.
 // An integer value, 0, a negative value, NULL or a missing column give nothing.

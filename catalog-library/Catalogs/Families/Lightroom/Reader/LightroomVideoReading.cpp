@@ -86,8 +86,7 @@ std::optional<LightroomVideoMasterDefinition> readVideoMaster(Database& db, cons
     const auto rootFile = optional<std::int64_t>(row, "rootFile");
     const std::int64_t rating = optional<std::int64_t>(row, "rating").value_or(0);
 
-    const auto original = catalogDate(row, "originalCaptureTime");
-    video._captureDate = original ? original : catalogDate(row, "captureTime");
+    video.takeCaptureDate(imageCaptureTime(row));
     if (const auto import = optional<std::string>(row, "import"); import && context.importSessionUuid)
         video.importUuid = context.importSessionUuid(*import);
     video._duration = videoDuration(row, "duration");

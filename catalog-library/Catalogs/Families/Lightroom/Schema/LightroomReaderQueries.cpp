@@ -203,7 +203,8 @@ void collectPhotoDates(Database& db, std::vector<CountOnDate>& dates) {
         const auto count = optional<std::int64_t>(row, "count");
         if (!julian || !count)
             return;
-        if (const auto date = dateOfJulianDay(*julian))
+        // A capture time that cannot be a date is no day of the timeline.
+        if (const auto date = capture_dates::plausible(dateOfJulianDay(*julian)))
             dates.emplace_back(*date, *count);
     });
 }

@@ -63,7 +63,7 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::runTask(Database& db, LRTaskContex
     row.id_local = image;
     row.id_global = rows::imageGlobalId(uuid);
     row.rootFile = rootVideoFile.value_or(-1);
-    if (const auto date = written_dates::plausible(master->captureDate()))
+    if (const auto date = written_dates::plausibleCapture(*master))
         row.captureTime = rows::dateText(*date);
     row.fileFormat = "VIDEO";
     row.propertiesCache = entities.imageProperties.id_local;

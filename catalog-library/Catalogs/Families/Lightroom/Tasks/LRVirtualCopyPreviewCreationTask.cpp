@@ -37,7 +37,7 @@ TaskResultPtr LRVirtualCopyPreviewCreationTask::runTask(Database& db, LRTaskCont
     row.id_local = master_id_local;
     row.id_global = rows::imageGlobalId(newVersionUuid);
     row.rootFile = masterForPreviewFile.value_or(-1);
-    if (const auto date = written_dates::plausible(master.captureDate()))
+    if (const auto date = written_dates::plausibleCapture(master))
         row.captureTime = rows::dateText(*date);
     row.fileFormat = "JPG";
     row.propertiesCache = entities.imageProperties.id_local;

@@ -27,6 +27,9 @@ struct LuminarCatalogCreatorOptions : CreatorFolderOptions {
                                       std::optional<std::string> videoFolder = std::nullopt,
                                       std::optional<std::string> previewFolder = std::nullopt);
 
+    // A Luminar catalog has no rows of videos: it keeps them only as the files in its Videos folder.
+    static constexpr bool holdsVideoReferences = false;
+
     bool separateImageAndVideoMasterHierarchies = true;
     bool duplicateMasterToSynthesizeVersion = true;
     bool putAllDuplicatedMastersInAnAlbum = false;

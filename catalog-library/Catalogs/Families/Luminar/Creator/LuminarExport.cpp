@@ -7,7 +7,9 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExportRun.h"
@@ -210,37 +212,53 @@ void fileVideos(ExportRun& run) {
     for (const auto& video : videos ? *videos : HasVideos::Videos{}) {
         if (!video)
             continue;
+        const std::string videoName = task_subjects::video(*video).name;
+        const Proxy videoObject =
+            Proxy::named(Proxy::Kind::videoMaster, videoName.empty() ? video->uuid() : videoName);
         const auto path = video->videoPath();
         std::optional<fs::path> local;
         if (path) {
             local = PathMapping(run.volumes).resolve(*path);
             if (!FileLookup::current().isPresent(*local)) {
-                run.result.addIssue(
-                    CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
-                    Proxy::fileOnDisk(Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()),
-                                      *path));
+                run.result.addLoss(CatalogObjectType::videoMaster,
+                                   CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
+                                   Proxy::fileOnDisk(videoObject, *path));
                 continue;
             }
         }
         run.run.checkCancelled();
-        const bool copied = !video->fileIsReference() || run.options.copyReferencedMasterFiles;
+        const bool copied =
+            !video->fileIsReference() || master_file_fate::carriesReferencedVideo(run.options);
         CatalogCreationState state = messageState(W::convertingVideosMessage());
         state.mainProgress =
             database_writer_phase::progress(Phase::videos, static_cast<double>(processed) / videoCount);
         run.publish(state);
         ++processed;
-        if (!copied)
+        // The catalog has no rows of videos: one the run does not copy is not carried at all.
+        if (!copied) {
+            run.result.addLoss(CatalogObjectType::videoMaster, CatalogCreatorIssueCategory::catalogContent,
+                               Issue::info(localized("LuminarCreator.Message.VideoNeedsCopying",
+                                                     "The report's row of a video the source references "
+                                                     "that a Luminar catalog does not carry, as copying "
+                                                     "referenced files is off.",
+                                                     "Luminar keeps videos only as files in its Videos "
+                                                     "folder; turn on copying to carry it")),
+                               videoObject);
             continue;
+        }
         if (!path) {
             QUOR_CATALOG_LOG(LogLevel::error, kDoExport,
                              "The video {} could not be located and cannot be copied", video->uuid());
-            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
-                                Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
+            run.result.addLoss(CatalogObjectType::videoMaster, CatalogCreatorIssueCategory::catalogContent,
+                               Issue::missingDataInSource(),
+                               Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
             continue;
         }
-        // A date that cannot be one files the video as undated.
+        // A date that cannot be one files the video as undated, and the report says why.
+        written_dates::noteSkippedDate(run.result, videoObject,
+                                       written_dates::firstPlausible({written_dates::captureOf(*video)}));
         const fs::path folder =
-            videoFolder(*videoRoot, run.options.folderLayout, written_dates::plausible(video->captureDate()),
+            videoFolder(*videoRoot, run.options.folderLayout, written_dates::plausibleCapture(*video),
                         video->projectName(), W::untitledProjectName());
         if (folders.insert(folder.lexically_normal().string()).second) {
             auto create = std::make_shared<FileManagerCreateFolderTask>(folder.string(), *videoRoot);

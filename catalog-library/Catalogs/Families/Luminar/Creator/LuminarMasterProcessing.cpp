@@ -365,7 +365,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
         }
         // Every image of the master takes the master's date.
         written_dates::noteSkippedDate(run.result, masterObject(*master),
-                                       written_dates::firstPlausible({master->captureDate()}));
+                                       written_dates::firstPlausible({written_dates::captureOf(*master)}));
         const auto versions = source.versionsOf(*master);
         std::shared_ptr<VersionDefinition> masterVersion;
         if (versions) {

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/ReaderBase/PoolReads.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "database/Database.h"
@@ -70,8 +71,8 @@ std::vector<CountOnDate> LuminarCatalogHelper::getPhotoDates() const {
         [&](const Row& row) {
             const auto julian = row.get<std::optional<double>>("julian");
             const auto count = row.get<std::optional<std::int64_t>>("count");
-            const auto date = julian ? dateOfJulianDay(*julian) : std::nullopt;
-            // A creation date SQLite cannot place on a day has no entry.
+            const auto date = julian ? capture_dates::plausible(dateOfJulianDay(*julian)) : std::nullopt;
+            // A creation date SQLite cannot place on a day, or one the date rule refuses, has no entry.
             if (date && count)
                 dates.emplace_back(*date, *count);
         },

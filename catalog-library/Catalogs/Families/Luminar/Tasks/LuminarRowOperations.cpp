@@ -462,7 +462,7 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
     // A lost master has no file to measure, and the sources record no file size of a master: 0.
     const std::int64_t fileSize =
         masterIsLost ? 0 : (measuredFileSize ? *measuredFileSize : fileSizeOf(master.masterPath()));
-    const std::int64_t creationDate = unixSeconds(written_dates::plausible(master.captureDate()));
+    const std::int64_t creationDate = unixSeconds(written_dates::plausibleCapture(master));
     const std::int64_t storedCreationDate = destination == LuminarAppVersion::luminar4
                                                 ? creationDate
                                                 : luminar_dates::ticksOfUnixSeconds(creationDate);

@@ -231,7 +231,7 @@ void fileMastersAndVersions(PhotosExport& run) {
             if (path)
                 written_dates::noteSkippedDate(
                     run.result, Proxy::named(Proxy::Kind::master, master->defaultDescription()),
-                    written_dates::firstPlausible({master->captureDate()}));
+                    written_dates::firstPlausible({written_dates::captureOf(*master)}));
             CatalogCreationState state;
             state.mainProgress = state.versionProgress = database_writer_phase::progress(
                 DatabaseWriterPhase::mastersAndVersions, static_cast<double>(i) / static_cast<double>(n));
@@ -272,8 +272,9 @@ void fileVideos(PhotosExport& run) {
                     run.creator.processVideo(video, run.coordinator, run.result, helper.get());
                     if (video->videoPath())
                         written_dates::noteSkippedDate(
-                            run.result, Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()),
-                            written_dates::firstPlausible({video->captureDate()}));
+                            run.result,
+                            Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()),
+                            written_dates::firstPlausible({written_dates::captureOf(*video)}));
                 }
                 run.publish(messageState(NewApplePhotosCreatorMessages::convertingVideos.resolved()));
             }

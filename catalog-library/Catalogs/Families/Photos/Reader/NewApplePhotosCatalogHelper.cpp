@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/ReaderBase/DatabaseCopyDecision.h"
 #include "catalog-library/Catalogs/ReaderBase/DatabaseReaderMaker.h"
@@ -141,12 +142,10 @@ NewApplePhotosCatalogHelper::localCaptureDate(const std::optional<DatabaseValue>
     if (!stored)
         return std::nullopt;
     const auto offset = new_apple_photos_reader::numberOf(timeZoneOffset);
-    if (!offset)
+    if (!offset || !(std::fabs(*offset) < 86400.0))
         return Date::sinceReferenceDate(*stored);
-    const Date shifted = Date::sinceReferenceDate(*stored + *offset);
-    // The zone's offset in whole seconds, daylight saving included, at the shifted instant.
-    const double local = std::trunc(localTimeZoneOffset(shifted));
-    return shifted.addingTimeInterval(-local);
+    return capture_dates::wallClockHere(Date::sinceReferenceDate(*stored),
+                                        static_cast<std::int32_t>(std::trunc(*offset)));
 }
 
 // MARK: Construction and files

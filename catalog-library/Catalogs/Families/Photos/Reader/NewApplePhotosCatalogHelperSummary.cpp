@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
@@ -101,14 +102,16 @@ std::optional<CatalogInfo> NewApplePhotosCatalogHelper::summary() {
                                      type.value_or(-1), subtype.value_or(-1));
                 }
             });
-            // The range of the capture dates between the years 1 and 9999: a damaged date outside
-            // them does not stretch it.
-            db.forEachRow(schema->boundedTimelineText(), {earliestStoredDate, latestStoredDate},
-                          [&](const Row& row) {
-                              info.startDate = dateOf(row, 0);
-                              info.endDate = dateOf(row, 1);
-                              return false;
-                          });
+            // The range of the capture dates the date rule keeps (Model/CaptureDates.h): a damaged
+            // date outside them does not stretch it.
+            db.forEachRow(
+                schema->boundedTimelineText(),
+                {capture_dates::earliestSinceReferenceDate, capture_dates::pastLatestSinceReferenceDate},
+                [&](const Row& row) {
+                    info.startDate = dateOf(row, 0);
+                    info.endDate = dateOf(row, 1);
+                    return false;
+                });
             db.forEachRow(schema->text(Q::lastImportDateQuery), {importSession}, [&](const Row& row) {
                 info.lastImportDate = dateOf(row, 0);
                 return false;

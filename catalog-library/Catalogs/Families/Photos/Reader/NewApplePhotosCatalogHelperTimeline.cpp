@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "database/Database.h"
 
 #include <cmath>
@@ -21,7 +22,9 @@ std::optional<Date> dateOfJulianDay(double julian) {
     if (!std::isfinite(julian))
         return std::nullopt;
     const double seconds = (julian - kUnixEpochJulianDay) * 86400.0;
-    return NewApplePhotosCatalogHelper::storedDate(seconds - Date::timeIntervalBetween1970AndReferenceDate);
+    // A day outside the years the date rule keeps is no day of the timeline.
+    return capture_dates::plausible(
+        NewApplePhotosCatalogHelper::storedDate(seconds - Date::timeIntervalBetween1970AndReferenceDate));
 }
 
 // A derivative counts only while it is a regular file; a link is not followed, since the writers copy

@@ -57,6 +57,8 @@ startVersion(const NewApplePhotosMasterDefinition& master,
     if (version->imageEnclosingFolderPath)
         version->_editedRenderIsHEIC = exists(folders->render(master._uuid, "_1_201_a", "heic"));
     version->_captureDate = master._captureDate;
+    version->_captureZoneShift = master._captureZoneShift;
+    version->_damagedCaptureDate = master._damagedCaptureDate;
     version->adjustmentDataPath = folders->render(master._uuid, "", "plist");
     return version;
 }

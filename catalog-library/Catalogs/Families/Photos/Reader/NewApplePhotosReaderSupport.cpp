@@ -271,21 +271,62 @@ bool isReferencedDirectory(std::string_view directory) {
     return !directory.empty() && directory.front() == '/' && directory.find('\0') == std::string_view::npos;
 }
 
-AssetDates assetDates(const Row& row, const AssetColumns& columns) {
+namespace {
+
+// The stored offset of the zone an asset was taken in, in whole seconds; nothing for a value that is
+// no number or lies a day or more from UTC.
+std::optional<std::int32_t> zoneOffsetOf(const std::optional<DatabaseValue>& value) {
+    const auto seconds = numberOf(value);
+    if (!seconds || !(std::fabs(*seconds) < 86400.0))
+        return std::nullopt;
+    return static_cast<std::int32_t>(std::trunc(*seconds));
+}
+
+// A stored value that is there but no number, as the report shows it.
+std::string storedValueText(const DatabaseValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value.storage()))
+        return capture_dates::storedText(*text);
+    if (const auto* bytes = std::get_if<Bytes>(&value.storage()))
+        return capture_dates::storedText(
+            std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return capture_dates::storedText("");
+}
+
+} // namespace
+
+AssetDates assetDates(const Row& row, const AssetColumns& columns, capture_dates::CaptureZones& zones) {
     AssetDates dates;
-    const auto created = columns.optional<DatabaseValue>(row, C::dateCreated);
-    // A creation date outside the years the reader turns into dates gives no date at all, moved or not.
-    if (Helper::storedDate(numberOf(created)))
-        dates.originalDate =
-            Helper::localCaptureDate(created, columns.optional<DatabaseValue>(row, C::timeZoneOffset));
-    if (dates.originalDate && !Helper::storedDate(dates.originalDate->timeIntervalSinceReferenceDate()))
-        dates.originalDate.reset();
+    const auto offset = zoneOffsetOf(columns.optional<DatabaseValue>(row, C::timeZoneOffset));
+    // The creation date, judged as the instant it stores and moved to the zone it was taken in.
+    capture_dates::ReadCaptureDate created;
+    if (const auto stored = columns.optional<DatabaseValue>(row, C::dateCreated)) {
+        if (const auto seconds = numberOf(stored))
+            created = zones.readAt(Date::sinceReferenceDate(*seconds), offset);
+        else
+            created.damaged = storedValueText(*stored);
+    }
+    dates.originalDate = created.date;
+    // The EXIF time stamp is the wall clock where the photo was taken: read here as local time, its
+    // instant lies the stored offset from that wall clock.
     if (const auto stamp = columns.optional<std::string>(row, C::exifTimestamp))
-        dates.captureDate = exifDateFormatAccessor().date(*stamp);
-    if (!dates.captureDate)
-        dates.captureDate = dates.originalDate;
-    if (!dates.captureDate)
-        dates.captureDate = Helper::storedDate(columns.optional<double>(row, C::addedDate));
+        if (const auto local = exifDateFormatAccessor().date(*stamp)) {
+            Date instant = *local;
+            if (offset)
+                instant = local->addingTimeInterval(zones.hereOffset(*local) - *offset);
+            if (capture_dates::isPlausible(instant)) {
+                dates.capture.date = local;
+                dates.capture.zoneShift = capture_dates::zoneShift(local, instant);
+            }
+        }
+    if (!dates.capture.date)
+        dates.capture = created;
+    else
+        dates.capture.damaged = created.damaged;
+    // Only an asset that stores no creation date at all takes the date it was added: a creation date
+    // that cannot be one is named, never replaced.
+    if (!dates.capture.date && !dates.capture.damaged)
+        dates.capture.date =
+            capture_dates::plausible(Helper::storedDate(columns.optional<double>(row, C::addedDate)));
     return dates;
 }
 
@@ -478,7 +519,7 @@ AssetRowReader::versionMetadata(const Row& row, std::int64_t asset, const NewApp
                                 std::optional<Date> captureDate, std::optional<double> pixelWidth,
                                 std::optional<double> pixelHeight) {
     const auto& columns = versionColumns(row);
-    const auto dates = assetDates(row, columns);
+    const auto dates = assetDates(row, columns, _zones);
     return std::make_shared<const NewApplePhotosAssetMetadata>(
         columns.required<std::optional<std::string>>(row, C::title),
         columns.required<std::optional<std::string>>(row, C::caption), captureDate, dates.originalDate,
@@ -617,8 +658,8 @@ AssetRowReader::master(const Row& row, const std::string& libraryName) {
                                                   master->name, location->fileName);
     master->imageEnclosingFolderPath = std::move(location->directory);
     master->_fileIsReference = location->isReference;
-    const auto dates = assetDates(row, columns);
-    master->_captureDate = dates.captureDate;
+    const auto dates = assetDates(row, columns, _zones);
+    master->takeCaptureDate(dates.capture);
     master->importUuid = session(row, columns);
     if (const auto size = columns.optional<std::int64_t>(row, C::originalFileSize); size && *size >= 0)
         master->fileSize = static_cast<std::uint64_t>(*size);
@@ -628,7 +669,7 @@ AssetRowReader::master(const Row& row, const std::string& libraryName) {
     master->_fileWidth = columns.optional<double>(row, C::originalWidth);
     master->_fileHeight = columns.optional<double>(row, C::originalHeight);
     master->metadata = std::make_shared<const NewApplePhotosAssetMetadata>(
-        master->name, master->caption, dates.captureDate, dates.originalDate,
+        master->name, master->caption, dates.capture.date, dates.originalDate,
         extendedAttributes(location->key), editedIPTC(location->key),
         columns.optional<std::int64_t>(row, C::favorite) == 1, master->pixelWidth(), master->pixelHeight(),
         columns.optional<double>(row, C::latitude), columns.optional<double>(row, C::longitude));
@@ -771,8 +812,8 @@ AssetRowReader::video(const Row& row, const std::string& libraryName) {
                                                  video->_name, location->fileName);
     video->imageEnclosingFolderPath = std::move(location->directory);
     video->_fileIsReference = location->isReference;
-    const auto dates = assetDates(row, columns);
-    video->_captureDate = dates.captureDate;
+    const auto dates = assetDates(row, columns, _zones);
+    video->takeCaptureDate(dates.capture);
     video->importUuid = session(row, columns);
     if (const auto size = columns.optional<std::int64_t>(row, C::originalFileSize); size && *size >= 0)
         video->_fileSize = static_cast<std::uint64_t>(*size);
@@ -784,7 +825,7 @@ AssetRowReader::video(const Row& row, const std::string& libraryName) {
     video->_fileWidth = columns.optional<double>(row, C::originalWidth);
     video->_fileHeight = columns.optional<double>(row, C::originalHeight);
     video->metadata = std::make_shared<const NewApplePhotosAssetMetadata>(
-        video->_name, video->caption, dates.captureDate, dates.originalDate,
+        video->_name, video->caption, dates.capture.date, dates.originalDate,
         extendedAttributes(location->key), editedIPTC(location->key),
         columns.optional<std::int64_t>(row, C::favorite) == 1, video->pixelWidth(), video->pixelHeight(),
         columns.optional<double>(row, C::latitude), columns.optional<double>(row, C::longitude));

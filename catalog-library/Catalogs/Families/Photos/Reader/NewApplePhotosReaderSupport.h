@@ -16,6 +16,7 @@
 
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosSchema.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosMasterDefinition.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "core/Base/Date.h"
 #include "core/Base/FileDescriptor.h"
@@ -119,14 +120,17 @@ private:
     std::array<int, count> _index{};
 };
 
-// The dates of an asset row: the capture date (the EXIF time stamp read as local wall-clock time,
-// else the creation date moved to the zone it was taken in, else the date it was added) and the
-// original date (the moved creation date alone). Dates outside the years 1 to 9999 are absent.
+// The dates of an asset row, each judged by the date rule as the instant it stands for
+// (Model/CaptureDates.h): the capture date (the EXIF time stamp read as local wall-clock time, else
+// the creation date moved to the zone it was taken in, else, for an asset that stores no creation
+// date, the date it was added), with the stored creation date that cannot be one, and the original
+// date (the moved creation date alone).
 struct AssetDates {
-    std::optional<Date> captureDate;
+    capture_dates::ReadCaptureDate capture;
     std::optional<Date> originalDate;
 };
-AssetDates assetDates(const Row& row, const AssetColumns& columns);
+// `zones` keeps this machine's zone for the scan.
+AssetDates assetDates(const Row& row, const AssetColumns& columns, capture_dates::CaptureZones& zones);
 
 // The records of a read by uuid and in read order, of those `keep` takes: a uuid met twice keeps
 // its last record, in the place of the first.
@@ -311,6 +315,7 @@ private:
     };
     ImageFormat imageFormat(const std::string& extension);
     VideoType videoFormat(const std::string& extension);
+    capture_dates::CaptureZones _zones;
     // The raw half of the asset, the library's pairs read at the first photo that asks.
     const PairedRawResource* pairedRaw(std::int64_t asset, const std::string& libraryName);
     // Makes the master the pair of its JPEG and the raw half, when the raw file can be placed.

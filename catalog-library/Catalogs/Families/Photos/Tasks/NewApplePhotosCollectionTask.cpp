@@ -37,12 +37,12 @@ std::optional<double> captureSeconds(const ConversionCoordinator& coordinator, c
     const auto version = coordinator.source().version(uuid);
     if (!version)
         return std::nullopt;
-    std::optional<Date> masterDate;
+    auto choice = written_dates::firstPlausible({written_dates::captureOf(*version)});
     if (const auto masterUuid = version->masterUuid()) {
         if (const auto master = coordinator.source().master(*masterUuid))
-            masterDate = master->captureDate();
+            written_dates::orElse(choice, written_dates::captureOf(*master));
     }
-    const auto date = written_dates::firstPlausible({version->captureDate(), masterDate}).written;
+    const auto date = choice.written;
     if (!date)
         return std::nullopt;
     return date->timeIntervalSinceReferenceDate();

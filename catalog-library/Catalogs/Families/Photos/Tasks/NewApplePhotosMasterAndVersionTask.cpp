@@ -135,7 +135,7 @@ TaskResultPtr NewApplePhotosMasterAndVersionTask::runTask(Database& db, NewApple
         asset.versionHeight = wholeNumber(version->pixelHeight());
         asset.versionWidth = wholeNumber(version->pixelWidth());
         asset.originalOrientation = master->exifOrientation();
-        asset.captureDate = written_dates::plausible(master->captureDate());
+        asset.captureDate = written_dates::plausibleCapture(*master);
         asset.masterPath = *file;
         asset.masterDestinationPath = destination->data;
         asset.originalFileName =
@@ -172,7 +172,7 @@ TaskResultPtr NewApplePhotosMasterAndVersionTask::runTask(Database& db, NewApple
         // A video has one frame size; the model keeps no other.
         asset.versionHeight = asset.fileHeight;
         asset.versionWidth = asset.fileWidth;
-        asset.captureDate = written_dates::plausible(video->captureDate());
+        asset.captureDate = written_dates::plausibleCapture(*video);
         asset.masterPath = *videoPath;
         asset.masterDestinationPath = destination->data;
         asset.originalFileName =

@@ -108,7 +108,7 @@ NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoo
     if (const auto masters = coordinator.source().mastersInImportSession(&session)) {
         for (const auto& master : *masters) {
             // A master without a capture date says nothing about when the session's pictures were taken.
-            const auto date = master ? written_dates::plausible(master->captureDate()) : std::nullopt;
+            const auto date = master ? written_dates::plausibleCapture(*master) : std::nullopt;
             if (!date)
                 continue;
             const double seconds = date->timeIntervalSinceReferenceDate();

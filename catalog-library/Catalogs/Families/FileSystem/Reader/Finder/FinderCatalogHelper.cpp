@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/Finder/FinderCatalogHelper.h"
 
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "platform/Dispatch/Dispatch.h"
@@ -264,7 +265,8 @@ FinderCatalogHelper::addIntegrityFile(const std::string& url,
 std::optional<Date> FinderCatalogHelper::versionsCaptureDate(bool latest) const {
     std::optional<Date> result;
     for (const auto& entry : versionsByUuid) {
-        const auto date = entry.second->captureDate();
+        // A date that cannot be one does not stretch the range.
+        const auto date = capture_dates::plausible(entry.second->captureDate());
         if (!date)
             continue;
         if (!result || (latest ? *date > *result : *date < *result))
@@ -276,7 +278,7 @@ std::optional<Date> FinderCatalogHelper::versionsCaptureDate(bool latest) const 
 std::vector<CountOnDate> FinderCatalogHelper::getPhotoDates() const {
     std::map<double, std::int64_t> instants;
     for (const auto& entry : versionsByUuid)
-        if (const auto date = entry.second->captureDate())
+        if (const auto date = capture_dates::plausible(entry.second->captureDate()))
             ++instants[date->timeIntervalSince1970()];
     std::vector<CountOnDate> dates;
     dates.reserve(instants.size());

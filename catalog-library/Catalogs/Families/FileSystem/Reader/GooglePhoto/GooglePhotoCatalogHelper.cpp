@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/Graphemes.h"
@@ -621,7 +622,12 @@ std::optional<std::vector<CatalogKeyword>> GooglePhotoCatalogHelper::keywords(co
 }
 
 std::vector<CountOnDate> GooglePhotoCatalogHelper::getPhotoDates() const {
-    std::vector<Date> dates = _takenDates;
+    // A date that cannot be one is no day of the timeline.
+    std::vector<Date> dates;
+    dates.reserve(_takenDates.size());
+    for (const Date date : _takenDates)
+        if (capture_dates::isPlausible(date))
+            dates.push_back(date);
     std::sort(dates.begin(), dates.end());
     std::vector<CountOnDate> result;
     for (std::size_t first = 0; first < dates.size();) {
@@ -663,7 +669,10 @@ std::optional<Date> GooglePhotoCatalogHelper::versionsTakenDate(bool latest) con
     std::optional<Date> result;
     for (const auto& entry : versionsByUuid) {
         const auto* version = dynamic_cast<const GooglePhotoVersionDefinition*>(entry.second.get());
-        const auto date = version ? google_entities::photoTakenDate(version->gMetadata) : std::nullopt;
+        // A date that cannot be one does not stretch the range.
+        const auto date = version
+                              ? capture_dates::plausible(google_entities::photoTakenDate(version->gMetadata))
+                              : std::nullopt;
         if (date && (!result || (latest ? *date > *result : *date < *result)))
             result = date;
     }
