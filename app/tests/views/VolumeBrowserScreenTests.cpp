@@ -795,3 +795,30 @@ TEST(VolumeBrowserScreen, theVolumesHaveTheirPicturesOnceTheScreenHasBeenPainted
     EXPECT_EQ(views().size(), count);
     EXPECT_TRUE(allPictured());
 }
+
+// The disks stay centred under the title when the window grows or shrinks, with no disk picked and
+// with one.
+TEST(VolumeBrowserScreen, theDisksStayCentredWhenTheWindowIsResized) {
+    Screen s;
+    s.screen->resize(1024, 700);
+    s.screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.screen.get()));
+    auto* selector = s.screen->componentSelectorController();
+    const auto views = selector->componentViews();
+    ASSERT_FALSE(views.empty());
+    // The middle of the disks' row against the middle of the screen, in the screen's coordinates.
+    const auto offCentre = [&] {
+        const int left = views.front()->mapTo(s.screen.get(), QPoint(0, 0)).x();
+        const int right = views.back()->mapTo(s.screen.get(), QPoint(views.back()->width(), 0)).x();
+        return std::abs((left + right) / 2 - s.screen->width() / 2);
+    };
+    const auto centredAt = [&](QSize size) {
+        s.screen->resize(size);
+        return QTest::qWaitFor([&] { return offCentre() <= 1; }, 3000);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offCentre() <= 1; }, 3000)) << offCentre();
+    EXPECT_TRUE(centredAt(QSize(1600, 1000))) << offCentre();
+    EXPECT_TRUE(centredAt(QSize(1100, 760))) << offCentre();
+    ASSERT_TRUE(s.pickRootVolume());
+    EXPECT_TRUE(centredAt(QSize(1600, 1000))) << offCentre();
+}

@@ -457,6 +457,11 @@ void ConversionViewController::buildViews() {
     _topBarCatalogToConvertImage->setObjectName(QStringLiteral("topBarCatalogToConvertImage"));
     _topBarCatalogToConvertImage->setFixedSize(topBarImageSide, topBarImageSide);
     _topBarCatalogToConvertImage->aspectFit();
+    // The picture is hidden while the catalog's icon flies to it: the bar keeps its height, and what
+    // lies under it its place.
+    QSizePolicy keepsItsPlace = _topBarCatalogToConvertImage->sizePolicy();
+    keepsItsPlace.setRetainSizeWhenHidden(true);
+    _topBarCatalogToConvertImage->setSizePolicy(keepsItsPlace);
     _topBarVolumeName = makeLabel(QString(), topBar, Qt::AlignLeft | Qt::AlignVCenter);
     _topBarVolumeName->setObjectName(QStringLiteral("topBarVolumeName"));
     _topBarVolumeName->setFont(screenFont(QStringLiteral("Medium"), 16));
@@ -553,6 +558,9 @@ void ConversionViewController::buildViews() {
     _bottomTabView = new QStackedWidget(_visualEffectView);
     _bottomTabView->setObjectName(QStringLiteral("bottomTabView"));
     _bottomTabView->setMinimumHeight(240);
+    // The timeline and the bottom area share the height in a fixed proportion, whatever a page's own
+    // size: the tabs stay where they are from one pane to the next (a taller pane scrolls).
+    _bottomTabView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
     auto* optionsPage = new QWidget(_bottomTabView);
     // The pages' background pictures lie outside their layouts: they take their page's size with it.
@@ -577,9 +585,14 @@ void ConversionViewController::buildViews() {
     _convertToTabContainerView = new ConversionTabView(optionsPage);
     _convertToTabContainerView->setObjectName(QStringLiteral("convertToTabContainerView"));
     _settingsFade = new EdgeFadeOverlay(_convertToTabContainerView, Qt::black);
+    // The caption and the tabs keep their place whatever the pane below them: a pane shorter than its
+    // area leaves the room under it empty rather than moving the tabs down.
+    _convertToCaption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    _converToTabHeader->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     optionsLayout->addWidget(_convertToCaption);
     optionsLayout->addWidget(_converToTabHeader);
     optionsLayout->addWidget(_convertToTabContainerView, 1);
+    optionsLayout->addStretch();
     _convertToImageBackgroundViewContainer->lower();
     _bottomTabView->addWidget(optionsPage);
 
@@ -1318,12 +1331,6 @@ void ConversionViewController::refreshHorizontal() {
 
 void ConversionViewController::refreshVertical() {
     updateScrollFadeMasks();
-    if (auto* pane = qobject_cast<QAbstractScrollArea*>(_currentSettingsView.data())) {
-        const bool scrolls = pane->verticalScrollBar() && pane->verticalScrollBar()->isVisible();
-        const int timelineShare = scrolls ? 0 : 1;
-        if (_contentLayout->stretch(_contentLayout->indexOf(_topTimeLineStack)) != timelineShare)
-            _contentLayout->setStretchFactor(_topTimeLineStack, timelineShare);
-    }
     placeOverlays();
 }
 
