@@ -1620,7 +1620,11 @@ TEST_F(ConversionRunTest, ARunProjectsItsDurationAndLeavesThisMachinesPaceForThe
             std::lock_guard lock(gateMutex);
             gateOpen = atGate = false;
         }
-        pressConvertTwice();
+        // After a cancelled run the folder page is back: one CONVERT starts the next.
+        if (model->idleState.value() == ConversionState::browse)
+            controller->convertCatalog();
+        else
+            pressConvertTwice();
         ASSERT_TRUE(main->runUntil([this] { return isAtGate(); }, std::chrono::seconds(30)));
         main->drain();
     };
@@ -1633,7 +1637,7 @@ TEST_F(ConversionRunTest, ARunProjectsItsDurationAndLeavesThisMachinesPaceForThe
     ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0 && !busy(); },
                                std::chrono::seconds(60)));
     main->drain();
-    ASSERT_EQ(model->idleState.value(), ConversionState::idle);
+    ASSERT_EQ(model->idleState.value(), ConversionState::browse);
     EXPECT_EQ(conversion_speed::machineFactor(*defaults), 1.0);
 
     const auto runTo = [this](double share, double at) {
@@ -1683,7 +1687,10 @@ TEST_F(ConversionRunTest, CancellingAGatedRunTakesBackOnlyItsOwnFolderOnce) {
                                std::chrono::seconds(60)));
     main->drain();
 
-    EXPECT_EQ(model->idleState.value(), ConversionState::idle);
+    // Back on the folder page with its folder: CONVERT starts again.
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    EXPECT_EQ(view.bottomViews.back(), BottomViewType::BottomViewOptions);
+    EXPECT_EQ(model->destinationURL, chosen);
     EXPECT_FALSE(fs::exists(*exportFolder)) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(folder.names(chosen / "Earlier"),
               (std::vector<std::string>{conversionLogFileName, "photo.jpg"}));
@@ -1704,6 +1711,8 @@ TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {
     EXPECT_EQ(testing::contents(chosen), "not a folder");
     EXPECT_EQ(alerts->asked.back().messageText, localized("ConversionController.Alert.Title.UnknownError"));
     EXPECT_TRUE(model->goBackState.value());
+    // The run ended before it began: the folder page is back, another folder can be chosen.
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
     EXPECT_FALSE(controller->runFolder());
     EXPECT_FALSE(history->event(*model->location));
 }

@@ -270,7 +270,7 @@ void ConversionRunController::cancelConversion() {
         coordinator->cancel([weak, run] {
             if (auto self = weak.lock()) {
                 self->cleanUp(run);
-                self->_model.idleState.accept(ConversionState::idle);
+                self->_model.idleState.accept(ConversionState::browse);
                 self->endRun(run);
             }
         });
@@ -357,7 +357,9 @@ void ConversionRunController::postCancelledDisplay(const std::shared_ptr<Catalog
                                           "of the catalog. Takes 1 %@ parameter that is the name of the "
                                           "catalog."),
                                 {catalogName}));
-        self._model.idleState.accept(ConversionState::idle);
+        // Back on the folder page as it was before CONVERT (its folder, CONVERT and ‹): the run can be
+        // started again at once.
+        self._model.idleState.accept(ConversionState::browse);
     });
 }
 
@@ -518,6 +520,9 @@ void ConversionRunController::updatePace(double writtenShare) {
 
 void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) {
     auto endWithGoBack = [this, &run] {
+        // A run that stops before its export on its own (no folder, a catalog that does not load) ends
+        // as a cancelled one does, back on the folder page; one already cancelled is left as it is.
+        cancelFromRun(run);
         // A run that stops before its export takes back what it made of its folder.
         std::shared_ptr<DestinationClaim> claim;
         {
