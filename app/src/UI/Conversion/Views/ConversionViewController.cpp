@@ -586,13 +586,19 @@ void ConversionViewController::buildViews() {
     _convertToTabContainerView->setObjectName(QStringLiteral("convertToTabContainerView"));
     _settingsFade = new EdgeFadeOverlay(_convertToTabContainerView, Qt::black);
     // The caption and the tabs keep their place whatever the pane below them: a pane shorter than its
-    // area leaves the room under it empty rather than moving the tabs down.
+    // area leaves the room under it to a black filler, as the panes are, rather than moving the tabs
+    // down.
     _convertToCaption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _converToTabHeader->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     optionsLayout->addWidget(_convertToCaption);
     optionsLayout->addWidget(_converToTabHeader);
     optionsLayout->addWidget(_convertToTabContainerView, 1);
-    optionsLayout->addStretch();
+    auto* underThePane = new QWidget(optionsPage);
+    underThePane->setObjectName(QStringLiteral("underThePane"));
+    underThePane->setAutoFillBackground(true);
+    underThePane->setPalette(black);
+    underThePane->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    optionsLayout->addWidget(underThePane);
     _convertToImageBackgroundViewContainer->lower();
     _bottomTabView->addWidget(optionsPage);
 
