@@ -4,6 +4,7 @@
 
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/DB/CatalogCacheDatabase.h"
+#include "app/src/Ports/OpeningFailedAlert.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/ConversionRunController.h"
 #include "app/src/UI/Conversion/DestinationFolder.h"
@@ -617,6 +618,48 @@ TEST(RunReportTest, CellsAreQuotedAsCsvAndCatalogTextIsMadeInert) {
     };
     for (const auto& [text, fromCatalog, cell] : cases)
         EXPECT_EQ(csvCell(text, fromCatalog), cell) << text;
+}
+
+// What nothing opens is shown with its path; the alert says what is missing: the desktop's opener when
+// no executable of its name is on PATH (a folder or a plain file of that name is none), else an
+// application for the item, and then it does not blame the opener.
+TEST(OpeningFailedAlertTest, TheAlertNamesTheOpenerOnlyWhenItIsMissing) {
+    TemporaryFolder folder;
+    const fs::path withOpener = folder.path() / "with";
+    const fs::path withFolder = folder.path() / "folder";
+    const fs::path withPlainFile = folder.path() / "plain";
+    const fs::path empty = folder.path() / "empty";
+    fs::create_directories(withOpener);
+    fs::create_directories(withFolder / desktopOpenerProgram);
+    fs::create_directories(empty);
+    fs::create_directories(withPlainFile);
+    testing::write(withOpener / desktopOpenerProgram, "#!/bin/sh\nexit 4\n");
+    fs::permissions(withOpener / desktopOpenerProgram, fs::perms::owner_all);
+    testing::write(withPlainFile / desktopOpenerProgram, "not a program");
+    fs::permissions(withPlainFile / desktopOpenerProgram, fs::perms::owner_read | fs::perms::owner_write);
+    struct Case {
+        std::string path;
+        bool installed;
+    };
+    const Case cases[] = {
+        {withOpener.string(), true},
+        {empty.string() + ":" + withOpener.string(), true},
+        {empty.string(), false},
+        {withFolder.string() + ":" + empty.string(), false},
+        // Only an executable bit makes a program of a file, for root too.
+        {withPlainFile.string(), false},
+    };
+    const std::string report = "/home/ann/Out/Brontavel Export/conversion.log.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::ScopedEnvironment path("PATH", c.path);
+        EXPECT_EQ(desktopOpenerInstalled(), c.installed);
+        const AlertRequest alert = openingFailedAlert(fs::path(report));
+        EXPECT_EQ(alert.copyableText, report);
+        EXPECT_NE(alert.informativeText.find(report), std::string::npos) << alert.informativeText;
+        EXPECT_EQ(alert.informativeText.find("xdg-open") == std::string::npos, c.installed)
+            << alert.informativeText;
+    }
 }
 
 TEST(RunReportTest, TheHistoryNamesAFailedOrPartRunAsSuch) {
