@@ -441,6 +441,33 @@ struct RealCatalogFixture : ::testing::Test {
     }
 };
 
+// Opened for a look (File > Open, a drop), a catalog is shown with the button that turns the look
+// into its conversion, named after what is looked at: an application's catalog or library, or a
+// takeout's folder.
+TEST_F(RealCatalogFixture, TheButtonThatTurnsALookIntoAConversionNamesWhatIsLookedAt) {
+    const fs::path catalog = home.path / "Trip.lrcat";
+    fs::copy_file(sampleData / "lr5_test_catalog_1.lrcat", catalog);
+    struct Case {
+        fs::path url;
+        CatalogType kind;
+        QString title;
+    };
+    const Case cases[] = {
+        {catalog, CatalogType::Lightroom, "CONVERT THIS CATALOG"},
+        {rebuildTakeout(home.path / "takeout"), CatalogType::GooglePhotos, "CONVERT THIS FOLDER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.string());
+        screen->sourceCatalogType = c.kind;
+        screen->updateLoadingAppearance();
+        screen->setCatalogToConvert(CatalogLocation(CatalogVolume::rootVolume(), c.kind, "Looked at", c.url),
+                                    ConversionViewMode::AnalysisOnly, false);
+        ASSERT_TRUE(runUntil([this] { return screen->model().loadsInFlight() == 0; }));
+        EXPECT_TRUE(screen->convertThisProjectButton()->isVisible());
+        EXPECT_EQ(screen->convertThisProjectButton()->title(), c.title);
+    }
+}
+
 TEST_F(RealCatalogFixture, ALightroomFiveCatalogOnlyBecomesAFolderTree) {
     const fs::path catalog = home.path / "Trip.lrcat";
     fs::copy_file(sampleData / "lr5_test_catalog_1.lrcat", catalog);

@@ -961,6 +961,14 @@ void ConversionViewController::updateLoadingAppearance() {
 
 void ConversionViewController::setCatalogToConvert(const std::optional<CatalogLocation>& location,
                                                    ConversionViewMode mode, bool comingFromDrop) {
+    // The button that turns a look into a conversion names what is looked at: an application's catalog
+    // or library, or a folder (a takeout).
+    _convertThisProjectButton->setTitle(
+        catalog_type::isFileSystemBased(sourceCatalogType)
+            ? text("ConversionController.Action.ConvertThisFolder",
+                   "The button that turns the look at a folder (a takeout) into its conversion")
+            : text("ConversionController.Action.ConvertThisProject",
+                   "The CONVERT THIS PROJECT button in the Conversion screen."));
     _model->sourceCatalogType = sourceCatalogType;
     _model->catalogToConvertEstimatedSize = catalogToConvertEstimatedSize;
     _model->completionHandler = completionHandler;
