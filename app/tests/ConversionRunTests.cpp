@@ -16,6 +16,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogApp.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
@@ -808,7 +809,8 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     // Every line ends with a line feed, the last too.
     ASSERT_EQ(withoutCounts.back(), '\n');
     EXPECT_EQ(withoutCounts.rfind("Linux 6.1.0-18-amd64\nMemory: 16 GB #Processors: 8/8 \n", 0), 0u);
-    EXPECT_NE(withoutCounts.find("Source Application: -\nisInstalled: -\nVersion: -"), std::string::npos);
+    // A folder tree has no application; the facts given for the destination are written as given.
+    EXPECT_NE(withoutCounts.find("Source Application: none\nisInstalled: no\nVersion: -"), std::string::npos);
     EXPECT_NE(withoutCounts.find("Destination Application: /usr/bin/app\nisInstalled: yes\nVersion: 1"),
               std::string::npos);
     const std::string body = withoutCounts.substr(0, withoutCounts.size() - 1);
@@ -834,6 +836,38 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
 }
 
 // The start and the end of a run are written alike: local wall time with its offset, whole seconds.
+// Without facts of its own, each block says what this computer has of the kind's application: the
+// application's name, not installed (none runs here) and no version; "none" where no application owns
+// the kind (a takeout, a folder tree).
+TEST(LogHeaderTest, EachApplicationBlockSaysWhatThisComputerHasOfTheKindsApplication) {
+    struct Case {
+        CatalogType source;
+        CatalogType destination;
+        std::string sourceBlock;
+        std::string destinationBlock;
+    };
+    const std::string lightroom = catalog_type::appType(CatalogType::Lightroom)->name();
+    const std::string captureOne = catalog_type::appType(CatalogType::CaptureOne)->name();
+    ASSERT_FALSE(lightroom.empty());
+    const Case cases[] = {
+        {CatalogType::GooglePhotos, CatalogType::Lightroom,
+         "Source Application: none\nisInstalled: no\nVersion: -",
+         "Destination Application: " + lightroom + "\nisInstalled: no\nVersion: -"},
+        {CatalogType::CaptureOne, CatalogType::FileSystem,
+         "Source Application: " + captureOne + "\nisInstalled: no\nVersion: -",
+         "Destination Application: none\nisInstalled: no\nVersion: -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(catalog_type::untranslatedDescription(c.source));
+        LogHeaderInput input;
+        input.sourceCatalogType = c.source;
+        input.destinationCatalogType = c.destination;
+        const std::string header = composeLogHeader(input);
+        EXPECT_NE(header.find(c.sourceBlock), std::string::npos) << header;
+        EXPECT_NE(header.find(c.destinationBlock), std::string::npos) << header;
+    }
+}
+
 TEST(LogHeaderTest, TheStartAndTheEndAreWrittenInOneFormat) {
     const std::regex format(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}[+-]\d{2}:\d{2})");
     for (const double seconds : {0.0, 1700000000.25, 1719835199.999}) {

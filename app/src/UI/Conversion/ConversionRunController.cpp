@@ -3,6 +3,7 @@
 #include "app/src/Analytics/QuorCountly.h"
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/Ports/OpeningFailedAlert.h"
+#include "app/src/Support/ApplicationLogger.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/DestinationFolder.h"
@@ -71,6 +72,8 @@ ConversionRunController::ConversionRunController(std::shared_ptr<ConversionScree
       _view(*_viewHolder), _services(std::move(services)) {
     if (!_services.clock)
         _services.clock = SystemClock::shared();
+    if (!_services.logger)
+        _services.logger = applicationLogger();
 }
 
 ConversionRunController::~ConversionRunController() {
@@ -283,8 +286,14 @@ void ConversionRunController::cancelConversion() {
 }
 
 void ConversionRunController::cancelForTermination(std::function<void()> ended) {
-    if (_model.idleState.value() == ConversionState::running)
+    if (_model.idleState.value() == ConversionState::running) {
+        // The run's own log goes with what it takes back: the application's says why it ended.
+        QUOR_LOG_WARNING(_services.logger,
+                         "The conversion of '{}' is cancelled: the application was asked to end (SIGTERM or "
+                         "SIGINT); what the run made is taken back before it quits",
+                         _model.location ? _model.location->name : std::string());
         cancelConversion();
+    }
     whenNoRunInFlight(std::move(ended));
 }
 
@@ -777,6 +786,7 @@ void ConversionRunController::writeLogHeader(Run& run, const std::shared_ptr<Con
         input.optionsDescription = options->optionsDescription();
     input.catalogName = reader ? reader->getCatalogName() : std::string();
     input.sourceCatalogType = run.source;
+    input.destinationCatalogType = run.destination;
     input.started = _services.clock->now();
     const std::string header = composeLogHeader(input);
     if (auto error = claim->writeFile(conversionLogFileName, header))
