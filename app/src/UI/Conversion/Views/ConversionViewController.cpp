@@ -684,7 +684,7 @@ void ConversionViewController::buildViews() {
     _bottomTabView->addWidget(finishedPage);
 
     _bottomTabView->addWidget(new QWidget(_bottomTabView));
-    content->addWidget(_bottomTabView, 2);
+    content->addWidget(_bottomTabView, 3);
     // The content scrolls in a window shorter than it, so that it never makes the window grow and
     // the buttons under it stay on screen.
     auto* contentScroll = new QScrollArea(this);
@@ -1123,7 +1123,7 @@ void ConversionViewController::showBottomView(BottomViewType type) {
     _bottomTabView->setCurrentIndex(static_cast<int>(type));
     // The finished page's list of issues takes the room the timeline leaves, and opens at its top.
     const bool finished = type == BottomViewType::BottomViewFinished;
-    _contentLayout->setStretchFactor(_bottomTabView, finished ? 6 : 2);
+    _contentLayout->setStretchFactor(_bottomTabView, finished ? 6 : 3);
     if (finished) {
         _catalogCreatorScrollView->verticalScrollBar()->setValue(0);
         QPointer<QScrollArea> list(_catalogCreatorScrollView);
