@@ -5,6 +5,7 @@
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/Ports/OpeningFailedAlert.h"
+#include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/ConversionRunController.h"
 #include "app/src/UI/Conversion/DestinationFolder.h"
@@ -13,6 +14,7 @@
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosEntities.h"
@@ -23,6 +25,7 @@
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/FakeCreators.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
@@ -1126,6 +1129,11 @@ protected:
         run.skipAnalytics = true;
         run.logger = log.logger;
         run.beforeExport = [this] { gate(); };
+        run.makeCreator = [this](CatalogType destination, const ConversionOptionsProtocol& options) {
+            return makeCreator
+                       ? makeCreator(destination, options)
+                       : BrontavelCatalogTypeExportHelper::shared().catalogCreator(destination, options);
+        };
         run.runOnConversionQueue = [this](std::function<void()> body) {
             if (holdRuns)
                 held = std::move(body);
@@ -1219,6 +1227,8 @@ protected:
     std::condition_variable gateChanged;
     bool atGate = false;
     bool gateOpen = true;
+    // The writer of a run; the application's when empty.
+    std::function<std::shared_ptr<CatalogCreator>(CatalogType, const ConversionOptionsProtocol&)> makeCreator;
     // Runs are kept for the test to execute instead of going to the conversion queue.
     bool holdRuns = false;
     std::function<void()> held;
@@ -1774,6 +1784,56 @@ TEST_F(ConversionRunTest, CancellingAGatedRunTakesBackOnlyItsOwnFolderOnce) {
     EXPECT_EQ(notifier->delivered.size(), 1u);
     EXPECT_EQ(view.cancelledShown, 1);
     EXPECT_FALSE(history->event(*model->location));
+}
+
+// A writer that fails (a full disk): its alert is shown, the run takes back what it made and ends on
+// the folder page, where one CONVERT starts the next run; once that one has run, nothing of the failed
+// run is held any more (its writer, coordinator and reader go).
+TEST_F(ConversionRunTest, AFailedRunEndsOnTheFolderPageAndKeepsNothingOfItself) {
+    useTakeout();
+    std::weak_ptr<CatalogCreator> made;
+    makeCreator = [&made](CatalogType, const ConversionOptionsProtocol&) -> std::shared_ptr<CatalogCreator> {
+        // As every writer does, it takes back the folder it was given when its run fails.
+        struct FailingWriter : testing::FakeFileCreator {
+            void discardOutput() override {
+                if (const auto& claim = givenDestinationClaim())
+                    claim->discard();
+            }
+        };
+        auto failing = std::make_shared<FailingWriter>();
+        failing->buildTasks = [](ConversionCoordinator&) {
+            throw RunEndingFailure("No space left on device");
+        };
+        made = failing;
+        return failing;
+    };
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return controller->runsInFlight() == 0 && !busy() && !alerts->asked.empty() &&
+                   model->idleState.value() == ConversionState::browse;
+        },
+        std::chrono::seconds(60)))
+        << int(model->idleState.value());
+    main->drain();
+    ASSERT_EQ(alerts->asked.size(), 1u);
+    EXPECT_NE(alerts->asked[0].informativeText.find("No space left on device"), std::string::npos)
+        << alerts->asked[0].informativeText;
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    EXPECT_EQ(view.bottomViews.back(), BottomViewType::BottomViewOptions);
+    EXPECT_EQ(model->destinationURL, chosen);
+    EXPECT_TRUE(folder.names(chosen).empty());
+    EXPECT_FALSE(history->event(*model->location));
+
+    makeCreator = nullptr;
+    controller->convertCatalog();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return controller->runsInFlight() == 0 && model->idleState.value() == ConversionState::finished;
+        },
+        std::chrono::seconds(60)));
+    main->drain();
+    EXPECT_TRUE(made.expired()) << "the failed run is still held";
 }
 
 TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {

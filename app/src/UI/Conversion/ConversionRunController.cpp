@@ -256,7 +256,11 @@ void ConversionRunController::cancelConversion() {
             if (run->cancelled.exchange(true))
                 return; // this run is being cancelled already: one notification, one clean-up
             run->userCancelled = true;
-            coordinator = run->coordinator;
+            // An export that has ended (failed: its alert cancels it) has no cancellation left to
+            // honour: the run ends here rather than with a completion that would never run (and would
+            // hold the run, its coordinator and its reader for good).
+            if (!run->finalResult)
+                coordinator = run->coordinator;
             tokens = run->progressTokens;
         }
     }
