@@ -142,7 +142,11 @@ public:
         : _writer(std::move(writer)), _steps(dynamic_cast<quor::FileBasedCatalogCreator*>(_writer.get())) {}
 
     const quor::CatalogCreatorOptions& options() const override { return _writer->options(); }
-    void prepare() override { _writer->prepare(); }
+    // The folder the run claimed is the gated writer's to write into.
+    void prepare() override {
+        _writer->setDestinationClaim(givenDestinationClaim());
+        _writer->prepare();
+    }
     bool isPrepared() const override { return _writer->isPrepared(); }
     void close() override { _writer->close(); }
     void doExport(quor::ConversionCoordinator& coordinator,

@@ -4,6 +4,8 @@
 
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/DB/CatalogCacheDatabase.h"
+#include "app/src/Ports/OpeningFailedAlert.h"
+#include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/ConversionRunController.h"
 #include "app/src/UI/Conversion/DestinationFolder.h"
@@ -12,15 +14,18 @@
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogApp.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/FakeCreators.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
@@ -685,6 +690,48 @@ TEST(RunReportTest, CellsAreQuotedAsCsvAndCatalogTextIsMadeInert) {
         EXPECT_EQ(csvCell(text, fromCatalog), cell) << text;
 }
 
+// What nothing opens is shown with its path; the alert says what is missing: the desktop's opener when
+// no executable of its name is on PATH (a folder or a plain file of that name is none), else an
+// application for the item, and then it does not blame the opener.
+TEST(OpeningFailedAlertTest, TheAlertNamesTheOpenerOnlyWhenItIsMissing) {
+    TemporaryFolder folder;
+    const fs::path withOpener = folder.path() / "with";
+    const fs::path withFolder = folder.path() / "folder";
+    const fs::path withPlainFile = folder.path() / "plain";
+    const fs::path empty = folder.path() / "empty";
+    fs::create_directories(withOpener);
+    fs::create_directories(withFolder / desktopOpenerProgram);
+    fs::create_directories(empty);
+    fs::create_directories(withPlainFile);
+    testing::write(withOpener / desktopOpenerProgram, "#!/bin/sh\nexit 4\n");
+    fs::permissions(withOpener / desktopOpenerProgram, fs::perms::owner_all);
+    testing::write(withPlainFile / desktopOpenerProgram, "not a program");
+    fs::permissions(withPlainFile / desktopOpenerProgram, fs::perms::owner_read | fs::perms::owner_write);
+    struct Case {
+        std::string path;
+        bool installed;
+    };
+    const Case cases[] = {
+        {withOpener.string(), true},
+        {empty.string() + ":" + withOpener.string(), true},
+        {empty.string(), false},
+        {withFolder.string() + ":" + empty.string(), false},
+        // Only an executable bit makes a program of a file, for root too.
+        {withPlainFile.string(), false},
+    };
+    const std::string report = "/home/ann/Out/Brontavel Export/conversion.log.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        testing::ScopedEnvironment path("PATH", c.path);
+        EXPECT_EQ(desktopOpenerInstalled(), c.installed);
+        const AlertRequest alert = openingFailedAlert(fs::path(report));
+        EXPECT_EQ(alert.copyableText, report);
+        EXPECT_NE(alert.informativeText.find(report), std::string::npos) << alert.informativeText;
+        EXPECT_EQ(alert.informativeText.find("xdg-open") == std::string::npos, c.installed)
+            << alert.informativeText;
+    }
+}
+
 TEST(RunReportTest, TheHistoryNamesAFailedOrPartRunAsSuch) {
     const auto result = [](std::int64_t masters, std::int64_t videos, std::int64_t albums) {
         CatalogCreatorResult r(4, 4, 1, 1, 2, 0, CatalogCreatorMLUsageState::Off);
@@ -831,7 +878,8 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     // Every line ends with a line feed, the last too.
     ASSERT_EQ(withoutCounts.back(), '\n');
     EXPECT_EQ(withoutCounts.rfind("Linux 6.1.0-18-amd64\nMemory: 16 GB #Processors: 8/8 \n", 0), 0u);
-    EXPECT_NE(withoutCounts.find("Source Application: -\nisInstalled: -\nVersion: -"), std::string::npos);
+    // A folder tree has no application; the facts given for the destination are written as given.
+    EXPECT_NE(withoutCounts.find("Source Application: none\nisInstalled: no\nVersion: -"), std::string::npos);
     EXPECT_NE(withoutCounts.find("Destination Application: /usr/bin/app\nisInstalled: yes\nVersion: 1"),
               std::string::npos);
     const std::string body = withoutCounts.substr(0, withoutCounts.size() - 1);
@@ -857,6 +905,38 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
 }
 
 // The start and the end of a run are written alike: local wall time with its offset, whole seconds.
+// Without facts of its own, each block says what this computer has of the kind's application: the
+// application's name, not installed (none runs here) and no version; "none" where no application owns
+// the kind (a takeout, a folder tree).
+TEST(LogHeaderTest, EachApplicationBlockSaysWhatThisComputerHasOfTheKindsApplication) {
+    struct Case {
+        CatalogType source;
+        CatalogType destination;
+        std::string sourceBlock;
+        std::string destinationBlock;
+    };
+    const std::string lightroom = catalog_type::appType(CatalogType::Lightroom)->name();
+    const std::string captureOne = catalog_type::appType(CatalogType::CaptureOne)->name();
+    ASSERT_FALSE(lightroom.empty());
+    const Case cases[] = {
+        {CatalogType::GooglePhotos, CatalogType::Lightroom,
+         "Source Application: none\nisInstalled: no\nVersion: -",
+         "Destination Application: " + lightroom + "\nisInstalled: no\nVersion: -"},
+        {CatalogType::CaptureOne, CatalogType::FileSystem,
+         "Source Application: " + captureOne + "\nisInstalled: no\nVersion: -",
+         "Destination Application: none\nisInstalled: no\nVersion: -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(catalog_type::untranslatedDescription(c.source));
+        LogHeaderInput input;
+        input.sourceCatalogType = c.source;
+        input.destinationCatalogType = c.destination;
+        const std::string header = composeLogHeader(input);
+        EXPECT_NE(header.find(c.sourceBlock), std::string::npos) << header;
+        EXPECT_NE(header.find(c.destinationBlock), std::string::npos) << header;
+    }
+}
+
 TEST(LogHeaderTest, TheStartAndTheEndAreWrittenInOneFormat) {
     const std::regex format(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}[+-]\d{2}:\d{2})");
     for (const double seconds : {0.0, 1700000000.25, 1719835199.999}) {
@@ -1115,6 +1195,11 @@ protected:
         run.skipAnalytics = true;
         run.logger = log.logger;
         run.beforeExport = [this] { gate(); };
+        run.makeCreator = [this](CatalogType destination, const ConversionOptionsProtocol& options) {
+            return makeCreator
+                       ? makeCreator(destination, options)
+                       : BrontavelCatalogTypeExportHelper::shared().catalogCreator(destination, options);
+        };
         run.runOnConversionQueue = [this](std::function<void()> body) {
             if (holdRuns)
                 held = std::move(body);
@@ -1208,6 +1293,8 @@ protected:
     std::condition_variable gateChanged;
     bool atGate = false;
     bool gateOpen = true;
+    // The writer of a run; the application's when empty.
+    std::function<std::shared_ptr<CatalogCreator>(CatalogType, const ConversionOptionsProtocol&)> makeCreator;
     // Runs are kept for the test to execute instead of going to the conversion queue.
     bool holdRuns = false;
     std::function<void()> held;
@@ -1686,7 +1773,11 @@ TEST_F(ConversionRunTest, ARunProjectsItsDurationAndLeavesThisMachinesPaceForThe
             std::lock_guard lock(gateMutex);
             gateOpen = atGate = false;
         }
-        pressConvertTwice();
+        // After a cancelled run the folder page is back: one CONVERT starts the next.
+        if (model->idleState.value() == ConversionState::browse)
+            controller->convertCatalog();
+        else
+            pressConvertTwice();
         ASSERT_TRUE(main->runUntil([this] { return isAtGate(); }, std::chrono::seconds(30)));
         main->drain();
     };
@@ -1699,7 +1790,7 @@ TEST_F(ConversionRunTest, ARunProjectsItsDurationAndLeavesThisMachinesPaceForThe
     ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0 && !busy(); },
                                std::chrono::seconds(60)));
     main->drain();
-    ASSERT_EQ(model->idleState.value(), ConversionState::idle);
+    ASSERT_EQ(model->idleState.value(), ConversionState::browse);
     EXPECT_EQ(conversion_speed::machineFactor(*defaults), 1.0);
 
     const auto runTo = [this](double share, double at) {
@@ -1783,13 +1874,66 @@ TEST_F(ConversionRunTest, CancellingAGatedRunTakesBackOnlyItsOwnFolderOnce) {
                                std::chrono::seconds(60)));
     main->drain();
 
-    EXPECT_EQ(model->idleState.value(), ConversionState::idle);
+    // Back on the folder page with its folder: CONVERT starts again.
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    EXPECT_EQ(view.bottomViews.back(), BottomViewType::BottomViewOptions);
+    EXPECT_EQ(model->destinationURL, chosen);
     EXPECT_FALSE(fs::exists(*exportFolder)) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(folder.names(chosen / "Earlier"),
               (std::vector<std::string>{conversionLogFileName, "photo.jpg"}));
     EXPECT_EQ(notifier->delivered.size(), 1u);
     EXPECT_EQ(view.cancelledShown, 1);
     EXPECT_FALSE(history->event(*model->location));
+}
+
+// A writer that fails (a full disk): its alert is shown, the run takes back what it made and ends on
+// the folder page, where one CONVERT starts the next run; once that one has run, nothing of the failed
+// run is held any more (its writer, coordinator and reader go).
+TEST_F(ConversionRunTest, AFailedRunEndsOnTheFolderPageAndKeepsNothingOfItself) {
+    useTakeout();
+    std::weak_ptr<CatalogCreator> made;
+    makeCreator = [&made](CatalogType, const ConversionOptionsProtocol&) -> std::shared_ptr<CatalogCreator> {
+        // As every writer does, it takes back the folder it was given when its run fails.
+        struct FailingWriter : testing::FakeFileCreator {
+            void discardOutput() override {
+                if (const auto& claim = givenDestinationClaim())
+                    claim->discard();
+            }
+        };
+        auto failing = std::make_shared<FailingWriter>();
+        failing->buildTasks = [](ConversionCoordinator&) {
+            throw RunEndingFailure("No space left on device");
+        };
+        made = failing;
+        return failing;
+    };
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return controller->runsInFlight() == 0 && !busy() && !alerts->asked.empty() &&
+                   model->idleState.value() == ConversionState::browse;
+        },
+        std::chrono::seconds(60)))
+        << int(model->idleState.value());
+    main->drain();
+    ASSERT_EQ(alerts->asked.size(), 1u);
+    EXPECT_NE(alerts->asked[0].informativeText.find("No space left on device"), std::string::npos)
+        << alerts->asked[0].informativeText;
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    EXPECT_EQ(view.bottomViews.back(), BottomViewType::BottomViewOptions);
+    EXPECT_EQ(model->destinationURL, chosen);
+    EXPECT_TRUE(folder.names(chosen).empty());
+    EXPECT_FALSE(history->event(*model->location));
+
+    makeCreator = nullptr;
+    controller->convertCatalog();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return controller->runsInFlight() == 0 && model->idleState.value() == ConversionState::finished;
+        },
+        std::chrono::seconds(60)));
+    main->drain();
+    EXPECT_TRUE(made.expired()) << "the failed run is still held";
 }
 
 TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {
@@ -1804,6 +1948,8 @@ TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {
     EXPECT_EQ(testing::contents(chosen), "not a folder");
     EXPECT_EQ(alerts->asked.back().messageText, localized("ConversionController.Alert.Title.UnknownError"));
     EXPECT_TRUE(model->goBackState.value());
+    // The run ended before it began: the folder page is back, another folder can be chosen.
+    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
     EXPECT_FALSE(controller->runFolder());
     EXPECT_FALSE(history->event(*model->location));
 }

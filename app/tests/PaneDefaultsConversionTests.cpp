@@ -287,7 +287,7 @@ TEST_P(PaneDefaultsConversion, KeepsEveryPhotoAndTheAlertNamesWhatTheReportLists
                     << row[6];
             } else {
                 // A referenced photo left out by the choice, or the file of one to be copied not there.
-                const bool leftOut = row[6].find("Referenced files are not copied") != std::string::npos;
+                const bool leftOut = row[6].find("referenced files are not copied") != std::string::npos;
                 // Said once: where the file was looked for, then that the tree has no copy of it (the
                 // second file of a RAW+JPEG pair written as a photo of its own says that first).
                 const std::string lost = "Not carried over: the file was not found at ";

@@ -147,6 +147,20 @@ TEST(TimelineShapes, YearSeparatorsAndTheirLabels) {
     EXPECT_FALSE(decade[2].labelHidden);
     EXPECT_TRUE(decade[4].labelHidden);
 
+    // With its labels the timeline keeps a band under the axis for them: the peaks stand on the axis
+    // above it, so that no peak covers a year (the highest reaches the same top as without labels).
+    const TimelineGeometry labelled(810, 100, 3, 40, timeline::yearLabelBand);
+    EXPECT_EQ(labelled.axisY(), shape.axisY() + timeline::yearLabelBand);
+    EXPECT_EQ(labelled.axisY() + labelled.fullPeakHeight(), shape.axisY() + shape.fullPeakHeight());
+    const double x = labelled.separatorX(separators[0].startFraction);
+    const TimelineRect label = labelled.yearLabelRect(x, 40);
+    EXPECT_GT(label.x, x);
+    EXPECT_LE(label.y + label.height, labelled.axisY() - 3) << "the label reaches the axis";
+    EXPECT_GE(label.y, timeline::verticalInset) << "the label leaves the timeline";
+    for (std::size_t bin = 0; bin < 20; ++bin)
+        for (const TimelinePoint& corner : labelled.peakPath(bin, 20, 1.0))
+            EXPECT_GE(corner.y, labelled.axisY());
+
     // A year font without width gives no label gaps, so no restyling and no division by zero.
     const TimelineGeometry noText(810, 100, 3, 0);
     EXPECT_EQ(noText.labelGaps(), 0);

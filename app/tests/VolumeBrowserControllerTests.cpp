@@ -43,8 +43,19 @@ public:
         inserted.emplace_back(first, last);
         rows = last + 1;
     }
+    // The rows in view: `rowsInView` of them from `topRow`, scrolled as the table scrolls (no further
+    // than needed to bring a row in).
     std::vector<int> scrolledTo;
-    void scrollRowToVisible(int row) override { scrolledTo.push_back(row); }
+    int topRow = 0;
+    int rowsInView = 4;
+    void scrollRowToVisible(int row) override {
+        scrolledTo.push_back(row);
+        if (row < topRow)
+            topRow = row;
+        else if (row >= topRow + rowsInView)
+            topRow = row - rowsInView + 1;
+    }
+    bool inView(int row) const { return row >= topRow && row < topRow + rowsInView; }
     void removeAllRows() override { rows = 0; }
     void selectPage(BrowserPage value) override { page = value; }
     void setSearchViewHidden(bool hidden) override { searchHidden = hidden; }
@@ -465,16 +476,17 @@ TEST_F(BrowserController, twoRequestsOpenACatalogOnceAndLaterOnesAnswerFromTheCa
     EXPECT_EQ(controller->estimatedSize(travel), 152);
 }
 
+// A catalog that cannot be read is opened once: its failure is logged by kind, and every later request
+// (its row drawn again, after DONE for one) is answered with the failure without opening it again.
 TEST_F(BrowserController, unreadableCatalogsAreLoggedOnceByKindAndNotOpenedAgain) {
     struct Case {
         std::string name;
         std::function<std::shared_ptr<CatalogHelper>()> make;
         std::string logged;
-        int answersAfterFirst; // error answers of a second request
     };
     const std::vector<Case> cases = {
         {"Missing.lrcat", []() -> std::shared_ptr<CatalogHelper> { throw CatalogError::notImplemented("x"); },
-         "No helper is implemented for the content at path file:///media/ann/Photos/Missing.lrcat", 1},
+         "No helper is implemented for the content at path file:///media/ann/Photos/Missing.lrcat"},
         {"Broken.lrcat",
          [] {
              auto reader = std::make_shared<SummaryReader>();
@@ -483,8 +495,7 @@ TEST_F(BrowserController, unreadableCatalogsAreLoggedOnceByKindAndNotOpenedAgain
          },
          "Cannot create the helper for the content at path file:///media/ann/Photos/Broken.lrcat for the "
          "reason: "
-         "damaged header",
-         0},
+         "damaged header"},
     };
     for (const auto& c : cases) {
         auto at = location(c.name);
@@ -499,7 +510,7 @@ TEST_F(BrowserController, unreadableCatalogsAreLoggedOnceByKindAndNotOpenedAgain
         controller->asyncGetCatalogInfo(*at.url, 0, completion);
         controller->waitForSummaries();
         EXPECT_EQ(readers.made.load(), made) << c.name;
-        EXPECT_EQ(errors, 1 + c.answersAfterFirst) << c.name;
+        EXPECT_EQ(errors, 2) << c.name;
         const auto lines = log.lines(LogLevel::error);
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.logged), lines.end()) << c.name;
         EXPECT_NE(
@@ -766,10 +777,11 @@ TEST_F(BrowserController, openingDecidesKindDestinationAndAlerts) {
     write(home / "TRAVEL.LRCAT", "x");
     write(home / "Edits.luminarneo", "x");
 
+    // A takeout is handed over as its row names it: its "Takeout" folder.
     EXPECT_TRUE(controller->openCatalogFrom(home / "Takeout", true));
     ASSERT_EQ(handOffs.size(), 1u);
     EXPECT_EQ(handOffs[0].location.type, CatalogType::GooglePhotos);
-    EXPECT_EQ(handOffs[0].location.url, home / "Takeout" / "Google Photos");
+    EXPECT_EQ(handOffs[0].location.url, home / "Takeout");
     EXPECT_TRUE(handOffs[0].didRequestACatalogAnalysis);
     EXPECT_EQ(handOffs[0].didSelectCatalogTypeDestination, CatalogType::Lightroom);
     EXPECT_TRUE(handOffs[0].comingFromDrop);
@@ -780,7 +792,7 @@ TEST_F(BrowserController, openingDecidesKindDestinationAndAlerts) {
         EXPECT_TRUE(controller->openCatalogFrom(chosen, false)) << chosen;
         ASSERT_EQ(handOffs.size(), 1u) << chosen;
         EXPECT_EQ(handOffs[0].location.type, CatalogType::GooglePhotos) << chosen;
-        EXPECT_EQ(handOffs[0].location.url, home / "Takeout" / "Google Photos") << chosen;
+        EXPECT_EQ(handOffs[0].location.url, home / "Takeout") << chosen;
     }
 
     EXPECT_TRUE(controller->openCatalogFrom(home / "Travel.lrcat", false));
@@ -833,6 +845,110 @@ TEST_F(BrowserController, openingDecidesKindDestinationAndAlerts) {
     EXPECT_EQ(handOffs.size(), 2u);
 }
 
+// Whichever way a catalog reaches the conversion screen (its row, the open panel, a drop of itself, of
+// its takeout's photos folder or of the folder it was unpacked into), it is handed over under the kind
+// and place its row shows: what the screen caches and the run records of it (keyed by them) marks that
+// row converted, for every source kind.
+TEST_F(BrowserController, everySourceKindIsHandedOverAndRecordedUnderItsRow) {
+    ScopedEnvironment homeFolder("HOME", folder.path().string());
+    const fs::path pictures = folder.path() / "Pictures";
+    fs::create_directories(pictures);
+    const auto photosLibrary = [&](const std::string& name, std::int64_t schemaVersion) {
+        const fs::path library = pictures / name;
+        fs::create_directories(library / "database");
+        writeDataModelVersion(library, schemaVersion);
+        return library;
+    };
+    const auto file = [&](const std::string& name) {
+        write(pictures / name, "x");
+        return pictures / name;
+    };
+    const auto package = [&](const std::string& name) {
+        fs::create_directories(pictures / name);
+        return pictures / name;
+    };
+    const fs::path unpacked = folder.path() / "Downloads";
+    fs::create_directories(unpacked / "Takeout" / "Google Photos" / "Trip");
+    write(unpacked / "Takeout" / "archive_browser.html", "<html/>");
+    const fs::path takeout = unpacked / "Takeout";
+
+    struct Case {
+        const char* name;
+        fs::path listed; // the row's place
+        CatalogType kind;
+        std::vector<fs::path> chosen; // what a person may open or drop
+    };
+    const std::vector<Case> cases = {
+        {"Lightroom Classic", file("Trip.lrcat"), CatalogType::Lightroom, {pictures / "Trip.lrcat"}},
+        {"Photos",
+         photosLibrary("Current.photoslibrary", 5001),
+         CatalogType::NewApplePhotos,
+         {pictures / "Current.photoslibrary"}},
+        {"Photos, legacy layout",
+         photosLibrary("Legacy.photoslibrary", 4025),
+         CatalogType::ApplePhotos,
+         {pictures / "Legacy.photoslibrary"}},
+        {"Aperture", package("Family.aplibrary"), CatalogType::Aperture, {pictures / "Family.aplibrary"}},
+        {"Aperture, migrated",
+         package("Moved.migratedaplibrary"),
+         CatalogType::MigratedAperture,
+         {pictures / "Moved.migratedaplibrary"}},
+        {"Capture One",
+         package("Studio.cocatalog"),
+         CatalogType::CaptureOne,
+         {pictures / "Studio.cocatalog"}},
+        {"Luminar 4", file("Edits.luminar"), CatalogType::Luminar4, {pictures / "Edits.luminar"}},
+        {"Luminar AI", file("Looks.luminarai"), CatalogType::LuminarAI, {pictures / "Looks.luminarai"}},
+        {"iView MediaPro", file("Old.ivc"), CatalogType::iViewMedia, {pictures / "Old.ivc"}},
+        {"Media Pro", file("Pro.mpcatalog"), CatalogType::MediaPro, {pictures / "Pro.mpcatalog"}},
+        {"Google Photos takeout",
+         takeout,
+         CatalogType::GooglePhotos,
+         {takeout, takeout / "Google Photos", unpacked}},
+    };
+    const CatalogVolume root = CatalogVolume::rootVolume();
+    for (const Case& c : cases)
+        existing.insert(c.listed.string());
+    controller->volumeSelected(root);
+    settle();
+    ASSERT_TRUE(deepScan(root));
+
+    const auto rows = controller->browserTableViewData();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const CatalogLocation& at) { return at.url == c.listed; });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ(row->type, c.kind);
+        const int index = static_cast<int>(row - rows.begin());
+        ASSERT_TRUE(controller->rowConfiguration(index));
+        EXPECT_FALSE(controller->rowConfiguration(index)->converted);
+
+        for (const fs::path& chosen : c.chosen) {
+            SCOPED_TRACE(chosen.string());
+            handOffs.clear();
+            ASSERT_TRUE(controller->openCatalogFrom(chosen, false));
+            ASSERT_EQ(handOffs.size(), 1u);
+            const CatalogLocation& handed = handOffs[0].location;
+            EXPECT_EQ(handed.type, row->type);
+            EXPECT_EQ(handed.signature(), row->signature());
+            EXPECT_EQ(ConversionHistoryManager::historyKey(handed),
+                      ConversionHistoryManager::historyKey(*row));
+        }
+        // The screen caches the summary of the location handed over; the run records it as converted.
+        const CatalogLocation& handed = handOffs.at(0).location;
+        analysed.insert(*handed.signature());
+        const fs::path copy = folder.path() / "Out" / (std::string(c.name) + ".lrcat");
+        existing.insert(copy.string());
+        history.recordConversion(handed, CatalogLocation(root, CatalogType::Lightroom, c.name, copy),
+                                 SystemClock());
+        const auto configuration = controller->rowConfiguration(index);
+        ASSERT_TRUE(configuration);
+        EXPECT_TRUE(configuration->converted);
+        EXPECT_TRUE(controller->conversionButtons(*row, CatalogType::Lightroom).submenuVisible);
+    }
+}
+
 TEST_F(BrowserController, convertFromARowNeedsContentForTheBrowsedVolume) {
     controller->convertCurrentCatalog(location("Travel.lrcat"), false, CatalogType::Unknown);
     EXPECT_TRUE(handOffs.empty());
@@ -880,9 +996,10 @@ TEST_F(BrowserController, aDeepScanOfTheRootVolumeWalksTheHomeFolderIntoTheList)
     EXPECT_EQ(view.page, BrowserPage::catalogList);
 }
 
-// What a deep scan adds is appended below the rows the search listed: the table is scrolled to the
-// first row it adds, once, and not to a find the search had listed already.
-TEST_F(BrowserController, aDeepScanScrollsToTheFirstRowItAdds) {
+// What a deep scan adds is appended below the rows the search listed: the table is scrolled so that
+// every row it adds is in view, from the first of them when they do not all fit; a find the search
+// had listed, and the rows of a later search, scroll nothing.
+TEST_F(BrowserController, aDeepScanScrollsTheRowsItAddsIntoView) {
     ScopedEnvironment home("HOME", folder.path().string());
     const CatalogVolume root = CatalogVolume::rootVolume();
     fs::create_directories(folder.path() / "Pictures");
@@ -893,32 +1010,52 @@ TEST_F(BrowserController, aDeepScanScrollsToTheFirstRowItAdds) {
         existing.insert(url.string());
         searched.push_back(added(CatalogLocation(root, CatalogType::Lightroom, name, url)));
     }
-    // The walk meets the listed catalogs first (bytewise order), then two new ones.
-    for (const char* name : {"New.lrcat", "Other.ivc"}) {
-        write(folder.path() / "Pictures" / name, "x");
-        existing.insert((folder.path() / "Pictures" / name).string());
-    }
+    // Each scan on a browser as a start makes it, over the three catalogs its search lists.
+    const auto scanFinding = [&](const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            write(folder.path() / "Pictures" / name, "x");
+            existing.insert((folder.path() / "Pictures" / name).string());
+        }
+        controller->close();
+        settle();
+        controller = VolumeBrowserController::create(services, &view);
+        view = FakeView();
+        controller->volumeSelected(root);
+        controller->handleCatalogEvents(searched);
+        settle();
+        EXPECT_EQ(view.rows, 3);
+        EXPECT_TRUE(view.scrolledTo.empty());
+        EXPECT_TRUE(deepScan(root));
+    };
 
-    controller->volumeSelected(root);
-    controller->handleCatalogEvents(searched);
-    settle();
-    ASSERT_EQ(view.rows, 3);
-    EXPECT_TRUE(view.scrolledTo.empty());
-    ASSERT_TRUE(deepScan(root));
-    const auto rows = controller->browserTableViewData();
-    ASSERT_GE(rows.size(), 5u);
+    // The walk meets the listed catalogs first (bytewise order), then two new ones: both come into
+    // view, the second one too.
+    scanFinding({"New.lrcat", "Other.ivc"});
+    auto rows = controller->browserTableViewData();
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[3].name, "New.lrcat");
-    EXPECT_EQ(view.scrolledTo, std::vector<int>{3});
+    EXPECT_TRUE(view.inView(3) && view.inView(4)) << "rows " << view.topRow << " on";
+
+    // More than the table shows: the first of them stays in view, with as many after it as fit.
+    for (const fs::path& found :
+         {folder.path() / "Pictures" / "New.lrcat", folder.path() / "Pictures" / "Other.ivc"})
+        fs::remove(found);
+    scanFinding({"Found1.lrcat", "Found2.lrcat", "Found3.lrcat", "Found4.lrcat", "Found5.lrcat"});
+    rows = controller->browserTableViewData();
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[3].name.rfind("Found", 0), 0u);
+    EXPECT_EQ(view.topRow, 3);
 
     // The rows of a search are no deep scan's finds: nothing scrolls for them.
     const fs::path later = folder.path() / "Pictures" / "Later.lrcat";
     write(later, "x");
     existing.insert(later.string());
+    view.scrolledTo.clear();
     controller->volumeSelected(root);
     controller->handleCatalogEvents(
         {added(CatalogLocation(root, CatalogType::Lightroom, "Later.lrcat", later))});
     settle();
-    EXPECT_EQ(view.scrolledTo, std::vector<int>{3});
+    EXPECT_TRUE(view.scrolledTo.empty());
 }
 
 // The catalog library refuses an iPhoto library and anything inside it with its reason: chosen as the

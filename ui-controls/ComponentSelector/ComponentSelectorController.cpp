@@ -123,10 +123,18 @@ void ComponentSelectorController::layoutRow() {
 
 void ComponentSelectorController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (_scrollView) {
-        _scrollView->setGeometry(rect());
-        layoutRow();
-    }
+    if (!_scrollView)
+        return;
+    _scrollView->setGeometry(rect());
+    // The room at either end of the row follows the width, so that any item can still be brought to
+    // the middle; a new width brings the selected item (or the whole row) back there.
+    if (QLayout* row = _stack->layout(); row && row->count() >= 2)
+        for (int end : {0, row->count() - 1})
+            if (QWidget* spacer = row->itemAt(end)->widget())
+                spacer->setFixedWidth(5 * width());
+    layoutRow();
+    if (event->oldSize().width() != width())
+        onViewResizeEvent();
 }
 
 bool ComponentSelectorController::eventFilter(QObject* watched, QEvent* event) {

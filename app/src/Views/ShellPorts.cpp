@@ -1,5 +1,6 @@
 #include "app/src/Views/ShellPorts.h"
 
+#include "app/src/Ports/OpeningFailedAlert.h"
 #include "core/Localization/Localized.h"
 
 #include <QAbstractButton>
@@ -131,7 +132,7 @@ bool WebLinkOpener::isOpenable(const QUrl& url) {
 bool WebLinkOpener::open(const QUrl& url) {
     if (!isOpenable(url))
         return false;
-    return launch("xdg-open", {url.toString(QUrl::FullyEncoded).toStdString()});
+    return launch(desktopOpenerProgram, {url.toString(QUrl::FullyEncoded).toStdString()});
 }
 
 bool WebLinkOpener::openText(const QString& text) {
@@ -146,7 +147,7 @@ bool WebLinkOpener::openLocalFile(const QString& path) {
     const QFileInfo file(path);
     if (!file.exists() || !file.isFile())
         return false;
-    return launch("xdg-open", {file.absoluteFilePath().toStdString()});
+    return launch(desktopOpenerProgram, {file.absoluteFilePath().toStdString()});
 }
 
 bool WebLinkOpener::openLocalPath(const std::filesystem::path& path) {
@@ -154,7 +155,7 @@ bool WebLinkOpener::openLocalPath(const std::filesystem::path& path) {
     std::error_code error;
     if (path.empty() || !path.is_absolute() || !std::filesystem::exists(path, error))
         return false;
-    return launch("xdg-open", {path.string()});
+    return launch(desktopOpenerProgram, {path.string()});
 }
 
 } // namespace quor

@@ -13,6 +13,7 @@
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
 #include "app/tests/views/support/EventLoop.h"
+#include "app/tests/views/support/HeldRun.h"
 #include "app/tests/views/support/ModalDriver.h"
 #include "app/tests/views/support/SampleCatalogs.h"
 #include "core/Views/NumberScrollView.h"
@@ -20,7 +21,10 @@
 #include "ui-controls/FlatButton/FlatButton.h"
 #include "ui-controls/Foundation/AnimationClock.h"
 
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/tests/support/FakeCreators.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -437,6 +441,33 @@ struct RealCatalogFixture : ::testing::Test {
     }
 };
 
+// Opened for a look (File > Open, a drop), a catalog is shown with the button that turns the look
+// into its conversion, named after what is looked at: an application's catalog or library, or a
+// takeout's folder.
+TEST_F(RealCatalogFixture, TheButtonThatTurnsALookIntoAConversionNamesWhatIsLookedAt) {
+    const fs::path catalog = home.path / "Trip.lrcat";
+    fs::copy_file(sampleData / "lr5_test_catalog_1.lrcat", catalog);
+    struct Case {
+        fs::path url;
+        CatalogType kind;
+        QString title;
+    };
+    const Case cases[] = {
+        {catalog, CatalogType::Lightroom, "CONVERT THIS CATALOG"},
+        {rebuildTakeout(home.path / "takeout"), CatalogType::GooglePhotos, "CONVERT THIS FOLDER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.string());
+        screen->sourceCatalogType = c.kind;
+        screen->updateLoadingAppearance();
+        screen->setCatalogToConvert(CatalogLocation(CatalogVolume::rootVolume(), c.kind, "Looked at", c.url),
+                                    ConversionViewMode::AnalysisOnly, false);
+        ASSERT_TRUE(runUntil([this] { return screen->model().loadsInFlight() == 0; }));
+        EXPECT_TRUE(screen->convertThisProjectButton()->isVisible());
+        EXPECT_EQ(screen->convertThisProjectButton()->title(), c.title);
+    }
+}
+
 TEST_F(RealCatalogFixture, ALightroomFiveCatalogOnlyBecomesAFolderTree) {
     const fs::path catalog = home.path / "Trip.lrcat";
     fs::copy_file(sampleData / "lr5_test_catalog_1.lrcat", catalog);
@@ -652,10 +683,51 @@ TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert
     qputenv("HOME", savedHome);
 }
 
-// Cancel in the alert before a run: the screen is as it was before Convert was pressed (the folder
-// page with its folder, CONVERT and ‹), nothing is written and nothing is said cancelled; Convert asks
-// again and then runs.
-TEST_F(RealCatalogFixture, CancellingTheAlertBeforeARunReturnsToTheFolderPageAsItWas) {
+// However a started conversion ends short of its end (a No in the alert before it, CANCEL while it
+// runs, a failure of the writer), the screen is as it was before CONVERT was pressed: the folder page
+// with its folder, CONVERT and ‹. Nothing is left in the folder; CONVERT starts again at once, and ‹
+// still leads back to the options.
+TEST_F(RealCatalogFixture, AConversionEndedShortReturnsToTheFolderPageAsItWas) {
+    enum class End { declined, cancelled, failed };
+    struct Case {
+        const char* name;
+        End end;
+    };
+    const Case cases[] = {
+        {"a No in the alert before the run", End::declined},
+        {"CANCEL while the run runs", End::cancelled},
+        {"a writer that fails", End::failed},
+    };
+    // The screen as the program makes it, but for a writer that fails once asked to.
+    bool writerFails = false;
+    ConversionRunServices run;
+    run.makeCreator =
+        [&writerFails](CatalogType destination,
+                       const ConversionOptionsProtocol& options) -> std::shared_ptr<CatalogCreator> {
+        if (!writerFails)
+            return BrontavelCatalogTypeExportHelper::shared().catalogCreator(destination, options);
+        // As every writer does, it takes back the folder it was given when its run fails.
+        struct FailingWriter : testing::FakeFileCreator {
+            void discardOutput() override {
+                if (const auto& claim = givenDestinationClaim())
+                    claim->discard();
+            }
+        };
+        auto failing = std::make_shared<FailingWriter>();
+        failing->buildTasks = [](ConversionCoordinator&) {
+            throw RunEndingFailure("No space left on device");
+        };
+        return failing;
+    };
+    ConversionScreenServices services;
+    services.cache = &cache;
+    services.defaults = &defaults;
+    screen = std::make_unique<ConversionViewController>(nullptr, services, run);
+    screen->resize(1200, 800);
+    screen->show();
+    testing::HeldRun hold;
+    hold.install(screen->runController());
+
     const fs::path catalog = home.path / "Trip.lrcat";
     fs::copy_file(sampleData / "lr5_test_catalog_1.lrcat", catalog);
     open(catalog, CatalogType::Lightroom);
@@ -684,26 +756,46 @@ TEST_F(RealCatalogFixture, CancellingTheAlertBeforeARunReturnsToTheFolderPageAsI
         return screen->model().idleState.value() == ConversionState::browse &&
                screen->convertButton()->title() == "CONVERT" && screen->convertButton()->isEnabled() &&
                opaque(screen->previousStepButton()) && pages->selectedIndex() == folderPage &&
-               screen->model().destinationURL == chosen;
+               screen->model().destinationURL == chosen &&
+               screen->bottomTabView()->currentIndex() == static_cast<int>(BottomViewType::BottomViewOptions);
     };
     ASSERT_TRUE(runUntil(asBeforeConvert));
-    const QString progressLine = screen->mainProgressLabel()->text();
 
-    for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writerFails = c.end == End::failed;
+        hold.rearm();
+        if (c.end != End::cancelled)
+            hold.release();
         testing::ModalDriver driver;
-        driver.expect("alert", testing::clickButton("alertButton1"));
+        // The alert of the catalog's masters that are not here, then (for the failure) the failure's.
+        driver.expect("alert",
+                      testing::clickButton(c.end == End::declined ? "alertButton1" : "alertButton0"));
+        if (c.end == End::failed)
+            driver.expect("alert", testing::clickButton("alertButton0"));
         QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
-        ASSERT_TRUE(runUntil([&] { return driver.seen().size() == 1 && asBeforeConvert(); }))
-            << screen->convertButton()->title().toStdString() << " state "
-            << int(screen->model().idleState.value());
-        EXPECT_EQ(screen->runController().runsInFlight(), 0);
+        if (c.end == End::cancelled) {
+            ASSERT_TRUE(runUntil([&] { return hold.isHeld(); }));
+            EXPECT_EQ(screen->convertButton()->title(), "CANCEL");
+            QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+            hold.release();
+        }
+        const qsizetype alerts = c.end == End::failed ? 2 : 1;
+        ASSERT_TRUE(runUntil([&] {
+            return driver.seen().size() == alerts && screen->runController().runsInFlight() == 0 &&
+                   asBeforeConvert();
+        })) << screen->convertButton()->title().toStdString()
+            << " state " << int(screen->model().idleState.value()) << " page " << pages->selectedIndex();
+        // The state holds once every late block of the run has come.
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(asBeforeConvert());
         EXPECT_TRUE(fs::is_empty(chosen));
-        EXPECT_EQ(screen->mainProgressLabel()->text(), progressLine);
-        EXPECT_EQ(screen->bottomTabView()->currentIndex(),
-                  static_cast<int>(BottomViewType::BottomViewOptions));
     }
 
     // ‹ still leads back to the options; CONVERT, then Continue, runs.
+    hold.release();
+    writerFails = false;
     QTest::mouseClick(screen->previousStepButton(), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return pages->selectedIndex() != folderPage; }));
     EXPECT_EQ(screen->model().idleState.value(), ConversionState::idle);

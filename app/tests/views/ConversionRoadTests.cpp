@@ -639,6 +639,30 @@ void BrowserRoad::takeoutToAFolderTree() {
     EXPECT_EQ(report.find('\t'), std::string::npos);
     const std::string log = readFile(*exportFolder / "Brontavel.log");
     EXPECT_NE(log.find("\nEnded: "), std::string::npos);
+
+    // DONE: the browser shows the takeout's row converted into a folder tree, whichever way it came.
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return mainPage() == 0; }));
+    if (!browser->controller().browsedVolume()) {
+        auto* root = rootVolumeItem();
+        ASSERT_NE(root, nullptr);
+        QTest::mouseClick(root, Qt::LeftButton, {}, root->rect().center());
+        ASSERT_TRUE(runUntil([&] { return browser->deepScanCatalogButton()->isVisible(); }));
+        QTest::mouseClick(browser->deepScanCatalogButton(), Qt::LeftButton);
+    }
+    CatalogBrowserConvertedCellView* converted = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (int row : browser->browserTableView()->visibleRows())
+            if (auto* view = qobject_cast<CatalogBrowserConvertedCellView*>(
+                    browser->browserTableView()->viewAtRow(row, false)))
+                if (view->catalogLocationItem && view->catalogLocationItem->type == CatalogType::GooglePhotos)
+                    converted = view;
+        return converted != nullptr && !browser->controller().deepScanInProgress.value();
+    })) << "the takeout's row is not shown converted";
+    EXPECT_EQ(converted->catalogLocationItem->url, home / "Downloads" / "Takeout");
+    EXPECT_FALSE(converted->convertedCatalogsAccordion()
+                     ->button(CatalogBrowserConvertedCellView::kFolderSubmenu)
+                     ->isHidden());
 }
 
 TEST_P(BrowserRoad, ATakeoutOpenedThroughFileOpenByTheKeyboardGoesToAFolderTree) {

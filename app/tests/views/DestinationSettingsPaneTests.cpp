@@ -522,7 +522,9 @@ TEST_F(PaneFixture, TagsDecideWhichViewsAreShown) {
 // has no box of its own for copying referenced masters that could say otherwise.
 // Every pane starts from paneStartingOptions, the set the tests convert "with the panes' defaults":
 // the writer's options made from the pane's stored set equal those made from a fresh starting set,
-// and the copy box says its default, one meaning in every pane.
+// and the copy box says its default, one meaning in every catalog's pane. A folder tree, which holds
+// copies only, offers no copying as against referencing: its box says whether the referenced masters
+// go into the tree.
 TEST_F(PaneFixture, EveryPaneStartsFromTheSetTheDefaultsTestsConvertWith) {
     std::vector<std::pair<CatalogType, std::shared_ptr<SettingsViewController>>> panes;
     panes.emplace_back(CatalogType::Lightroom, load<LightroomSettingsViewController>());
@@ -555,7 +557,15 @@ TEST_F(PaneFixture, EveryPaneStartsFromTheSetTheDefaultsTestsConvertWith) {
             EXPECT_TRUE(destination->copyReferencedMasterFilesCheckBox->text().endsWith(
                 isOn(fresh->copyReferencedMasterFiles.value()) ? QStringLiteral("(on by default)")
                                                                : QStringLiteral("(off by default)")));
-            meanings.insert(destination->copyReferencedMasterFilesCheckBox->toolTip());
+            const QString box = destination->copyReferencedMasterFilesCheckBox->text();
+            const QString meaning = destination->copyReferencedMasterFilesCheckBox->toolTip();
+            if (kind == CatalogType::FileSystem) {
+                EXPECT_TRUE(box.startsWith("Include referenced masters")) << box.toStdString();
+                EXPECT_TRUE(meaning.startsWith("A folder tree holds copies")) << meaning.toStdString();
+            } else {
+                EXPECT_TRUE(box.startsWith("Copy referenced masters")) << box.toStdString();
+                meanings.insert(meaning);
+            }
         }
     }
     EXPECT_EQ(meanings.size(), 1u);

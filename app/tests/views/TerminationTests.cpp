@@ -3,6 +3,7 @@
 // folder, no dialog is left open (the run's question before it starts, the close refusal of Quit), and
 // the main loop ends.
 
+#include "app/src/Support/ApplicationLogger.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/Views/ConversionDestinationController.h"
 #include "app/src/UI/Conversion/Views/ConversionPageController.h"
@@ -143,6 +144,8 @@ TEST_P(SignalDuringARun, CancelsTheRunClosesItsAlertsAndEndsTheMainLoop) {
         ASSERT_TRUE(fs::is_directory(*screen->runController().runFolder()));
     }
 
+    auto log = std::make_shared<MemoryLogDestination>("termination-test");
+    applicationLogger()->addDestination(log);
     // From here on the main loop runs, as in the program.
     if (moment == Moment::runHeld) {
         QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
@@ -185,6 +188,12 @@ TEST_P(SignalDuringARun, CancelsTheRunClosesItsAlertsAndEndsTheMainLoop) {
     }
     // The run took back what it made: its export folder is gone, the chosen folder empty again.
     EXPECT_TRUE(fs::is_empty(chosen));
+    // The application's log says why the conversion ended (its own log went with its folder).
+    applicationLogger()->removeDestination("termination-test");
+    bool told = false;
+    for (const std::string& line : log->messages())
+        told = told || line.find("is cancelled: the application was asked to end") != std::string::npos;
+    EXPECT_TRUE(told);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, SignalDuringARun,

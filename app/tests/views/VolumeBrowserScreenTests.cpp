@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -700,13 +701,15 @@ TEST(VolumeBrowserScreen, theDeepScanListsAnIPhotoLibraryAsNotSupportedAndTheNex
                      ->resultComesFromDeepScan);
 }
 
-// A deep scan's find is appended below the rows the search listed: the list scrolls to it, so that
-// what the scan added is seen without looking for it.
-TEST(VolumeBrowserScreen, theDeepScanScrollsTheListToTheFirstRowItAdds) {
+// A deep scan's finds are appended below the rows the search listed: the list scrolls to them, so
+// that what the scan added is seen without looking for it, its second find too.
+TEST(VolumeBrowserScreen, theDeepScanScrollsTheListToTheRowsItAdds) {
     Screen s;
     for (int index = 0; index < 16; ++index)
         fs::copy_file(s.path("Pictures/Family Archive.lrcat"),
                       s.path("Pictures/Archive " + std::to_string(index) + ".lrcat"));
+    // A second unpacked takeout, which only the deep scan finds too.
+    fs::create_directories(s.path("Older/Takeout/Google Photos/Trip"));
     s.screen->show();
     ASSERT_TRUE(s.pickRootVolume());
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.rows() == 18; }, 15000)) << s.rows();
@@ -715,13 +718,16 @@ TEST(VolumeBrowserScreen, theDeepScanScrollsTheListToTheFirstRowItAdds) {
     ASSERT_LT(visible.back(), 17) << "every row is in view: nothing to scroll to";
     s.screen->deepScanCatalogButton()->click();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return s.rows() == 19 && !s.screen->controller().deepScanInProgress.value(); }, 15000))
+        [&] { return s.rows() == 20 && !s.screen->controller().deepScanInProgress.value(); }, 15000))
         << s.rows();
     const auto data = s.screen->controller().browserTableViewData();
     ASSERT_EQ(data[18].name, "Takeout");
+    ASSERT_EQ(data[19].name, "Takeout");
+    QCoreApplication::processEvents();
     const auto shown = s.screen->browserTableView()->visibleRows();
-    EXPECT_NE(std::find(shown.begin(), shown.end(), 18), shown.end())
-        << "the takeout's row is not in view; the last row shown is " << shown.back();
+    for (int find : {18, 19})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), find), shown.end())
+            << "row " << find << " is not in view; the last row shown is " << shown.back();
 }
 
 // Each row names where its catalog lies: two outputs of one name in two folders are told apart.
@@ -794,4 +800,64 @@ TEST(VolumeBrowserScreen, theVolumesHaveTheirPicturesOnceTheScreenHasBeenPainted
     s.screen->updateVolumeSelector();
     EXPECT_EQ(views().size(), count);
     EXPECT_TRUE(allPictured());
+}
+
+// The disks stay centred under the title when the window grows or shrinks, with no disk picked and
+// with one.
+TEST(VolumeBrowserScreen, theDisksStayCentredWhenTheWindowIsResized) {
+    Screen s;
+    s.screen->resize(1024, 700);
+    s.screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.screen.get()));
+    auto* selector = s.screen->componentSelectorController();
+    const auto views = selector->componentViews();
+    ASSERT_FALSE(views.empty());
+    // The middle of the disks' row against the middle of the screen, in the screen's coordinates.
+    const auto offCentre = [&] {
+        const int left = views.front()->mapTo(s.screen.get(), QPoint(0, 0)).x();
+        const int right = views.back()->mapTo(s.screen.get(), QPoint(views.back()->width(), 0)).x();
+        return std::abs((left + right) / 2 - s.screen->width() / 2);
+    };
+    const auto centredAt = [&](QSize size) {
+        s.screen->resize(size);
+        return QTest::qWaitFor([&] { return offCentre() <= 1; }, 3000);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offCentre() <= 1; }, 3000)) << offCentre();
+    EXPECT_TRUE(centredAt(QSize(1600, 1000))) << offCentre();
+    EXPECT_TRUE(centredAt(QSize(1100, 760))) << offCentre();
+    ASSERT_TRUE(s.pickRootVolume());
+    EXPECT_TRUE(centredAt(QSize(1600, 1000))) << offCentre();
+}
+
+// A catalog that cannot be read keeps its row's message when the screen is shown again (as DONE
+// shows it after a conversion): the row is drawn anew and still says the file is damaged, and still
+// offers nothing.
+TEST(VolumeBrowserScreen, aDamagedCatalogsRowKeepsItsMessageWhenTheScreenIsShownAgain) {
+    Screen s;
+    const fs::path damaged = s.path("Pictures/Broken.luminar");
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << std::string(4096, 'x');
+    }
+    s.screen->show();
+    ASSERT_TRUE(s.pickRootVolume());
+    const auto damagedRow = [&]() -> CatalogBrowserDefaultCellView* {
+        for (int row : s.screen->browserTableView()->visibleRows())
+            if (auto* view = qobject_cast<CatalogBrowserDefaultCellView*>(
+                    s.screen->browserTableView()->viewAtRow(row, false)))
+                if (view->showsURL(damaged))
+                    return view;
+        return nullptr;
+    };
+    const auto saysDamaged = [&] {
+        auto* row = damagedRow();
+        return row && row->catalogDetailsLabel()->text().contains("damaged") &&
+               !row->convertButton()->isVisibleTo(row);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(saysDamaged, 15000));
+    for (int shown = 0; shown < 2; ++shown) {
+        s.screen->reloadBrowserTableOnMain(true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor(saysDamaged, 5000)) << "shown again " << shown + 1;
+    }
 }

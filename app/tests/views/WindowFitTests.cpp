@@ -41,6 +41,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,8 +253,16 @@ struct SourcePages : ::testing::TestWithParam<QSize> {
     }
 };
 
-// Every page a source goes through, from its first pane to its finished page.
+// Every page a source goes through, from its first pane to its finished page. The tabs stay at one
+// place in the window, whichever source, pane or page is shown under them.
 TEST_P(SourcePages, NoPageOfAnySourceIsClipped) {
+    std::optional<int> tabsAt;
+    const auto expectTabsInPlace = [&](const std::string& page) {
+        const int y = tabBar()->mapTo(window, QPoint(0, 0)).y();
+        if (!tabsAt)
+            tabsAt = y;
+        EXPECT_EQ(y, *tabsAt) << "the tabs moved on " << page;
+    };
     for (const Source& source : sources()) {
         SCOPED_TRACE(source.name);
         const fs::path sourceFolder = home / source.name;
@@ -275,12 +284,16 @@ TEST_P(SourcePages, NoPageOfAnySourceIsClipped) {
         std::sort(shown.begin(), shown.end(), byValue);
         EXPECT_EQ(shown, expected);
         ASSERT_TRUE(runUntil([&] { return showsTabPane(screen->model().catalogTypeDestination); }));
+        expectNothingClipped(std::string(source.name) + ", its first pane");
+        expectTabsInPlace(std::string(source.name) + ", its first pane");
         for (CatalogType kind : shown) {
             QTest::mouseClick(tab(kind), Qt::LeftButton);
             ASSERT_TRUE(runUntil([&] { return showsTabPane(kind); }))
                 << catalog_type::untranslatedDescription(kind);
-            expectNothingClipped(std::string(source.name) + ", " +
-                                 catalog_type::untranslatedDescription(kind).data());
+            const std::string page =
+                std::string(source.name) + ", " + catalog_type::untranslatedDescription(kind).data();
+            expectNothingClipped(page);
+            expectTabsInPlace(page);
         }
 
         // The folder tree, Next: the folder page, its folder chosen.
@@ -305,6 +318,7 @@ TEST_P(SourcePages, NoPageOfAnySourceIsClipped) {
         }
         ASSERT_EQ(screen->model().destinationURL, out);
         expectNothingClipped(std::string(source.name) + ", the folder page");
+        expectTabsInPlace(std::string(source.name) + ", the folder page");
 
         // Convert: the progress page while the run waits before its export, then the finished page.
         hold.rearm();

@@ -3,6 +3,7 @@
 #include "app/src/Analytics/QuorCountly.h"
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/Ports/OpeningFailedAlert.h"
+#include "app/src/Support/ApplicationLogger.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/DestinationFolder.h"
@@ -71,6 +72,8 @@ ConversionRunController::ConversionRunController(std::shared_ptr<ConversionScree
       _view(*_viewHolder), _services(std::move(services)) {
     if (!_services.clock)
         _services.clock = SystemClock::shared();
+    if (!_services.logger)
+        _services.logger = applicationLogger();
 }
 
 ConversionRunController::~ConversionRunController() {
@@ -253,7 +256,11 @@ void ConversionRunController::cancelConversion() {
             if (run->cancelled.exchange(true))
                 return; // this run is being cancelled already: one notification, one clean-up
             run->userCancelled = true;
-            coordinator = run->coordinator;
+            // An export that has ended (failed: its alert cancels it) has no cancellation left to
+            // honour: the run ends here rather than with a completion that would never run (and would
+            // hold the run, its coordinator and its reader for good).
+            if (!run->finalResult)
+                coordinator = run->coordinator;
             tokens = run->progressTokens;
         }
     }
@@ -270,7 +277,7 @@ void ConversionRunController::cancelConversion() {
         coordinator->cancel([weak, run] {
             if (auto self = weak.lock()) {
                 self->cleanUp(run);
-                self->_model.idleState.accept(ConversionState::idle);
+                self->_model.idleState.accept(ConversionState::browse);
                 self->endRun(run);
             }
         });
@@ -283,8 +290,14 @@ void ConversionRunController::cancelConversion() {
 }
 
 void ConversionRunController::cancelForTermination(std::function<void()> ended) {
-    if (_model.idleState.value() == ConversionState::running)
+    if (_model.idleState.value() == ConversionState::running) {
+        // The run's own log goes with what it takes back: the application's says why it ended.
+        QUOR_LOG_WARNING(_services.logger,
+                         "The conversion of '{}' is cancelled: the application was asked to end (SIGTERM or "
+                         "SIGINT); what the run made is taken back before it quits",
+                         _model.location ? _model.location->name : std::string());
         cancelConversion();
+    }
     whenNoRunInFlight(std::move(ended));
 }
 
@@ -357,7 +370,9 @@ void ConversionRunController::postCancelledDisplay(const std::shared_ptr<Catalog
                                           "of the catalog. Takes 1 %@ parameter that is the name of the "
                                           "catalog."),
                                 {catalogName}));
-        self._model.idleState.accept(ConversionState::idle);
+        // Back on the folder page as it was before CONVERT (its folder, CONVERT and ‹): the run can be
+        // started again at once.
+        self._model.idleState.accept(ConversionState::browse);
     });
 }
 
@@ -518,6 +533,9 @@ void ConversionRunController::updatePace(double writtenShare) {
 
 void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) {
     auto endWithGoBack = [this, &run] {
+        // A run that stops before its export on its own (no folder, a catalog that does not load) ends
+        // as a cancelled one does, back on the folder page; one already cancelled is left as it is.
+        cancelFromRun(run);
         // A run that stops before its export takes back what it made of its folder.
         std::shared_ptr<DestinationClaim> claim;
         {
@@ -772,6 +790,7 @@ void ConversionRunController::writeLogHeader(Run& run, const std::shared_ptr<Con
         input.optionsDescription = options->optionsDescription();
     input.catalogName = reader ? reader->getCatalogName() : std::string();
     input.sourceCatalogType = run.source;
+    input.destinationCatalogType = run.destination;
     input.started = _services.clock->now();
     const std::string header = composeLogHeader(input);
     if (auto error = claim->writeFile(conversionLogFileName, header))

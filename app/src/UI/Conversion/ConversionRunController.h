@@ -74,6 +74,7 @@ struct ConversionRunServices {
     // The application's analytics when null; none at all when `skipAnalytics`.
     AnalyticsRecorder* analytics = nullptr;
     bool skipAnalytics = false;
+    // The application's logger when null.
     std::shared_ptr<Logger> logger;
     // The writer of a destination; the export helper's when empty.
     std::function<std::shared_ptr<CatalogCreator>(CatalogType, const ConversionOptionsProtocol&)> makeCreator;

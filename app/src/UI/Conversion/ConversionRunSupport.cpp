@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogApp.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
@@ -658,12 +659,27 @@ std::string byteCountText(std::uint64_t bytes) {
     return unit == 0 ? fmt::format("{} bytes", bytes) : fmt::format("{:.0f} {}", value, units[unit]);
 }
 
-std::string applicationBlock(const char* key, const std::optional<ApplicationFacts>& app) {
+std::string applicationBlock(const char* key, const ApplicationFacts& app) {
     const std::string format =
         localized(key, "The formatting string for the Brontavel log file. Has 3 string parameter.");
-    if (!app)
-        return fillLocalizedFormat(format, {"-", "-", "-"});
-    return fillLocalizedFormat(format, {app->path, app->installed ? "yes" : "no", app->version});
+    return fillLocalizedFormat(format, {app.path, app.installed ? "yes" : "no", app.version});
+}
+
+// What this computer has of the application that owns `kind`: the installed bundle and its version,
+// else the application's name, not installed.
+ApplicationFacts applicationFactsOf(CatalogType kind) {
+    ApplicationFacts facts;
+    const auto app = catalog_type::appType(kind);
+    if (!app) {
+        facts.path = "none";
+        return facts;
+    }
+    const auto installed = app->applicationURL();
+    facts.installed = installed.has_value();
+    facts.path = installed ? installed->string() : app->name();
+    if (const auto version = installed ? app->appVersion() : std::nullopt)
+        facts.version = version->description();
+    return facts;
 }
 
 } // namespace
@@ -711,10 +727,12 @@ std::string composeLogHeader(const LogHeaderInput& input) {
     }
     lines.push_back(separator);
     lines.push_back(
-        applicationBlock("Source Application: %@\nisInstalled: %@\nVersion: %@", input.sourceApplication));
+        applicationBlock("Source Application: %@\nisInstalled: %@\nVersion: %@",
+                         input.sourceApplication.value_or(applicationFactsOf(input.sourceCatalogType))));
     lines.push_back(separator);
-    lines.push_back(applicationBlock("Destination Application: %@\nisInstalled: %@\nVersion: %@",
-                                     input.destinationApplication));
+    lines.push_back(applicationBlock(
+        "Destination Application: %@\nisInstalled: %@\nVersion: %@",
+        input.destinationApplication.value_or(applicationFactsOf(input.destinationCatalogType))));
     lines.push_back(separator);
     lines.push_back(fillLocalizedFormat(
         localized("Conversion of the library: %@\nSource: %@\nStarted: %@",

@@ -202,11 +202,14 @@ struct LogHeaderInput {
     // The source summary of the run's coordinator, when there is one.
     std::optional<CatalogInfo> sourceInfo;
     std::optional<std::string> optionsDescription;
-    // None: no application (every value "-").
+    // None: the facts of the kind's application, as this computer has it (its name, not installed, no
+    // version: none of them runs on Linux); "none" for a kind no application owns (a takeout, a folder
+    // tree).
     std::optional<ApplicationFacts> sourceApplication;
     std::optional<ApplicationFacts> destinationApplication;
     std::string catalogName;
     CatalogType sourceCatalogType = CatalogType::Unknown;
+    CatalogType destinationCatalogType = CatalogType::Unknown;
     Date started;
 };
 

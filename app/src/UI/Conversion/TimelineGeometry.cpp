@@ -148,14 +148,16 @@ std::optional<TimelineBins> computeTimelineBins(const std::vector<CountOnDate>& 
     return result;
 }
 
-TimelineGeometry::TimelineGeometry(double width, double height, double axisWidth, double yearTextWidth)
-    : _width(width), _height(height), _axisWidth(axisWidth), _yearTextWidth(yearTextWidth) {}
+TimelineGeometry::TimelineGeometry(double width, double height, double axisWidth, double yearTextWidth,
+                                   double labelBand)
+    : _width(width), _height(height), _axisWidth(axisWidth), _yearTextWidth(yearTextWidth),
+      _labelBand(labelBand) {}
 
 double TimelineGeometry::axisY() const {
-    return _axisWidth + timeline::verticalInset;
+    return _axisWidth + timeline::verticalInset + _labelBand;
 }
 double TimelineGeometry::fullPeakHeight() const {
-    return _height - 2 * timeline::verticalInset - _axisWidth;
+    return _height - 2 * timeline::verticalInset - _axisWidth - _labelBand;
 }
 double TimelineGeometry::available() const {
     return _width - 2 * timeline::horizontalInset;
@@ -177,7 +179,7 @@ std::vector<TimelinePoint> TimelineGeometry::peakPath(std::size_t index, std::si
 TimelineRect TimelineGeometry::hoverRect(std::size_t index, std::size_t binCount) const {
     const double u = binWidth(binCount);
     return {timeline::horizontalInset + u * (static_cast<double>(index) + 0.6) - 2, 0, u + 4,
-            fullPeakHeight()};
+            fullPeakHeight() + _labelBand};
 }
 
 TimelinePoint TimelineGeometry::leftDot() const {
@@ -234,6 +236,11 @@ std::vector<YearSeparator> TimelineGeometry::yearSeparators(Date startDate, Date
         separators.push_back({year, start / totalDays, length / totalDays});
     }
     return separators;
+}
+
+TimelineRect TimelineGeometry::yearLabelRect(double x, double labelWidth) const {
+    const double height = timeline::fontHeight + 4;
+    return {x + 10, axisY() - _axisWidth - height, labelWidth, height};
 }
 
 double TimelineGeometry::separatorX(double startFraction) const {

@@ -57,6 +57,8 @@ inline constexpr double horizontalInset = 5;
 inline constexpr double peakBaseDilatation = 1.2;
 inline constexpr double gridGapDilatation = 1.8;
 inline constexpr double fontHeight = 20;
+// The room under the axis that the year labels take, clear of the peaks standing on it.
+inline constexpr double yearLabelBand = fontHeight + 6;
 inline constexpr std::int64_t defaultNumberOfIntervals = 20;
 
 // Per-day counts are kept strictly inside 1900-01-01 and 2100-01-01 (UTC).
@@ -88,8 +90,10 @@ struct YearSeparator {
 // What the timeline draws at one size.
 class TimelineGeometry {
 public:
-    // `axisWidth` as the timeline's; `yearTextWidth` the width of "8888" in the year font.
-    TimelineGeometry(double width, double height, double axisWidth, double yearTextWidth);
+    // `axisWidth` as the timeline's; `yearTextWidth` the width of "8888" in the year font;
+    // `labelBand` the room kept under the axis for the year labels (none without labels).
+    TimelineGeometry(double width, double height, double axisWidth, double yearTextWidth,
+                     double labelBand = 0);
 
     double width() const { return _width; }
     double height() const { return _height; }
@@ -114,6 +118,9 @@ public:
     int dilutionFactor(Date startDate, Date endDate, int current) const;
     // The x of a separator that starts at `startFraction` of the range.
     double separatorX(double startFraction) const;
+    // Where the label of a separator at `x` is drawn, `labelWidth` wide: right of its separator, in
+    // the band under the axis.
+    TimelineRect yearLabelRect(double x, double labelWidth) const;
 
     // Where the tool tip of a pointer at `pointerX` goes, for a tip of that size.
     TimelinePoint toolTipLocation(double pointerX, double toolTipWidth, double toolTipHeight) const;
@@ -123,6 +130,7 @@ private:
     double _height;
     double _axisWidth;
     double _yearTextWidth;
+    double _labelBand;
 };
 
 // The height of a peak relative to the full height: when it is made, and at each layout (where a

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace quor {
@@ -43,6 +44,15 @@ bool isUnpackedTakeoutFolder(const fs::path& folder) {
 
 bool isTakeoutFolder(const fs::path& folder) {
     return isUnpackedTakeoutFolder(folder) || readerRecognises(folder);
+}
+
+fs::path takeoutAsListed(const fs::path& root) {
+    const fs::path folder = root.has_filename() ? root : root.parent_path();
+    const auto& names = takeoutPhotosFolderNames();
+    if (std::find(names.begin(), names.end(), folder.filename().string()) != names.end() &&
+        isUnpackedTakeoutFolder(folder.parent_path()))
+        return folder.parent_path();
+    return root;
 }
 
 std::optional<fs::path> takeoutFolderToOpen(const fs::path& folder) {

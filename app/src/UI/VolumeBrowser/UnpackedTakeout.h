@@ -23,6 +23,12 @@ bool isUnpackedTakeoutFolder(const std::filesystem::path& folder);
 // folder (the open panel opens such a folder when it is entered).
 bool isTakeoutFolder(const std::filesystem::path& folder);
 
+// The folder the browser lists for the takeout read from `root`: the unpacked "Takeout" folder whose
+// photos folder `root` is, else `root` itself. A takeout handed to the conversion screen is named so
+// however it was reached (its row, the open panel, a drop), so that what the screen and its runs
+// record of it is found under the row that shows it. Reads the two folders' names, nothing more.
+std::filesystem::path takeoutAsListed(const std::filesystem::path& root);
+
 // The folder to open for a folder a person chose: the takeout within it ("<folder>/Takeout"), the
 // folder itself, or its photos folder, whichever the takeout reader recognises first; nothing when
 // none of them is a takeout.

@@ -78,6 +78,17 @@ std::string nameExtension(const fs::path& url) {
     return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
 }
 
+// The kind the browser lists a catalog at `path` under: both Photos layouts share the extension, and
+// the library's own version file tells them apart, as it does for the search and the factory (a
+// library whose version cannot be read keeps the extension's kind).
+CatalogType listedKind(CatalogType kind, const fs::path& path) {
+    if (kind == CatalogType::NewApplePhotos)
+        if (const auto version = CatalogHelperFactory::photosLibrarySchemaVersion(path))
+            if (const auto layout = CatalogHelperFactory::photosLibraryKind(*version))
+                return *layout;
+    return kind;
+}
+
 std::string percentDecoded(const std::string& text) {
     std::string decoded;
     for (std::size_t index = 0; index < text.size(); ++index) {
@@ -356,9 +367,11 @@ void VolumeBrowserController::reloadBrowserTableOnMain(bool force) {
 
 void VolumeBrowserController::performReload(bool force) {
     if (force) {
-        // The screen is shown again: catalogs analysed or converted meanwhile are looked up anew.
+        // The screen is shown again: catalogs analysed or converted meanwhile are looked up anew, and
+        // so are those converted before (into another kind since, perhaps).
         std::lock_guard lock(_statusMutex);
         _checkedWithoutEntry.clear();
+        _catalogGenerated.clear();
     }
     applyFilters(std::nullopt);
     const int n = static_cast<int>(_browserTableViewData.size());
@@ -368,7 +381,7 @@ void VolumeBrowserController::performReload(bool force) {
         const int r = _view->numberOfRows();
         if (r < n) {
             _view->insertRows(r, n - 1);
-            revealFirstDeepScanFind(r);
+            revealDeepScanFinds(r);
         } else if (force) {
             _view->reloadData();
         }
@@ -414,18 +427,29 @@ void VolumeBrowserController::performReload(bool force) {
         reloadBrowserTableOnMain(false);
 }
 
-void VolumeBrowserController::revealFirstDeepScanFind(int firstAppended) {
-    if (_deepScanFindShown)
+void VolumeBrowserController::revealDeepScanFinds(int firstAppended) {
+    if (!_revealingDeepScanFinds)
         return;
+    std::optional<int> last;
     for (std::size_t row = static_cast<std::size_t>(firstAppended); row < _browserTableViewData.size();
          ++row) {
         const auto& url = _browserTableViewData[row].url;
         if (url && _deepScanFoundPaths.count(*url)) {
-            _deepScanFindShown = true;
-            _view->scrollRowToVisible(static_cast<int>(row));
-            return;
+            if (!_firstRevealedFind)
+                _firstRevealedFind = *url;
+            last = static_cast<int>(row);
         }
     }
+    if (!last)
+        return;
+    _view->scrollRowToVisible(*last);
+    // Scrolled back only when they do not all fit: the first row the scan added stays in view.
+    for (std::size_t row = 0; row < _browserTableViewData.size(); ++row)
+        if (_browserTableViewData[row].url == _firstRevealedFind) {
+            if (static_cast<int>(row) != *last)
+                _view->scrollRowToVisible(static_cast<int>(row));
+            break;
+        }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -439,7 +463,8 @@ std::optional<CatalogVolume> VolumeBrowserController::browsedVolume() const {
 void VolumeBrowserController::volumeSelected(const std::optional<CatalogVolume>& volume) {
     if (!volume) {
         _deepScanFoundPaths.clear();
-        _deepScanFindShown = true;
+        _revealingDeepScanFinds = false;
+        _firstRevealedFind.reset();
         _searchSubscription.dispose();
         ++_searchGeneration;
         if (_cb)
@@ -453,7 +478,8 @@ void VolumeBrowserController::volumeSelected(const std::optional<CatalogVolume>&
         return;
     }
     _deepScanFoundPaths.clear();
-    _deepScanFindShown = true;
+    _revealingDeepScanFinds = false;
+    _firstRevealedFind.reset();
     _view->removeAllRows();
     applyFilters(volume);
 }
@@ -934,6 +960,9 @@ VolumeBrowserController::getCatalogInfo(const fs::path& url) {
         reader->Load(CatalogLoadingHint::standard);
     } catch (const std::exception& failure) {
         logFailure(failure);
+        // No longer in progress: a later request (the row drawn again) is told of the failure.
+        std::lock_guard lock(_infoMutex);
+        _catalogInfoCalculationInProgressSet.erase(path);
         return {AsyncCatalogAnalyserStatus::error, std::nullopt};
     }
     CatalogInfo info = reader->getInfo();
@@ -1261,7 +1290,16 @@ bool VolumeBrowserController::openCatalogFrom(const fs::path& chosen, bool comin
         locationKind = CatalogType::GooglePhotos;
         if (root)
             catalogURL = *root;
+        catalogURL = takeoutAsListed(catalogURL);
     }
+    // The catalog is handed over as its row names it (kind and place): what the screen caches and
+    // the runs record of it is found under that row. A file or package is the kind whose own
+    // extension it has, as the search names it (the catalog library takes a migrated Aperture library
+    // for an Aperture one).
+    if (const auto own = catalog_type::fileExtension(*screenKind);
+        own && !own->empty() && *own == nameExtension(url))
+        locationKind = *screenKind;
+    locationKind = listedKind(locationKind, catalogURL);
     CatalogLocation location(*volume, locationKind, deletingPathExtension(url.filename().string()),
                              catalogURL);
     const std::int64_t estimate = estimatedSize(location);
@@ -1435,7 +1473,8 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
     _deepScanFlag = true;
     deepScanInProgress.accept(true);
     _deepScanFoundPaths.clear();
-    _deepScanFindShown = false;
+    _revealingDeepScanFinds = true;
+    _firstRevealedFind.reset();
 
     std::vector<CatalogType> kinds;
     for (const auto& format :
@@ -1473,13 +1512,7 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
         deepScanWalk(root, options, self->_deepScanFlag, [&](const std::string& path, std::size_t index) {
             const std::string name = fs::path(path).filename().string();
             QUOR_LOG_DEBUG(logger, "Found Catalog with name : {}", escapeControlCharacters(name));
-            CatalogType kind = kinds[index];
-            // Both Photos layouts share the extension; the library's version file tells them apart, as
-            // it does for the search and the factory.
-            if (kind == CatalogType::NewApplePhotos)
-                if (const auto version = CatalogHelperFactory::photosLibrarySchemaVersion(path))
-                    if (const auto layout = CatalogHelperFactory::photosLibraryKind(*version))
-                        kind = *layout;
+            const CatalogType kind = listedKind(kinds[index], path);
             CatalogLocation location(volume, kind, name, fs::path(path));
             finds.push_back(location);
             DispatchQueue::main().async([weak, location] {

@@ -256,9 +256,9 @@ private:
     void processQuery(const CatalogQuery& query);
     void mergeCatalogEvents(const std::vector<CatalogEvent>& batch);
     void performReload(bool force);
-    // Scrolls to the first row from `firstAppended` on that the deep scan in progress found, the
-    // first time one is appended.
-    void revealFirstDeepScanFind(int firstAppended);
+    // Scrolls the table so that the rows from `firstAppended` on that the deep scan in progress found
+    // are in view, with the first row it added when they do not all fit.
+    void revealDeepScanFinds(int firstAppended);
     void showNoCatalogMessage();
     std::optional<ConversionHistoryEvent> historyEvent(const CatalogLocation& location) const;
     std::optional<std::map<CatalogType, bool>> computeConvertedCopies(const CatalogLocation& location) const;
@@ -315,10 +315,12 @@ private:
 
     std::map<std::string, std::filesystem::path> _lastOpenCatalogDirectories;
     std::atomic<bool> _deepScanFlag{false};
-    // What the deep scan in progress found (main queue). Its first find that the table did not list
-    // yet is appended below the rows in view: the table is scrolled to it once.
+    // What the deep scan in progress found (main queue). Its finds that the table did not list yet are
+    // appended below the rows in view: the table is scrolled to them as they come, keeping the first
+    // of them (`_firstRevealedFind`) in view when they do not all fit.
     std::set<std::filesystem::path> _deepScanFoundPaths;
-    bool _deepScanFindShown = true;
+    bool _revealingDeepScanFinds = false;
+    std::optional<std::filesystem::path> _firstRevealedFind;
     std::atomic<bool> _closed{false};
 };
 

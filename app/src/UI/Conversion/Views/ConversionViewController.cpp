@@ -457,6 +457,11 @@ void ConversionViewController::buildViews() {
     _topBarCatalogToConvertImage->setObjectName(QStringLiteral("topBarCatalogToConvertImage"));
     _topBarCatalogToConvertImage->setFixedSize(topBarImageSide, topBarImageSide);
     _topBarCatalogToConvertImage->aspectFit();
+    // The picture is hidden while the catalog's icon flies to it: the bar keeps its height, and what
+    // lies under it its place.
+    QSizePolicy keepsItsPlace = _topBarCatalogToConvertImage->sizePolicy();
+    keepsItsPlace.setRetainSizeWhenHidden(true);
+    _topBarCatalogToConvertImage->setSizePolicy(keepsItsPlace);
     _topBarVolumeName = makeLabel(QString(), topBar, Qt::AlignLeft | Qt::AlignVCenter);
     _topBarVolumeName->setObjectName(QStringLiteral("topBarVolumeName"));
     _topBarVolumeName->setFont(screenFont(QStringLiteral("Medium"), 16));
@@ -553,6 +558,9 @@ void ConversionViewController::buildViews() {
     _bottomTabView = new QStackedWidget(_visualEffectView);
     _bottomTabView->setObjectName(QStringLiteral("bottomTabView"));
     _bottomTabView->setMinimumHeight(240);
+    // The timeline and the bottom area share the height in a fixed proportion, whatever a page's own
+    // size: the tabs stay where they are from one pane to the next (a taller pane scrolls).
+    _bottomTabView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
     auto* optionsPage = new QWidget(_bottomTabView);
     // The pages' background pictures lie outside their layouts: they take their page's size with it.
@@ -577,9 +585,20 @@ void ConversionViewController::buildViews() {
     _convertToTabContainerView = new ConversionTabView(optionsPage);
     _convertToTabContainerView->setObjectName(QStringLiteral("convertToTabContainerView"));
     _settingsFade = new EdgeFadeOverlay(_convertToTabContainerView, Qt::black);
+    // The caption and the tabs keep their place whatever the pane below them: a pane shorter than its
+    // area leaves the room under it to a black filler, as the panes are, rather than moving the tabs
+    // down.
+    _convertToCaption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    _converToTabHeader->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     optionsLayout->addWidget(_convertToCaption);
     optionsLayout->addWidget(_converToTabHeader);
     optionsLayout->addWidget(_convertToTabContainerView, 1);
+    auto* underThePane = new QWidget(optionsPage);
+    underThePane->setObjectName(QStringLiteral("underThePane"));
+    underThePane->setAutoFillBackground(true);
+    underThePane->setPalette(black);
+    underThePane->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    optionsLayout->addWidget(underThePane);
     _convertToImageBackgroundViewContainer->lower();
     _bottomTabView->addWidget(optionsPage);
 
@@ -665,7 +684,7 @@ void ConversionViewController::buildViews() {
     _bottomTabView->addWidget(finishedPage);
 
     _bottomTabView->addWidget(new QWidget(_bottomTabView));
-    content->addWidget(_bottomTabView, 2);
+    content->addWidget(_bottomTabView, 3);
     // The content scrolls in a window shorter than it, so that it never makes the window grow and
     // the buttons under it stay on screen.
     auto* contentScroll = new QScrollArea(this);
@@ -942,6 +961,14 @@ void ConversionViewController::updateLoadingAppearance() {
 
 void ConversionViewController::setCatalogToConvert(const std::optional<CatalogLocation>& location,
                                                    ConversionViewMode mode, bool comingFromDrop) {
+    // The button that turns a look into a conversion names what is looked at: an application's catalog
+    // or library, or a folder (a takeout).
+    _convertThisProjectButton->setTitle(
+        catalog_type::isFileSystemBased(sourceCatalogType)
+            ? text("ConversionController.Action.ConvertThisFolder",
+                   "The button that turns the look at a folder (a takeout) into its conversion")
+            : text("ConversionController.Action.ConvertThisProject",
+                   "The CONVERT THIS PROJECT button in the Conversion screen."));
     _model->sourceCatalogType = sourceCatalogType;
     _model->catalogToConvertEstimatedSize = catalogToConvertEstimatedSize;
     _model->completionHandler = completionHandler;
@@ -1096,7 +1123,7 @@ void ConversionViewController::showBottomView(BottomViewType type) {
     _bottomTabView->setCurrentIndex(static_cast<int>(type));
     // The finished page's list of issues takes the room the timeline leaves, and opens at its top.
     const bool finished = type == BottomViewType::BottomViewFinished;
-    _contentLayout->setStretchFactor(_bottomTabView, finished ? 6 : 2);
+    _contentLayout->setStretchFactor(_bottomTabView, finished ? 6 : 3);
     if (finished) {
         _catalogCreatorScrollView->verticalScrollBar()->setValue(0);
         QPointer<QScrollArea> list(_catalogCreatorScrollView);
@@ -1318,12 +1345,6 @@ void ConversionViewController::refreshHorizontal() {
 
 void ConversionViewController::refreshVertical() {
     updateScrollFadeMasks();
-    if (auto* pane = qobject_cast<QAbstractScrollArea*>(_currentSettingsView.data())) {
-        const bool scrolls = pane->verticalScrollBar() && pane->verticalScrollBar()->isVisible();
-        const int timelineShare = scrolls ? 0 : 1;
-        if (_contentLayout->stretch(_contentLayout->indexOf(_topTimeLineStack)) != timelineShare)
-            _contentLayout->setStretchFactor(_topTimeLineStack, timelineShare);
-    }
     placeOverlays();
 }
 

@@ -221,13 +221,19 @@ void DestinationSettingsPane::loadView() {
     column->addWidget(copyReferencedMasterFilesCheckBox =
                           checkBox(form, "copyReferencedMasterFilesCheckBox", "SettingsPane.CopyReferenced",
                                    "Copy referenced masters"));
-    // One meaning in every pane, said the same way in each.
+    // One meaning in every pane, said the same way in each; a folder tree, which holds copies only, says
+    // it as what goes into the tree.
     copyReferencedMasterFilesCheckBox->setToolTip(
-        text("SettingsPane.CopyReferenced.Meaning",
-             "On: the files the catalog references outside its own library are copied with the new "
-             "catalog. Off: a catalog refers to them where they are, and a folder tree leaves them out. A "
-             "file that is not on this computer cannot be copied: a catalog keeps it as a reference to "
-             "where it was, a folder tree lists it as not copied."));
+        _layout.copiesOnly
+            ? text("SettingsPane.IncludeReferenced.Meaning",
+                   "A folder tree holds copies of the files. On: the files the catalog references outside "
+                   "its own library are copied into it too. Off: they are left out of it. A file that is "
+                   "not on this computer cannot be copied: it is listed as not copied.")
+            : text("SettingsPane.CopyReferenced.Meaning",
+                   "On: the files the catalog references outside its own library are copied with the new "
+                   "catalog. Off: a catalog refers to them where they are, and a folder tree leaves them "
+                   "out. A file that is not on this computer cannot be copied: a catalog keeps it as a "
+                   "reference to where it was, a folder tree lists it as not copied."));
     if (_layout.referencedFolders) {
         handlingReferencedFolderStackView = tagged(new QWidget(form), "handlingReferencedFolderStackView");
         auto* row = new QHBoxLayout(handlingReferencedFolderStackView);
@@ -339,10 +345,19 @@ void DestinationSettingsPane::viewDidLoad() {
     showSupportedSourceControls();
     conversionOptions = makeOptions(*destCatalogType);
     // The default beside the box: the one the pane's set starts with.
-    copyReferencedMasterFilesCheckBox->setText(
-        isOn(paneStartingOptions(*destCatalogType)->copyReferencedMasterFiles.value())
-            ? text("SettingsPane.CopyReferenced.OnByDefault", "Copy referenced masters (on by default)")
-            : text("SettingsPane.CopyReferenced.OffByDefault", "Copy referenced masters (off by default)"));
+    const bool onByDefault = isOn(paneStartingOptions(*destCatalogType)->copyReferencedMasterFiles.value());
+    if (_layout.copiesOnly)
+        copyReferencedMasterFilesCheckBox->setText(onByDefault
+                                                       ? text("SettingsPane.IncludeReferenced.OnByDefault",
+                                                              "Include referenced masters (on by default)")
+                                                       : text("SettingsPane.IncludeReferenced.OffByDefault",
+                                                              "Include referenced masters (off by default)"));
+    else
+        copyReferencedMasterFilesCheckBox->setText(
+            onByDefault
+                ? text("SettingsPane.CopyReferenced.OnByDefault", "Copy referenced masters (on by default)")
+                : text("SettingsPane.CopyReferenced.OffByDefault",
+                       "Copy referenced masters (off by default)"));
     bindConversionOptions();
     afterLoading();
 }
@@ -591,7 +606,8 @@ FileSystemSettingsViewController::FileSystemSettingsViewController(QWidget* pare
                                      .fullHeight = 343 + settings_choices::paneExtraHeight,
                                      .exportXMP = true,
                                      .libraryVersions = {},
-                                     .modifyVersionName = false},
+                                     .modifyVersionName = false,
+                                     .copiesOnly = true},
                               parent) {
     setObjectName(QStringLiteral("FileSystemSettings"));
 }

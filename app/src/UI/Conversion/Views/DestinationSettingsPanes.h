@@ -87,6 +87,9 @@ protected:
         // else a file) and the name filter of the dialog. No filter: no row.
         std::string_view templateCatalogFilter = {};
         bool templateCatalogIsFolder = false;
+        // The destination holds copies only (a folder tree): its copy box says whether the referenced
+        // masters are copied in too or left out, there being no reference to keep instead.
+        bool copiesOnly = false;
     };
     explicit DestinationSettingsPane(Layout layout, QWidget* parent);
 

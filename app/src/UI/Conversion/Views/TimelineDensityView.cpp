@@ -99,7 +99,8 @@ double TimelineDensityView::yearTextWidth() const {
 }
 
 TimelineGeometry TimelineDensityView::geometry() const {
-    return TimelineGeometry(width(), height(), axisWidth, yearTextWidth());
+    return TimelineGeometry(width(), height(), axisWidth, yearTextWidth(),
+                            _showYearLabels ? timeline::yearLabelBand : 0);
 }
 
 QPointF TimelineDensityView::toWidget(double x, double y) const {
@@ -282,7 +283,7 @@ void TimelineDensityView::paintEvent(QPaintEvent*) {
     const double ay = shape.axisY();
     const double top = ay + shape.fullPeakHeight();
 
-    // Year separators and labels under the peaks.
+    // Year separators behind the peaks, their labels under the axis.
     const double textWidth = yearTextWidth();
     for (std::size_t i = 0; i < _separators.size(); ++i) {
         const YearSeparator& separator = _separators[i];
@@ -294,7 +295,9 @@ void TimelineDensityView::paintEvent(QPaintEvent*) {
         // Dots one point apart (the pattern counts in pen widths).
         pen.setDashPattern({0.01 / pen.widthF(), 1.0 / pen.widthF()});
         painter.setPen(pen);
-        painter.drawLine(toWidget(x, ay - 0.5), toWidget(x, lineTop - 0.5));
+        // Down through the labels' band, so that a label sits beside its own separator.
+        const double lineBottom = look.labelHidden ? ay : shape.yearLabelRect(x, 0).y;
+        painter.drawLine(toWidget(x, lineBottom - 0.5), toWidget(x, lineTop - 0.5));
         // A year font without width draws no labels.
         if (look.labelHidden || !(textWidth > 0))
             continue;
@@ -304,10 +307,11 @@ void TimelineDensityView::paintEvent(QPaintEvent*) {
         painter.setPen(_textColor);
         const double labelWidth =
             std::max(textWidth, _yearsPerGapValue * shape.available() * separator.lengthFraction);
-        const QPointF corner = toWidget(x + 10, ay + timeline::fontHeight + 4);
+        const TimelineRect place = shape.yearLabelRect(x, labelWidth);
+        const QPointF corner = toWidget(place.x, place.y + place.height);
         // The slot is measured in the smaller measuring font, so the drawn year may run past it: it
         // is drawn whole rather than cut at the slot's edge.
-        painter.drawText(QRectF(corner, QSizeF(labelWidth, timeline::fontHeight + 4)),
+        painter.drawText(QRectF(corner, QSizeF(place.width, place.height)),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                          QString::number(separator.year));
     }
