@@ -879,7 +879,7 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     ASSERT_EQ(withoutCounts.back(), '\n');
     EXPECT_EQ(withoutCounts.rfind("Linux 6.1.0-18-amd64\nMemory: 16 GB #Processors: 8/8 \n", 0), 0u);
     // A folder tree has no application; the facts given for the destination are written as given.
-    EXPECT_NE(withoutCounts.find("Source Application: none\nisInstalled: no\nVersion: -"), std::string::npos);
+    EXPECT_NE(withoutCounts.find("Source Application: -\nisInstalled: -\nVersion: -"), std::string::npos);
     EXPECT_NE(withoutCounts.find("Destination Application: /usr/bin/app\nisInstalled: yes\nVersion: 1"),
               std::string::npos);
     const std::string body = withoutCounts.substr(0, withoutCounts.size() - 1);
@@ -905,9 +905,9 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
 }
 
 // The start and the end of a run are written alike: local wall time with its offset, whole seconds.
-// Without facts of its own, each block says what this computer has of the kind's application: the
-// application's name, not installed (none runs here) and no version; "none" where no application owns
-// the kind (a takeout, a folder tree).
+// Without facts of its own, each block says what this computer has of the kind's application: no
+// place, not installed (none runs here) and no version; nothing at all ("-" three times) where no
+// application owns the kind (a takeout, a folder tree).
 TEST(LogHeaderTest, EachApplicationBlockSaysWhatThisComputerHasOfTheKindsApplication) {
     struct Case {
         CatalogType source;
@@ -915,16 +915,13 @@ TEST(LogHeaderTest, EachApplicationBlockSaysWhatThisComputerHasOfTheKindsApplica
         std::string sourceBlock;
         std::string destinationBlock;
     };
-    const std::string lightroom = catalog_type::appType(CatalogType::Lightroom)->name();
-    const std::string captureOne = catalog_type::appType(CatalogType::CaptureOne)->name();
-    ASSERT_FALSE(lightroom.empty());
     const Case cases[] = {
         {CatalogType::GooglePhotos, CatalogType::Lightroom,
-         "Source Application: none\nisInstalled: no\nVersion: -",
-         "Destination Application: " + lightroom + "\nisInstalled: no\nVersion: -"},
+         "Source Application: -\nisInstalled: -\nVersion: -",
+         "Destination Application: -\nisInstalled: no\nVersion: -"},
         {CatalogType::CaptureOne, CatalogType::FileSystem,
-         "Source Application: " + captureOne + "\nisInstalled: no\nVersion: -",
-         "Destination Application: none\nisInstalled: no\nVersion: -"},
+         "Source Application: -\nisInstalled: no\nVersion: -",
+         "Destination Application: -\nisInstalled: -\nVersion: -"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(catalog_type::untranslatedDescription(c.source));
@@ -1117,6 +1114,7 @@ public:
     void showPartCompleted(int part) override { completedParts.push_back(part); }
     void showPercentText(const std::string& text) override { percents.push_back(text); }
     void showCancelled(const std::string&) override { ++cancelledShown; }
+    void showSelectedDestinationTab() override { ++tabsShownAgain; }
     void showFinished(const std::string& message) override {
         ++finishedShown;
         finishedMessage = message;
@@ -1133,6 +1131,7 @@ public:
     std::vector<int> completedParts;
     std::vector<std::string> percents;
     int cancelledShown = 0;
+    int tabsShownAgain = 0;
     int finishedShown = 0;
     std::string finishedMessage;
     int results = 0;
@@ -1773,11 +1772,7 @@ TEST_F(ConversionRunTest, ARunProjectsItsDurationAndLeavesThisMachinesPaceForThe
             std::lock_guard lock(gateMutex);
             gateOpen = atGate = false;
         }
-        // After a cancelled run the folder page is back: one CONVERT starts the next.
-        if (model->idleState.value() == ConversionState::browse)
-            controller->convertCatalog();
-        else
-            pressConvertTwice();
+        pressConvertTwice();
         ASSERT_TRUE(main->runUntil([this] { return isAtGate(); }, std::chrono::seconds(30)));
         main->drain();
     };
@@ -1790,7 +1785,7 @@ TEST_F(ConversionRunTest, ARunProjectsItsDurationAndLeavesThisMachinesPaceForThe
     ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0 && !busy(); },
                                std::chrono::seconds(60)));
     main->drain();
-    ASSERT_EQ(model->idleState.value(), ConversionState::browse);
+    ASSERT_EQ(model->idleState.value(), ConversionState::idle);
     EXPECT_EQ(conversion_speed::machineFactor(*defaults), 1.0);
 
     const auto runTo = [this](double share, double at) {
@@ -1874,9 +1869,10 @@ TEST_F(ConversionRunTest, CancellingAGatedRunTakesBackOnlyItsOwnFolderOnce) {
                                std::chrono::seconds(60)));
     main->drain();
 
-    // Back on the folder page with its folder: CONVERT starts again.
-    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    // Back on the options of the destination's tab, the folder still chosen.
+    EXPECT_EQ(model->idleState.value(), ConversionState::idle);
     EXPECT_EQ(view.bottomViews.back(), BottomViewType::BottomViewOptions);
+    EXPECT_EQ(view.tabsShownAgain, 1);
     EXPECT_EQ(model->destinationURL, chosen);
     EXPECT_FALSE(fs::exists(*exportFolder)) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(folder.names(chosen / "Earlier"),
@@ -1886,10 +1882,11 @@ TEST_F(ConversionRunTest, CancellingAGatedRunTakesBackOnlyItsOwnFolderOnce) {
     EXPECT_FALSE(history->event(*model->location));
 }
 
-// A writer that fails (a full disk): its alert is shown, the run takes back what it made and ends on
-// the folder page, where one CONVERT starts the next run; once that one has run, nothing of the failed
-// run is held any more (its writer, coordinator and reader go).
-TEST_F(ConversionRunTest, AFailedRunEndsOnTheFolderPageAndKeepsNothingOfItself) {
+// A writer that fails (a full disk): its alert is shown, the run takes back what it made and ends as a
+// cancellation does, on the options of the destination's tab; Next and CONVERT start the next run;
+// once that one has run, nothing of the failed run is held any more (its writer, coordinator and
+// reader go).
+TEST_F(ConversionRunTest, AFailedRunEndsOnTheOptionsAndKeepsNothingOfItself) {
     useTakeout();
     std::weak_ptr<CatalogCreator> made;
     makeCreator = [&made](CatalogType, const ConversionOptionsProtocol&) -> std::shared_ptr<CatalogCreator> {
@@ -1911,7 +1908,7 @@ TEST_F(ConversionRunTest, AFailedRunEndsOnTheFolderPageAndKeepsNothingOfItself) 
     ASSERT_TRUE(main->runUntil(
         [this] {
             return controller->runsInFlight() == 0 && !busy() && !alerts->asked.empty() &&
-                   model->idleState.value() == ConversionState::browse;
+                   model->idleState.value() == ConversionState::idle;
         },
         std::chrono::seconds(60)))
         << int(model->idleState.value());
@@ -1919,14 +1916,15 @@ TEST_F(ConversionRunTest, AFailedRunEndsOnTheFolderPageAndKeepsNothingOfItself) 
     ASSERT_EQ(alerts->asked.size(), 1u);
     EXPECT_NE(alerts->asked[0].informativeText.find("No space left on device"), std::string::npos)
         << alerts->asked[0].informativeText;
-    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    EXPECT_EQ(model->idleState.value(), ConversionState::idle);
     EXPECT_EQ(view.bottomViews.back(), BottomViewType::BottomViewOptions);
+    EXPECT_EQ(view.tabsShownAgain, 1);
     EXPECT_EQ(model->destinationURL, chosen);
     EXPECT_TRUE(folder.names(chosen).empty());
     EXPECT_FALSE(history->event(*model->location));
 
     makeCreator = nullptr;
-    controller->convertCatalog();
+    pressConvertTwice();
     ASSERT_TRUE(main->runUntil(
         [this] {
             return controller->runsInFlight() == 0 && model->idleState.value() == ConversionState::finished;
@@ -1948,8 +1946,6 @@ TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {
     EXPECT_EQ(testing::contents(chosen), "not a folder");
     EXPECT_EQ(alerts->asked.back().messageText, localized("ConversionController.Alert.Title.UnknownError"));
     EXPECT_TRUE(model->goBackState.value());
-    // The run ended before it began: the folder page is back, another folder can be chosen.
-    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
     EXPECT_FALSE(controller->runFolder());
     EXPECT_FALSE(history->event(*model->location));
 }

@@ -376,7 +376,7 @@ TEST_F(PhotosDestinationRunTest, ARunCancelledAfterTheLibraryWasMadeLeavesNothin
         std::chrono::seconds(60)));
     main->drain();
 
-    EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+    EXPECT_EQ(model->idleState.value(), ConversionState::idle);
     EXPECT_EQ(view.cancelledShown, 1);
     EXPECT_EQ(view.finishedShown, 0);
     // The run took back all it made, its export folder too.

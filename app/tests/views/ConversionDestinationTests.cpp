@@ -683,11 +683,13 @@ TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert
     qputenv("HOME", savedHome);
 }
 
-// However a started conversion ends short of its end (a No in the alert before it, CANCEL while it
-// runs, a failure of the writer), the screen is as it was before CONVERT was pressed: the folder page
-// with its folder, CONVERT and ‹. Nothing is left in the folder; CONVERT starts again at once, and ‹
-// still leads back to the options.
-TEST_F(RealCatalogFixture, AConversionEndedShortReturnsToTheFolderPageAsItWas) {
+// A conversion that ends short of its end leaves a screen whose page and button agree, and nothing in
+// the folder. A No in the alert before it started leaves the folder page as it was before CONVERT
+// (its folder, CONVERT and ‹). A run that was cancelled or whose writer failed ends as a cancellation
+// does: the destination's tab chosen again with its options, the button saying "Next", and the folder
+// still chosen on the folder page it leads to. At the end ‹ leads back to the options and a run
+// completes.
+TEST_F(RealCatalogFixture, AConversionEndedShortLeavesAPageAndButtonThatAgree) {
     enum class End { declined, cancelled, failed };
     struct Case {
         const char* name;
@@ -760,6 +762,12 @@ TEST_F(RealCatalogFixture, AConversionEndedShortReturnsToTheFolderPageAsItWas) {
                screen->bottomTabView()->currentIndex() == static_cast<int>(BottomViewType::BottomViewOptions);
     };
     ASSERT_TRUE(runUntil(asBeforeConvert));
+    const auto onTheOptionsWithNext = [&] {
+        return screen->model().idleState.value() == ConversionState::idle &&
+               screen->convertButton()->title() == "Next" && screen->convertButton()->isEnabled() &&
+               pages->selectedIndex() != folderPage && screen->model().destinationURL == chosen &&
+               screen->bottomTabView()->currentIndex() == static_cast<int>(BottomViewType::BottomViewOptions);
+    };
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -781,16 +789,22 @@ TEST_F(RealCatalogFixture, AConversionEndedShortReturnsToTheFolderPageAsItWas) {
             hold.release();
         }
         const qsizetype alerts = c.end == End::failed ? 2 : 1;
+        const std::function<bool()> settled =
+            c.end == End::declined ? std::function<bool()>(asBeforeConvert) : onTheOptionsWithNext;
         ASSERT_TRUE(runUntil([&] {
-            return driver.seen().size() == alerts && screen->runController().runsInFlight() == 0 &&
-                   asBeforeConvert();
+            return driver.seen().size() == alerts && screen->runController().runsInFlight() == 0 && settled();
         })) << screen->convertButton()->title().toStdString()
             << " state " << int(screen->model().idleState.value()) << " page " << pages->selectedIndex();
         // The state holds once every late block of the run has come.
         for (int round = 0; round < 5; ++round)
             QCoreApplication::processEvents();
-        EXPECT_TRUE(asBeforeConvert());
+        EXPECT_TRUE(settled());
         EXPECT_TRUE(fs::is_empty(chosen));
+        if (c.end != End::declined) {
+            // Next leads to the folder page with the folder still chosen.
+            QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+            ASSERT_TRUE(runUntil(asBeforeConvert));
+        }
     }
 
     // ‹ still leads back to the options; CONVERT, then Continue, runs.

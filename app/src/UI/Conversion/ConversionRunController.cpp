@@ -267,6 +267,8 @@ void ConversionRunController::cancelConversion() {
     postToMain([](ConversionRunController& self) {
         self._view.showCancelling();
         self._model.goBackState.accept(true);
+        // Back to the options of the destination's tab, as the button's "Next" then says.
+        self._view.showSelectedDestinationTab();
     });
     for (const auto& token : tokens) {
         if (token)
@@ -277,7 +279,7 @@ void ConversionRunController::cancelConversion() {
         coordinator->cancel([weak, run] {
             if (auto self = weak.lock()) {
                 self->cleanUp(run);
-                self->_model.idleState.accept(ConversionState::browse);
+                self->_model.idleState.accept(ConversionState::idle);
                 self->endRun(run);
             }
         });
@@ -344,6 +346,8 @@ void ConversionRunController::cancelFromRun(const std::shared_ptr<Run>& run) {
     postToMain([](ConversionRunController& self) {
         self._view.showCancelling();
         self._model.goBackState.accept(true);
+        // Back to the options of the destination's tab, as the button's "Next" then says.
+        self._view.showSelectedDestinationTab();
     });
     cleanUp(run);
     endRun(run);
@@ -370,9 +374,7 @@ void ConversionRunController::postCancelledDisplay(const std::shared_ptr<Catalog
                                           "of the catalog. Takes 1 %@ parameter that is the name of the "
                                           "catalog."),
                                 {catalogName}));
-        // Back on the folder page as it was before CONVERT (its folder, CONVERT and ‹): the run can be
-        // started again at once.
-        self._model.idleState.accept(ConversionState::browse);
+        self._model.idleState.accept(ConversionState::idle);
     });
 }
 
@@ -533,9 +535,6 @@ void ConversionRunController::updatePace(double writtenShare) {
 
 void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) {
     auto endWithGoBack = [this, &run] {
-        // A run that stops before its export on its own (no folder, a catalog that does not load) ends
-        // as a cancelled one does, back on the folder page; one already cancelled is left as it is.
-        cancelFromRun(run);
         // A run that stops before its export takes back what it made of its folder.
         std::shared_ptr<DestinationClaim> claim;
         {

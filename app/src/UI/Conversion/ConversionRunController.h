@@ -54,6 +54,8 @@ public:
     virtual void showPartProgress(int /*part*/, double /*fraction*/) {}
     virtual void showPartCompleted(int /*part*/) {}
     virtual void showCancelling() {}
+    // The destination's tab chosen again, its options in view (a cancelled or failed run ends there).
+    virtual void showSelectedDestinationTab() {}
     virtual void showCancelled(const std::string& /*message*/) {}
     virtual void showResult(const CatalogCreatorResult& /*result*/) {}
     // After a finished run's result: whether each part's actual count met its expected one, in the

@@ -662,21 +662,22 @@ std::string byteCountText(std::uint64_t bytes) {
 std::string applicationBlock(const char* key, const ApplicationFacts& app) {
     const std::string format =
         localized(key, "The formatting string for the Brontavel log file. Has 3 string parameter.");
-    return fillLocalizedFormat(format, {app.path, app.installed ? "yes" : "no", app.version});
+    const std::string installed = app.installed ? (*app.installed ? "yes" : "no") : "-";
+    return fillLocalizedFormat(format, {app.path, installed, app.version});
 }
 
-// What this computer has of the application that owns `kind`: the installed bundle and its version,
-// else the application's name, not installed.
+// What this computer has of the application that owns `kind`: where it is installed and its version
+// ("-" for what it does not have; none of them runs on Linux, so "no"), all "-" when no application
+// owns the kind (a takeout, a folder tree).
 ApplicationFacts applicationFactsOf(CatalogType kind) {
     ApplicationFacts facts;
     const auto app = catalog_type::appType(kind);
-    if (!app) {
-        facts.path = "none";
+    if (!app)
         return facts;
-    }
     const auto installed = app->applicationURL();
     facts.installed = installed.has_value();
-    facts.path = installed ? installed->string() : app->name();
+    if (installed)
+        facts.path = installed->string();
     if (const auto version = installed ? app->appVersion() : std::nullopt)
         facts.version = version->description();
     return facts;

@@ -186,9 +186,11 @@ PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPre
 
 inline constexpr const char* conversionLogFileName = "Brontavel.log";
 
+// What the log says of one application: where it is installed, whether it is ("yes", "no"; nothing
+// when no application owns the kind) and its version, each "-" when it cannot be had.
 struct ApplicationFacts {
     std::string path = "-";
-    bool installed = false;
+    std::optional<bool> installed;
     std::string version = "-";
 };
 

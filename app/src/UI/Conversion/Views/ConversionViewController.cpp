@@ -216,6 +216,10 @@ public:
         if (_screen && _screen->destinations() && _screen->destinations()->conversionPageController())
             _screen->destinations()->conversionPageController()->showPane(index, PaneTransition::slide);
     }
+    void showSelectedDestinationTab() override {
+        if (_screen && _screen->destinations())
+            _screen->destinations()->showSelectedDestinationTab();
+    }
     void showRunningScreen(CatalogType source, CatalogType destination) override {
         if (!_screen)
             return;
