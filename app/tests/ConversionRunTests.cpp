@@ -1760,10 +1760,10 @@ TEST_F(ConversionRunTest, ARunEndingAfterItsScreenClosedLeavesTheScreenAlone) {
 // next estimate is made. A cancelled run measures nothing.
 TEST_F(ConversionRunTest, ARunProjectsItsDurationAndLeavesThisMachinesPaceForTheNextEstimate) {
     useTakeout();
-    // 4,000 versions at the assumed pace: 3 seconds.
+    // 6,000 versions at the assumed pace: 3 seconds.
     model->masterCatalogFileSize = CatalogFileSize{};
     model->videosCatalogFileSize = CatalogFileSize{};
-    model->versionsCount = 4'000;
+    model->versionsCount = 6'000;
     model->refreshEstimatedSize();
     ASSERT_EQ(view.estimates.size(), 1u);
     ASSERT_EQ(view.estimates.back()->durationText, "3s");
@@ -1786,7 +1786,7 @@ TEST_F(ConversionRunTest, ARunProjectsItsDurationAndLeavesThisMachinesPaceForThe
                                std::chrono::seconds(60)));
     main->drain();
     ASSERT_EQ(model->idleState.value(), ConversionState::idle);
-    EXPECT_EQ(conversion_speed::machineFactor(*defaults), 1.0);
+    EXPECT_EQ(conversion_speed::machineFactor(*defaults, CatalogType::FileSystem), 1.0);
 
     const auto runTo = [this](double share, double at) {
         clock->moved = 600 + at;
@@ -1810,17 +1810,18 @@ TEST_F(ConversionRunTest, ARunProjectsItsDurationAndLeavesThisMachinesPaceForThe
         [this] { return model->idleState.value() == ConversionState::finished && view.results == 1; },
         std::chrono::seconds(60)));
     main->drain();
-    EXPECT_NEAR(conversion_speed::machineFactor(*defaults), 2.0, 1e-9) << "6 seconds for an estimate of 3";
+    EXPECT_NEAR(conversion_speed::machineFactor(*defaults, CatalogType::FileSystem), 2.0, 1e-9)
+        << "6 seconds for an estimate of 3";
     model->refreshEstimatedSize();
     EXPECT_EQ(view.estimates.back()->durationText, "6s");
 }
 
 TEST_F(ConversionRunTest, AFailedRunLeavesThisMachinesPaceAsItWas) {
     useTakeout();
-    // 4,000 versions at the assumed pace: 3 seconds.
+    // 6,000 versions at the assumed pace: 3 seconds.
     model->masterCatalogFileSize = CatalogFileSize{};
     model->videosCatalogFileSize = CatalogFileSize{};
-    model->versionsCount = 4'000;
+    model->versionsCount = 6'000;
     model->refreshEstimatedSize();
     ASSERT_EQ(view.estimates.back()->durationText, "3s");
     gateOpen = false;
@@ -1839,7 +1840,8 @@ TEST_F(ConversionRunTest, AFailedRunLeavesThisMachinesPaceAsItWas) {
     const auto result = controller->catalogCreatorResult();
     ASSERT_TRUE(result);
     ASSERT_TRUE(result->failure()) << result->csvReport();
-    EXPECT_EQ(conversion_speed::machineFactor(*defaults), 1.0) << "a second for an estimate of 3";
+    EXPECT_EQ(conversion_speed::machineFactor(*defaults, CatalogType::FileSystem), 1.0)
+        << "a second for an estimate of 3";
     // The ended run's coordinator and writer are let go of, as a finished run's are: kept, they and the
     // run held each other, and the source with them, for the life of the program.
     EXPECT_FALSE(controller->coordinator());
@@ -1847,6 +1849,80 @@ TEST_F(ConversionRunTest, AFailedRunLeavesThisMachinesPaceAsItWas) {
     EXPECT_EQ(model->idleState.value(), ConversionState::idle);
     model->refreshEstimatedSize();
     EXPECT_EQ(view.estimates.back()->durationText, "3s");
+}
+
+// The estimate before each run of a sequence, on a clock moved by hand: the first at the assumed pace;
+// after a finished run at the pace it measured, for its destination only; a cancelled or failed run
+// stopped short of its work and changes nothing.
+TEST_F(ConversionRunTest, TheEstimateBeforeARunIsMadeAtThePaceOfTheLastFinishedRunIntoItsDestination) {
+    enum class End { finishes, isCancelled, fails };
+    const struct {
+        const char* what;
+        End end;
+        double took;
+        // The estimate shown after the run, of the folder tree and of a Lightroom catalog.
+        const char* folderTree;
+        const char* lightroom;
+    } runs[] = {
+        {"a run that took twice its estimate", End::finishes, 6, "6s", "3s"},
+        {"a run cancelled ten minutes in", End::isCancelled, 600, "6s", "3s"},
+        {"a run that failed a second in", End::fails, 1, "6s", "3s"},
+        {"a run that took half its estimate", End::finishes, 1.5, "2s", "3s"},
+        // A run that took next to nothing (its files copied as holes, say) measures at most the bound.
+        {"a run that took a hundredth of its estimate", End::finishes, 0.03, "1s", "3s"},
+    };
+    const auto estimateOf = [this](CatalogType destination) {
+        model->catalogTypeDestination = destination;
+        // 6,000 versions and nothing to copy: 3 seconds at the assumed pace.
+        model->masterCatalogFileSize = CatalogFileSize{};
+        model->videosCatalogFileSize = CatalogFileSize{};
+        model->versionsCount = 6'000;
+        model->refreshEstimatedSize();
+        const auto shown = view.estimates.empty() || !view.estimates.back()
+                               ? std::string("none")
+                               : view.estimates.back()->durationText;
+        model->catalogTypeDestination = CatalogType::FileSystem;
+        return shown;
+    };
+    ConversionModel::shared().setConversionOptions(
+        CatalogType::Lightroom, std::make_shared<LightroomConversionOptions>(CatalogType::Lightroom));
+    useTakeout();
+    EXPECT_EQ(estimateOf(CatalogType::FileSystem), "3s") << "before the first run";
+    EXPECT_EQ(estimateOf(CatalogType::Lightroom), "3s") << "before the first run";
+    double now = 0;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        useTakeoutAt(takeout);
+        model->idleState.accept(ConversionState::idle);
+        estimateOf(CatalogType::FileSystem);
+        {
+            std::lock_guard lock(gateMutex);
+            gateOpen = atGate = false;
+        }
+        clock->moved = now;
+        pressConvertTwice();
+        ASSERT_TRUE(main->runUntil([this] { return isAtGate(); }, std::chrono::seconds(30)));
+        main->drain();
+        now += run.took;
+        clock->moved = now;
+        if (run.end == End::isCancelled)
+            controller->cancelConversion();
+        if (run.end == End::fails) {
+            // The destination vanishes under the run: every write would fail, and the run ends.
+            const auto exportFolder = controller->runFolder();
+            ASSERT_TRUE(exportFolder);
+            fs::remove_all(*exportFolder);
+        }
+        releaseGate();
+        ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0 && !busy(); },
+                                   std::chrono::seconds(60)));
+        main->drain();
+        const auto result = controller->catalogCreatorResult();
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->failure().has_value(), run.end == End::fails) << result->csvReport();
+        EXPECT_EQ(estimateOf(CatalogType::FileSystem), run.folderTree);
+        EXPECT_EQ(estimateOf(CatalogType::Lightroom), run.lightroom);
+    }
 }
 
 TEST_F(ConversionRunTest, CancellingAGatedRunTakesBackOnlyItsOwnFolderOnce) {

@@ -13,10 +13,13 @@
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/CaptureOneFixture.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/LuminarFixture.h"
+#include "catalog-library/tests/support/PhotosLibraryBuilder.h"
 #include "core/Dates/DateFormatter.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "platform/UserDefaults/UserDefaults.h"
+#include "platform/tests/FakeFileLookup.h"
 
 #include <gtest/gtest.h>
 #include <unicode/timezone.h>
@@ -298,7 +301,9 @@ TEST_F(ConversionScreenModelTest, ATakeoutLoadsInThePartsOrderShowsTheReadersFig
                                         "applyConvertButtonLook", "resetProgressDisplay", "clearTimeline",
                                         // the summary
                                         "endLoadingAppearance", "showCatalogSummary", "showEstimate",
-                                        "showTimeline"}));
+                                        "showTimeline",
+                                        // the estimate, once the files that lie here were looked for
+                                        "showEstimate"}));
 
     // The figures are the reader's.
     auto reader =
@@ -653,7 +658,7 @@ TEST_F(ConversionScreenModelTest, TheEstimateFollowsTheDestinationsOptions) {
     ConversionModel::shared().setConversionOptions(CatalogType::FileSystem, options);
     model->updateEstimatedSizeFor(masters, videos, 10'000);
     ASSERT_EQ(view.estimates.size(), 1u);
-    EXPECT_EQ(view.estimates[0], (EstimateDisplay{3'000'000'000, "36s"}));
+    EXPECT_EQ(view.estimates[0], (EstimateDisplay{3'000'000'000, "34s"}));
 
     options->ignoreVideos.accept(ControlState::on);
     options->copyReferencedMasterFiles.accept(ControlState::on);
@@ -669,7 +674,7 @@ TEST_F(ConversionScreenModelTest, TheEstimateFollowsTheDestinationsOptions) {
         std::int64_t bytes;
         double seconds;
     } cases[] = {
-        {masters, videos, 10'000, false, false, 3'000'000'000, 36.11},
+        {masters, videos, 10'000, false, false, 3'000'000'000, 33.61},
         {masters, {7, 11, false}, 0, true, false, 2'500'000'018, 23.84},
         {masters, videos, 0, true, true, 2'500'000'000, 23.84},
         {{0, 0, false}, {0, 0, false}, 0, false, false, 0, 0},
@@ -679,7 +684,7 @@ TEST_F(ConversionScreenModelTest, TheEstimateFollowsTheDestinationsOptions) {
          true,
          false,
          std::numeric_limits<std::int64_t>::max(),
-         0.00075 + static_cast<double>(most) / (100.0 * 1024 * 1024)},
+         0.0005 + static_cast<double>(most) / (100.0 * 1024 * 1024)},
     };
     for (const auto& c : cases) {
         const ConversionEstimate estimate =
@@ -704,12 +709,12 @@ TEST_F(ConversionScreenModelTest, TheEstimateIsMadeAtTheMeasuredPaceOfThisMachin
     model->updateEstimatedSizeFor(large, {}, 20'000);
     ASSERT_TRUE(model->assumedPaceSeconds);
     const double assumed = *model->assumedPaceSeconds;
-    model->recordFinishedRun(assumed * 3, 13);
+    model->recordFinishedRun(CatalogType::FileSystem, assumed * 3, 13);
     model->updateEstimatedSizeFor(large, {}, 20'000);
     EXPECT_EQ(view.estimates.back()->durationText, "4s") << "a third of the assumed pace";
     EXPECT_EQ(*model->assumedPaceSeconds, assumed) << "the machine's factor is not part of it";
 
-    model->recordFinishedRun(assumed, 13);
+    model->recordFinishedRun(CatalogType::FileSystem, assumed, 13);
     model->updateEstimatedSizeFor(large, {}, 20'000);
     EXPECT_EQ(view.estimates.back()->durationText, "13s");
     model->updateEstimatedSizeFor(small, {}, 3'000);
@@ -719,6 +724,77 @@ TEST_F(ConversionScreenModelTest, TheEstimateIsMadeAtTheMeasuredPaceOfThisMachin
     model->catalogTypeDestination = CatalogType::Unknown;
     model->updateEstimatedSizeFor(small, {}, 3'000);
     EXPECT_FALSE(model->assumedPaceSeconds);
+}
+
+// A master at a path, referenced where it lies or kept inside its library, with the second file of
+// a raw + JPEG pair when it has one.
+struct PlacedMaster : testing::FakeMaster {
+    PlacedMaster(const std::string& path, bool reference, std::optional<std::string> second = std::nullopt)
+        : FakeMaster(path), _reference(reference), _second(std::move(second)) {
+        _masterPath = path;
+    }
+    bool fileIsReference() const override { return _reference; }
+    std::optional<std::string> pairedFilePath() const override { return _second; }
+    bool _reference;
+    std::optional<std::string> _second;
+};
+
+// What a run can copy is what lies here, by its size here: a file the catalog records (whatever size
+// it gives it) that is not on this machine copies nothing, and both files of a pair count.
+TEST(CopyableFilesSizeTest, OnlyTheFilesThatLieHereCountBySizeHere) {
+    const testing::MacMastersAbsent macMastersAbsent;
+    TemporaryFolder here;
+    const auto file = [&](const std::string& name, std::size_t bytes) {
+        std::ofstream(here.path() / name) << std::string(bytes, 'x');
+        return (here.path() / name).string();
+    };
+    testing::FakeFullReader reader;
+    reader._masters = {
+        std::make_shared<PlacedMaster>(file("trip.jpg", 100), true),
+        std::make_shared<PlacedMaster>("/Users/ann/Pictures/gone.jpg", true),
+        std::make_shared<PlacedMaster>(file("inside.heic", 1'000), false),
+        std::make_shared<PlacedMaster>(file("IMG_1.CR2", 10'000), false, file("IMG_1.JPG", 20'000)),
+        // A pair whose JPEG was deleted: its raw file alone.
+        std::make_shared<PlacedMaster>(file("IMG_2.CR2", 300'000), false,
+                                       (here.path() / "IMG_2.JPG").string()),
+        std::make_shared<testing::FakeMaster>("no path"),
+    };
+    auto video = std::make_shared<testing::FakeVideo>("clip");
+    video->_videoPath = file("clip.mov", 5);
+    video->_fileIsReference = true;
+    video->_fileSize = 5'000'000'000;
+    auto away = std::make_shared<testing::FakeVideo>("away");
+    away->_videoPath = "/Volumes/Gone/away.mov";
+    away->_fileSize = 7'000'000;
+    reader._videos = {video, away};
+    const CopyableFilesSize sizes = copyableFilesSize(reader);
+    ASSERT_TRUE(sizes.masters);
+    EXPECT_EQ(*sizes.masters, (CatalogFileSize{100, 331'000, false}));
+    EXPECT_EQ(sizes.videos, (CatalogFileSize{5, 0, false}));
+
+    // A reader without masters gives no size: no estimate is made of it.
+    testing::FakeCatalogHelper plain;
+    EXPECT_FALSE(copyableFilesSize(plain).masters);
+}
+
+// A Photos library whose masters are not on this machine: its reader gives the sizes its database
+// records, but the estimate copies none of them.
+TEST_F(ConversionScreenModelTest, TheEstimatedSizeOfALibraryWhoseMastersAreNotHereIsNone) {
+    const testing::MacMastersAbsent macMastersAbsent;
+    const fs::path library = folder.path() / "Test-13.0.0.photoslibrary";
+    testing::copyPhotosLibrary(fs::path(QUOR_TEST_DATA_DIR) / "Test-13.0.0.photoslibrary", library);
+    makeModel();
+    auto options = std::make_shared<LightroomConversionOptions>(CatalogType::Lightroom);
+    options->copyReferencedMasterFiles.accept(ControlState::on);
+    ConversionModel::shared().setConversionOptions(CatalogType::Lightroom, options);
+    model->catalogTypeDestination = CatalogType::Lightroom;
+    load(locationOf(library, CatalogType::NewApplePhotos));
+    ASSERT_TRUE(view.estimates.back()) << "the library's versions are written";
+    EXPECT_EQ(view.estimates.back()->bytes, 0);
+    EXPECT_EQ(model->estimatedCopyBytes, 0);
+    ASSERT_TRUE(model->acHelper);
+    const FilesSize recorded = dynamic_cast<HasMasters&>(*model->acHelper).masterFilesSize();
+    EXPECT_GT(recorded.referencedBytes + recorded.managedBytes, 0) << "what the library records";
 }
 
 // The estimate is the catalog's own: after a catalog whose reader gave its masters' bytes, one whose

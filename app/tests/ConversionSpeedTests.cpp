@@ -62,17 +62,20 @@ TEST(RunPace, TheRunIsProjectedFromItsWritersFirstItems) {
     }
 }
 
-TEST(MachineFactor, AFinishedRunScalesTheNextEstimatesAndAnOddOneChangesNothing) {
+TEST(MachineFactor, AFinishedRunScalesTheNextEstimatesOfItsDestinationAndAnOddOneChangesNothing) {
     TemporaryFolder folder;
     UserDefaults defaults(folder.path() / "defaults.json");
-    EXPECT_EQ(conversion_speed::machineFactor(defaults), 1.0) << "before any run";
+    constexpr CatalogType lightroom = CatalogType::Lightroom;
+    EXPECT_EQ(conversion_speed::machineFactor(defaults, lightroom), 1.0) << "before any run";
 
-    // A run estimated at 408 seconds that took 13: the next estimates are at that pace, and the
-    // preference survives a restart.
-    conversion_speed::recordFinishedRun(defaults, 408, 13);
-    EXPECT_NEAR(conversion_speed::machineFactor(defaults), 13.0 / 408.0, 1e-12);
-    EXPECT_NEAR(conversion_speed::machineFactor(UserDefaults(folder.path() / "defaults.json")), 13.0 / 408.0,
-                1e-12);
+    // A run estimated at 408 seconds that took 102: the next estimates into that destination are at
+    // that pace, and the preference survives a restart. Another destination's writer has a pace of
+    // its own, which that run tells nothing of.
+    conversion_speed::recordFinishedRun(defaults, lightroom, 408, 102);
+    EXPECT_DOUBLE_EQ(conversion_speed::machineFactor(defaults, lightroom), 0.25);
+    EXPECT_DOUBLE_EQ(
+        conversion_speed::machineFactor(UserDefaults(folder.path() / "defaults.json"), lightroom), 0.25);
+    EXPECT_EQ(conversion_speed::machineFactor(defaults, CatalogType::FileSystem), 1.0);
 
     const double infinity = std::numeric_limits<double>::infinity();
     const struct {
@@ -80,25 +83,29 @@ TEST(MachineFactor, AFinishedRunScalesTheNextEstimatesAndAnOddOneChangesNothing)
     } ignored[] = {{0.5, 30}, {0, 1},        {-5, 1},        {10, 0},
                    {10, -1},  {infinity, 1}, {10, infinity}, {10, std::nan("")}};
     for (const auto& run : ignored) {
-        conversion_speed::recordFinishedRun(defaults, run.estimated, run.took);
-        EXPECT_NEAR(conversion_speed::machineFactor(defaults), 13.0 / 408.0, 1e-12)
+        conversion_speed::recordFinishedRun(defaults, lightroom, run.estimated, run.took);
+        EXPECT_DOUBLE_EQ(conversion_speed::machineFactor(defaults, lightroom), 0.25)
             << run.estimated << " s estimated, " << run.took << " s taken";
     }
-    // The newest run decides, within the bounds.
-    conversion_speed::recordFinishedRun(defaults, 2, 3);
-    EXPECT_DOUBLE_EQ(conversion_speed::machineFactor(defaults), 1.5);
-    conversion_speed::recordFinishedRun(defaults, 1, 1e6);
-    EXPECT_EQ(conversion_speed::machineFactor(defaults), conversion_speed::largestFactor);
-    conversion_speed::recordFinishedRun(defaults, 1e6, 1);
-    EXPECT_EQ(conversion_speed::machineFactor(defaults), conversion_speed::smallestFactor);
+    // The newest run decides, within the bounds: a run that took no time at all for its work (files
+    // that copied as holes) cannot make the next estimate of a long run a matter of no seconds.
+    conversion_speed::recordFinishedRun(defaults, lightroom, 2, 3);
+    EXPECT_DOUBLE_EQ(conversion_speed::machineFactor(defaults, lightroom), 1.5);
+    conversion_speed::recordFinishedRun(defaults, lightroom, 1, 1e6);
+    EXPECT_EQ(conversion_speed::machineFactor(defaults, lightroom), conversion_speed::largestFactor);
+    conversion_speed::recordFinishedRun(defaults, lightroom, 1.2, 0.03);
+    EXPECT_EQ(conversion_speed::machineFactor(defaults, lightroom), conversion_speed::smallestFactor);
 
     // A preference edited by hand reads as 1 unless it is a positive number.
-    const std::pair<const char*, double> texts[] = {{"0.25", 0.25}, {"", 1},  {"fast", 1}, {"0.5x", 1},
-                                                    {"-2", 1},      {"0", 1}, {"inf", 1},  {"1e9", 100}};
+    const std::pair<const char*, double> texts[] = {{"0.25", 0.25}, {"", 1},      {"fast", 1},
+                                                    {"0.5x", 1},    {"-2", 1},    {"0", 1},
+                                                    {"inf", 1},     {"1e9", 100}, {"0.001", 0.1}};
     for (const auto& [text, factor] : texts) {
-        defaults.set(conversion_speed::machineFactorKey, text);
-        EXPECT_DOUBLE_EQ(conversion_speed::machineFactor(defaults), factor) << '"' << text << '"';
+        defaults.set(conversion_speed::machineFactorKey(lightroom), text);
+        EXPECT_DOUBLE_EQ(conversion_speed::machineFactor(defaults, lightroom), factor) << '"' << text << '"';
     }
+    EXPECT_EQ(conversion_speed::machineFactorKey(CatalogType::CaptureOne).name,
+              "conversionSpeedFactor.CaptureOne");
 }
 
 } // namespace

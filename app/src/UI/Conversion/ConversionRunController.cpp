@@ -909,7 +909,8 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
     // Only a run that ran to its end tells how fast this machine converts: a cancelled or failed one
     // stopped short of its work, and its time would make every later estimate too short.
     if (_pace && !result.isCancelled && !result.failure())
-        _model.recordFinishedRun(_pace->estimatedSeconds(), _pace->elapsedSeconds(_services.clock->now()));
+        _model.recordFinishedRun(run->destination, _pace->estimatedSeconds(),
+                                 _pace->elapsedSeconds(_services.clock->now()));
     _pace.reset();
     if (!result.isCancelled) {
         _view.showResult(*stored);

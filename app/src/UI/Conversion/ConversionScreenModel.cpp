@@ -9,6 +9,7 @@
 #include "app/src/UI/Conversion/SettingsChoices.h"
 #include "app/src/UI/Conversion/TimelineGeometry.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
@@ -17,6 +18,8 @@
 #include "core/Dates/DateFormatter.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "platform/PathMapping/FileLookup.h"
+#include "platform/PathMapping/PathMapping.h"
 #include "platform/UserDefaults/UserDefaults.h"
 
 #include <unicode/timezone.h>
@@ -139,6 +142,50 @@ ConversionEstimate estimateConversion(const CatalogFileSize& masterSize, const C
     estimate.seconds = static_cast<double>(versionCount) * conversion_speed::secondsPerVersion +
                        static_cast<double>(bytes) * conversion_speed::secondsPerByte;
     return estimate;
+}
+
+namespace {
+
+// Adds the size of the file at `storedPath` when it lies here (a Mac volume's path where that volume
+// is mounted), saturating.
+void addFileHere(std::uint64_t& total, const std::optional<std::string>& storedPath,
+                 const PathMapping& mapping) {
+    if (!storedPath || storedPath->empty())
+        return;
+    const auto bytes = FileLookup::current().fileSize(mapping.resolve(*storedPath));
+    if (!bytes)
+        return;
+    const auto add = static_cast<std::uint64_t>(*bytes);
+    total = total > std::numeric_limits<std::uint64_t>::max() - add
+                ? std::numeric_limits<std::uint64_t>::max()
+                : total + add;
+}
+
+} // namespace
+
+CopyableFilesSize copyableFilesSize(CatalogHelper& reader, const VolumeProvider& provider) {
+    const PathMapping mapping(provider);
+    CopyableFilesSize sizes;
+    // What the catalog itself says of its files (their paths, whether each is a reference): a folder
+    // reader lists them without reading one, and only each file's size is asked of the disk.
+    if (auto* masters = dynamic_cast<HasMasters*>(&reader)) {
+        CatalogFileSize found;
+        for (const auto& master : masters->listedMasters()) {
+            if (!master)
+                continue;
+            std::uint64_t& total = master->fileIsReference() ? found.referenced : found.embedded;
+            addFileHere(total, master->masterPath(), mapping);
+            if (paired_files::isPair(*master))
+                addFileHere(total, master->pairedFilePath(), mapping);
+        }
+        sizes.masters = found;
+    }
+    if (auto* videos = dynamic_cast<HasVideos*>(&reader))
+        for (const auto& video : videos->listedVideos())
+            if (video)
+                addFileHere(video->fileIsReference() ? sizes.videos.referenced : sizes.videos.embedded,
+                            video->videoPath(), mapping);
+    return sizes;
 }
 
 ConversionScreenModel::ConversionScreenModel(ConversionView& view, Services services)
@@ -494,7 +541,7 @@ void ConversionScreenModel::completeLoad(const std::shared_ptr<CatalogLoadContex
         // The main queue dropped the block (the application is quitting): nothing was shown.
         return;
     }
-    if (!wasShown)
+    if (!wasShown || !showCopyableSizes(context))
         return;
     if (!context->hadCacheEntry) {
         try {
@@ -511,6 +558,40 @@ void ConversionScreenModel::completeLoad(const std::shared_ptr<CatalogLoadContex
         _services.cache->addCatalogFor(*digest, *context->catalogInfo, context->masterFilesSize,
                                        context->videoFilesSize, context->countOnDates,
                                        context->signatureHash);
+}
+
+bool ConversionScreenModel::showCopyableSizes(const std::shared_ptr<CatalogLoadContext>& context) {
+    std::optional<CopyableFilesSize> sizes;
+    try {
+        sizes = copyableFilesSize(*context->reader);
+    } catch (...) {
+        QUOR_LOG_ERROR(*_services.logger, "The sizes of the catalog's files could not be taken: {}",
+                       describe(std::current_exception()));
+    }
+    auto shown = std::make_shared<std::promise<void>>();
+    std::future<void> done = shown->get_future();
+    postToMain([context, sizes, shown = std::move(shown)](ConversionScreenModel& self) {
+        if (self.isCurrent(*context)) {
+            // No estimate without the masters' sizes: never one made of the catalog shown before.
+            self.masterCatalogFileSize = sizes ? sizes->masters : std::nullopt;
+            self.videosCatalogFileSize = sizes ? sizes->videos : CatalogFileSize{};
+            if (self.masterCatalogFileSize)
+                self.updateEstimatedSizeFor(*self.masterCatalogFileSize, *self.videosCatalogFileSize,
+                                            self.versionsCount);
+            else {
+                self.assumedPaceSeconds.reset();
+                self.estimatedCopyBytes.reset();
+                self._view.showEstimate(std::nullopt);
+            }
+        }
+        shown->set_value();
+    });
+    try {
+        done.get();
+    } catch (const std::future_error&) {
+        return false; // the main queue dropped the block: the application is quitting
+    }
+    return true;
 }
 
 void ConversionScreenModel::failLoad(const std::shared_ptr<CatalogLoadContext>& context,
@@ -574,26 +655,18 @@ void ConversionScreenModel::showCatalogSummary(const CatalogInfo& info, CatalogL
     }
     _view.showCatalogSummary(display);
 
-    // Byte totals of the reader. A reader that answers none leaves none: the estimate is this
-    // catalog's, never one made of the catalog shown before.
-    if (const auto& record = context.readerMasterSize) {
+    // The reader's byte totals are the catalog's size, which the cache keeps. The estimate is made of
+    // the files that lie here, once they were looked for (showCopyableSizes): until then none is
+    // shown, never one made of the catalog shown before.
+    if (const auto& record = context.readerMasterSize)
         context.masterFilesSize = saturatingSum(record->referenced, record->embedded, &logger);
-        masterCatalogFileSize = *record;
-    } else {
-        masterCatalogFileSize.reset();
-    }
-    if (const auto& record = context.readerVideoSize) {
+    if (const auto& record = context.readerVideoSize)
         context.videoFilesSize = saturatingSum(record->referenced, record->embedded, &logger);
-        videosCatalogFileSize = *record;
-    } else {
-        videosCatalogFileSize = CatalogFileSize{};
-    }
-
-    if (!masterCatalogFileSize || !videosCatalogFileSize) {
-        assumedPaceSeconds.reset();
-        _view.showEstimate(std::nullopt);
-    } else
-        updateEstimatedSizeFor(*masterCatalogFileSize, *videosCatalogFileSize, versionsCount);
+    masterCatalogFileSize.reset();
+    videosCatalogFileSize.reset();
+    assumedPaceSeconds.reset();
+    estimatedCopyBytes.reset();
+    _view.showEstimate(std::nullopt);
 
     if (context.countOnDates.empty() && context.readerCountOnDates) {
         for (const CountOnDate& count : *context.readerCountOnDates)
@@ -609,6 +682,7 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
     QUOR_LOG_DEBUG(*_services.logger, " self.catalogTypeDestination.value => {}",
                    catalog_type::description(catalogTypeDestination));
     assumedPaceSeconds.reset();
+    estimatedCopyBytes.reset();
     const auto options = ConversionModel::shared().conversionOptions(catalogTypeDestination);
     if (!options)
         return;
@@ -621,12 +695,18 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
         estimateConversion(masterSize, videoSize, versionCount, copyReferenced, creatorOptions->ignoreVideos,
                            _services.logger.get());
     assumedPaceSeconds = estimate.seconds;
-    const double seconds = estimate.seconds * conversion_speed::machineFactor(*_services.defaults);
+    estimatedCopyBytes = estimate.bytes;
+    double seconds =
+        estimate.seconds * conversion_speed::machineFactor(*_services.defaults, catalogTypeDestination);
+    // Any work takes some time: a run is never announced as taking none.
+    if (estimate.seconds > 0)
+        seconds = std::max(seconds, 1.0);
     _view.showEstimate(EstimateDisplay{estimate.bytes, abbreviatedDuration(seconds)});
 }
 
-void ConversionScreenModel::recordFinishedRun(double estimatedSeconds, double tookSeconds) {
-    conversion_speed::recordFinishedRun(*_services.defaults, estimatedSeconds, tookSeconds);
+void ConversionScreenModel::recordFinishedRun(CatalogType destination, double estimatedSeconds,
+                                              double tookSeconds) {
+    conversion_speed::recordFinishedRun(*_services.defaults, destination, estimatedSeconds, tookSeconds);
 }
 
 void ConversionScreenModel::refreshEstimatedSize() {

@@ -25,6 +25,7 @@
 #include "core/Reactive/Disposable.h"
 #include "core/Reactive/Subjects.h"
 #include "core/Types/CountOnDate.h"
+#include "platform/Volumes/VolumeProvider.h"
 
 #include <atomic>
 #include <cstdint>
@@ -69,6 +70,17 @@ struct CatalogLoadContext {
     std::optional<std::vector<CountOnDate>> readerCountOnDates;
 };
 
+// The bytes a run can copy of a catalog: the files of its masters and videos that lie on this
+// machine, each counted by its size here, as the catalog keeps it (referenced where it lies, or inside
+// its own library). A file that is not here is never copied, whatever size the catalog records for
+// it; both files of a raw + JPEG pair are. No masters when the reader has none.
+struct CopyableFilesSize {
+    std::optional<CatalogFileSize> masters;
+    CatalogFileSize videos;
+};
+CopyableFilesSize copyableFilesSize(CatalogHelper& reader,
+                                    const VolumeProvider& provider = VolumeProvider::system());
+
 // The services the conversion screen uses; each empty one is the application's own.
 struct ConversionScreenServices {
     CatalogCacheDatabase* cache = nullptr;
@@ -108,9 +120,10 @@ public:
     std::optional<CatalogFileSize> masterCatalogFileSize;
     std::optional<CatalogFileSize> videosCatalogFileSize;
     std::int64_t versionsCount = 0;
-    // The duration of the estimate last shown, at the assumed pace (before this machine's factor);
-    // nothing while no estimate is shown.
+    // The duration of the estimate last shown, at the assumed pace (before this machine's factor),
+    // and the bytes it copies; nothing while no estimate is shown.
     std::optional<double> assumedPaceSeconds;
+    std::optional<std::int64_t> estimatedCopyBytes;
     bool inputCatalogIsComingFromADrop = false;
     std::optional<CatalogLocation> location;
     BehaviorRelay<ConversionState> idleState{ConversionState::idle};
@@ -149,9 +162,9 @@ public:
                                 std::int64_t versionCount);
     // The estimate again, when both size records are known.
     void refreshEstimatedSize();
-    // A run estimated at `estimatedSeconds` at the assumed pace took `tookSeconds`: later estimates
-    // are made at this machine's pace (ConversionSpeed.h).
-    void recordFinishedRun(double estimatedSeconds, double tookSeconds);
+    // A run into `destination` estimated at `estimatedSeconds` at the assumed pace took `tookSeconds`:
+    // later estimates of that destination are made at this machine's pace (ConversionSpeed.h).
+    void recordFinishedRun(CatalogType destination, double estimatedSeconds, double tookSeconds);
     // Follows the destination requested in `catalogTypeDestinationObs` (its current value first) with
     // `destinationTypeChanged`, for the life of the screen.
     void observeDestinationChoice();
@@ -180,6 +193,9 @@ private:
     // The reader's signature hash; a change from the cached one calls for a new entry.
     void compareSignature(CatalogLoadContext& context);
     void completeLoad(const std::shared_ptr<CatalogLoadContext>& context, CatalogInfo info);
+    // After the summary, on the load's thread: the bytes a run can copy, looked for file by file, and
+    // the estimate made of them on the main queue. False when the main queue dropped the block.
+    bool showCopyableSizes(const std::shared_ptr<CatalogLoadContext>& context);
     void failLoad(const std::shared_ptr<CatalogLoadContext>& context, std::exception_ptr error);
     bool isCurrent(const CatalogLoadContext& context) const;
 

@@ -3,13 +3,27 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace quor {
 
 namespace conversion_speed {
 
-double machineFactor(const UserDefaults& defaults) {
-    const std::string text = defaults.value(machineFactorKey);
+DefaultsKey<std::string> machineFactorKey(CatalogType destination) {
+    // A key names its text, which must outlive it: one text per destination, made once.
+    static std::mutex mutex;
+    static std::map<CatalogType, std::string> names;
+    std::lock_guard lock(mutex);
+    auto [name, added] = names.try_emplace(destination);
+    if (added)
+        name->second =
+            "conversionSpeedFactor." + std::string(catalog_type::untranslatedDescription(destination));
+    return {name->second, ""};
+}
+
+double machineFactor(const UserDefaults& defaults, CatalogType destination) {
+    const std::string text = defaults.value(machineFactorKey(destination));
     double factor = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(factor) ||
@@ -18,7 +32,8 @@ double machineFactor(const UserDefaults& defaults) {
     return std::clamp(factor, smallestFactor, largestFactor);
 }
 
-void recordFinishedRun(UserDefaults& defaults, double estimatedSeconds, double tookSeconds) {
+void recordFinishedRun(UserDefaults& defaults, CatalogType destination, double estimatedSeconds,
+                       double tookSeconds) {
     if (!std::isfinite(estimatedSeconds) || !std::isfinite(tookSeconds) ||
         estimatedSeconds < shortestMeasuredRun || tookSeconds <= 0)
         return;
@@ -26,7 +41,7 @@ void recordFinishedRun(UserDefaults& defaults, double estimatedSeconds, double t
     char text[64];
     const auto [end, error] = std::to_chars(text, text + sizeof text, factor);
     if (error == std::errc())
-        defaults.set(machineFactorKey, std::string(text, end));
+        defaults.set(machineFactorKey(destination), std::string(text, end));
 }
 
 } // namespace conversion_speed

@@ -2,15 +2,19 @@
 
 // How long a conversion takes on this machine.
 //
-// Before a run, the estimate is the run's work (versions to write, bytes to copy) at an assumed pace,
-// scaled by this machine's factor: how much longer or shorter than its estimate the last finished run
-// took here. The factor lives in the preferences; before any run has finished here it is 1. Machines
-// differ by far more than any one constant can cover, which is why the factor is measured.
+// Before a run, the estimate is the run's whole work (versions to read and write, bytes to copy) at an
+// assumed pace, scaled by this machine's factor for the destination: how much longer or shorter than
+// its estimate the last finished run into that destination took here. Each destination keeps its own
+// factor, since writers differ in pace by several times (a folder tree only copies, a catalog writes
+// rows for every photo): a factor measured on one would mislead the estimate of another. The factors
+// live in the preferences; before any run into a destination has finished here its factor is 1.
+// Machines differ by far more than any one constant can cover, which is why the factor is measured.
 //
 // During a run, its own pace takes over: once the writer has done its first items (a share of its
 // work and a little time, so that opening its files and a first burst do not decide), the run's whole
 // duration is projected from how long those items took.
 
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "core/Base/Date.h"
 #include "platform/UserDefaults/UserDefaults.h"
 
@@ -23,14 +27,15 @@ namespace conversion_speed {
 
 // The assumed pace: seconds per version (its master read in the preparation, then written), and
 // per byte of copied file data (100 MiB a second).
-inline constexpr double secondsPerVersion = 0.00075;
+inline constexpr double secondsPerVersion = 0.0005;
 inline constexpr double secondsPerByte = 1.0 / (100.0 * 1024.0 * 1024.0);
 
 // A run estimated shorter than this measures nothing: its time is mostly fixed costs and noise.
 inline constexpr double shortestMeasuredRun = 1.0;
-// A measured factor is kept within these bounds, so that one odd run (a machine asleep midway)
-// cannot make every later estimate absurd.
-inline constexpr double smallestFactor = 0.01;
+// A measured factor is kept within these bounds, so that one odd run (a machine asleep midway, files
+// that copied as holes) cannot make every later estimate absurd. A machine can be far slower than the
+// assumed pace (a network disk), hardly ten times faster.
+inline constexpr double smallestFactor = 0.1;
 inline constexpr double largestFactor = 100.0;
 
 // The writer's first items, which the projection during a run waits for: this share of its work,
@@ -38,14 +43,16 @@ inline constexpr double largestFactor = 100.0;
 inline constexpr double calibrationShare = 0.05;
 inline constexpr double calibrationSeconds = 0.5;
 
-// The factor as a decimal text ("0.25"); missing or unreadable reads as 1.
-inline const DefaultsKey<std::string> machineFactorKey{"conversionSpeedFactor", ""};
+// The factor of runs into `destination`, as a decimal text ("0.25") under
+// "conversionSpeedFactor.<the destination's fixed name>"; missing or unreadable reads as 1.
+DefaultsKey<std::string> machineFactorKey(CatalogType destination);
 
-double machineFactor(const UserDefaults& defaults);
-// A run estimated at `estimatedSeconds` (at the assumed pace) finished in `tookSeconds`: its ratio is
-// the machine's factor from now on. A run too short to tell, or a time that is not a duration,
-// changes nothing.
-void recordFinishedRun(UserDefaults& defaults, double estimatedSeconds, double tookSeconds);
+double machineFactor(const UserDefaults& defaults, CatalogType destination);
+// A run into `destination` estimated at `estimatedSeconds` (at the assumed pace) finished in
+// `tookSeconds`: its ratio is the destination's factor from now on. A run too short to tell, or a
+// time that is not a duration, changes nothing.
+void recordFinishedRun(UserDefaults& defaults, CatalogType destination, double estimatedSeconds,
+                       double tookSeconds);
 
 } // namespace conversion_speed
 
