@@ -26,6 +26,7 @@
 #include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
+#include "catalog-library/tests/support/PrivateMount.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
@@ -852,6 +853,77 @@ TEST(PreflightChecksTest, SomeSourceKindsAskToGoOnBeforeAnythingElse) {
     }
 }
 
+// Copies that cannot fit on the destination's disk are said before the run, alone, with both figures,
+// and the run does not start: the user may choose another folder. Copies that fit, or a disk or an
+// amount that cannot be told, say nothing.
+TEST(PreflightChecksTest, CopiesThatDoNotFitOnTheDestinationsDiskStopTheRunBeforeItStarts) {
+    const struct {
+        const char* what;
+        std::optional<std::int64_t> toCopy, free;
+        ModalResponse answer;
+        bool said;
+        bool chooserAsked;
+    } cases[] = {
+        {"too little room, another folder", 15'900'000, 4'000'000, first, true, true},
+        {"too little room, cancelled", 15'900'000, 4'000'000, second, true, false},
+        {"exactly the room", 4'000'000, 4'000'000, first, false, false},
+        {"room to spare", 4'000'000, 15'900'000, first, false, false},
+        {"free room not told", 15'900'000, std::nullopt, first, false, false},
+        {"nothing estimated", std::nullopt, 4'000'000, first, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreflightInput in;
+        in.sourceCatalogType = CatalogType::GooglePhotos;
+        in.catalogTypeDestination = CatalogType::Lightroom;
+        in.bytesToCopy = c.toCopy;
+        in.destinationFolder = fs::path("/media/me/Small/Exports");
+        in.facts.destinationFreeBytes = c.free;
+        ScriptedAlerts alerts;
+        alerts.answers = {c.answer};
+        int choosers = 0;
+        const auto verdict = runPreflightChecks(in, alerts, {}, nullptr, [&choosers] { ++choosers; });
+        EXPECT_EQ(choosers, c.chooserAsked ? 1 : 0);
+        if (!c.said) {
+            EXPECT_EQ(verdict, PreliminaryChecksStatus::OK);
+            EXPECT_TRUE(alerts.asked.empty());
+            continue;
+        }
+        EXPECT_EQ(verdict, PreliminaryChecksStatus::KO);
+        ASSERT_EQ(alerts.asked.size(), 1u) << "said alone, before any other notice";
+        EXPECT_EQ(alerts.asked[0].messageText, "The copies do not fit on this disk");
+        EXPECT_EQ(alerts.asked[0].informativeText,
+                  "The disk of '/media/me/Small/Exports' has too little room for the photos and videos this "
+                  "conversion copies: 15.9 MB to copy, 4 MB free. Choose a folder on a disk with more room.");
+        EXPECT_EQ(alerts.asked[0].buttonTitles,
+                  (std::vector<std::string>{"Choose Another Folder…", "Cancel"}));
+    }
+}
+
+TEST(PreflightChecksTest, SizesReadAsTheScreensEstimateShowsThem) {
+    const std::pair<std::uint64_t, const char*> sizes[] = {
+        {0, "0 bytes"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1'000, "1 KB"},
+        {4'194'304, "4.2 MB"},
+        {15'900'000, "15.9 MB"},
+        {999'960, "1 MB"},
+        {305'800'000, "305.8 MB"},
+        {1'234'567'890, "1.23 GB"},
+        {999'999'999, "1 GB"},
+        {2'000'000'000'000, "2 TB"},
+    };
+    for (const auto& [bytes, text] : sizes)
+        EXPECT_EQ(fileSizeText(bytes), text) << bytes;
+    EXPECT_EQ(fullDiskText("/media/me/Small", 15'900'000, 4'000'000,
+                           TaskSubject{TaskSubject::Kind::fileCopy, "DSC03584.dng"}),
+              "The disk of '/media/me/Small' is full: 15.9 MB to copy, 4 MB free. It filled while "
+              "'DSC03584.dng' was being copied.");
+    EXPECT_EQ(fullDiskText("/media/me/Small", std::nullopt, 4'000'000, std::nullopt),
+              "The disk of '/media/me/Small' is full. It filled while the catalog was being written.");
+}
+
 // --- The log header -----------------------------------------------------------------------------
 
 TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
@@ -1114,6 +1186,8 @@ public:
     void showPartCompleted(int part) override { completedParts.push_back(part); }
     void showPercentText(const std::string& text) override { percents.push_back(text); }
     void showCancelled(const std::string&) override { ++cancelledShown; }
+    void showFailed(const std::string& message) override { failures.push_back(message); }
+    void chooseAnotherFolder() override { ++choosersOpened; }
     void showSelectedDestinationTab() override { ++tabsShownAgain; }
     void showFinished(const std::string& message) override {
         ++finishedShown;
@@ -1131,6 +1205,8 @@ public:
     std::vector<int> completedParts;
     std::vector<std::string> percents;
     int cancelledShown = 0;
+    std::vector<std::string> failures;
+    int choosersOpened = 0;
     int tabsShownAgain = 0;
     int finishedShown = 0;
     std::string finishedMessage;
@@ -2008,6 +2084,94 @@ TEST_F(ConversionRunTest, AFailedRunEndsOnTheOptionsAndKeepsNothingOfItself) {
         std::chrono::seconds(60)));
     main->drain();
     EXPECT_TRUE(made.expired()) << "the failed run is still held";
+}
+
+// A run into a disk too small for its copies: the alert before it names both figures, the run never
+// starts (nothing is made on the small disk), and the folder chooser opens for another folder.
+TEST_F(ConversionRunTest, ARunIntoADiskTooSmallForItsCopiesIsStoppedBeforeItStarts) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    useTakeout();
+    ASSERT_TRUE(testing::mountTmpfs(chosen, "size=4m"));
+    options->copyReferencedMasterFiles.accept(ControlState::on);
+    const CopyableFilesSize sizes = copyableFilesSize(*model->acHelper);
+    model->masterCatalogFileSize = sizes.masters;
+    model->videosCatalogFileSize = sizes.videos;
+    model->refreshEstimatedSize();
+    ASSERT_TRUE(model->estimatedCopyBytes);
+    ASSERT_GT(*model->estimatedCopyBytes, 4 * 1024 * 1024) << "the takeout's copies";
+    for (const ModalResponse answer : {first, second}) {
+        SCOPED_TRACE(answer == first ? "another folder" : "cancelled");
+        alerts->asked.clear();
+        alerts->answers = {answer};
+        const int choosers = view.choosersOpened;
+        pressConvertTwice();
+        ASSERT_TRUE(main->runUntil(
+            [this] {
+                return controller->runsInFlight() == 0 && model->idleState.value() == ConversionState::browse;
+            },
+            std::chrono::seconds(30)));
+        main->drain();
+        ASSERT_EQ(alerts->asked.size(), 1u);
+        EXPECT_EQ(alerts->asked[0].messageText, "The copies do not fit on this disk");
+        const std::string& text = alerts->asked[0].informativeText;
+        EXPECT_NE(text.find("'" + chosen.string() + "'"), std::string::npos) << text;
+        EXPECT_NE(
+            text.find(fileSizeText(static_cast<std::uint64_t>(*model->estimatedCopyBytes)) + " to copy, "),
+            std::string::npos)
+            << text;
+        EXPECT_NE(text.find(" free."), std::string::npos) << text;
+        EXPECT_EQ(view.choosersOpened, choosers + (answer == first ? 1 : 0));
+        EXPECT_TRUE(folder.names(chosen).empty()) << "nothing was started on the small disk";
+        EXPECT_TRUE(model->goBackState.value());
+        EXPECT_TRUE(view.failures.empty());
+        // Back on the folder page as before Convert: Convert asks again.
+        model->idleState.accept(ConversionState::idle);
+    }
+}
+
+// A run that meets a full disk says so in the photographer's words, with the figures of its start and
+// the photo whose copy did not fit, in its alert and on the page behind it.
+TEST_F(ConversionRunTest, AFullDiskIsToldWithTheCopyUnderWayAndTheFigures) {
+    useTakeout();
+    model->masterCatalogFileSize = CatalogFileSize{15'900'000, 0, false};
+    model->videosCatalogFileSize = CatalogFileSize{};
+    options->copyReferencedMasterFiles.accept(ControlState::on);
+    model->refreshEstimatedSize();
+    makeCreator = [](CatalogType, const ConversionOptionsProtocol&) -> std::shared_ptr<CatalogCreator> {
+        struct FullDisk : testing::FakeFileCreator {
+            void discardOutput() override {
+                if (const auto& claim = givenDestinationClaim())
+                    claim->discard();
+            }
+        };
+        auto full = std::make_shared<FullDisk>();
+        full->buildTasks = [](ConversionCoordinator&) {
+            throw RunEndingFailure(
+                "FileSystem error [Failed to copy a file] for '/Volumes/Card/DCIM/C0042.dng': "
+                "No space left on device",
+                true, TaskSubject{TaskSubject::Kind::fileCopy, "DSC03584.dng"});
+        };
+        return full;
+    };
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return controller->runsInFlight() == 0 && !busy() && !alerts->asked.empty() &&
+                   model->idleState.value() == ConversionState::idle;
+        },
+        std::chrono::seconds(60)));
+    main->drain();
+    ASSERT_EQ(alerts->asked.size(), 1u);
+    const std::regex words(
+        "The disk of '" + chosen.string() +
+        "' is full: 15\\.9 MB to copy, [0-9.]+ (bytes|KB|MB|GB|TB|PB) free\\. It filled while "
+        "'DSC03584\\.dng' was being copied\\.");
+    EXPECT_TRUE(std::regex_match(alerts->asked[0].informativeText, words))
+        << alerts->asked[0].informativeText;
+    EXPECT_EQ(alerts->asked[0].informativeText.find("FileSystem error"), std::string::npos);
+    ASSERT_EQ(view.failures.size(), 1u) << "the page behind the alert shows the failure";
+    EXPECT_EQ(view.failures[0], "The conversion failed: " + alerts->asked[0].informativeText);
+    EXPECT_TRUE(folder.names(chosen).empty());
 }
 
 TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {

@@ -172,7 +172,10 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
         outputDiscarded();
         // The report of a failed run says first what ended it, in the failure's own words (a full
         // disk's, not a later check's), and reaches the screen like any other.
-        result.setFailure(run_ending::failureText(thrown).value_or(describe(failure)));
+        if (auto ending = run_ending::failureOf(thrown))
+            result.setFailure(ending->what(), {ending->diskFull(), ending->writing()});
+        else
+            result.setFailure(describe(failure));
         handOver(completionHandler, run->sharedResult());
         publishEnd();
         observable.onError(failure);

@@ -297,7 +297,18 @@ public:
     // The text of the failure that ended the run before its end; nothing for a run that ran to its
     // end or was cancelled. The report puts it first.
     const std::optional<std::string>& failure() const { return _failure; }
+    // What the failure was about, as the screen tells it: the destination's disk was full, and what
+    // the run was writing then (a copy, named as the photographer knows the photo).
+    struct FailureFacts {
+        bool diskFull = false;
+        std::optional<TaskSubject> writing;
+    };
+    const FailureFacts& failureFacts() const { return _failureFacts; }
     void setFailure(std::string text) { _failure = std::move(text); }
+    void setFailure(std::string text, FailureFacts facts) {
+        _failure = std::move(text);
+        _failureFacts = std::move(facts);
+    }
 
     void addIssue(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory,
                   CatalogObjectProxy object);
@@ -402,6 +413,7 @@ private:
     void indexList(std::size_t categoryPosition, std::size_t position, std::size_t key);
     std::int64_t _issuesCount = 0;
     std::optional<std::string> _failure;
+    FailureFacts _failureFacts;
 
     Count* mutableCount(CatalogObjectType type);
 };

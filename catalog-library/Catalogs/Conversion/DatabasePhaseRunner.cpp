@@ -227,7 +227,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         QUOR_CATALOG_LOG(LogLevel::error, kOperation, "Failed to open database because of error {}",
                          description);
         // Nothing can be written without the catalog: the run fails.
-        throw RunEndingFailure(run_ending::failureText(error).value_or(description));
+        throw run_ending::failureOf(error).value_or(RunEndingFailure(description));
     }
     if (!databases.main) {
         QUOR_CATALOG_LOG(LogLevel::error, kOperation, "Failed to open database because of unknonwn error");
@@ -384,7 +384,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         const auto description = phase_runner::localizedDescription(error);
         QUOR_CATALOG_LOG(LogLevel::error, kOperation, "{}{}", logText, description);
         QUOR_CATALOG_LOG(LogLevel::error, kOperation, "{} stopped the run", issueName);
-        throw RunEndingFailure(run_ending::failureText(error).value_or(description));
+        throw run_ending::failureOf(error).value_or(RunEndingFailure(description));
     };
 
     // 4. Core tasks.
@@ -465,7 +465,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
             }
         } catch (...) {
             const auto error = std::current_exception();
-            run_ending::throwIfRunEnding(error);
+            // What the copy was writing is what the photographer is told the full disk stopped.
+            run_ending::throwIfRunEnding(error, task->subject(source()));
             withdrawCarried();
             phase_runner::recordTaskFailure(creatorResult, *task, error, kFileWording, source());
         }

@@ -167,7 +167,7 @@ TaskResultPtr run(GRDBDatabaseCoordinatorTask& task, Database& db, CoordinatorTa
         const auto error = std::current_exception();
         filings.takeBack(task.description());
         if (transactionLost())
-            throw RunEndingFailure(run_ending::failureText(error).value_or(describe(error)));
+            throw run_ending::failureOf(error).value_or(RunEndingFailure(describe(error)));
         run_ending::throwIfRunEnding(error);
         // The savepoint's destructor rolls back what the task wrote.
         throw;

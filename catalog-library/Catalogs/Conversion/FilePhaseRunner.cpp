@@ -195,7 +195,7 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& creator, Coordi
                     QUOR_CATALOG_LOG(LogLevel::error, kOperation, "{}",
                                      phase_runner::plainDescription(error));
                     // A full or read-only destination fails every later copy as well: the run ends here.
-                    run_ending::throwIfRunEnding(error);
+                    run_ending::throwIfRunEnding(error, task->subject(source()));
                     phase_runner::recordTaskFailure(creatorResult, *task, error, kWording, source(), false);
                 }
                 break;

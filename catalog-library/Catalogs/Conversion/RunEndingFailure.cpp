@@ -31,23 +31,36 @@ bool isRunEndingSystemError(int error, bool onDestination) {
     }
 }
 
-std::optional<std::string> failureText(std::exception_ptr error) {
+namespace {
+
+bool isFullDisk(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+} // namespace
+
+std::optional<RunEndingFailure> failureOf(std::exception_ptr error, std::optional<TaskSubject> writing) {
     if (!error)
         return std::nullopt;
-    if (const auto failure = errorAs<RunEndingFailure>(error))
-        return std::string(failure->what());
+    if (const auto failure = errorAs<RunEndingFailure>(error)) {
+        // A task that ended the run itself does not say what it was writing; its runner does.
+        if (!failure->writing() && writing)
+            return RunEndingFailure(failure->what(), failure->diskFull(), std::move(writing));
+        return *failure;
+    }
     if (const auto file = errorAs<FileTaskError>(error)) {
         if (isRunEndingSystemError(file->systemError(), file->onDestination()))
-            return std::string(file->what());
+            return RunEndingFailure(file->what(), isFullDisk(file->systemError()), std::move(writing));
         return std::nullopt;
     }
     if (const auto database = errorAs<DatabaseError>(error)) {
         switch (database->resultCode()) {
         case SQLITE_FULL:
+            return RunEndingFailure(database->what(), true, std::move(writing));
         case SQLITE_IOERR:
         case SQLITE_READONLY:
         case SQLITE_CANTOPEN:
-            return std::string(database->what());
+            return RunEndingFailure(database->what(), false, std::move(writing));
         default:
             return std::nullopt;
         }
@@ -55,14 +68,20 @@ std::optional<std::string> failureText(std::exception_ptr error) {
     if (const auto system = errorAs<std::filesystem::filesystem_error>(error)) {
         // The file system's own operations name their target; they only serve the destination here.
         if (isRunEndingSystemError(system->code().value(), true))
-            return std::string(system->what());
+            return RunEndingFailure(system->what(), isFullDisk(system->code().value()), std::move(writing));
     }
     return std::nullopt;
 }
 
-void throwIfRunEnding(std::exception_ptr error) {
-    if (auto text = failureText(error))
-        throw RunEndingFailure(std::move(*text));
+std::optional<std::string> failureText(std::exception_ptr error) {
+    if (auto failure = failureOf(std::move(error)))
+        return std::string(failure->what());
+    return std::nullopt;
+}
+
+void throwIfRunEnding(std::exception_ptr error, std::optional<TaskSubject> writing) {
+    if (auto failure = failureOf(std::move(error), std::move(writing)))
+        throw std::move(*failure);
 }
 
 } // namespace quor::run_ending

@@ -16,6 +16,7 @@
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/FileSystemOperations.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <fmt/format.h>
@@ -31,8 +32,14 @@ struct ConversionRunController::Run {
     CatalogType source = CatalogType::Unknown;
     CatalogType destination = CatalogType::Unknown;
     std::optional<CatalogLocation> location;
-    // The estimate shown before the run, at the assumed pace (main thread, then read-only).
+    // The estimate shown before the run, at the assumed pace, and the bytes it copies (main thread,
+    // then read-only).
     std::optional<double> assumedPaceSeconds;
+    std::optional<std::int64_t> bytesToCopy;
+    // The bytes free on the chosen folder's disk when the run was checked (main thread).
+    std::optional<std::int64_t> destinationFreeBytes;
+    // The user asked the pre-flight alert for another folder (main thread).
+    bool choosesAnotherFolder = false;
     std::atomic<bool> cancelled{false};
     // Past its questions: the run was handed to the conversion queue (main thread).
     bool started = false;
@@ -136,6 +143,7 @@ void ConversionRunController::startConversion() {
     run->destination = _model.catalogTypeDestination;
     run->location = _model.location;
     run->assumedPaceSeconds = _model.assumedPaceSeconds;
+    run->bytesToCopy = _model.estimatedCopyBytes;
     {
         std::lock_guard lock(_mutex);
         _activeRun = run;
@@ -188,6 +196,8 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
     }
     if (auto constraints = CatalogCreatorConstraintsHelper::shared().constraints(run->destination))
         input.constraints = constraints->rawValue();
+    input.bytesToCopy = run->bytesToCopy;
+    input.destinationFolder = run->chosenFolder;
     // The facts may take the file system a while (offline network folders): they are gathered off
     // the main thread, then the questions are asked there in their order.
     _runsInFlight->fetch_add(1);
@@ -208,11 +218,21 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
             input.facts = gatherPreflightFacts(*reader);
             input.facts.destinationDataLoadingError =
                 destinationDataLoadingError(input.catalogTypeDestination);
+            if (input.destinationFolder) {
+                try {
+                    input.facts.destinationFreeBytes =
+                        volumeAvailableCapacity(input.destinationFolder->string());
+                } catch (const std::exception& error) {
+                    QUOR_LOG_WARNING(self->_services.logger, "The free room of {} cannot be told: {}",
+                                     input.destinationFolder->string(), error.what());
+                }
+            }
         }
         self->postToMain([run, reader, input, loaded](ConversionRunController& screen) {
             if (run->cancelled)
                 return; // cancelled while the facts were gathered
             if (loaded) {
+                run->destinationFreeBytes = input.facts.destinationFreeBytes;
                 screen._model.preliminariesChecker.accept(runPreflightChecks(
                     input, *screen._services.alerts,
                     [reader] {
@@ -220,7 +240,7 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
                             configurable->addConfigurationOption(
                                 CatalogHelperConfigurationOption::processPhotoStreams);
                     },
-                    screen._services.logger.get()));
+                    screen._services.logger.get(), [run] { run->choosesAnotherFolder = true; }));
             }
             screen.watchPreliminaryChecks(run);
         });
@@ -234,6 +254,9 @@ void ConversionRunController::returnFromPreflight(const std::shared_ptr<Run>& ru
     endRun(run);
     _model.goBackState.accept(true);
     _model.idleState.accept(ConversionState::browse);
+    // Copies that did not fit: the chooser opens on the folder page, for a disk with more room.
+    if (run->choosesAnotherFolder)
+        postToMain([](ConversionRunController& self) { self._view.chooseAnotherFolder(); });
 }
 
 void ConversionRunController::cancelConversion() {
@@ -868,16 +891,25 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
         }
         if (run->userCancelled)
             return; // the user's own cancel: already shown as cancelled
+        // What ended the run (a full disk, say) is said, not only that it failed, and the page behind
+        // the alert shows the failure, not the end state the writer published.
+        const std::optional<std::string> inUsersWords = self->failureInUsersWords(*run);
+        self->_view.showFailed(fillLocalizedFormat(
+            localized("ConversionController.Progress.ExportFailed",
+                      "The progress label of a run that a failure ended. Takes 1 %@ parameter that is the "
+                      "failure",
+                      "The conversion failed: %@"),
+            {inUsersWords.value_or(description)}));
         if (self->_services.alerts)
             self->_services.alerts->runModal(AlertRequest{
                 localized(
                     "ConversionController.Alert.Title.PreparingTheReader",
                     "The title of the alert indicating that the preparation of the catalog reader failed."),
-                // What ended the run (a full disk, say) is said, not only that it failed.
-                localized("ConversionController.Alert.Message.PreparingTheReader",
-                          "The message of the altert indicating that the preparation of the catalog reader "
-                          "failed.") +
-                    "\n\n" + description,
+                inUsersWords ? *inUsersWords
+                             : localized("ConversionController.Alert.Message.PreparingTheReader",
+                                         "The message of the altert indicating that the preparation of the "
+                                         "catalog reader failed.") +
+                                   "\n\n" + description,
                 {},
                 AlertStyle::critical});
         self->cancelConversion();
@@ -893,6 +925,18 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
             }
         }
     });
+}
+
+std::optional<std::string> ConversionRunController::failureInUsersWords(const Run& run) const {
+    std::shared_ptr<const CatalogCreatorResult> result;
+    {
+        std::lock_guard lock(_mutex);
+        result = run.finalResult;
+    }
+    if (!result || !result->failure() || !result->failureFacts().diskFull || !run.chosenFolder)
+        return std::nullopt;
+    return fullDiskText(*run.chosenFolder, run.bytesToCopy, run.destinationFreeBytes,
+                        result->failureFacts().writing);
 }
 
 void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,

@@ -57,6 +57,10 @@ public:
     // The destination's tab chosen again, its options in view (a cancelled or failed run ends there).
     virtual void showSelectedDestinationTab() {}
     virtual void showCancelled(const std::string& /*message*/) {}
+    // The run failed: the progress page says so (`message`), with nothing of it shown as done.
+    virtual void showFailed(const std::string& /*message*/) {}
+    // The folder chooser, for another folder than the one chosen (on the folder page).
+    virtual void chooseAnotherFolder() {}
     virtual void showResult(const CatalogCreatorResult& /*result*/) {}
     // After a finished run's result: whether each part's actual count met its expected one, in the
     // part order above.
@@ -166,6 +170,9 @@ private:
     // history and shows the finished headline (main thread).
     void joinFinish(const std::shared_ptr<Run>& run);
     void failExport(const std::shared_ptr<Run>& run, std::exception_ptr error);
+    // What the photographer is told of a failed export: a full disk in their words (both figures, the
+    // copy under way); nothing for any other failure.
+    std::optional<std::string> failureInUsersWords(const Run& run) const;
     void failPreparation(const std::shared_ptr<Run>& run, std::exception_ptr error);
     void endRun(const std::shared_ptr<Run>& run);
     // The run ends itself as a cancel would (its own failure), on the conversion queue.

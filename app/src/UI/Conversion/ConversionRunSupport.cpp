@@ -626,8 +626,47 @@ PreliminaryChecksStatus showNotes(const std::vector<PreflightNote>& notes, Alert
 
 } // namespace
 
+namespace {
+
+// Copies that cannot fit on the destination's disk would fail the run once the disk is full: the run
+// does not start, and the alert offers another folder.
+std::optional<PreliminaryChecksStatus>
+checkDestinationRoom(const PreflightInput& input, AlertPresenter& alerts,
+                     const std::function<void()>& chooseAnotherFolder) {
+    const auto& free = input.facts.destinationFreeBytes;
+    if (!input.bytesToCopy || !free || *input.bytesToCopy <= *free || !input.destinationFolder)
+        return std::nullopt;
+    const ModalResponse response = ask(
+        alerts,
+        localized(
+            "Alert.Conversion.DestinationTooSmall.Title",
+            "The title of the alert before a conversion whose copies do not fit on the destination's disk",
+            "The copies do not fit on this disk"),
+        fillLocalizedFormat(
+            localized(
+                "Alert.Conversion.DestinationTooSmall.Message",
+                "The alert before a conversion whose copies do not fit on the destination's disk. Takes 3 "
+                "%@ parameters: the folder chosen, the size to copy and the size free (\"15.9 MB\")",
+                "The disk of '%1$@' has too little room for the photos and videos this conversion "
+                "copies: %2$@ to copy, %3$@ free. Choose a folder on a disk with more room."),
+            {input.destinationFolder->string(), fileSizeText(static_cast<std::uint64_t>(*input.bytesToCopy)),
+             fileSizeText(static_cast<std::uint64_t>(std::max<std::int64_t>(*free, 0)))}),
+        AlertStyle::critical,
+        {localized("Action.ChooseAnotherFolder", "The button that opens the folder chooser again",
+                   "Choose Another Folder…"),
+         cancelTitle()});
+    if (response == ModalResponse::alertFirstButtonReturn && chooseAnotherFolder)
+        chooseAnotherFolder();
+    return PreliminaryChecksStatus::KO;
+}
+
+} // namespace
+
 PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPresenter& alerts,
-                                           const std::function<void()>& processPhotoStreams, Logger* logger) {
+                                           const std::function<void()>& processPhotoStreams, Logger* logger,
+                                           const std::function<void()>& chooseAnotherFolder) {
+    if (checkDestinationRoom(input, alerts, chooseAnotherFolder))
+        return PreliminaryChecksStatus::KO;
     // What applies to this source and destination is said once, in one alert; the question of the
     // cloud's photos, whose answer changes what is read, is asked after it.
     PreflightNotes notes;
@@ -642,6 +681,59 @@ PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPre
         return PreliminaryChecksStatus::KO;
     const PreliminaryChecksStatus cloud = checkCloudSynchronization(input, alerts, processPhotoStreams);
     return cloud == PreliminaryChecksStatus::unset ? PreliminaryChecksStatus::OK : cloud;
+}
+
+std::string fileSizeText(std::uint64_t bytes) {
+    if (bytes < 1000)
+        return bytes == 1 ? "1 byte" : fmt::format("{} bytes", bytes);
+    static const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    // Kilobytes without a fraction, megabytes with one digit, larger units with two, trailing zeros
+    // dropped; a count that rounds up to a whole next unit is said in that unit.
+    double value = static_cast<double>(bytes) / 1000.0;
+    std::size_t unit = 0;
+    const auto digits = [](std::size_t of) { return of == 0 ? 0 : of == 1 ? 1 : 2; };
+    while (unit + 1 < std::size(units) && std::stod(fmt::format("{:.{}f}", value, digits(unit))) >= 1000.0) {
+        value /= 1000.0;
+        ++unit;
+    }
+    std::string text = fmt::format("{:.{}f}", value, digits(unit));
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text + " " + units[unit];
+}
+
+std::string fullDiskText(const std::filesystem::path& folder, std::optional<std::int64_t> toCopy,
+                         std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing) {
+    std::string text =
+        toCopy && free
+            ? fillLocalizedFormat(
+                  localized(
+                      "ConversionController.Failure.DiskFull",
+                      "A run that met a full disk. Takes 3 %@ parameters: the folder it wrote into, the "
+                      "size it copies and the size that was free before it (\"15.9 MB\")",
+                      "The disk of '%1$@' is full: %2$@ to copy, %3$@ free."),
+                  {folder.string(),
+                   fileSizeText(static_cast<std::uint64_t>(std::max<std::int64_t>(*toCopy, 0))),
+                   fileSizeText(static_cast<std::uint64_t>(std::max<std::int64_t>(*free, 0)))})
+            : fillLocalizedFormat(localized("ConversionController.Failure.DiskFullWithoutSizes",
+                                            "A run that met a full disk. Takes 1 %@ parameter: the folder "
+                                            "it wrote into",
+                                            "The disk of '%@' is full."),
+                                  {folder.string()});
+    const bool copying = writing && writing->kind == TaskSubject::Kind::fileCopy && !writing->name.empty();
+    text += " " + (copying ? fillLocalizedFormat(localized("ConversionController.Failure.DiskFullCopying",
+                                                           "After the full disk: the copy under way. Takes "
+                                                           "1 %@ parameter: the file's name",
+                                                           "It filled while '%@' was being copied."),
+                                                 {writing->name})
+                           : localized("ConversionController.Failure.DiskFullWriting",
+                                       "After the full disk, when no copy was under way",
+                                       "It filled while the catalog was being written."));
+    return text;
 }
 
 // --- The log header -----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
+#include "catalog-library/Catalogs/Model/CatalogObjectType.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "core/Base/Date.h"
 #include "core/Base/Logger.h"
@@ -135,6 +136,8 @@ struct PreflightFacts {
     CatalogType readerCatalogType = CatalogType::Unknown;
     // The error of the destination application's data, when it could not be loaded.
     std::optional<std::string> destinationDataLoadingError;
+    // The bytes free on the disk of the folder the run writes into; nothing when it cannot be told.
+    std::optional<std::int64_t> destinationFreeBytes;
 };
 
 struct PreflightInput {
@@ -146,6 +149,9 @@ struct PreflightInput {
     std::optional<CatalogCreatorOptions> creatorOptions;
     std::optional<PreviewImportType> previewImportType;
     std::uint16_t constraints = 0;
+    // The bytes the run copies (the estimate's) and the folder it writes into.
+    std::optional<std::int64_t> bytesToCopy;
+    std::optional<std::filesystem::path> destinationFolder;
     PreflightFacts facts;
 };
 
@@ -173,14 +179,28 @@ std::string masterPlaceLines(const std::vector<PreflightMasterPlace>& places);
 // " • Jellyfish.MOV" lines of the names, as masterPlaceLines() lists places.
 std::string nameLines(const std::vector<std::string>& names);
 
-// Says what applies to this source and destination before the run in one alert (a single notice
-// as its own alert, several gathered into one summary going on only with Continue), then asks the
-// question of the cloud's photos, and answers the verdict: a KO ends the chain. Notices that the
-// run goes on with are warnings, never errors. `processPhotoStreams` is called when the user asks
-// for the photo-stream assets to be read.
+// Says first, alone, when the copies cannot fit on the destination's disk (both figures), which
+// the run does not start with; then what applies to this source and destination in one alert (a
+// single notice as its own alert, several gathered into one summary going on only with Continue),
+// then asks the question of the cloud's photos, and answers the verdict: a KO ends the chain.
+// Notices that the run goes on with are warnings, never errors. `processPhotoStreams` is called
+// when the user asks for the photo-stream assets to be read, `chooseAnotherFolder` when the user
+// asks to choose another folder for copies that do not fit (the verdict is then KO).
 PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPresenter& alerts,
                                            const std::function<void()>& processPhotoStreams,
-                                           Logger* logger = nullptr);
+                                           Logger* logger = nullptr,
+                                           const std::function<void()>& chooseAnotherFolder = {});
+
+// "15.9 MB", "4 MB", "999 bytes": a size as the screen shows its estimate (units of 1000, as files
+// are counted).
+std::string fileSizeText(std::uint64_t bytes);
+
+// What the photographer is told of a run that met a full disk: "The disk of '<folder>' is full: 15.9
+// MB to copy, 4 MB free. It filled while 'IMG_1.JPG' was being copied." Without both figures the
+// first sentence says only that the disk is full; without a copy under way, that it filled while the
+// catalog was being written.
+std::string fullDiskText(const std::filesystem::path& folder, std::optional<std::int64_t> toCopy,
+                         std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing);
 
 // --- The log header -----------------------------------------------------------------------------
 

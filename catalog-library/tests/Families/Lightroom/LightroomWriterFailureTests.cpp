@@ -165,6 +165,14 @@ TEST_F(LightroomWriterFailure, RunningOutOfSpaceDuringTheCopiesFailsAndTakesEver
     expectFailedAndTakenBack(run, out, "No space left on device");
     EXPECT_NE(run.failure.find("No space left on device"), std::string::npos) << run.failure;
     EXPECT_FALSE(isThere(out / "Masters")) << "the copies it made go with it";
+    // What the screen tells of it: the disk was full while a photo was being copied, named as the
+    // photographer knows it.
+    EXPECT_TRUE(run.result->failureFacts().diskFull);
+    const auto& writing = run.result->failureFacts().writing;
+    ASSERT_TRUE(writing);
+    EXPECT_EQ(writing->kind, TaskSubject::Kind::fileCopy);
+    EXPECT_EQ(fs::path(writing->name).extension(), ".jpg") << writing->name;
+    EXPECT_EQ(writing->name.find('/'), std::string::npos) << writing->name;
 
     ASSERT_TRUE(remountTmpfs(out, "size=64m"));
     const auto again = convert(source.catalog, lightroomOptions(out));
@@ -185,6 +193,9 @@ TEST_F(LightroomWriterFailure, RunningOutOfSpaceDuringTheRowsFailsAndTakesTheCat
     const auto run =
         convert(source.catalog, options, [&](LightroomCatalogCreator&) { fillLeaving(filler, 96 * 1024); });
     expectFailedAndTakenBack(run, out, "database or disk is full");
+    EXPECT_TRUE(run.result->failureFacts().diskFull);
+    const auto& writing = run.result->failureFacts().writing;
+    EXPECT_TRUE(!writing || writing->kind != TaskSubject::Kind::fileCopy) << "no copy was under way";
 
     fs::remove(filler);
     const auto again = convert(source.catalog, options);

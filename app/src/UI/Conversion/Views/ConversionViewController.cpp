@@ -1,6 +1,8 @@
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/UI/Conversion/ConversionConstants.h"
 #include "app/src/UI/Conversion/FinishedSummary.h"
+#include "app/src/UI/Conversion/Views/BrowseViewController.h"
+#include "app/src/UI/Conversion/Views/ConversionPageController.h"
 
 #include "app/src/UI/Conversion/Views/ConversionDestinationController.h"
 #include "app/src/UI/Conversion/Views/ConversionTabViews.h"
@@ -298,6 +300,27 @@ public:
         _screen->mainPercentProgressLabel()->setText(QStringLiteral("0%"));
         _screen->mainProgressLabel()->setText(qText(message));
         _screen->convertButton()->setEnabled(true);
+    }
+    void showFailed(const std::string& message) override {
+        if (!_screen)
+            return;
+        // Nothing of a failed run is left done: its output went with it.
+        _screen->mainProgressView()->setVisible(false);
+        for (QProgressBar* bar : _screen->progressViews())
+            bar->setVisible(false);
+        for (QLabel* mark : _screen->checkmarks())
+            mark->setVisible(false);
+        _screen->mainPercentProgressLabel()->clear();
+        _screen->mainProgressLabel()->setVisible(true);
+        _screen->mainProgressLabel()->setText(qText(message));
+    }
+    void chooseAnotherFolder() override {
+        if (!_screen || !_screen->destinations() || !_screen->destinations()->conversionPageController())
+            return;
+        if (auto* page = dynamic_cast<BrowseViewController*>(
+                _screen->destinations()->conversionPageController()->settingsViewController(
+                    "BrowseViewController")))
+            page->browse();
     }
     void showResult(const CatalogCreatorResult& result) override {
         if (!_screen || !_screen->destinations() || !_screen->destinations()->catalogCreatorResultTableView())

@@ -180,7 +180,7 @@ TaskResultPtr NewApplePhotosIndexTask::runTask(Database& db, NewApplePhotosTaskC
             db.execute(sql);
         } catch (const std::exception&) {
             const auto error = std::current_exception();
-            throw RunEndingFailure(run_ending::failureText(error).value_or(
+            throw run_ending::failureOf(error).value_or(RunEndingFailure(
                 fmt::format("The library's index {} could not be built: {}", name, describe(error))));
         }
     }
