@@ -1539,7 +1539,7 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
                                                                 {3, met(result->facesCount())},
                                                                 {4, met(result->albumsCount())}}));
     EXPECT_EQ(view.reportAvailable, std::vector<bool>{true});
-    // The report, as a CSV reader reads it: the header, then one row per master and per version.
+    // The report, as a CSV reader reads it: the header, then one row per master, version and video.
     const auto rows = parseCsv(testing::contents(*exportFolder / "conversion.log.csv"));
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0], (std::vector<std::string>{"Object Type", "Catalog Object", "Path", "Outcome",
@@ -1553,6 +1553,15 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
               result->masterCount().expected);
     EXPECT_EQ(kinds[catalog_object_type::localizedName(CatalogObjectType::version)],
               result->versionCount().expected);
+    // The takeout's video has its row, at its path, as every photo has.
+    ASSERT_EQ(result->videoCount().expected, 1);
+    EXPECT_EQ(kinds[catalog_object_type::localizedName(CatalogObjectType::videoMaster)], 1);
+    const auto video = std::find_if(rows.begin(), rows.end(), [](const auto& row) {
+        return row[0] == catalog_object_type::localizedName(CatalogObjectType::videoMaster);
+    });
+    ASSERT_NE(video, rows.end());
+    EXPECT_EQ((*video)[1], "Jellyfish.mov");
+    EXPECT_EQ(fs::path((*video)[2]).filename(), "Jellyfish.mov");
 
     // The result actions: the report opens (shown when nothing opens it), the result is shown.
     const fs::path report = *exportFolder / "conversion.log.csv";

@@ -11,6 +11,7 @@
 #include "app/src/UI/Conversion/CatalogCreatorTable.h"
 #include "app/src/UI/Conversion/ConversionOptions.h"
 #include "app/src/UI/Conversion/ConversionRunSupport.h"
+#include "app/src/UI/Conversion/FinishedSummary.h"
 #include "app/src/UI/Conversion/RunReport.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -271,11 +272,30 @@ TEST_P(PaneDefaultsConversion, KeepsEveryPhotoAndTheAlertNamesWhatTheReportLists
         std::int64_t rows = 0;
         std::int64_t kept = 0;
         std::vector<std::string> paths;
-        for (const auto& row : csvRows(composeRunReport(&coordinator->source(), result))) {
+        const auto report = csvRows(composeRunReport(&coordinator->source(), result));
+        std::set<std::string> photoNames;
+        for (const auto& row : report)
+            if (row.size() == 7 && row[0] == masterType)
+                photoNames.insert(row[1]);
+        const std::string versionType = catalog_object_type::localizedName(CatalogObjectType::version);
+        for (const auto& row : report) {
+            if (row.size() != 7 || row[0] != versionType)
+                continue;
+            // A version's row names its photo (and its own name after it, when it has one apart).
+            const bool named =
+                photoNames.count(row[1]) > 0 ||
+                std::any_of(photoNames.begin(), photoNames.end(),
+                            [&](const std::string& photo) { return row[1].rfind(photo + " (", 0) == 0; });
+            EXPECT_TRUE(named) << row[1];
+            EXPECT_FALSE(row[2].empty()) << row[1];
+        }
+        for (const auto& row : report) {
             if (row.size() != 7 || row[0] != masterType)
                 continue;
             if (row[6].rfind("Kept with ", 0) == 0) {
                 ++kept;
+                // The second file of the pair, at its path.
+                EXPECT_FALSE(row[2].empty()) << row[1];
                 continue;
             }
             ++rows;
@@ -309,6 +329,18 @@ TEST_P(PaneDefaultsConversion, KeepsEveryPhotoAndTheAlertNamesWhatTheReportLists
         }
         EXPECT_EQ(rows, c.photos);
         EXPECT_EQ(kept, c.keptPairs);
+        // The page says why it wrote more photos than the source's summary counts.
+        const std::int64_t counted = reader->getInfo().photoCount->totalMasterCount();
+        std::vector<std::string> notes;
+        if (c.photos > counted)
+            notes.push_back("The source's summary counts " + std::to_string(counted) + " photos; " +
+                            std::to_string(c.photos - counted) +
+                            (c.photos - counted == 1
+                                 ? " RAW+JPEG pair among them was written as two photos."
+                                 : " RAW+JPEG pairs among them were written as two photos each."));
+        if (c.keptPairs == 1)
+            notes.push_back("1 RAW+JPEG pair was kept as one photo with both its files.");
+        EXPECT_EQ(composeFinishedSummary(result).notes, notes);
         if (refers) {
             EXPECT_GE(master_file_fate::keptAsOfflineReferenceCount(result), c.photos);
         }

@@ -122,6 +122,30 @@ void notePairsWithoutSecondFile(CatalogCreatorResult& result, const SourceCatalo
             CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, secondFileName(*first, path)));
 }
 
+namespace {
+
+std::int64_t notesOfFormat(const CatalogCreatorResult& result, const std::string& format) {
+    const auto* issues = result.issues(CatalogCreatorIssueCategory::catalogContent);
+    if (!issues)
+        return 0;
+    std::int64_t count = 0;
+    for (const auto& [sub, objects] : *issues)
+        if (sub.kind() == CatalogCreatorIssueSubCategory::Kind::info && sub.format() &&
+            *sub.format() == format)
+            count += static_cast<std::int64_t>(objects.size());
+    return count;
+}
+
+} // namespace
+
+std::int64_t pairsKeptTogetherCount(const CatalogCreatorResult& result) {
+    return notesOfFormat(result, keptTogetherFormat());
+}
+
+std::int64_t pairsWrittenApartCount(const CatalogCreatorResult& result) {
+    return notesOfFormat(result, writtenApartFormat());
+}
+
 } // namespace paired_files
 
 } // namespace quor

@@ -143,6 +143,10 @@ void notePairsWrittenApart(CatalogCreatorResult& result, const SourceCatalog& so
 // file, by its name and the place it was looked for ("Not found at <path>: …").
 void notePairsWithoutSecondFile(CatalogCreatorResult& result, const SourceCatalog& source);
 
+// How many pairs a result notes as kept as one photo, and as written as two photos.
+std::int64_t pairsKeptTogetherCount(const CatalogCreatorResult& result);
+std::int64_t pairsWrittenApartCount(const CatalogCreatorResult& result);
+
 } // namespace paired_files
 
 } // namespace quor

@@ -2,6 +2,7 @@
 
 #include "app/src/Support/TextFormat.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "core/Localization/Localized.h"
 
 #include <algorithm>
@@ -66,6 +67,28 @@ FinishedSummary composeFinishedSummary(const CatalogCreatorResult& result) {
                                                     "parameter that is the list of what was written",
                                                     "%@ written"),
                                           {joinedList(written)});
+    // The summary of the source counts a RAW+JPEG pair as one photo; a destination that cannot keep
+    // one writes it as two, and the page says so rather than leave more photos than the summary
+    // showed unexplained.
+    const std::int64_t apart = paired_files::pairsWrittenApartCount(result);
+    if (apart > 0)
+        summary.notes.push_back(fillLocalizedFormat(
+            localized(
+                "FinishedSummary.PairsWrittenApart",
+                "Why a finished run wrote more photos than the source's summary counts. Takes 2 %@ "
+                "parameters: the summary's photos (\"14 photos\") and the pairs (\"2 RAW+JPEG pairs among "
+                "them were written as two photos each\")",
+                "The source's summary counts %@; %@."),
+            {countedText("FinishedSummary.Photos", result.masterCount().expected - apart, "%d photo",
+                         "%d photos"),
+             countedText("FinishedSummary.Pairs.WrittenApart", apart,
+                         "%d RAW+JPEG pair among them was written as two photos",
+                         "%d RAW+JPEG pairs among them were written as two photos each")}));
+    if (const std::int64_t kept = paired_files::pairsKeptTogetherCount(result); kept > 0)
+        summary.notes.push_back(countedText("FinishedSummary.Pairs.KeptTogether", kept,
+                                            "%d RAW+JPEG pair was kept as one photo with both its files.",
+                                            "%d RAW+JPEG pairs were kept as one photo each, with both their "
+                                            "files."));
     // A master or video whose file cannot be read is written as a reference to where the source
     // keeps it, with its one row in the report: the photo is written, its file is not in the
     // destination.

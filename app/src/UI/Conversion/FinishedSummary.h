@@ -13,6 +13,10 @@ namespace quor {
 struct FinishedSummary {
     // "4 photos, 6 versions, 1 video and 2 albums written".
     std::string written;
+    // Why the photos written are more than the source's summary counts, or how its pairs were kept:
+    // "The source's summary counts 14 photos; 2 RAW+JPEG pairs among them were written as two photos
+    // each."; empty when the source has no pair.
+    std::vector<std::string> notes;
     // One line per kind that lost some of its items ("2 of 6 photos not written"), the files kept as
     // references to where the source has them, then the number of issues recorded; empty when nothing
     // was lost.

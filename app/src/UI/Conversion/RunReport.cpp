@@ -2,10 +2,12 @@
 
 #include "app/src/UI/Conversion/ConversionRunSupport.h"
 #include "app/src/UI/Conversion/FinishedSummary.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "core/Localization/Localized.h"
 
+#include <filesystem>
 #include <map>
 
 namespace quor {
@@ -81,6 +83,21 @@ Joined join(const std::vector<const IssueNote*>& notes) {
     return joined;
 }
 
+// A version's row names the photo it is a version of, as every other row names photos; a version
+// the photographer named apart from its photo (a virtual copy, "Version 2") adds its own name.
+std::string versionRowName(const VersionDefinition& version, const MasterDefinition* master) {
+    if (!master)
+        return version.versionName().value_or(version.fileName().value_or(version.uuid()));
+    std::string name = master->defaultDescription();
+    const auto own = version.versionName();
+    const std::string untitled =
+        localized("Base.Untitled.versionName", "The name of the 'Untitled' version.", "Untitled");
+    if (!version.isMasterVersion() && own && !own->empty() && *own != name && *own != untitled &&
+        *own != "Untitled")
+        name += " (" + *own + ")";
+    return name;
+}
+
 std::string outcomeText(bool hasIssue) {
     return hasIssue ? localized("RunReport.Outcome.Issue", "The outcome of an item with an issue", "Issue")
                     : localized("RunReport.Outcome.OK", "The outcome of an item without issue", "OK");
@@ -111,6 +128,7 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
     }
     std::multimap<std::string, std::size_t> byPath;
     std::multimap<std::string, std::size_t> byName;
+    std::multimap<std::string, std::size_t> byVideoName;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const Proxy& object = *notes[i].first;
         if (object.kind() == Proxy::Kind::fileOnDisk && object.reference() &&
@@ -118,21 +136,27 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
             byPath.emplace(object.name(), i);
         else if (object.kind() == Proxy::Kind::master)
             byName.emplace(object.name(), i);
+        else if (object.kind() == Proxy::Kind::videoMaster)
+            byVideoName.emplace(object.name(), i);
     }
     std::vector<bool> used(notes.size(), false);
+    const auto take = [&](std::vector<const IssueNote*>& found,
+                          const std::multimap<std::string, std::size_t>& index, const std::string& key) {
+        for (auto [it, end] = index.equal_range(key); it != end; ++it) {
+            found.push_back(&notes[it->second].second);
+            used[it->second] = true;
+        }
+    };
     const auto notesOf = [&](const MasterDefinition& master) {
         std::vector<const IssueNote*> found;
-        const auto take = [&](const std::multimap<std::string, std::size_t>& index, const std::string& key) {
-            for (auto [it, end] = index.equal_range(key); it != end; ++it) {
-                found.push_back(&notes[it->second].second);
-                used[it->second] = true;
-            }
-        };
         if (const auto path = master.masterPath())
-            take(byPath, *path);
-        take(byName, master.defaultDescription());
+            take(found, byPath, *path);
+        take(found, byName, master.defaultDescription());
         return found;
     };
+    // The second file of a pair a destination keeps with its photo has no master of its own: its row
+    // is the report's row about it, which names the file as the photographer knows it, at its path.
+    std::map<std::string, std::string> secondFilePaths;
     const auto row = [&text](std::string_view type, std::string_view object, std::string_view path,
                              bool hasIssue, const Joined& joined) {
         text += csvCell(type, false) + ',' + csvCell(object, true) + ',' + csvCell(path, true) + ',' +
@@ -143,6 +167,7 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
     if (source) {
         const std::string masterType = catalog_object_type::localizedName(CatalogObjectType::master);
         const std::string versionType = catalog_object_type::localizedName(CatalogObjectType::version);
+        const std::string videoType = catalog_object_type::localizedName(CatalogObjectType::videoMaster);
         std::map<std::string, std::vector<const IssueNote*>> masterNotes;
         if (source->masters())
             for (const auto& master : *source->masters()) {
@@ -152,26 +177,46 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
                 row(masterType, master->defaultDescription(), master->masterPath().value_or(""),
                     !found.empty(), join(found));
                 masterNotes[master->uuid()] = std::move(found);
+                if (paired_files::isPair(*master)) {
+                    const std::string second = *master->pairedFilePath();
+                    secondFilePaths.emplace(
+                        master->pairedFileName().value_or(std::filesystem::path(second).filename().string()),
+                        second);
+                }
             }
         if (source->versions())
             for (const auto& version : *source->versions()) {
                 if (!version)
                     continue;
-                // A version shares the fate of its master's file.
+                // A version shares the fate of its master's file, and is named as the photo it is.
                 std::vector<const IssueNote*> found;
-                if (const auto master = version->masterUuid())
-                    if (auto it = masterNotes.find(*master); it != masterNotes.end())
+                std::shared_ptr<MasterDefinition> master;
+                if (const auto uuid = version->masterUuid()) {
+                    master = source->master(*uuid);
+                    if (auto it = masterNotes.find(*uuid); it != masterNotes.end())
                         found = it->second;
-                const std::string name =
-                    version->versionName().value_or(version->fileName().value_or(version->uuid()));
-                row(versionType, name, version->masterPath().value_or(""), !found.empty(), join(found));
+                }
+                row(versionType, versionRowName(*version, master.get()), version->masterPath().value_or(""),
+                    !found.empty(), join(found));
+            }
+        if (source->videos())
+            for (const auto& video : *source->videos()) {
+                if (!video)
+                    continue;
+                std::vector<const IssueNote*> found;
+                take(found, byVideoName, video->defaultDescription());
+                row(videoType, video->defaultDescription(), video->videoPath().value_or(""), !found.empty(),
+                    join(found));
             }
     }
     for (std::size_t i = 0; i < notes.size(); ++i) {
         if (used[i])
             continue;
         const Proxy& object = *notes[i].first;
-        const std::string path = object.kind() == Proxy::Kind::fileOnDisk ? object.name() : std::string();
+        std::string path = object.kind() == Proxy::Kind::fileOnDisk ? object.name() : std::string();
+        if (object.kind() == Proxy::Kind::master)
+            if (auto it = secondFilePaths.find(object.name()); it != secondFilePaths.end())
+                path = it->second;
         row(object.objectTypeText(), object.objectText(), path, true, join({&notes[i].second}));
     }
     return text;

@@ -1356,6 +1356,8 @@ void ConversionViewController::showFinishedSummary(const FinishedSummary& summar
                 QStringLiteral("</a>");
     }
     html += QStringLiteral("</p>");
+    for (const std::string& note : summary.notes)
+        html += QStringLiteral("<p>") + qText(note).toHtmlEscaped() + QStringLiteral("</p>");
     for (const std::string& loss : summary.losses)
         html += QStringLiteral("<p style=\"color:#f0b050\">") + qText(loss).toHtmlEscaped() +
                 QStringLiteral("</p>");
