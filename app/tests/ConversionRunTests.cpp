@@ -1601,8 +1601,9 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
     EXPECT_EQ(left, 1);
 }
 
-// A takeout without a single photo converts into an empty tree: the page says nothing was
-// converted, and the history does not make the browser mark the takeout converted.
+// A takeout without a single photo converts into no tree at all: the run's folder holds its logs and
+// no empty folder, the page says nothing was converted, and the history does not make the browser mark
+// the takeout converted.
 TEST_F(ConversionRunTest, ARunThatWritesNoPhotoSaysSoAndLeavesTheSourceUnconverted) {
     const fs::path empty = folder.path() / "empty" / "Takeout";
     fs::create_directories(empty / "Google Photos" / "Photos from 2020");
@@ -1614,6 +1615,10 @@ TEST_F(ConversionRunTest, ARunThatWritesNoPhotoSaysSoAndLeavesTheSourceUnconvert
     main->drain();
     EXPECT_EQ(view.finishedMessage, "Nothing was converted: no photo or video was written");
     EXPECT_FALSE(history->event(*model->location));
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    EXPECT_EQ(folder.names(*exportFolder),
+              (std::vector<std::string>{conversionLogFileName, "conversion.log.csv"}));
 }
 
 TEST_F(ConversionRunTest, TheLightroom5CatalogConvertsIntoCaptureOneThroughThePanesOptions) {

@@ -285,9 +285,10 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
         QTest::keyClick(focus ? focus : static_cast<QWidget*>(window), key);
     }
 
-    // What a finished run leaves: the run's folder in the chosen one with its log, its tree and its
-    // report naming the missing masters; the source as it was. No photo could be written (the masters
-    // lie on a Mac's disk): the page says nothing was converted, and the history holds no copy.
+    // What a finished run leaves: the run's folder in the chosen one with its log and its report naming
+    // the missing masters, and no tree, into which nothing could be copied; the source as it was. No photo
+    // could be written (the masters lie on a Mac's disk): the page says nothing was converted, and the
+    // history holds no copy.
     void expectFinishedRunOutput() {
         ASSERT_EQ(screen->model().idleState.value(), ConversionState::finished);
         EXPECT_EQ(screen->mainPercentProgressLabel()->text(), "100%");
@@ -310,10 +311,11 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
         ASSERT_TRUE(exportFolder);
         EXPECT_EQ(exportFolder->parent_path(), chosenFolder());
         EXPECT_TRUE(fs::is_regular_file(*exportFolder / "Brontavel.log"));
+        // Nothing could be copied into the tree: it leaves no empty folder beside the logs.
         int folders = 0;
         for (const auto& entry : fs::directory_iterator(*exportFolder))
             folders += entry.is_directory() ? 1 : 0;
-        EXPECT_GT(folders, 0);
+        EXPECT_EQ(folders, 0);
         const std::string report = readFile(*exportFolder / "conversion.log.csv");
         // The masters lie on a Mac's start-up disk, which is not here.
         EXPECT_NE(report.find("/Users/"), std::string::npos) << report.substr(0, 2000);

@@ -235,6 +235,12 @@ bool contains(const std::vector<std::string>& list, const std::string& text) {
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
+std::string flagsMessage() {
+    return localized(
+        "CaptureOneCreator.Message.Flags",
+        "A message indicating that the 'Rejected' and 'Picked' flags were converted into keywords.");
+}
+
 } // namespace
 
 TEST_P(CaptureOneExport, AnEmptySourceGetsTheWritersOwnKeywordsAndCollectionsAndEveryState) {
@@ -266,16 +272,41 @@ TEST_P(CaptureOneExport, AnEmptySourceGetsTheWritersOwnKeywordsAndCollectionsAnd
               2);
     EXPECT_EQ(captureOneCatalogInvariantViolations(database()), std::vector<std::string>{});
     const auto texts = notes(*run.result);
-    EXPECT_TRUE(contains(
-        texts,
-        localized(
-            "CaptureOneCreator.Message.Flags",
-            "A message indicating that the 'Rejected' and 'Picked' flags were converted into keywords.")));
+    EXPECT_TRUE(contains(texts, flagsMessage()));
     // The reader can tell its faces, and has none: no face was lost, none became a keyword.
     EXPECT_FALSE(contains(texts, catalog_object_type::localizedName(CatalogObjectType::face)));
     EXPECT_FALSE(contains(texts, localized("CaptureOneCreator.Message.Faces",
                                            "A message indicating that faces were converted into keywords.")));
     EXPECT_EQ(run.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u);
+}
+
+// The Originals folder holds what the catalog copies: a catalog of references only keeps none, and a
+// folder of it that nothing was copied into (the videos') is not left empty.
+TEST_P(CaptureOneExport, NoOriginalsFolderIsLeftEmpty) {
+    for (const bool copying : {false, true}) {
+        SCOPED_TRACE(copying ? "copying" : "references only");
+        reader->_masters.clear();
+        reader->_versions.clear();
+        reader->_videos.clear();
+        reader->_videoVersions.clear();
+        useOutput(copying ? "Copied" : "Referenced");
+        options.copyReferencedMasterFiles = copying;
+        addPhoto("m-1")->reference = true;
+        addPhoto("m-2")->reference = true;
+        if (!copying) {
+            addVideo("clip");
+            reader->_videos.back()->_fileIsReference = true;
+        }
+        const auto run = exportCatalog();
+        ASSERT_TRUE(run.completed) << run.error;
+        const fs::path originals = out / "Trip" / "Trip.cocatalog" / "Originals";
+        EXPECT_EQ(fs::exists(originals), copying);
+        if (copying) {
+            EXPECT_EQ(std::distance(fs::directory_iterator(originals), fs::directory_iterator()), 2)
+                << "the two copies, and no empty folder of videos or previews";
+        }
+        EXPECT_EQ(count("SELECT count(*) FROM ZIMAGE"), copying ? 2 : 3);
+    }
 }
 
 TEST_P(CaptureOneExport, SessionsGoOldestFirstThenTheMastersOfNoSession) {
@@ -447,7 +478,7 @@ TEST_P(CaptureOneExport, TheCatalogIdentityIsTheOptionsOrAFreshOne) {
     EXPECT_NE(fresh[0], given[0]);
 }
 
-TEST_P(CaptureOneExport, PeopleBecomeKeywordsBelowTheFacesKeywordAndTheReportSaysTheFacesAreLost) {
+TEST_P(CaptureOneExport, PeopleBecomeKeywordsBelowTheFacesKeywordAndThePageAndReportSaySo) {
     reader->people = {std::make_shared<Person>("p1", "Ann"), std::make_shared<Person>("p2", "Ann"),
                       std::make_shared<Person>("p3", std::nullopt)};
     const auto run = exportCatalog();
@@ -463,12 +494,14 @@ TEST_P(CaptureOneExport, PeopleBecomeKeywordsBelowTheFacesKeywordAndTheReportSay
     EXPECT_EQ(ann->searchName(), "ann");
     EXPECT_FALSE(ann->parent());
     EXPECT_FALSE(coordinator->value(capture_one_keyword_keys::faceKeywordDataKey("p3")));
-    // Their places on the photos are lost: the destination lacks faces. No face is written, so the
-    // report does not say that faces were converted, which "0 faces written" beside it would deny.
-    EXPECT_EQ(run.result->facesCount().actual, 0);
-    EXPECT_FALSE(contains(notes(*run.result), localized("CaptureOneCreator.Message.Faces",
-                                                        "A message indicating that faces were converted into "
-                                                        "keywords.")));
+    // The named people are written, as keywords, and the report says where they went; their places
+    // on the photos are lost: the destination lacks faces.
+    const auto& people = run.result->facesCount();
+    EXPECT_EQ(people.actual, people.expected);
+    EXPECT_EQ(people.actual + people.lost, people.expected);
+    EXPECT_TRUE(contains(notes(*run.result), localized("CaptureOneCreator.Message.Faces",
+                                                       "A message indicating that faces were converted into "
+                                                       "keywords.")));
     EXPECT_TRUE(contains(notes(*run.result), catalog_object_type::localizedName(CatalogObjectType::face)));
     // Faces are carried as keywords: their count is no mismatch.
     for (const auto& [subCategory, objects] :

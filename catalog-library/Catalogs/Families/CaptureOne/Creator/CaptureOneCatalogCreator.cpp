@@ -290,8 +290,8 @@ void CaptureOneCatalogCreator::addClosingIssues(CreatorRun& run) {
                                   [](const auto& person) { return person && person->name(); });
     if (namedPerson || result.facesCount().expected > 0)
         note(Issue::missingFeatureInDestination(catalog_object_type::localizedName(CatalogObjectType::face)));
-    // Said only beside a count of faces written: next to "0 faces written" it would contradict it.
-    if (namedPerson && result.facesCount().actual > 0)
+    // The named people are written as keywords (and counted written): the report says where they went.
+    if (namedPerson)
         note(Issue::message(localized("CaptureOneCreator.Message.Faces",
                                       "A message indicating that faces were converted into keywords.")));
     note(Issue::message(localized(

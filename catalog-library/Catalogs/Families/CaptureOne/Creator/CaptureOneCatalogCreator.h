@@ -93,7 +93,8 @@ public:
                                     std::optional<std::int64_t> orderNumber);
     // The face's keyword below `faces`, published for the version tasks under the face's uuid. A face
     // without a name gets none.
-    void _addFaceKeyword(const FaceDefinition& face, CatalogKeywordTreeNode& faces,
+    // Whether the person, named, got a keyword below `faces`.
+    bool _addFaceKeyword(const FaceDefinition& face, CatalogKeywordTreeNode& faces,
                          ConversionCoordinator& coordinator);
 
 protected:

@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneExport.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/Export/ExifBurnGPSTask.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
@@ -415,8 +416,8 @@ void fileKeywords(ExportRun& run) {
     root->addChild(faces);
     if (const auto& persons = run.coordinator.source().faces())
         for (const auto& person : *persons)
-            if (person)
-                creator._addFaceKeyword(*person, *faces, run.coordinator);
+            if (person && creator._addFaceKeyword(*person, *faces, run.coordinator))
+                ++run.personKeywords;
     const auto quality = node(creator.makeConversionQualityKeyword(run.coordinator));
     root->addChild(quality);
     const CatalogKeyword approximate = creator.makeApproximateQualityKeyword(run.coordinator);
@@ -560,9 +561,20 @@ void fileDocument(ExportRun& run) {
 
 void runTasks(ExportRun& run) {
     run.creator.runTasksAndClose(run.run, *run.context);
-    // The people became keywords; their faces have no place in the catalog. The closing notes say
-    // so, and the count reconciles with them lost rather than as a mismatch.
+    // The videos and previews folders lie inside the Originals folder: those that nothing was copied
+    // into go first, so that a catalog of references only keeps no empty Originals either.
+    if (const auto claim = run.creator.destinationClaim())
+        for (const auto& folder :
+             {run.creator.videoFolderURL(), run.creator.previewFolderURL(), run.creator.masterFolderURL()})
+            if (folder)
+                claim->dropIfEmpty(*folder);
+    // The named people became keywords, and are written as such; their faces' places on the photos
+    // have no place in the catalog, which the closing notes say. Anyone else is lost, so that the count
+    // reconciles rather than shows a mismatch.
     const auto& faces = run.result.facesCount();
+    const std::int64_t asKeywords = std::min(run.personKeywords, faces.expected - faces.actual);
+    if (asKeywords > 0)
+        run.result.addConverted(CatalogObjectType::face, asKeywords);
     if (faces.expected > faces.actual)
         run.result.addLosses(CatalogObjectType::face, faces.expected - faces.actual);
 }

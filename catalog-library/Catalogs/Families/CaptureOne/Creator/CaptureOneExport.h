@@ -62,6 +62,8 @@ struct ExportRun : WriterExportRun<CaptureOneCatalogCreator> {
     // once per export).
     std::int64_t processedCount = 0;
     std::int64_t masterTotal = 1;
+    // The people of the source written as keywords below the faces keyword.
+    std::int64_t personKeywords = 0;
     // The tasks' context, made by the document pass; the tasks read and advance its counters, so it
     // lives as long as the run.
     std::unique_ptr<CaptureOneTaskContext> context;

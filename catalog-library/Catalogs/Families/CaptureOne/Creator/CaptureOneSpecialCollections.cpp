@@ -59,19 +59,20 @@ void CaptureOneCatalogCreator::_registerKeywordSmartAlbum(const std::string& nam
                                                            std::move(parentUuid), orderNumber));
 }
 
-void CaptureOneCatalogCreator::_addFaceKeyword(const FaceDefinition& face, CatalogKeywordTreeNode& faces,
+bool CaptureOneCatalogCreator::_addFaceKeyword(const FaceDefinition& face, CatalogKeywordTreeNode& faces,
                                                ConversionCoordinator& coordinator) {
     const auto name = face.name();
     if (!_entityGenerator || !name)
-        return;
+        return false;
     // Two people of one name are two keywords: each face keeps its own.
     const auto entity = _entityGenerator->createEntity(face.uuid(), "ZKEYWORD");
     if (!entity)
-        return;
+        return false;
     CatalogKeyword keyword(entity->id_local, entity->uuid, *name, std::nullopt, unicodeLowercased(*name),
                            false, std::nullopt);
     faces.addChild(std::make_shared<CatalogKeywordTreeNode>(keyword));
     coordinator.setValue(capture_one_keyword_keys::faceKeywordDataKey(face.uuid()), std::move(keyword));
+    return true;
 }
 
 } // namespace quor

@@ -267,6 +267,9 @@ void FoldersCatalogCreator::dropEmptyFolders(const FoldersCopyLedger& ledger) {
     });
     for (const auto& folder : deepestFirst)
         _claim->dropIfEmpty(folder);
+    // A tree that nothing was copied into is not left behind empty either (a root the run did not
+    // make, or the folder its claim holds, stays).
+    _claim->dropIfEmpty(root);
 }
 
 void FoldersCatalogCreator::markFinished() {
