@@ -729,7 +729,16 @@ TEST(UnfinishedOutputMarker, decodesWhatRunsWriteAndRefusesWhatLeadsOut) {
          std::vector<std::string>{"A.lrcat"}},
         {"an earlier form", "/data/out/A/A.lrcat\n/data/out/A\n/elsewhere/x\n",
          std::vector<std::string>{"A.lrcat"}},
-        {"an unknown word", header + "run R1 X\nremove R1 a.jpg\n", std::nullopt},
+        {"an unknown word, a later version's, is passed over",
+         header + "run R1 X\nremove R1 a.jpg\nplace R1 file b.jpg\n", std::vector<std::string>{"b.jpg"}},
+        {"an unknown kind of place is passed over", header + "run R1 X\nplace R1 link a\nplace R1 file b\n",
+         std::vector<std::string>{"b"}},
+        {"a line a kill cut, ended by the next run",
+         header + "run R1 X\nplace R1 database A.lrcat\nplace R1 fol\nrun R2 Y\nplace R2 file B.jpg\n",
+         std::vector<std::string>{"A.lrcat", "B.jpg"}},
+        {"a line a kill cut in an escape, ended by the next run",
+         header + "run R1 X\nplace R1 folder A%2\nrun R2 Y\nplace R2 file B.jpg\n",
+         std::vector<std::string>{"B.jpg"}},
         {"a path leading out", header + "run R1 X\nplace R1 folder ..%2FVictim\n", std::nullopt},
         {"a path leading out, encoded twice", header + "run R1 X\nplace R1 folder %2e%2e/x\n", std::nullopt},
         {"a NUL in a path", header + "run R1 X\nplace R1 file a%00b\n", std::nullopt},
@@ -758,6 +767,17 @@ TEST(UnfinishedOutputMarker, decodesWhatRunsWriteAndRefusesWhatLeadsOut) {
     ASSERT_EQ(read->places.size(), 2u);
     EXPECT_EQ(read->places[0].path, "a b%.jpg");
     EXPECT_EQ(read->places[1].kind, PlaceKind::folder);
+    // What a run made at a place it listed, and a stamp's way back to the folder of its run's marker.
+    const auto made = decode(header + "run R1 X\nplace R1 database A%20B.lrcat\n" +
+                             madeLine("R1", "A B.lrcat", FileIdentity{7, 8, 9}));
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->places.size(), 1u);
+    EXPECT_EQ(made->places[0].made, (FileIdentity{7, 8, 9}));
+    const auto stamp = decode(stampText({"R1", "X"}, "/data/out/A", FileIdentity{1, 2, 3}, "../A"));
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->claimedFolder, fs::path("/data/out/A"));
+    EXPECT_EQ(stamp->claimedIdentity, (FileIdentity{1, 2, 3}));
+    EXPECT_EQ(stamp->claimedFromStamp, fs::path("../A"));
 }
 
 } // namespace
