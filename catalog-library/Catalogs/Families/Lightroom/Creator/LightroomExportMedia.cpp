@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <unordered_set>
 
 namespace quor::lightroom_export {
@@ -338,6 +339,12 @@ private:
             if (placed.location)
                 placed.location->add(taken);
         }
+        // Lightroom finds a sidecar by its master's base name: a second copy whose sidecar would share
+        // one in its folder (IMG_0001.CR2 and IMG_0001.CR3, a split pair's raw file and JPEG) takes a
+        // free base name of its own, so that each sidecar is its master's.
+        std::string copyName = *name;
+        if (copied && run.options.exportSidecarXMP && placed.location)
+            copyName = ownSidecarName(*placed.location, *name, masterObject);
         const auto& [location, folderEntity] = placed;
         if (!folderEntity) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
@@ -353,7 +360,7 @@ private:
         else if (master.isTrulyRaw() && imageType != ImageType::DNG)
             sidecar = "xmp";
         std::optional<AdobeLREntity> fileEntity =
-            libraryFile(run, "Master", *folderEntity, copied ? *name : referencedName(*path), sidecar);
+            libraryFile(run, "Master", *folderEntity, copied ? copyName : referencedName(*path), sidecar);
         if (pairedFile)
             paired_files::notePairKeptTogether(run.result, master, *pairedFile);
         const std::int64_t imageId = run.generator.nextId();
@@ -364,7 +371,7 @@ private:
             run.file(LRImportSessionReferenceTask(run.generator.nextId(), master.uuid(), *session));
         const auto masterVersions = run.coordinator.source().versionsOf(master);
         if (copied)
-            fileCopy(master, masterObject, location, *copySource, *name, carriedBy(masterVersions, false),
+            fileCopy(master, masterObject, location, *copySource, copyName, carriedBy(masterVersions, false),
                      pairedFile);
 
         if (!masterVersions || masterVersions->empty()) {
@@ -377,6 +384,35 @@ private:
         for (const auto& version : *masterVersions) {
             if (version)
                 fileVersion(image, *version);
+        }
+    }
+
+    // The name of a master's copy in `location` whose XMP sidecar is its own: `name`, or where another
+    // copy's sidecar there has its base name, the first free "<base><n>.<extension>" (noted in the
+    // report).
+    std::string ownSidecarName(ExportLocation& location, const std::string& name, const Proxy& object) {
+        auto& stems = _sidecarStems[&location];
+        const auto [stem, extension] = splitFileName(name);
+        if (stems.insert(lowercasedName(stem)).second)
+            return name;
+        for (std::uint64_t number = 1;; ++number) {
+            const std::string candidate = numberedFileName(stem, extension, number);
+            const std::string lowered = lowercasedName(candidate);
+            if (location.holds(lowered) ||
+                !stems.insert(lowercasedName(splitFileName(candidate).first)).second)
+                continue;
+            location.add(lowered);
+            _run.result.addIssue(
+                CatalogCreatorIssueCategory::catalogContent,
+                Issue::info(fillLocalizedFormat(
+                    localized(
+                        "CatalogCreator.Message.LR.SidecarOfItsOwn",
+                        "Note that a copied master is given another base name so that its XMP sidecar "
+                        "is its own: another master's copy in its folder has the same base name. Takes 2 "
+                        "parameters: %@ the file name, %@ the copy's name"),
+                    {name, candidate})),
+                object);
+            return candidate;
         }
     }
 
@@ -411,7 +447,7 @@ private:
         }
         if (_run.options.exportSidecarXMP) {
             const fs::path sidecar = fs::path(target).replace_extension("xmp");
-            _run.file(LRMasterXmpFileCreationTask(master.uuid(), sidecar.string()));
+            _run.file(LRMasterXmpFileCreationTask(master.uuid(), sidecar.string(), name));
         }
     }
 
@@ -538,6 +574,8 @@ private:
 
     ExportRun& _run;
     std::unordered_set<std::string> _writtenApart;
+    // The base names of the copies each folder's sidecars are named after, lowercased.
+    std::map<const ExportLocation*, std::unordered_set<std::string>> _sidecarStems;
     std::optional<RootFolder> _masterFolders;
     RootFolder _previewFolders;
     const std::size_t _versionTotal;
