@@ -422,6 +422,9 @@ TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftovers
              const auto retry = convert(source, captureOne("Lightroom", home));
              EXPECT_FALSE(retry.completed);
              EXPECT_TRUE(refusedAt(retry.failure, leftover));
+             EXPECT_NE(retry.failure.find("an unfinished conversion into Capture One left there"),
+                       std::string::npos)
+                 << "the writer by the name a person knows it by: " << retry.failure;
              EXPECT_EQ(record(mine), after);
          }},
         {"a marker edited by hand to name the user's folders and files",
