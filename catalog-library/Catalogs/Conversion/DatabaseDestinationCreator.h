@@ -4,8 +4,9 @@
 // Classic, Capture One, Luminar, Photos). It owns all that these writers share around their rows:
 //
 //   - the templates: the one the options name or the one that ships, found or refused with the same
-//     messages, each copied into the destination under a temporary name and renamed into place only
-//     when whole (a copy never replaces anything, and one stopped halfway is never taken for a catalog);
+//     messages, each put into the destination whole (a file copied under a temporary name and renamed
+//     into place only when whole, a folder made at its name with the run's stamp before it is filled):
+//     a copy never replaces anything, and one stopped halfway is never taken for a catalog;
 //   - the destination's folders: the catalog folder (made when missing, used as it is when there),
 //     the masters, videos and previews folders (made new at the preparation, refused when anything is
 //     at their place already, so that no two runs ever write into one), and the family's own folders;
