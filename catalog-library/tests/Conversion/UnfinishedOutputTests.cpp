@@ -1097,6 +1097,39 @@ TEST_F(UnfinishedOutput, aKillAtEveryStepOfEveryWritersFinishLeavesARefusedWhole
     }
 }
 
+// A disk that turns read-only as a run lets go of its marker: the run fails saying that the disk
+// became read-only (not that a folder cannot be created), its output stays refused, and once the disk
+// is writable again the next run into the folder takes nothing of it.
+TEST_F(UnfinishedOutput, aDiskTurningReadOnlyAtTheCommitFailsTheRunSayingSo) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder folder{"read-only-commit"};
+    const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 4, 300).catalog;
+    const fs::path disk = folder.makeDirectory("disk");
+    ASSERT_TRUE(mountTmpfs(disk, "size=16m"));
+    const fs::path out = disk / "Out";
+    write(out / "notes.txt", "the user's");
+    const UserTree mine = record(out);
+    bool turned = false;
+    DestinationClaim::setStepHook([&](std::string_view step) {
+        if (step == "commit" && !turned)
+            turned = remountTmpfs(disk, "size=16m", MS_RDONLY);
+    });
+    const auto run = convert(source, lightroom("R", out, true));
+    DestinationClaim::setStepHook({});
+    ASSERT_TRUE(turned);
+    EXPECT_FALSE(run.completed);
+    EXPECT_NE(run.failure.find("the disk became read-only"), std::string::npos) << run.failure;
+    EXPECT_EQ(run.failure.find("folder cannot be created"), std::string::npos) << run.failure;
+    EXPECT_TRUE(refusedAsUnfinished(out / "R" / "R.lrcat"));
+    expectKept(mine, out);
+    ASSERT_TRUE(remountTmpfs(disk, "size=16m"));
+    const UserTree left = record(out);
+    const auto retry = convert(source, lightroom("R", out, true));
+    EXPECT_FALSE(retry.completed);
+    EXPECT_EQ(record(out), left) << retry.failure;
+    ::umount2(disk.c_str(), MNT_DETACH);
+}
+
 // A Photos library whose run meets a full disk while it copies the media into it: the run fails and
 // takes back everything it made, SQLite's files beside the library's database too, and a run into
 // the same folder once there is room again writes its library at the same place.
