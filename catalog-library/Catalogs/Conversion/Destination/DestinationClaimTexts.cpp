@@ -108,7 +108,7 @@ DestinationClaimError cannotLock(const fs::path& folder, int error) {
                       "(%@), so another conversion could write into it at the same time. Choose a folder "
                       "on another disk."),
             {folder.string(), std::strerror(error)}),
-        DestinationClaimError::Kind::cannotMake, folder.string() + ": " + std::strerror(error), error);
+        DestinationClaimError::Kind::refused, folder.string() + ": " + std::strerror(error), error);
 }
 
 DestinationClaimError cannotWrite(const fs::path& path, const std::string& why) {
