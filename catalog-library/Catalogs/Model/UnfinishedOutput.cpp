@@ -450,7 +450,10 @@ MarkerReading readMarkerAt(int folderFd, const fs::path& folder, std::string_vie
         reading.state = MarkerReading::State::tooLarge;
         return reading;
     }
-    std::string text(maximumMarkerBytes + 1, '\0');
+    // As large as the file was, and a block more: a marker that grew meanwhile is read whole, one that
+    // grew past the bound is refused.
+    std::string text(
+        std::min<std::size_t>(static_cast<std::size_t>(status.st_size) + 4096, maximumMarkerBytes + 1), '\0');
     std::size_t got = 0;
     while (got < text.size()) {
         const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);

@@ -60,8 +60,9 @@ namespace quor::unfinished_output {
 inline constexpr std::string_view markerName = ".brontavel-unfinished";
 // The stamp of a folder a run made: a marker of the same form, listing the folder itself.
 inline constexpr std::string_view stampName = ".brontavel-run";
-// No run writes a marker as large: one larger is none of ours and is not read.
-inline constexpr std::size_t maximumMarkerBytes = 64 * 1024;
+// No run writes a marker as large: one larger is none of ours and is not read. A merge into a large
+// tree of the user's lists every folder it makes there (some two hundred bytes each).
+inline constexpr std::size_t maximumMarkerBytes = 1024 * 1024;
 
 enum class PlaceKind { file, database, folder };
 
