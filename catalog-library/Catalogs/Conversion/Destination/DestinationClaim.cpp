@@ -42,14 +42,6 @@ const std::string& stampFileName() {
     return name;
 }
 
-fs::path normalPath(const fs::path& requested) {
-    std::error_code error;
-    fs::path path = fs::absolute(requested, error).lexically_normal();
-    if (!path.has_filename() && path.has_relative_path())
-        path = path.parent_path();
-    return path;
-}
-
 // The exclusive lock of a marker; 0, else the errno (EWOULDBLOCK: a run holds it). A reader that
 // looks whether a run still holds a marker takes a shared lock for a moment: a few short tries ride
 // that out, a running conversion's lock does not go.
@@ -557,12 +549,19 @@ void DestinationClaim::settleDatabases() {
     }
 }
 
-bool DestinationClaim::takeBackLocked() {
-    settleDatabases();
+fs::path DestinationClaim::normalPath(const fs::path& requested) {
+    std::error_code error;
+    fs::path path = fs::absolute(requested, error).lexically_normal();
+    if (!path.has_filename() && path.has_relative_path())
+        path = path.parent_path();
+    return path;
+}
+
+TreeRemoval DestinationClaim::ownRemoval(bool stepping) {
     TreeRemoval rule;
-    rule.owns = [this](const FileEntry& entry) {
+    rule.owns = [this, stepping](const FileEntry& entry) {
         const bool own = ownsLocked(entry);
-        if (own && !entry.isFolder)
+        if (stepping && own && !entry.isFolder)
             step("remove");
         return own;
     };
@@ -573,6 +572,12 @@ bool DestinationClaim::takeBackLocked() {
             _ownFiles.erase(entry.identity);
     };
     rule.lastName = unfinished_output::stampName;
+    return rule;
+}
+
+bool DestinationClaim::takeBackLocked() {
+    settleDatabases();
+    const TreeRemoval rule = ownRemoval(true);
     TreeRemovalOutcome outcome;
     if (_folderHandle.isOpen())
         outcome = removeOwnedContents(_folderHandle, rule);

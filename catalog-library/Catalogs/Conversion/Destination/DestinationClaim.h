@@ -53,6 +53,7 @@
 #include "core/Base/Error.h"
 #include "core/Base/FileDescriptor.h"
 #include "platform/FileSystem/FolderHandle.h"
+#include "platform/FileSystem/TreeRemoval.h"
 
 #include <filesystem>
 #include <functional>
@@ -233,6 +234,11 @@ private:
     void noteOwnFile(const FileEntry& entry);
     void noteWholeTree(const FolderHandle& folder);
     bool ownsLocked(const FileEntry& entry) const;
+    // What the run removes of a tree: what it owns (`stepping`: each file a step of the take-back),
+    // each entry removed leaving the run's lists.
+    TreeRemoval ownRemoval(bool stepping);
+    // `requested` absolute and normal, without a trailing separator.
+    static std::filesystem::path normalPath(const std::filesystem::path& requested);
     void writeStampIn(const FolderHandle& folder, bool flush) const;
     void appendLocked(const std::string& lines, bool flush = true);
     void createMarkerIn(const FolderHandle& folder, const std::string& text);

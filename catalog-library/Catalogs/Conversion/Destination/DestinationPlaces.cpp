@@ -30,14 +30,6 @@ const std::string& stampFileName() {
     return name;
 }
 
-fs::path normalPath(const fs::path& requested) {
-    std::error_code error;
-    fs::path path = fs::absolute(requested, error).lexically_normal();
-    if (!path.has_filename() && path.has_relative_path())
-        path = path.parent_path();
-    return path;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- what the run holds
@@ -369,16 +361,7 @@ void DestinationClaim::putWhole(PlaceKind kind, const fs::path& requested,
         if (!error && !thrown)
             return;
         // What it made of the copy goes again; what someone else put into it keeps it.
-        TreeRemoval rule;
-        rule.owns = [this](const FileEntry& entry) { return ownsLocked(entry); };
-        rule.removed = [this](const FileEntry& entry) {
-            if (entry.isFolder)
-                _ownFolders.erase(entry.identity);
-            else
-                _ownFiles.erase(entry.identity);
-        };
-        rule.lastName = unfinished_output::stampName;
-        removeOwnedEntry(parent, name, rule);
+        removeOwnedEntry(parent, name, ownRemoval(false));
         _stamped.erase(std::remove_if(_stamped.begin(), _stamped.end(),
                                       [&](const StampedFolder& stamp) { return stamp.path == path; }),
                        _stamped.end());
