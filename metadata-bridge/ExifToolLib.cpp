@@ -323,10 +323,9 @@ std::optional<ExifToolGPSMetaData> ExifToolLib::readGPSFrom(const std::string& p
     return gps;
 }
 
-bool ExifToolLib::writeQueued(const std::string& path) {
+bool ExifToolLib::writeQueued(const std::string& path, std::string_view options, std::string_view summary) {
     ExifTool* tool = _client.get();
-    // The copy is ours: written in place, with no "_original" left beside it.
-    const int number = tool->writeInfo(path, "-overwrite_original");
+    const int number = tool->writeInfo(path, options);
     tool->setNewValue(std::nullopt, std::nullopt);
     if (number < 1) {
         if (number != -5)
@@ -345,9 +344,29 @@ bool ExifToolLib::writeQueued(const std::string& path) {
             break;
     }
     reportErrors();
-    // exiftool answers every command, a failed write too: only its count of updated files tells.
-    return tool->summaryNumber("image files updated") >= 1;
+    // exiftool answers every command, a failed write too: only its count of files tells.
+    return tool->summaryNumber(summary) >= 1;
 }
+
+void ExifToolLib::queueGPS(double latitude, double longitude, std::optional<double> altitude) {
+    ExifTool* tool = _client.get();
+    tool->setNewValue(std::nullopt, std::nullopt);
+    tool->setNewValue("GPSLatitude", fmt::format("{:.6f}", std::fabs(latitude)));
+    tool->setNewValue("GPSLatitudeRef", latitude >= 0 ? "N" : "S");
+    tool->setNewValue("GPSLongitude", fmt::format("{:.6f}", std::fabs(longitude)));
+    tool->setNewValue("GPSLongitudeRef", longitude >= 0 ? "E" : "W");
+    if (altitude) {
+        tool->setNewValue("GPSAltitude", fmt::format("{:.6f}", std::fabs(*altitude)));
+        tool->setNewValue("GPSAltitudeRef", *altitude >= 0 ? "Above Sea Level" : "Below Sea Level");
+    } else {
+        tool->setNewValue("GPSAltitude", std::nullopt);
+        tool->setNewValue("GPSAltitudeRef", std::nullopt);
+    }
+}
+
+// The copy is ours: written in place, with no "_original" left beside it.
+constexpr std::string_view kInPlace = "-overwrite_original";
+constexpr std::string_view kUpdated = "image files updated";
 
 bool ExifToolLib::writeGPSData(const std::optional<ExifToolGPSMetaData>& gps, const std::string& path) {
     std::error_code error;
@@ -367,7 +386,7 @@ bool ExifToolLib::writeGPSData(const std::optional<ExifToolGPSMetaData>& gps, co
         tool->setNewValue("GPSAltitude", *gps->altitude);
         tool->setNewValue("GPSAltitudeRef", *gps->altitudeRef);
     }
-    return writeQueued(path);
+    return writeQueued(path, kInPlace, kUpdated);
 }
 
 bool ExifToolLib::writeGPSData(double latitude, double longitude, const std::string& path) {
@@ -375,17 +394,10 @@ bool ExifToolLib::writeGPSData(double latitude, double longitude, const std::str
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || !fs::exists(path, error) ||
         !ExifTool::acceptableFileName(path))
         return false;
-    ExifTool* tool = client();
-    if (!tool)
+    if (!client())
         return false;
-    tool->setNewValue(std::nullopt, std::nullopt);
-    tool->setNewValue("GPSLatitude", fmt::format("{:.6f}", std::fabs(latitude)));
-    tool->setNewValue("GPSLatitudeRef", latitude >= 0 ? "N" : "S");
-    tool->setNewValue("GPSLongitude", fmt::format("{:.6f}", std::fabs(longitude)));
-    tool->setNewValue("GPSLongitudeRef", longitude >= 0 ? "E" : "W");
-    tool->setNewValue("GPSAltitude", std::nullopt);
-    tool->setNewValue("GPSAltitudeRef", std::nullopt);
-    return writeQueued(path);
+    queueGPS(latitude, longitude, std::nullopt);
+    return writeQueued(path, kInPlace, kUpdated);
 }
 
 bool ExifToolLib::writeGPSData(double latitude, double longitude, double altitude, const std::string& path) {
@@ -393,17 +405,23 @@ bool ExifToolLib::writeGPSData(double latitude, double longitude, double altitud
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || !std::isfinite(altitude) ||
         !fs::exists(path, error) || !ExifTool::acceptableFileName(path))
         return false;
-    ExifTool* tool = client();
-    if (!tool)
+    if (!client())
         return false;
-    tool->setNewValue(std::nullopt, std::nullopt);
-    tool->setNewValue("GPSLatitude", fmt::format("{:.6f}", std::fabs(latitude)));
-    tool->setNewValue("GPSLatitudeRef", latitude >= 0 ? "N" : "S");
-    tool->setNewValue("GPSLongitude", fmt::format("{:.6f}", std::fabs(longitude)));
-    tool->setNewValue("GPSLongitudeRef", longitude >= 0 ? "E" : "W");
-    tool->setNewValue("GPSAltitude", fmt::format("{:.6f}", std::fabs(altitude)));
-    tool->setNewValue("GPSAltitudeRef", altitude >= 0 ? "Above Sea Level" : "Below Sea Level");
-    return writeQueued(path);
+    queueGPS(latitude, longitude, altitude);
+    return writeQueued(path, kInPlace, kUpdated);
+}
+
+bool ExifToolLib::writeGPSDataInto(double latitude, double longitude, std::optional<double> altitude,
+                                   const std::string& from, const std::string& to) {
+    std::error_code error;
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || (altitude && !std::isfinite(*altitude)) ||
+        !fs::exists(from, error) || !ExifTool::acceptableFileName(from) || !ExifTool::acceptableFileName(to))
+        return false;
+    if (!client())
+        return false;
+    queueGPS(latitude, longitude, altitude);
+    // exiftool refuses an output file that is there already: nothing is ever replaced.
+    return writeQueued(from, "-o\n" + to, "image files created");
 }
 
 ObjectPool<ExifToolLib>& exifToolBridgePool() {

@@ -77,6 +77,11 @@ public:
     // Signed decimal degrees; without altitude the file's altitude is deleted.
     bool writeGPSData(double latitude, double longitude, const std::string& path);
     bool writeGPSData(double latitude, double longitude, double altitude, const std::string& path);
+    // The same written into the new file `to` (exiftool's -o: nothing at `to` is ever replaced, and
+    // `from` is left as it is), for a file whose own name must not be renamed over (a conversion's
+    // copy, which its run rewrites in place).
+    bool writeGPSDataInto(double latitude, double longitude, std::optional<double> altitude,
+                          const std::string& from, const std::string& to);
 
     // The time limit for a command on a file of `bytes` bytes: 10 s plus 1 s per 4 MiB.
     static double timeLimitForFileSize(std::uintmax_t bytes);
@@ -94,7 +99,11 @@ public:
     void reset() override;
 
 private:
-    bool writeQueued(const std::string& path);
+    // Queues the GPS values (signed decimal degrees; without altitude the file's altitude is deleted).
+    void queueGPS(double latitude, double longitude, std::optional<double> altitude);
+    // Sends the queued values for `path` with our own `options`; true when exiftool counted the file
+    // under `summary` ("image files updated", "image files created").
+    bool writeQueued(const std::string& path, std::string_view options, std::string_view summary);
     void reportErrors();
     void discardClient();
     double timeLimitFor(const std::string& path) const;

@@ -2188,6 +2188,33 @@ TEST_F(ConversionRunTest, AFullDiskIsToldWithTheCopyUnderWayAndTheFigures) {
     EXPECT_TRUE(folder.names(chosen).empty());
 }
 
+// A run whose export folder cannot be marked finished (its disk turns read-only as the run lets go of
+// its marker) has failed: the finished page says so, its source is not marked converted, and what it
+// wrote stays refused as unfinished rather than read as a finished catalog.
+TEST_F(ConversionRunTest, ARunWhoseFolderCannotBeMarkedFinishedHasFailed) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    useTakeout();
+    ASSERT_TRUE(testing::mountTmpfs(chosen, "size=64m"));
+    bool turned = false;
+    DestinationClaim::setStepHook([&](std::string_view step) {
+        if (step == "commit" && !turned)
+            turned = testing::remountTmpfs(chosen, "size=64m", MS_RDONLY);
+    });
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0 && !busy(); },
+                               std::chrono::seconds(60)));
+    main->drain();
+    DestinationClaim::setStepHook({});
+    ASSERT_TRUE(turned);
+    EXPECT_NE(view.finishedMessage.find("could not be marked as finished"), std::string::npos)
+        << view.finishedMessage;
+    EXPECT_FALSE(history->event(*model->location));
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    EXPECT_TRUE(unfinished_output::unfinishedPlaceOf(*exportFolder));
+    ::umount2(chosen.c_str(), MNT_DETACH);
+}
+
 TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {
     useTakeout();
     // A chosen "folder" that is a file (a read-only folder fails the same way, for non-root users).

@@ -252,6 +252,11 @@ struct EXIF {
         // section without latitude or longitude, or with a zero position, writes nothing. Without altitude
         // the file's altitude is removed.
         void writeToFile(const std::string& path) const;
+        // Whether writeToFile() or writeToCopy() would write anything: a latitude and a longitude
+        // that are not the zero position.
+        bool hasPositionToWrite() const;
+        // The same burnt into the new file `to` (nothing there is replaced), `from` left as it is.
+        void writeToCopy(const std::string& from, const std::string& to) const;
 
         bool operator==(const ExifGPS&) const = default;
     };

@@ -137,6 +137,27 @@ void EXIF::ExifGPS::clearZeroPosition() {
     altitude.reset();
 }
 
+bool EXIF::ExifGPS::hasPositionToWrite() const {
+    return signedLatitude() && signedLongitude() && !isZeroPosition();
+}
+
+void EXIF::ExifGPS::writeToCopy(const std::string& from, const std::string& to) const {
+    std::error_code error;
+    if (!std::filesystem::exists(from, error))
+        throw MetadataError(MetadataError::Code::noSuchFileError);
+    if (!hasPositionToWrite())
+        return;
+    auto& pool = exifToolBridgePool();
+    const auto bridge = pool.acquire();
+    bool written = false;
+    if (bridge) {
+        written = bridge->writeGPSDataInto(*signedLatitude(), *signedLongitude(), altitude, from, to);
+        pool.release(bridge, true);
+    }
+    if (!written)
+        throw MetadataError(MetadataError::Code::failedToWriteGPSData);
+}
+
 void EXIF::ExifGPS::writeToFile(const std::string& path) const {
     std::error_code error;
     if (!std::filesystem::exists(path, error))

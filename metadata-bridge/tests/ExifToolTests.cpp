@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -324,6 +325,45 @@ TEST_F(RealExifTool, BurnsGPSInPlaceAndReadsItBack) {
     ASSERT_TRUE(properties);
     EXPECT_EQ(properties->fileWidth, 64);
     EXPECT_EQ(properties->exifOrientation, 6);
+}
+
+// Written into a new file: the source keeps its bytes, and an output that is there already (anyone's
+// file, the source itself) is never replaced; names are handed over only when safe.
+TEST_F(RealExifTool, BurnsGPSIntoANewFileAndNeverOverAnother) {
+    std::ostringstream out, err;
+    ExifToolLib bridge(*ExifToolLib::exifToolPath(), out, err);
+    const fs::path file = jpeg("photo.jpg");
+    const auto bytesOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string source = bytesOf(file);
+    const fs::path burnt = temp.folder / "burnt.jpg";
+    ASSERT_TRUE(bridge.writeGPSDataInto(-33.8688, 151.2093, 35.0, file.string(), burnt.string()));
+    const auto gps = readBack(burnt);
+    EXPECT_NEAR(gps["GPSLatitude"].get<double>(), 33.8688, 1e-6);
+    EXPECT_EQ(gps["GPSLatitudeRef"], "S");
+    EXPECT_NEAR(gps["GPSAltitude"].get<double>(), 35, 1e-6);
+    EXPECT_EQ(bytesOf(file), source);
+
+    const fs::path theirs = temp.folder / "theirs.jpg";
+    std::ofstream(theirs) << "someone's file";
+    struct Refused {
+        const char* name;
+        std::string from;
+        std::string to;
+    };
+    for (const auto& refused : std::vector<Refused>{
+             {"an output that is there", file.string(), theirs.string()},
+             {"the source itself", file.string(), file.string()},
+             {"a relative output", file.string(), "burnt2.jpg"},
+             {"a line feed in the output", file.string(), (temp.folder / "a\nb.jpg").string()}}) {
+        SCOPED_TRACE(refused.name);
+        EXPECT_FALSE(bridge.writeGPSDataInto(1, 2, std::nullopt, refused.from, refused.to));
+    }
+    EXPECT_EQ(bytesOf(theirs), "someone's file");
+    EXPECT_EQ(bytesOf(file), source);
+    EXPECT_FALSE(fs::exists(temp.folder / "a\nb.jpg"));
 }
 
 TEST_F(RealExifTool, NamesAreRefusedOrPassedSafely) {

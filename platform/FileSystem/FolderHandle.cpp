@@ -21,14 +21,34 @@ std::error_code lastError() {
     return {errno, std::generic_category()};
 }
 
+std::int64_t nanoseconds(const struct statx_timestamp& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 FileIdentity identityFrom(const struct statx& status) {
     FileIdentity identity;
     identity.device = (static_cast<std::uint64_t>(status.stx_dev_major) << 32) | status.stx_dev_minor;
     identity.inode = status.stx_ino;
     if (status.stx_mask & STATX_BTIME)
-        identity.birthNanoseconds =
-            static_cast<std::int64_t>(status.stx_btime.tv_sec) * 1'000'000'000 + status.stx_btime.tv_nsec;
+        identity.birthNanoseconds = nanoseconds(status.stx_btime);
     return identity;
+}
+
+constexpr unsigned kEntryMask = STATX_TYPE | STATX_INO | STATX_BTIME | STATX_CTIME | STATX_MTIME | STATX_SIZE;
+
+std::optional<FileEntry> entryFrom(int folderFd, const std::string& name) {
+    struct statx status {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
+    if (::statx(folderFd, name.c_str(), flags, kEntryMask, &status) != 0)
+        return std::nullopt;
+    FileEntry entry;
+    entry.identity = identityFrom(status);
+    entry.state.changeNanoseconds = nanoseconds(status.stx_ctime);
+    entry.state.modificationNanoseconds = nanoseconds(status.stx_mtime);
+    entry.state.size = status.stx_size;
+    entry.isFolder = S_ISDIR(status.stx_mode);
+    entry.isRegular = S_ISREG(status.stx_mode);
+    return entry;
 }
 
 } // namespace
@@ -43,6 +63,14 @@ std::optional<FileIdentity> identityAt(int folderFd, const std::string& name) {
 
 std::optional<FileIdentity> identityOf(int fd) {
     return identityAt(fd, std::string());
+}
+
+std::optional<FileEntry> entryAt(int folderFd, const std::string& name) {
+    return entryFrom(folderFd, name);
+}
+
+std::optional<FileEntry> entryOf(int fd) {
+    return entryFrom(fd, std::string());
 }
 
 bool isLinkAt(int folderFd, const std::string& name) {

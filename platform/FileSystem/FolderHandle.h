@@ -6,8 +6,8 @@
 // O_NOFOLLOW, so that nothing below the anchor can lead anywhere else. A link met on the way is
 // refused, whether it leads out or stays inside.
 //
-// Also the identity of what a folder entry is (which file a name holds now), and the names of a
-// folder's entries.
+// Also the identity of what a folder entry is (which file a name holds now) with the state anyone's
+// write changes, and the names of a folder's entries.
 
 #include "core/Base/FileDescriptor.h"
 
@@ -39,11 +39,34 @@ struct FileIdentityHash {
     }
 };
 
+// What a write, a truncation, a copy over the file (which keeps its inode) or a rename changes: the
+// change time (to the nanosecond where the file system keeps it, else to the second), the
+// modification time and the size. Where a file system keeps no birth times, an identity alone cannot
+// tell a file from a later one given the same inode; the identity and this state together can.
+struct FileState {
+    std::int64_t changeNanoseconds = 0;
+    std::int64_t modificationNanoseconds = 0;
+    std::uint64_t size = 0;
+
+    bool operator==(const FileState&) const = default;
+};
+
+// One folder entry as a look finds it.
+struct FileEntry {
+    FileIdentity identity;
+    FileState state;
+    bool isFolder = false;
+    bool isRegular = false;
+};
+
 // What is at `name` in the folder open as `folderFd`, no link followed; nothing when nothing is
 // there (or it cannot be looked at). An empty name is the folder itself.
 std::optional<FileIdentity> identityAt(int folderFd, const std::string& name);
 // The file open as `fd`.
 std::optional<FileIdentity> identityOf(int fd);
+// The same looks, with the entry's state and kind (one statx each).
+std::optional<FileEntry> entryAt(int folderFd, const std::string& name);
+std::optional<FileEntry> entryOf(int fd);
 
 // Whether `name` in the folder open as `folderFd` is a symbolic link.
 bool isLinkAt(int folderFd, const std::string& name);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quor {
@@ -42,23 +41,24 @@ TreeRemovalOutcome removeOwnedEntry(const FolderHandle& parent, const std::strin
                                     const TreeRemoval& rule) {
     TreeRemovalOutcome outcome;
     const std::filesystem::path path = parent.path() / name;
-    struct stat status {};
-    if (::fstatat(parent.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    const auto entry = entryAt(parent.fd(), name);
+    if (!entry) {
         if (errno != ENOENT)
             noteFailure(outcome, path, errno);
         return outcome;
     }
-    struct stat parentStatus {};
     // Another file system mounted inside is nobody's to empty here.
-    if (::fstat(parent.fd(), &parentStatus) != 0 || parentStatus.st_dev != status.st_dev)
+    const auto parentIdentity = identityOf(parent.fd());
+    if (!parentIdentity || parentIdentity->device != entry->identity.device)
         return outcome;
 
-    if (!S_ISDIR(status.st_mode)) {
-        const auto identity = identityAt(parent.fd(), name);
-        if (!identity || !rule.owns(*identity, false))
+    if (!entry->isFolder) {
+        if (!rule.owns(*entry))
             return outcome;
         if (::unlinkat(parent.fd(), name.c_str(), 0) != 0 && errno != ENOENT)
             noteFailure(outcome, path, errno);
+        else if (rule.removed)
+            rule.removed(*entry);
         return outcome;
     }
 
@@ -71,22 +71,25 @@ TreeRemovalOutcome removeOwnedEntry(const FolderHandle& parent, const std::strin
     }
     outcome = removeOwnedContents(child, rule);
     // The folder as it is open now is what is judged, not what the look before saw.
-    const auto identity = child.identity();
-    if (!outcome.removed || !identity || !rule.owns(*identity, true))
+    const auto folder = entryOf(child.fd());
+    if (!outcome.removed || !folder || !rule.owns(*folder))
         return outcome;
     if (!rule.lastName.empty() && ::unlinkat(child.fd(), std::string(rule.lastName).c_str(), 0) != 0 &&
         errno != ENOENT) {
         noteFailure(outcome, path / std::string(rule.lastName), errno);
         return outcome;
     }
-    if (::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && errno != ENOTEMPTY &&
-        errno != EEXIST)
+    if (::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) == 0) {
+        if (rule.removed)
+            rule.removed(*folder);
+    } else if (errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST) {
         noteFailure(outcome, path, errno); // ENOTEMPTY: what is not owned keeps the folder
+    }
     return outcome;
 }
 
 TreeRemoval owningEverything() {
-    return {[](const FileIdentity&, bool) { return true; }, {}};
+    return {[](const FileEntry&) { return true; }, {}, {}};
 }
 
 } // namespace quor

@@ -1,10 +1,11 @@
 #pragma once
 
 // The one remover of what the program made in a folder: a conversion's files and folders in its
-// destination (known by the identities the live run holds), a process's private temporary folder
-// (all of it). It never follows a link (a link is an entry like any other, removed only when owned),
-// never leaves the device of the folder it starts from, and removes a folder only once it is empty,
-// so that whatever it does not own keeps the folders on its way.
+// destination (known by the identities and states the live run holds), a process's private temporary
+// folder (all of it). It never follows a link (a link is an entry like any other, removed only when
+// owned), never leaves the device of the folder it starts from, and removes a folder only once it is
+// empty, so that whatever it does not own keeps the folders on its way. What it judges is what one
+// look at the entry finds just before its removal.
 
 #include "platform/FileSystem/FolderHandle.h"
 
@@ -16,9 +17,11 @@
 namespace quor {
 
 struct TreeRemoval {
-    // Whether the entry (a folder when `isFolder`) is the remover's own. A folder that is not is
-    // still walked, for what is its own inside it, and stays.
-    std::function<bool(const FileIdentity& identity, bool isFolder)> owns;
+    // Whether the entry is the remover's own. A folder that is not is still walked, for what is its
+    // own inside it, and stays.
+    std::function<bool(const FileEntry& entry)> owns;
+    // Told of each owned entry once it is gone (may be empty).
+    std::function<void(const FileEntry& entry)> removed;
     // Removed from an owned folder once everything else the remover owns in it went (a run's stamp),
     // whether or not the folder itself can go.
     std::string_view lastName;

@@ -1,10 +1,15 @@
 #pragma once
 
-// The one way the program writes a small file whole: the bytes go into a new file beside the name
-// (a temporary name of its own, O_EXCL, no link followed), reach the disk, and the file is renamed
-// into place, after which the folder's entries are flushed too (a folder that cannot be flushed keeps
-// the file all the same). A crash or a kill at any moment leaves the old file or the new one, never a
-// cut one under the name.
+// The one way the program puts a file whole at a name: it is made under a temporary name beside the
+// name (".<name>.<tag>.partial", its own), and given the name only once it is whole, by a rename that
+// replaces nothing unless the caller says it may (where the file system has no such rename, a link,
+// which fails on a taken name, and the temporary name goes). A crash or a kill at any moment leaves
+// what was at the name or the whole new file, never a cut one under the name. A small file's bytes
+// (writeWholeFileAt) reach the disk before the rename, and the folder's entries after it (a folder
+// that cannot be flushed keeps the file all the same).
+//
+// A folder is never made this way: a folder the program makes gets what marks it as its own first,
+// at its name, and is filled afterwards.
 
 #include "platform/FileSystem/FolderHandle.h"
 
@@ -18,6 +23,28 @@
 
 namespace quor {
 
+// ".<name>.<tag>.partial", `name` cut on a character boundary so that the whole is one path
+// component (255 bytes at most): the temporary name of every file the program makes whole.
+std::string partialNameOf(std::string_view name, std::string_view tag);
+
+// How putWholeAt() makes one file.
+struct WholePut {
+    // Names the temporary file (partialNameOf(name, tag)); nobody else's file has it.
+    std::string tag;
+    // Writes the file at the temporary name of the folder open as the first argument; the system's
+    // error when it cannot (what it throws is thrown on). Nothing may be at the name before it.
+    std::function<std::error_code(int folderFd, const std::string& temporaryName)> make;
+    // Called once the file is whole, just before it gets its name (an error stops it there).
+    std::function<std::error_code(int folderFd, const std::string& temporaryName)> beforeName;
+    // Whether the file may take the place of one already at the name; without it a taken name fails
+    // with file_exists and nothing is written there.
+    bool replace = false;
+};
+
+// Makes the file `name` of the folder open as `folderFd` whole as `how` says. Nothing is left under
+// the temporary name when it fails.
+std::error_code putWholeAt(int folderFd, const std::string& name, const WholePut& how);
+
 struct WholeFileWrite {
     // The new file's permission bits, exactly (not narrowed by the umask).
     mode_t mode = 0644;
@@ -27,12 +54,11 @@ struct WholeFileWrite {
     // Called with the temporary file's name once its bytes are on the disk, just before the rename;
     // tests use it to stop the write there. Empty in a real run.
     std::function<void(const std::string& temporaryName)> beforeRename;
-    // Set to the new file's identity once it has its name.
-    std::optional<FileIdentity>* made = nullptr;
+    // Set to the new file as it is once it has its name.
+    std::optional<FileEntry>* made = nullptr;
 };
 
-// Writes `bytes` as `name` in the folder open as `folderFd`. Nothing is left under the temporary name
-// when it fails.
+// Writes `bytes` as `name` in the folder open as `folderFd`.
 std::error_code writeWholeFileAt(int folderFd, const std::string& name, std::string_view bytes,
                                  const WholeFileWrite& how = {});
 

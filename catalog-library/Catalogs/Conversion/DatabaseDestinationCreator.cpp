@@ -248,7 +248,7 @@ void DatabaseDestinationCreator::prepare() {
         }
 
         for (const auto& copy : layout.copies) {
-            if (const auto failure = putInPlace(*_claim, copy, layout)) {
+            if (const auto failure = putInPlace(*_claim.get(), copy, layout)) {
                 QUOR_CATALOG_LOG(LogLevel::error, kPrepare,
                                  "Copying the template databases failed because of error: {}", *failure);
                 throw CatalogCreatorError::cannotCreateDestination(reason(kCannotCopyTemplates, *failure));
@@ -263,6 +263,10 @@ void DatabaseDestinationCreator::prepare() {
                 throw CatalogCreatorError::cannotInitialize(reason(kTemplateNotFound, name));
             }
         }
+        // A database inside a folder put whole is the run's as the folder is: so are SQLite's files
+        // beside it.
+        for (const auto& database : layout.databases)
+            _claim->noteDatabase(database.path);
         if (!layout.databases.empty())
             _databaseURL = layout.databases.front().path;
         _layout = std::move(layout);
@@ -306,17 +310,8 @@ void DatabaseDestinationCreator::claimDestination(const DestinationLayout& layou
             planned.push_back({unfinished_output::PlaceKind::folder, folder.path});
     }
     try {
-        if (const auto& given = givenDestinationClaim()) {
-            // The caller's claim holds the folder the catalog goes into: the catalog folder is one of its
-            // places.
-            given->checkPlanned(planned);
-            given->makeFolder(catalogFolder);
-            _claim = given;
-        } else {
-            _claim = DestinationClaim::claim(
-                catalogFolder, std::string(catalog_type::untranslatedDescription(_options.catalogType)),
-                planned);
-        }
+        _claim.take(givenDestinationClaim(), catalogFolder,
+                    std::string(catalog_type::untranslatedDescription(_options.catalogType)), planned);
     } catch (const DestinationClaimError& failure) {
         if (failure.kind() != DestinationClaimError::Kind::cannotMake)
             throw;
@@ -432,13 +427,11 @@ void DatabaseDestinationCreator::takeBackPreparation() noexcept {
     dropConnections();
     // All the run made is its claim's, which takes it back (what stays, a disk turned read-only, stays
     // marked as unfinished).
-    if (_claim) {
-        try {
-            _claim->discard();
-        } catch (...) {
-            QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "The output was not taken back: {}",
-                             describe(std::current_exception()));
-        }
+    try {
+        _claim.discard();
+    } catch (...) {
+        QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "The output was not taken back: {}",
+                         describe(std::current_exception()));
     }
     _claim.reset();
     _layout.reset();
@@ -458,14 +451,12 @@ void DatabaseDestinationCreator::finishOutput() {
             for (const auto& folder : _layout->folders)
                 if (folder.kind != OutputFolderKind::own)
                     _claim->dropIfEmpty(folder.path);
-        // A claim the caller made is the caller's to finish, once what it writes after the run is there.
-        if (_claim != givenDestinationClaim())
-            _claim->finish();
+        _claim.finish();
     } catch (const DestinationClaimError& error) {
+        // What stays unfinished is said as the claim met it (a disk turned read-only, say).
         QUOR_CATALOG_LOG(LogLevel::error, "finishOutput()", "{}", error.what());
-        throw CatalogCreatorError::cannotCreateDestination(error.what());
+        throw RunEndingFailure(error.what());
     }
-    _claim.reset();
 }
 
 void DatabaseDestinationCreator::discardOutput() {

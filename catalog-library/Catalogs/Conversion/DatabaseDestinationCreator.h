@@ -4,8 +4,9 @@
 // Classic, Capture One, Luminar, Photos). It owns all that these writers share around their rows:
 //
 //   - the templates: the one the options name or the one that ships, found or refused with the same
-//     messages, each copied into the destination under a temporary name and renamed into place only
-//     when whole (a copy never replaces anything, and one stopped halfway is never taken for a catalog);
+//     messages, each put into the destination whole (a file copied under a temporary name and renamed
+//     into place only when whole, a folder made at its name with the run's stamp before it is filled):
+//     a copy never replaces anything, and one stopped halfway is never taken for a catalog;
 //   - the destination's folders: the catalog folder (made when missing, used as it is when there),
 //     the masters, videos and previews folders (made new at the preparation, refused when anything is
 //     at their place already, so that no two runs ever write into one), and the family's own folders;
@@ -23,6 +24,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "database/Configuration.h"
@@ -180,7 +182,7 @@ public:
     // Why the last closing of a write connection left its database unfinished; nothing when it did not.
     const std::optional<std::string>& closingFailure() const { return _closingFailure; }
     // The run's claim of its destination, from the preparation to the run's end; null otherwise.
-    std::shared_ptr<DestinationClaim> destinationClaim() const override { return _claim; }
+    std::shared_ptr<DestinationClaim> destinationClaim() const override { return _claim.get(); }
 
     // Makes a folder of the family's own that the export makes later than the preparation (written
     // down as the run's as it is made). Throws DestinationClaimError.
@@ -219,8 +221,8 @@ protected:
     // Removes what a failed or cancelled run made; nothing of what was there before. The marker of the
     // unfinished output goes last, and only when all of the rest went.
     void discardOutput() final;
-    // Removes the marker of the unfinished output: the run ended well. Throws CatalogCreatorError
-    // when it stays.
+    // Removes the marker of the unfinished output: the run ended well (the commit point). Throws
+    // RunEndingFailure, in the claim's words, when it stays.
     void finishOutput() final;
 
     CatalogCreatorOptions _options;
@@ -241,7 +243,7 @@ private:
     std::optional<std::filesystem::path> _videoFolderURL;
     std::optional<std::filesystem::path> _previewFolderURL;
     std::vector<std::shared_ptr<DatabaseQueue>> _connections;
-    std::shared_ptr<DestinationClaim> _claim;
+    WriterClaim _claim;
     std::optional<std::string> _closingFailure;
 };
 

@@ -15,6 +15,7 @@
 // (`captureInstant()`): the rule judges the instant, never the moved date, so that a photo of
 // 1800-01-01T00:00:00Z taken four hours west of UTC keeps its date.
 
+#include "catalog-library/Catalogs/Model/CompactFields.h"
 #include "core/Base/Date.h"
 
 #include <cstdint>
@@ -76,6 +77,23 @@ struct ReadCaptureDate {
 
     std::optional<Date> instant() const { return instantOf(date, zoneShift); }
     bool operator==(const ReadCaptureDate&) const = default;
+};
+
+// The capture date a stored entity keeps: the date its reader gives (moved to the photographer's wall
+// clock), the seconds from it to the instant it stands for, and a stored date that cannot be one. An
+// entity answers captureDate(), captureInstant() and damagedCaptureDate() from it.
+struct StoredCaptureDate {
+    std::optional<Date> _captureDate;
+    std::int32_t _captureZoneShift = 0;
+    compact::RarelySet<std::string> _damagedCaptureDate;
+
+    std::optional<Date> keptCaptureInstant() const { return instantOf(_captureDate, _captureZoneShift); }
+    // Keeps the capture date a reader read by the date rule.
+    void takeCaptureDate(ReadCaptureDate read) {
+        _captureDate = read.date;
+        _captureZoneShift = read.zoneShift;
+        _damagedCaptureDate = std::move(read.damaged);
+    }
 };
 
 // A stored instant read by the rule: the instant itself (moved to `offsetSeconds` when given) when

@@ -12,11 +12,57 @@
 #include <optional>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace quor {
 namespace {
 
 namespace fs = std::filesystem;
+
+// `format` with each "%@" replaced by the next of `arguments`, in one pass (a path may hold "%@").
+std::string filledIn(std::string_view format, const std::vector<std::string>& arguments) {
+    std::string out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format.compare(i, 2, "%@") == 0 && next < arguments.size()) {
+            out += arguments[next++];
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+// Why a place a conversion that did not end well left is not read, and what the user can do: remove
+// it only where it is what that conversion made; otherwise the hidden file that holds it refused,
+// once they know what is theirs.
+std::string unfinishedOutputText(const unfinished_output::UnfinishedPlace& place) {
+    using Made = unfinished_output::UnfinishedPlace::Made;
+    if (place.running)
+        return formatLocalized(
+            localized("CatalogHelperFactory.OutputBeingWritten",
+                      "Error when the catalog is, or lies in, what a conversion is writing right now",
+                      "%@ is being written by a conversion that is still running, and is not read until "
+                      "it has finished."),
+            place.path.string());
+    if (place.made != Made::yes)
+        return filledIn(
+            localized("CatalogHelperFactory.UnfinishedOutputNotMade",
+                      "Error when the catalog lies at a place a conversion that did not end well listed, "
+                      "and what is there may not be what that conversion made. Takes 3 parameters: %@ the "
+                      "place, %@ the hidden file that lists it (twice)",
+                      "%@ lies where a conversion that did not finish left its output, and is not read: "
+                      "%@ lists it, but what is there now may not be what that conversion made, and may be "
+                      "yours. Once you know it is yours, remove the hidden file %@ to read it."),
+            {place.path.string(), place.listedBy.string(), place.listedBy.string()});
+    return formatLocalized(
+        localized("CatalogHelperFactory.UnfinishedOutput",
+                  "Error when the catalog is, or lies in, what a conversion that did not end well left",
+                  "%@ is what a conversion that did not finish left, and is not read. Remove it to be rid "
+                  "of it; a new conversion writes into a new folder and leaves this one as it is."),
+        place.path.string());
+}
 
 // Readers registered over the rows' (tests); an empty maker stands for none.
 struct Registry {
@@ -74,22 +120,8 @@ PathFacts examine(const std::string& path) {
     if (::access(path.c_str(), R_OK) != 0)
         throw CatalogError::insufficientFilePrivileges();
     // What a conversion that did not end well left: it may look whole and be empty or half written.
-    if (const auto unfinished = unfinished_output::unfinishedPlaceOf(path)) {
-        if (unfinished->running)
-            throw CatalogError::cannotLoad(formatLocalized(
-                localized("CatalogHelperFactory.OutputBeingWritten",
-                          "Error when the catalog is, or lies in, what a conversion is writing right now",
-                          "%@ is being written by a conversion that is still running, and is not read until "
-                          "it has finished."),
-                unfinished->path.string()));
-        throw CatalogError::cannotLoad(formatLocalized(
-            localized(
-                "CatalogHelperFactory.UnfinishedOutput",
-                "Error when the catalog is, or lies in, what a conversion that did not end well left",
-                "%@ is what a conversion that did not finish left, and is not read. Remove it to be rid "
-                "of it; a new conversion writes into a new folder and leaves this one as it is."),
-            unfinished->path.string()));
-    }
+    if (const auto unfinished = unfinished_output::unfinishedPlaceOf(path))
+        throw CatalogError::cannotLoad(unfinishedOutputText(*unfinished));
     PathFacts facts;
     facts.isDirectory = fs::is_directory(status);
     facts.isPackage = isFilePackage(path);

@@ -66,17 +66,12 @@ const OpaqueSignpostID& masterReadSignpostID();
 // A master whose identity, kind, date, name and file size are fields. Its shown size is its file's,
 // turned by rotation(); a reader that stores the shown size answers pixelWidth() and pixelHeight()
 // itself.
-class StoredMaster : public HasMasterFileProperties {
+class StoredMaster : public HasMasterFileProperties, public capture_dates::StoredCaptureDate {
 public:
     StoredMaster() = default;
     explicit StoredMaster(std::string uuid) : _uuid(std::move(uuid)) {}
 
     std::string _uuid;
-    std::optional<Date> _captureDate;
-    // The seconds from _captureDate to the instant it stands for (a date moved to the photographer's
-    // wall clock), and a stored date that cannot be one (CaptureDates.h).
-    std::int32_t _captureZoneShift = 0;
-    compact::RarelySet<std::string> _damagedCaptureDate;
     // The display name (the file's name in the catalog).
     std::optional<std::string> name;
     // The file's size as stored, before any rotation.
@@ -89,16 +84,8 @@ public:
 
     std::string uuid() const override { return _uuid; }
     std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<Date> captureInstant() const override {
-        return capture_dates::instantOf(_captureDate, _captureZoneShift);
-    }
+    std::optional<Date> captureInstant() const override { return keptCaptureInstant(); }
     std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
-    // Keeps the capture date a reader read by the date rule.
-    void takeCaptureDate(capture_dates::ReadCaptureDate read) {
-        _captureDate = read.date;
-        _captureZoneShift = read.zoneShift;
-        _damagedCaptureDate = std::move(read.damaged);
-    }
     bool isTrulyRaw() const override { return _isTrulyRaw; }
     std::optional<double> fileWidth() const override { return _fileWidth; }
     std::optional<double> fileHeight() const override { return _fileHeight; }
@@ -171,7 +158,7 @@ public:
 };
 
 // A version whose identity, master, dates, sizes and flags are fields.
-class StoredVersion : public VersionDefinition, public HasFlags {
+class StoredVersion : public VersionDefinition, public HasFlags, public capture_dates::StoredCaptureDate {
 public:
     StoredVersion() = default;
     StoredVersion(std::string uuid, std::string masterUuid)
@@ -179,11 +166,7 @@ public:
 
     std::string _uuid;
     std::string _masterUuid;
-    std::optional<Date> _captureDate;
     std::optional<Date> _lastEditedDate;
-    // As a stored master's.
-    std::int32_t _captureZoneShift = 0;
-    compact::RarelySet<std::string> _damagedCaptureDate;
     // The size of the version's (cropped) image, and of its master's file.
     std::optional<double> _pixelWidth;
     std::optional<double> _pixelHeight;
@@ -196,15 +179,8 @@ public:
     std::string uuid() const override { return _uuid; }
     std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<Date> captureInstant() const override {
-        return capture_dates::instantOf(_captureDate, _captureZoneShift);
-    }
+    std::optional<Date> captureInstant() const override { return keptCaptureInstant(); }
     std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
-    void takeCaptureDate(capture_dates::ReadCaptureDate read) {
-        _captureDate = read.date;
-        _captureZoneShift = read.zoneShift;
-        _damagedCaptureDate = std::move(read.damaged);
-    }
     std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     std::optional<double> pixelWidth() const override { return _pixelWidth; }
     std::optional<double> pixelHeight() const override { return _pixelHeight; }
@@ -257,7 +233,7 @@ public:
 };
 
 // A video master whose every answer is a field. Its shown size is its frame turned by rotation().
-class StoredVideoMaster : public VideoMasterDefinition {
+class StoredVideoMaster : public VideoMasterDefinition, public capture_dates::StoredCaptureDate {
 public:
     StoredVideoMaster() = default;
     explicit StoredVideoMaster(std::string uuid) : _uuid(std::move(uuid)) {}
@@ -266,10 +242,6 @@ public:
     std::int64_t modelId = 0;
     std::string _uuid;
     std::optional<std::string> importUuid;
-    std::optional<Date> _captureDate;
-    // As a stored master's.
-    std::int32_t _captureZoneShift = 0;
-    compact::RarelySet<std::string> _damagedCaptureDate;
     bool _fileIsReference = false;
     std::optional<std::string> _name;
     std::optional<std::string> caption;
@@ -296,15 +268,8 @@ public:
     // The last component of the video's path; nothing without a path.
     std::optional<std::string> fileName() const override;
     std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<Date> captureInstant() const override {
-        return capture_dates::instantOf(_captureDate, _captureZoneShift);
-    }
+    std::optional<Date> captureInstant() const override { return keptCaptureInstant(); }
     std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
-    void takeCaptureDate(capture_dates::ReadCaptureDate read) {
-        _captureDate = read.date;
-        _captureZoneShift = read.zoneShift;
-        _damagedCaptureDate = std::move(read.damaged);
-    }
     std::optional<std::string> importSessionUuid() const override { return importUuid; }
     std::optional<std::string> projectName() const override { return _projectName; }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -62,23 +63,35 @@ std::string encoded(std::string_view text) {
     return out;
 }
 
-std::optional<std::string> decoded(std::string_view text) {
-    std::string out;
+// How a field decodes: whole, cut in an escape at its end (a line a kill cut there), or not ours.
+enum class Field { ok, cut, bad };
+
+Field decodedInto(std::string_view text, std::string& out) {
+    out.clear();
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') {
             out += text[i];
             continue;
         }
-        if (i + 2 >= text.size())
-            return std::nullopt;
+        if (i + 2 >= text.size()) {
+            const bool hexSoFar = i + 1 == text.size() || hexDigitValue(text[i + 1]) >= 0;
+            return hexSoFar ? Field::cut : Field::bad;
+        }
         const int high = hexDigitValue(text[i + 1]);
         const int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
-            return std::nullopt;
+            return Field::bad;
         out += static_cast<char>(high * 16 + low);
         i += 2;
     }
+    return Field::ok;
+}
+
+std::optional<std::string> decoded(std::string_view text) {
+    std::string out;
+    if (decodedInto(text, out) != Field::ok)
+        return std::nullopt;
     return out;
 }
 
@@ -97,35 +110,82 @@ std::vector<std::string_view> fields(std::string_view line) {
 }
 
 // What a path field names relative to the marker's folder: a relative path that stays inside it, or
-// an absolute one (an earlier version's) that lies inside the folder as it is now. Nothing for a path
-// that is no path of ours; `leftOut` for an absolute one that lies elsewhere.
+// an absolute one (an earlier version's) that lies inside the folder as it is now.
 struct PathField {
-    bool valid = false;
-    std::optional<fs::path> relative;
+    enum State {
+        ok,        // `relative` holds it
+        elsewhere, // an absolute path outside the folder: passed over
+        cut,       // cut in an escape by a kill: the line is passed over
+        notOurs,   // leads out of the folder, holds a NUL, or escapes badly: the text is no marker
+    };
+    State state = notOurs;
+    fs::path relative;
 };
 
 PathField pathField(std::string_view text, const fs::path& folder) {
-    const auto path = decoded(text);
-    if (!path || path->empty() || path->find('\0') != std::string::npos)
+    std::string path;
+    const Field field = decodedInto(text, path);
+    if (field == Field::cut)
+        return {PathField::cut, {}};
+    if (field == Field::bad || path.empty() || path.find('\0') != std::string::npos)
         return {};
-    const fs::path value(*path);
+    const fs::path value(path);
     if (value.is_absolute()) {
         if (value.lexically_normal() != value)
             return {};
         if (folder.empty() || !isPathInside(value, folder))
-            return {true, std::nullopt};
+            return {PathField::elsewhere, {}};
         const fs::path relative = value.lexically_relative(folder);
-        return {true, relative.empty() ? fs::path(".") : relative};
+        return {PathField::ok, relative.empty() ? fs::path(".") : relative};
     }
     if (value == ".")
-        return {true, value};
+        return {PathField::ok, value};
     if (value.lexically_normal() != value || value.has_root_path())
         return {};
     for (const auto& part : value) {
         if (part == ".." || part == "." || part.empty())
             return {};
     }
-    return {true, value};
+    return {PathField::ok, value};
+}
+
+// The way from a stamped folder to the folder whose marker its run held: "..", and names.
+std::optional<fs::path> wayField(std::string_view text) {
+    const auto way = decoded(text);
+    if (!way || way->empty() || way->find('\0') != std::string::npos)
+        return std::nullopt;
+    const fs::path value(*way);
+    if (value.is_absolute())
+        return std::nullopt;
+    for (const auto& part : value) {
+        if (part == "." || part.empty())
+            return std::nullopt;
+    }
+    return value;
+}
+
+template <class Number>
+std::optional<Number> numberField(std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// "<device> <inode> <birth>" of a line, from `parts[first]` on.
+std::optional<FileIdentity> identityField(const std::vector<std::string_view>& parts, std::size_t first) {
+    const auto device = numberField<std::uint64_t>(parts[first]);
+    const auto inode = numberField<std::uint64_t>(parts[first + 1]);
+    const auto birth = numberField<std::int64_t>(parts[first + 2]);
+    if (!device || !inode || !birth)
+        return std::nullopt;
+    return FileIdentity{*device, *inode, *birth};
+}
+
+std::string identityText(const FileIdentity& identity) {
+    return std::to_string(identity.device) + " " + std::to_string(identity.inode) + " " +
+           std::to_string(identity.birthNanoseconds);
 }
 
 // One absolute, normal path a line: what an early version wrote. Its places are what it made inside
@@ -152,7 +212,8 @@ std::optional<Marker> decodeEarlierForm(std::string_view text, const fs::path& f
         anyPath = true;
         if (folder.empty() || !isPathInside(path, folder) || path == folder)
             continue;
-        marker.places.push_back({std::string(), PlaceKind::file, path.lexically_relative(folder)});
+        marker.places.push_back(
+            {std::string(), PlaceKind::file, path.lexically_relative(folder), std::nullopt});
     }
     if (!anyPath)
         return std::nullopt;
@@ -179,6 +240,12 @@ std::string Marker::writerOf(std::string_view run) const {
         if (entry.run == run)
             return entry.writer;
     return {};
+}
+
+bool Marker::listsUnfinished(std::string_view run) const {
+    const bool claimed =
+        std::any_of(runs.begin(), runs.end(), [&](const MarkedRun& entry) { return entry.run == run; });
+    return claimed && std::find(done.begin(), done.end(), run) == done.end();
 }
 
 std::vector<MarkedPlace> Marker::unfinishedPlaces() const {
@@ -208,6 +275,14 @@ std::string placeLine(const MarkedPlace& place) {
            encoded(place.path.string()) + "\n";
 }
 
+std::string madeLine(std::string_view run, const fs::path& path, const FileIdentity& identity) {
+    return "made " + encoded(run) + " " + identityText(identity) + " " + encoded(path.string()) + "\n";
+}
+
+std::string outsideLine(std::string_view run, const fs::path& folder) {
+    return "outside " + encoded(run) + " " + encoded(folder.string()) + "\n";
+}
+
 std::string doneLine(std::string_view run) {
     return "done " + encoded(run) + "\n";
 }
@@ -222,6 +297,11 @@ std::string encode(const Marker& marker) {
         text += runLine(run);
     for (const auto& place : marker.places)
         text += placeLine(place);
+    for (const auto& place : marker.places)
+        if (place.made)
+            text += madeLine(place.run, place.path, *place.made);
+    for (const auto& place : marker.outside)
+        text += outsideLine(place.run, place.path);
     for (const auto& place : marker.gone)
         text += goneLine(place);
     for (const auto& run : marker.done)
@@ -229,19 +309,26 @@ std::string encode(const Marker& marker) {
     return text;
 }
 
-std::string stampText(const MarkedRun& run, const fs::path& claimedFolder) {
-    std::string text = headerLine() + runLine(run) + placeLine({run.run, PlaceKind::folder, "."});
+std::string stampText(const MarkedRun& run, const fs::path& claimedFolder,
+                      const std::optional<FileIdentity>& identity, const fs::path& fromStamp) {
+    std::string text =
+        headerLine() + runLine(run) + placeLine({run.run, PlaceKind::folder, ".", std::nullopt});
     if (!claimedFolder.empty())
         text += "claim " + encoded(run.run) + " " + encoded(claimedFolder.string()) + "\n";
+    if (identity && !fromStamp.empty())
+        text += "claimed " + encoded(run.run) + " " + identityText(*identity) + " " +
+                encoded(fromStamp.string()) + "\n";
     return text;
 }
 
-bool stampsRunIsLive(const Marker& stamp, const fs::path& heldMarkerFolder) {
-    if (!stamp.claimedFolder || stamp.runs.empty() || *stamp.claimedFolder == heldMarkerFolder)
+bool isSameFile(const FileIdentity& made, const FileIdentity& now) {
+    if (made.inode != now.inode)
         return false;
-    const auto reading = readMarker(*stamp.claimedFolder);
-    return reading.held && !reading.marker.runs.empty() &&
-           reading.marker.runs.back().run == stamp.runs.front().run;
+    // A birth time tells the file apart on any mount of its disk, whose device number may change;
+    // without one, the device must be the same.
+    if (made.birthNanoseconds != 0 && now.birthNanoseconds != 0)
+        return made.birthNanoseconds == now.birthNanoseconds;
+    return made.device == now.device && made.birthNanoseconds == now.birthNanoseconds;
 }
 
 std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
@@ -255,6 +342,12 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
     const std::string_view header = text.substr(0, headerEnd);
     if (header != kHeader && header != kSecondHeader)
         return decodeEarlierForm(text, folder);
+    struct Made {
+        std::string run;
+        fs::path path;
+        FileIdentity identity;
+    };
+    std::vector<Made> made;
     std::size_t start = headerEnd + 1;
     while (start < text.size()) {
         const auto end = text.find('\n', start);
@@ -263,45 +356,62 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
             break;
         const auto parts = fields(text.substr(start, end - start));
         start = end + 1;
-        if (parts.empty() || (parts.size() == 1 && parts[0].empty()))
+        if (parts.size() < 2)
             continue;
         const auto word = parts[0];
-        const auto run = parts.size() > 1 ? decoded(parts[1]) : std::nullopt;
+        // A line of a word this version does not know (a later version's), or one whose fields are
+        // not whole (a line a kill cut, ended by the next run's first append), says nothing: passed
+        // over. Only a path that is not ours makes the whole text none of ours.
+        const auto run = decoded(parts[1]);
         if (!run || run->empty())
-            return std::nullopt;
+            continue;
         if (word == "run" && parts.size() == 3) {
-            auto writer = decoded(parts[2]);
-            if (!writer)
-                return std::nullopt;
-            marker.runs.push_back({std::move(*run), std::move(*writer)});
+            if (auto writer = decoded(parts[2]))
+                marker.runs.push_back({std::move(*run), std::move(*writer)});
         } else if (word == "place" && parts.size() == 4) {
             const auto kind = kindNamed(parts[2]);
             const auto path = pathField(parts[3], folder);
-            if (!kind || !path.valid)
+            if (path.state == PathField::notOurs)
                 return std::nullopt;
-            if (path.relative)
-                marker.places.push_back({std::move(*run), *kind, *path.relative});
+            if (kind && path.state == PathField::ok)
+                marker.places.push_back({std::move(*run), *kind, path.relative, std::nullopt});
         } else if (word == "made" && parts.size() == 6) {
-            // Which file an earlier version made: only its run decided from it.
-            if (!pathField(parts[5], folder).valid)
+            const auto path = pathField(parts[5], folder);
+            if (path.state == PathField::notOurs)
                 return std::nullopt;
+            if (const auto identity = identityField(parts, 2); identity && path.state == PathField::ok)
+                made.push_back({std::move(*run), path.relative, *identity});
         } else if (word == "done" && parts.size() == 2) {
             marker.done.push_back(std::move(*run));
         } else if (word == "claim" && parts.size() == 3) {
             const auto path = decoded(parts[2]);
-            if (!path || path->find('\0') != std::string::npos || !fs::path(*path).is_absolute())
-                return std::nullopt;
-            if (!marker.claimedFolder)
+            if (path && path->find('\0') == std::string::npos && fs::path(*path).is_absolute() &&
+                !marker.claimedFolder)
                 marker.claimedFolder = fs::path(*path).lexically_normal();
+        } else if (word == "claimed" && parts.size() == 6) {
+            const auto identity = identityField(parts, 2);
+            const auto way = wayField(parts[5]);
+            if (identity && way && !marker.claimedIdentity) {
+                marker.claimedIdentity = identity;
+                marker.claimedFromStamp = way;
+            }
+        } else if (word == "outside" && parts.size() == 3) {
+            const auto path = decoded(parts[2]);
+            if (path && path->find('\0') == std::string::npos && fs::path(*path).is_absolute())
+                marker.outside.push_back(
+                    {std::move(*run), PlaceKind::folder, fs::path(*path).lexically_normal(), std::nullopt});
         } else if (word == "gone" && parts.size() == 3) {
             const auto path = pathField(parts[2], folder);
-            if (!path.valid)
+            if (path.state == PathField::notOurs)
                 return std::nullopt;
-            if (path.relative)
-                marker.gone.push_back({std::move(*run), PlaceKind::file, *path.relative});
-        } else {
-            return std::nullopt;
+            if (path.state == PathField::ok)
+                marker.gone.push_back({std::move(*run), PlaceKind::file, path.relative, std::nullopt});
         }
+    }
+    for (auto& place : marker.places) {
+        for (const auto& entry : made)
+            if (entry.run == place.run && entry.path == place.path)
+                place.made = entry.identity;
     }
     return marker;
 }
@@ -340,7 +450,10 @@ MarkerReading readMarkerAt(int folderFd, const fs::path& folder, std::string_vie
         reading.state = MarkerReading::State::tooLarge;
         return reading;
     }
-    std::string text(maximumMarkerBytes + 1, '\0');
+    // As large as the file was, and a block more: a marker that grew meanwhile is read whole, one that
+    // grew past the bound is refused.
+    std::string text(
+        std::min<std::size_t>(static_cast<std::size_t>(status.st_size) + 4096, maximumMarkerBytes + 1), '\0');
     std::size_t got = 0;
     while (got < text.size()) {
         const ssize_t n = ::read(fd.get(), text.data() + got, text.size() - got);
@@ -378,6 +491,121 @@ MarkerReading readMarker(const fs::path& folder, std::string_view name) {
     return readMarkerAt(fd.get(), folder, name);
 }
 
+std::optional<UnfinishedPlace> stampedPlace(const Marker& stamp, int folderFd, const fs::path& folder,
+                                            const fs::path& heldMarkerFolder) {
+    if (stamp.runs.empty())
+        return std::nullopt;
+    const MarkedRun& run = stamp.runs.front();
+    UnfinishedPlace place;
+    place.path = folder;
+    place.writer = run.writer;
+    place.listedBy = folder / std::string(stampName);
+    // A folder inside the claimed one loses its stamp before the commit point: its stamp always speaks
+    // for a run that did not finish. One outside loses it after: its run's marker tells.
+    bool inside = false;
+    if (stamp.claimedFromStamp) {
+        inside = true;
+        for (const auto& part : *stamp.claimedFromStamp)
+            inside = inside && part == "..";
+    }
+    // The folder whose marker the run held: along the way from the stamped folder (where it went
+    // with it), else where it was, either only while it is that folder.
+    FileDescriptor claimedFd;
+    fs::path claimed;
+    if (stamp.claimedIdentity && stamp.claimedFromStamp) {
+        claimedFd.reset(
+            ::openat(folderFd, stamp.claimedFromStamp->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const auto identity = claimedFd.isOpen() ? identityOf(claimedFd.get()) : std::nullopt;
+        if (identity && isSameFile(*stamp.claimedIdentity, *identity)) {
+            claimed = (folder / *stamp.claimedFromStamp).lexically_normal();
+            if (!claimed.has_filename() && claimed.has_relative_path())
+                claimed = claimed.parent_path();
+        } else {
+            claimedFd.reset();
+        }
+    }
+    if (claimed.empty() && stamp.claimedFolder) {
+        claimedFd.reset(::open(stamp.claimedFolder->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const auto identity = claimedFd.isOpen() ? identityOf(claimedFd.get()) : std::nullopt;
+        if (identity && (!stamp.claimedIdentity || isSameFile(*stamp.claimedIdentity, *identity)))
+            claimed = *stamp.claimedFolder;
+        else
+            claimedFd.reset();
+    }
+    // Not there (an early stamp names none; the user removed or moved the conversion's folder): the
+    // stamp refuses on its own.
+    if (claimed.empty())
+        return place;
+    const auto reading = readMarkerAt(claimedFd.get(), claimed);
+    const bool listed =
+        reading.state == MarkerReading::State::marker && reading.marker.listsUnfinished(run.run);
+    // Outside the claimed folder, nothing there speaks for the run any more: it finished (the commit
+    // point), or took back all it made. What cannot be read cannot tell that.
+    if (!inside && (reading.state == MarkerReading::State::absent ||
+                    (reading.state == MarkerReading::State::marker && !listed)))
+        return std::nullopt;
+    // The caller's own held folder, however the way to it was found: no run but the caller's runs there.
+    bool heldByCaller = !heldMarkerFolder.empty() && claimed == heldMarkerFolder;
+    if (!heldByCaller && !heldMarkerFolder.empty()) {
+        const FileDescriptor held(::open(heldMarkerFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        heldByCaller = held.isOpen() && identityOf(held.get()) == identityOf(claimedFd.get());
+    }
+    place.running = listed && !heldByCaller && reading.held && reading.marker.runs.back().run == run.run;
+    return place;
+}
+
+namespace {
+
+// What is at a listed place, against what the run made there.
+UnfinishedPlace::Made madeAt(int folderFd, const MarkedPlace& place) {
+    if (place.path == ".")
+        return UnfinishedPlace::Made::yes;
+    if (!place.made)
+        return UnfinishedPlace::Made::unknown;
+    const auto now = identityAt(folderFd, place.path.string());
+    return now && isSameFile(*place.made, *now) ? UnfinishedPlace::Made::yes : UnfinishedPlace::Made::no;
+}
+
+std::optional<UnfinishedPlace> placeAlong(const fs::path& target, const fs::path& heldMarkerFolder) {
+    // Every folder up to the root: a reader may be pointed at any folder inside a run's output (a
+    // plain folder of it reads as a catalog of its own), and a renamed or copied output carries its
+    // marker and stamps with it. A few looks, once per load.
+    for (fs::path folder = target;; folder = folder.parent_path()) {
+        const FileDescriptor fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (fd.isOpen()) {
+            // A stamp only ever marks the folder it is in, whatever path an earlier version wrote in it.
+            const auto stamp = readMarkerAt(fd.get(), folder, stampName);
+            if (stamp.state == MarkerReading::State::marker)
+                if (auto place = stampedPlace(stamp.marker, fd.get(), folder, heldMarkerFolder))
+                    return place;
+            const auto reading =
+                folder == heldMarkerFolder ? MarkerReading{} : readMarkerAt(fd.get(), folder);
+            // The run that holds a marker is the last it lists: the others did not finish.
+            const std::string holder =
+                reading.held && !reading.marker.runs.empty() ? reading.marker.runs.back().run : std::string();
+            for (const auto& place : reading.marker.unfinishedPlaces()) {
+                const fs::path at = place.path == "." ? folder : folder / place.path;
+                std::error_code error;
+                if (isPathInside(target, at) &&
+                    (place.path == "." || fs::exists(fs::symlink_status(at, error)))) {
+                    UnfinishedPlace found;
+                    found.path = at;
+                    found.writer = reading.marker.writerOf(place.run);
+                    found.running = place.run == holder;
+                    found.made = madeAt(fd.get(), place);
+                    found.listedBy = markerIn(folder);
+                    return found;
+                }
+            }
+        }
+        if (folder == folder.parent_path() || folder.empty())
+            break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<UnfinishedPlace> unfinishedPlaceOf(const fs::path& path, const fs::path& heldMarkerFolder) {
     std::error_code error;
     fs::path target = fs::absolute(path, error).lexically_normal();
@@ -385,43 +613,13 @@ std::optional<UnfinishedPlace> unfinishedPlaceOf(const fs::path& path, const fs:
         return std::nullopt;
     if (!target.has_filename() && target.has_relative_path())
         target = target.parent_path();
-    // Every folder up to the root: a reader may be pointed at any folder inside a run's output (a
-    // plain folder of it reads as a catalog of its own), and a renamed or copied output carries its
-    // marker and stamps with it. A few looks, once per load.
-    std::optional<UnfinishedPlace> found;
-    std::string stampRun;
-    for (fs::path folder = target;; folder = folder.parent_path()) {
-        if (!found) {
-            // A stamp only ever marks the folder it is in, whatever path an earlier version wrote in it.
-            const auto stamp = readMarker(folder, stampName);
-            if (stamp.state == MarkerReading::State::marker && !stamp.marker.runs.empty()) {
-                stampRun = stamp.marker.runs.front().run;
-                found = UnfinishedPlace{folder, stamp.marker.runs.front().writer,
-                                        stampsRunIsLive(stamp.marker, heldMarkerFolder)};
-            }
-        }
-        const auto reading = folder == heldMarkerFolder ? MarkerReading{} : readMarker(folder);
-        // The run that holds a marker is the last it lists: the others did not finish.
-        const std::string holder =
-            reading.held && !reading.marker.runs.empty() ? reading.marker.runs.back().run : std::string();
-        for (const auto& place : reading.marker.unfinishedPlaces()) {
-            const fs::path at = place.path == "." ? folder : folder / place.path;
-            if (found && !stampRun.empty()) {
-                // The stamped folder's run is known by the marker it writes into: is it still running?
-                if (place.run == stampRun && place.run == holder)
-                    found->running = true;
-                continue;
-            }
-            if (!found && isPathInside(target, at) &&
-                (place.path == "." || fs::exists(fs::symlink_status(at, error)))) {
-                found = UnfinishedPlace{at, reading.marker.writerOf(place.run), place.run == holder};
-                return found;
-            }
-        }
-        if (folder == folder.parent_path() || folder.empty())
-            break;
-    }
-    return found;
+    if (auto found = placeAlong(target, heldMarkerFolder))
+        return found;
+    // A link on the way (or the place itself a link) leads into what it names: that is looked at too.
+    const fs::path resolved = fs::weakly_canonical(target, error);
+    if (!error && resolved != target)
+        return placeAlong(resolved, heldMarkerFolder);
+    return std::nullopt;
 }
 
 } // namespace quor::unfinished_output

@@ -5,29 +5,46 @@
 //
 // A run keeps a marker file (".brontavel-unfinished") in the folder it claims (the catalog folder of
 // a database writer, the root of a folder tree, the application's export folder) while it runs, and
-// lets go of it only when it ended well, or when it took back everything it made. A run that was
-// killed, or whose output could not be removed, leaves it: the readers' factory and the catalog
-// browser then refuse every place it lists, by its path relative to the marker's folder, wherever
-// that folder lies now (renamed, copied, seen through a link or on another mount), and a later run
-// refuses to write into them. No run ever removes anything because a marker lists it.
+// lets go of it only when it ended well (the commit point), or when it took back everything it made.
+// A run that was killed, or whose output could not be removed, leaves it: the readers' factory and the
+// catalog browser then refuse every place it lists, by its path relative to the marker's folder,
+// wherever that folder lies now (renamed, copied, seen through a link or on another mount), and a
+// later run refuses to write into them. No run ever removes anything because a marker lists it.
 //
 // The marker is a UTF-8 text of lines, only ever appended to while its run holds it (a line cut by a
-// kill has no line end and is left out when read; an empty marker lists nothing):
+// kill has no line end and is left out when read; the next run to append ends it first; an empty
+// marker lists nothing):
 //
 //   brontavel unfinished output 3
-//   run <run> <writer>              the run that claimed the folder
-//   place <run> <kind> <path>       written just before the run makes <path>
+//   run <run> <writer>              the run that claimed the folder (its writer's fixed name)
+//   place <run> <kind> <path>       written, and flushed, just before the run makes <path>
+//   made <run> <device> <inode> <birth> <path>
+//                                   what the run made at <path>, once made: tells the killed run's
+//                                   output from what someone put there since
+//   outside <run> <path>            a folder the run made (and stamped) outside the marker's folder,
+//                                   absolute: a later run lets go of the marker only once no
+//                                   stamp of an unfinished run depends on it
 //   done <run>                      the run ended: its places mark nothing any more
 //   gone <run> <path>               a later run found nothing at that place of a run that did not end
-//   claim <run> <path>              (stamps only) the folder whose marker the run holds, absolute: tells
-//                                   a folder of a conversion still running apart
+//   claim <run> <path>              (stamps only) the folder whose marker the run holds, absolute
+//   claimed <run> <device> <inode> <birth> <path>
+//                                   (stamps only) that folder's identity, and the way to it from the
+//                                   stamped folder (".." and names): it is found where it went
 //
 // <kind> is "file", "database" (a file SQLite keeps -journal, -wal and -shm files beside) or
 // "folder"; <path> is relative to the marker's folder, normal, never leading out of it ("." is the
 // folder itself, when the run made it); texts are percent-encoded (space, "%", control characters).
-// Earlier versions wrote absolute paths (and "made" lines, which nothing reads any more): they are
-// read relative to the folder as it is now. A folder the run makes holds a stamp (".brontavel-run",
-// of the same form, listing ".") until the run is over, so that it stays refused wherever it goes.
+// A line of a word or a kind this version does not know, or one whose fields are not whole (a cut
+// line), is passed over; a path that leads out of the folder makes the whole text none of ours.
+// Earlier versions wrote absolute paths: they are read relative to the folder as it is now.
+//
+// Every folder a run makes holds a stamp (".brontavel-run", of the same form, listing "." and naming
+// the folder whose marker the run holds) until the run is over, so that it stays refused wherever it
+// goes. The stamps of the folders inside that folder go before the commit point (the marker's lines
+// refuse them in place meanwhile), so such a stamp always speaks for a run that did not finish. The
+// stamps of folders outside it go after the commit: such a stamp refuses its folder while the marker
+// it names lists its run as unfinished, or cannot be found, and is inert once that marker no longer
+// does (the run finished, or took back all it made).
 
 #include "platform/FileSystem/FolderHandle.h"
 
@@ -43,8 +60,9 @@ namespace quor::unfinished_output {
 inline constexpr std::string_view markerName = ".brontavel-unfinished";
 // The stamp of a folder a run made: a marker of the same form, listing the folder itself.
 inline constexpr std::string_view stampName = ".brontavel-run";
-// No run writes a marker as large: one larger is none of ours and is not read.
-inline constexpr std::size_t maximumMarkerBytes = 64 * 1024;
+// No run writes a marker as large: one larger is none of ours and is not read. A merge into a large
+// tree of the user's lists every folder it makes there (some two hundred bytes each).
+inline constexpr std::size_t maximumMarkerBytes = 1024 * 1024;
 
 enum class PlaceKind { file, database, folder };
 
@@ -58,6 +76,8 @@ struct MarkedPlace {
     PlaceKind kind = PlaceKind::file;
     // Relative to the marker's folder; "." is the folder itself.
     std::filesystem::path path;
+    // What the run made there, once it had made it (its "made" line).
+    std::optional<FileIdentity> made = std::nullopt;
 };
 
 struct Marker {
@@ -67,13 +87,21 @@ struct Marker {
     std::vector<std::string> done;
     // Places of runs that did not end at which a later run found nothing.
     std::vector<MarkedPlace> gone;
+    // The folders the runs made outside the marker's folder, by their absolute paths (never refused
+    // for being listed here: their stamps refuse them).
+    std::vector<MarkedPlace> outside;
     // Written by an early version: one absolute path a line, with no run.
     bool earlierForm = false;
-    // A stamp's: the folder whose marker its run holds, as it was when the run made the stamp.
+    // A stamp's: the folder whose marker its run holds, as it was when the run made the stamp, its
+    // identity and the way to it from the stamped folder.
     std::optional<std::filesystem::path> claimedFolder;
+    std::optional<FileIdentity> claimedIdentity;
+    std::optional<std::filesystem::path> claimedFromStamp;
 
     // The writer of `run`; empty when the marker names no such run.
     std::string writerOf(std::string_view run) const;
+    // Whether `run` claimed the folder and has not ended.
+    bool listsUnfinished(std::string_view run) const;
     // The places of the runs that did not end, but those found gone, in their order.
     std::vector<MarkedPlace> unfinishedPlaces() const;
 };
@@ -83,20 +111,26 @@ std::string headerLine();
 // Lines to append.
 std::string runLine(const MarkedRun& run);
 std::string placeLine(const MarkedPlace& place);
+// What the run made at a place it listed.
+std::string madeLine(std::string_view run, const std::filesystem::path& path, const FileIdentity& identity);
+std::string outsideLine(std::string_view run, const std::filesystem::path& folder);
 std::string doneLine(std::string_view run);
 std::string goneLine(const MarkedPlace& place);
 // The marker's text, whole.
 std::string encode(const Marker& marker);
-// The text of the stamp of a folder `run` made, the run holding the marker of `claimedFolder`.
-std::string stampText(const MarkedRun& run, const std::filesystem::path& claimedFolder = {});
-// Whether the run that made a stamp still runs: it holds the marker of the folder the stamp names
-// (the run that holds a marker is the last it lists). `heldMarkerFolder` is a folder whose marker the
-// caller holds itself: no other run runs there.
-bool stampsRunIsLive(const Marker& stamp, const std::filesystem::path& heldMarkerFolder = {});
-// Nothing when the text is no marker of ours (a path that leads out of its folder, an unknown line).
+// The text of the stamp of a folder `run` made, the run holding the marker of `claimedFolder`
+// (`identity`), which is `fromStamp` from the stamped folder.
+std::string stampText(const MarkedRun& run, const std::filesystem::path& claimedFolder = {},
+                      const std::optional<FileIdentity>& identity = std::nullopt,
+                      const std::filesystem::path& fromStamp = {});
+// Nothing when the text is no marker of ours (a path that leads out of its folder, a NUL in a path).
 // `folder` is where the marker lies now: the absolute paths of earlier versions are read relative to
 // it when they lie inside it, and left out otherwise.
 std::optional<Marker> decode(std::string_view text, const std::filesystem::path& folder = {});
+
+// Whether `now` is the file or folder `made` was: the same inode, born at the same moment where the
+// file system keeps birth times, else on the same device.
+bool isSameFile(const FileIdentity& made, const FileIdentity& now);
 
 // What is at the marker's name in a folder.
 struct MarkerReading {
@@ -126,16 +160,34 @@ std::filesystem::path markerIn(const std::filesystem::path& folder);
 
 // A place a run that did not finish left: what a reader must not take for a finished catalog.
 struct UnfinishedPlace {
+    // Whether what is at the place is what the run made there.
+    enum class Made {
+        yes,     // a stamped folder, the marker's own folder, or what its "made" line names
+        no,      // another file or folder (the user's own, put back; a copy of the leftover)
+        unknown, // the marker lists the place but not what the run made there
+    };
     std::filesystem::path path;
-    // The kind of catalog the run was writing (empty when unknown).
+    // The kind of catalog the run was writing (its fixed name; empty when unknown).
     std::string writer;
     // The run still holds its marker: it is writing there right now.
     bool running = false;
+    Made made = Made::yes;
+    // The hidden file that says so: the marker listing the place, or the stamp of the folder.
+    std::filesystem::path listedBy;
 };
 
-// The unfinished place that `path` is or lies in: a folder holding a stamp, or a place a marker lists
-// in one of the folders from `path` up to the root (one look each, no file opened that is not a
-// regular one); nothing when there is none.
+// What the stamp `stamp` of the folder open as `folderFd` (at `folder` now) says of it: nothing when
+// the stamp is inert (its run finished or took back all it made), else the unfinished place.
+// `heldMarkerFolder` names a folder whose marker the caller holds itself: no run runs there but
+// the caller's.
+std::optional<UnfinishedPlace> stampedPlace(const Marker& stamp, int folderFd,
+                                            const std::filesystem::path& folder,
+                                            const std::filesystem::path& heldMarkerFolder = {});
+
+// The unfinished place that `path` is or lies in: a folder holding a stamp that is not inert, or a
+// place a marker lists in one of the folders from `path` up to the root (one look each, no file
+// opened that is not a regular one), looked at along `path` as it is named and along the path a
+// link in it leads to; nothing when there is none.
 // `heldMarkerFolder` names a folder whose marker the caller holds and has read itself (a claim): its
 // marker is passed over.
 std::optional<UnfinishedPlace> unfinishedPlaceOf(const std::filesystem::path& path,

@@ -570,6 +570,8 @@ TEST_F(DatabaseWriterFaults, AReadOnlyDiskIsRefusedWithItsErrorAndTheRetryAfterI
             EXPECT_FALSE(result.run.prepared);
             EXPECT_FALSE(result.run.completed);
             EXPECT_NE(result.run.failure.find(std::strerror(EROFS)), std::string::npos) << result.run.failure;
+            EXPECT_NE(result.run.failure.find("the disk became read-only"), std::string::npos)
+                << result.run.failure;
             EXPECT_EQ(listing(out), std::vector<std::string>{});
         }
         ASSERT_TRUE(remountTmpfs(disk, "size=64m"));

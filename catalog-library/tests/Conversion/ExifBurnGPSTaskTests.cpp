@@ -6,6 +6,7 @@
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/tests/support/Commands.h"
+#include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,9 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quor {
@@ -103,6 +107,33 @@ TEST_F(ExifBurnGPS, TheSignsComeFromTheReferences) {
         EXPECT_EQ(read["GPSLongitudeRef"], entry.signedLongitude < 0 ? "W" : "E");
         EXPECT_EQ(read.contains("GPSAltitude"), entry.altitude.has_value());
     }
+}
+
+// The copy takes its position in place: the same file (its inode, so a run's claim still knows it),
+// nothing beside it (no "_original", no temporary file), and nothing of exiftool's left in the
+// process's private temporary folder.
+TEST_F(ExifBurnGPS, TheCopyIsRewrittenInPlaceAndNothingIsLeftBesideIt) {
+    const fs::path file = jpeg("copy.jpg");
+    const auto inode = [](const fs::path& path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0);
+        return status.st_ino;
+    };
+    const auto before = inode(file);
+    const auto temporaries = [] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(temporaryDirectory()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const auto temporariesBefore = temporaries();
+    ExifBurnGPSTask task(EXIF::ExifGPS::make(48.858093, 2.294113, std::nullopt, std::nullopt), file.string());
+    const auto result = run(task);
+    ASSERT_TRUE(result->success()) << result->failureReason().value_or("");
+    EXPECT_NEAR(tags(file)["GPSLatitude"].get<double>(), 48.858093, 1e-6);
+    EXPECT_EQ(inode(file), before);
+    EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"copy.jpg"});
+    EXPECT_EQ(temporaries(), temporariesBefore);
 }
 
 TEST_F(ExifBurnGPS, AHalfPositionLeavesTheFileAsItWas) {

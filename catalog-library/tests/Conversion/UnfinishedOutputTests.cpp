@@ -13,16 +13,23 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/tests/support/ExportRun.h"
+#include "catalog-library/tests/support/LightroomClassicCatalog.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/PhotoCatalogKit.h"
 #include "catalog-library/tests/support/PrivateMount.h"
 #include "core/Localization/Localized.h"
+#include "core/tests/support/Commands.h"
 #include "core/tests/support/TemporaryFolder.h"
+#include "database/Database.h"
+#include "metadata-bridge/ExifToolLib.h"
+#include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +40,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,27 +122,107 @@ bool loads(const fs::path& catalog) {
     }
 }
 
-std::shared_ptr<CatalogCreator> lightroom(const std::string& name, const fs::path& out, bool copy) {
+std::shared_ptr<CatalogCreator> lightroom(const std::string& name, const fs::path& out, bool copy,
+                                          bool sidecars = false) {
     auto options = LightroomCatalogCreatorOptions::make(name, LRLibraryVersion::v10, out.string());
     options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
     options.adjustDevelopSettingsUsingML = false;
     options.copyReferencedMasterFiles = copy;
+    options.exportSidecarXMP = sidecars;
     return LightroomCatalogCreator::create(&options);
 }
 
-std::shared_ptr<CatalogCreator> captureOne(const std::string& name, const fs::path& out) {
+std::shared_ptr<CatalogCreator> captureOne(const std::string& name, const fs::path& out,
+                                           bool burnGPS = false) {
     auto options = CaptureOneCatalogCreatorOptions::make(name, CaptureOneLibraryVersion::v16, out.string());
     options.adjustDevelopSettingsUsingML = false;
     options.copyReferencedMasterFiles = true;
+    if (burnGPS)
+        options.familyOptions<CaptureOneCatalogCreatorOptions>()->writeExifGPSInMaster =
+            ExifBurnOption::InCopiedMastersAndPreviews;
     return CaptureOneCatalogCreator::create(&options);
 }
 
 std::shared_ptr<CatalogCreator> folderTree(const std::string& name, const fs::path& out,
-                                           bool sidecars = false) {
-    auto options = FoldersCatalogCreatorOptions::make(name, out.string(), FolderLayoutType::Flat);
+                                           bool sidecars = false,
+                                           FolderLayoutType layout = FolderLayoutType::Flat) {
+    auto options = FoldersCatalogCreatorOptions::make(name, out.string(), layout);
     options.copyReferencedMasterFiles = true;
     options.exportSidecarXMP = sidecars;
     return FoldersCatalogCreator::make(options);
+}
+
+// The volume the Luminar writer is given: "/", so that every path lies on it.
+class RootVolume final : public FakeVolumeProvider {
+public:
+    RootVolume() { volumes = {volume("/", "Photos", "6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F")}; }
+    bool fileExists(const fs::path& path) const override {
+        std::error_code error;
+        return fs::exists(path, error);
+    }
+};
+
+std::shared_ptr<CatalogCreator> luminar(const std::string& name, const fs::path& out,
+                                        LuminarAppVersion version) {
+    static RootVolume volumes;
+    auto options = LuminarCatalogCreatorOptions::make(name, out.string());
+    LuminarCatalogCreatorOptions::setAppVersion(options, version);
+    options.adjustDevelopSettingsUsingML = false;
+    options.copyReferencedMasterFiles = true;
+    auto creator = LuminarCatalogCreator::create(&options);
+    if (creator)
+        creator->setVolumeProvider(volumes);
+    return creator;
+}
+
+// The pane's defaults: the media copied into the library.
+std::shared_ptr<CatalogCreator> photos(const std::string& name, const fs::path& out) {
+    auto options = NewApplePhotosCatalogCreatorOptions::make(name, out.string());
+    options.adjustDevelopSettingsUsingML = false;
+    options.copyReferencedMasterFiles = true;
+    options.familyOptions<NewApplePhotosCatalogCreatorOptions>()->embedMediaInLibrary = true;
+    return NewApplePhotosCatalogCreator::create(&options);
+}
+
+// A catalog of `count` real JPEG photos, each with a position the Lightroom catalog harvested.
+fs::path photosWithPositions(const fs::path& folder, int count) {
+    fs::create_directories(folder);
+    const auto made = makePhotoCatalog(folder, count, 64);
+    const fs::path picture = folder / "picture.jpg";
+    EXPECT_EQ(commandOutput("ffmpeg -loglevel error -f lavfi -i testsrc=size=32x32 -frames:v 1 '" +
+                            picture.string() + "' 2>&1"),
+              "");
+    Database db(made.catalog);
+    for (int n = 0; n < count; ++n) {
+        fs::copy_file(picture, made.pictures / "0" / ("IMG_" + std::to_string(10000 + n) + ".jpg"),
+                      fs::copy_options::overwrite_existing);
+        db.execute("INSERT INTO AgHarvestedExifMetadata (image, gpsLatitude, gpsLongitude, hasGPS) VALUES (" +
+                   std::to_string(100000 + n) + ", 48.858093, 2.294113, 1)");
+    }
+    return made.catalog;
+}
+
+// Fills the disk `file` lies on: writes until it is full.
+void fillTheDisk(const fs::path& file) {
+    std::ofstream out(file, std::ios::binary);
+    const std::string block(1 << 16, 'f');
+    while (out.write(block.data(), block.size()))
+        ;
+}
+
+// Whether a text asks the user to remove something.
+bool asksToRemove(const std::string& text) {
+    return text.find("Remove it") != std::string::npos;
+}
+
+// What the readers' factory says of `path`; empty when it reads it.
+std::string readerRefusal(const fs::path& path) {
+    try {
+        CatalogHelperFactory::getCatalogHelper(path.string(), {});
+    } catch (const CatalogError& error) {
+        return error.what();
+    }
+    return {};
 }
 
 // Each place a run's failure names as what a killed run left, as the user finds it named: the
@@ -197,9 +285,11 @@ std::string markerText(const fs::path& folder) {
 constexpr const char* killedTreeVariable = "QUOR_TEST_UNFINISHED_KILLED_TREE";
 
 // Runs the folder tree `name` into `out` in a process of its own, killed at its eighth copy of ten.
-void killFolderTreeRun(const fs::path& source, const fs::path& out, const std::string& name) {
-    const pid_t child = spawnThisTest(
-        {std::string(killedTreeVariable) + "=" + source.string() + "\t" + out.string() + "\t" + name});
+void killFolderTreeRun(const fs::path& source, const fs::path& out, const std::string& name,
+                       FolderLayoutType layout = FolderLayoutType::Flat) {
+    const pid_t child =
+        spawnThisTest({std::string(killedTreeVariable) + "=" + source.string() + "\t" + out.string() + "\t" +
+                       name + "\t" + std::to_string(static_cast<int>(layout))});
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -212,9 +302,10 @@ void runKilledFolderTreeIfAsked() {
     if (!paths)
         return;
     const std::string all(paths);
-    const auto first = all.find('\t'), second = all.find('\t', first + 1);
+    const auto first = all.find('\t'), second = all.find('\t', first + 1), third = all.find('\t', second + 1);
     const fs::path source = all.substr(0, first), out = all.substr(first + 1, second - first - 1);
-    convert(source, folderTree(all.substr(second + 1), out),
+    const auto layout = static_cast<FolderLayoutType>(std::stoi(all.substr(third + 1)));
+    convert(source, folderTree(all.substr(second + 1, third - second - 1), out, false, layout),
             [](ConversionCoordinator&, const CatalogCreationState& state) {
                 if (state.message && state.message->rfind("Copying files 8/", 0) == 0)
                     std::raise(SIGKILL);
@@ -331,6 +422,9 @@ TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftovers
              const auto retry = convert(source, captureOne("Lightroom", home));
              EXPECT_FALSE(retry.completed);
              EXPECT_TRUE(refusedAt(retry.failure, leftover));
+             EXPECT_NE(retry.failure.find("an unfinished conversion into Capture One left there"),
+                       std::string::npos)
+                 << "the writer by the name a person knows it by: " << retry.failure;
              EXPECT_EQ(record(mine), after);
          }},
         {"a marker edited by hand to name the user's folders and files",
@@ -477,6 +571,252 @@ TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftovers
              const auto run = convert(source, lightroom("P", out, true));
              EXPECT_TRUE(run.completed) << run.failure;
              expectKept(before, out / "P");
+         }},
+        {"a user's sidecars and photo put into the live run's masters folder, the run completed or cancelled",
+         [](const fs::path& home, const fs::path& source) {
+             for (const bool cancel : {false, true}) {
+                 SCOPED_TRACE(cancel ? "cancelled" : "completed");
+                 const fs::path out = home / (cancel ? "Cancelled" : "Completed");
+                 UserTree mine;
+                 const auto run = convert(
+                     source, lightroom("A", out, true, true),
+                     [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                         if (mine.empty()) {
+                             // The masters folder is there from the preparation on: the user saves into it.
+                             for (int n = 0; n < 10; ++n)
+                                 write(out / "Masters" / ("IMG_" + std::to_string(10000 + n) + ".xmp"),
+                                       "the user's sidecar " + std::to_string(n));
+                             write(out / "Masters" / "IMG_10001.jpg", "\xFF\xD8\xFF\xE0 the user's photo");
+                             mine = record(out / "Masters");
+                             mine.erase(std::string(unfinished_output::stampName)); // the run's
+                         }
+                         if (cancel && state.mainProgress && *state.mainProgress >= 0.9)
+                             coordinator.cancel({});
+                     });
+                 ASSERT_FALSE(mine.empty());
+                 EXPECT_EQ(run.completed, !cancel) << run.failure;
+                 expectKept(mine, out / "Masters");
+                 if (cancel) {
+                     EXPECT_EQ(record(out / "Masters"), mine) << "only what the run made went";
+                 } else {
+                     EXPECT_TRUE(loads(out / "A" / "A.lrcat"));
+                     ASSERT_TRUE(run.result);
+                     EXPECT_NE(run.result->csvReport().find("nothing is written over it"), std::string::npos)
+                         << "the sidecars not written are reported";
+                 }
+             }
+         }},
+        {"two masters of one base name in one folder, each with an XMP sidecar of its own",
+         [](const fs::path& home, const fs::path&) {
+             const fs::path pictures = home / "Pictures";
+             write(pictures / "0" / "IMG_0001.CR2", std::string("II*\0 the first body's raw file", 31));
+             write(pictures / "0" / "IMG_0001.CR3", std::string("\0\0\0\x18"
+                                                                "ftypcrx  the second body's",
+                                                                30));
+             {
+                 LightroomClassicCatalog catalog(home / "Two.lrcat");
+                 catalog.addRootFolder(1, pictures.string() + "/", "Pictures", std::nullopt);
+                 catalog.addFolder(1, 1, "0/");
+                 int n = 0;
+                 for (const char* extension : {"CR2", "CR3"}) {
+                     catalog.addFile(1 + n, 1, "IMG_0001", extension);
+                     LightroomImageRow row;
+                     row.id = 100 + n;
+                     row.uuid = std::string("TWO-") + extension;
+                     row.rootFile = 1 + n;
+                     row.fileFormat = "RAW";
+                     row.captureTime = "2020-06-01T10:00:00";
+                     catalog.addImage(row);
+                     ++n;
+                 }
+                 catalog.close();
+             }
+             const fs::path out = home / "Out";
+             const auto run = convert(home / "Two.lrcat", lightroom("T", out, true, true));
+             ASSERT_TRUE(run.completed) << run.failure;
+             std::set<std::string> masters, sidecars;
+             for (const auto& entry : fs::directory_iterator(out / "Masters")) {
+                 const auto name = entry.path().filename();
+                 if (name.string().front() == '.')
+                     continue;
+                 (name.extension() == ".xmp" ? sidecars : masters).insert(name.stem().string());
+             }
+             EXPECT_EQ(masters.size(), 2u) << "each copy under a base name of its own";
+             EXPECT_EQ(sidecars, masters) << "each sidecar beside its own master";
+             EXPECT_TRUE(loads(out / "T" / "T.lrcat"));
+         }},
+        {"a Capture One run burning positions into its copies, completed and cancelled once a copy is burnt",
+         [](const fs::path& home, const fs::path&) {
+             if (::access("/usr/bin/ffmpeg", X_OK) != 0 || !ExifToolLib::exifToolPath())
+                 return; // nothing to burn with here
+             const fs::path source = photosWithPositions(home / "Positions", 6);
+             const fs::path done = home / "Done";
+             const auto completed = convert(source, captureOne("G", done, true));
+             ASSERT_TRUE(completed.completed) << completed.failure;
+             std::vector<fs::path> copies;
+             for (const auto& entry : fs::recursive_directory_iterator(done / "G"))
+                 if (entry.path().extension() == ".jpg")
+                     copies.push_back(entry.path());
+             ASSERT_FALSE(copies.empty());
+             EXPECT_NE(commandOutput("exiftool -n -s3 -GPSLatitude '" + copies.front().string() + "'"), "");
+             EXPECT_TRUE(loads(done / "G" / "G.cocatalog"));
+
+             const fs::path out = home / "Out";
+             write(out / "notes.txt", "the user's");
+             const UserTree before = record(out);
+             std::map<fs::path, std::uintmax_t> sizes;
+             bool burnt = false;
+             const auto cancelled =
+                 convert(source, captureOne("G", out, true),
+                         [&](ConversionCoordinator& coordinator, const CatalogCreationState&) {
+                             std::error_code error;
+                             for (fs::recursive_directory_iterator it(out / "G", error), end;
+                                  !error && it != end; it.increment(error)) {
+                                 if (it->path().extension() != ".jpg")
+                                     continue;
+                                 const auto size = fs::file_size(it->path(), error);
+                                 const auto [seen, isNew] = sizes.emplace(it->path(), size);
+                                 burnt = burnt || (!isNew && seen->second != size);
+                             }
+                             if (burnt)
+                                 coordinator.cancel({});
+                         });
+             EXPECT_TRUE(burnt) << "no copy was burnt before the end";
+             EXPECT_FALSE(cancelled.completed);
+             EXPECT_EQ(record(out), before) << "the burnt copies went with the rest of the run";
+         }},
+        {"a killed run of the application's shape whose catalog folder is moved, copied and linked out",
+         [](const fs::path& home, const fs::path& source) {
+             struct Kind {
+                 const char* name;
+                 CatalogType type;
+                 std::function<std::shared_ptr<CatalogCreator>(const fs::path& out)> make;
+                 const char* catalog;
+             };
+             const std::vector<Kind> kinds{
+                 {"Lightroom", CatalogType::Lightroom,
+                  [](const fs::path& out) { return lightroom("A [Converted]", out, true); },
+                  "A [Converted].lrcat"},
+                 {"Capture One", CatalogType::CaptureOne,
+                  [](const fs::path& out) { return captureOne("A [Converted]", out); },
+                  "A [Converted].cocatalog"},
+                 {"Luminar 4", CatalogType::Luminar4,
+                  [](const fs::path& out) {
+                      return luminar("A [Converted]", out, LuminarAppVersion::luminar4);
+                  },
+                  "A [Converted].luminar"},
+             };
+             for (const auto& kind : kinds) {
+                 SCOPED_TRACE(kind.name);
+                 const fs::path chosen = home / kind.name;
+                 fs::create_directories(chosen);
+                 const auto claim = DestinationClaim::claimNewFolder(
+                     chosen, "Brontavel Export",
+                     std::string(catalog_type::untranslatedDescription(kind.type)));
+                 auto creator = kind.make(claim->folder());
+                 creator->setDestinationClaim(claim);
+                 // Killed halfway through its copies: nothing is taken back.
+                 convert(source, creator,
+                         [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                             if (state.mainProgress && *state.mainProgress > 0.7 && !claim->isOver()) {
+                                 claim->abandon();
+                                 coordinator.cancel({});
+                             }
+                         });
+                 ASSERT_TRUE(claim->isOver());
+                 const fs::path catalogFolder = claim->folder() / "A [Converted]";
+                 ASSERT_TRUE(fs::exists(catalogFolder));
+                 const fs::path moved = home / "Moved" / kind.name;
+                 fs::create_directories(moved.parent_path());
+                 fs::rename(catalogFolder, moved);
+                 const fs::path copied = home / "Copied" / kind.name;
+                 fs::create_directories(copied.parent_path());
+                 fs::copy(moved, copied, fs::copy_options::recursive);
+                 const fs::path linked = home / (std::string("Linked ") + kind.name);
+                 fs::create_directory_symlink(moved, linked);
+                 for (const fs::path& place : {moved, copied, linked}) {
+                     EXPECT_TRUE(refusedAsUnfinished(place)) << place;
+                     EXPECT_TRUE(refusedAsUnfinished(place / kind.catalog)) << place;
+                 }
+             }
+         }},
+        {"a link to a catalog file a killed run listed, and to a folder it made",
+         [](const fs::path& home, const fs::path&) {
+             const fs::path mine = home / "Mine";
+             const fs::path catalog = usersCatalog(mine);
+             killAfterPreparation(lightroom("Mine", home, false));
+             fs::create_symlink(mine / "Mine.lrcat", home / "Shortcut.lrcat");
+             fs::create_directory_symlink(mine / "Mine Previews.lrdata", home / "Previews");
+             EXPECT_TRUE(refusedAsUnfinished(home / "Shortcut.lrcat"));
+             EXPECT_TRUE(refusedAsUnfinished(home / "Previews"));
+             EXPECT_TRUE(loads(catalog)) << "the user's catalog beside it reads";
+         }},
+        {"a marker whose last line a kill cut, then another run into its folder",
+         [](const fs::path& home, const fs::path& source) {
+             const fs::path mine = home / "Mine";
+             write(mine / "notes.txt", "the user's");
+             killAfterPreparation(lightroom("Mine", home, false));
+             const auto killed = unfinished_output::readMarker(mine).marker.runs.back().run;
+             // The kill cut the line it was appending.
+             std::ofstream(unfinished_output::markerIn(mine), std::ios::app)
+                 << "place " << killed << " file Mine.lr";
+             EXPECT_TRUE(refusedAsUnfinished(mine / "Mine.lrcat"));
+             UserTree before = record(mine);
+             before.erase(std::string(unfinished_output::markerName)); // the next run's lines follow
+             const auto other = convert(source, captureOne("Mine", home));
+             EXPECT_TRUE(other.completed) << other.failure;
+             expectKept(before, mine);
+             const auto reading = unfinished_output::readMarker(mine);
+             EXPECT_EQ(reading.state, unfinished_output::MarkerReading::State::marker) << markerText(mine);
+             EXPECT_TRUE(refusedAsUnfinished(mine / "Mine.lrcat"))
+                 << "the killed run's catalog stays refused";
+             EXPECT_TRUE(loads(mine / "Mine.cocatalog"));
+         }},
+        {"the user's own catalog put back where a killed run's catalog was",
+         [](const fs::path& home, const fs::path&) {
+             const fs::path mine = home / "Lightroom";
+             const fs::path catalog = usersCatalog(mine);
+             killAfterPreparation(lightroom("Lightroom", home, false));
+             // A file manager shows no hidden marker: the user removes what the killed run left and puts
+             // their own catalog of that name back from a backup.
+             fs::remove(mine / "Lightroom.lrcat");
+             fs::remove_all(mine / "Lightroom Previews.lrdata");
+             fs::copy_file(catalog, mine / "Lightroom.lrcat");
+             const UserTree before = record(mine);
+             const std::string said = readerRefusal(mine / "Lightroom.lrcat");
+             EXPECT_NE(said.find(unfinished_output::markerIn(mine).string()), std::string::npos) << said;
+             EXPECT_FALSE(asksToRemove(said)) << said;
+             const auto retry = convert(catalog, lightroom("Lightroom", home, false));
+             EXPECT_FALSE(retry.completed);
+             EXPECT_NE(retry.failure.find((mine / "Lightroom.lrcat").string() + " is listed in " +
+                                          unfinished_output::markerIn(mine).string()),
+                       std::string::npos)
+                 << retry.failure;
+             EXPECT_FALSE(asksToRemove(retry.failure)) << retry.failure;
+             EXPECT_EQ(record(mine), before);
+             // The way out the texts give: once the user removed the hidden file, their catalog reads.
+             fs::remove(unfinished_output::markerIn(mine));
+             EXPECT_TRUE(loads(mine / "Lightroom.lrcat"));
+         }},
+        {"a folder tree merged again into the tree a killed merge left folders in",
+         [](const fs::path& home, const fs::path& source) {
+             const fs::path out = home / "Out";
+             write(out / "Tree" / "notes.txt", "the user's");
+             killFolderTreeRun(source, out, "Tree", FolderLayoutType::YearMonthDay);
+             // What the killed merge left, but the marker of the folder merged into, which the retry adds
+             // its own lines to.
+             const auto withoutMarker = [&] {
+                 UserTree tree = record(out);
+                 tree.erase("Tree/" + std::string(unfinished_output::markerName));
+                 return tree;
+             };
+             const UserTree left = withoutMarker();
+             const auto retry =
+                 convert(source, folderTree("Tree", out, false, FolderLayoutType::YearMonthDay));
+             EXPECT_FALSE(retry.completed) << "a merge that leaves photos out is no finished tree";
+             EXPECT_NE(retry.failure.find(" holds what an unfinished conversion into "), std::string::npos)
+                 << retry.failure;
+             EXPECT_EQ(withoutMarker(), left);
          }},
     };
     for (const auto& c : cases) {
@@ -636,6 +976,257 @@ TEST_F(UnfinishedOutput, aKillAtEveryStepOfAFinishOrATakeBackLeavesARefusedWhole
     }
 }
 
+// Every writer, writing into a folder of the user's and into the application's export folder, killed
+// at every step of its finish: before the commit point the whole output is refused where it lies;
+// after it, every part reads as finished, and no later conversion into that folder is told that any
+// of it is unfinished. A later run removes nothing, and the user's own file beside it stays as it was.
+TEST_F(UnfinishedOutput, aKillAtEveryStepOfEveryWritersFinishLeavesARefusedWholeOrAFinishedOutput) {
+    struct Killed {};
+    struct Writer {
+        const char* name;
+        CatalogType type;
+        std::function<std::shared_ptr<CatalogCreator>(const std::string& name, const fs::path& out)> make;
+    };
+    const std::vector<Writer> writers{
+        {"Lightroom", CatalogType::Lightroom,
+         [](const std::string& name, const fs::path& out) { return lightroom(name, out, true); }},
+        {"Capture One", CatalogType::CaptureOne,
+         [](const std::string& name, const fs::path& out) { return captureOne(name, out); }},
+        {"Luminar 4", CatalogType::Luminar4,
+         [](const std::string& name, const fs::path& out) {
+             return luminar(name, out, LuminarAppVersion::luminar4);
+         }},
+        {"Luminar AI", CatalogType::LuminarAI,
+         [](const std::string& name, const fs::path& out) {
+             return luminar(name, out, LuminarAppVersion::luminarAI);
+         }},
+        {"Photos", CatalogType::NewApplePhotos,
+         [](const std::string& name, const fs::path& out) { return photos(name, out); }},
+        {"a folder tree", CatalogType::FileSystem,
+         [](const std::string& name, const fs::path& out) {
+             return folderTree(name, out, false, FolderLayoutType::YearMonthDay);
+         }},
+    };
+    TemporaryFolder shared{"every-finish"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 4, 300).catalog;
+    for (const auto& writer : writers) {
+        for (const bool application : {false, true}) {
+            for (int cut = 0;; ++cut) {
+                SCOPED_TRACE(std::string(writer.name) +
+                             (application ? ", export folder" : ", user's folder") + ", killed at step " +
+                             std::to_string(cut));
+                TemporaryFolder folder{"finish"};
+                const fs::path out = folder.makeDirectory("Out");
+                write(out / "notes.txt", "the user's");
+                const UserTree mine = record(out);
+                int steps = 0;
+                bool reached = false;
+                DestinationClaim::setStepHook([&](std::string_view step) {
+                    if (step == "remove")
+                        return;
+                    if (steps++ == cut) {
+                        reached = true;
+                        throw Killed{};
+                    }
+                });
+                std::shared_ptr<DestinationClaim> claim;
+                fs::path into = out;
+                if (application) {
+                    claim = DestinationClaim::claimNewFolder(
+                        out, "Brontavel Export",
+                        std::string(catalog_type::untranslatedDescription(writer.type)));
+                    into = claim->folder();
+                }
+                auto creator = writer.make("K", into);
+                if (claim)
+                    creator->setDestinationClaim(claim);
+                std::optional<fs::path> openable;
+                const auto run =
+                    convert(source, creator, [&](ConversionCoordinator&, const CatalogCreationState&) {
+                        if (!openable)
+                            openable =
+                                writer.type == CatalogType::FileSystem ? into / "K" : creator->openableURL();
+                    });
+                if (claim && run.completed) {
+                    // The application writes its report into its folder, then lets go of it.
+                    EXPECT_FALSE(claim->writeFile("report.txt", "the run's report"));
+                    try {
+                        claim->finish();
+                    } catch (const Killed&) {
+                    }
+                }
+                DestinationClaim::setStepHook({});
+                ASSERT_TRUE(openable);
+                expectKept(mine, out);
+                const UserTree left = record(out);
+                std::vector<fs::path> made;
+                for (const auto& [name, what] : left)
+                    if (!mine.count(name))
+                        made.push_back(out / name);
+                const bool finished = fs::exists(*openable) && !refusedAsUnfinished(*openable);
+                if (finished) {
+                    EXPECT_TRUE(loads(*openable));
+                    for (const auto& place : made) {
+                        EXPECT_FALSE(refusedAsUnfinished(place)) << "a finished output refused: " << place;
+                    }
+                    // The next conversion beside it is told nothing of anything unfinished.
+                    const auto next = convert(source, writer.make("N", into));
+                    EXPECT_EQ(next.failure.find(" holds what "), std::string::npos) << next.failure;
+                    EXPECT_FALSE(asksToRemove(next.failure)) << next.failure;
+                } else {
+                    for (const auto& place : made) {
+                        if (place.filename() != unfinished_output::markerName &&
+                            place.filename() != unfinished_output::stampName) {
+                            EXPECT_TRUE(refusedAsUnfinished(place))
+                                << "a part of an unfinished output reads: " << place;
+                        }
+                    }
+                    const auto retry = convert(source, writer.make("K", into));
+                    EXPECT_FALSE(retry.completed);
+                    EXPECT_EQ(record(out), left) << retry.failure;
+                }
+                expectKept(mine, out);
+                if (!reached) {
+                    EXPECT_TRUE(run.completed) << run.failure;
+                    EXPECT_TRUE(finished);
+                    EXPECT_GT(cut, 0) << "the steps were not reached";
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// A disk that turns read-only as a run lets go of its marker: the run fails saying that the disk
+// became read-only (not that a folder cannot be created), its output stays refused, and once the disk
+// is writable again the next run into the folder takes nothing of it.
+TEST_F(UnfinishedOutput, aDiskTurningReadOnlyAtTheCommitFailsTheRunSayingSo) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder folder{"read-only-commit"};
+    const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 4, 300).catalog;
+    const fs::path disk = folder.makeDirectory("disk");
+    ASSERT_TRUE(mountTmpfs(disk, "size=16m"));
+    const fs::path out = disk / "Out";
+    write(out / "notes.txt", "the user's");
+    const UserTree mine = record(out);
+    bool turned = false;
+    DestinationClaim::setStepHook([&](std::string_view step) {
+        if (step == "commit" && !turned)
+            turned = remountTmpfs(disk, "size=16m", MS_RDONLY);
+    });
+    const auto run = convert(source, lightroom("R", out, true));
+    DestinationClaim::setStepHook({});
+    ASSERT_TRUE(turned);
+    EXPECT_FALSE(run.completed);
+    EXPECT_NE(run.failure.find("the disk became read-only"), std::string::npos) << run.failure;
+    EXPECT_EQ(run.failure.find("folder cannot be created"), std::string::npos) << run.failure;
+    EXPECT_TRUE(refusedAsUnfinished(out / "R" / "R.lrcat"));
+    expectKept(mine, out);
+    ASSERT_TRUE(remountTmpfs(disk, "size=16m"));
+    const UserTree left = record(out);
+    const auto retry = convert(source, lightroom("R", out, true));
+    EXPECT_FALSE(retry.completed);
+    EXPECT_EQ(record(out), left) << retry.failure;
+    ::umount2(disk.c_str(), MNT_DETACH);
+}
+
+// A Photos library whose run meets a full disk while it copies the media into it: the run fails and
+// takes back everything it made, SQLite's files beside the library's database too, and a run into
+// the same folder once there is room again writes its library at the same place.
+TEST_F(UnfinishedOutput, aPhotosLibraryThatMeetsAFullDiskIsTakenBackWholeAndTheNextRunSucceeds) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder folder{"photos-full"};
+    const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 40, 64 * 1024).catalog;
+    const fs::path disk = folder.makeDirectory("disk");
+    ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16m"), 0) << std::strerror(errno);
+    const fs::path out = disk / "Out";
+    write(out / "notes.txt", "the user's");
+    const UserTree mine = record(out);
+    bool filled = false;
+    const auto failed = convert(
+        source, photos("Converted", out), [&](ConversionCoordinator&, const CatalogCreationState& state) {
+            if (!filled && state.mainProgress &&
+                *state.mainProgress >=
+                    database_writer_phase::step(DatabaseWriterPhase::fileOperations).start + 0.1) {
+                fillTheDisk(disk / "filler");
+                filled = true;
+            }
+        });
+    ASSERT_TRUE(filled);
+    EXPECT_FALSE(failed.completed);
+    EXPECT_EQ(record(out), mine) << failed.failure;
+    fs::remove(disk / "filler");
+    const auto again = convert(source, photos("Converted", out));
+    EXPECT_TRUE(again.completed) << again.failure;
+    EXPECT_TRUE(loads(out / "Converted" / "Converted.photoslibrary"));
+    expectKept(mine, out);
+    ::umount2(disk.c_str(), MNT_DETACH);
+}
+
+// On a disk that keeps no birth times, what the live run holds tells its copy from a file someone
+// made since at the same inode, and from someone's bytes copied over its copy: a run cancelled after
+// the user removed one of its copies and saved a photo of theirs in that folder, and copied another
+// photo over a second copy, removes neither.
+TEST_F(UnfinishedOutput, aDiskWithoutBirthTimesNeverTakesTheUsersFileForTheRunsCopy) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder folder{"no-birth-live"};
+    const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 10, 300).catalog;
+    const fs::path image = folder.path() / "disk.img", disk = folder.makeDirectory("disk");
+    if (std::system(("mkfs.ext4 -q -F -I 128 '" + image.string() + "' 32M >/dev/null 2>&1").c_str()) != 0 ||
+        std::system(("mount -o loop '" + image.string() + "' '" + disk.string() + "' 2>/dev/null").c_str()) !=
+            0)
+        GTEST_SKIP() << "no ext4 file system on a loop device here";
+    const fs::path out = disk / "out";
+    write(out / "theirs.jpg", "\xFF\xD8\xFF\xE0 the user's other photo, of another length");
+    const fs::path masters = out / "Z" / "Masters";
+    fs::path saved, copiedOver;
+    bool sameInode = false;
+    const auto run = convert(
+        source, folderTree("Z", out),
+        [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+            if (!saved.empty() || !state.message || state.message->rfind("Copying files 6/", 0) != 0)
+                return;
+            std::vector<fs::path> copies;
+            for (const auto& entry : fs::directory_iterator(masters))
+                if (entry.path().extension() == ".jpg")
+                    copies.push_back(entry.path());
+            ASSERT_GE(copies.size(), 2u);
+            std::sort(copies.begin(), copies.end());
+            // The user removes a copy and saves a photo of theirs beside the others: the freed inode.
+            struct stat removed {};
+            ::stat(copies[0].c_str(), &removed);
+            fs::remove(copies[0]);
+            saved = masters / "mine.jpg";
+            write(saved, "\xFF\xD8\xFF\xE0 the user's photo, saved during the run");
+            struct stat made {};
+            ::stat(saved.c_str(), &made);
+            sameInode = made.st_ino == removed.st_ino;
+            // And copies a photo of theirs over another copy: cp keeps the copy's inode.
+            copiedOver = copies[1];
+            ASSERT_EQ(
+                std::system(
+                    ("cp '" + (out / "theirs.jpg").string() + "' '" + copiedOver.string() + "'").c_str()),
+                0);
+            coordinator.cancel({});
+        });
+    EXPECT_FALSE(run.completed);
+    ASSERT_FALSE(saved.empty()) << "the run ended before its sixth copy";
+    RecordProperty("freed inode given to the user's photo", sameInode ? "yes" : "no");
+    const UserTree left = record(out);
+    ASSERT_TRUE(left.count("Z/Masters/mine.jpg")) << "the user's photo at the freed inode stays";
+    std::ifstream kept(saved, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}),
+              "\xFF\xD8\xFF\xE0 the user's photo, saved during the run");
+    EXPECT_EQ(left.at(copiedOver.lexically_relative(out).string()), left.at("theirs.jpg"))
+        << "the user's bytes copied over the run's copy stay";
+    std::set<std::string> inMasters;
+    for (const auto& entry : fs::directory_iterator(masters))
+        inMasters.insert(entry.path().filename().string());
+    EXPECT_EQ(inMasters, (std::set<std::string>{"mine.jpg", copiedOver.filename().string()}))
+        << "the run's own copies went, and only they";
+    ::umount2(disk.c_str(), MNT_DETACH);
+}
+
 // On a disk that keeps no birth times a file made at the inode a removed one had cannot be told apart
 // from it: the user's own catalog put where the killed run's was, and a file copied over a leftover
 // (cp keeps the inode), are never removed by a later run.
@@ -729,7 +1320,16 @@ TEST(UnfinishedOutputMarker, decodesWhatRunsWriteAndRefusesWhatLeadsOut) {
          std::vector<std::string>{"A.lrcat"}},
         {"an earlier form", "/data/out/A/A.lrcat\n/data/out/A\n/elsewhere/x\n",
          std::vector<std::string>{"A.lrcat"}},
-        {"an unknown word", header + "run R1 X\nremove R1 a.jpg\n", std::nullopt},
+        {"an unknown word, a later version's, is passed over",
+         header + "run R1 X\nremove R1 a.jpg\nplace R1 file b.jpg\n", std::vector<std::string>{"b.jpg"}},
+        {"an unknown kind of place is passed over", header + "run R1 X\nplace R1 link a\nplace R1 file b\n",
+         std::vector<std::string>{"b"}},
+        {"a line a kill cut, ended by the next run",
+         header + "run R1 X\nplace R1 database A.lrcat\nplace R1 fol\nrun R2 Y\nplace R2 file B.jpg\n",
+         std::vector<std::string>{"A.lrcat", "B.jpg"}},
+        {"a line a kill cut in an escape, ended by the next run",
+         header + "run R1 X\nplace R1 folder A%2\nrun R2 Y\nplace R2 file B.jpg\n",
+         std::vector<std::string>{"B.jpg"}},
         {"a path leading out", header + "run R1 X\nplace R1 folder ..%2FVictim\n", std::nullopt},
         {"a path leading out, encoded twice", header + "run R1 X\nplace R1 folder %2e%2e/x\n", std::nullopt},
         {"a NUL in a path", header + "run R1 X\nplace R1 file a%00b\n", std::nullopt},
@@ -758,6 +1358,17 @@ TEST(UnfinishedOutputMarker, decodesWhatRunsWriteAndRefusesWhatLeadsOut) {
     ASSERT_EQ(read->places.size(), 2u);
     EXPECT_EQ(read->places[0].path, "a b%.jpg");
     EXPECT_EQ(read->places[1].kind, PlaceKind::folder);
+    // What a run made at a place it listed, and a stamp's way back to the folder of its run's marker.
+    const auto made = decode(header + "run R1 X\nplace R1 database A%20B.lrcat\n" +
+                             madeLine("R1", "A B.lrcat", FileIdentity{7, 8, 9}));
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->places.size(), 1u);
+    EXPECT_EQ(made->places[0].made, (FileIdentity{7, 8, 9}));
+    const auto stamp = decode(stampText({"R1", "X"}, "/data/out/A", FileIdentity{1, 2, 3}, "../A"));
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->claimedFolder, fs::path("/data/out/A"));
+    EXPECT_EQ(stamp->claimedIdentity, (FileIdentity{1, 2, 3}));
+    EXPECT_EQ(stamp->claimedFromStamp, fs::path("../A"));
 }
 
 } // namespace

@@ -272,21 +272,41 @@ TEST_F(CatalogHelperFactoryTest, theOutputOfAConversionThatDidNotEndWellIsRefuse
     Marker marker;
     // The run holding a marker is the last it lists.
     marker.runs = {{"R2", "Lightroom"}, {"R1", "Lightroom"}};
-    marker.places = {{"R1", PlaceKind::database, "Converted.lrcat"},
+    // What the run made at its place, as its "made" line has it.
+    const auto madeIdentity = [](const fs::path& path) {
+        const int parent = ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const auto identity = identityAt(parent, path.filename().string());
+        ::close(parent);
+        return identity;
+    };
+    marker.places = {{"R1", PlaceKind::database, "Converted.lrcat", madeIdentity(catalog)},
                      {"R2", PlaceKind::database, "Ended.lrcat"}};
     marker.done = {"R2"};
     std::ofstream(markerIn(out)) << encode(marker);
     std::ofstream(package / stampName) << stampText({"R1", "Capture One"});
 
-    const auto expectRefused = [&](const fs::path& path, const fs::path& refused) {
+    // Refused as what the run made there, or (`madeThere` false: a copy of it, anything put at its
+    // place since) as what may be the user's, the text then never asking to remove it.
+    const auto expectRefused = [&](const fs::path& path, const fs::path& refused, bool madeThere = true) {
         SCOPED_TRACE(path.string());
         std::string message;
         EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(path.string(), {}); }, &message),
                   CatalogError::Code::cannotLoad);
-        EXPECT_NE(message.find(refused.string() + " is what a conversion that did not finish left"),
-                  std::string::npos)
-            << message;
-        EXPECT_NE(message.find("a new conversion writes into a new folder"), std::string::npos) << message;
+        if (madeThere) {
+            EXPECT_NE(message.find(refused.string() + " is what a conversion that did not finish left"),
+                      std::string::npos)
+                << message;
+            EXPECT_NE(message.find("a new conversion writes into a new folder"), std::string::npos)
+                << message;
+        } else {
+            EXPECT_NE(message.find(refused.string() + " lies where a conversion that did not finish left"),
+                      std::string::npos)
+                << message;
+            EXPECT_NE(message.find("remove the hidden file " + markerIn(refused.parent_path()).string()),
+                      std::string::npos)
+                << message;
+            EXPECT_EQ(message.find("Remove it"), std::string::npos) << message;
+        }
     };
     expectRefused(catalog, catalog);
     expectRefused(package, package);
@@ -302,7 +322,8 @@ TEST_F(CatalogHelperFactoryTest, theOutputOfAConversionThatDidNotEndWellIsRefuse
     expectRefused(renamed / "Converted.cocatalog" / "Converted.cocatalogdb", renamed / "Converted.cocatalog");
     const fs::path copy = folder.makeDirectory("Elsewhere") / "Copy";
     fs::copy(renamed, copy, fs::copy_options::recursive);
-    expectRefused(copy / "Converted.lrcat", copy / "Converted.lrcat");
+    expectRefused(copy / "Converted.lrcat", copy / "Converted.lrcat", false);
+    expectRefused(copy / "Converted.cocatalog" / "Converted.cocatalogdb", copy / "Converted.cocatalog");
     EXPECT_EQ(create(copy / "Mine.lrcat").first, CatalogType::Lightroom);
     fs::rename(renamed, out);
 

@@ -957,7 +957,6 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
                                  _pace->elapsedSeconds(_services.clock->now()));
     _pace.reset();
     if (!result.isCancelled) {
-        _view.showResult(*stored);
         // A run that finished writes its report and the end of its log, then lets go of its folder: from
         // then on what is in it is finished. A failed run's folder went with its discard.
         if (claim && !claim->isOver()) {
@@ -978,10 +977,26 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
             try {
                 claim->finish();
             } catch (const std::exception& error) {
+                // The finish stopped before its commit (a disk turned read-only, say): nothing of the
+                // run is finished, so the run failed, and takes back what it made; what it cannot stays
+                // refused as unfinished.
                 QUOR_LOG_ERROR(_services.logger, "The export folder could not be marked as finished: {}",
                                error.what());
+                stored->outputDiscarded();
+                stored->setFailure(fillLocalizedFormat(
+                    localized("ConversionController.Error.NotFinished",
+                              "The failure of a run whose output could not be marked as finished. Takes 1 "
+                              "%@ parameter that is the reason",
+                              "What the conversion wrote could not be marked as finished: %@"),
+                    {error.what()}));
+                if (!claim->discard())
+                    QUOR_LOG_ERROR(_services.logger,
+                                   "What the run made stays where it is, marked as unfinished");
+                std::lock_guard lock(_mutex);
+                run->finalResult = stored;
             }
         }
+        _view.showResult(*stored);
         const CatalogCreatorResult::Count* counts[] = {&stored->masterCount(), &stored->versionCount(),
                                                        &stored->videoCount(), &stored->facesCount(),
                                                        &stored->albumsCount()};

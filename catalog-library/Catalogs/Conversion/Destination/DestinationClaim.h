@@ -5,28 +5,45 @@
 // the claim to the run's end.
 //
 // The one rule: only the live run removes, and only what it made while it ran. It knows what it made
-// by what it holds in memory, each folder and file by its identity (device, inode, birth time) taken
-// when it made it; a folder it made goes only when, once its own files are gone, nothing else is in
-// it (what a user or another run put there keeps the folder). No run removes anything because a marker
-// lists it: a later run (a retry, another writer) meets what a killed run left as refused places. It
-// refuses the places it needs among them, saying what is there and what the user can do, and writes
-// beside the others.
+// by what it holds in memory: each folder by its identity (device, inode, birth time), each file by
+// its identity and its state as the run last left it (change time, modification time, size), so that
+// where the file system keeps no birth times a file made since at a freed inode, or the user's bytes
+// copied over a file of the run's, are not taken for the run's. A folder it made goes only when, once
+// its own files are gone, nothing else is in it (what a user or another run put there keeps the
+// folder). No run removes anything because a marker lists it: a later run (a retry, another writer)
+// meets what a killed run left as refused places. It refuses the places it needs among them, saying
+// what the marker lists, what is there now and what the user can do, and writes beside the others.
 //
-//   - claim(): the folder the run writes into. A missing folder is made whole with its marker in it
-//     (under a temporary name of the run, then renamed into place), so that no one sees it without
-//     one; an existing folder gets the run's lines in its marker (made when there is none). A marker a
-//     running conversion holds (its lock), one that is no marker of ours, a place the run plans that
-//     lies in what a run left unfinished or is reached through a link: each refuses the claim, which
-//     then has changed nothing.
-//   - makeFolder(), putWhole(), madeFile(): a place the run makes in the claimed folder is listed in
-//     the marker, and the marker flushed, before it is made; a folder it makes where it made none above
-//     gets a stamp as it appears (made whole under a temporary name, then renamed into place); every
-//     file is written down by its identity as the run makes it.
-//   - finish(): the marker goes first (or, where it still lists what another run left, gets the run's
-//     "done" line), flushed: from then on the output is finished. Then the stamps go.
-//   - discard(): the files the run made, then the folders it made once nothing else is in them, latest
-//     first; the marker's lines go (as for a finished run) only once all of it went, so that what stays
-//     stays refused.
+// What is written where:
+//   - the marker of the claimed folder: the run; each file or database put whole (putWhole()), each
+//     file of the application (writeFile()) and each folder the run makes in a folder it did not make
+//     ("place", flushed before it is made, then "made" with what it made there, so that a later
+//     refusal can tell the killed run's output from what someone put there since); such a folder
+//     outside the claimed folder ("outside", by its absolute path: the marker stays while a stamp
+//     depends on it); a claimed folder the run made lists itself (".");
+//   - a stamp: every folder the run makes (makeFolder(), a folder put whole) holds one from the moment
+//     it is there, before anything is put into it, naming the run and the claimed folder (its path,
+//     identity and the way to it from the stamped folder); flushed, but where a folder of the run's
+//     own above it refuses it in place already;
+//   - nothing else: a file the run makes in a folder of its own is refused with that folder, and the
+//     copies a run makes into a folder that was there (a merge) are the run's by what it holds only.
+//
+//   - claim(): the folder the run writes into. A missing folder is made with its marker in it (a kill
+//     between the two leaves an empty folder, which holds nothing to be taken for a catalog); an
+//     existing folder gets the run's lines in its marker (made when there is none; a last line a kill
+//     cut is ended first). A marker a running conversion holds (its lock), one that is no marker of
+//     ours, one that cannot be locked (the disk locks no files), a place the run plans that lies in
+//     what a run left unfinished or is reached through a link: each refuses the claim, which then has
+//     changed nothing.
+//   - finish(): the stamps inside the claimed folder go first, flushed, while the marker still
+//     refuses all of it in place (a stamp there always speaks for a run that did not finish; one that
+//     cannot go fails the finish). Then the commit point: the marker goes (or, where it still lists
+//     what another run left, gets the run's "done" line), flushed: from then on the output is
+//     finished. Then the stamps of the folders outside it go; one that stays (a kill, a disk turned
+//     read-only) is inert, since the marker it names no longer lists its run.
+//   - discard(): the files the run made, while they are still as it left them, then the folders it
+//     made once nothing else is in them, latest first; the marker's lines go (as for a finished run)
+//     only once all of it went, so that what stays stays refused.
 //
 // The marker is locked (flock) while its run holds it: a second run aiming at the same folder meets
 // the lock and is refused at once, never waits.
@@ -36,6 +53,7 @@
 #include "core/Base/Error.h"
 #include "core/Base/FileDescriptor.h"
 #include "platform/FileSystem/FolderHandle.h"
+#include "platform/FileSystem/TreeRemoval.h"
 
 #include <filesystem>
 #include <functional>
@@ -45,6 +63,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -54,25 +73,31 @@ namespace quor {
 // what is there).
 class DestinationClaimError : public Error {
 public:
-    // refused: what is there is not the run's to write over or through; taken: a folder the run must
-    // make new is already there; cannotMake: a folder or file could not be made (`detail` is
-    // "<path>: <the system's reason>").
-    enum class Kind { refused, taken, cannotMake };
+    // refused: what is there is not the run's to write over or through; link: a link is on the way;
+    // taken: a folder the run must make new is already there; cannotMake: a folder or file could not
+    // be made (`detail` is "<path>: <the reason>", `systemError` the system's errno behind it).
+    enum class Kind { refused, link, taken, cannotMake };
 
-    explicit DestinationClaimError(std::string text, Kind kind = Kind::refused, std::string detail = {})
-        : Error(std::move(text)), _kind(kind), _detail(std::move(detail)) {}
+    explicit DestinationClaimError(std::string text, Kind kind = Kind::refused, std::string detail = {},
+                                   int systemError = 0)
+        : Error(std::move(text)), _kind(kind), _detail(std::move(detail)), _systemError(systemError) {}
 
-    // The one text of a place that holds what a run that did not finish left (`writer`: the kind of
-    // catalog it was writing, when known).
+    // The text of a place that holds what a run that did not finish left: what the marker (or stamp)
+    // lists, what is there now and what the user can do, never asking to remove what may be theirs.
+    static DestinationClaimError unfinished(const unfinished_output::UnfinishedPlace& place);
+    // The same for a place known only by its path (`writer`: the fixed name of the kind of catalog
+    // it was writing, when known).
     static DestinationClaimError unfinished(const std::filesystem::path& place,
                                             const std::string& writer = {});
 
     Kind kind() const { return _kind; }
     const std::string& detail() const { return _detail; }
+    int systemError() const { return _systemError; }
 
 private:
     Kind _kind;
     std::string _detail;
+    int _systemError = 0;
 };
 
 // A place the run plans to make, as its preparation knows it before anything is made.
@@ -114,28 +139,42 @@ public:
     // unfinished or is reached through a link (what claim() refuses for the places it is given).
     void checkPlanned(const std::vector<PlannedPlace>& planned) const;
 
+    // ----- The places of the run: a folder it holds and a name in it, and the only ways to make
+    // something there. Safe from any thread.
+
     // The folder `path` with its missing parents (up to the claimed folder, or up to the nearest folder
-    // that is there for a place outside it), each made one written down as the run's; a folder already
-    // there is used as it is unless `need` says it must be new (Kind::taken then). Never through a
-    // link, never into what another run holds (its stamp, or a place its marker lists, refuses it).
-    // Safe from any thread. Throws DestinationClaimError.
-    // Answers the folder, open.
+    // that is there for a place outside it), each made one stamped and written down as the run's; a
+    // folder already there is used as it is unless `need` says it must be new (Kind::taken then).
+    // Never through a link, never into what another run holds (its stamp, or a place its marker
+    // lists, refuses it). Throws DestinationClaimError. Answers the folder, open.
     FolderHandle makeFolder(const std::filesystem::path& path, FolderNeed need = FolderNeed::mayExist);
 
-    // Has `make` write the file or folder at a temporary name of the run beside `path` and puts it
-    // into place whole, never over anything: listed first, written down (what it holds, a folder's
-    // stamp) before it gets its name. `error` is file_exists when something is at `path`,
-    // too_many_symbolic_link_levels when a link is on the way, else the system's; what `make` throws is
-    // thrown on (the temporary copy goes).
+    // Puts the file or folder `path` into place whole, never over anything: a file is listed first,
+    // made by `make` at a temporary name of the run beside it, written down, and renamed without
+    // replacing; a folder is made at its name with its stamp and then filled by `make`. `error` is
+    // file_exists when something is at `path`, too_many_symbolic_link_levels when a link is on the
+    // way, else the system's; what `make` throws is thrown on (what it made goes).
     void putWhole(PlaceKind kind, const std::filesystem::path& path, const destination_files::MakeAt& make,
                   std::error_code& error);
 
-    // The file open as `fileFd` is one the run just made in its destination (safe from any thread).
+    // The file open as `fileFd` is one the run made in its destination, as the run leaves it now
+    // (made, written, named): called once it is written, and again after the run writes it again.
     void madeFile(int fileFd);
-    // The file now at `name` of the folder open as `folderFd` is the run's (a file it renamed into
-    // place, or rewrote under a new inode).
-    void madeFileAt(int folderFd, const std::string& name);
-    void madeFileAt(const std::filesystem::path& path);
+    // Whether the file at `name` of the folder open as `folderFd` is one the run made, as it left it.
+    bool isOwnFileAt(int folderFd, const std::string& name) const;
+    // Writes what the file open as `fromFd` holds over the file at `name` of the folder open as
+    // `folderFd` in place (its inode and name kept), only while it is a file the run made, as it left
+    // it (operation_not_permitted otherwise); what the run holds of it follows. A tool's rewrite of a
+    // copy the run made (written by the tool elsewhere) comes in this way.
+    std::error_code rewriteMadeFile(int folderFd, const std::string& name, int fromFd);
+    // Removes the file at `name` of the folder open as `folderFd` only while it is one the run made,
+    // as it left it; it leaves what the run holds. True when it is gone (or was not there).
+    bool removeMadeFile(int folderFd, const std::string& name);
+    // The database at `path` is the run's (a file it put whole, or one inside a folder it put whole):
+    // SQLite's -journal, -wal and -shm files beside it are the run's too, and what SQLite writes into
+    // it is the run's writing.
+    void noteDatabase(const std::filesystem::path& path);
+
     // Throws DestinationClaimError when the folder open as `folderFd` (at `path`) is what another run
     // holds or left unfinished: its stamp, or a place the claimed folder's marker lists.
     void checkWritable(int folderFd, const std::filesystem::path& path) const;
@@ -148,8 +187,12 @@ public:
     // Removes `folder` when it is one the run made and holds nothing but its stamp (an output folder a
     // run that copied nothing into leaves no trace of). Safe from any thread.
     void dropIfEmpty(const std::filesystem::path& folder);
-    // The run ended well. Throws DestinationClaimError when the marker or a stamp stays (once the
-    // marker went the output is finished all the same, and a discard takes nothing back).
+
+    // ----- The end of the run
+
+    // The run ended well: the commit point. Throws DestinationClaimError when a stamp inside the
+    // claimed folder or the marker stays (the output is then unfinished, and a discard takes it back);
+    // a stamp outside it that stays after the commit is logged and says nothing any more.
     void finish();
     // Takes back everything the run made; true when all of it went (the run's lines of the marker go
     // then too), false when something stayed (and stays marked unfinished).
@@ -183,21 +226,34 @@ private:
     // The folder `path` lies in, walked to without following a link, and the place's own name.
     FolderHandle parentOf(const std::filesystem::path& path, std::string& name, std::error_code& error) const;
     FolderHandle makeFolderLocked(const std::filesystem::path& path, FolderNeed need);
-    FolderHandle makeStampedFolder(const FolderHandle& parent, const std::filesystem::path& path,
-                                   const std::string& name, bool& existed);
+    // Makes the folder `name` of `parent` (at `path`) with its stamp; nothing when it was there.
+    std::optional<FolderHandle> makeStampedFolder(const FolderHandle& parent,
+                                                  const std::filesystem::path& path, const std::string& name);
     void checkWritableLocked(int folderFd, const std::filesystem::path& path) const;
     void noteOwnFolder(const FolderHandle& folder);
+    void noteOwnFile(const FileEntry& entry);
     void noteWholeTree(const FolderHandle& folder);
-    void writeStampIn(const FolderHandle& folder) const;
-    void appendLocked(const std::string& lines);
+    bool ownsLocked(const FileEntry& entry) const;
+    // What the run removes of a tree: what it owns (`stepping`: each file a step of the take-back),
+    // each entry removed leaving the run's lists.
+    TreeRemoval ownRemoval(bool stepping);
+    // `requested` absolute and normal, without a trailing separator.
+    static std::filesystem::path normalPath(const std::filesystem::path& requested);
+    void writeStampIn(const FolderHandle& folder, bool flush) const;
+    void appendLocked(const std::string& lines, bool flush = true);
     void createMarkerIn(const FolderHandle& folder, const std::string& text);
     // The relative path of a place inside the claimed folder; none for one outside it.
     std::optional<std::filesystem::path> relativeInside(const std::filesystem::path& path) const;
     bool isOwnFolder(const FolderHandle& folder) const;
+    // What the marker found at the claim lists of other runs' at `path` (a place inside the claimed
+    // folder), as the user finds it now.
+    std::optional<unfinished_output::UnfinishedPlace> foreignPlaceAt(const std::filesystem::path& path) const;
     // Lets go of the marker: unlinked when nothing else of other runs is left unfinished in it, else
     // the run's "done" line.
     void commitMarker();
-    void removeStamps(std::string& failure);
+    // Removes the stamps of the folders inside the claimed one, or outside it; true when one went.
+    bool removeStamps(bool inside);
+    void settleDatabases();
     bool takeBackLocked();
     void step(std::string_view name);
 
@@ -213,16 +269,45 @@ private:
     // The marker, open for reading and locked, while the run holds it.
     FileDescriptor _markerFd;
     std::size_t _markerSize = 0;
+    // Whether the marker's text ends with a line end (a last line a kill cut does not).
+    bool _markerLineEnded = true;
     // What the marker lists of other runs that did not end, as found at the claim.
     unfinished_output::Marker _existing;
     std::vector<unfinished_output::MarkedPlace> _foreign;
+    std::vector<unfinished_output::MarkedPlace> _foreignOutside;
     std::vector<unfinished_output::MarkedPlace> _gone;
     mutable std::mutex _mutex;
-    std::unordered_set<FileIdentity, FileIdentityHash> _ownFiles;
+    std::unordered_map<FileIdentity, FileState, FileIdentityHash> _ownFiles;
     std::unordered_set<FileIdentity, FileIdentityHash> _ownFolders;
     std::vector<StampedFolder> _stamped;
     std::vector<std::filesystem::path> _databases;
     State _state = State::holding;
+};
+
+// The claim a writer holds for one run: the one lifecycle every writer shares. The caller's claim
+// when it gave one (the application's export folder, CatalogCreator::setDestinationClaim), under
+// which the writer's folder is a folder of the run's; a claim of the writer's own otherwise.
+class WriterClaim {
+public:
+    // Takes `given` (checking `planned` and making `folder` under it) or claims `folder` for
+    // `writer` with `planned`. Throws DestinationClaimError.
+    void take(const std::shared_ptr<DestinationClaim>& given, const std::filesystem::path& folder,
+              const std::string& writer, const std::vector<PlannedPlace>& planned = {});
+    const std::shared_ptr<DestinationClaim>& get() const { return _claim; }
+    DestinationClaim* operator->() const { return _claim.get(); }
+    explicit operator bool() const { return _claim != nullptr; }
+    // The run ended well: a claim of the writer's own is finished (its commit point); a given one is
+    // the caller's to finish, once what it writes after the run is there. Throws
+    // DestinationClaimError. Lets go of the claim.
+    void finish();
+    // Takes back everything the run made (under a given claim too: the run failed); true when all
+    // of it went. Lets go of the claim.
+    bool discard();
+    void reset();
+
+private:
+    std::shared_ptr<DestinationClaim> _claim;
+    bool _given = false;
 };
 
 } // namespace quor

@@ -1,9 +1,16 @@
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "core/Base/DurableWrite.h"
+#include "core/Base/FileDescriptor.h"
+#include "core/Localization/Localized.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +19,25 @@
 namespace quor::destination_files {
 
 namespace fs = std::filesystem;
+
+std::string reasonOf(int error) {
+    const std::string system = std::strerror(error);
+    switch (error) {
+    case EROFS:
+        return localized("DestinationFiles.Reason.ReadOnly",
+                         "Why the destination cannot be written: its disk turned read-only",
+                         "the disk became read-only") +
+               " (" + system + ")";
+    case ENOSPC:
+    case EDQUOT:
+        return localized("DestinationFiles.Reason.Full",
+                         "Why the destination cannot be written: its disk is full", "the disk is full") +
+               " (" + system + ")";
+    default:
+        break;
+    }
+    return system;
+}
 
 bool isTaken(const fs::path& path) {
     std::error_code error;
@@ -66,21 +92,22 @@ void copyToNewFile(const fs::path& from, const fs::path& to, std::error_code& er
 
 namespace {
 
-// Copies the folder `from` into the new folder `to`, its folders and regular files only.
-void copyFolder(const fs::path& from, const fs::path& to, std::error_code& error) {
-    if (::mkdir(to.c_str(), 0755) != 0) {
-        error.assign(errno, std::generic_category());
-        return;
-    }
+// Copies what the folder `from` holds into the folder `to`, its folders and regular files only.
+void copyFolderContents(const fs::path& from, const fs::path& to, std::error_code& error) {
     for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
         const auto status = it->symlink_status(error);
         if (error)
             return;
         const fs::path target = to / it->path().filename();
-        if (fs::is_directory(status))
-            copyFolder(it->path(), target, error);
-        else if (fs::is_regular_file(status))
+        if (fs::is_directory(status)) {
+            if (::mkdir(target.c_str(), 0755) != 0) {
+                error.assign(errno, std::generic_category());
+                return;
+            }
+            copyFolderContents(it->path(), target, error);
+        } else if (fs::is_regular_file(status)) {
             copyToNewFile(it->path(), target, error);
+        }
         if (error)
             return;
     }
@@ -94,10 +121,101 @@ MakeAt copyOf(const fs::path& from, bool folder) {
         if (!folder)
             copyToNewFile(from, at, failure);
         else if (fs::is_directory(fs::symlink_status(from, ignored)))
-            copyFolder(from, at, failure);
+            copyFolderContents(from, at, failure);
         else
             failure = std::make_error_code(std::errc::invalid_argument);
     };
+}
+
+std::error_code writeNewFileAt(int folderFd, const std::string& name, std::string_view bytes,
+                               DestinationClaim* claim, std::optional<FileEntry>* made) {
+    FileDescriptor file(
+        ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!file.isOpen())
+        return {errno, std::generic_category()};
+    std::error_code error = durable::writeAll(file.get(), bytes);
+    const auto entry = entryOf(file.get());
+    const bool recorded = !error && entry && claim;
+    if (recorded)
+        claim->madeFile(file.get());
+    if (::close(file.release()) != 0 && !error)
+        error.assign(errno, std::generic_category());
+    if (error) {
+        // Nothing of it is left: it is the file just made, as long as the name still holds it.
+        if (recorded) {
+            claim->removeMadeFile(folderFd, name);
+        } else if (const auto now = entryAt(folderFd, name);
+                   now && entry && now->identity == entry->identity) {
+            ::unlinkat(folderFd, name.c_str(), 0);
+        }
+        return error;
+    }
+    if (made)
+        *made = entry;
+    return {};
+}
+
+std::error_code copyInPlace(int from, int to) {
+    off_t done = 0;
+    std::vector<char> buffer;
+    for (;;) {
+        loff_t in = done, out = done;
+        ssize_t got = ::copy_file_range(from, &in, to, &out, std::size_t{1} << 20, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                        errno == EPERM || errno == EBADF)) {
+            // Through memory where the kernel copies nothing itself between these files.
+            buffer.resize(std::size_t{1} << 20);
+            got = ::pread(from, buffer.data(), buffer.size(), done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            for (ssize_t put = 0; got > 0 && put < got;) {
+                const ssize_t written =
+                    ::pwrite(to, buffer.data() + put, static_cast<std::size_t>(got - put), done + put);
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0)
+                    return {written < 0 ? errno : ENOSPC, std::generic_category()};
+                put += written;
+            }
+        }
+        if (got < 0)
+            return {errno, std::generic_category()};
+        if (got == 0)
+            break;
+        done += got;
+    }
+    if (::ftruncate(to, done) != 0)
+        return {errno, std::generic_category()};
+    return {};
+}
+
+std::error_code rewriteFileAt(int folderFd, const std::string& name, int fromFd, DestinationClaim* claim) {
+    if (claim)
+        return claim->rewriteMadeFile(folderFd, name, fromFd);
+    FileDescriptor file(::openat(folderFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.isOpen())
+        return {errno, std::generic_category()};
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::make_error_code(std::errc::operation_not_permitted);
+    std::error_code error = copyInPlace(fromFd, file.get());
+    if (::close(file.release()) != 0 && !error)
+        error.assign(errno, std::generic_category());
+    return error;
+}
+
+bool takeBackFileAt(int folderFd, const std::string& name, DestinationClaim* claim,
+                    const std::optional<FileEntry>& made) {
+    if (claim)
+        return claim->removeMadeFile(folderFd, name);
+    const auto now = entryAt(folderFd, name);
+    if (!now)
+        return true;
+    if (!made || now->identity != made->identity || now->state != made->state)
+        return false;
+    return ::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
 } // namespace quor::destination_files

@@ -1,14 +1,29 @@
 #pragma once
 
 // How a writer's preparation makes its template copies: a copy never replaces anything, never comes
-// from a folder, a device or a pipe, and is made at the temporary name DestinationClaim hands it, which
-// the claim renames into place only when the copy is whole.
+// from a folder, a device or a pipe, and is made where DestinationClaim hands it (a file at a temporary
+// name of the run's, which the claim renames into place only when the copy is whole; a folder at its
+// name, already stamped as the run's). And the two ways a writer's task makes and takes back a small
+// file of its own at a place of the destination.
+
+#include "platform/FileSystem/FolderHandle.h"
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 
+namespace quor {
+class DestinationClaim;
+}
+
 namespace quor::destination_files {
+
+// What a failure of the destination with the system's `error` says to the user: the disk became
+// read-only, the disk is full (each with the system's own text), else the system's text.
+std::string reasonOf(int error);
 
 // True when anything (a file, a folder, a link, even a dangling one) is at `path`.
 bool isTaken(const std::filesystem::path& path);
@@ -19,12 +34,34 @@ bool isTaken(const std::filesystem::path& path);
 void copyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to,
                    std::error_code& error);
 
-// What writes a new file or folder at the place it is handed (a temporary name, which the caller
-// then renames into place when whole); it sets `error` or throws when it cannot.
+// What writes a new file at the place it is handed (a temporary name, which the caller then renames
+// into place when whole), or fills the new, empty folder it is handed; it sets `error` or throws when
+// it cannot.
 using MakeAt = std::function<void(const std::filesystem::path& at, std::error_code& error)>;
 
-// A MakeAt that copies the regular file `from` (or, with `folder`, the folder `from`: its folders and
-// regular files, nothing else). A source of the other kind is invalid_argument.
+// A MakeAt that copies the regular file `from` (or, with `folder`, the contents of the folder `from`:
+// its folders and regular files, nothing else). A source of the other kind is invalid_argument.
 MakeAt copyOf(const std::filesystem::path& from, bool folder);
+
+// Writes `bytes` as the new file `name` of the folder open as `folderFd` (at `folder`): never over
+// anything (file_exists then), never through a link, all of it or nothing of it left; written down as
+// the run's in `claim` when there is one. `made` is set to the file as it was left.
+std::error_code writeNewFileAt(int folderFd, const std::string& name, std::string_view bytes,
+                               DestinationClaim* claim, std::optional<FileEntry>* made = nullptr);
+
+// Writes what the file open as `from` holds over the file open as `to` from its first byte, and cuts
+// `to` to that length: its inode and name stay (no O_TRUNC, no rename).
+std::error_code copyInPlace(int from, int to);
+
+// Writes what the file open as `fromFd` holds over the file `name` of the folder open as `folderFd` in
+// place, never through a link: through the run's claim, only while it is a file the run made as it
+// left it; without a claim (a task run on its own), over the regular file there.
+std::error_code rewriteFileAt(int folderFd, const std::string& name, int fromFd, DestinationClaim* claim);
+
+// Takes back a file a task made at `name` of the folder open as `folderFd`: through the run's claim,
+// which removes it only while it is what the run left; without a claim only while it is still `made`.
+// True when it is gone.
+bool takeBackFileAt(int folderFd, const std::string& name, DestinationClaim* claim,
+                    const std::optional<FileEntry>& made);
 
 } // namespace quor::destination_files

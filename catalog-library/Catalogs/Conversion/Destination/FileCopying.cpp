@@ -1,9 +1,11 @@
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
+#include "platform/FileSystem/WholeFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -43,9 +45,27 @@ enum class Side { source, destination };
     fail(reason, about, systemMessage(error), error, Side::source);
 }
 
-// A failure of the destination with the system's errno.
+// A failure of the destination with the system's errno, in the words the user reads it in (the disk
+// became read-only, the disk is full).
 [[noreturn]] void failWriting(std::string_view reason, const fs::path& about, int error) {
-    fail(reason, about, systemMessage(error), error, Side::destination);
+    fail(reason, about, destination_files::reasonOf(error), error, Side::destination);
+}
+
+// A refusal of the run's claim while a folder of the destination is reached or made: a link on the
+// way is this copy's failure, a folder another run holds or left unfinished ends the run, and a
+// folder that cannot be made fails as the disk did.
+[[noreturn]] void failRefused(std::string_view reason, const fs::path& folder,
+                              const DestinationClaimError& refusal) {
+    switch (refusal.kind()) {
+    case DestinationClaimError::Kind::cannotMake:
+        fail(reason, folder, refusal.what(), refusal.systemError(), Side::destination);
+    case DestinationClaimError::Kind::refused:
+        throw RunEndingFailure(refusal.what());
+    case DestinationClaimError::Kind::link:
+    case DestinationClaimError::Kind::taken:
+        break;
+    }
+    fail(leavesDestinationReason, folder, refusal.what());
 }
 
 const char* kindOf(mode_t mode) {
@@ -254,10 +274,16 @@ void removeMadeFileIn(int folderFd, const char* name, const struct stat& made) {
         ::unlinkat(folderFd, name, 0);
 }
 
-// Removes a reserved file the run gives up, `made` being its status: through the folder the caller
-// holds open when it gave one, else through its folder opened again by path (a folder on the path
-// swapped for a link then leads to a folder where that name is not the run's file, which stays).
-void removeMadeFile(const ReservedFile& target, const struct stat& made) {
+// Removes a reserved file the run gives up, `made` being its status: through the run's claim once it
+// holds the file (which removes it only while it is as the run left it, and forgets it), else through
+// the folder the caller holds open when it gave one, else through its folder opened again by path (a
+// folder on the path swapped for a link then leads to a folder where that name is not the run's
+// file, which stays).
+void removeMadeFile(const ReservedFile& target, const struct stat& made, bool claimHoldsIt = false) {
+    if (claimHoldsIt && target.madeFor && target.folderFd >= 0 && !target.name.empty()) {
+        target.madeFor->removeMadeFile(target.folderFd, target.name);
+        return;
+    }
     if (target.folderFd >= 0 && !target.name.empty()) {
         removeMadeFileIn(target.folderFd, target.name.c_str(), made);
         return;
@@ -335,7 +361,8 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, con
             taken = candidate;
         return 0;
     });
-    return {std::move(fd), std::move(path), folderFd != AT_FDCWD ? folderFd : -1, std::move(taken)};
+    return {std::move(fd),    std::move(path), folderFd != AT_FDCWD ? folderFd : -1,
+            std::move(taken), nullptr,         std::nullopt};
 }
 
 fs::path FreeNameRegistry::renameIntoFreeName(const fs::path& folder, int folderFd, const std::string& from,
@@ -423,7 +450,7 @@ void ConfinedDestination::openRoot(bool create, std::string_view failureReason) 
         try {
             _rootHandle = _claim->makeFolder(_root);
         } catch (const DestinationClaimError& refusal) {
-            fail(failureReason, _root, refusal.what(), 0, Side::destination);
+            failRefused(failureReason, _root, refusal);
         }
     } else {
         if (create) {
@@ -459,9 +486,7 @@ std::shared_ptr<const FileDescriptor> ConfinedDestination::folder(const fs::path
             reached = _claim->makeFolder(normal);
             ++_opened;
         } catch (const DestinationClaimError& refusal) {
-            if (refusal.kind() == DestinationClaimError::Kind::cannotMake)
-                fail(failureReason, folder, refusal.what(), 0, Side::destination);
-            fail(leavesDestinationReason, folder, refusal.what());
+            failRefused(failureReason, folder, refusal);
         }
     } else {
         // Down from the root one component at a time, never through a link.
@@ -485,7 +510,7 @@ std::shared_ptr<const FileDescriptor> ConfinedDestination::folder(const fs::path
                 try {
                     _claim->checkWritable(next.fd(), path);
                 } catch (const DestinationClaimError& refusal) {
-                    fail(leavesDestinationReason, folder, refusal.what());
+                    failRefused(failureReason, folder, refusal);
                 }
             }
             reached = std::move(next);
@@ -541,10 +566,11 @@ void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::strin
     }
     if (target.madeFor)
         target.madeFor->madeFile(target.fd.get());
+    target.made = entryOf(target.fd.get());
     const int fd = target.fd.release();
     if (::close(fd) != 0) {
         const int error = errno;
-        removeMadeFile(target, made);
+        removeMadeFile(target, made, true);
         failWriting(failureReason, from, error);
     }
 }
@@ -586,8 +612,10 @@ fs::path nameUnnamed(UnnamedCopy& copy, int folderFd, const fs::path& from, Conf
         const int error = errno;
         const std::string copiedName = copied.filename().string();
         struct stat named {};
-        if (::fstatat(folderFd, copiedName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == copy.created.st_dev && named.st_ino == copy.created.st_ino)
+        if (destination.claim())
+            destination.claim()->removeMadeFile(folderFd, copiedName);
+        else if (::fstatat(folderFd, copiedName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 named.st_dev == copy.created.st_dev && named.st_ino == copy.created.st_ino)
             ::unlinkat(folderFd, copiedName.c_str(), 0);
         failWriting(failureReason, from, error);
     }
@@ -636,12 +664,12 @@ fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destin
 
     static std::atomic<std::uint64_t> sequence{0};
     // Hidden and named with the run: nobody else's file, and no reader takes it for a photo.
-    const std::string temporary = "." + truncatedUTF8(name, 200) + "." + std::string(temporaryTag) + "-" +
-                                  std::to_string(sequence.fetch_add(1)) + ".partial";
+    const std::string temporary =
+        partialNameOf(name, std::string(temporaryTag) + "-" + std::to_string(sequence.fetch_add(1)));
     FileDescriptor fd(
         ::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!fd.isOpen())
-        failWriting(failureReason, folder / temporary, errno);
+        failWriting(failureReason, folder / name, errno);
     try {
         fillCopy(from, source.get(), status, fd.get(), failureReason);
     } catch (...) {
@@ -649,20 +677,23 @@ fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destin
         ::unlinkat(folderFd, temporary.c_str(), 0);
         throw;
     }
-    if (::close(fd.release()) != 0) {
-        const int error = errno;
-        ::unlinkat(folderFd, temporary.c_str(), 0);
-        failWriting(failureReason, from, error);
-    }
     fs::path copied;
     try {
         copied = names.renameIntoFreeName(folder, folderFd, temporary, name, renameWhenTaken, failureReason);
     } catch (...) {
+        fd.reset();
         ::unlinkat(folderFd, temporary.c_str(), 0);
         throw;
     }
-    if (destination.claim())
-        destination.claim()->madeFileAt(folderFd, copied.filename().string());
+    // Written down as it is once named (its name changed its change time), while it is still open:
+    // what is at the name by then may be anyone's.
+    destination.madeFile(fd.get());
+    if (::close(fd.release()) != 0) {
+        const int error = errno;
+        if (destination.claim())
+            destination.claim()->removeMadeFile(folderFd, copied.filename().string());
+        failWriting(failureReason, from, error);
+    }
     return copied;
 }
 
@@ -678,11 +709,12 @@ void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std:
     const bool known = ::fstat(target.fd.get(), &made) == 0;
     if (target.madeFor)
         target.madeFor->madeFile(target.fd.get());
+    target.made = entryOf(target.fd.get());
     const int fd = target.fd.release();
     if (::close(fd) != 0) {
         const int error = errno;
         if (known)
-            removeMadeFile(target, made);
+            removeMadeFile(target, made, true);
         failWriting(failureReason, target.path, error);
     }
 }

@@ -69,6 +69,8 @@ struct ReservedFile {
     // The run's claim, when the file is made in its destination: the copy writes the file down there
     // as the run's once it is whole.
     DestinationClaim* madeFor = nullptr;
+    // The file as it was left once written (what a take-back without a claim compares with).
+    std::optional<FileEntry> made = std::nullopt;
 };
 
 // "IMG_0042.JPG" → ("IMG_0042", "JPG"); "archive.tar.gz" → ("archive.tar", "gz"); "README" → ("README",
@@ -133,8 +135,10 @@ private:
 // a link (platform/FileSystem/FolderHandle.h), so that no folder on the way, not only the last one,
 // can lead anywhere else: a link met on the way is refused. Each folder is opened once and kept open
 // (up to a bound), so that copies into it cost no path resolution of their own. Given the run's claim,
-// the folders it makes are made through it (written down as the run's), a folder another run holds
-// is refused, and the files made into its folders are written down as the run's (madeFile()).
+// the folders it makes are made through it (stamped and written down as the run's), a folder another
+// run holds or left unfinished ends the run (RunEndingFailure: a tree written around it would be part
+// of what the user asked for), and the files made into its folders are written down as the run's
+// (madeFile()).
 //
 // It also remembers the copies the run made (by the source's standardized path), so that a sidecar
 // is only written beside a copy that is really there. Safe to use from several threads.
@@ -148,9 +152,9 @@ public:
 
     // An open descriptor of `folder`, which must be the root or lie below it. With `create`, missing
     // folders (the root included) are created. Throws FileTaskError with the reason "FileSystem error
-    // [The path leaves the destination folder]" when a link is on the way, `folder` is not below the
-    // root or another run holds it, and with `failureReason` and the system's message for any other
-    // failure.
+    // [The path leaves the destination folder]" when a link is on the way or `folder` is not below the
+    // root, RunEndingFailure when another run holds it or left it unfinished, and FileTaskError with
+    // `failureReason` and the reason of any other failure.
     std::shared_ptr<const FileDescriptor> folder(const std::filesystem::path& folder, bool create,
                                                  std::string_view failureReason);
 
@@ -203,8 +207,8 @@ void copyIntoReservedFile(const std::filesystem::path& from, ReservedFile& targe
 // of the folder that has no name yet (O_TMPFILE), which no path leads to, which goes with the process
 // if the run is killed, and which gets its name by a link that fails on a taken name. Where the file
 // system makes no such files, or /proc (through which an unprivileged process can always link one) is
-// missing, the copy is written under a hidden temporary name of the run
-// (".<name>.<temporaryTag>-<n>.partial", nobody else's file) and renamed without replacing. Keeps the
+// missing, the copy is written under a hidden temporary name of the run (partialNameOf(name,
+// "<temporaryTag>-<n>"), nobody else's file) and renamed without replacing. Keeps the
 // source's permissions and times and follows the source rules, as copyIntoReservedFile() does.
 // Returns the path of the copy; throws FileTaskError, nothing of the copy left.
 std::filesystem::path

@@ -2,7 +2,9 @@
 
 // Burns a photo's GPS position into the EXIF data of a file a writer placed in the destination (a
 // copied master or preview), so that the destination application finds it in the file itself. Filed
-// right after the copy task of the same file, it runs after the copy in the file phase.
+// right after the copy task of the same file, it runs after the copy in the file phase. The copy is
+// rewritten in place (its inode kept, the run's claim told), and only while it is the copy the run
+// made: exiftool itself writes only a new file in the process's private temporary folder.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
@@ -12,6 +14,8 @@
 #include <string>
 
 namespace quor {
+
+class DestinationClaim;
 
 class ExifBurnGPSTask final : public FileBasedCoordinatorTask {
 public:
@@ -34,6 +38,10 @@ public:
     // failed write is logged at error level and answered as a failed result named by the description;
     // never throws.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+
+private:
+    // Throws MetadataError (noSuchFileError, failedToWriteGPSData) or the claim's refusal.
+    void burn(DestinationClaim* claim) const;
 };
 
 } // namespace quor

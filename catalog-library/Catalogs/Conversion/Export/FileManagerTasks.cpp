@@ -49,6 +49,12 @@ std::optional<std::string> createFolder(const fs::path& path, const std::optiona
         run_ending::throwIfRunEnding(std::current_exception());
         return error.detail();
     } catch (const DestinationClaimError& error) {
+        // A folder another run holds or left unfinished, or a disk every later write fails on too,
+        // ends the run; a link on the way is this folder's failure.
+        if (error.kind() == DestinationClaimError::Kind::refused ||
+            (error.kind() == DestinationClaimError::Kind::cannotMake &&
+             run_ending::isRunEndingSystemError(error.systemError(), true)))
+            throw RunEndingFailure(error.what());
         return std::string(error.what());
     }
     std::error_code error;

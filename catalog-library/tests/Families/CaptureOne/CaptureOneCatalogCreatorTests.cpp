@@ -187,13 +187,15 @@ TEST_P(CaptureOnePreparation, laysOutTheDestinationAndContinuesTheTemplatesIdent
     databases.main->inDatabase(
         [](Database& db) { db.execute("INSERT INTO ZKEYWORD (Z_PK, Z_ENT) VALUES (1, 27)"); });
     creator.closeDatabases();
-    const std::set<std::string> expected{"Trip",
-                                         "Trip/.brontavel-unfinished",
-                                         "Trip/Trip.cocatalog",
-                                         "Trip/Trip.cocatalog/Trip.cocatalogdb",
-                                         "Trip/Trip.cocatalog/Originals",
-                                         "Trip/Trip.cocatalog/Originals/" + part.VIDEO_FOLDER_NAME,
-                                         "Trip/Trip.cocatalog/Originals/" + part.PREVIEW_FOLDER_NAME};
+    const std::set<std::string> expected{
+        "Trip", "Trip/.brontavel-unfinished", "Trip/Trip.cocatalog", "Trip/Trip.cocatalog/Trip.cocatalogdb",
+        "Trip/Trip.cocatalog/Originals", "Trip/Trip.cocatalog/Originals/" + part.VIDEO_FOLDER_NAME,
+        "Trip/Trip.cocatalog/Originals/" + part.PREVIEW_FOLDER_NAME,
+        // Every folder the run made carries its stamp until it ends
+        // well, the folders inside its catalog folder too.
+        "Trip/Trip.cocatalog/.brontavel-run", "Trip/Trip.cocatalog/Originals/.brontavel-run",
+        "Trip/Trip.cocatalog/Originals/" + part.VIDEO_FOLDER_NAME + "/.brontavel-run",
+        "Trip/Trip.cocatalog/Originals/" + part.PREVIEW_FOLDER_NAME + "/.brontavel-run"};
     EXPECT_EQ(tree(out()), expected);
     Database db(*creator.databaseURL());
     EXPECT_EQ(db.fetchValue<std::string>("PRAGMA journal_mode"), "delete");

@@ -6,6 +6,7 @@
 // inside a transaction, a task that fails by throwing answered as the runner reports it.
 
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
@@ -58,8 +59,8 @@ protected:
         creator = std::make_unique<CaptureOneCatalogCreator>(options);
         creator->prepare();
         // These tests run tasks, not a whole run: the catalog is read back as a run that ended well
-        // leaves it, without the marker of an unfinished output.
-        fs::remove(unfinished_output::markerIn(*creator->pathURL()));
+        // leaves it, its claim finished (no marker, no stamp).
+        creator->destinationClaim()->finish();
         queue = creator->openDatabases().main;
         context = std::make_unique<CaptureOneTaskContext>(creator->entityGenerator(), GetParam());
     }

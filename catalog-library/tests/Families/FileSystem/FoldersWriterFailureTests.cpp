@@ -152,6 +152,8 @@ TEST_F(FoldersWriterFailure, AReadOnlyDestinationFailsBeforeAnyCopyNamingTheFold
 
     const auto run = exportFolders(source.catalog, out);
     expectFailedWith(run, "Read-only file system", 10);
+    EXPECT_NE(run.result->failure()->find("the disk became read-only"), std::string::npos)
+        << *run.result->failure();
     EXPECT_EQ(run.copiesTried, 0);
     EXPECT_NE(run.result->failure()->find((out / "Export").string()), std::string::npos)
         << *run.result->failure();
@@ -179,6 +181,11 @@ TEST_F(FoldersWriterFailure, ADestinationTurningReadOnlyStopsTheRunWithItsError)
         false);
     ASSERT_TRUE(madeReadOnly);
     expectFailedWith(run, "Read-only file system", 30);
+    // What happened, said as it happened: no missing folder it could not make.
+    EXPECT_NE(run.result->failure()->find("the disk became read-only"), std::string::npos)
+        << *run.result->failure();
+    EXPECT_EQ(run.result->failure()->find(std::strerror(ENOENT)), std::string::npos)
+        << *run.result->failure();
     EXPECT_GT(run.result->masterCount().actual, 0);
     EXPECT_LT(run.result->masterCount().actual, 5);
     // The tree could not be removed from the read-only disk: its marker says it is unfinished.

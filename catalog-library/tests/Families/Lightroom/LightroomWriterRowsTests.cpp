@@ -965,7 +965,7 @@ TEST_F(LightroomWriterRows, theReaderFindsTheWrittenFilesInTheirFoldersAndTheKey
     EXPECT_EQ(manager->keyword(place->value()->id())->name(), "Paris");
 }
 
-TEST(LightroomMasterSidecar, carriesTheOwnVersionAndReplacesOnlyARegularFile) {
+TEST(LightroomMasterSidecar, carriesTheOwnVersionAndNeverWritesOverWhatIsAtItsName) {
     auto factory = std::make_shared<FakeMetaContainerFactory>();
     setMetaContainerFactory(factory);
     struct Restore {
@@ -990,9 +990,22 @@ TEST(LightroomMasterSidecar, carriesTheOwnVersionAndReplacesOnlyARegularFile) {
     };
 
     const auto path = folder.path() / "IMG_0001.xmp";
-    { std::ofstream(path) << "an older, longer sidecar text"; }
     EXPECT_TRUE(LRMasterXmpFileCreationTask("M", path.string()).run(context, *coordinator)->success());
     EXPECT_EQ(read(path), "<xmp entity='own'/>");
+
+    // A file at the sidecar's name (the user's, another master's sidecar) is kept as it is, and the
+    // failure says so.
+    const auto taken = folder.path() / "IMG_0002.xmp";
+    { std::ofstream(taken) << "the user's own sidecar"; }
+    try {
+        LRMasterXmpFileCreationTask("M", taken.string()).run(context, *coordinator);
+        ADD_FAILURE() << "written over the user's file";
+    } catch (const CatalogCreatorError& error) {
+        EXPECT_NE(std::string(error.what()).find("already there, and nothing is written over it"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(read(taken), "the user's own sidecar");
 
     // A master the coordinator does not know: nothing written, success.
     const auto unknown = folder.path() / "unknown.xmp";

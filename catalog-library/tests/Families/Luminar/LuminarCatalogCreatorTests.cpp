@@ -202,10 +202,11 @@ TEST_P(LuminarPreparation, laysOutTheDestinationAndContinuesTheTemplatesIdentifi
         "Trip", "Trip/.brontavel-unfinished", "Trip/Trip." + extension, "Trip/migration_db.db",
         "Trip/History", "Trip/History/resources", part.MASTER_FOLDER_NAME, part.VIDEO_FOLDER_NAME,
         part.PREVIEW_FOLDER_NAME,
-        // The output folders made beside the catalog carry the run's
-        // stamp until it ends well.
+        // Every folder the run made carries its stamp until it ends well, the folders inside its
+        // catalog folder too (moved out of it, they stay refused).
         part.MASTER_FOLDER_NAME + "/.brontavel-run", part.VIDEO_FOLDER_NAME + "/.brontavel-run",
-        part.PREVIEW_FOLDER_NAME + "/.brontavel-run"};
+        part.PREVIEW_FOLDER_NAME + "/.brontavel-run", "Trip/History/.brontavel-run",
+        "Trip/History/resources/.brontavel-run"};
     EXPECT_EQ(tree(out()), expected);
     for (const auto& path : {*creator.databaseURL(), *creator.migrationDatabaseURL()}) {
         Database db(path);

@@ -385,7 +385,7 @@ TEST_F(NewApplePhotosPlistFile, WritesSixKeysWithRawDeflatedDocument) {
     EXPECT_EQ(loaded->cropSettings()->masterWidth, 6000);
 }
 
-TEST_F(NewApplePhotosPlistFile, TimestampReplacementAndFailures) {
+TEST_F(NewApplePhotosPlistFile, TimestampAndFailures) {
     auto version = versionWith(developStack([](Develop& d) { d.light.exposure = 1; }));
     const fs::path path = folder.path() / "B.plist";
     const Date before = Date::now();
@@ -393,19 +393,22 @@ TEST_F(NewApplePhotosPlistFile, TimestampReplacementAndFailures) {
     ASSERT_TRUE(task.run(*context, coordinator)->success());
     EXPECT_GE(readPlist(path).find("adjustmentTimestamp")->dateValue().timeIntervalSince(before), -1.0);
 
-    // A second run replaces the file whole and leaves no temporary file behind.
-    ASSERT_TRUE(task.run(*context, coordinator)->success());
+    // A file at the path (a second run of the task, anyone's file) is never written over, and no
+    // temporary file is left beside it.
+    const auto first = fs::last_write_time(path);
+    EXPECT_FALSE(task.run(*context, coordinator)->success());
+    EXPECT_EQ(fs::last_write_time(path), first);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 
-    // A link at the path is replaced, never written through.
+    // Nor is a link at the path, nor written through.
     const fs::path target = folder.path() / "target.txt";
     std::ofstream(target) << "keep";
     const fs::path link = folder.path() / "L.plist";
     fs::create_symlink(target, link);
-    ASSERT_TRUE(NewApplePhotosPlistFileTask(version, link.string(), std::nullopt)
-                    .run(*context, coordinator)
-                    ->success());
-    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_FALSE(NewApplePhotosPlistFileTask(version, link.string(), std::nullopt)
+                     .run(*context, coordinator)
+                     ->success());
+    EXPECT_TRUE(fs::is_symlink(link));
     std::string kept;
     std::ifstream(target) >> kept;
     EXPECT_EQ(kept, "keep");

@@ -508,6 +508,14 @@ TEST_F(PhotosPairsConversion, APairWhoseNameIsTakenKeepsItsTwoFilesSideBySideUnd
                  LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string())));
              return LightroomCatalogCreator::create(options.get());
          }},
+        {"Lightroom with XMP sidecars",
+         [](const fs::path& out,
+            std::unique_ptr<CatalogCreatorOptions>& options) -> std::shared_ptr<CatalogCreator> {
+             options = std::make_unique<CatalogCreatorOptions>(withPaneDefaults(
+                 LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string())));
+             options->exportSidecarXMP = true;
+             return LightroomCatalogCreator::create(options.get());
+         }},
     };
     for (const auto& destination : destinations) {
         SCOPED_TRACE(destination.name);
@@ -543,6 +551,20 @@ TEST_F(PhotosPairsConversion, APairWhoseNameIsTakenKeepsItsTwoFilesSideBySideUnd
         EXPECT_FALSE(twin.parent_path() == copies.at("IMG_0001.CR2").parent_path() &&
                      twin.stem() == copies.at("IMG_0001.CR2").stem())
             << twin << " would pass for the raw file's JPEG";
+        if (options->exportSidecarXMP) {
+            // One sidecar for each base name of a folder: a pair's two files share theirs, and the
+            // other camera's photo of the same name has one of its own.
+            std::map<fs::path, std::set<std::string>> stems, sidecars;
+            for (const auto& [name, copy] : copies)
+                stems[copy.parent_path()].insert(copy.stem().string());
+            for (const auto& entry : fs::recursive_directory_iterator(out)) {
+                if (entry.path().extension() == ".xmp") {
+                    EXPECT_TRUE(
+                        sidecars[entry.path().parent_path()].insert(entry.path().stem().string()).second);
+                }
+            }
+            EXPECT_EQ(sidecars, stems);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreatorOptions.h"
 #include "core/Base/Date.h"
 
@@ -27,7 +28,6 @@
 namespace quor {
 
 class CatalogCreatorResult;
-class DestinationClaim;
 class VolumeProvider;
 struct FoldersCopyLedger;
 
@@ -120,7 +120,7 @@ protected:
     // A failed or cancelled run removes what it made, and only that: every file it wrote and every
     // folder it made (the whole tree when it made the tree), never what was there before.
     void discardOutput() override;
-    std::shared_ptr<DestinationClaim> destinationClaim() const override { return _claim; }
+    std::shared_ptr<DestinationClaim> destinationClaim() const override { return _claim.get(); }
     bool outputSurvivedDiscard() const override { return _outputSurvivedDiscard; }
 
 private:
@@ -139,7 +139,7 @@ private:
     CatalogCreatorOptions _options;
     const VolumeProvider* _volumes = nullptr;
     // The run's claim of its tree's folder, from the first pass to the run's end.
-    std::shared_ptr<DestinationClaim> _claim;
+    WriterClaim _claim;
     // What names the run's temporary copies.
     std::string _temporaryTag;
     // Part of the output stayed after the discard (a disk turned read-only): it is counted as it was.

@@ -232,12 +232,7 @@ void FoldersCatalogCreator::claimDestination() {
         // A tree the run creates is made with its marker in it; into an existing folder the tree is
         // merged, the folder's marker holding it for the run: no second run writes into it meanwhile,
         // and what the run makes there is its own to take back.
-        if (const auto& given = givenDestinationClaim()) {
-            given->makeFolder(root);
-            _claim = given;
-        } else {
-            _claim = DestinationClaim::claim(root, writerName());
-        }
+        _claim.take(givenDestinationClaim(), root, writerName());
         _temporaryTag = _claim->tag();
     } catch (const DestinationClaimError& refusal) {
         QUOR_CATALOG_LOG(LogLevel::error, "doExport(withCoordinator:completionHandler:observable:)", "{}",
@@ -276,9 +271,7 @@ void FoldersCatalogCreator::markFinished() {
     if (!_claim)
         return;
     try {
-        // A claim the caller made is the caller's to finish, once what it writes after the run is there.
-        if (_claim != givenDestinationClaim())
-            _claim->finish();
+        _claim.finish();
     } catch (const DestinationClaimError& failure) {
         throw RunEndingFailure(fillLocalizedFormat(
             localized("FolderExport.Error.CannotFinish",
@@ -286,7 +279,6 @@ void FoldersCatalogCreator::markFinished() {
                       "folder, %@ the system's reason"),
             {rootFolderPath().string(), failure.what()}));
     }
-    _claim.reset();
 }
 
 void FoldersCatalogCreator::discardOutput() {
@@ -295,7 +287,7 @@ void FoldersCatalogCreator::discardOutput() {
         // Every file the run wrote (copies and sidecars, into a folder of its own or one that was there)
         // and every folder it made goes; where something cannot be removed (a disk turned read-only),
         // the marker stays and tells what is left apart.
-        _outputSurvivedDiscard = !_claim->discard();
+        _outputSurvivedDiscard = !_claim.discard();
         if (_outputSurvivedDiscard)
             QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed",
                              rootFolderPath().string());
@@ -376,7 +368,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
     const VolumeProvider& volumes = _volumes ? *_volumes : VolumeProvider::system();
     // The root is resolved and every folder opened once for the whole run; the sidecars pass the same
     // confinement as the copies and are written only beside copies that were made.
-    const auto destination = std::make_shared<ConfinedDestination>(root, _claim);
+    const auto destination = std::make_shared<ConfinedDestination>(root, _claim.get());
     ledger.destination = destination;
 
     FolderSet folderSet;

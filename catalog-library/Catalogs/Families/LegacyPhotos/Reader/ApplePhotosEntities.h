@@ -106,7 +106,9 @@ std::optional<EXIFOrientation> applePhotosOrientation(std::optional<std::int64_t
 // The stored value of an orientation (1 to 8), 0 for none.
 std::uint8_t applePhotosOrientationCode(const std::optional<EXIFOrientation>& orientation);
 
-class ApplePhotosMasterDefinition : public virtual MasterDefinition, public PhotoMetadataEntity {
+class ApplePhotosMasterDefinition : public virtual MasterDefinition,
+                                    public PhotoMetadataEntity,
+                                    public capture_dates::StoredCaptureDate {
 public:
     bool _isTrulyRaw = false;
     ImageType _fileFormat = ImageType::Unknown;
@@ -121,11 +123,6 @@ public:
     std::optional<std::int64_t> _subtype;
     std::optional<std::string> _UTI;
     std::optional<std::string> _importUuid;
-    std::optional<Date> _captureDate;
-    // The seconds from _captureDate to the instant it stands for (a date moved to the zone it was
-    // taken in), and a stored date that cannot be one (Model/CaptureDates.h).
-    std::int32_t _captureZoneShift = 0;
-    compact::RarelySet<std::string> _damagedCaptureDate;
     std::shared_ptr<const ApplePhotosPhotoMetadata> _metadata;
     std::optional<std::string> _name;
     // The checked file path, one text shared with the master's versions.
@@ -144,15 +141,8 @@ public:
     std::string uuid() const override { return _uuid; }
     std::optional<std::string> fileName() const override;
     std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<Date> captureInstant() const override {
-        return capture_dates::instantOf(_captureDate, _captureZoneShift);
-    }
+    std::optional<Date> captureInstant() const override { return keptCaptureInstant(); }
     std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
-    void takeCaptureDate(capture_dates::ReadCaptureDate read) {
-        _captureDate = read.date;
-        _captureZoneShift = read.zoneShift;
-        _damagedCaptureDate = std::move(read.damaged);
-    }
     std::optional<std::string> importSessionUuid() const override { return _importUuid; }
     std::optional<std::string> masterPath() const override { return applePhotosText(_masterPath); }
     // --- MasterDefinition
@@ -189,7 +179,8 @@ public:
 
 class ApplePhotosVersionDefinition : public virtual VersionDefinition,
                                      public HasFlags,
-                                     public PhotoMetadataEntity {
+                                     public PhotoMetadataEntity,
+                                     public capture_dates::StoredCaptureDate {
 public:
     ApplePhotosVersionDefinition(std::string uuid, std::string masterUuid)
         : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}
@@ -197,9 +188,6 @@ public:
     std::string _masterUuid;
     std::string _uuid;
     std::optional<std::string> _versionName;
-    std::optional<Date> _captureDate;
-    // As a master's.
-    compact::RarelySet<std::string> _damagedCaptureDate;
     std::int64_t _versionNumber = -1;
     std::shared_ptr<const ApplePhotosPhotoMetadata> _metadata;
     // The master's text; none for a version of a master in the trash.
@@ -217,7 +205,6 @@ public:
     bool _hasAdjustments = false;
     bool _hasEnabledAdjustments = false;
     bool _hasRawMaster = false;
-    std::int32_t _captureZoneShift = 0;
     // The master has no visible first version, and this is its lowest-numbered visible one: it stands
     // for the master (a photo whose version 1 is hidden is still converted, with the version shown).
     bool _standsForMaster = false;
@@ -240,15 +227,8 @@ public:
     std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<std::string> versionName() const override { return _versionName; }
     std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<Date> captureInstant() const override {
-        return capture_dates::instantOf(_captureDate, _captureZoneShift);
-    }
+    std::optional<Date> captureInstant() const override { return keptCaptureInstant(); }
     std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
-    void takeCaptureDate(capture_dates::ReadCaptureDate read) {
-        _captureDate = read.date;
-        _captureZoneShift = read.zoneShift;
-        _damagedCaptureDate = std::move(read.damaged);
-    }
     std::optional<std::int64_t> rotation() const override { return applePhotosRotation(orientation()); }
     std::optional<std::int64_t> masterRotation() const override {
         return applePhotosRotation(masterOrientation());

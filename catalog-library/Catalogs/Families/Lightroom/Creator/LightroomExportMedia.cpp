@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <unordered_set>
 
 namespace quor::lightroom_export {
@@ -321,17 +322,24 @@ private:
         }
         const CopyNamed named(master, *name);
         FileFolder placed;
-        // The second file of a pair written as two photos goes beside its first, where its name is
-        // free there.
+        // The second file of a pair written as two photos goes beside its first under its first's
+        // base name (the one its copy got), where that name is free there.
         const auto* second = dynamic_cast<const PairedFileMaster*>(&master);
-        if (copied && second && second->firstMasterUuid() == _lastCopy.uuid && _lastCopy.location &&
-            takeNameBeside(*_lastCopy.location, named)) {
-            placed.location = _lastCopy.location;
-            if (const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(placed.location->entity))
-                placed.entity = *entity;
-        } else {
-            placed = fileFolder(run, copied ? &masterFolders() : nullptr, named, path, false);
+        std::string copyName = *name;
+        bool besideItsFirst = false;
+        if (copied && second && second->firstMasterUuid() == _lastCopy.uuid && _lastCopy.location) {
+            const std::string besideName =
+                _lastCopy.name.empty() ? *name : sidecarName(_lastCopy.name, pathExtension(*name));
+            if (takeNameBeside(*_lastCopy.location, CopyNamed(master, besideName))) {
+                besideItsFirst = true;
+                copyName = besideName;
+                placed.location = _lastCopy.location;
+                if (const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(placed.location->entity))
+                    placed.entity = *entity;
+            }
         }
+        if (!besideItsFirst)
+            placed = fileFolder(run, copied ? &masterFolders() : nullptr, named, path, false);
         if (copied && pairedExtension) {
             // The JPEG's copy goes beside the master's under the same base name: a folder whose files
             // already hold that name is passed over for the next one the layout gives.
@@ -341,8 +349,21 @@ private:
             if (placed.location)
                 placed.location->add(taken);
         }
+        // Lightroom finds a sidecar by its master's base name: a copy whose sidecar would share one in
+        // its folder with another copy's (IMG_0001.CR2 and IMG_0001.CR3) takes a free base name of its
+        // own, so that each sidecar is its master's. The second file of a pair keeps its first's base
+        // name, which tells the two files apart from the rest; it writes no sidecar of its own.
+        bool ownSidecar = run.options.exportSidecarXMP;
+        if (copied && ownSidecar && placed.location) {
+            if (besideItsFirst) {
+                ownSidecar = false;
+                noteSidecarOfItsFirst(copyName, masterObject);
+            } else {
+                copyName = ownSidecarName(*placed.location, copyName, masterObject);
+            }
+        }
         if (copied)
-            _lastCopy = {master.uuid(), placed.location};
+            _lastCopy = {master.uuid(), placed.location, copyName};
         const auto& [location, folderEntity] = placed;
         if (!folderEntity) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
@@ -358,7 +379,7 @@ private:
         else if (master.isTrulyRaw() && imageType != ImageType::DNG)
             sidecar = "xmp";
         std::optional<AdobeLREntity> fileEntity =
-            libraryFile(run, "Master", *folderEntity, copied ? *name : referencedName(*path), sidecar);
+            libraryFile(run, "Master", *folderEntity, copied ? copyName : referencedName(*path), sidecar);
         if (pairedFile)
             paired_files::notePairKeptTogether(run.result, master);
         const std::int64_t imageId = run.generator.nextId();
@@ -369,8 +390,8 @@ private:
             run.file(LRImportSessionReferenceTask(run.generator.nextId(), master.uuid(), *session));
         const auto masterVersions = run.coordinator.source().versionsOf(master);
         if (copied)
-            fileCopy(master, masterObject, location, *copySource, *name, carriedBy(masterVersions, false),
-                     pairedFile, pairedExtension);
+            fileCopy(master, masterObject, location, *copySource, copyName, carriedBy(masterVersions, false),
+                     pairedFile, pairedExtension, ownSidecar);
 
         if (!masterVersions || masterVersions->empty()) {
             if (run.source == CatalogType::Aperture)
@@ -382,6 +403,49 @@ private:
         for (const auto& version : *masterVersions) {
             if (version)
                 fileVersion(image, *version);
+        }
+    }
+
+    // The report's row of the second file of a pair whose copy writes no sidecar: the one of its first
+    // file, beside it under the same base name, is the pair's.
+    void noteSidecarOfItsFirst(const std::string& name, const Proxy& object) {
+        _run.result.addIssue(
+            CatalogCreatorIssueCategory::catalogContent,
+            Issue::info(fillLocalizedFormat(
+                localized("CatalogCreator.Message.LR.SidecarOfThePair",
+                          "Note that the copy of the second file of a RAW+JPEG pair gets no "
+                          "XMP sidecar of its own: the sidecar beside it under its base name "
+                          "is its pair's first file's. Takes 1 parameter: %@ the copy's name"),
+                {name})),
+            object);
+    }
+
+    // The name of a master's copy in `location` whose XMP sidecar is its own: `name`, or where another
+    // copy's sidecar there has its base name, the first free "<base><n>.<extension>" (noted in the
+    // report).
+    std::string ownSidecarName(ExportLocation& location, const std::string& name, const Proxy& object) {
+        auto& stems = _sidecarStems[&location];
+        const auto [stem, extension] = splitFileName(name);
+        if (stems.insert(lowercasedName(stem)).second)
+            return name;
+        for (std::uint64_t number = 1;; ++number) {
+            const std::string candidate = numberedFileName(stem, extension, number);
+            const std::string lowered = lowercasedName(candidate);
+            if (location.holds(lowered) ||
+                !stems.insert(lowercasedName(splitFileName(candidate).first)).second)
+                continue;
+            location.add(lowered);
+            _run.result.addIssue(
+                CatalogCreatorIssueCategory::catalogContent,
+                Issue::info(fillLocalizedFormat(
+                    localized(
+                        "CatalogCreator.Message.LR.SidecarOfItsOwn",
+                        "Note that a copied master is given another base name so that its XMP sidecar "
+                        "is its own: another master's copy in its folder has the same base name. Takes 2 "
+                        "parameters: %@ the file name, %@ the copy's name"),
+                    {name, candidate})),
+                object);
+            return candidate;
         }
     }
 
@@ -401,7 +465,7 @@ private:
                   const std::shared_ptr<ExportLocation>& location, const std::string& path,
                   const std::string& name, CarriedObjects carried,
                   const std::optional<std::string>& pairedFile,
-                  const std::optional<std::string>& pairedExtension) {
+                  const std::optional<std::string>& pairedExtension, bool withSidecar) {
         RootFolder& folders = masterFolders();
         const auto folder = folders.helper ? folders.helper->folderPath(location) : std::nullopt;
         if (!folder) {
@@ -419,9 +483,9 @@ private:
                              sidecarName(name, pairedExtension.value_or(pathExtension(*pairedFile))),
                          {});
         }
-        if (_run.options.exportSidecarXMP) {
+        if (withSidecar) {
             const fs::path sidecar = fs::path(target).replace_extension("xmp");
-            _run.file(LRMasterXmpFileCreationTask(master.uuid(), sidecar.string()));
+            _run.file(LRMasterXmpFileCreationTask(master.uuid(), sidecar.string(), name));
         }
     }
 
@@ -548,12 +612,15 @@ private:
 
     ExportRun& _run;
     std::unordered_set<std::string> _writtenApart;
-    // Where the last master copied went: the second file of its pair, filed right after it, goes
-    // beside it.
+    // Where the last master copied went, and its copy's name: the second file of its pair, filed right
+    // after it, goes beside it under its base name.
     struct {
         std::string uuid;
         std::shared_ptr<ExportLocation> location;
+        std::string name;
     } _lastCopy;
+    // The base names of the copies each folder's sidecars are named after, lowercased.
+    std::map<const ExportLocation*, std::unordered_set<std::string>> _sidecarStems;
     std::optional<RootFolder> _masterFolders;
     RootFolder _previewFolders;
     const std::size_t _versionTotal;

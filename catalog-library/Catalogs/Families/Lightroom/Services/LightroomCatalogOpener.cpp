@@ -1,10 +1,10 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomCatalogOpener.h"
 
-#include "catalog-library/Catalogs/Conversion/Export/ReplacingWrite.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomApp.h"
 #include "catalog-library/Catalogs/Model/CatalogApp.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "platform/Bundle/Bundle.h"
+#include "platform/FileSystem/WholeFile.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
 #include <fmt/format.h>
@@ -78,8 +78,10 @@ std::optional<SemanticVersion> applicationVersion(const fs::path& infoLua) {
 
 // The hand-off files are private to the user, and Lightroom's plug-in never reads half of one.
 void writeFileReplacing(const fs::path& file, std::string_view contents) {
-    writeReplacing(file, file.parent_path() / ("." + file.filename().string() + "." + randomSuffix()),
-                   contents, S_IRUSR | S_IWUSR);
+    WholeFileWrite how;
+    how.mode = S_IRUSR | S_IWUSR;
+    if (const auto error = writeWholeFile(file, contents, how))
+        throw std::system_error(error, "cannot write \"" + file.string() + "\"");
 }
 
 // MARK: LightroomCatalogOpener

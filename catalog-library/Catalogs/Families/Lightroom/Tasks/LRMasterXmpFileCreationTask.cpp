@@ -5,36 +5,15 @@
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Metadata/XMPPacketWriter.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <filesystem>
 
 namespace quor {
 namespace {
 
-void writeReplacing(const std::string& path, const std::string& text, const std::string& taskName) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw CatalogCreatorError::failedToRunTask(taskName, "FileSystem error [cannot write the sidecar " +
-                                                                 path + ": " + std::strerror(errno) + "]");
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const auto n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = errno;
-            ::close(fd);
-            throw CatalogCreatorError::failedToRunTask(taskName,
-                                                       "FileSystem error [cannot write the sidecar " + path +
-                                                           ": " + std::strerror(error) + "]");
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0)
-        throw CatalogCreatorError::failedToRunTask(taskName, "FileSystem error [cannot write the sidecar " +
-                                                                 path + ": " + std::strerror(errno) + "]");
+CatalogCreatorError sidecarFailure(const std::string& taskName, const std::string& path,
+                                   const std::string& why) {
+    return CatalogCreatorError::failedToRunTask(taskName, "FileSystem error [cannot write the sidecar " +
+                                                              path + ": " + why + "]");
 }
 
 } // namespace
@@ -55,9 +34,33 @@ TaskResultPtr LRMasterXmpFileCreationTask::run(CoordinatorTaskContext&, Conversi
     const auto container = ownVersion ? factory->metaContainer(*ownVersion) : factory->metaContainer(master);
     if (!container)
         return BasicTaskResult::defaultSuccess();
-    writeReplacing(*path, container->xmpPacket(false), description());
-    if (const auto claim = coordinator.destinationClaim())
-        claim->madeFileAt(std::filesystem::path(*path));
+
+    const std::filesystem::path sidecar(*path);
+    const auto claim = coordinator.destinationClaim();
+    FolderHandle folder;
+    std::error_code error;
+    if (claim) {
+        try {
+            folder = claim->makeFolder(sidecar.parent_path());
+        } catch (const DestinationClaimError& refusal) {
+            throw sidecarFailure(description(), *path, refusal.what());
+        }
+        // Beside the copy this run made, only: a copy that failed (a user's file at its name, say) is
+        // the report's row of its own, and the file there is not given a sidecar of ours.
+        if (copyName && !claim->isOwnFileAt(folder.fd(), *copyName))
+            return BasicTaskResult::defaultSuccess();
+    } else {
+        folder = FolderHandle::open(sidecar.parent_path(), error);
+        if (error)
+            throw sidecarFailure(description(), *path, error.message());
+    }
+    error = destination_files::writeNewFileAt(folder.fd(), sidecar.filename().string(),
+                                              container->xmpPacket(false), claim.get());
+    if (error == std::errc::file_exists || error == std::errc::too_many_symbolic_link_levels)
+        throw sidecarFailure(description(), *path,
+                             "a file of that name is already there, and nothing is written over it");
+    if (error)
+        throw sidecarFailure(description(), *path, destination_files::reasonOf(error.value()));
     return BasicTaskResult::defaultSuccess();
 }
 

@@ -65,10 +65,11 @@ bool usesModels(const LuminarTaskContext& context) {
 // Creates a state's file, never replacing one and never through a link, and writes its bytes with
 // one system call from where they lie: a rendered text whole, a state filled from a template as the
 // template's runs and the filled values (a 30 KB copy per state adds up); `created` runs once the file
-// is there (and is the caller's), before it is written.
-void writeStateFile(const LuminarWritableState& state, FreeNameRegistry& names, const fs::path& history,
-                    const FileDescriptor& folder, const std::string& fileName, DestinationClaim* claim,
-                    const std::function<void()>& created) {
+// is there (and is the caller's), before it is written. Answers the file as it was left.
+std::optional<FileEntry> writeStateFile(const LuminarWritableState& state, FreeNameRegistry& names,
+                                        const fs::path& history, const FileDescriptor& folder,
+                                        const std::string& fileName, DestinationClaim* claim,
+                                        const std::function<void()>& created) {
     std::string built;
     std::vector<iovec> pieces;
     std::size_t size = 0;
@@ -97,7 +98,7 @@ void writeStateFile(const LuminarWritableState& state, FreeNameRegistry& names, 
     if (written >= 0 && static_cast<std::size_t>(written) == size) {
         // Nothing more to write: closes the file as every writer's file is closed.
         writeIntoReservedFile(reserved, {}, kWriteFailure);
-        return;
+        return reserved.made;
     }
     // A short or failed write goes on from where it stopped with the whole text, failing as every
     // writer's file write fails (the file removed, the system's reason given).
@@ -105,6 +106,18 @@ void writeStateFile(const LuminarWritableState& state, FreeNameRegistry& names, 
     writeIntoReservedFile(reserved,
                           std::string_view(text).substr(written > 0 ? static_cast<std::size_t>(written) : 0),
                           kWriteFailure);
+    return reserved.made;
+}
+
+// What a history task files to take a state file back: the file goes through the run's claim, only
+// while it is what the run left (without a claim, only while it is still `made`).
+std::function<void()> takeBack(std::shared_ptr<const FileDescriptor> folder, std::string fileName,
+                               std::shared_ptr<DestinationClaim> claim,
+                               std::shared_ptr<const std::optional<FileEntry>> made) {
+    return [folder = std::move(folder), fileName = std::move(fileName), claim = std::move(claim),
+            made = std::move(made)] {
+        destination_files::takeBackFileAt(folder->get(), fileName, claim.get(), *made);
+    };
 }
 
 } // namespace
@@ -117,7 +130,8 @@ struct LuminarImageHistoryTask::Prepared {
     std::vector<LuminarRenderedState> statesAI;
     std::exception_ptr buildFailure;
     std::shared_ptr<const FileDescriptor> folder;
-    std::vector<std::string> writtenNames;
+    // The state files written, by name, each as it was left.
+    std::vector<std::pair<std::string, std::shared_ptr<const std::optional<FileEntry>>>> written;
     std::exception_ptr failure;
 
     std::mutex lock;
@@ -188,12 +202,13 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
             if (!luminar_rows::isOneComponent(fileName))
                 break;
             try {
-                writeStateFile(*states[index], names, *history, *prepared->folder, fileName, claim.get(), {});
+                auto made = std::make_shared<const std::optional<FileEntry>>(writeStateFile(
+                    *states[index], names, *history, *prepared->folder, fileName, claim.get(), {}));
+                prepared->written.emplace_back(fileName, std::move(made));
             } catch (...) {
                 prepared->failure = std::current_exception();
                 break;
             }
-            prepared->writtenNames.push_back(fileName);
             // Written: the task needs the state's row values only.
             if (index < prepared->statesAI.size())
                 prepared->statesAI[index].releaseText();
@@ -235,14 +250,13 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
     std::exception_ptr writeFailure;
     if (prepared) {
         prepared->wait();
-        for (const auto& fileName : prepared->writtenNames)
-            filings.filed(
-                [folder = prepared->folder, fileName] { ::unlinkat(folder->get(), fileName.c_str(), 0); });
+        for (const auto& [fileName, made] : prepared->written)
+            filings.filed(takeBack(prepared->folder, fileName, destination->claim(), made));
         if (prepared->buildFailure)
             std::rethrow_exception(prepared->buildFailure);
         states4 = std::move(prepared->states4);
         statesAI = std::move(prepared->statesAI);
-        writtenAhead = prepared->writtenNames.size();
+        writtenAhead = prepared->written.size();
         writeFailure = prepared->failure;
         states = states4.empty() ? pointers(statesAI) : pointers(states4);
     } else {
@@ -325,9 +339,10 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
                 continue;
             if (writeFailure && index == writtenAhead)
                 std::rethrow_exception(writeFailure);
-            writeStateFile(*state, names, history, *folder, fileName, confined->claim().get(), [&] {
+            auto made = std::make_shared<std::optional<FileEntry>>();
+            *made = writeStateFile(*state, names, history, *folder, fileName, confined->claim().get(), [&] {
                 // The file is the task's from here on: gone again when the task fails.
-                filings.filed([folder, fileName] { ::unlinkat(folder->get(), fileName.c_str(), 0); });
+                filings.filed(takeBack(folder, fileName, confined->claim(), made));
             });
         }
     } catch (const DatabaseError&) {

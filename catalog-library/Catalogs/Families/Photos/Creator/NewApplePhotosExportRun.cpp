@@ -272,8 +272,7 @@ void fileVideos(PhotosExport& run) {
                     run.creator.processVideo(video, run.coordinator, run.result, helper.get());
                     if (video->videoPath())
                         written_dates::noteSkippedDate(
-                            run.result,
-                            Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()),
+                            run.result, Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()),
                             written_dates::firstPlausible({written_dates::captureOf(*video)}));
                 }
                 run.publish(messageState(NewApplePhotosCreatorMessages::convertingVideos.resolved()));

@@ -16,9 +16,6 @@
 #include "platform/Bundle/Bundle.h"
 #include "platform/Dispatch/Dispatch.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -121,30 +118,27 @@ Picture makePicture(const SourceReaderQueries& queries, const VersionDefinition&
     return picture;
 }
 
-// Writes a new file, never over anything at the path (EEXIST then, even for a dangling link), written
-// down in the run's claim as the run's; a file left unfinished is removed. 0, or the system's error.
+// Writes a new file at `path`, never over anything at its name (EEXIST then, even for a dangling
+// link), never through a link, written down in the run's claim as the run's; a file left unfinished
+// goes again. 0, or the system's error.
 int writeNewFile(const fs::path& path, const Bytes& bytes, DestinationClaim* claim) {
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (file < 0)
-        return errno;
-    if (claim)
-        claim->madeFile(file);
-    int error = 0;
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t count = ::write(file, bytes.data() + done, bytes.size() - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            error = count < 0 ? errno : ENOSPC;
-            break;
+    FolderHandle folder;
+    std::error_code error;
+    if (claim) {
+        try {
+            folder = claim->makeFolder(path.parent_path());
+        } catch (const DestinationClaimError& refusal) {
+            return refusal.systemError() != 0 ? refusal.systemError() : EACCES;
         }
-        done += static_cast<std::size_t>(count);
+    } else {
+        folder = FolderHandle::open(path.parent_path(), error);
+        if (error)
+            return error.value();
     }
-    if (::close(file) != 0 && error == 0)
-        error = errno;
-    if (error != 0)
-        ::unlink(path.c_str());
-    return error;
+    error = destination_files::writeNewFileAt(
+        folder.fd(), path.filename().string(),
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), claim);
+    return error ? error.value() : 0;
 }
 
 // What became of a preview's file: its picture written, else the placeholder, else why neither.

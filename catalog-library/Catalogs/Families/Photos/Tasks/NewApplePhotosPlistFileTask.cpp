@@ -3,7 +3,6 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
-#include "catalog-library/Catalogs/Conversion/Export/ReplacingWrite.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
@@ -340,17 +339,31 @@ void addPredicted(std::vector<Container::Adjustments>& list, Type type, const Ve
     }
 }
 
-// Writes `bytes` to a new file beside `path` and renames it into place; the system's reason when it
-// cannot. No sync per file: a library whose export stopped halfway is removed whole, so only the
-// rename's all-or-nothing matters.
-std::optional<std::string> writeReplacing(const std::string& path, const Bytes& bytes) {
-    try {
-        quor::writeReplacing(path, path + "." + randomUUIDString() + ".partial",
-                             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                             0644);
-    } catch (const std::system_error& failure) {
-        return failure.code().message();
+// Writes `bytes` as a new file of the run's at `path`: never over anything at its name, never through
+// a link; the reason when it cannot. No sync per file: a library whose export stopped halfway is taken
+// back whole, so only that no one sees a cut file as a whole one matters, and a kill leaves the whole
+// library refused.
+std::optional<std::string> writeNewPlist(const std::string& path, const Bytes& bytes,
+                                         DestinationClaim* claim) {
+    const std::filesystem::path file(path);
+    FolderHandle folder;
+    std::error_code error;
+    if (claim) {
+        try {
+            folder = claim->makeFolder(file.parent_path());
+        } catch (const DestinationClaimError& refusal) {
+            return std::string(refusal.what());
+        }
+    } else {
+        folder = FolderHandle::open(file.parent_path(), error);
+        if (error)
+            return error.message();
     }
+    error = destination_files::writeNewFileAt(
+        folder.fd(), file.filename().string(),
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), claim);
+    if (error)
+        return destination_files::reasonOf(error.value());
     return std::nullopt;
 }
 
@@ -457,13 +470,11 @@ TaskResultPtr NewApplePhotosPlistFileTask::runTask(NewApplePhotosTaskContext& co
     plist.emplace("adjustmentFormatVersion", PropertyValue("1.5"));
     plist.emplace("adjustmentTimestamp", PropertyValue(version->lastEditedDate().value_or(Date::now())));
     const Bytes bytes = PropertyList::write(PropertyValue(std::move(plist)), PropertyList::Format::xml);
-    if (const auto failure = writeReplacing(plistPath, bytes)) {
+    if (const auto failure = writeNewPlist(plistPath, bytes, coordinator.destinationClaim().get())) {
         QUOR_CATALOG_LOG(LogLevel::alert, kRun, "can't create plist {} ({})", plistPath, *failure);
         return TaskResult::failure("NewApplePhotosPlistFileTask", "Impossible to create adjustment plist",
                                    std::nullopt);
     }
-    if (const auto claim = coordinator.destinationClaim())
-        claim->madeFileAt(std::filesystem::path(plistPath));
     return TaskResult::defaultSuccess();
 }
 

@@ -1,0 +1,183 @@
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaimTexts.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
+#include "core/Localization/Localized.h"
+
+#include <cstring>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+using unfinished_output::MarkerReading;
+using unfinished_output::UnfinishedPlace;
+
+namespace claim_texts {
+
+std::string writerName(const std::string& fixedName) {
+    if (fixedName.empty())
+        return {};
+    for (const CatalogType type : catalog_type::knownCases())
+        if (catalog_type::untranslatedDescription(type) == fixedName)
+            return catalog_type::description(type);
+    return {};
+}
+
+DestinationClaimError held(const fs::path& folder) {
+    return DestinationClaimError(fillLocalizedFormat(
+        localized("DestinationClaim.Error.Held",
+                  "Error when another conversion is writing into the chosen folder. Takes 1 parameter: %@ "
+                  "the folder",
+                  "Another conversion is writing into %@ right now. Wait until it ends, or choose another "
+                  "folder."),
+        {folder.string()}));
+}
+
+DestinationClaimError link(const fs::path& link) {
+    return DestinationClaimError(
+        fillLocalizedFormat(
+            localized(
+                "DestinationClaim.Error.Link",
+                "Error when a place of the conversion is reached through a symbolic link. Takes 1 "
+                "parameter: %@ the link",
+                "%@ is a link: a conversion makes its files only in folders of its own, never through a "
+                "link. Remove the link, or choose another folder."),
+            {link.string()}),
+        DestinationClaimError::Kind::link);
+}
+
+DestinationClaimError notMarker(const fs::path& marker, const std::string& why) {
+    return DestinationClaimError(fillLocalizedFormat(
+        localized("DestinationClaim.Error.NotAMarker",
+                  "Error when a file or folder has the name of the marker of an unfinished conversion but "
+                  "is none this program wrote. Takes 2 parameters: %@ its path, %@ what it is",
+                  "%@ is not a file this program wrote (%@), so nothing of an unfinished conversion can be "
+                  "told from it. Remove or rename it, or choose another folder."),
+        {marker.string(), why}));
+}
+
+std::string markerReadingText(const MarkerReading& reading) {
+    switch (reading.state) {
+    case MarkerReading::State::notRegular:
+        return localized("DestinationClaim.Marker.NotRegular",
+                         "What is at the marker's name: a folder, a link, a pipe or a device",
+                         "a folder, a link, a pipe or a device");
+    case MarkerReading::State::tooLarge:
+        return localized("DestinationClaim.Marker.TooLarge", "What is at the marker's name: a large file",
+                         "larger than any marker of a conversion");
+    case MarkerReading::State::unreadable:
+        return localized("DestinationClaim.Marker.Unreadable",
+                         "What is at the marker's name: a file that cannot be read", "it cannot be read") +
+               ": " + reading.reason;
+    default:
+        break;
+    }
+    return localized("DestinationClaim.Marker.Foreign", "What is at the marker's name: another file",
+                     "its text is no marker of a conversion");
+}
+
+DestinationClaimError earlierMarker(const fs::path& marker) {
+    return DestinationClaimError(fillLocalizedFormat(
+        localized("DestinationClaim.Error.EarlierMarker",
+                  "Error when the chosen folder holds the marker an early version of the program wrote for "
+                  "a conversion that did not finish. Takes 1 parameter: %@ the marker",
+                  "%@ marks what a conversion that did not finish left in its folder, in the form of an "
+                  "earlier version. Remove what it left and the marker, or choose another folder."),
+        {marker.string()}));
+}
+
+DestinationClaimError taken(const fs::path& folder) {
+    return DestinationClaimError(
+        fillLocalizedFormat(localized("DestinationClaim.Error.Taken",
+                                      "Error when a folder the conversion makes new is already there. "
+                                      "Takes 1 parameter: %@ the folder",
+                                      "%@ is already there: the conversion makes this folder new. Remove it, "
+                                      "or choose another folder."),
+                            {folder.string()}),
+        DestinationClaimError::Kind::taken, folder.string());
+}
+
+DestinationClaimError cannotLock(const fs::path& folder, int error) {
+    return DestinationClaimError(
+        fillLocalizedFormat(
+            localized("DestinationClaim.Error.CannotLock",
+                      "Error when the marker that keeps a second conversion out of the chosen folder cannot "
+                      "be locked, as on a disk that locks no files. Takes 2 parameters: %@ the folder, %@ "
+                      "the system's reason",
+                      "%@ cannot be held for this conversion: the disk it lies on does not lock files "
+                      "(%@), so another conversion could write into it at the same time. Choose a folder "
+                      "on another disk."),
+            {folder.string(), std::strerror(error)}),
+        DestinationClaimError::Kind::refused, folder.string() + ": " + std::strerror(error), error);
+}
+
+DestinationClaimError cannotWrite(const fs::path& path, const std::string& why) {
+    return DestinationClaimError(
+        fillLocalizedFormat(localized("DestinationClaim.Error.CannotWrite",
+                                      "Error when the destination cannot be written. "
+                                      "Takes 2 parameters: %@ the path, %@ the "
+                                      "system's reason",
+                                      "%@ cannot be written: %@"),
+                            {path.string(), why}),
+        DestinationClaimError::Kind::cannotMake, path.string() + ": " + why);
+}
+
+DestinationClaimError cannotWrite(const fs::path& path, int error) {
+    const std::string why = destination_files::reasonOf(error);
+    auto failure = cannotWrite(path, why);
+    return DestinationClaimError(failure.what(), DestinationClaimError::Kind::cannotMake, failure.detail(),
+                                 error);
+}
+
+DestinationClaimError cannotWrite(const fs::path& path, const std::error_code& error) {
+    if (error == std::errc::too_many_symbolic_link_levels)
+        return link(path);
+    if (error.category() == std::generic_category() || error.category() == std::system_category())
+        return cannotWrite(path, error.value());
+    return cannotWrite(path, error.message());
+}
+
+} // namespace claim_texts
+
+DestinationClaimError DestinationClaimError::unfinished(const UnfinishedPlace& place) {
+    using Made = UnfinishedPlace::Made;
+    if (place.running)
+        return claim_texts::held(place.path);
+    if (place.made != Made::yes)
+        return DestinationClaimError(fillLocalizedFormat(
+            localized("DestinationClaim.Error.UnfinishedNotMade",
+                      "Error when a place the conversion needs is listed as a place of a conversion that "
+                      "did not finish, but what is there may not be what that conversion made (the user's "
+                      "own, put back). Takes 3 parameters: %@ the place, %@ the hidden file that lists it "
+                      "(twice)",
+                      "%@ is listed in %@ as a place of a conversion that did not finish, but what is there "
+                      "now may not be what that conversion made, and may be yours: nothing there is written "
+                      "or removed. Once you know what is yours, remove the hidden file %@, or choose another "
+                      "folder."),
+            {place.path.string(), place.listedBy.string(), place.listedBy.string()}));
+    const std::string writer = claim_texts::writerName(place.writer);
+    if (writer.empty())
+        return DestinationClaimError(fillLocalizedFormat(
+            localized("DestinationClaim.Error.Unfinished",
+                      "Error when a place the conversion needs holds what a conversion that did not finish "
+                      "left. Takes 1 parameter: %@ the place",
+                      "%@ holds what a conversion that did not finish left there. Remove it, or choose "
+                      "another folder."),
+            {place.path.string()}));
+    return DestinationClaimError(fillLocalizedFormat(
+        localized("DestinationClaim.Error.UnfinishedOfWriter",
+                  "Error when a place the conversion needs holds what a conversion into another kind of "
+                  "catalog left unfinished. Takes 2 parameters: %@ the place, %@ the kind of catalog",
+                  "%@ holds what an unfinished conversion into %@ left there. Remove it, or choose another "
+                  "folder."),
+        {place.path.string(), writer}));
+}
+
+DestinationClaimError DestinationClaimError::unfinished(const fs::path& place, const std::string& writer) {
+    UnfinishedPlace unfinished;
+    unfinished.path = place;
+    unfinished.writer = writer;
+    return DestinationClaimError::unfinished(unfinished);
+}
+
+} // namespace quor

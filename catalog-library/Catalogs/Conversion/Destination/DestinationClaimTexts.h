@@ -1,0 +1,33 @@
+#pragma once
+
+// The refusals and failures of a run's claim, in the user's words: what is there, why, and what the
+// user can do. Never the run's temporary names; a writer by its display name; a disk that turned
+// read-only or is full said so.
+
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace quor::claim_texts {
+
+DestinationClaimError held(const std::filesystem::path& folder);
+DestinationClaimError link(const std::filesystem::path& link);
+// `why` says what is at the marker's name.
+DestinationClaimError notMarker(const std::filesystem::path& marker, const std::string& why);
+std::string markerReadingText(const unfinished_output::MarkerReading& reading);
+DestinationClaimError earlierMarker(const std::filesystem::path& marker);
+DestinationClaimError taken(const std::filesystem::path& folder);
+// The folder whose marker cannot be locked (`error`: the system's reason): the disk locks no files.
+DestinationClaimError cannotLock(const std::filesystem::path& folder, int error);
+// `path` could not be written, for the system's `error`.
+DestinationClaimError cannotWrite(const std::filesystem::path& path, int error);
+DestinationClaimError cannotWrite(const std::filesystem::path& path, const std::error_code& error);
+// For a reason that is none of the system's.
+DestinationClaimError cannotWrite(const std::filesystem::path& path, const std::string& why);
+
+// The display name of a writer's fixed name; empty for a name no kind has.
+std::string writerName(const std::string& fixedName);
+
+} // namespace quor::claim_texts

@@ -1,0 +1,420 @@
+// The program's own walks, removals and whole writes of files and folders (platform/FileSystem/): the
+// link rule of a folder handle, what tells a file from a later one, the remover of what the program
+// made, and a file put whole at its name.
+
+#include "platform/FileSystem/FolderHandle.h"
+#include "platform/FileSystem/TreeRemoval.h"
+#include "platform/FileSystem/WholeFile.h"
+
+#include "core/Base/FileDescriptor.h"
+#include "core/tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TemporaryFolder;
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Waits for the clock file times are taken from to move on (a tick of a few milliseconds), so that a
+// change made now is told from one made before by its time too.
+void letTheFileClockTick() {
+    timespec start{}, now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
+    do
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
+}
+
+FolderHandle opened(const fs::path& path) {
+    std::error_code error;
+    FolderHandle handle = FolderHandle::open(path, error);
+    EXPECT_FALSE(error) << path << ": " << error.message();
+    return handle;
+}
+
+// Every name below `root`, folders with a trailing "/".
+std::set<std::string> tree(const fs::path& root) {
+    std::set<std::string> names;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        names.insert(it->path().lexically_relative(root).string() +
+                     (fs::is_directory(it->symlink_status()) ? "/" : ""));
+    return names;
+}
+
+// Below the anchor a walk follows no link, whether it leads out or stays inside; the anchor itself
+// is opened as the user named it.
+TEST(FolderHandleWalk, refusesEveryLinkBelowItsAnchorAndNamesWhatStoppedIt) {
+    TemporaryFolder folder{"walk"};
+    folder.makeDirectory("root/a/b");
+    folder.makeFile("root/file", "x");
+    folder.makeDirectory("outside");
+    fs::create_directory_symlink(folder.path() / "outside", folder.path() / "root/out");
+    fs::create_directory_symlink(folder.path() / "root/a", folder.path() / "root/in");
+    fs::create_symlink(folder.path() / "nothing", folder.path() / "root/dangling");
+    fs::create_directory_symlink(folder.path() / "root", folder.path() / "anchor");
+    struct Walk {
+        const char* name;
+        std::vector<std::string> components;
+        std::error_code error;
+        const char* reached;
+    };
+    const std::vector<Walk> walks{
+        {"folders", {"a", "b"}, {}, "a/b"},
+        {"a link leading out",
+         {"out"},
+         std::make_error_code(std::errc::too_many_symbolic_link_levels),
+         "out"},
+        {"a link staying inside",
+         {"in", "b"},
+         std::make_error_code(std::errc::too_many_symbolic_link_levels),
+         "in"},
+        {"a dangling link",
+         {"dangling"},
+         std::make_error_code(std::errc::too_many_symbolic_link_levels),
+         "dangling"},
+        {"a file on the way", {"file", "x"}, std::make_error_code(std::errc::not_a_directory), "file"},
+        {"a missing folder",
+         {"a", "none"},
+         std::make_error_code(std::errc::no_such_file_or_directory),
+         "a/none"},
+        {"a parent", {"a", ".."}, std::make_error_code(std::errc::invalid_argument), "a/.."},
+        {"two components in one", {"a/b"}, std::make_error_code(std::errc::invalid_argument), "a/b"},
+        {"an empty name", {""}, std::make_error_code(std::errc::invalid_argument), ""},
+    };
+    for (const fs::path& anchor : std::vector<fs::path>{folder.path() / "root", folder.path() / "anchor"}) {
+        const FolderHandle root = opened(anchor);
+        for (const auto& walk : walks) {
+            SCOPED_TRACE(std::string(walk.name) + " from " + anchor.string());
+            std::error_code error;
+            fs::path reached;
+            const FolderHandle end = root.walk(walk.components, error, &reached);
+            EXPECT_EQ(error, walk.error) << error.message();
+            EXPECT_EQ(reached, anchor / walk.reached);
+            EXPECT_EQ(end.isOpen(), !walk.error);
+        }
+    }
+}
+
+// Where a file system keeps no birth times an identity cannot tell a file from a later one at the
+// same inode: the state beside it changes with every write, copy over, rename or change of rights,
+// and with nothing that only reads it.
+TEST(FileEntry, itsStateChangesWithWhatAnyoneDoesToTheFileAndOnlyWithThat) {
+    TemporaryFolder folder{"entry"};
+    struct Change {
+        const char* name;
+        std::function<void(const fs::path& file)> act;
+        bool sameFile;
+        bool sameState;
+    };
+    const std::vector<Change> changes{
+        {"read", [](const fs::path& file) { (void)contents(file); }, true, true},
+        {"opened for writing, nothing written",
+         [](const fs::path& file) { FileDescriptor(::open(file.c_str(), O_WRONLY)); }, true, true},
+        {"bytes of the same length written over",
+         [](const fs::path& file) { std::ofstream(file, std::ios::in | std::ios::out) << "Y"; }, true, false},
+        {"a copy over it (cp keeps the inode)",
+         [](const fs::path& file) {
+             const fs::path other = file.parent_path() / "other";
+             std::ofstream(other) << "someone's other bytes";
+             fs::copy_file(other, file, fs::copy_options::overwrite_existing);
+         },
+         true, false},
+        {"its rights changed", [](const fs::path& file) { fs::permissions(file, fs::perms::owner_read); },
+         true, false},
+        {"renamed and back",
+         [](const fs::path& file) {
+             fs::rename(file, file.string() + ".moved");
+             fs::rename(file.string() + ".moved", file);
+         },
+         true, false},
+        {"replaced by a new file",
+         [](const fs::path& file) {
+             const fs::path other = file.parent_path() / "new";
+             std::ofstream(other) << "x";
+             fs::rename(other, file);
+         },
+         false, false},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        const fs::path file = folder.makeFile(std::string(change.name) + "/file", "x");
+        const FolderHandle parent = opened(file.parent_path());
+        const auto before = entryAt(parent.fd(), "file");
+        ASSERT_TRUE(before);
+        EXPECT_TRUE(before->isRegular);
+        EXPECT_EQ(before->state.size, 1u);
+        letTheFileClockTick();
+        change.act(file);
+        const auto after = entryAt(parent.fd(), "file");
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->identity == before->identity, change.sameFile);
+        EXPECT_EQ(after->state == before->state, change.sameState);
+        const FileDescriptor open(::open(file.c_str(), O_RDONLY));
+        EXPECT_EQ(entryOf(open.get())->identity, after->identity);
+    }
+    const auto folderEntry = entryAt(opened(folder.path()).fd(), "read");
+    ASSERT_TRUE(folderEntry);
+    EXPECT_TRUE(folderEntry->isFolder);
+    EXPECT_FALSE(entryAt(opened(folder.path()).fd(), "none"));
+}
+
+// The remover takes what its rule owns and nothing else: what it does not own keeps the folders on
+// its way (and counts as gone), a link is an entry like any other, never followed, and the last name
+// of an owned folder goes whether or not the folder can.
+TEST(TreeRemoval, removesWhatItOwnsOnlyAndNeverThroughALink) {
+    struct Case {
+        const char* name;
+        std::function<void(const TemporaryFolder&)> setUp;
+        // The names below "tree" the rule owns.
+        std::vector<std::string> owned;
+        // What is left below "tree" (folders with a trailing "/"), and how many owned entries went.
+        std::set<std::string> left;
+        std::size_t gone;
+    };
+    const std::vector<Case> cases{
+        {"all of it owned",
+         [](const TemporaryFolder& f) {
+             f.makeFile("tree/a/one", "1");
+             f.makeFile("tree/two", "2");
+         },
+         {"a", "a/one", "two"},
+         {},
+         3},
+        {"a file of someone else's keeps its folder",
+         [](const TemporaryFolder& f) {
+             f.makeFile("tree/a/one", "1");
+             f.makeFile("tree/a/theirs", "t");
+         },
+         {"a", "a/one"},
+         {"a/", "a/theirs"},
+         1},
+        {"a folder not owned is walked for what is owned in it",
+         [](const TemporaryFolder& f) {
+             f.makeFile("tree/theirs/one", "1");
+             f.makeFile("tree/theirs/kept", "k");
+         },
+         {"theirs/one"},
+         {"theirs/", "theirs/kept"},
+         1},
+        {"the last name goes from an owned folder that stays",
+         [](const TemporaryFolder& f) {
+             f.makeFile("tree/a/.last", "stamp");
+             f.makeFile("tree/a/theirs", "t");
+         },
+         {"a"},
+         {"a/", "a/theirs"},
+         0},
+        {"an owned link goes, and what it leads to stays",
+         [](const TemporaryFolder& f) {
+             f.makeFile("outside/kept", "k");
+             f.makeDirectory("tree");
+             fs::create_directory_symlink(f.path() / "outside", f.path() / "tree/link");
+         },
+         {"link"},
+         {},
+         1},
+        {"a link not owned stays, and nothing is walked through it",
+         [](const TemporaryFolder& f) {
+             f.makeFile("outside/kept", "k");
+             f.makeDirectory("tree");
+             fs::create_directory_symlink(f.path() / "outside", f.path() / "tree/link");
+         },
+         {"link/kept"},
+         {"link"},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder{"removal"};
+        c.setUp(folder);
+        const fs::path root = folder.path() / "tree";
+        std::vector<FileIdentity> owned;
+        for (const auto& name : c.owned) {
+            const fs::path path = root / name;
+            if (const auto identity = identityAt(opened(path.parent_path()).fd(), path.filename().string()))
+                owned.push_back(*identity);
+        }
+        const auto outsideBefore =
+            fs::exists(folder.path() / "outside") ? tree(folder.path() / "outside") : std::set<std::string>{};
+        std::size_t gone = 0;
+        TreeRemoval rule;
+        rule.owns = [&](const FileEntry& entry) {
+            return std::find(owned.begin(), owned.end(), entry.identity) != owned.end();
+        };
+        rule.removed = [&](const FileEntry&) { ++gone; };
+        rule.lastName = ".last";
+        const auto outcome = removeOwnedContents(opened(root), rule);
+        EXPECT_TRUE(outcome.removed) << outcome.failure;
+        EXPECT_EQ(tree(root), c.left);
+        EXPECT_EQ(gone, c.gone);
+        if (fs::exists(folder.path() / "outside")) {
+            EXPECT_EQ(tree(folder.path() / "outside"), outsideBefore);
+        }
+    }
+}
+
+// A file put whole appears at its name only whole, never over anything unless asked, and leaves no
+// temporary file whatever happens.
+TEST(WholeFile, aFilePutWholeIsThereWholeOrNotAtAllAndReplacesNothingUnasked) {
+    struct Case {
+        const char* name;
+        std::function<void(const TemporaryFolder&)> setUp;
+        WholePut put;
+        std::error_code error;
+        // The names in the folder afterwards, and what "file" holds.
+        std::vector<std::string> left;
+        const char* kept;
+    };
+    const auto writing = [](std::string bytes) {
+        return [bytes](int folderFd, const std::string& name) -> std::error_code {
+            FileDescriptor file(::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+            if (!file.isOpen() ||
+                ::write(file.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+                return {errno, std::generic_category()};
+            return {};
+        };
+    };
+    const std::vector<Case> cases{
+        {"a new name", [](const TemporaryFolder&) {}, {"t1", writing("new"), {}, false}, {}, {"file"}, "new"},
+        {"a taken name",
+         [](const TemporaryFolder& f) { f.makeFile("file", "old"); },
+         {"t1", writing("new"), {}, false},
+         std::make_error_code(std::errc::file_exists),
+         {"file"},
+         "old"},
+        {"a taken name, replacing",
+         [](const TemporaryFolder& f) { f.makeFile("file", "old, and longer"); },
+         {"t1", writing("new"), {}, true},
+         {},
+         {"file"},
+         "new"},
+        {"a dangling link at the name",
+         [](const TemporaryFolder& f) { fs::create_symlink(f.path() / "nothing", f.path() / "file"); },
+         {"t1", writing("new"), {}, false},
+         std::make_error_code(std::errc::file_exists),
+         {"file"},
+         ""},
+        {"a folder at the name, replacing",
+         [](const TemporaryFolder& f) { f.makeFile("file/inside", "kept"); },
+         {"t1", writing("new"), {}, true},
+         std::make_error_code(std::errc::is_a_directory),
+         {"file"},
+         ""},
+        {"the maker fails halfway",
+         [](const TemporaryFolder&) {},
+         {"t1",
+          [&writing](int folderFd, const std::string& name) {
+              (void)writing("half")(folderFd, name);
+              return std::make_error_code(std::errc::no_space_on_device);
+          },
+          {},
+          false},
+         std::make_error_code(std::errc::no_space_on_device),
+         {},
+         ""},
+        {"stopped just before the name",
+         [](const TemporaryFolder&) {},
+         {"t1", writing("new"),
+          [](int, const std::string&) { return std::make_error_code(std::errc::interrupted); }, false},
+         std::make_error_code(std::errc::interrupted),
+         {},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder{"whole"};
+        c.setUp(folder);
+        EXPECT_EQ(putWholeAt(opened(folder.path()).fd(), "file", c.put), c.error);
+        EXPECT_EQ(folder.names(), c.left);
+        if (fs::is_regular_file(fs::symlink_status(folder.file("file")))) {
+            EXPECT_EQ(contents(folder.file("file")), c.kept);
+        }
+    }
+    // What the maker throws is thrown on, with nothing left of it.
+    TemporaryFolder folder{"whole"};
+    WholePut throwing{"t1",
+                      [&](int folderFd, const std::string& name) -> std::error_code {
+                          (void)writing("half")(folderFd, name);
+                          throw std::runtime_error("stopped");
+                      },
+                      {},
+                      false};
+    EXPECT_THROW(putWholeAt(opened(folder.path()).fd(), "file", throwing), std::runtime_error);
+    EXPECT_TRUE(folder.names().empty());
+}
+
+// A small file written whole: its exact rights, and what it is once it has its name.
+TEST(WholeFile, aSmallFileWrittenWholeHasItsRightsAndIsKnownAsItIsOnceNamed) {
+    TemporaryFolder folder{"whole"};
+    folder.makeFile("hand-off.txt", "what was there before, and longer");
+    std::optional<FileEntry> made;
+    WholeFileWrite how;
+    how.mode = S_IRUSR | S_IWUSR;
+    how.made = &made;
+    const FolderHandle handle = opened(folder.path());
+    ASSERT_FALSE(writeWholeFileAt(handle.fd(), "hand-off.txt", "new", how));
+    EXPECT_EQ(contents(folder.file("hand-off.txt")), "new");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"hand-off.txt"});
+    EXPECT_EQ(fs::status(folder.file("hand-off.txt")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(made);
+    const auto now = entryAt(handle.fd(), "hand-off.txt");
+    ASSERT_TRUE(now);
+    EXPECT_EQ(made->identity, now->identity);
+    EXPECT_EQ(made->state, now->state) << "the rename's change is part of what it was left as";
+    how.replace = false;
+    EXPECT_EQ(writeWholeFileAt(handle.fd(), "hand-off.txt", "newer", how),
+              std::make_error_code(std::errc::file_exists));
+    EXPECT_EQ(contents(folder.file("hand-off.txt")), "new");
+}
+
+// The one temporary name: hidden, the tag and ".partial" kept whole, the name cut on a character's
+// boundary so that the whole is one component.
+TEST(WholeFile, theTemporaryNameIsOneComponentWhateverTheName) {
+    const std::string accented = "\xC3\xA9";
+    struct Name {
+        std::string name;
+        std::string expected;
+    };
+    const std::vector<Name> names{
+        {"IMG_0001.CR2", ".IMG_0001.CR2.c5fddb3b.partial"},
+        {std::string(300, 'a'), "." + std::string(237, 'a') + ".c5fddb3b.partial"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(partialNameOf(n.name, "c5fddb3b"), n.expected);
+    std::string long_;
+    for (int i = 0; i < 150; ++i)
+        long_ += accented;
+    const std::string cut = partialNameOf(long_, "c5fddb3b");
+    EXPECT_LE(cut.size(), 255u);
+    EXPECT_EQ(cut.substr(cut.size() - 17), ".c5fddb3b.partial");
+    const std::string kept = cut.substr(1, cut.size() - 18);
+    EXPECT_EQ(kept.size() % 2, 0u) << "a character is never cut in two";
+    TemporaryFolder folder{"partial"};
+    EXPECT_TRUE(std::ofstream(folder.file(cut)).good());
+}
+
+} // namespace
+} // namespace quor
