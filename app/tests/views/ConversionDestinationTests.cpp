@@ -661,11 +661,11 @@ TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert
     ASSERT_TRUE(exportFolder);
     EXPECT_EQ(exportFolder->parent_path(), chosen);
     EXPECT_TRUE(fs::is_regular_file(*exportFolder / "Brontavel.log"));
-    // The tree: at least one folder besides the run's own files.
+    // Nothing could be copied into the tree: it leaves no empty folder beside the run's own files.
     int folders = 0;
     for (const auto& entry : fs::directory_iterator(*exportFolder))
         folders += entry.is_directory() ? 1 : 0;
-    EXPECT_GT(folders, 0);
+    EXPECT_EQ(folders, 0);
     std::ifstream report(*exportFolder / "conversion.log.csv");
     ASSERT_TRUE(report);
     const std::string reportText{std::istreambuf_iterator<char>(report), {}};

@@ -58,6 +58,9 @@ public:
         videos.versionCount = static_cast<std::int64_t>(_videoVersions.size());
         info.videoCount = videos;
         info.albumCount = static_cast<std::int64_t>(_albums.size());
+        // The summary counts the named people, as a reader's does.
+        info.faceCount = std::count_if(people.begin(), people.end(),
+                                       [](const auto& person) { return person && person->name(); });
         return info;
     }
     ImportSessions importSessions() override { return sessions; }
@@ -497,7 +500,8 @@ TEST_P(CaptureOneExport, PeopleBecomeKeywordsBelowTheFacesKeywordAndThePageAndRe
     // The named people are written, as keywords, and the report says where they went; their places
     // on the photos are lost: the destination lacks faces.
     const auto& people = run.result->facesCount();
-    EXPECT_EQ(people.actual, people.expected);
+    EXPECT_EQ(people.expected, 2);
+    EXPECT_EQ(people.actual, 2);
     EXPECT_EQ(people.actual + people.lost, people.expected);
     EXPECT_TRUE(contains(notes(*run.result), localized("CaptureOneCreator.Message.Faces",
                                                        "A message indicating that faces were converted into "
