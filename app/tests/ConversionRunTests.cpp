@@ -5,6 +5,7 @@
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/Ports/OpeningFailedAlert.h"
+#include "app/src/Support/TextFormat.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/ConversionRunController.h"

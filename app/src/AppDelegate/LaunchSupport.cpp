@@ -1,6 +1,7 @@
 #include "app/src/AppDelegate/LaunchSupport.h"
 
 #include "app/src/AppDelegate/BuildInfoValues.h"
+#include "app/src/Support/TextFormat.h"
 #include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
 #include "platform/UserDefaults/PrivateFiles.h"
 
@@ -91,34 +92,13 @@ SystemDescription SystemDescription::current() {
     return system;
 }
 
-namespace {
-// The file style of a byte count: powers of 1000, "bytes", "KB", "MB" (one decimal), "GB" and larger (two).
-std::string fileStyleByteCount(std::uint64_t bytes) {
-    static const char* units[] = {"bytes", "KB", "MB", "GB", "TB", "PB"};
-    double value = double(bytes);
-    int unit = 0;
-    while (value >= 1000.0 && unit < 5) {
-        value /= 1000.0;
-        ++unit;
-    }
-    std::string text = fmt::format("{:.{}f}", value, unit <= 1 ? 0 : unit == 2 ? 1 : 2);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0')
-            text.pop_back();
-        if (text.back() == '.')
-            text.pop_back();
-    }
-    return text + " " + units[unit];
-}
-} // namespace
-
 std::vector<std::string> startupInformationLines(const SystemDescription& system,
                                                  const std::string& libraryVersion) {
     std::string osLine = "Linux " + system.prettyName;
     if (!system.kernelRelease.empty())
         osLine += " " + system.kernelRelease;
     return {osLine,
-            fmt::format("Memory: {} #Processors: {}/{} ", fileStyleByteCount(system.physicalMemory),
+            fmt::format("Memory: {} #Processors: {}/{} ", fileSizeText(system.physicalMemory),
                         system.activeProcessors, system.processors),
             libraryVersion};
 }

@@ -137,4 +137,27 @@ std::string countedText(std::string_view key, std::int64_t count, std::string_vi
     return std::to_string(count);
 }
 
+std::string fileSizeText(std::uint64_t bytes) {
+    if (bytes < 1000)
+        return bytes == 1 ? "1 byte" : fmt::format("{} bytes", bytes);
+    static const char* units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    // Kilobytes without a fraction, megabytes with one digit, larger units with two, trailing zeros
+    // dropped; a count that rounds up to a whole next unit is said in that unit.
+    double value = static_cast<double>(bytes) / 1000.0;
+    std::size_t unit = 0;
+    const auto digits = [](std::size_t of) { return of == 0 ? 0 : of == 1 ? 1 : 2; };
+    while (unit + 1 < std::size(units) && std::stod(fmt::format("{:.{}f}", value, digits(unit))) >= 1000.0) {
+        value /= 1000.0;
+        ++unit;
+    }
+    std::string text = fmt::format("{:.{}f}", value, digits(unit));
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text + " " + units[unit];
+}
+
 } // namespace quor

@@ -33,4 +33,8 @@ Expected<std::string, TextFormatError> formatText(std::string_view format,
 std::string countedText(std::string_view key, std::int64_t count, std::string_view one,
                         std::string_view other);
 
+// "15.9 MB", "4 MB", "999 bytes": a size as the screen shows its estimate (units of 1000, as files
+// are counted).
+std::string fileSizeText(std::uint64_t bytes);
+
 } // namespace quor

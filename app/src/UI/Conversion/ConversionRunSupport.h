@@ -191,10 +191,6 @@ PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPre
                                            Logger* logger = nullptr,
                                            const std::function<void()>& chooseAnotherFolder = {});
 
-// "15.9 MB", "4 MB", "999 bytes": a size as the screen shows its estimate (units of 1000, as files
-// are counted).
-std::string fileSizeText(std::uint64_t bytes);
-
 // What the photographer is told of a run that met a full disk: "The disk of '<folder>' is full: 15.9
 // MB to copy, 4 MB free. It filled while 'IMG_1.JPG' was being copied." Without both figures the
 // first sentence says only that the disk is full; without a copy under way, that it filled while the
