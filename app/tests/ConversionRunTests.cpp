@@ -2058,13 +2058,7 @@ TEST_F(ConversionRunTest, AFailedRunEndsOnTheOptionsAndKeepsNothingOfItself) {
     std::weak_ptr<CatalogCreator> made;
     makeCreator = [&made](CatalogType, const ConversionOptionsProtocol&) -> std::shared_ptr<CatalogCreator> {
         // As every writer does, it takes back the folder it was given when its run fails.
-        struct FailingWriter : testing::FakeFileCreator {
-            void discardOutput() override {
-                if (const auto& claim = givenDestinationClaim())
-                    claim->discard();
-            }
-        };
-        auto failing = std::make_shared<FailingWriter>();
+        auto failing = std::make_shared<testing::DiscardingFileCreator>();
         failing->buildTasks = [](ConversionCoordinator&) {
             throw RunEndingFailure("No space left on device");
         };
@@ -2153,13 +2147,7 @@ TEST_F(ConversionRunTest, AFullDiskIsToldWithTheCopyUnderWayAndTheFigures) {
     options->copyReferencedMasterFiles.accept(ControlState::on);
     model->refreshEstimatedSize();
     makeCreator = [](CatalogType, const ConversionOptionsProtocol&) -> std::shared_ptr<CatalogCreator> {
-        struct FullDisk : testing::FakeFileCreator {
-            void discardOutput() override {
-                if (const auto& claim = givenDestinationClaim())
-                    claim->discard();
-            }
-        };
-        auto full = std::make_shared<FullDisk>();
+        auto full = std::make_shared<testing::DiscardingFileCreator>();
         full->buildTasks = [](ConversionCoordinator&) {
             throw RunEndingFailure(
                 "FileSystem error [Failed to copy a file] for '/Volumes/Card/DCIM/C0042.dng': "

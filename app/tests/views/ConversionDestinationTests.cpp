@@ -709,13 +709,7 @@ TEST_F(RealCatalogFixture, AConversionEndedShortLeavesAPageAndButtonThatAgree) {
         if (!writerFails)
             return BrontavelCatalogTypeExportHelper::shared().catalogCreator(destination, options);
         // As every writer does, it takes back the folder it was given when its run fails.
-        struct FailingWriter : testing::FakeFileCreator {
-            void discardOutput() override {
-                if (const auto& claim = givenDestinationClaim())
-                    claim->discard();
-            }
-        };
-        auto failing = std::make_shared<FailingWriter>();
+        auto failing = std::make_shared<testing::DiscardingFileCreator>();
         failing->buildTasks = [](ConversionCoordinator&) {
             throw RunEndingFailure("No space left on device");
         };

@@ -1,6 +1,7 @@
 #include "catalog-library/tests/support/FakeCreators.h"
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 
 namespace quor::testing {
 
@@ -122,6 +123,11 @@ std::size_t FakeDatabaseCreator::commitCount() const {
             ++count;
     }
     return count;
+}
+
+void DiscardingFileCreator::discardOutput() {
+    if (const auto& claim = givenDestinationClaim())
+        claim->discard();
 }
 
 void FakeFileCreator::runPhases(CreatorRun& run) {

@@ -210,6 +210,12 @@ protected:
     void runPhases(CreatorRun& run) override;
 };
 
+// A file-only writer that takes back the folder it was given when its run fails, as every writer does.
+class DiscardingFileCreator : public FakeFileCreator {
+public:
+    void discardOutput() override;
+};
+
 // Records the states of a run.
 struct StateRecorder {
     std::vector<CatalogCreationState> states;
