@@ -44,12 +44,12 @@ struct Written {
 };
 
 Written convertIntoCaptureOne(const std::shared_ptr<CatalogHelper>& reader, const fs::path& out,
-                              CaptureOneLibraryVersion version) {
+                              CaptureOneLibraryVersion version, bool copying = true) {
     Written written;
     ScopedMainQueue mainQueue;
     auto options = CaptureOneCatalogCreatorOptions::make("Converted", version, out.string());
     options.adjustDevelopSettingsUsingML = false;
-    options.copyReferencedMasterFiles = true;
+    options.copyReferencedMasterFiles = copying;
     auto creator = CaptureOneCatalogCreator::create(&options);
     auto coordinator = ConversionCoordinator::make(reader, creator);
     const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
@@ -362,6 +362,37 @@ TEST_P(CaptureOneWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAn
     EXPECT_EQ(captureDates(*captureOne), dates);
     EXPECT_EQ(lightroom_test::snapshotFolder(takeout), before);
     EXPECT_EQ(lightroom_test::modificationTimes(takeout), timesBefore);
+}
+
+// The takeout with its files referenced where they lie: the package holds no Originals folder (nothing
+// was copied into it), and the catalog read back finds every master at its place in the takeout.
+TEST_P(CaptureOneWriterEndToEnd, ACatalogOfReferencesKeepsNoOriginalsAndReadsBackEveryFileWhereItLies) {
+    TestFolder folder;
+    const auto takeout = rebuildTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", folder.path() / "src");
+    ASSERT_FALSE(takeout.empty());
+    auto reader = loadReader(takeout);
+    ASSERT_TRUE(reader);
+    std::set<std::string> sourceFiles;
+    if (auto* masters = dynamic_cast<HasMasters*>(reader.get()))
+        for (const auto& master : masters->masters(CancellationRef()))
+            if (master && master->masterPath())
+                sourceFiles.insert(fs::weakly_canonical(*master->masterPath()).string());
+    ASSERT_FALSE(sourceFiles.empty());
+
+    const auto written = convertIntoCaptureOne(reader, folder.path() / "out", GetParam(), false);
+    reader.reset();
+    ASSERT_TRUE(written.completed) << written.failure;
+    EXPECT_FALSE(fs::exists(*written.package / "Originals"));
+    EXPECT_EQ(captureOneWrittenCatalogConformance(*written.package), std::vector<std::string>{});
+    auto captureOne = loadReader(*written.package);
+    ASSERT_TRUE(captureOne);
+    std::set<std::string> readBack;
+    if (auto* masters = dynamic_cast<HasMasters*>(captureOne.get()))
+        for (const auto& master : masters->masters(CancellationRef()))
+            if (master && master->masterPath())
+                readBack.insert(fs::weakly_canonical(*master->masterPath()).string());
+    EXPECT_EQ(readBack, sourceFiles);
 }
 
 // The takeout with the options the application's pane gives: its export folder named as the masters
