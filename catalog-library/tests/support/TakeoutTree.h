@@ -5,6 +5,8 @@
 // its path; side files are copied as they are, media become sparse files of their listed sizes.
 
 #include <cctype>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,6 +58,78 @@ inline std::filesystem::path rebuildWholeTakeoutTree(const std::filesystem::path
         std::error_code error;
         std::filesystem::create_directories(target.parent_path(), error);
         std::ofstream(target, std::ios::binary) << "placeholder of " << line.substr(4);
+    }
+    return takeout;
+}
+
+// A takeout as the takeout kit measures it, generated: `photos` photos "IMG_<n>.jpg" (bytes of their
+// own) in the year folders of their taken times ("Photos from <year>"), each with its side file
+// "<name>.json" (title, description, taken time, place), and `albums` album folders ("Album <n>",
+// with their "metadata.json") each holding copies of `photosPerAlbum` of them, spread over the years:
+// the same bytes under the same name with the same side file, as the archive holds an album's photos.
+// Its "Takeout" folder holds "Google Photos" and, with `browserPage`, "archive_browser.html".
+struct GeneratedTakeout {
+    int photos = 20'000;
+    int albums = 20;
+    int photosPerAlbum = 50;
+    bool browserPage = true;
+
+    // The taken time of photo `n`, in seconds since 1970 (UTC), about 83 minutes apart from 2000 on.
+    static std::int64_t takenTime(int photo) { return 946'684'800 + std::int64_t{photo} * 5'000; }
+    static std::string name(int photo) { return "IMG_" + std::to_string(photo) + ".jpg"; }
+    // The photos of album `album`, in order.
+    int albumPhoto(int album, int index) const {
+        const int stride = photos / (albums * photosPerAlbum) > 0 ? photos / (albums * photosPerAlbum) : 1;
+        return ((album * photosPerAlbum + index) * stride) % photos;
+    }
+};
+
+// Writes the takeout into `into`; its "Takeout" folder.
+inline std::filesystem::path writeGeneratedTakeout(const std::filesystem::path& into,
+                                                   const GeneratedTakeout& layout = {}) {
+    namespace fs = std::filesystem;
+    const fs::path takeout = into / "Takeout";
+    const fs::path photosFolder = takeout / "Google Photos";
+    fs::create_directories(photosFolder);
+    if (layout.browserPage)
+        std::ofstream(takeout / "archive_browser.html") << "<html><body>Takeout</body></html>";
+    const auto yearFolder = [&](int photo) {
+        const std::time_t seconds = static_cast<std::time_t>(GeneratedTakeout::takenTime(photo));
+        std::tm utc{};
+        ::gmtime_r(&seconds, &utc);
+        return photosFolder / ("Photos from " + std::to_string(1900 + utc.tm_year));
+    };
+    const auto sideFile = [](int photo) {
+        const std::string taken = std::to_string(GeneratedTakeout::takenTime(photo));
+        return R"({"title":")" + GeneratedTakeout::name(photo) + R"(","description":"Photo )" +
+               std::to_string(photo) + R"(","imageViews":"0","creationTime":{"timestamp":")" + taken +
+               R"("},"photoTakenTime":{"timestamp":")" + taken + R"("},"geoData":{"latitude":)" +
+               std::to_string(40.0 + (photo % 1000) / 1000.0) + R"(,"longitude":)" +
+               std::to_string(-3.0 - (photo % 997) / 1000.0) +
+               R"(,"altitude":0.0,"latitudeSpan":0.0,"longitudeSpan":0.0}})";
+    };
+    const auto writePhoto = [&](const fs::path& folder, int photo) {
+        const std::string name = GeneratedTakeout::name(photo);
+        std::ofstream(folder / name, std::ios::binary) << "photo " << photo;
+        std::ofstream(folder / (name + ".json"), std::ios::binary) << sideFile(photo);
+    };
+    fs::path folder;
+    for (int photo = 0; photo < layout.photos; ++photo) {
+        const fs::path year = yearFolder(photo);
+        if (year != folder) {
+            fs::create_directories(year);
+            folder = year;
+        }
+        writePhoto(folder, photo);
+    }
+    for (int album = 0; album < layout.albums; ++album) {
+        const fs::path albumFolder = photosFolder / ("Album " + std::to_string(album));
+        fs::create_directories(albumFolder);
+        std::ofstream(albumFolder / "metadata.json")
+            << R"({"title":"Album )" << album
+            << R"(","description":"","access":"protected","date":{"timestamp":"1669356087"}})";
+        for (int index = 0; index < layout.photosPerAlbum; ++index)
+            writePhoto(albumFolder, layout.albumPhoto(album, index));
     }
     return takeout;
 }
