@@ -448,6 +448,72 @@ TEST(GoogleTakeoutReader, ARelativePathAndTheFolderHoldingTakeoutLoadAsTheTakeou
     EXPECT_FALSE(FSCatalogHelperDetector::detect("other").isTakeout);
 }
 
+// A generated takeout read through the factory from `opened`: every photo once, with its side file's
+// date, every album with its members, the summary's range the photos' dates.
+void expectGeneratedTakeoutRead(const testing::GeneratedTakeout& layout, const fs::path& opened,
+                                const fs::path& photos) {
+    SCOPED_TRACE(opened.string());
+    ASSERT_EQ(CatalogHelperFactory::getCatalogType(opened.string()), CatalogType::GooglePhotos);
+    auto reader = std::dynamic_pointer_cast<GooglePhotoCatalogHelper>(
+        CatalogHelperFactory::getCatalogHelper(opened, {}));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->Load());
+    EXPECT_EQ(reader->catalogURL(), photos);
+    const auto takenDate = [](int photo) {
+        return Date::since1970(static_cast<double>(testing::GeneratedTakeout::takenTime(photo)));
+    };
+    const auto info = reader->getInfo();
+    ASSERT_TRUE(info.photoCount);
+    EXPECT_EQ(info.photoCount->totalMasterCount(), layout.photos);
+    EXPECT_EQ(info.albumCount, layout.albums);
+    EXPECT_EQ(info.startDate, takenDate(0));
+    EXPECT_EQ(info.endDate, takenDate(layout.photos - 1));
+    for (const auto& album : reader->albums())
+        EXPECT_EQ(album->versionUuids().size(), static_cast<std::size_t>(layout.photosPerAlbum))
+            << album->name();
+    std::size_t dated = 0;
+    for (const auto& version : reader->versions(CancellationRef())) {
+        const int photo = std::stoi(version->versionName().value_or("IMG_-1").substr(4));
+        dated += version->captureDate() == takenDate(photo);
+    }
+    EXPECT_EQ(dated, static_cast<std::size_t>(layout.photos));
+}
+
+// The takeout kit's 20,000 photos in 20 albums of 50, kept without the archive's browser page, read
+// whole from its "Takeout" folder, and from its "Google Photos" folder kept alone elsewhere.
+TEST(GoogleTakeoutReader, TheTakeoutKitWithoutItsBrowserPageReadsWhole) {
+    TemporaryFolder folder;
+    testing::GeneratedTakeout layout;
+    layout.browserPage = false;
+    const fs::path takeout = testing::writeGeneratedTakeout(folder.path(), layout);
+    expectGeneratedTakeoutRead(layout, takeout, takeout / "Google Photos");
+    const fs::path kept = folder.path() / "Backup" / "Google Photos";
+    fs::create_directories(kept.parent_path());
+    fs::rename(takeout / "Google Photos", kept);
+    expectGeneratedTakeoutRead(layout, kept, kept);
+}
+
+// Whichever folder of a takeout a person opens reads the takeout, whether or not its browser page lies
+// beside its photos folder: the folder it was unpacked into (one part of a split archive's), its
+// "Takeout" folder and its "Google Photos" folder.
+TEST(GoogleTakeoutReader, EachFolderOfATakeoutReadsItWithOrWithoutItsBrowserPage) {
+    TemporaryFolder folder;
+    testing::GeneratedTakeout layout;
+    layout.photos = 1'000;
+    layout.albums = 4;
+    layout.photosPerAlbum = 25;
+    const fs::path unpacked = folder.path() / "takeout-20240101T000000Z-002";
+    const fs::path takeout = testing::writeGeneratedTakeout(unpacked, layout);
+    for (const bool browserPage : {true, false}) {
+        SCOPED_TRACE(browserPage ? "with its browser page" : "without its browser page");
+        std::error_code error;
+        if (!browserPage)
+            fs::remove(takeout / "archive_browser.html", error);
+        for (const fs::path& opened : {unpacked, takeout, takeout / "Google Photos"})
+            expectGeneratedTakeoutRead(layout, opened, takeout / "Google Photos");
+    }
+}
+
 // A takeout of the newer naming, with what other tools and other systems make of it: every media
 // file's side file is found and gives its capture date.
 TEST(GoogleTakeoutReader, Generated2024TakeoutFindsEveryMediaFilesSideFile) {
