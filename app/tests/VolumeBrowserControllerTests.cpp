@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/TakeoutTree.h"
 #include "core/Localization/Localized.h"
 
 #include <gtest/gtest.h>
@@ -964,9 +965,10 @@ TEST_F(BrowserController, aDeepScanOfTheRootVolumeWalksTheHomeFolderIntoTheList)
     fs::create_directories(folder.path() / "Pictures" / "Old");
     write(folder.path() / "Pictures" / "Old" / "Found.lrcat", "x");
     write(folder.path() / "Pictures" / "Also.ivc", "x");
-    // An unpacked takeout is found by its folders, and not walked into.
+    // An unpacked takeout is found by its folders and side files, and not walked into.
     fs::create_directories(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip");
     write(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip" / "Inside.lrcat", "x");
+    write(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip" / "IMG_1.jpg.json", "{}");
     const CatalogVolume root = CatalogVolume::rootVolume();
     for (const char* name : {"Pictures/Old/Found.lrcat", "Pictures/Also.ivc", "Downloads/Takeout"})
         existing.insert((folder.path() / name).string());
@@ -994,6 +996,96 @@ TEST_F(BrowserController, aDeepScanOfTheRootVolumeWalksTheHomeFolderIntoTheList)
                                         "Takeout:" + catalog_type::description(CatalogType::GooglePhotos)}));
     EXPECT_FALSE(controller->spotlightScanInProgress.value());
     EXPECT_EQ(view.page, BrowserPage::catalogList);
+}
+
+// A takeout is listed, opened and read as what it is: a deep scan lists an unpacked takeout (its
+// browser page or not, one part of a split archive) under the name the browser opens it by, opening it
+// from any of its folders hands over that row, and the catalog library reads what is handed over as
+// the kind it was handed over as; a "Takeout" folder without a takeout's side files is no takeout. Its
+// row is found by the name it shows once its summary is read ("Google Photos") and by its own.
+TEST_F(BrowserController, aTakeoutIsListedOpenedAndReadAsWhatItIs) {
+    ScopedEnvironment home("HOME", folder.path().string());
+    GeneratedTakeout layout;
+    layout.photos = 60;
+    layout.albums = 2;
+    layout.photosPerAlbum = 10;
+    const fs::path downloads = folder.path() / "Downloads";
+    const fs::path whole = writeGeneratedTakeout(downloads / "whole", layout);
+    layout.browserPage = false;
+    const fs::path kept = writeGeneratedTakeout(downloads / "kept", layout);
+    const fs::path part = writeGeneratedTakeout(downloads / "takeout-20240101T000000Z-002", layout);
+    // Named as the archive names it, holding photos only.
+    const fs::path plain = downloads / "plain" / "Takeout";
+    fs::create_directories(plain / "Google Photos" / "Trip");
+    write(plain / "Google Photos" / "Trip" / "IMG_1.jpg", "x");
+    write(plain / "Google Photos" / "Trip" / "Inside.lrcat", "x");
+    for (const fs::path& listed : {whole, kept, part, plain / "Google Photos" / "Trip" / "Inside.lrcat"}) {
+        existing.insert(listed.string());
+        readByTheFactory(listed);
+    }
+    const CatalogVolume root = CatalogVolume::rootVolume();
+    controller->volumeSelected(root);
+    settle();
+    ASSERT_TRUE(deepScan(root));
+
+    std::map<std::string, std::string> found;
+    for (const auto& row : controller->browserTableViewData())
+        found[row.url->lexically_relative(folder.path()).string()] =
+            row.name + ":" + catalog_type::description(row.type);
+    const std::string takeoutKind = catalog_type::description(CatalogType::GooglePhotos);
+    EXPECT_EQ(found, (std::map<std::string, std::string>{
+                         {"Downloads/whole/Takeout", "Takeout:" + takeoutKind},
+                         {"Downloads/kept/Takeout", "Takeout:" + takeoutKind},
+                         {"Downloads/takeout-20240101T000000Z-002/Takeout", "Takeout:" + takeoutKind},
+                         {"Downloads/plain/Takeout/Google Photos/Trip/Inside.lrcat",
+                          "Inside.lrcat:" + catalog_type::description(CatalogType::Lightroom)},
+                     }));
+
+    for (const fs::path& takeout : {whole, kept, part}) {
+        SCOPED_TRACE(takeout.string());
+        for (const fs::path& chosen : {takeout, takeout / "Google Photos", takeout.parent_path()}) {
+            SCOPED_TRACE(chosen.string());
+            handOffs.clear();
+            ASSERT_TRUE(controller->openCatalogFrom(chosen, false));
+            ASSERT_EQ(handOffs.size(), 1u);
+            EXPECT_EQ(handOffs[0].location.url, takeout);
+            EXPECT_EQ(handOffs[0].location.name, "Takeout");
+            EXPECT_EQ(handOffs[0].location.type, CatalogType::GooglePhotos);
+        }
+        const auto reader = CatalogHelperFactory::getCatalogHelper(takeout.string(), {});
+        ASSERT_TRUE(reader && reader->Load());
+        const auto info = reader->getInfo();
+        EXPECT_EQ(info.type, CatalogType::GooglePhotos);
+        ASSERT_TRUE(info.photoCount);
+        EXPECT_EQ(info.photoCount->totalMasterCount(), layout.photos);
+        EXPECT_EQ(info.albumCount, layout.albums);
+    }
+    // The plain "Takeout" folder opens by its photos folder, which is read as the takeout it is named.
+    handOffs.clear();
+    ASSERT_TRUE(controller->openCatalogFrom(plain, false));
+    ASSERT_EQ(handOffs.size(), 1u);
+    EXPECT_EQ(handOffs[0].location.url, plain / "Google Photos");
+    EXPECT_EQ(handOffs[0].location.name, "Google Photos");
+    EXPECT_EQ(CatalogHelperFactory::getCatalogType(handOffs[0].location.url->string()),
+              CatalogType::GooglePhotos);
+
+    // The search, before and after the takeouts' summaries are read.
+    const auto searched = [&](const std::string& text) {
+        view.search = text;
+        controller->applyFilters(std::nullopt);
+        std::set<std::string> names;
+        for (const auto& row : controller->browserTableViewData())
+            names.insert(row.url->lexically_relative(downloads).string());
+        return names;
+    };
+    const std::set<std::string> takeouts{"whole/Takeout", "kept/Takeout",
+                                         "takeout-20240101T000000Z-002/Takeout"};
+    EXPECT_EQ(searched("Google Photos"), std::set<std::string>{});
+    for (const fs::path& takeout : {whole, kept, part})
+        ASSERT_EQ(controller->getCatalogInfo(takeout).first, AsyncCatalogAnalyserStatus::done);
+    EXPECT_EQ(searched("google photos"), takeouts);
+    EXPECT_EQ(searched("Takeout"), takeouts);
+    EXPECT_EQ(searched("Inside"), std::set<std::string>{"plain/Takeout/Google Photos/Trip/Inside.lrcat"});
 }
 
 // What a deep scan adds is appended below the rows the search listed: the table is scrolled so that
@@ -1158,6 +1250,7 @@ TEST_F(BrowserController, theFormatFilterListsLegacyPhotosLibrariesAndRefusedLib
 TEST_F(BrowserController, deepScanFindsAreListedAgainAtTheNextStart) {
     ScopedEnvironment home("HOME", folder.path().string());
     fs::create_directories(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip");
+    write(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip" / "IMG_1.jpg.json", "{}");
     fs::create_directories(folder.path() / "Pictures" / "Old.photolibrary");
     write(folder.path() / "Pictures" / "Found.lrcat", "x");
     for (const char* name : {"Downloads/Takeout", "Pictures/Old.photolibrary", "Pictures/Found.lrcat"})

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace quor {
 
@@ -28,29 +29,48 @@ std::optional<fs::path> photosFolderIn(const fs::path& folder) {
     return std::nullopt;
 }
 
-bool readerRecognises(const fs::path& folder) {
+// Whether the catalog library reads the folder as a takeout, and the root its reader starts from.
+std::pair<bool, std::optional<fs::path>> readerView(const fs::path& folder) {
     if (!isFolder(folder))
-        return false;
+        return {false, std::nullopt};
     const auto [kind, root] = catalog_type::fileSystemType(folder, true);
-    (void)root;
-    return kind == FSType::GooglePhoto;
+    return {kind == FSType::GooglePhoto, root};
+}
+
+bool readerRecognises(const fs::path& folder) {
+    return readerView(folder).first;
+}
+
+fs::path normal(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error).lexically_normal();
+    if (error)
+        return path;
+    if (!absolute.has_filename() && absolute.has_relative_path())
+        absolute = absolute.parent_path();
+    return absolute;
 }
 
 } // namespace
 
 bool isUnpackedTakeoutFolder(const fs::path& folder) {
-    return folder.filename() == "Takeout" && photosFolderIn(folder).has_value();
+    return folder.filename() == "Takeout" && readerRecognises(folder);
 }
 
 bool isTakeoutFolder(const fs::path& folder) {
-    return isUnpackedTakeoutFolder(folder) || readerRecognises(folder);
+    return readerRecognises(folder);
 }
 
 fs::path takeoutAsListed(const fs::path& root) {
     const fs::path folder = root.has_filename() ? root : root.parent_path();
     const auto& names = takeoutPhotosFolderNames();
-    if (std::find(names.begin(), names.end(), folder.filename().string()) != names.end() &&
-        isUnpackedTakeoutFolder(folder.parent_path()))
+    if (std::find(names.begin(), names.end(), folder.filename().string()) == names.end() ||
+        folder.parent_path().filename() != "Takeout")
+        return root;
+    // Only where the "Takeout" folder is read from this photos folder: a "Takeout" folder the reader
+    // does not take for a takeout would be read as plain files under the takeout's name.
+    const auto [isTakeout, takeoutRoot] = readerView(folder.parent_path());
+    if (isTakeout && takeoutRoot && normal(*takeoutRoot) == normal(folder))
         return folder.parent_path();
     return root;
 }

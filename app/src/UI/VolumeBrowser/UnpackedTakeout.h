@@ -2,7 +2,8 @@
 
 // An unpacked Google Photos takeout as a person finds it on a disk: the archive's "Takeout" folder
 // with its "Google Photos" folder inside, often within a download folder of its own. The takeout
-// reader decides what it can open; these helpers only find the folder to hand it.
+// reader decides what it can open, and these helpers ask it: a folder the browser shows, opens or
+// lists as a takeout is one the catalog library reads as a takeout, never as plain files.
 
 #include <filesystem>
 #include <optional>
@@ -15,18 +16,19 @@ namespace quor {
 // The names of the photos folder inside "Takeout" that the takeout reader knows.
 const std::vector<std::string>& takeoutPhotosFolderNames();
 
-// Whether `folder` is a "Takeout" folder holding a photos folder (the deep scan's test; it reads the
-// folder's two names, nothing more).
+// Whether `folder` is a "Takeout" folder that the takeout reader reads as a takeout (the deep scan's
+// test: a folder of another name is not looked into).
 bool isUnpackedTakeoutFolder(const std::filesystem::path& folder);
 
-// Whether `folder` itself is a takeout: one the takeout reader recognises, or an unpacked "Takeout"
-// folder (the open panel opens such a folder when it is entered).
+// Whether `folder` itself is a takeout the takeout reader recognises (the open panel opens such a
+// folder when it is entered).
 bool isTakeoutFolder(const std::filesystem::path& folder);
 
 // The folder the browser lists for the takeout read from `root`: the unpacked "Takeout" folder whose
-// photos folder `root` is, else `root` itself. A takeout handed to the conversion screen is named so
-// however it was reached (its row, the open panel, a drop), so that what the screen and its runs
-// record of it is found under the row that shows it. Reads the two folders' names, nothing more.
+// photos folder `root` is, when the takeout reader reads that "Takeout" folder from `root`, else
+// `root` itself. A takeout handed to the conversion screen is named so however it was reached (its
+// row, the open panel, a drop), so that what the screen and its runs record of it is found under the
+// row that shows it.
 std::filesystem::path takeoutAsListed(const std::filesystem::path& root);
 
 // The folder to open for a folder a person chose: the takeout within it ("<folder>/Takeout"), the

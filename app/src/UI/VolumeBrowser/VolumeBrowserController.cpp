@@ -794,11 +794,22 @@ VolumeBrowserController::filteredCatalogLocations(const std::vector<OrderedCatal
     const std::set<ProjectStatus> statuses(_currentFilter->projectStatus.begin(),
                                            _currentFilter->projectStatus.end());
     const std::string search = lowerCased(_currentFilter->searchByName);
+    // A row is found by the name it shows (a takeout's summary names its photos folder), and by the
+    // name it was listed under. Told before the statuses are locked: the summaries have a lock of
+    // their own.
+    std::vector<bool> nameFound;
+    if (!search.empty()) {
+        nameFound.reserve(list.size());
+        for (const auto& entry : list)
+            nameFound.push_back(containsIgnoringCase(entry.catalogLocation.name, search) ||
+                                containsIgnoringCase(shownName(entry.catalogLocation), search));
+    }
     const bool checkPending = _statusPassPending.load();
     std::vector<CatalogLocation> unknown;
     {
         std::lock_guard lock(_statusMutex);
-        for (const auto& entry : list) {
+        for (std::size_t index = 0; index < list.size(); ++index) {
+            const auto& entry = list[index];
             const CatalogLocation& location = entry.catalogLocation;
             const std::string* path = location.url ? &location.url->native() : nullptr;
             auto generated = path ? _catalogGenerated.find(*path) : _catalogGenerated.end();
@@ -813,7 +824,7 @@ VolumeBrowserController::filteredCatalogLocations(const std::vector<OrderedCatal
                     converted = converted || exists;
             if (!statuses.count(converted ? ProjectStatus::Converted : ProjectStatus::ToBeConverted))
                 continue;
-            if (!containsIgnoringCase(location.name, search))
+            if (!nameFound.empty() && !nameFound[index])
                 continue;
             kept.push_back(location);
         }
@@ -1080,6 +1091,20 @@ std::optional<CatalogRowConfiguration> VolumeBrowserController::rowConfiguration
     return configuration;
 }
 
+std::string VolumeBrowserController::shownName(const CatalogLocation& location) const {
+    // The summary the row shows: the one read this start, else the one stored of a converted catalog
+    // (both name the catalog where it lies).
+    std::optional<CatalogInfo> info;
+    if (location.url)
+        info = cachedCatalogInfo(*location.url);
+    if (const auto signature = location.signature(); !info && signature && _services.catalogAnalytics)
+        if (const auto analytics = _services.catalogAnalytics(*signature))
+            info = analytics->catalogInfo;
+    CatalogInfoWarningStruct warning;
+    bool cannotBeProcessed = false;
+    return rowTexts(location, info, warning, cannotBeProcessed).name;
+}
+
 CatalogRowTexts VolumeBrowserController::rowTexts(const CatalogLocation& location,
                                                   const std::optional<CatalogInfo>& info,
                                                   CatalogInfoWarningStruct& warning,
@@ -1300,8 +1325,13 @@ bool VolumeBrowserController::openCatalogFrom(const fs::path& chosen, bool comin
         own && !own->empty() && *own == nameExtension(url))
         locationKind = *screenKind;
     locationKind = listedKind(locationKind, catalogURL);
-    CatalogLocation location(*volume, locationKind, deletingPathExtension(url.filename().string()),
-                             catalogURL);
+    // A takeout is named after the folder listed for it, as the deep scan names what it finds, however
+    // it was reached (its photos folder, the folder it was unpacked into).
+    const std::string name =
+        locationKind == CatalogType::GooglePhotos
+            ? (catalogURL.has_filename() ? catalogURL : catalogURL.parent_path()).filename().string()
+            : deletingPathExtension(url.filename().string());
+    CatalogLocation location(*volume, locationKind, name, catalogURL);
     const std::int64_t estimate = estimatedSize(location);
     if (delegate)
         delegate(CatalogHandOff{location, true,

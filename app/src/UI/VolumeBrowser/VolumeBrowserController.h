@@ -219,6 +219,9 @@ public:
     std::optional<CatalogRowConfiguration> rowConfiguration(int row) const;
     CatalogRowTexts rowTexts(const CatalogLocation& location, const std::optional<CatalogInfo>& info,
                              CatalogInfoWarningStruct& warning, bool& cannotBeProcessed) const;
+    // The name a row shows for the location: its summary's (read this start, else stored for a
+    // converted catalog), else the name it was listed under without its extension.
+    std::string shownName(const CatalogLocation& location) const;
     ConversionButtonsState conversionButtons(const CatalogLocation& location, CatalogType destination) const;
     void checkMinimumVersion(const CatalogInfo& info, CatalogInfoWarningStruct& warning,
                              bool& cannotBeProcessed) const;
