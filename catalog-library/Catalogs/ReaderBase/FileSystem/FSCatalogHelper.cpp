@@ -136,15 +136,19 @@ FSCatalogHelper::FileKind FSCatalogHelper::fileKind(const std::string& path) {
 
 void FSCatalogHelper::scanHierarchy(
     const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& file,
-    const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder) {
+    const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder,
+    const std::function<void(const std::string&)>& otherFile) {
     _filesUrls.clear();
     _foldersUrls.clear();
     _filesSize = 0;
     RecursiveFoldersScanner scanner(_url);
     scanner.scan(
         [&](const std::string& path, const meta_utilities::FileAttributes& attributes) {
-            if (!fileKind(path).isMedia())
+            if (!fileKind(path).isMedia()) {
+                if (otherFile)
+                    otherFile(path);
                 return;
+            }
             // The walk reports paths mostly in order, where a hint at the end inserts without a search.
             const auto before = _filesUrls.size();
             _filesUrls.emplace_hint(_filesUrls.end(), path);
@@ -159,6 +163,7 @@ void FSCatalogHelper::scanHierarchy(
                 folder(path, attributes);
         },
         false);
+    _readIssues = std::move(scanner.passedOver);
 }
 
 bool FSCatalogHelper::Load(CatalogLoadingHint /*hint*/) {

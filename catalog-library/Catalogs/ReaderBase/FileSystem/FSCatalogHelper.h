@@ -21,6 +21,7 @@
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
+#include "catalog-library/Catalogs/Model/CatalogReadIssues.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
@@ -144,7 +145,8 @@ class FSCatalogHelper : public virtual HasVersions,
                         public virtual HasVideos,
                         public virtual HasOrganizationFolders,
                         public virtual CatalogHelperWithCombine,
-                        public virtual CatalogHelperWithProgress {
+                        public virtual CatalogHelperWithProgress,
+                        public virtual HasReadIssues {
 public:
     using HasMasters::masters;
     using HasVersions::versions;
@@ -173,6 +175,11 @@ public:
     void clearTarget() override { _target.reset(); }
     std::shared_ptr<ProgressNotificationToken> addProgressObserver(ProgressScope scope,
                                                                    ProgressBlock block) override;
+
+    // MARK: Read issues
+    // What the last load passed over (what a conversion that did not finish left in the tree) and what
+    // it could not read.
+    std::vector<CatalogReadIssue> readIssues() const override { return _readIssues; }
 
     // MARK: Hierarchy
     // Paths of the media files and of the folders found by the last Load.
@@ -232,11 +239,13 @@ public:
 protected:
     FSCatalogHelper(Root root, CatalogHelperConfiguration configuration);
 
-    // Walks the root once; `file` and `folder` (optional) see every reported item. Fills the two
-    // hierarchy sets and the size of the media files.
+    // Walks the root once; `file` and `folder` (optional) see every reported item, `otherFile` every
+    // reported file that is no media file. Fills the two hierarchy sets and the size of the media files,
+    // and starts the read issues again with what the walk passed over.
     void scanHierarchy(
         const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& file,
-        const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder);
+        const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder,
+        const std::function<void(const std::string&)>& otherFile = {});
     // Reads the masters not read yet (those accepted by the filter), reporting each to the target; a
     // master whose file cannot be reached stays unread. False when the cancellation stopped the read.
     bool loadMasters(const std::function<bool(const std::string&)>& accepts,
@@ -287,6 +296,7 @@ protected:
     std::set<std::string> _filesUrls;
     std::set<std::string> _foldersUrls;
     std::uint64_t _filesSize = 0;
+    std::vector<CatalogReadIssue> _readIssues;
     // Per position of mastersByUuid: whether the master's file properties were read (a query limited
     // to some masters reads only those).
     std::vector<bool> _readMasters;

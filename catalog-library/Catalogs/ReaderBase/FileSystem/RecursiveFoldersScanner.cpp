@@ -4,6 +4,7 @@
 
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/LeftoverPlaces.h"
 #include "catalog-library/QuorCatalogKit.h"
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -40,26 +43,45 @@ meta_utilities::FileAttributes RecursiveFoldersScanner::attributesOf(const struc
 
 namespace {
 
-// The names of a folder, hidden ones left out, sorted bytewise. Takes over `fd` (closed here).
-std::optional<std::vector<std::string>> listNames(int fd) {
+// The names of a folder, hidden ones left out, sorted bytewise, and whether it holds the hidden files
+// that mark what a conversion that did not finish left.
+struct Listing {
+    std::vector<std::string> names;
+    bool marker = false;
+    bool stamp = false;
+};
+
+// The listing of the folder open as `fd` (taken over, closed here).
+std::optional<Listing> listNames(int fd) {
     DIR* directory = ::fdopendir(fd);
     if (!directory) {
         ::close(fd);
         return std::nullopt;
     }
-    std::vector<std::string> names;
+    Listing listing;
     errno = 0;
     while (const dirent* entry = ::readdir(directory)) {
-        if (entry->d_name[0] == '.')
+        if (entry->d_name[0] == '.') {
+            listing.marker = listing.marker || LeftoverPlaces::isMarkerName(entry->d_name);
+            listing.stamp = listing.stamp || LeftoverPlaces::isStampName(entry->d_name);
             continue;
-        names.emplace_back(entry->d_name);
+        }
+        listing.names.emplace_back(entry->d_name);
     }
     const int error = errno;
     ::closedir(directory);
     if (error != 0)
         return std::nullopt;
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(listing.names.begin(), listing.names.end());
+    return listing;
+}
+
+// The listing of the folder open as `fd` (kept open).
+std::optional<Listing> listFolder(int fd) {
+    const int listFd = ::dup(fd);
+    if (listFd < 0)
+        return std::nullopt;
+    return listNames(listFd);
 }
 
 class Walk {
@@ -87,24 +109,28 @@ public:
             _resolvedRoot = resolved;
             std::free(resolved);
         }
-        walk(rootFd, root.string(), 0);
-    }
-
-private:
-    // Walks the folder open at `fd` (taken over) whose path is `path`.
-    void walk(int fd, const std::string& path, std::size_t depth) {
-        const int listFd = ::dup(fd);
-        const FileDescriptor closer(fd);
-        if (listFd < 0)
-            return;
-        const auto names = listNames(listFd);
-        if (!names) {
+        const FileDescriptor closer(rootFd);
+        const auto listing = listFolder(rootFd);
+        if (!listing) {
             QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)",
-                             "Could not list the folder {}", path);
+                             "Could not list the folder {}", root.string());
             return;
         }
+        if (!_leftovers.enter(rootFd, root.string(), listing->marker, listing->stamp))
+            return;
+        walk(rootFd, root.string(), *listing, 0);
+    }
+
+    std::vector<CatalogReadIssue> passedOver() const { return _leftovers.issues(); }
+
+private:
+    // Walks the folder open at `fd` whose path is `path` and whose listing is `listing`.
+    void walk(int fd, const std::string& path, const Listing& listing, std::size_t depth) {
+        const auto* passedOver = _leftovers.passedOverIn(path);
         std::string itemPath;
-        for (const auto& name : *names) {
+        for (const auto& name : listing.names) {
+            if (passedOver && _leftovers.passesOver(*passedOver, path, name))
+                continue;
             struct stat info {};
             if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
@@ -127,14 +153,26 @@ private:
                                      "Not entering {}: the tree is nested too deeply", itemPath);
                     continue;
                 }
-                report(itemPath, info, true);
-                const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (child < 0) {
+                const FileDescriptor child(
+                    ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (!child.isOpen()) {
+                    report(itemPath, info, true);
                     QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)",
                                      "Could not open the folder {}: {}", itemPath, std::strerror(errno));
                     continue;
                 }
-                walk(child, itemPath, depth + 1);
+                const auto childListing = listFolder(child.get());
+                // A folder a conversion that did not finish left is neither reported nor entered.
+                if (childListing &&
+                    !_leftovers.enter(child.get(), itemPath, childListing->marker, childListing->stamp))
+                    continue;
+                report(itemPath, info, true);
+                if (!childListing) {
+                    QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)",
+                                     "Could not list the folder {}", itemPath);
+                    continue;
+                }
+                walk(child.get(), itemPath, *childListing, depth + 1);
             } else if (S_ISLNK(info.st_mode)) {
                 followFileLink(fd, name, itemPath);
             }
@@ -152,7 +190,7 @@ private:
         const std::string targetPath = resolved;
         std::free(resolved);
         if (targetPath == _resolvedRoot || !isPathInsideFolder(targetPath, _resolvedRoot) ||
-            target.st_dev != _device)
+            target.st_dev != _device || _leftovers.passesOverLinkTarget(linkPath, targetPath))
             return;
         // The same file under the root's own spelling, so that its path compares with the walk's.
         const fs::path relative = fs::path(targetPath).lexically_relative(_resolvedRoot);
@@ -180,13 +218,16 @@ private:
     bool _collect;
     dev_t _device = 0;
     std::string _resolvedRoot;
+    LeftoverPlaces _leftovers{_scanner.folderUrl.string()};
 };
 
 } // namespace
 
 void RecursiveFoldersScanner::scan(const ItemCallback& processFile, const ItemCallback& processDirectory,
                                    bool collect) {
-    Walk(*this, processFile, processDirectory, collect).run();
+    Walk walk(*this, processFile, processDirectory, collect);
+    walk.run();
+    passedOver = walk.passedOver();
 }
 
 } // namespace quor

@@ -9,8 +9,11 @@
 // or socket named like a photo is skipped). A link to a folder is never entered; a link to a file is
 // followed only when its resolved target is a regular file under the root, and is then reported as
 // that target. The walk stays on the root's file system (a folder on another one is logged and not
-// entered) and below a fixed depth.
+// entered) and below a fixed depth. What a conversion that did not finish left in the tree (or above
+// it, by a marker listing a place in it) is neither reported nor entered (LeftoverPlaces), and is told
+// in `passedOver`.
 
+#include "catalog-library/Catalogs/Model/CatalogReadIssues.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 
 #include <cstddef>
@@ -35,6 +38,8 @@ public:
     std::filesystem::path folderUrl;
     std::vector<std::filesystem::path> folders;
     std::vector<std::filesystem::path> files;
+    // What the last scan passed over for being left by a conversion that did not finish.
+    std::vector<CatalogReadIssue> passedOver;
 
     // Walks the tree, calling the callbacks (each optional) synchronously in walk order with the
     // item's attributes, and appending to `files` and `folders` (the root itself is not reported)

@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/Finder/FinderCatalogHelper.h"
 
+#include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/QuorCatalogKit.h"
@@ -8,6 +9,8 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace quor {
@@ -151,8 +154,47 @@ void FinderCatalogHelper::resetContent() {
         _integrity = std::move(*fresh);
 }
 
+namespace {
+
+// What a plain folder's reading leaves of a Google Photos takeout it holds: its side files (by their
+// names) and its album files.
+struct TakeoutFilesMet {
+    std::size_t sideFiles = 0;
+    std::size_t albumFiles = 0;
+
+    void note(const std::string& path) {
+        const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+        if (GoogleSideFileIndex::isAlbumFileName(name))
+            ++albumFiles;
+        else if (GoogleSideFileIndex::isSideFileName(name))
+            ++sideFiles;
+    }
+
+    std::optional<CatalogReadIssue> issue(const fs::path& root) const {
+        if (sideFiles == 0 && albumFiles == 0)
+            return std::nullopt;
+        const auto counted = [](std::size_t count, const char* one, const char* many) {
+            return fmt::format("{} {}", count, count == 1 ? one : many);
+        };
+        std::string what;
+        if (sideFiles > 0)
+            what = counted(sideFiles, "side file", "side files");
+        if (albumFiles > 0)
+            what += (what.empty() ? "" : " and ") + counted(albumFiles, "album file", "album files");
+        return CatalogReadIssue{fmt::format(
+            "'{}' is read as a plain folder: the {} of a Google Photos takeout it holds are not read, so its "
+            "photos have none of the dates, places and descriptions they give, and a photo in an album is "
+            "read once more for each album. Open the takeout's \"Google Photos\" folder to read it as a "
+            "takeout.",
+            root.string(), what)};
+    }
+};
+
+} // namespace
+
 bool FinderCatalogHelper::Load(CatalogLoadingHint hint) {
     resetContent();
+    TakeoutFilesMet takeoutFiles;
     if (hint == CatalogLoadingHint::standard) {
         RecordBuilder builder(*this);
         // The kind is told here, on the walk's thread, which keeps the answers of the extensions.
@@ -162,7 +204,8 @@ bool FinderCatalogHelper::Load(CatalogLoadingHint hint) {
             },
             [&](const std::string& url, const meta_utilities::FileAttributes& attributes) {
                 builder.add(url, attributes, true, {});
-            });
+            },
+            [&](const std::string& url) { takeoutFiles.note(url); });
         builder.finish();
         try {
             _integritySnapshot = FinderCatalogIntegrity::load(_url);
@@ -170,8 +213,10 @@ bool FinderCatalogHelper::Load(CatalogLoadingHint hint) {
             _integritySnapshot.reset();
         }
     } else {
-        scanHierarchy({}, {});
+        scanHierarchy({}, {}, [&](const std::string& url) { takeoutFiles.note(url); });
     }
+    if (auto issue = takeoutFiles.issue(_url))
+        _readIssues.push_back(std::move(*issue));
     _lastLoadHint = hint;
     return true;
 }

@@ -3,6 +3,8 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/LeftoverPlaces.h"
+#include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/TextOperations.h"
@@ -20,6 +22,7 @@
 #include <unordered_map>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,34 +119,83 @@ std::int64_t GooglePhotoKeywordIdGenerator::identifier(const std::string& digest
     return found->second;
 }
 
-std::vector<std::string> GooglePhotoFoldersScanner::listDirectoryContent(const std::string& folder) {
-    std::vector<std::string> entries;
-    DIR* directory = ::opendir(folder.c_str());
+namespace {
+
+struct FolderListing {
+    std::vector<std::string> names; // sorted bytewise, hidden ones left out
+    bool marker = false;
+    bool stamp = false;
+};
+
+// The listing of the folder open as `fd` (kept open); nothing when it cannot be listed.
+std::optional<FolderListing> listFolder(int fd) {
+    const int listFd = ::dup(fd);
+    DIR* directory = listFd < 0 ? nullptr : ::fdopendir(listFd);
     if (!directory) {
-        QUOR_CATALOG_LOG(LogLevel::error, "listDirectoryContent(atUrl:)",
-                         "Could not list directory content at {}", folder);
-        return entries;
+        if (listFd >= 0)
+            ::close(listFd);
+        return std::nullopt;
     }
+    FolderListing listing;
     while (const dirent* entry = ::readdir(directory)) {
-        if (entry->d_name[0] == '.')
+        if (entry->d_name[0] == '.') {
+            listing.marker = listing.marker || LeftoverPlaces::isMarkerName(entry->d_name);
+            listing.stamp = listing.stamp || LeftoverPlaces::isStampName(entry->d_name);
             continue;
-        entries.push_back(folder + "/" + entry->d_name);
+        }
+        listing.names.emplace_back(entry->d_name);
     }
     ::closedir(directory);
-    std::sort(entries.begin(), entries.end());
-    return entries;
+    std::sort(listing.names.begin(), listing.names.end());
+    return listing;
 }
 
-void GooglePhotoFoldersScanner::scan() const {
-    for (const auto& entry : listDirectoryContent(folderUrl.string())) {
-        struct stat info {};
-        if (::lstat(entry.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-            ::access(entry.c_str(), R_OK) != 0)
-            continue;
-        auto content = listDirectoryContent(entry);
-        if (processDirectory)
-            processDirectory(entry, content);
+void logUnlistable(const std::string& folder) {
+    QUOR_CATALOG_LOG(LogLevel::error, "listDirectoryContent(atUrl:)",
+                     "Could not list directory content at {}", folder);
+}
+
+} // namespace
+
+std::vector<CatalogReadIssue> GooglePhotoFoldersScanner::scan() const {
+    const std::string root = folderUrl.string();
+    LeftoverPlaces leftovers(root);
+    const FileDescriptor rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto listing = rootFd.isOpen() ? listFolder(rootFd.get()) : std::nullopt;
+    if (!listing) {
+        logUnlistable(root);
+        return leftovers.issues();
     }
+    if (!leftovers.enter(rootFd.get(), root, listing->marker, listing->stamp))
+        return leftovers.issues();
+    const auto* passedOver = leftovers.passedOverIn(root);
+    for (const auto& name : listing->names) {
+        if (passedOver && leftovers.passesOver(*passedOver, root, name))
+            continue;
+        const std::string folder = root + "/" + name;
+        struct stat info {};
+        if (::fstatat(rootFd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(info.st_mode) || ::faccessat(rootFd.get(), name.c_str(), R_OK, 0) != 0)
+            continue;
+        const FileDescriptor fd(
+            ::openat(rootFd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const auto inner = fd.isOpen() ? listFolder(fd.get()) : std::nullopt;
+        std::vector<std::string> content;
+        if (!inner) {
+            logUnlistable(folder);
+        } else {
+            if (!leftovers.enter(fd.get(), folder, inner->marker, inner->stamp))
+                continue;
+            const auto* passedOverInside = leftovers.passedOverIn(folder);
+            content.reserve(inner->names.size());
+            for (const auto& entry : inner->names)
+                if (!passedOverInside || !leftovers.passesOver(*passedOverInside, folder, entry))
+                    content.push_back(folder + "/" + entry);
+        }
+        if (processDirectory)
+            processDirectory(folder, content);
+    }
+    return leftovers.issues();
 }
 
 // MARK: Side files
@@ -188,6 +240,28 @@ std::optional<std::string> GoogleSideFileIndex::originalOfEditedCopy(const std::
         return original;
     }
     return std::nullopt;
+}
+
+bool GoogleSideFileIndex::isAlbumFileName(std::string_view name) {
+    return name == "metadata.json";
+}
+
+bool GoogleSideFileIndex::isSideFileName(std::string_view name) {
+    if (name.size() <= kSideFileExtension.size() ||
+        file_kind::lowercased(name.substr(name.size() - kSideFileExtension.size())) != kSideFileExtension)
+        return false;
+    std::string_view rest = name.substr(0, name.size() - kSideFileExtension.size());
+    // Every part after a dot but the first name's, its copy counter left out: "IMG.jpg(1)",
+    // "IMG.jpg.supplemental-metadata(1)".
+    for (std::size_t dot = rest.find('.', 1); dot != std::string_view::npos; dot = rest.find('.', dot + 1)) {
+        std::string_view part = rest.substr(dot + 1);
+        part = part.substr(0, part.find('.'));
+        part.remove_suffix(trailingCounter(part));
+        if (!part.empty() && (image_type::fromFileExtension(part) != ImageType::Unknown ||
+                              video_type::fromFileExtension(part) != VideoType::Unknown))
+            return true;
+    }
+    return false;
 }
 
 GoogleSideFileIndex::GoogleSideFileIndex(const std::map<std::string, PhotoMetadata>& sideFiles,
@@ -314,7 +388,7 @@ bool GooglePhotoCatalogHelper::Load(CatalogLoadingHint /*hint*/) {
         root, [this](const std::string& folder, const std::vector<std::string>& content) {
             processDirectory(folder, content);
         }};
-    scanner.scan();
+    _readIssues = scanner.scan();
     _contentDigests.clear();
     return true;
 }

@@ -77,15 +77,15 @@ private:
 };
 
 // Walks a takeout root one level deep: each sub-folder (a directory, links not followed, hidden ones
-// skipped) is handed over with its entries, both in bytewise name order.
+// skipped) is handed over with its entries (hidden ones left out; empty, and logged, when it cannot be
+// listed), both in bytewise name order. What a conversion that did not finish left there (a stamped
+// folder, a place a marker lists, in the root, in a sub-folder or above the root) is passed over.
 struct GooglePhotoFoldersScanner {
     std::filesystem::path folderUrl;
     std::function<void(const std::string&, const std::vector<std::string>&)> processDirectory;
 
-    void scan() const;
-    // The direct entries of a folder without hidden ones, sorted bytewise; empty (and logged) when
-    // the folder cannot be listed.
-    static std::vector<std::string> listDirectoryContent(const std::string& folder);
+    // What was passed over, as read issues.
+    std::vector<CatalogReadIssue> scan() const;
 };
 
 // The photo side files of one takeout folder, found by the names of its media files. Points into the
@@ -121,6 +121,12 @@ public:
     // The name of the original of an edited copy ("IMG_1-edited.jpg", "IMG_1(1)-edited.jpg",
     // "IMG_1-bearbeitet(1).jpg" → "IMG_1.jpg", "IMG_1(1).jpg", "IMG_1(1).jpg"); none for other names.
     static std::optional<std::string> originalOfEditedCopy(const std::string& name);
+
+    // Whether a file's name, alone, is a takeout's side-file name: "<media name>" followed by anything
+    // (the supplemental name, a copy counter) and ".json", the media name's extension one the readers
+    // take; an album file's name, "metadata.json". Nothing is read.
+    static bool isSideFileName(std::string_view name);
+    static bool isAlbumFileName(std::string_view name);
 
     // Side-file names this long (bytes, ".json" included) or longer may be cut inside the media name.
     static constexpr std::size_t shortestCutName = 46;
