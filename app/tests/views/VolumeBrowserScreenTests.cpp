@@ -708,8 +708,9 @@ TEST(VolumeBrowserScreen, theDeepScanScrollsTheListToTheRowsItAdds) {
     for (int index = 0; index < 16; ++index)
         fs::copy_file(s.path("Pictures/Family Archive.lrcat"),
                       s.path("Pictures/Archive " + std::to_string(index) + ".lrcat"));
-    // A second unpacked takeout, which only the deep scan finds too.
+    // A second unpacked takeout (its photos folder holds a side file), which only the deep scan finds too.
     fs::create_directories(s.path("Older/Takeout/Google Photos/Trip"));
+    std::ofstream(s.path("Older/Takeout/Google Photos/Trip/IMG_1.jpg.json")) << "{}";
     s.screen->show();
     ASSERT_TRUE(s.pickRootVolume());
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.rows() == 18; }, 15000)) << s.rows();

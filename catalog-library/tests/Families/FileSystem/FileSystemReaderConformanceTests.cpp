@@ -104,6 +104,32 @@ TEST_F(FileSystemReaderConformance, Real2022TakeoutFromTheFolderHoldingIt) {
     EXPECT_THAT(conformanceOfTree(folder.path(), false), IsEmpty());
 }
 
+// Without the archive's browser page: the real takeout and a generated one, from each folder that
+// reads as the takeout (the folder holding "Takeout", as one part of a split archive is unpacked, the
+// "Takeout" folder and the "Google Photos" folder kept alone).
+TEST_F(FileSystemReaderConformance, TakeoutsWithoutTheirBrowserPage) {
+    const fs::path real = folder.path() / "real";
+    const auto takeout =
+        rebuildTakeoutTree(fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", real);
+    ASSERT_FALSE(takeout.empty());
+    fs::remove(takeout / "archive_browser.html");
+    GeneratedTakeout layout;
+    layout.photos = 200;
+    layout.albums = 4;
+    layout.photosPerAlbum = 10;
+    layout.browserPage = false;
+    const fs::path generated = folder.path() / "takeout-20240101T000000Z-002";
+    const auto part = writeGeneratedTakeout(generated, layout);
+    const fs::path kept = folder.path() / "Backup" / "Google Photos";
+    fs::create_directories(kept.parent_path());
+    fs::copy(takeout / "Google Photos", kept, fs::copy_options::recursive);
+    for (const fs::path& opened : {real, takeout, generated, part, kept}) {
+        SCOPED_TRACE(opened.string());
+        ASSERT_EQ(CatalogHelperFactory::getCatalogType(opened.string()), CatalogType::GooglePhotos);
+        EXPECT_THAT(conformanceOfTree(opened, false), IsEmpty());
+    }
+}
+
 TEST_F(FileSystemReaderConformance, TakeoutOfTheOtherSideFiles) {
     if (!toolsInstalled())
         GTEST_SKIP() << "exiftool or ffmpeg is not installed";

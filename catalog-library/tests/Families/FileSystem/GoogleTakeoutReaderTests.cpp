@@ -463,6 +463,7 @@ void expectGeneratedTakeoutRead(const testing::GeneratedTakeout& layout, const f
         return Date::since1970(static_cast<double>(testing::GeneratedTakeout::takenTime(photo)));
     };
     const auto info = reader->getInfo();
+    EXPECT_EQ(info.type, CatalogType::GooglePhotos);
     ASSERT_TRUE(info.photoCount);
     EXPECT_EQ(info.photoCount->totalMasterCount(), layout.photos);
     EXPECT_EQ(info.albumCount, layout.albums);
@@ -479,23 +480,9 @@ void expectGeneratedTakeoutRead(const testing::GeneratedTakeout& layout, const f
     EXPECT_EQ(dated, static_cast<std::size_t>(layout.photos));
 }
 
-// The takeout kit's 20,000 photos in 20 albums of 50, kept without the archive's browser page, read
-// whole from its "Takeout" folder, and from its "Google Photos" folder kept alone elsewhere.
-TEST(GoogleTakeoutReader, TheTakeoutKitWithoutItsBrowserPageReadsWhole) {
-    TemporaryFolder folder;
-    testing::GeneratedTakeout layout;
-    layout.browserPage = false;
-    const fs::path takeout = testing::writeGeneratedTakeout(folder.path(), layout);
-    expectGeneratedTakeoutRead(layout, takeout, takeout / "Google Photos");
-    const fs::path kept = folder.path() / "Backup" / "Google Photos";
-    fs::create_directories(kept.parent_path());
-    fs::rename(takeout / "Google Photos", kept);
-    expectGeneratedTakeoutRead(layout, kept, kept);
-}
-
 // Whichever folder of a takeout a person opens reads the takeout, whether or not its browser page lies
 // beside its photos folder: the folder it was unpacked into (one part of a split archive's), its
-// "Takeout" folder and its "Google Photos" folder.
+// "Takeout" folder, its "Google Photos" folder, and that folder kept alone elsewhere.
 TEST(GoogleTakeoutReader, EachFolderOfATakeoutReadsItWithOrWithoutItsBrowserPage) {
     TemporaryFolder folder;
     testing::GeneratedTakeout layout;
@@ -512,10 +499,12 @@ TEST(GoogleTakeoutReader, EachFolderOfATakeoutReadsItWithOrWithoutItsBrowserPage
         for (const fs::path& opened : {unpacked, takeout, takeout / "Google Photos"})
             expectGeneratedTakeoutRead(layout, opened, takeout / "Google Photos");
     }
+    const fs::path kept = folder.path() / "Backup" / "Google Photos";
+    fs::create_directories(kept.parent_path());
+    fs::rename(takeout / "Google Photos", kept);
+    expectGeneratedTakeoutRead(layout, kept, kept);
 }
 
-// A takeout of the newer naming, with what other tools and other systems make of it: every media
-// file's side file is found and gives its capture date.
 TEST(GoogleTakeoutReader, Generated2024TakeoutFindsEveryMediaFilesSideFile) {
     TemporaryFolder folder;
     const fs::path year = folder.path() / "Takeout" / "Google Photos" / "Photos from 2024";
