@@ -156,9 +156,10 @@ private:
                 const FileDescriptor child(
                     ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (!child.isOpen()) {
+                    const int error = errno;
                     report(itemPath, info, true);
                     QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)",
-                                     "Could not open the folder {}: {}", itemPath, std::strerror(errno));
+                                     "Could not open the folder {}: {}", itemPath, std::strerror(error));
                     continue;
                 }
                 const auto childListing = listFolder(child.get());
