@@ -1297,6 +1297,19 @@ protected:
         main->drain();
         setMainExecutor(nullptr);
         ConversionModel::shared().removeAll();
+        // A file system mounted in the test's folder would keep the folder from being removed (a mount
+        // point cannot be): it goes first, whether or not the test reached its end.
+        for (const fs::path& mounted : smallDisks)
+            ::umount2(mounted.c_str(), MNT_DETACH);
+    }
+
+    // A small disk of its own (tmpfs `options`, "size=4m") mounted on the chosen folder, until the test
+    // ends. Only in a test's own mount namespace (QUOR_RUN_IN_OWN_MOUNT_NAMESPACE).
+    bool mountSmallDiskOnChosenFolder(const std::string& options) {
+        if (!testing::mountTmpfs(chosen, options))
+            return false;
+        smallDisks.push_back(chosen);
+        return true;
     }
 
     void useTakeout() { useTakeoutAt(rebuild2022Takeout(folder.path() / "source")); }
@@ -1374,6 +1387,8 @@ protected:
     // Runs are kept for the test to execute instead of going to the conversion queue.
     bool holdRuns = false;
     std::function<void()> held;
+    // The file systems the test mounted, unmounted when it ends.
+    std::vector<fs::path> smallDisks;
 };
 
 // A takeout reader that counts its loads (each one scans the whole takeout again).
@@ -2100,7 +2115,7 @@ TEST_F(ConversionRunTest, AFailedRunEndsOnTheOptionsAndKeepsNothingOfItself) {
 TEST_F(ConversionRunTest, ARunIntoADiskTooSmallForItsCopiesIsStoppedBeforeItStarts) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     useTakeout();
-    ASSERT_TRUE(testing::mountTmpfs(chosen, "size=4m"));
+    ASSERT_TRUE(mountSmallDiskOnChosenFolder("size=4m"));
     options->copyReferencedMasterFiles.accept(ControlState::on);
     const CopyableFilesSize sizes = copyableFilesSize(*model->acHelper);
     model->masterCatalogFileSize = sizes.masters;
@@ -2183,7 +2198,7 @@ TEST_F(ConversionRunTest, AFullDiskIsToldWithTheCopyUnderWayAndTheFigures) {
 TEST_F(ConversionRunTest, ARunWhoseFolderCannotBeMarkedFinishedHasFailed) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     useTakeout();
-    ASSERT_TRUE(testing::mountTmpfs(chosen, "size=64m"));
+    ASSERT_TRUE(mountSmallDiskOnChosenFolder("size=64m"));
     bool turned = false;
     DestinationClaim::setStepHook([&](std::string_view step) {
         if (step == "commit" && !turned)
@@ -2201,7 +2216,6 @@ TEST_F(ConversionRunTest, ARunWhoseFolderCannotBeMarkedFinishedHasFailed) {
     const auto exportFolder = controller->runFolder();
     ASSERT_TRUE(exportFolder);
     EXPECT_TRUE(unfinished_output::unfinishedPlaceOf(*exportFolder));
-    ::umount2(chosen.c_str(), MNT_DETACH);
 }
 
 TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {
