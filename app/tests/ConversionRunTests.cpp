@@ -20,6 +20,7 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogApp.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
@@ -43,6 +44,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -854,23 +856,42 @@ TEST(PreflightChecksTest, SomeSourceKindsAskToGoOnBeforeAnythingElse) {
     }
 }
 
-// Copies that cannot fit on the destination's disk are said before the run, alone, with both figures,
-// and the run does not start: the user may choose another folder. Copies that fit, or a disk or an
-// amount that cannot be told, say nothing.
-TEST(PreflightChecksTest, CopiesThatDoNotFitOnTheDestinationsDiskStopTheRunBeforeItStarts) {
+// Copies and a catalog that cannot fit on the destination's disk together are said before the run,
+// alone, with their figures and the room free, and the run does not start: the user may choose another
+// folder. A run that writes no catalog (a folder tree) is said as its copies. What fits, or a disk or
+// an amount that cannot be told, says nothing.
+TEST(PreflightChecksTest, ARunThatDoesNotFitOnTheDestinationsDiskStopsBeforeItStarts) {
+    const std::string copiesOnly =
+        "The disk of '/media/me/Small/Exports' has too little room for the photos and videos this "
+        "conversion copies: 15.9 MB to copy, 4 MB free. Choose a folder on a disk with more room.";
     const struct {
         const char* what;
-        std::optional<std::int64_t> toCopy, free;
+        std::optional<std::int64_t> toCopy, catalog, free;
         ModalResponse answer;
-        bool said;
+        // The alert's title and text; none: nothing is said.
+        std::optional<std::pair<std::string, std::string>> said;
         bool chooserAsked;
     } cases[] = {
-        {"too little room, another folder", 15'900'000, 4'000'000, first, true, true},
-        {"too little room, cancelled", 15'900'000, 4'000'000, second, true, false},
-        {"exactly the room", 4'000'000, 4'000'000, first, false, false},
-        {"room to spare", 4'000'000, 15'900'000, first, false, false},
-        {"free room not told", 15'900'000, std::nullopt, first, false, false},
-        {"nothing estimated", std::nullopt, 4'000'000, first, false, false},
+        {"copies too large, another folder", 15'900'000, std::nullopt, 4'000'000, first,
+         std::pair{"The copies do not fit on this disk", copiesOnly}, true},
+        {"copies too large, cancelled", 15'900'000, 0, 4'000'000, second,
+         std::pair{"The copies do not fit on this disk", copiesOnly}, false},
+        {"the copies fit, not the catalog", 15'900'000, 87'000'000, 41'900'000, first,
+         std::pair{"This conversion does not fit on this disk",
+                   "The disk of '/media/me/Small/Exports' has too little room for this conversion: 15.9 MB "
+                   "to copy and about 87 MB for the new catalog, 41.9 MB free. Choose a folder on a disk "
+                   "with more room."},
+         true},
+        {"a catalog of references alone", 0, 87'000'000, 41'900'000, second,
+         std::pair{"This conversion does not fit on this disk",
+                   "The disk of '/media/me/Small/Exports' has too little room for this conversion: 0 bytes "
+                   "to copy and about 87 MB for the new catalog, 41.9 MB free. Choose a folder on a disk "
+                   "with more room."},
+         false},
+        {"exactly the room", 4'000'000, 11'900'000, 15'900'000, first, std::nullopt, false},
+        {"room to spare", 4'000'000, 8'000'000, 41'900'000, first, std::nullopt, false},
+        {"free room not told", 15'900'000, 87'000'000, std::nullopt, first, std::nullopt, false},
+        {"nothing estimated", std::nullopt, std::nullopt, 4'000'000, first, std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -878,6 +899,7 @@ TEST(PreflightChecksTest, CopiesThatDoNotFitOnTheDestinationsDiskStopTheRunBefor
         in.sourceCatalogType = CatalogType::GooglePhotos;
         in.catalogTypeDestination = CatalogType::Lightroom;
         in.bytesToCopy = c.toCopy;
+        in.catalogBytes = c.catalog;
         in.destinationFolder = fs::path("/media/me/Small/Exports");
         in.facts.destinationFreeBytes = c.free;
         ScriptedAlerts alerts;
@@ -892,13 +914,28 @@ TEST(PreflightChecksTest, CopiesThatDoNotFitOnTheDestinationsDiskStopTheRunBefor
         }
         EXPECT_EQ(verdict, PreliminaryChecksStatus::KO);
         ASSERT_EQ(alerts.asked.size(), 1u) << "said alone, before any other notice";
-        EXPECT_EQ(alerts.asked[0].messageText, "The copies do not fit on this disk");
-        EXPECT_EQ(alerts.asked[0].informativeText,
-                  "The disk of '/media/me/Small/Exports' has too little room for the photos and videos this "
-                  "conversion copies: 15.9 MB to copy, 4 MB free. Choose a folder on a disk with more room.");
+        EXPECT_EQ(alerts.asked[0].messageText, c.said->first);
+        EXPECT_EQ(alerts.asked[0].informativeText, c.said->second);
         EXPECT_EQ(alerts.asked[0].buttonTitles,
                   (std::vector<std::string>{"Choose Another Folder…", "Cancel"}));
     }
+}
+
+// The room a catalog takes is its versions at its writer's measured size, a quarter more and at least
+// 8 MB more; a writer of no catalog (a folder tree) takes none, and no count overflows.
+TEST(PreflightChecksTest, TheCatalogsRoomIsItsVersionsAtItsWritersSizeWithAMargin) {
+    const std::int64_t lightroom = catalog_families::of(CatalogType::Lightroom).catalogBytesPerVersion;
+    ASSERT_GT(lightroom, 0);
+    EXPECT_EQ(catalogRoomBytes(CatalogType::Lightroom, 20'000), 20'000 * lightroom * 5 / 4);
+    EXPECT_EQ(catalogRoomBytes(CatalogType::Lightroom, 10), 10 * lightroom + 8'000'000);
+    EXPECT_EQ(catalogRoomBytes(CatalogType::Lightroom, 0), 8'000'000);
+    EXPECT_EQ(catalogRoomBytes(CatalogType::Lightroom, std::numeric_limits<std::int64_t>::max()),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(catalogRoomBytes(CatalogType::FileSystem, 20'000), 0);
+    // Every writer of a catalog has its measure.
+    for (const CatalogType kind : {CatalogType::CaptureOne, CatalogType::Luminar4, CatalogType::LuminarAI,
+                                   CatalogType::NewApplePhotos})
+        EXPECT_GT(catalog_families::of(kind).catalogBytesPerVersion, 0) << catalog_type::description(kind);
 }
 
 TEST(PreflightChecksTest, SizesReadAsTheScreensEstimateShowsThem) {
@@ -923,6 +960,9 @@ TEST(PreflightChecksTest, SizesReadAsTheScreensEstimateShowsThem) {
               "'DSC03584.dng' was being copied.");
     EXPECT_EQ(fullDiskText("/media/me/Small", std::nullopt, 4'000'000, std::nullopt),
               "The disk of '/media/me/Small' is full. It filled while the catalog was being written.");
+    EXPECT_EQ(fullDiskText("/media/me/Small", 15'900'000, 4'000'000, std::nullopt, 9'000'000),
+              "The disk of '/media/me/Small' is full: 15.9 MB to copy and about 9 MB for the new catalog, 4 "
+              "MB free. It filled while the catalog was being written.");
 }
 
 // --- The log header -----------------------------------------------------------------------------
@@ -2112,44 +2152,72 @@ TEST_F(ConversionRunTest, AFailedRunEndsOnTheOptionsAndKeepsNothingOfItself) {
 
 // A run into a disk too small for its copies: the alert before it names both figures, the run never
 // starts (nothing is made on the small disk), and the folder chooser opens for another folder.
-TEST_F(ConversionRunTest, ARunIntoADiskTooSmallForItsCopiesIsStoppedBeforeItStarts) {
+// A disk too small for the takeout's copies (into a folder tree), or one that holds the copies but not
+// the Lightroom catalog beside them: the run is stopped before it starts, with the figures.
+TEST_F(ConversionRunTest, ARunThatDoesNotFitOnItsDiskIsStoppedBeforeItStarts) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    const struct {
+        const char* what;
+        CatalogType destination;
+        const char* title;
+    } cases[] = {
+        {"the copies do not fit", CatalogType::FileSystem, "The copies do not fit on this disk"},
+        {"the copies fit, not the catalog", CatalogType::Lightroom,
+         "This conversion does not fit on this disk"},
+    };
     useTakeout();
-    ASSERT_TRUE(mountSmallDiskOnChosenFolder("size=4m"));
-    options->copyReferencedMasterFiles.accept(ControlState::on);
-    const CopyableFilesSize sizes = copyableFilesSize(*model->acHelper);
-    model->masterCatalogFileSize = sizes.masters;
-    model->videosCatalogFileSize = sizes.videos;
-    model->refreshEstimatedSize();
-    ASSERT_TRUE(model->estimatedCopyBytes);
-    ASSERT_GT(*model->estimatedCopyBytes, 4 * 1024 * 1024) << "the takeout's copies";
-    for (const ModalResponse answer : {first, second}) {
-        SCOPED_TRACE(answer == first ? "another folder" : "cancelled");
-        alerts->asked.clear();
-        alerts->answers = {answer};
-        const int choosers = view.choosersOpened;
-        pressConvertTwice();
-        ASSERT_TRUE(main->runUntil(
-            [this] {
-                return controller->runsInFlight() == 0 && model->idleState.value() == ConversionState::browse;
-            },
-            std::chrono::seconds(30)));
-        main->drain();
-        ASSERT_EQ(alerts->asked.size(), 1u);
-        EXPECT_EQ(alerts->asked[0].messageText, "The copies do not fit on this disk");
-        const std::string& text = alerts->asked[0].informativeText;
-        EXPECT_NE(text.find("'" + chosen.string() + "'"), std::string::npos) << text;
-        EXPECT_NE(
-            text.find(fileSizeText(static_cast<std::uint64_t>(*model->estimatedCopyBytes)) + " to copy, "),
-            std::string::npos)
-            << text;
-        EXPECT_NE(text.find(" free."), std::string::npos) << text;
-        EXPECT_EQ(view.choosersOpened, choosers + (answer == first ? 1 : 0));
-        EXPECT_TRUE(folder.names(chosen).empty()) << "nothing was started on the small disk";
-        EXPECT_TRUE(model->goBackState.value());
-        EXPECT_TRUE(view.failures.empty());
-        // Back on the folder page as before Convert: Convert asks again.
-        model->idleState.accept(ConversionState::idle);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = paneStartingOptions(c.destination);
+        set->copyReferencedMasterFiles.accept(ControlState::on);
+        ConversionModel::shared().setConversionOptions(c.destination, set);
+        model->catalogTypeDestination = c.destination;
+        const CopyableFilesSize sizes = copyableFilesSize(*model->acHelper);
+        model->masterCatalogFileSize = sizes.masters;
+        model->videosCatalogFileSize = sizes.videos;
+        model->refreshEstimatedSize();
+        ASSERT_TRUE(model->estimatedCopyBytes && model->estimatedCatalogBytes);
+        ASSERT_GT(*model->estimatedCopyBytes, 4 * 1024 * 1024) << "the takeout's copies";
+        ASSERT_EQ(*model->estimatedCatalogBytes > 0, c.destination != CatalogType::FileSystem);
+        // 4 MB, less than the copies; or a megabyte more than they take, less than the catalog's room.
+        const std::int64_t megabytes =
+            c.destination == CatalogType::FileSystem ? 4 : *model->estimatedCopyBytes / (1024 * 1024) + 2;
+        ASSERT_LT(megabytes * 1024 * 1024, *model->estimatedCopyBytes + *model->estimatedCatalogBytes);
+        ASSERT_TRUE(mountSmallDiskOnChosenFolder("size=" + std::to_string(megabytes) + "m"));
+        for (const ModalResponse answer : {first, second}) {
+            SCOPED_TRACE(answer == first ? "another folder" : "cancelled");
+            alerts->asked.clear();
+            alerts->answers = {answer};
+            const int choosers = view.choosersOpened;
+            pressConvertTwice();
+            ASSERT_TRUE(main->runUntil(
+                [this] {
+                    return controller->runsInFlight() == 0 &&
+                           model->idleState.value() == ConversionState::browse;
+                },
+                std::chrono::seconds(30)));
+            main->drain();
+            ASSERT_EQ(alerts->asked.size(), 1u);
+            EXPECT_EQ(alerts->asked[0].messageText, c.title);
+            const std::string& text = alerts->asked[0].informativeText;
+            EXPECT_NE(text.find("'" + chosen.string() + "'"), std::string::npos) << text;
+            const std::string copies =
+                fileSizeText(static_cast<std::uint64_t>(*model->estimatedCopyBytes)) + " to copy";
+            const std::string catalog =
+                fileSizeText(static_cast<std::uint64_t>(*model->estimatedCatalogBytes)) +
+                " for the new catalog";
+            EXPECT_NE(text.find(copies), std::string::npos) << text;
+            EXPECT_EQ(text.find(catalog) != std::string::npos, c.destination != CatalogType::FileSystem)
+                << text;
+            EXPECT_NE(text.find(" free."), std::string::npos) << text;
+            EXPECT_EQ(view.choosersOpened, choosers + (answer == first ? 1 : 0));
+            EXPECT_TRUE(folder.names(chosen).empty()) << "nothing was started on the small disk";
+            EXPECT_TRUE(model->goBackState.value());
+            EXPECT_TRUE(view.failures.empty());
+            // Back on the folder page as before Convert: Convert asks again.
+            model->idleState.accept(ConversionState::idle);
+        }
+        ::umount2(chosen.c_str(), MNT_DETACH);
     }
 }
 

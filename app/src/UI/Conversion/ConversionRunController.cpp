@@ -32,10 +32,11 @@ struct ConversionRunController::Run {
     CatalogType source = CatalogType::Unknown;
     CatalogType destination = CatalogType::Unknown;
     std::optional<CatalogLocation> location;
-    // The estimate shown before the run, at the assumed pace, and the bytes it copies (main thread,
-    // then read-only).
+    // The estimate shown before the run, at the assumed pace, the bytes it copies and the room its
+    // catalog takes beside them (main thread, then read-only).
     std::optional<double> assumedPaceSeconds;
     std::optional<std::int64_t> bytesToCopy;
+    std::optional<std::int64_t> catalogBytes;
     // The bytes free on the chosen folder's disk when the run was checked (main thread).
     std::optional<std::int64_t> destinationFreeBytes;
     // The user asked the pre-flight alert for another folder (main thread).
@@ -144,6 +145,7 @@ void ConversionRunController::startConversion() {
     run->location = _model.location;
     run->assumedPaceSeconds = _model.assumedPaceSeconds;
     run->bytesToCopy = _model.estimatedCopyBytes;
+    run->catalogBytes = _model.estimatedCatalogBytes;
     {
         std::lock_guard lock(_mutex);
         _activeRun = run;
@@ -197,6 +199,7 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
     if (auto constraints = CatalogCreatorConstraintsHelper::shared().constraints(run->destination))
         input.constraints = constraints->rawValue();
     input.bytesToCopy = run->bytesToCopy;
+    input.catalogBytes = run->catalogBytes;
     input.destinationFolder = run->chosenFolder;
     // The facts may take the file system a while (offline network folders): they are gathered off
     // the main thread, then the questions are asked there in their order.
@@ -936,7 +939,7 @@ std::optional<std::string> ConversionRunController::failureInUsersWords(const Ru
     if (!result || !result->failure() || !result->failureFacts().diskFull || !run.chosenFolder)
         return std::nullopt;
     return fullDiskText(*run.chosenFolder, run.bytesToCopy, run.destinationFreeBytes,
-                        result->failureFacts().writing);
+                        result->failureFacts().writing, run.catalogBytes);
 }
 
 void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,

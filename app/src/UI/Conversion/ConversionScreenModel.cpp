@@ -5,6 +5,7 @@
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/Conversion/ConversionConstants.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/ConversionRunSupport.h"
 #include "app/src/UI/Conversion/ConversionSpeed.h"
 #include "app/src/UI/Conversion/SettingsChoices.h"
 #include "app/src/UI/Conversion/TimelineGeometry.h"
@@ -581,6 +582,7 @@ bool ConversionScreenModel::showCopyableSizes(const std::shared_ptr<CatalogLoadC
             else {
                 self.assumedPaceSeconds.reset();
                 self.estimatedCopyBytes.reset();
+                self.estimatedCatalogBytes.reset();
                 self._view.showEstimate(std::nullopt);
             }
         }
@@ -636,8 +638,11 @@ void ConversionScreenModel::showCatalogSummary(const CatalogInfo& info, CatalogL
         display.versionText = spaceGroupedNumber(photos.versionCount);
         versionsCount = photos.versionCount;
     }
-    if (info.videoCount)
+    videoVersionsCount = 0;
+    if (info.videoCount) {
         display.videoText = std::to_string(info.videoCount->versionCount);
+        videoVersionsCount = info.videoCount->versionCount;
+    }
     display.cloudMastersText =
         info.cloudUsage ? std::to_string(info.cloudUsage->mastersToDownload) : placeholder;
     display.albumText = std::to_string(info.albumCount);
@@ -666,6 +671,7 @@ void ConversionScreenModel::showCatalogSummary(const CatalogInfo& info, CatalogL
     videosCatalogFileSize.reset();
     assumedPaceSeconds.reset();
     estimatedCopyBytes.reset();
+    estimatedCatalogBytes.reset();
     _view.showEstimate(std::nullopt);
 
     if (context.countOnDates.empty() && context.readerCountOnDates) {
@@ -683,6 +689,7 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
                    catalog_type::description(catalogTypeDestination));
     assumedPaceSeconds.reset();
     estimatedCopyBytes.reset();
+    estimatedCatalogBytes.reset();
     const auto options = ConversionModel::shared().conversionOptions(catalogTypeDestination);
     if (!options)
         return;
@@ -696,6 +703,10 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
                            _services.logger.get());
     assumedPaceSeconds = estimate.seconds;
     estimatedCopyBytes = estimate.bytes;
+    // Every version the run writes takes its room in the catalog, the videos' too unless they are
+    // left out.
+    estimatedCatalogBytes = catalogRoomBytes(
+        catalogTypeDestination, versionCount + (creatorOptions->ignoreVideos ? 0 : videoVersionsCount));
     double seconds =
         estimate.seconds * conversion_speed::machineFactor(*_services.defaults, catalogTypeDestination);
     // Any work takes some time: a run is never announced as taking none.

@@ -120,10 +120,14 @@ public:
     std::optional<CatalogFileSize> masterCatalogFileSize;
     std::optional<CatalogFileSize> videosCatalogFileSize;
     std::int64_t versionsCount = 0;
+    // The videos' versions of the summary, which a run writes beside the photos' (versionsCount).
+    std::int64_t videoVersionsCount = 0;
     // The duration of the estimate last shown, at the assumed pace (before this machine's factor),
-    // and the bytes it copies; nothing while no estimate is shown.
+    // the bytes it copies and the room its catalog takes beside them (catalogRoomBytes); nothing
+    // while no estimate is shown.
     std::optional<double> assumedPaceSeconds;
     std::optional<std::int64_t> estimatedCopyBytes;
+    std::optional<std::int64_t> estimatedCatalogBytes;
     bool inputCatalogIsComingFromADrop = false;
     std::optional<CatalogLocation> location;
     BehaviorRelay<ConversionState> idleState{ConversionState::idle};
