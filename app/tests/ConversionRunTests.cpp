@@ -784,6 +784,30 @@ TEST(FinishedSummaryTest, CountsWrittenComeFirstThenWhatWasLost) {
     EXPECT_EQ(named.losses, std::vector<std::string>{"1 of 4 people not written"});
     EXPECT_NE(composeLogEnd(people, Date::since1970(0)).find(" albums, 3 of 4 people\n"), std::string::npos)
         << composeLogEnd(people, Date::since1970(0));
+
+    // A destination with no place for people says so, as its writer filed it, on the page and in the
+    // report; a row about another kind is no reason for them.
+    CatalogCreatorResult noPlace(1, 1, 0, 0, 0, 4, CatalogCreatorMLUsageState::Off);
+    noPlace.setActualCount(1, CatalogObjectType::master);
+    noPlace.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                     CatalogCreatorIssueSubCategory::missingFeatureInDestination(
+                         catalog_object_type::localizedName(CatalogObjectType::stack)),
+                     CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, "Lightroom"));
+    EXPECT_EQ(composeFinishedSummary(noPlace).losses[0], "4 of 4 people not written");
+    noPlace.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                     CatalogCreatorIssueSubCategory::missingFeatureInDestination(
+                         catalog_object_type::localizedName(CatalogObjectType::face)),
+                     CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, "Lightroom"));
+    noPlace.addLosses(CatalogObjectType::face, 4);
+    const FinishedSummary lost = composeFinishedSummary(noPlace);
+    EXPECT_EQ(lost.losses,
+              (std::vector<std::string>{"4 of 4 people not written (the destination lacks the feature: Face)",
+                                        "2 issues recorded: see the list below and the report"}));
+    EXPECT_NE(composeRunReport(nullptr, noPlace)
+                  .find("Library,Lightroom,,Issue,Content,Missing feature,The destination lacks the "
+                        "feature: Face\n"),
+              std::string::npos)
+        << composeRunReport(nullptr, noPlace);
 }
 
 // Only a run that went to its end and wrote photos or videos makes the browser call its source
