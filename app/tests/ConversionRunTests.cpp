@@ -1001,7 +1001,7 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     input.optionsDescription = "options\nmore";
     input.sourceCatalogType = CatalogType::FileSystem;
     input.started = Date::since1970(0);
-    input.destinationApplication = ApplicationFacts{"/usr/bin/app", true, "1"};
+    input.destinationApplication = ApplicationFacts{"Lightroom", "/opt/apps/Lightroom.app", true, "13.1"};
 
     auto separators = [](const std::string& text) {
         std::size_t count = 0;
@@ -1015,10 +1015,14 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     // Every line ends with a line feed, the last too.
     ASSERT_EQ(withoutCounts.back(), '\n');
     EXPECT_EQ(withoutCounts.rfind("Linux 6.1.0-18-amd64\nMemory: 16 GB #Processors: 8/8 \n", 0), 0u);
-    // A folder tree has no application; the facts given for the destination are written as given.
-    EXPECT_NE(withoutCounts.find("Source Application: -\nisInstalled: -\nVersion: -"), std::string::npos);
-    EXPECT_NE(withoutCounts.find("Destination Application: /usr/bin/app\nisInstalled: yes\nVersion: 1"),
+    // The source's facts are what this computer has; the facts given for the destination are written as
+    // given, the application by its name and where it is installed.
+    EXPECT_NE(withoutCounts.find("Source Application: File System\nisInstalled: no\nVersion: -"),
               std::string::npos);
+    EXPECT_NE(
+        withoutCounts.find(
+            "Destination Application: Lightroom (/opt/apps/Lightroom.app)\nisInstalled: yes\nVersion: 13.1"),
+        std::string::npos);
     const std::string body = withoutCounts.substr(0, withoutCounts.size() - 1);
     const auto lastLine = body.substr(body.rfind('\n') + 1);
     EXPECT_EQ(lastLine, "Started: " + logDateText(input.started));
@@ -1041,10 +1045,10 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     EXPECT_EQ(separators(composeLogHeader(input)), 5u);
 }
 
-// The start and the end of a run are written alike: local wall time with its offset, whole seconds.
-// Without facts of its own, each block says what this computer has of the kind's application: no
-// place, not installed (none runs here) and no version; nothing at all ("-" three times) where no
-// application owns the kind (a takeout, a folder tree).
+// Without facts of its own, each block names the kind's application as the browser names the kind,
+// says whether it is installed here (none runs on Linux: no, unless a setting names where its bundle
+// lies) and its version when it is; a kind no descriptor names (a takeout, a folder tree, the legacy
+// library) is named all the same, and is not installed.
 TEST(LogHeaderTest, EachApplicationBlockSaysWhatThisComputerHasOfTheKindsApplication) {
     struct Case {
         CatalogType source;
@@ -1054,11 +1058,14 @@ TEST(LogHeaderTest, EachApplicationBlockSaysWhatThisComputerHasOfTheKindsApplica
     };
     const Case cases[] = {
         {CatalogType::GooglePhotos, CatalogType::Lightroom,
-         "Source Application: -\nisInstalled: -\nVersion: -",
-         "Destination Application: -\nisInstalled: no\nVersion: -"},
+         "Source Application: Google Photos\nisInstalled: no\nVersion: -",
+         "Destination Application: Lightroom\nisInstalled: no\nVersion: -"},
         {CatalogType::CaptureOne, CatalogType::FileSystem,
-         "Source Application: -\nisInstalled: no\nVersion: -",
-         "Destination Application: -\nisInstalled: -\nVersion: -"},
+         "Source Application: Capture One\nisInstalled: no\nVersion: -",
+         "Destination Application: File System\nisInstalled: no\nVersion: -"},
+        {CatalogType::ApplePhotos, CatalogType::LuminarAI,
+         "Source Application: Apple Photos (legacy)\nisInstalled: no\nVersion: -",
+         "Destination Application: Luminar AI\nisInstalled: no\nVersion: -"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(catalog_type::untranslatedDescription(c.source));
@@ -1071,6 +1078,7 @@ TEST(LogHeaderTest, EachApplicationBlockSaysWhatThisComputerHasOfTheKindsApplica
     }
 }
 
+// The start and the end of a run are written alike: local wall time with its offset, whole seconds.
 TEST(LogHeaderTest, TheStartAndTheEndAreWrittenInOneFormat) {
     const std::regex format(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}[+-]\d{2}:\d{2})");
     for (const double seconds : {0.0, 1700000000.25, 1719835199.999}) {
@@ -1512,6 +1520,10 @@ TEST_F(ConversionRunTest, TheLogTheFinishedPageAndTheReportCountEachFileOfALegac
     const std::string logText = testing::contents(*exportFolder / conversionLogFileName);
     EXPECT_NE(logText.find("\nTheoretical master count: 5\n"), std::string::npos) << logText;
     EXPECT_NE(logText.find("\nWritten: 7 of 8 masters, "), std::string::npos) << logText;
+    // The source converted is named as its row names it, not installed here.
+    EXPECT_NE(logText.find("\nSource Application: Apple Photos (legacy)\nisInstalled: no\n"),
+              std::string::npos)
+        << logText;
     const FinishedSummary finished = composeFinishedSummary(*result);
     EXPECT_EQ(finished.written.rfind("7 photos", 0), 0u) << finished.written;
     ASSERT_FALSE(finished.losses.empty());

@@ -784,19 +784,18 @@ std::string byteCountText(std::uint64_t bytes) {
 std::string applicationBlock(const char* key, const ApplicationFacts& app) {
     const std::string format =
         localized(key, "The formatting string for the Brontavel log file. Has 3 string parameter.");
-    const std::string installed = app.installed ? (*app.installed ? "yes" : "no") : "-";
-    return fillLocalizedFormat(format, {app.path, installed, app.version});
+    // The application by its name, and where it lies when it is installed.
+    const std::string named = app.path ? app.name + " (" + *app.path + ")" : app.name;
+    return fillLocalizedFormat(format, {named, app.installed ? "yes" : "no", app.version});
 }
 
-// What this computer has of the application that owns `kind`: where it is installed and its version
-// ("-" for what it does not have; none of them runs on Linux, so "no"), all "-" when no application
-// owns the kind (a takeout, a folder tree).
+} // namespace
+
 ApplicationFacts applicationFactsOf(CatalogType kind) {
     ApplicationFacts facts;
+    facts.name = catalog_type::description(kind);
     const auto app = catalog_type::appType(kind);
-    if (!app)
-        return facts;
-    const auto installed = app->applicationURL();
+    const auto installed = app ? app->applicationURL() : std::nullopt;
     facts.installed = installed.has_value();
     if (installed)
         facts.path = installed->string();
@@ -804,8 +803,6 @@ ApplicationFacts applicationFactsOf(CatalogType kind) {
         facts.version = version->description();
     return facts;
 }
-
-} // namespace
 
 std::string logDateText(const Date& date) {
     const std::time_t seconds = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));

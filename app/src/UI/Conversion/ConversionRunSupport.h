@@ -213,11 +213,13 @@ std::string fullDiskText(const std::filesystem::path& folder, std::optional<std:
 
 inline constexpr const char* conversionLogFileName = "Brontavel.log";
 
-// What the log says of one application: where it is installed, whether it is ("yes", "no"; nothing
-// when no application owns the kind) and its version, each "-" when it cannot be had.
+// What the log says of one side's application: its name as the browser names the kind ("Luminar
+// AI", "Google Photos"), where it is installed (none when it is not), whether it is and its version
+// ("-" when it cannot be had).
 struct ApplicationFacts {
-    std::string path = "-";
-    std::optional<bool> installed;
+    std::string name = "-";
+    std::optional<std::string> path;
+    bool installed = false;
     std::string version = "-";
 };
 
@@ -231,9 +233,7 @@ struct LogHeaderInput {
     // The source summary of the run's coordinator, when there is one.
     std::optional<CatalogInfo> sourceInfo;
     std::optional<std::string> optionsDescription;
-    // None: the facts of the kind's application, as this computer has it (its name, not installed, no
-    // version: none of them runs on Linux); "none" for a kind no application owns (a takeout, a folder
-    // tree).
+    // None: the facts of the kind's application as this computer has it (applicationFactsOf).
     std::optional<ApplicationFacts> sourceApplication;
     std::optional<ApplicationFacts> destinationApplication;
     std::string catalogName;
@@ -241,6 +241,12 @@ struct LogHeaderInput {
     CatalogType destinationCatalogType = CatalogType::Unknown;
     Date started;
 };
+
+// What this computer has of the application of `kind`: the kind's name as the browser shows it, and
+// where the application is installed and its version, found by its descriptor (catalog_type::appType);
+// none of them runs on Linux, so a kind is "no" unless a setting names where its bundle lies, and a
+// kind that no descriptor names (a takeout, a folder tree, the legacy Photos library) is not installed.
+ApplicationFacts applicationFactsOf(CatalogType kind);
 
 // A time as the log writes it, the start's and the end's alike: the local wall time with its offset
 // from UTC, "2024-03-05T15:07:09+01:00".
