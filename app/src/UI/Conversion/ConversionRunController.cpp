@@ -32,6 +32,9 @@ struct ConversionRunController::Run {
     CatalogType source = CatalogType::Unknown;
     CatalogType destination = CatalogType::Unknown;
     std::optional<CatalogLocation> location;
+    // The option set of the destination for the catalog shown, taken when the run starts: the run
+    // converts with what the panes showed then, whatever catalog the screen shows later.
+    std::shared_ptr<ConversionOptions> options;
     // The estimate shown before the run, at the assumed pace, the bytes it copies and the room its
     // catalog takes beside them (main thread, then read-only).
     std::optional<double> assumedPaceSeconds;
@@ -143,6 +146,7 @@ void ConversionRunController::startConversion() {
     run->source = _model.sourceCatalogType;
     run->destination = _model.catalogTypeDestination;
     run->location = _model.location;
+    run->options = ConversionModel::shared().conversionOptions(run->destination);
     run->assumedPaceSeconds = _model.assumedPaceSeconds;
     run->bytesToCopy = _model.estimatedCopyBytes;
     run->catalogBytes = _model.estimatedCatalogBytes;
@@ -189,7 +193,7 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
     PreflightInput input;
     input.sourceCatalogType = run->source;
     input.catalogTypeDestination = run->destination;
-    if (auto options = ConversionModel::shared().conversionOptions(run->destination)) {
+    if (const auto& options = run->options) {
         if (auto creatorOptions = options->makeCatalogCreatorOptions()) {
             input.previewImportType = creatorOptions->previewImportType;
             // What becomes of each master is said from the options the writer decides from.
@@ -572,7 +576,7 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
         endRun(run);
         _model.goBackState.accept(true);
     };
-    auto options = ConversionModel::shared().conversionOptions(run->destination);
+    auto options = run->options;
     auto reader = run->reader;
     if (!options || !reader) {
         QUOR_LOG_ERROR(_services.logger, "A conversion cannot start: {}",
