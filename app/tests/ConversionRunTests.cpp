@@ -15,7 +15,9 @@
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosEntities.h"
@@ -692,6 +694,49 @@ TEST(RunReportTest, CellsAreQuotedAsCsvAndCatalogTextIsMadeInert) {
     };
     for (const auto& [text, fromCatalog, cell] : cases)
         EXPECT_EQ(csvCell(text, fromCatalog), cell) << text;
+}
+
+// A photo of a raw + JPEG pair kept as one photo, its second file beside it.
+struct KeptPairMaster : testing::FakeMaster {
+    using FakeMaster::FakeMaster;
+    std::optional<std::string> _pairedFilePath;
+    std::optional<std::string> pairedFilePath() const override { return _pairedFilePath; }
+};
+
+// Each issue is one row's: of two photos named "IMG_0001.HEIC" only the one the issue was filed for
+// has it, and the note of a pair kept as one photo is its second file's row, at that file's path, not
+// the row of another photo named as that file is.
+TEST(RunReportTest, EachIssueIsTheRowOfOnePhotoOnly) {
+    const auto master = [](const std::string& uuid, const std::string& name, const std::string& folder) {
+        auto made = std::make_shared<KeptPairMaster>(uuid, name);
+        made->_masterPath = folder + "/" + name;
+        return made;
+    };
+    auto pair = master("P", "IMG_0002.NEF", "/Volumes/Card/Pair");
+    pair->_pairedFilePath = "/Volumes/Card/Pair/IMG_0002.JPG";
+    SourceCatalog source;
+    source.setMasters({master("A", "IMG_0001.HEIC", "/Volumes/Card/A"),
+                       master("B", "IMG_0001.HEIC", "/Volumes/Card/B"),
+                       master("C", "IMG_0002.JPG", "/Volumes/Card/C"), pair});
+    CatalogCreatorResult result(4, 4, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    master_file_fate::noteKeptAsOfflineReference(
+        result, CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "IMG_0001.HEIC"),
+        "/Volumes/Card/A/IMG_0001.HEIC");
+    paired_files::notePairKeptTogether(result, *pair);
+
+    const auto rows = parseCsv(composeRunReport(&source, result));
+    std::vector<std::string> lines;
+    for (const auto& row : rows)
+        if (row.size() >= 4)
+            lines.push_back(row[1] + " | " + row[2] + " | " + row[3]);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Catalog Object | Path | Outcome",
+                         "IMG_0001.HEIC | /Volumes/Card/A/IMG_0001.HEIC | Issue",
+                         "IMG_0001.HEIC | /Volumes/Card/B/IMG_0001.HEIC | OK",
+                         "IMG_0002.JPG | /Volumes/Card/C/IMG_0002.JPG | OK",
+                         "IMG_0002.NEF | /Volumes/Card/Pair/IMG_0002.NEF | OK",
+                         "IMG_0002.JPG | /Volumes/Card/Pair/IMG_0002.JPG | Issue",
+                     }));
 }
 
 // What nothing opens is shown with its path; the alert says what is missing: the desktop's opener when
