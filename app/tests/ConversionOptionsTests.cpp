@@ -125,7 +125,7 @@ TEST(ConversionOptionsTests, TheFolderSetMapsToFolderCreatorOptions) {
     EXPECT_EQ(FileSystemConversionOptions(std::nullopt).makeCatalogCreatorOptions(), std::nullopt);
 }
 
-TEST(ConversionOptionsTests, TheModelKeepsTheLastSetOfEachKindAndRelaysReadAcrossThreads) {
+TEST(ConversionOptionsTests, TheModelKeepsTheLastSetOfEachKindPerCatalogAndRelaysReadAcrossThreads) {
     auto& model = ConversionModel::shared();
     model.removeAll();
     auto first = std::make_shared<FileSystemConversionOptions>(CatalogType::FileSystem);
@@ -141,7 +141,19 @@ TEST(ConversionOptionsTests, TheModelKeepsTheLastSetOfEachKindAndRelaysReadAcros
         seen = model.conversionOptions(CatalogType::FileSystem)->ignoreVideos.value();
     }).join();
     EXPECT_EQ(seen, ControlState::on);
+
+    // Each catalog keeps its own sets: one shown for the first time has none, one shown again its own.
+    model.selectCatalog("catalog B");
+    EXPECT_EQ(model.conversionOptions(CatalogType::FileSystem), nullptr);
+    auto ofB = std::make_shared<FileSystemConversionOptions>(CatalogType::FileSystem);
+    model.setConversionOptions(CatalogType::FileSystem, ofB);
+    model.selectCatalog("");
+    EXPECT_EQ(model.conversionOptions(CatalogType::FileSystem), second);
+    model.selectCatalog("catalog B");
+    EXPECT_EQ(model.conversionOptions(CatalogType::FileSystem), ofB);
     model.removeAll();
+    EXPECT_EQ(model.selectedCatalog(), "");
+    EXPECT_EQ(model.conversionOptions(CatalogType::FileSystem), nullptr);
 }
 
 TEST(CatalogTypeIOHelperTests, ListsAndEquality) {

@@ -15,11 +15,14 @@
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogApp.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
@@ -43,6 +46,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -692,6 +696,49 @@ TEST(RunReportTest, CellsAreQuotedAsCsvAndCatalogTextIsMadeInert) {
         EXPECT_EQ(csvCell(text, fromCatalog), cell) << text;
 }
 
+// A photo of a raw + JPEG pair kept as one photo, its second file beside it.
+struct KeptPairMaster : testing::FakeMaster {
+    using FakeMaster::FakeMaster;
+    std::optional<std::string> _pairedFilePath;
+    std::optional<std::string> pairedFilePath() const override { return _pairedFilePath; }
+};
+
+// Each issue is one row's: of two photos named "IMG_0001.HEIC" only the one the issue was filed for
+// has it, and the note of a pair kept as one photo is its second file's row, at that file's path, not
+// the row of another photo named as that file is.
+TEST(RunReportTest, EachIssueIsTheRowOfOnePhotoOnly) {
+    const auto master = [](const std::string& uuid, const std::string& name, const std::string& folder) {
+        auto made = std::make_shared<KeptPairMaster>(uuid, name);
+        made->_masterPath = folder + "/" + name;
+        return made;
+    };
+    auto pair = master("P", "IMG_0002.NEF", "/Volumes/Card/Pair");
+    pair->_pairedFilePath = "/Volumes/Card/Pair/IMG_0002.JPG";
+    SourceCatalog source;
+    source.setMasters({master("A", "IMG_0001.HEIC", "/Volumes/Card/A"),
+                       master("B", "IMG_0001.HEIC", "/Volumes/Card/B"),
+                       master("C", "IMG_0002.JPG", "/Volumes/Card/C"), pair});
+    CatalogCreatorResult result(4, 4, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    master_file_fate::noteKeptAsOfflineReference(
+        result, CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "IMG_0001.HEIC"),
+        "/Volumes/Card/A/IMG_0001.HEIC");
+    paired_files::notePairKeptTogether(result, *pair);
+
+    const auto rows = parseCsv(composeRunReport(&source, result));
+    std::vector<std::string> lines;
+    for (const auto& row : rows)
+        if (row.size() >= 4)
+            lines.push_back(row[1] + " | " + row[2] + " | " + row[3]);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Catalog Object | Path | Outcome",
+                         "IMG_0001.HEIC | /Volumes/Card/A/IMG_0001.HEIC | Issue",
+                         "IMG_0001.HEIC | /Volumes/Card/B/IMG_0001.HEIC | OK",
+                         "IMG_0002.JPG | /Volumes/Card/C/IMG_0002.JPG | OK",
+                         "IMG_0002.NEF | /Volumes/Card/Pair/IMG_0002.NEF | OK",
+                         "IMG_0002.JPG | /Volumes/Card/Pair/IMG_0002.JPG | Issue",
+                     }));
+}
+
 // What nothing opens is shown with its path; the alert says what is missing: the desktop's opener when
 // no executable of its name is on PATH (a folder or a plain file of that name is none), else an
 // application for the item, and then it does not blame the opener.
@@ -782,6 +829,30 @@ TEST(FinishedSummaryTest, CountsWrittenComeFirstThenWhatWasLost) {
     EXPECT_EQ(named.losses, std::vector<std::string>{"1 of 4 people not written"});
     EXPECT_NE(composeLogEnd(people, Date::since1970(0)).find(" albums, 3 of 4 people\n"), std::string::npos)
         << composeLogEnd(people, Date::since1970(0));
+
+    // A destination with no place for people says so, as its writer filed it, on the page and in the
+    // report; a row about another kind is no reason for them.
+    CatalogCreatorResult noPlace(1, 1, 0, 0, 0, 4, CatalogCreatorMLUsageState::Off);
+    noPlace.setActualCount(1, CatalogObjectType::master);
+    noPlace.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                     CatalogCreatorIssueSubCategory::missingFeatureInDestination(
+                         catalog_object_type::localizedName(CatalogObjectType::stack)),
+                     CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, "Lightroom"));
+    EXPECT_EQ(composeFinishedSummary(noPlace).losses[0], "4 of 4 people not written");
+    noPlace.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                     CatalogCreatorIssueSubCategory::missingFeatureInDestination(
+                         catalog_object_type::localizedName(CatalogObjectType::face)),
+                     CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, "Lightroom"));
+    noPlace.addLosses(CatalogObjectType::face, 4);
+    const FinishedSummary lost = composeFinishedSummary(noPlace);
+    EXPECT_EQ(lost.losses,
+              (std::vector<std::string>{"4 of 4 people not written (the destination lacks the feature: Face)",
+                                        "2 issues recorded: see the list below and the report"}));
+    EXPECT_NE(composeRunReport(nullptr, noPlace)
+                  .find("Library,Lightroom,,Issue,Content,Missing feature,The destination lacks the "
+                        "feature: Face\n"),
+              std::string::npos)
+        << composeRunReport(nullptr, noPlace);
 }
 
 // Only a run that went to its end and wrote photos or videos makes the browser call its source
@@ -854,23 +925,42 @@ TEST(PreflightChecksTest, SomeSourceKindsAskToGoOnBeforeAnythingElse) {
     }
 }
 
-// Copies that cannot fit on the destination's disk are said before the run, alone, with both figures,
-// and the run does not start: the user may choose another folder. Copies that fit, or a disk or an
-// amount that cannot be told, say nothing.
-TEST(PreflightChecksTest, CopiesThatDoNotFitOnTheDestinationsDiskStopTheRunBeforeItStarts) {
+// Copies and a catalog that cannot fit on the destination's disk together are said before the run,
+// alone, with their figures and the room free, and the run does not start: the user may choose another
+// folder. A run that writes no catalog (a folder tree) is said as its copies. What fits, or a disk or
+// an amount that cannot be told, says nothing.
+TEST(PreflightChecksTest, ARunThatDoesNotFitOnTheDestinationsDiskStopsBeforeItStarts) {
+    const std::string copiesOnly =
+        "The disk of '/media/me/Small/Exports' has too little room for the photos and videos this "
+        "conversion copies: 15.9 MB to copy, 4 MB free. Choose a folder on a disk with more room.";
     const struct {
         const char* what;
-        std::optional<std::int64_t> toCopy, free;
+        std::optional<std::int64_t> toCopy, catalog, free;
         ModalResponse answer;
-        bool said;
+        // The alert's title and text; none: nothing is said.
+        std::optional<std::pair<std::string, std::string>> said;
         bool chooserAsked;
     } cases[] = {
-        {"too little room, another folder", 15'900'000, 4'000'000, first, true, true},
-        {"too little room, cancelled", 15'900'000, 4'000'000, second, true, false},
-        {"exactly the room", 4'000'000, 4'000'000, first, false, false},
-        {"room to spare", 4'000'000, 15'900'000, first, false, false},
-        {"free room not told", 15'900'000, std::nullopt, first, false, false},
-        {"nothing estimated", std::nullopt, 4'000'000, first, false, false},
+        {"copies too large, another folder", 15'900'000, std::nullopt, 4'000'000, first,
+         std::pair{"The copies do not fit on this disk", copiesOnly}, true},
+        {"copies too large, cancelled", 15'900'000, 0, 4'000'000, second,
+         std::pair{"The copies do not fit on this disk", copiesOnly}, false},
+        {"the copies fit, not the catalog", 15'900'000, 87'000'000, 41'900'000, first,
+         std::pair{"This conversion does not fit on this disk",
+                   "The disk of '/media/me/Small/Exports' has too little room for this conversion: 15.9 MB "
+                   "to copy and about 87 MB for the new catalog, 41.9 MB free. Choose a folder on a disk "
+                   "with more room."},
+         true},
+        {"a catalog of references alone", 0, 87'000'000, 41'900'000, second,
+         std::pair{"This conversion does not fit on this disk",
+                   "The disk of '/media/me/Small/Exports' has too little room for this conversion: 0 bytes "
+                   "to copy and about 87 MB for the new catalog, 41.9 MB free. Choose a folder on a disk "
+                   "with more room."},
+         false},
+        {"exactly the room", 4'000'000, 11'900'000, 15'900'000, first, std::nullopt, false},
+        {"room to spare", 4'000'000, 8'000'000, 41'900'000, first, std::nullopt, false},
+        {"free room not told", 15'900'000, 87'000'000, std::nullopt, first, std::nullopt, false},
+        {"nothing estimated", std::nullopt, std::nullopt, 4'000'000, first, std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -878,6 +968,7 @@ TEST(PreflightChecksTest, CopiesThatDoNotFitOnTheDestinationsDiskStopTheRunBefor
         in.sourceCatalogType = CatalogType::GooglePhotos;
         in.catalogTypeDestination = CatalogType::Lightroom;
         in.bytesToCopy = c.toCopy;
+        in.catalogBytes = c.catalog;
         in.destinationFolder = fs::path("/media/me/Small/Exports");
         in.facts.destinationFreeBytes = c.free;
         ScriptedAlerts alerts;
@@ -892,13 +983,28 @@ TEST(PreflightChecksTest, CopiesThatDoNotFitOnTheDestinationsDiskStopTheRunBefor
         }
         EXPECT_EQ(verdict, PreliminaryChecksStatus::KO);
         ASSERT_EQ(alerts.asked.size(), 1u) << "said alone, before any other notice";
-        EXPECT_EQ(alerts.asked[0].messageText, "The copies do not fit on this disk");
-        EXPECT_EQ(alerts.asked[0].informativeText,
-                  "The disk of '/media/me/Small/Exports' has too little room for the photos and videos this "
-                  "conversion copies: 15.9 MB to copy, 4 MB free. Choose a folder on a disk with more room.");
+        EXPECT_EQ(alerts.asked[0].messageText, c.said->first);
+        EXPECT_EQ(alerts.asked[0].informativeText, c.said->second);
         EXPECT_EQ(alerts.asked[0].buttonTitles,
                   (std::vector<std::string>{"Choose Another Folder…", "Cancel"}));
     }
+}
+
+// The room a catalog takes is its versions at its writer's measured size, a quarter more and at least
+// 8 MB more; a writer of no catalog (a folder tree) takes none, and no count overflows.
+TEST(PreflightChecksTest, TheCatalogsRoomIsItsVersionsAtItsWritersSizeWithAMargin) {
+    const std::int64_t lightroom = catalog_families::of(CatalogType::Lightroom).catalogBytesPerVersion;
+    ASSERT_GT(lightroom, 0);
+    EXPECT_EQ(catalogRoomBytes(CatalogType::Lightroom, 20'000), 20'000 * lightroom * 5 / 4);
+    EXPECT_EQ(catalogRoomBytes(CatalogType::Lightroom, 10), 10 * lightroom + 8'000'000);
+    EXPECT_EQ(catalogRoomBytes(CatalogType::Lightroom, 0), 8'000'000);
+    EXPECT_EQ(catalogRoomBytes(CatalogType::Lightroom, std::numeric_limits<std::int64_t>::max()),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(catalogRoomBytes(CatalogType::FileSystem, 20'000), 0);
+    // Every writer of a catalog has its measure.
+    for (const CatalogType kind : {CatalogType::CaptureOne, CatalogType::Luminar4, CatalogType::LuminarAI,
+                                   CatalogType::NewApplePhotos})
+        EXPECT_GT(catalog_families::of(kind).catalogBytesPerVersion, 0) << catalog_type::description(kind);
 }
 
 TEST(PreflightChecksTest, SizesReadAsTheScreensEstimateShowsThem) {
@@ -923,6 +1029,9 @@ TEST(PreflightChecksTest, SizesReadAsTheScreensEstimateShowsThem) {
               "'DSC03584.dng' was being copied.");
     EXPECT_EQ(fullDiskText("/media/me/Small", std::nullopt, 4'000'000, std::nullopt),
               "The disk of '/media/me/Small' is full. It filled while the catalog was being written.");
+    EXPECT_EQ(fullDiskText("/media/me/Small", 15'900'000, 4'000'000, std::nullopt, 9'000'000),
+              "The disk of '/media/me/Small' is full: 15.9 MB to copy and about 9 MB for the new catalog, 4 "
+              "MB free. It filled while the catalog was being written.");
 }
 
 // --- The log header -----------------------------------------------------------------------------
@@ -937,7 +1046,7 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     input.optionsDescription = "options\nmore";
     input.sourceCatalogType = CatalogType::FileSystem;
     input.started = Date::since1970(0);
-    input.destinationApplication = ApplicationFacts{"/usr/bin/app", true, "1"};
+    input.destinationApplication = ApplicationFacts{"Lightroom", "/opt/apps/Lightroom.app", true, "13.1"};
 
     auto separators = [](const std::string& text) {
         std::size_t count = 0;
@@ -951,10 +1060,14 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     // Every line ends with a line feed, the last too.
     ASSERT_EQ(withoutCounts.back(), '\n');
     EXPECT_EQ(withoutCounts.rfind("Linux 6.1.0-18-amd64\nMemory: 16 GB #Processors: 8/8 \n", 0), 0u);
-    // A folder tree has no application; the facts given for the destination are written as given.
-    EXPECT_NE(withoutCounts.find("Source Application: -\nisInstalled: -\nVersion: -"), std::string::npos);
-    EXPECT_NE(withoutCounts.find("Destination Application: /usr/bin/app\nisInstalled: yes\nVersion: 1"),
+    // The source's facts are what this computer has; the facts given for the destination are written as
+    // given, the application by its name and where it is installed.
+    EXPECT_NE(withoutCounts.find("Source Application: File System\nisInstalled: no\nVersion: -"),
               std::string::npos);
+    EXPECT_NE(
+        withoutCounts.find(
+            "Destination Application: Lightroom (/opt/apps/Lightroom.app)\nisInstalled: yes\nVersion: 13.1"),
+        std::string::npos);
     const std::string body = withoutCounts.substr(0, withoutCounts.size() - 1);
     const auto lastLine = body.substr(body.rfind('\n') + 1);
     EXPECT_EQ(lastLine, "Started: " + logDateText(input.started));
@@ -977,10 +1090,10 @@ TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
     EXPECT_EQ(separators(composeLogHeader(input)), 5u);
 }
 
-// The start and the end of a run are written alike: local wall time with its offset, whole seconds.
-// Without facts of its own, each block says what this computer has of the kind's application: no
-// place, not installed (none runs here) and no version; nothing at all ("-" three times) where no
-// application owns the kind (a takeout, a folder tree).
+// Without facts of its own, each block names the kind's application as the browser names the kind,
+// says whether it is installed here (none runs on Linux: no, unless a setting names where its bundle
+// lies) and its version when it is; a kind no descriptor names (a takeout, a folder tree, the legacy
+// library) is named all the same, and is not installed.
 TEST(LogHeaderTest, EachApplicationBlockSaysWhatThisComputerHasOfTheKindsApplication) {
     struct Case {
         CatalogType source;
@@ -990,11 +1103,14 @@ TEST(LogHeaderTest, EachApplicationBlockSaysWhatThisComputerHasOfTheKindsApplica
     };
     const Case cases[] = {
         {CatalogType::GooglePhotos, CatalogType::Lightroom,
-         "Source Application: -\nisInstalled: -\nVersion: -",
-         "Destination Application: -\nisInstalled: no\nVersion: -"},
+         "Source Application: Google Photos\nisInstalled: no\nVersion: -",
+         "Destination Application: Lightroom\nisInstalled: no\nVersion: -"},
         {CatalogType::CaptureOne, CatalogType::FileSystem,
-         "Source Application: -\nisInstalled: no\nVersion: -",
-         "Destination Application: -\nisInstalled: -\nVersion: -"},
+         "Source Application: Capture One\nisInstalled: no\nVersion: -",
+         "Destination Application: File System\nisInstalled: no\nVersion: -"},
+        {CatalogType::ApplePhotos, CatalogType::LuminarAI,
+         "Source Application: Apple Photos (legacy)\nisInstalled: no\nVersion: -",
+         "Destination Application: Luminar AI\nisInstalled: no\nVersion: -"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(catalog_type::untranslatedDescription(c.source));
@@ -1007,6 +1123,7 @@ TEST(LogHeaderTest, EachApplicationBlockSaysWhatThisComputerHasOfTheKindsApplica
     }
 }
 
+// The start and the end of a run are written alike: local wall time with its offset, whole seconds.
 TEST(LogHeaderTest, TheStartAndTheEndAreWrittenInOneFormat) {
     const std::regex format(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}[+-]\d{2}:\d{2})");
     for (const double seconds : {0.0, 1700000000.25, 1719835199.999}) {
@@ -1297,6 +1414,19 @@ protected:
         main->drain();
         setMainExecutor(nullptr);
         ConversionModel::shared().removeAll();
+        // A file system mounted in the test's folder would keep the folder from being removed (a mount
+        // point cannot be): it goes first, whether or not the test reached its end.
+        for (const fs::path& mounted : smallDisks)
+            ::umount2(mounted.c_str(), MNT_DETACH);
+    }
+
+    // A small disk of its own (tmpfs `options`, "size=4m") mounted on the chosen folder, until the test
+    // ends. Only in a test's own mount namespace (QUOR_RUN_IN_OWN_MOUNT_NAMESPACE).
+    bool mountSmallDiskOnChosenFolder(const std::string& options) {
+        if (!testing::mountTmpfs(chosen, options))
+            return false;
+        smallDisks.push_back(chosen);
+        return true;
     }
 
     void useTakeout() { useTakeoutAt(rebuild2022Takeout(folder.path() / "source")); }
@@ -1374,6 +1504,8 @@ protected:
     // Runs are kept for the test to execute instead of going to the conversion queue.
     bool holdRuns = false;
     std::function<void()> held;
+    // The file systems the test mounted, unmounted when it ends.
+    std::vector<fs::path> smallDisks;
 };
 
 // A takeout reader that counts its loads (each one scans the whole takeout again).
@@ -1433,6 +1565,10 @@ TEST_F(ConversionRunTest, TheLogTheFinishedPageAndTheReportCountEachFileOfALegac
     const std::string logText = testing::contents(*exportFolder / conversionLogFileName);
     EXPECT_NE(logText.find("\nTheoretical master count: 5\n"), std::string::npos) << logText;
     EXPECT_NE(logText.find("\nWritten: 7 of 8 masters, "), std::string::npos) << logText;
+    // The source converted is named as its row names it, not installed here.
+    EXPECT_NE(logText.find("\nSource Application: Apple Photos (legacy)\nisInstalled: no\n"),
+              std::string::npos)
+        << logText;
     const FinishedSummary finished = composeFinishedSummary(*result);
     EXPECT_EQ(finished.written.rfind("7 photos", 0), 0u) << finished.written;
     ASSERT_FALSE(finished.losses.empty());
@@ -2097,44 +2233,72 @@ TEST_F(ConversionRunTest, AFailedRunEndsOnTheOptionsAndKeepsNothingOfItself) {
 
 // A run into a disk too small for its copies: the alert before it names both figures, the run never
 // starts (nothing is made on the small disk), and the folder chooser opens for another folder.
-TEST_F(ConversionRunTest, ARunIntoADiskTooSmallForItsCopiesIsStoppedBeforeItStarts) {
+// A disk too small for the takeout's copies (into a folder tree), or one that holds the copies but not
+// the Lightroom catalog beside them: the run is stopped before it starts, with the figures.
+TEST_F(ConversionRunTest, ARunThatDoesNotFitOnItsDiskIsStoppedBeforeItStarts) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    const struct {
+        const char* what;
+        CatalogType destination;
+        const char* title;
+    } cases[] = {
+        {"the copies do not fit", CatalogType::FileSystem, "The copies do not fit on this disk"},
+        {"the copies fit, not the catalog", CatalogType::Lightroom,
+         "This conversion does not fit on this disk"},
+    };
     useTakeout();
-    ASSERT_TRUE(testing::mountTmpfs(chosen, "size=4m"));
-    options->copyReferencedMasterFiles.accept(ControlState::on);
-    const CopyableFilesSize sizes = copyableFilesSize(*model->acHelper);
-    model->masterCatalogFileSize = sizes.masters;
-    model->videosCatalogFileSize = sizes.videos;
-    model->refreshEstimatedSize();
-    ASSERT_TRUE(model->estimatedCopyBytes);
-    ASSERT_GT(*model->estimatedCopyBytes, 4 * 1024 * 1024) << "the takeout's copies";
-    for (const ModalResponse answer : {first, second}) {
-        SCOPED_TRACE(answer == first ? "another folder" : "cancelled");
-        alerts->asked.clear();
-        alerts->answers = {answer};
-        const int choosers = view.choosersOpened;
-        pressConvertTwice();
-        ASSERT_TRUE(main->runUntil(
-            [this] {
-                return controller->runsInFlight() == 0 && model->idleState.value() == ConversionState::browse;
-            },
-            std::chrono::seconds(30)));
-        main->drain();
-        ASSERT_EQ(alerts->asked.size(), 1u);
-        EXPECT_EQ(alerts->asked[0].messageText, "The copies do not fit on this disk");
-        const std::string& text = alerts->asked[0].informativeText;
-        EXPECT_NE(text.find("'" + chosen.string() + "'"), std::string::npos) << text;
-        EXPECT_NE(
-            text.find(fileSizeText(static_cast<std::uint64_t>(*model->estimatedCopyBytes)) + " to copy, "),
-            std::string::npos)
-            << text;
-        EXPECT_NE(text.find(" free."), std::string::npos) << text;
-        EXPECT_EQ(view.choosersOpened, choosers + (answer == first ? 1 : 0));
-        EXPECT_TRUE(folder.names(chosen).empty()) << "nothing was started on the small disk";
-        EXPECT_TRUE(model->goBackState.value());
-        EXPECT_TRUE(view.failures.empty());
-        // Back on the folder page as before Convert: Convert asks again.
-        model->idleState.accept(ConversionState::idle);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = paneStartingOptions(c.destination);
+        set->copyReferencedMasterFiles.accept(ControlState::on);
+        ConversionModel::shared().setConversionOptions(c.destination, set);
+        model->catalogTypeDestination = c.destination;
+        const CopyableFilesSize sizes = copyableFilesSize(*model->acHelper);
+        model->masterCatalogFileSize = sizes.masters;
+        model->videosCatalogFileSize = sizes.videos;
+        model->refreshEstimatedSize();
+        ASSERT_TRUE(model->estimatedCopyBytes && model->estimatedCatalogBytes);
+        ASSERT_GT(*model->estimatedCopyBytes, 4 * 1024 * 1024) << "the takeout's copies";
+        ASSERT_EQ(*model->estimatedCatalogBytes > 0, c.destination != CatalogType::FileSystem);
+        // 4 MB, less than the copies; or a megabyte more than they take, less than the catalog's room.
+        const std::int64_t megabytes =
+            c.destination == CatalogType::FileSystem ? 4 : *model->estimatedCopyBytes / (1024 * 1024) + 2;
+        ASSERT_LT(megabytes * 1024 * 1024, *model->estimatedCopyBytes + *model->estimatedCatalogBytes);
+        ASSERT_TRUE(mountSmallDiskOnChosenFolder("size=" + std::to_string(megabytes) + "m"));
+        for (const ModalResponse answer : {first, second}) {
+            SCOPED_TRACE(answer == first ? "another folder" : "cancelled");
+            alerts->asked.clear();
+            alerts->answers = {answer};
+            const int choosers = view.choosersOpened;
+            pressConvertTwice();
+            ASSERT_TRUE(main->runUntil(
+                [this] {
+                    return controller->runsInFlight() == 0 &&
+                           model->idleState.value() == ConversionState::browse;
+                },
+                std::chrono::seconds(30)));
+            main->drain();
+            ASSERT_EQ(alerts->asked.size(), 1u);
+            EXPECT_EQ(alerts->asked[0].messageText, c.title);
+            const std::string& text = alerts->asked[0].informativeText;
+            EXPECT_NE(text.find("'" + chosen.string() + "'"), std::string::npos) << text;
+            const std::string copies =
+                fileSizeText(static_cast<std::uint64_t>(*model->estimatedCopyBytes)) + " to copy";
+            const std::string catalog =
+                fileSizeText(static_cast<std::uint64_t>(*model->estimatedCatalogBytes)) +
+                " for the new catalog";
+            EXPECT_NE(text.find(copies), std::string::npos) << text;
+            EXPECT_EQ(text.find(catalog) != std::string::npos, c.destination != CatalogType::FileSystem)
+                << text;
+            EXPECT_NE(text.find(" free."), std::string::npos) << text;
+            EXPECT_EQ(view.choosersOpened, choosers + (answer == first ? 1 : 0));
+            EXPECT_TRUE(folder.names(chosen).empty()) << "nothing was started on the small disk";
+            EXPECT_TRUE(model->goBackState.value());
+            EXPECT_TRUE(view.failures.empty());
+            // Back on the folder page as before Convert: Convert asks again.
+            model->idleState.accept(ConversionState::idle);
+        }
+        ::umount2(chosen.c_str(), MNT_DETACH);
     }
 }
 
@@ -2183,7 +2347,7 @@ TEST_F(ConversionRunTest, AFullDiskIsToldWithTheCopyUnderWayAndTheFigures) {
 TEST_F(ConversionRunTest, ARunWhoseFolderCannotBeMarkedFinishedHasFailed) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     useTakeout();
-    ASSERT_TRUE(testing::mountTmpfs(chosen, "size=64m"));
+    ASSERT_TRUE(mountSmallDiskOnChosenFolder("size=64m"));
     bool turned = false;
     DestinationClaim::setStepHook([&](std::string_view step) {
         if (step == "commit" && !turned)
@@ -2201,7 +2365,6 @@ TEST_F(ConversionRunTest, ARunWhoseFolderCannotBeMarkedFinishedHasFailed) {
     const auto exportFolder = controller->runFolder();
     ASSERT_TRUE(exportFolder);
     EXPECT_TRUE(unfinished_output::unfinishedPlaceOf(*exportFolder));
-    ::umount2(chosen.c_str(), MNT_DETACH);
 }
 
 TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {

@@ -7,6 +7,7 @@
 #include "app/src/UI/Conversion/ConversionScreenModel.h"
 #include "app/src/UI/Conversion/TimelineGeometry.h"
 #include "app/tests/support/AppTestSupport.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
@@ -544,6 +545,37 @@ TEST_F(ConversionScreenModelTest, ALuminarCatalogShowsItsSummaryAndIsCached) {
     ASSERT_TRUE(reader && reader->Load());
     ASSERT_TRUE(reader->signature());
     EXPECT_EQ(stored->signature, reader->signature()->hash());
+}
+
+// The summary's dates are those the run writes. A Luminar AI photo without an EXIF date is written at
+// its file's creation date (ticks): 10 June, before the EXIF dates the catalog's own range is taken
+// from; a photo removed from the catalog is written at none.
+TEST_F(ConversionScreenModelTest, ASummarysDatesAreTheRangeOfThePhotosWritten) {
+    namespace lf = luminar_fixture;
+    lf::LuminarTestCatalog catalog(folder.path() / "Luminar", LuminarAppVersion::luminarAI, "Trip");
+    const auto volume = catalog.addVolume(lf::volumeInfo("Volumes/Photos"), "V1");
+    const auto path = catalog.addPath(volume, "2021");
+    constexpr std::int64_t june10 = 1'623'326'400; // 2021-06-10T12:00:00Z
+    constexpr std::int64_t june12 = 1'623'499'200;
+    auto withExif = lf::image("A", "a.jpg", path);
+    withExif.image.creation_date_int_64 = luminar_dates::ticksOfUnixSeconds(june12);
+    withExif.exif.date_time_int_64 = june12;
+    catalog.addImage(withExif);
+    auto withoutExif = lf::image("B", "b.jpg", path);
+    withoutExif.image.creation_date_int_64 = luminar_dates::ticksOfUnixSeconds(june10);
+    withoutExif.exif.date_time_int_64 = 0;
+    catalog.addImage(withoutExif);
+    auto removed = lf::image("C", "c.jpg", path);
+    removed.image.marked_to_delete_bool = 1;
+    removed.exif.date_time_int_64 = june12 + 86400 * 3;
+    catalog.addImage(removed);
+    catalog.close();
+    makeModel();
+    load(locationOf(catalog.catalogPath(), CatalogType::LuminarAI));
+    ASSERT_FALSE(view.error) << view.error->detail;
+    ASSERT_TRUE(view.summary);
+    EXPECT_EQ(view.summary->startDate, (DateDisplay{"2021", "Jun", "10"}));
+    EXPECT_EQ(view.summary->endDate, (DateDisplay{"2021", "Jun", "12"}));
 }
 
 TEST_F(ConversionScreenModelTest, ACaptureOneCatalogShowsItsReadersSummary) {

@@ -545,6 +545,73 @@ TEST_F(RealCatalogFixture, ATakeoutsVideoChoiceReachesTheOptionsAndTheEstimate) 
     EXPECT_TRUE(runUntil([&] { return shown() != withVideos; })) << withVideos.toStdString();
 }
 
+void choose(PopUpButton* popUp, int tag) {
+    const int index = popUp->findData(tag);
+    ASSERT_GE(index, 0);
+    popUp->setCurrentIndex(index);
+    emit popUp->choiceMade();
+}
+
+// What the user changes for one catalog stays with it: the next catalog opens with the panes' defaults
+// (its copies counted again), and the first, shown again, as it was left; the copy box never says it is
+// on by default while it is off.
+TEST_F(RealCatalogFixture, TheOptionsOfACatalogStayWithItAndTheNextOpensWithTheDefaults) {
+    const fs::path first = rebuildTakeout(home.path / "first");
+    const fs::path second = rebuildTakeout(home.path / "second");
+    auto* pages = screen->destinations()->conversionPageController();
+    const auto lightroomPane = [&] {
+        return dynamic_cast<LightroomSettingsViewController*>(pages->savedViewControllers.at("Lightroom"));
+    };
+    const auto copies = [this] { return screen->model().estimatedCopyBytes.value_or(-1); };
+    const auto openAndSettle = [&](const fs::path& takeout) {
+        open(takeout, CatalogType::GooglePhotos, CatalogType::Lightroom);
+        ASSERT_TRUE(runUntil([&] {
+            return screen->model().estimatedCopyBytes && pages->savedViewControllers.count("Lightroom") &&
+                   pages->stack()->currentWidget() == pages->savedViewControllers["Lightroom"];
+        }));
+    };
+
+    openAndSettle(first);
+    ASSERT_EQ(screen->model().catalogTypeDestination, CatalogType::Lightroom);
+    LightroomSettingsViewController* pane = lightroomPane();
+    ASSERT_TRUE(pane);
+    ASSERT_GT(copies(), 0);
+    EXPECT_TRUE(pane->copyReferencedMasterFilesCheckBox->isChecked());
+    EXPECT_EQ(pane->copyReferencedMasterFilesCheckBox->text(), "Copy referenced masters (on by default)");
+    pane->copyReferencedMasterFilesCheckBox->click();
+    choose(pane->libraryStructureExportTypePopUpButton, 1);
+    EXPECT_TRUE(runUntil([&] { return copies() == 0; }));
+    EXPECT_EQ(pane->copyReferencedMasterFilesCheckBox->text(),
+              "Copy referenced masters (off for this catalog)");
+    const auto firstSet = ConversionModel::shared().conversionOptions(CatalogType::Lightroom);
+    ASSERT_TRUE(firstSet);
+
+    openAndSettle(second);
+    EXPECT_EQ(lightroomPane(), pane) << "the pane stays, its set changes";
+    const auto secondSet = ConversionModel::shared().conversionOptions(CatalogType::Lightroom);
+    ASSERT_TRUE(secondSet);
+    EXPECT_NE(secondSet, firstSet);
+    EXPECT_EQ(secondSet->copyReferencedMasterFiles.value(), ControlState::on);
+    EXPECT_EQ(secondSet->targetLibraryStructure.value(), LibraryStructureExportType::SameAsOriginal);
+    EXPECT_TRUE(pane->copyReferencedMasterFilesCheckBox->isChecked());
+    EXPECT_EQ(pane->copyReferencedMasterFilesCheckBox->text(), "Copy referenced masters (on by default)");
+    EXPECT_EQ(pane->libraryStructureExportTypePopUpButton->selectedTag(), 0);
+    EXPECT_GT(copies(), 0);
+    // A change now is the second catalog's alone.
+    pane->ignoreVideosCheckBox->click();
+    EXPECT_EQ(secondSet->ignoreVideos.value(), ControlState::on);
+    EXPECT_EQ(firstSet->ignoreVideos.value(), ControlState::off);
+
+    openAndSettle(first);
+    EXPECT_EQ(ConversionModel::shared().conversionOptions(CatalogType::Lightroom), firstSet);
+    EXPECT_FALSE(pane->copyReferencedMasterFilesCheckBox->isChecked());
+    EXPECT_FALSE(pane->ignoreVideosCheckBox->isChecked());
+    EXPECT_EQ(pane->libraryStructureExportTypePopUpButton->selectedTag(), 1);
+    EXPECT_EQ(pane->copyReferencedMasterFilesCheckBox->text(),
+              "Copy referenced masters (off for this catalog)");
+    EXPECT_TRUE(runUntil([&] { return copies() == 0; }));
+}
+
 } // namespace
 } // namespace quor
 

@@ -192,6 +192,11 @@ struct CatalogFamily {
     // Where the kind stands among the kinds a conversion can write, in the order the application
     // offers them (catalog_type::destinationTypes()); nothing for a kind that is not among them.
     std::optional<int> destinationOrder{};
+    // The bytes the kind's writer puts on the disk for each version it writes, beside the files it
+    // copies (its catalog's rows, thumbnails and state files), as measured on catalogs it wrote: the
+    // application reckons the room a run's catalog needs with it. 0 for a writer that writes no
+    // catalog (a folder tree holds only its copies) and for a kind that is no destination.
+    std::int64_t catalogBytesPerVersion = 0;
     // The application whose adjustment-mapping models serve the kind (model_app::fromCatalogType);
     // nothing when no models serve it.
     std::optional<ModelApp> adjustmentModels{};

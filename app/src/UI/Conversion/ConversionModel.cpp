@@ -7,20 +7,34 @@ ConversionModel& ConversionModel::shared() {
     return model;
 }
 
+void ConversionModel::selectCatalog(std::string catalog) {
+    std::lock_guard lock(_mutex);
+    _catalog = std::move(catalog);
+}
+
+std::string ConversionModel::selectedCatalog() const {
+    std::lock_guard lock(_mutex);
+    return _catalog;
+}
+
 void ConversionModel::setConversionOptions(CatalogType kind, std::shared_ptr<ConversionOptions> options) {
     std::lock_guard lock(_mutex);
-    _conversionOptions[kind] = std::move(options);
+    _conversionOptions[_catalog][kind] = std::move(options);
 }
 
 std::shared_ptr<ConversionOptions> ConversionModel::conversionOptions(CatalogType kind) const {
     std::lock_guard lock(_mutex);
-    auto it = _conversionOptions.find(kind);
-    return it == _conversionOptions.end() ? nullptr : it->second;
+    const auto catalog = _conversionOptions.find(_catalog);
+    if (catalog == _conversionOptions.end())
+        return nullptr;
+    const auto found = catalog->second.find(kind);
+    return found == catalog->second.end() ? nullptr : found->second;
 }
 
 void ConversionModel::removeAll() {
     std::lock_guard lock(_mutex);
     _conversionOptions.clear();
+    _catalog.clear();
 }
 
 } // namespace quor

@@ -32,10 +32,14 @@ struct ConversionRunController::Run {
     CatalogType source = CatalogType::Unknown;
     CatalogType destination = CatalogType::Unknown;
     std::optional<CatalogLocation> location;
-    // The estimate shown before the run, at the assumed pace, and the bytes it copies (main thread,
-    // then read-only).
+    // The option set of the destination for the catalog shown, taken when the run starts: the run
+    // converts with what the panes showed then, whatever catalog the screen shows later.
+    std::shared_ptr<ConversionOptions> options;
+    // The estimate shown before the run, at the assumed pace, the bytes it copies and the room its
+    // catalog takes beside them (main thread, then read-only).
     std::optional<double> assumedPaceSeconds;
     std::optional<std::int64_t> bytesToCopy;
+    std::optional<std::int64_t> catalogBytes;
     // The bytes free on the chosen folder's disk when the run was checked (main thread).
     std::optional<std::int64_t> destinationFreeBytes;
     // The user asked the pre-flight alert for another folder (main thread).
@@ -142,8 +146,10 @@ void ConversionRunController::startConversion() {
     run->source = _model.sourceCatalogType;
     run->destination = _model.catalogTypeDestination;
     run->location = _model.location;
+    run->options = ConversionModel::shared().conversionOptions(run->destination);
     run->assumedPaceSeconds = _model.assumedPaceSeconds;
     run->bytesToCopy = _model.estimatedCopyBytes;
+    run->catalogBytes = _model.estimatedCatalogBytes;
     {
         std::lock_guard lock(_mutex);
         _activeRun = run;
@@ -187,7 +193,7 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
     PreflightInput input;
     input.sourceCatalogType = run->source;
     input.catalogTypeDestination = run->destination;
-    if (auto options = ConversionModel::shared().conversionOptions(run->destination)) {
+    if (const auto& options = run->options) {
         if (auto creatorOptions = options->makeCatalogCreatorOptions()) {
             input.previewImportType = creatorOptions->previewImportType;
             // What becomes of each master is said from the options the writer decides from.
@@ -197,6 +203,7 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
     if (auto constraints = CatalogCreatorConstraintsHelper::shared().constraints(run->destination))
         input.constraints = constraints->rawValue();
     input.bytesToCopy = run->bytesToCopy;
+    input.catalogBytes = run->catalogBytes;
     input.destinationFolder = run->chosenFolder;
     // The facts may take the file system a while (offline network folders): they are gathered off
     // the main thread, then the questions are asked there in their order.
@@ -569,7 +576,7 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
         endRun(run);
         _model.goBackState.accept(true);
     };
-    auto options = ConversionModel::shared().conversionOptions(run->destination);
+    auto options = run->options;
     auto reader = run->reader;
     if (!options || !reader) {
         QUOR_LOG_ERROR(_services.logger, "A conversion cannot start: {}",
@@ -936,7 +943,7 @@ std::optional<std::string> ConversionRunController::failureInUsersWords(const Ru
     if (!result || !result->failure() || !result->failureFacts().diskFull || !run.chosenFolder)
         return std::nullopt;
     return fullDiskText(*run.chosenFolder, run.bytesToCopy, run.destinationFreeBytes,
-                        result->failureFacts().writing);
+                        result->failureFacts().writing, run.catalogBytes);
 }
 
 void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,

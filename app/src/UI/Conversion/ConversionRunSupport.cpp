@@ -628,39 +628,83 @@ PreliminaryChecksStatus showNotes(const std::vector<PreflightNote>& notes, Alert
 
 namespace {
 
-// Copies that cannot fit on the destination's disk would fail the run once the disk is full: the run
-// does not start, and the alert offers another folder.
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    a = std::max<std::int64_t>(a, 0);
+    b = std::max<std::int64_t>(b, 0);
+    return a > std::numeric_limits<std::int64_t>::max() - b ? std::numeric_limits<std::int64_t>::max()
+                                                            : a + b;
+}
+
+std::string sizeText(std::int64_t bytes) {
+    return fileSizeText(static_cast<std::uint64_t>(std::max<std::int64_t>(bytes, 0)));
+}
+
+// Copies and a catalog that cannot fit on the destination's disk would fail the run once the disk is
+// full: the run does not start, and the alert offers another folder.
 std::optional<PreliminaryChecksStatus>
 checkDestinationRoom(const PreflightInput& input, AlertPresenter& alerts,
                      const std::function<void()>& chooseAnotherFolder) {
     const auto& free = input.facts.destinationFreeBytes;
-    if (!input.bytesToCopy || !free || *input.bytesToCopy <= *free || !input.destinationFolder)
+    if ((!input.bytesToCopy && !input.catalogBytes) || !free || !input.destinationFolder)
         return std::nullopt;
-    const ModalResponse response = ask(
-        alerts,
-        localized(
-            "Alert.Conversion.DestinationTooSmall.Title",
-            "The title of the alert before a conversion whose copies do not fit on the destination's disk",
-            "The copies do not fit on this disk"),
-        fillLocalizedFormat(
-            localized(
-                "Alert.Conversion.DestinationTooSmall.Message",
-                "The alert before a conversion whose copies do not fit on the destination's disk. Takes 3 "
-                "%@ parameters: the folder chosen, the size to copy and the size free (\"15.9 MB\")",
-                "The disk of '%1$@' has too little room for the photos and videos this conversion "
-                "copies: %2$@ to copy, %3$@ free. Choose a folder on a disk with more room."),
-            {input.destinationFolder->string(), fileSizeText(static_cast<std::uint64_t>(*input.bytesToCopy)),
-             fileSizeText(static_cast<std::uint64_t>(std::max<std::int64_t>(*free, 0)))}),
-        AlertStyle::critical,
-        {localized("Action.ChooseAnotherFolder", "The button that opens the folder chooser again",
-                   "Choose Another Folder…"),
-         cancelTitle()});
+    const std::int64_t copies = input.bytesToCopy.value_or(0);
+    const std::int64_t catalog = input.catalogBytes.value_or(0);
+    if (saturatingAdd(copies, catalog) <= *free)
+        return std::nullopt;
+    // A run that writes a catalog is said with it; one that writes only its copies (a folder tree) as
+    // the copies that do not fit.
+    const bool withCatalog = catalog > 0;
+    const std::string title =
+        withCatalog
+            ? localized("Alert.Conversion.ConversionTooLarge.Title",
+                        "The title of the alert before a conversion whose copies and catalog do not fit on "
+                        "the destination's disk",
+                        "This conversion does not fit on this disk")
+            : localized("Alert.Conversion.DestinationTooSmall.Title",
+                        "The title of the alert before a conversion whose copies do not fit on the "
+                        "destination's disk",
+                        "The copies do not fit on this disk");
+    const std::string message =
+        withCatalog
+            ? fillLocalizedFormat(
+                  localized("Alert.Conversion.ConversionTooLarge.Message",
+                            "The alert before a conversion whose copies and catalog do not fit on the "
+                            "destination's disk. Takes 4 %@ parameters: the folder chosen, the size to copy, "
+                            "the room the new catalog takes and the size free (\"15.9 MB\")",
+                            "The disk of '%1$@' has too little room for this conversion: %2$@ to copy and "
+                            "about %3$@ for the new catalog, %4$@ free. Choose a folder on a disk with more "
+                            "room."),
+                  {input.destinationFolder->string(), sizeText(copies), sizeText(catalog), sizeText(*free)})
+            : fillLocalizedFormat(
+                  localized("Alert.Conversion.DestinationTooSmall.Message",
+                            "The alert before a conversion whose copies do not fit on the destination's "
+                            "disk. Takes 3 %@ parameters: the folder chosen, the size to copy and the size "
+                            "free (\"15.9 MB\")",
+                            "The disk of '%1$@' has too little room for the photos and videos this "
+                            "conversion copies: %2$@ to copy, %3$@ free. Choose a folder on a disk with more "
+                            "room."),
+                  {input.destinationFolder->string(), sizeText(copies), sizeText(*free)});
+    const ModalResponse response =
+        ask(alerts, title, message, AlertStyle::critical,
+            {localized("Action.ChooseAnotherFolder", "The button that opens the folder chooser again",
+                       "Choose Another Folder…"),
+             cancelTitle()});
     if (response == ModalResponse::alertFirstButtonReturn && chooseAnotherFolder)
         chooseAnotherFolder();
     return PreliminaryChecksStatus::KO;
 }
 
 } // namespace
+
+std::int64_t catalogRoomBytes(CatalogType destination, std::int64_t versions) {
+    const std::int64_t perVersion = catalog_families::of(destination).catalogBytesPerVersion;
+    if (perVersion <= 0 || versions < 0)
+        return 0;
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t measured = versions > largest / perVersion ? largest : versions * perVersion;
+    constexpr std::int64_t leastMargin = 8'000'000;
+    return saturatingAdd(measured, std::max(measured / 4, leastMargin));
+}
 
 PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPresenter& alerts,
                                            const std::function<void()>& processPhotoStreams, Logger* logger,
@@ -684,18 +728,27 @@ PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPre
 }
 
 std::string fullDiskText(const std::filesystem::path& folder, std::optional<std::int64_t> toCopy,
-                         std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing) {
+                         std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing,
+                         std::optional<std::int64_t> catalog) {
     std::string text =
-        toCopy && free
+        toCopy && free && catalog && *catalog > 0
+            ? fillLocalizedFormat(
+                  localized(
+                      "ConversionController.Failure.DiskFullWithCatalog",
+                      "A run that met a full disk. Takes 4 %@ parameters: the folder it wrote into, the "
+                      "size it copies, the room its new catalog takes and the size that was free "
+                      "before it (\"15.9 MB\")",
+                      "The disk of '%1$@' is full: %2$@ to copy and about %3$@ for the new catalog, %4$@ "
+                      "free."),
+                  {folder.string(), sizeText(*toCopy), sizeText(*catalog), sizeText(*free)})
+        : toCopy && free
             ? fillLocalizedFormat(
                   localized(
                       "ConversionController.Failure.DiskFull",
                       "A run that met a full disk. Takes 3 %@ parameters: the folder it wrote into, the "
                       "size it copies and the size that was free before it (\"15.9 MB\")",
                       "The disk of '%1$@' is full: %2$@ to copy, %3$@ free."),
-                  {folder.string(),
-                   fileSizeText(static_cast<std::uint64_t>(std::max<std::int64_t>(*toCopy, 0))),
-                   fileSizeText(static_cast<std::uint64_t>(std::max<std::int64_t>(*free, 0)))})
+                  {folder.string(), sizeText(*toCopy), sizeText(*free)})
             : fillLocalizedFormat(localized("ConversionController.Failure.DiskFullWithoutSizes",
                                             "A run that met a full disk. Takes 1 %@ parameter: the folder "
                                             "it wrote into",
@@ -731,19 +784,18 @@ std::string byteCountText(std::uint64_t bytes) {
 std::string applicationBlock(const char* key, const ApplicationFacts& app) {
     const std::string format =
         localized(key, "The formatting string for the Brontavel log file. Has 3 string parameter.");
-    const std::string installed = app.installed ? (*app.installed ? "yes" : "no") : "-";
-    return fillLocalizedFormat(format, {app.path, installed, app.version});
+    // The application by its name, and where it lies when it is installed.
+    const std::string named = app.path ? app.name + " (" + *app.path + ")" : app.name;
+    return fillLocalizedFormat(format, {named, app.installed ? "yes" : "no", app.version});
 }
 
-// What this computer has of the application that owns `kind`: where it is installed and its version
-// ("-" for what it does not have; none of them runs on Linux, so "no"), all "-" when no application
-// owns the kind (a takeout, a folder tree).
+} // namespace
+
 ApplicationFacts applicationFactsOf(CatalogType kind) {
     ApplicationFacts facts;
+    facts.name = catalog_type::description(kind);
     const auto app = catalog_type::appType(kind);
-    if (!app)
-        return facts;
-    const auto installed = app->applicationURL();
+    const auto installed = app ? app->applicationURL() : std::nullopt;
     facts.installed = installed.has_value();
     if (installed)
         facts.path = installed->string();
@@ -751,8 +803,6 @@ ApplicationFacts applicationFactsOf(CatalogType kind) {
         facts.version = version->description();
     return facts;
 }
-
-} // namespace
 
 std::string logDateText(const Date& date) {
     const std::time_t seconds = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));

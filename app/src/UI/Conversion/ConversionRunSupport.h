@@ -149,8 +149,10 @@ struct PreflightInput {
     std::optional<CatalogCreatorOptions> creatorOptions;
     std::optional<PreviewImportType> previewImportType;
     std::uint16_t constraints = 0;
-    // The bytes the run copies (the estimate's) and the folder it writes into.
+    // The bytes the run copies (the estimate's), the room its catalog needs beside them
+    // (catalogRoomBytes) and the folder it writes into.
     std::optional<std::int64_t> bytesToCopy;
+    std::optional<std::int64_t> catalogBytes;
     std::optional<std::filesystem::path> destinationFolder;
     PreflightFacts facts;
 };
@@ -179,34 +181,45 @@ std::string masterPlaceLines(const std::vector<PreflightMasterPlace>& places);
 // " • Jellyfish.MOV" lines of the names, as masterPlaceLines() lists places.
 std::string nameLines(const std::vector<std::string>& names);
 
-// Says first, alone, when the copies cannot fit on the destination's disk (both figures), which
-// the run does not start with; then what applies to this source and destination in one alert (a
-// single notice as its own alert, several gathered into one summary going on only with Continue),
-// then asks the question of the cloud's photos, and answers the verdict: a KO ends the chain.
-// Notices that the run goes on with are warnings, never errors. `processPhotoStreams` is called
-// when the user asks for the photo-stream assets to be read, `chooseAnotherFolder` when the user
-// asks to choose another folder for copies that do not fit (the verdict is then KO).
+// The room the catalog of a run takes on its disk, beside the copies: its `versions` at the size per
+// version measured of `destination`'s writer (CatalogFamily::catalogBytesPerVersion), and a quarter
+// more, at least 8 MB, for what the measure does not hold (the template the writer starts from, its
+// journal while it writes, photos with more to them than those measured). 0 for a writer that writes
+// no catalog (a folder tree).
+std::int64_t catalogRoomBytes(CatalogType destination, std::int64_t versions);
+
+// Says first, alone, when the copies and the catalog cannot fit on the destination's disk (the
+// figures of both and of the room free), which the run does not start with; then what applies to this source
+// and destination in one alert (a single notice as its own alert, several gathered into one summary going on
+// only with Continue), then asks the question of the cloud's photos, and answers the verdict: a KO ends the
+// chain. Notices that the run goes on with are warnings, never errors. `processPhotoStreams` is called when
+// the user asks for the photo-stream assets to be read, `chooseAnotherFolder` when the user asks to choose
+// another folder for copies that do not fit (the verdict is then KO).
 PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPresenter& alerts,
                                            const std::function<void()>& processPhotoStreams,
                                            Logger* logger = nullptr,
                                            const std::function<void()>& chooseAnotherFolder = {});
 
 // What the photographer is told of a run that met a full disk: "The disk of '<folder>' is full: 15.9
-// MB to copy, 4 MB free. It filled while 'IMG_1.JPG' was being copied." Without both figures the
-// first sentence says only that the disk is full; without a copy under way, that it filled while the
-// catalog was being written.
+// MB to copy and about 9 MB for the new catalog, 4 MB free. It filled while 'IMG_1.JPG' was being
+// copied." (the catalog's figure only when the run writes one). Without the figures to copy and free
+// the first sentence says only that the disk is full; without a copy under way, that it filled while
+// the catalog was being written.
 std::string fullDiskText(const std::filesystem::path& folder, std::optional<std::int64_t> toCopy,
-                         std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing);
+                         std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing,
+                         std::optional<std::int64_t> catalog = std::nullopt);
 
 // --- The log header -----------------------------------------------------------------------------
 
 inline constexpr const char* conversionLogFileName = "Brontavel.log";
 
-// What the log says of one application: where it is installed, whether it is ("yes", "no"; nothing
-// when no application owns the kind) and its version, each "-" when it cannot be had.
+// What the log says of one side's application: its name as the browser names the kind ("Luminar
+// AI", "Google Photos"), where it is installed (none when it is not), whether it is and its version
+// ("-" when it cannot be had).
 struct ApplicationFacts {
-    std::string path = "-";
-    std::optional<bool> installed;
+    std::string name = "-";
+    std::optional<std::string> path;
+    bool installed = false;
     std::string version = "-";
 };
 
@@ -220,9 +233,7 @@ struct LogHeaderInput {
     // The source summary of the run's coordinator, when there is one.
     std::optional<CatalogInfo> sourceInfo;
     std::optional<std::string> optionsDescription;
-    // None: the facts of the kind's application, as this computer has it (its name, not installed, no
-    // version: none of them runs on Linux); "none" for a kind no application owns (a takeout, a folder
-    // tree).
+    // None: the facts of the kind's application as this computer has it (applicationFactsOf).
     std::optional<ApplicationFacts> sourceApplication;
     std::optional<ApplicationFacts> destinationApplication;
     std::string catalogName;
@@ -230,6 +241,12 @@ struct LogHeaderInput {
     CatalogType destinationCatalogType = CatalogType::Unknown;
     Date started;
 };
+
+// What this computer has of the application of `kind`: the kind's name as the browser shows it, and
+// where the application is installed and its version, found by its descriptor (catalog_type::appType);
+// none of them runs on Linux, so a kind is "no" unless a setting names where its bundle lies, and a
+// kind that no descriptor names (a takeout, a folder tree, the legacy Photos library) is not installed.
+ApplicationFacts applicationFactsOf(CatalogType kind);
 
 // A time as the log writes it, the start's and the end's alike: the local wall time with its offset
 // from UTC, "2024-03-05T15:07:09+01:00".

@@ -5,11 +5,14 @@
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/Conversion/ConversionConstants.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/ConversionRunSupport.h"
 #include "app/src/UI/Conversion/ConversionSpeed.h"
 #include "app/src/UI/Conversion/SettingsChoices.h"
 #include "app/src/UI/Conversion/TimelineGeometry.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
@@ -59,13 +62,29 @@ std::uint64_t nonNegative(std::int64_t value) {
     return value < 0 ? 0 : static_cast<std::uint64_t>(value);
 }
 
-// The year, abbreviated stand-alone month and day of a date in the user's region.
+// The year, abbreviated stand-alone month and day of a capture date in the user's region. A capture
+// date is the photographer's wall clock read in UTC, as every writer writes it: its day is UTC's,
+// whatever this computer's zone.
 DateDisplay dateParts(Date date) {
     const std::string& locale = defaultDateRegion().localeIdentifier();
-    static const DateFormatter year("yyyy", locale);
-    static const DateFormatter month("LLL", locale);
-    static const DateFormatter day("d", locale);
+    const auto utc = [] { return std::unique_ptr<icu::TimeZone>(icu::TimeZone::getGMT()->clone()); };
+    static const DateFormatter year("yyyy", locale, utc());
+    static const DateFormatter month("LLL", locale, utc());
+    static const DateFormatter day("d", locale, utc());
     return {year.string(date), month.string(date), day.string(date)};
+}
+
+// Widens [first, last] to `master`'s capture date, when it has one the date rule allows.
+void widenCaptureRange(std::optional<Date>& first, std::optional<Date>& last,
+                       const MasterCatalogObject& master) {
+    const auto date = master.captureDate();
+    const auto instant = master.captureInstant();
+    if (!date || !instant || !capture_dates::isPlausible(*instant))
+        return;
+    if (!first || *date < *first)
+        first = *date;
+    if (!last || *date > *last)
+        last = *date;
 }
 
 DateDisplay placeholderDate() {
@@ -173,6 +192,7 @@ CopyableFilesSize copyableFilesSize(CatalogHelper& reader, const VolumeProvider&
         for (const auto& master : masters->listedMasters()) {
             if (!master)
                 continue;
+            widenCaptureRange(sizes.firstCaptureDate, sizes.lastCaptureDate, *master);
             std::uint64_t& total = master->fileIsReference() ? found.referenced : found.embedded;
             addFileHere(total, master->masterPath(), mapping);
             if (paired_files::isPair(*master))
@@ -182,9 +202,11 @@ CopyableFilesSize copyableFilesSize(CatalogHelper& reader, const VolumeProvider&
     }
     if (auto* videos = dynamic_cast<HasVideos*>(&reader))
         for (const auto& video : videos->listedVideos())
-            if (video)
+            if (video) {
+                widenCaptureRange(sizes.firstCaptureDate, sizes.lastCaptureDate, *video);
                 addFileHere(video->fileIsReference() ? sizes.videos.referenced : sizes.videos.embedded,
                             video->videoPath(), mapping);
+            }
     return sizes;
 }
 
@@ -307,6 +329,7 @@ void ConversionScreenModel::showLoadingError(std::exception_ptr error) {
         display.lastEditText =
             localized("ConversionController.Label.LastEditError", "Last edit label when an error is shown");
         display.detail = detail;
+        self._shownSummary.reset();
         self._view.showLoadingError(display);
         self._view.clearTimeline();
         self.displayMode = ConversionViewMode::CannotConvert;
@@ -398,6 +421,7 @@ CatalogHelperConfiguration ConversionScreenModel::catalogHelperConfiguration() c
 }
 
 void ConversionScreenModel::resetScreen() {
+    _shownSummary.reset();
     _view.updateTopBar(location);
     showBottomView(BottomViewType::BottomViewOptions);
     ConvertButtonLook look = convertButtonLook(ConversionState::idle);
@@ -572,6 +596,8 @@ bool ConversionScreenModel::showCopyableSizes(const std::shared_ptr<CatalogLoadC
     std::future<void> done = shown->get_future();
     postToMain([context, sizes, shown = std::move(shown)](ConversionScreenModel& self) {
         if (self.isCurrent(*context)) {
+            if (sizes)
+                self.showWrittenDateRange(*sizes);
             // No estimate without the masters' sizes: never one made of the catalog shown before.
             self.masterCatalogFileSize = sizes ? sizes->masters : std::nullopt;
             self.videosCatalogFileSize = sizes ? sizes->videos : CatalogFileSize{};
@@ -581,6 +607,7 @@ bool ConversionScreenModel::showCopyableSizes(const std::shared_ptr<CatalogLoadC
             else {
                 self.assumedPaceSeconds.reset();
                 self.estimatedCopyBytes.reset();
+                self.estimatedCatalogBytes.reset();
                 self._view.showEstimate(std::nullopt);
             }
         }
@@ -636,8 +663,11 @@ void ConversionScreenModel::showCatalogSummary(const CatalogInfo& info, CatalogL
         display.versionText = spaceGroupedNumber(photos.versionCount);
         versionsCount = photos.versionCount;
     }
-    if (info.videoCount)
+    videoVersionsCount = 0;
+    if (info.videoCount) {
         display.videoText = std::to_string(info.videoCount->versionCount);
+        videoVersionsCount = info.videoCount->versionCount;
+    }
     display.cloudMastersText =
         info.cloudUsage ? std::to_string(info.cloudUsage->mastersToDownload) : placeholder;
     display.albumText = std::to_string(info.albumCount);
@@ -654,6 +684,7 @@ void ConversionScreenModel::showCatalogSummary(const CatalogInfo& info, CatalogL
                                          "Last edit label when the date is unknown");
     }
     _view.showCatalogSummary(display);
+    _shownSummary = display;
 
     // The reader's byte totals are the catalog's size, which the cache keeps. The estimate is made of
     // the files that lie here, once they were looked for (showCopyableSizes): until then none is
@@ -666,6 +697,7 @@ void ConversionScreenModel::showCatalogSummary(const CatalogInfo& info, CatalogL
     videosCatalogFileSize.reset();
     assumedPaceSeconds.reset();
     estimatedCopyBytes.reset();
+    estimatedCatalogBytes.reset();
     _view.showEstimate(std::nullopt);
 
     if (context.countOnDates.empty() && context.readerCountOnDates) {
@@ -676,6 +708,22 @@ void ConversionScreenModel::showCatalogSummary(const CatalogInfo& info, CatalogL
     _view.showTimeline(context.countOnDates);
 }
 
+void ConversionScreenModel::showWrittenDateRange(const CopyableFilesSize& sizes) {
+    // The reader's own range stands where the catalog lists no date with its files. Where it does,
+    // the range is that of the dates written: a summary range taken from other columns (a Luminar
+    // catalog's EXIF dates, where a photo without one is written at its file's creation date) would
+    // leave written photos outside it.
+    if (!_shownSummary || !sizes.firstCaptureDate || !sizes.lastCaptureDate)
+        return;
+    CatalogSummaryDisplay display = *_shownSummary;
+    display.startDate = dateParts(*sizes.firstCaptureDate);
+    display.endDate = dateParts(*sizes.lastCaptureDate);
+    if (display == *_shownSummary)
+        return;
+    _view.showCatalogSummary(display);
+    _shownSummary = display;
+}
+
 void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& masterSize,
                                                    const CatalogFileSize& videoSize,
                                                    std::int64_t versionCount) {
@@ -683,6 +731,7 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
                    catalog_type::description(catalogTypeDestination));
     assumedPaceSeconds.reset();
     estimatedCopyBytes.reset();
+    estimatedCatalogBytes.reset();
     const auto options = ConversionModel::shared().conversionOptions(catalogTypeDestination);
     if (!options)
         return;
@@ -696,6 +745,10 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
                            _services.logger.get());
     assumedPaceSeconds = estimate.seconds;
     estimatedCopyBytes = estimate.bytes;
+    // Every version the run writes takes its room in the catalog, the videos' too unless they are
+    // left out.
+    estimatedCatalogBytes = catalogRoomBytes(
+        catalogTypeDestination, versionCount + (creatorOptions->ignoreVideos ? 0 : videoVersionsCount));
     double seconds =
         estimate.seconds * conversion_speed::machineFactor(*_services.defaults, catalogTypeDestination);
     // Any work takes some time: a run is never announced as taking none.

@@ -74,9 +74,15 @@ struct CatalogLoadContext {
 // machine, each counted by its size here, as the catalog keeps it (referenced where it lies, or inside
 // its own library). A file that is not here is never copied, whatever size the catalog records for
 // it; both files of a raw + JPEG pair are. No masters when the reader has none.
+//
+// Read in the same pass, the first and the last capture date of the masters and videos, the dates the
+// writers write (a date the date rule refuses is left out): none when the catalog lists none with its
+// files (a folder reader reads them from the files only when it converts them).
 struct CopyableFilesSize {
     std::optional<CatalogFileSize> masters;
     CatalogFileSize videos;
+    std::optional<Date> firstCaptureDate;
+    std::optional<Date> lastCaptureDate;
 };
 CopyableFilesSize copyableFilesSize(CatalogHelper& reader,
                                     const VolumeProvider& provider = VolumeProvider::system());
@@ -120,10 +126,14 @@ public:
     std::optional<CatalogFileSize> masterCatalogFileSize;
     std::optional<CatalogFileSize> videosCatalogFileSize;
     std::int64_t versionsCount = 0;
+    // The videos' versions of the summary, which a run writes beside the photos' (versionsCount).
+    std::int64_t videoVersionsCount = 0;
     // The duration of the estimate last shown, at the assumed pace (before this machine's factor),
-    // and the bytes it copies; nothing while no estimate is shown.
+    // the bytes it copies and the room its catalog takes beside them (catalogRoomBytes); nothing
+    // while no estimate is shown.
     std::optional<double> assumedPaceSeconds;
     std::optional<std::int64_t> estimatedCopyBytes;
+    std::optional<std::int64_t> estimatedCatalogBytes;
     bool inputCatalogIsComingFromADrop = false;
     std::optional<CatalogLocation> location;
     BehaviorRelay<ConversionState> idleState{ConversionState::idle};
@@ -198,10 +208,14 @@ private:
     bool showCopyableSizes(const std::shared_ptr<CatalogLoadContext>& context);
     void failLoad(const std::shared_ptr<CatalogLoadContext>& context, std::exception_ptr error);
     bool isCurrent(const CatalogLoadContext& context) const;
+    // The summary shows the range of the dates the run writes, once they were read (main queue).
+    void showWrittenDateRange(const CopyableFilesSize& sizes);
 
     ConversionView& _view;
     bool _viewAttached = true;
     Services _services;
+    // The summary last shown; none while the screen shows none.
+    std::optional<CatalogSummaryDisplay> _shownSummary;
     BottomViewType _currentBottomViewType = BottomViewType::BottomViewOptions;
     std::uint64_t _generation = 0;
     Disposable _idleStateSubscription;

@@ -31,19 +31,49 @@ struct Kind {
     const char* other;
     const CatalogCreatorResult::Count* count;
     bool always; // shown even when nothing of it was expected
+    CatalogObjectType type;
 };
+
+// Why the destination holds none of a kind's objects, as the writer filed it: a row saying that the
+// destination has no such concept or feature, naming the kind ("The destination lacks the feature:
+// Face"), its first letter in lower case to read on in the loss's line; none without such a row.
+std::optional<std::string> reasonForKind(const CatalogCreatorResult& result, CatalogObjectType type) {
+    using SubKind = CatalogCreatorIssueSubCategory::Kind;
+    const std::string name = catalog_object_type::localizedName(type);
+    for (CatalogCreatorIssueCategory category : CatalogCreatorResult::reportCategories()) {
+        const auto* map = result.issues(category);
+        if (!map)
+            continue;
+        for (const auto& [sub, objects] : *map) {
+            if ((sub.kind() != SubKind::missingFeatureInDestination &&
+                 sub.kind() != SubKind::missingConceptInDestination) ||
+                sub.text() != name || objects.empty())
+                continue;
+            std::string reason = sub.detailsText();
+            if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
+                reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+            return reason;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
 FinishedSummary composeFinishedSummary(const CatalogCreatorResult& result) {
     const bool versionsApart = result.versionCount().expected != result.masterCount().expected;
     const Kind kinds[] = {
-        {"FinishedSummary.Photos", "%d photo", "%d photos", &result.masterCount(), true},
-        {"FinishedSummary.Versions", "%d version", "%d versions", &result.versionCount(), false},
-        {"FinishedSummary.Videos", "%d video", "%d videos", &result.videoCount(), false},
-        {"FinishedSummary.Albums", "%d album", "%d albums", &result.albumsCount(), false},
+        {"FinishedSummary.Photos", "%d photo", "%d photos", &result.masterCount(), true,
+         CatalogObjectType::master},
+        {"FinishedSummary.Versions", "%d version", "%d versions", &result.versionCount(), false,
+         CatalogObjectType::version},
+        {"FinishedSummary.Videos", "%d video", "%d videos", &result.videoCount(), false,
+         CatalogObjectType::videoMaster},
+        {"FinishedSummary.Albums", "%d album", "%d albums", &result.albumsCount(), false,
+         CatalogObjectType::album},
         // The faces a result counts are the source's named people (its summary's count).
-        {"FinishedSummary.People", "%d person", "%d people", &result.facesCount(), false},
+        {"FinishedSummary.People", "%d person", "%d people", &result.facesCount(), false,
+         CatalogObjectType::face},
     };
     FinishedSummary summary;
     std::vector<std::string> written;
@@ -54,12 +84,24 @@ FinishedSummary composeFinishedSummary(const CatalogCreatorResult& result) {
             written.push_back(countedText(kind.key, kind.count->actual, kind.one, kind.other));
         if (kind.count->actual < kind.count->expected) {
             const std::string all = countedText(kind.key, kind.count->expected, kind.one, kind.other);
-            summary.losses.push_back(fillLocalizedFormat(
-                localized("FinishedSummary.NotWritten",
-                          "A loss of a finished run. Takes 2 %@ parameters: the number missing and what "
-                          "was expected (\"6 photos\")",
-                          "%@ of %@ not written"),
-                {std::to_string(kind.count->expected - kind.count->actual), all}));
+            const std::string missing = std::to_string(kind.count->expected - kind.count->actual);
+            // A kind the destination has no place for says so; the objects lost one by one have their
+            // reasons in the list below.
+            const auto reason = reasonForKind(result, kind.type);
+            summary.losses.push_back(
+                reason ? fillLocalizedFormat(
+                             localized("FinishedSummary.NotWrittenBecause",
+                                       "A loss of a finished run and why. Takes 3 %@ parameters: the number "
+                                       "missing, what was expected (\"6 photos\") and the reason (\"the "
+                                       "destination lacks the feature: Face\")",
+                                       "%@ of %@ not written (%@)"),
+                             {missing, all, *reason})
+                       : fillLocalizedFormat(
+                             localized("FinishedSummary.NotWritten",
+                                       "A loss of a finished run. Takes 2 %@ parameters: the number missing "
+                                       "and what was expected (\"6 photos\")",
+                                       "%@ of %@ not written"),
+                             {missing, all}));
         }
     }
     summary.written = fillLocalizedFormat(localized("FinishedSummary.Written",

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "core/Localization/Localized.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -33,11 +34,13 @@ namespace {
 
 using Proxy = CatalogObjectProxy;
 
-// What the report says of one recorded issue object.
+// What the report says of one recorded issue object, and the result's list it is one of (one kind of
+// issue: a category's subcategory).
 struct IssueNote {
     std::string category;
     std::string issueType;
     std::string details;
+    const void* list = nullptr;
 };
 
 std::string detailsOf(const Proxy& object, const CatalogCreatorIssueSubCategory& sub) {
@@ -123,8 +126,8 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
         const std::string categoryName = catalog_creator_issue_category::localizedName(category);
         for (const auto& [sub, objects] : *map)
             for (const auto& object : objects)
-                notes.push_back(
-                    {&object, IssueNote{categoryName, sub.issueTypeLabel(), detailsOf(object, sub)}});
+                notes.push_back({&object, IssueNote{categoryName, sub.issueTypeLabel(),
+                                                    detailsOf(object, sub), &objects}});
     }
     std::multimap<std::string, std::size_t> byPath;
     std::multimap<std::string, std::size_t> byName;
@@ -139,23 +142,71 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
         else if (object.kind() == Proxy::Kind::videoMaster)
             byVideoName.emplace(object.name(), i);
     }
+    // Each issue goes to one row only: with several photos of one name (many "IMG_0001.HEIC"), a photo's
+    // issue is no other photo's. The issues name their object by its file's path or by its name, not by
+    // its identity, so the photos that share a name take the issues of that name in the order both were
+    // made, each one issue of each kind (a category's subcategory) at most.
+    std::map<std::string, int> rowsNamed;
+    if (source) {
+        if (source->masters())
+            for (const auto& master : *source->masters())
+                if (master)
+                    ++rowsNamed[master->defaultDescription()];
+        if (source->videos())
+            for (const auto& video : *source->videos())
+                if (video)
+                    ++rowsNamed[video->defaultDescription()];
+    }
     std::vector<bool> used(notes.size(), false);
     const auto take = [&](std::vector<const IssueNote*>& found,
-                          const std::multimap<std::string, std::size_t>& index, const std::string& key) {
+                          const std::multimap<std::string, std::size_t>& index, const std::string& key,
+                          bool shared) {
+        std::vector<const void*> kinds;
         for (auto [it, end] = index.equal_range(key); it != end; ++it) {
-            found.push_back(&notes[it->second].second);
+            if (used[it->second])
+                continue;
+            const IssueNote& note = notes[it->second].second;
+            if (shared) {
+                if (std::find(kinds.begin(), kinds.end(), note.list) != kinds.end())
+                    continue;
+                kinds.push_back(note.list);
+            }
+            found.push_back(&note);
             used[it->second] = true;
         }
     };
+    const auto sharedName = [&rowsNamed](const std::string& name) { return rowsNamed[name] > 1; };
+    // The row a pair kept as one photo has for its second file is the note filed for the pair, named
+    // as that file is: it is that file's row, at its path, whatever photo of the same name there is. The
+    // note is known by its text, which names the pair's first file.
+    std::map<std::size_t, std::string> secondFileRows;
+    if (source && source->masters())
+        for (const auto& master : *source->masters()) {
+            if (!master || !paired_files::isPair(*master))
+                continue;
+            CatalogCreatorResult filed(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+            paired_files::notePairKeptTogether(filed, *master);
+            const auto* pairNotes = filed.issues(CatalogCreatorIssueCategory::catalogContent);
+            if (!pairNotes || pairNotes->empty() || pairNotes->front().second.empty())
+                continue;
+            const auto& [sub, objects] = pairNotes->front();
+            const std::string details = detailsOf(objects.front(), sub);
+            for (auto [it, end] = byName.equal_range(objects.front().name()); it != end; ++it)
+                if (!used[it->second] && notes[it->second].second.details == details) {
+                    used[it->second] = true;
+                    secondFileRows.emplace(it->second, *master->pairedFilePath());
+                    break;
+                }
+        }
     const auto notesOf = [&](const MasterDefinition& master) {
         std::vector<const IssueNote*> found;
         if (const auto path = master.masterPath())
-            take(found, byPath, *path);
-        take(found, byName, master.defaultDescription());
+            take(found, byPath, *path, false);
+        take(found, byName, master.defaultDescription(), sharedName(master.defaultDescription()));
         return found;
     };
-    // The second file of a pair a destination keeps with its photo has no master of its own: its row
-    // is the report's row about it, which names the file as the photographer knows it, at its path.
+    // The second file of a pair a destination keeps with its photo has no master of its own: its rows
+    // are the report's rows about it, which name the file as the photographer knows it, at its path.
     std::map<std::string, std::string> secondFilePaths;
     const auto row = [&text](std::string_view type, std::string_view object, std::string_view path,
                              bool hasIssue, const Joined& joined) {
@@ -204,17 +255,21 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
                 if (!video)
                     continue;
                 std::vector<const IssueNote*> found;
-                take(found, byVideoName, video->defaultDescription());
+                take(found, byVideoName, video->defaultDescription(),
+                     sharedName(video->defaultDescription()));
                 row(videoType, video->defaultDescription(), video->videoPath().value_or(""), !found.empty(),
                     join(found));
             }
     }
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        if (used[i])
+        const auto second = secondFileRows.find(i);
+        if (used[i] && second == secondFileRows.end())
             continue;
         const Proxy& object = *notes[i].first;
         std::string path = object.kind() == Proxy::Kind::fileOnDisk ? object.name() : std::string();
-        if (object.kind() == Proxy::Kind::master)
+        if (second != secondFileRows.end())
+            path = second->second;
+        else if (object.kind() == Proxy::Kind::master)
             if (auto it = secondFilePaths.find(object.name()); it != secondFilePaths.end())
                 path = it->second;
         row(object.objectTypeText(), object.objectText(), path, true, join({&notes[i].second}));

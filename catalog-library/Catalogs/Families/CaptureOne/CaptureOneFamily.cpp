@@ -75,6 +75,9 @@ std::vector<CatalogFamily> captureOneRows() {
         .reader = CaptureOneCatalogHelper::maker(),
         .creator = CaptureOneCatalogCreator::make,
         .destinationOrder = 2,
+        // Measured on catalogs of 500 and 4,000 photos converted with the pane's defaults: 2,197 bytes a
+        // version, rounded up.
+        .catalogBytesPerVersion = 2'200,
         .developGroups = develop_groups::all(),
         .writersGradeAdjustments = true,
         .opener = catalogOpenerMaker<CaptureOneCatalogOpener>(),

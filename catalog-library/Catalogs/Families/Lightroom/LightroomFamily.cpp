@@ -48,6 +48,10 @@ std::vector<CatalogFamily> lightroomRows() {
             std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::NewApplePhotos},
         .constraints = C::requiresCloudAssetsDecision,
         .destinationOrder = 0,
+        // Measured on catalogs of 500 and 4,000 photos converted with the pane's defaults: 3,719 bytes
+        // a version from a folder tree, 6,456 from a Capture One catalog (its develop settings); the
+        // larger, rounded up.
+        .catalogBytesPerVersion = 6'500,
         .adjustmentModels = ModelApp::LR,
         .developGroups = {DevelopGroup::light, DevelopGroup::color, DevelopGroup::structure,
                           DevelopGroup::effects, DevelopGroup::curves, DevelopGroup::bwChannelMixer,

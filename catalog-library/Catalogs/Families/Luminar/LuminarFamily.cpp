@@ -92,6 +92,9 @@ CatalogFamily writtenRow(CatalogFamily row, int order) {
     row.creator = LuminarCatalogCreator::make;
     row.destinations = kDestinations;
     row.destinationOrder = order;
+    // Measured on catalogs of 500 and 4,000 photos converted with the pane's defaults: 460 bytes a
+    // version into Luminar 4, 477 into Luminar AI; rounded up for both.
+    row.catalogBytesPerVersion = 500;
     row.offeredAsSource = true;
     row.offeredAsDestination = true;
     // The catalog keeps no previews a conversion could bring over.

@@ -43,6 +43,9 @@ std::vector<CatalogFamily> photosRows() {
         .creator = NewApplePhotosCatalogCreator::make,
         .destinations = kDestinations,
         .destinationOrder = 5,
+        // Measured on libraries of 500 and 4,000 photos converted with the masters kept where they are:
+        // 10,538 bytes a version (its database and a file per photo), rounded up.
+        .catalogBytesPerVersion = 10'600,
         .adjustmentModels = ModelApp::AP,
         .developGroups = {DevelopGroup::light, DevelopGroup::color, DevelopGroup::curves,
                           DevelopGroup::bwChannelMixer, DevelopGroup::details},

@@ -190,6 +190,16 @@ void ConversionDestinationController::showSelectedDestinationTab() {
         _tabBar->showDestinationTab(found->second, false);
 }
 
+void ConversionDestinationController::showOptionsOfCatalog(const std::string& catalog) {
+    ConversionModel::shared().selectCatalog(catalog);
+    for (const auto& [identifier, pane] : _pages->savedViewControllers)
+        if (pane)
+            pane->catalogDidChange();
+    // Each pane bound anew said so: the estimate follows the set of the destination chosen.
+    observeEstimateOptions(_model.catalogTypeDestination);
+    _model.refreshEstimatedSize();
+}
+
 // Delegates -------------------------------------------------------------------------------------------------
 
 void ConversionDestinationController::conversionOptionsDidLoad(CatalogType destination, CatalogType) {

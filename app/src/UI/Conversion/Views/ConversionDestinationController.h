@@ -74,6 +74,10 @@ public:
     void refreshHorizontal();
     // Shows the selected tab's page at once (the screen switched to conversion).
     void showSelectedDestinationTab();
+    // The screen shows the catalog `catalog` (its location's identity): the option sets are that
+    // catalog's from now on, as the user left them, or the panes' defaults for a catalog shown for the
+    // first time; every pane made so far shows them, and the estimate follows the destination's.
+    void showOptionsOfCatalog(const std::string& catalog);
     void showUnknownErrorAlert(const std::string& description);
 
     // SettingsViewControllerDelegate

@@ -999,6 +999,12 @@ void ConversionViewController::setCatalogToConvert(const std::optional<CatalogLo
     _model->sourceCatalogType = sourceCatalogType;
     _model->catalogToConvertEstimatedSize = catalogToConvertEstimatedSize;
     _model->completionHandler = completionHandler;
+    // The options the user changes stay with the catalog they were changed for: this one is shown with
+    // its own, the panes' defaults when it is shown for the first time.
+    std::string catalog;
+    if (location)
+        catalog = location->signature().value_or(location->url ? location->url->string() : location->name);
+    _destinations->showOptionsOfCatalog(catalog);
     _model->setCatalogToConvert(location, mode, comingFromDrop);
     emit stateChanged();
 }

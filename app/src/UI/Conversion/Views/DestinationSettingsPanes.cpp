@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace quor {
 
@@ -64,6 +65,23 @@ private:
         setText(fontMetrics().elidedText(_full, Qt::ElideMiddle, std::max(0, contentsRect().width())));
     }
     QString _full;
+};
+
+// A push button with room around its text: the style sizes a button to its text's advance with a few
+// pixels to spare, which a glyph reaching past its advance (a final "s" in some fonts) or a short window
+// leaves none of, and the text then touches or loses its edge. Sized in the button's own font, so it
+// follows a font set later.
+class RoomyButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return roomier(QPushButton::sizeHint()); }
+    QSize minimumSizeHint() const override { return roomier(QPushButton::minimumSizeHint()); }
+
+private:
+    QSize roomier(QSize size) const {
+        size.rwidth() += 2 * fontMetrics().averageCharWidth();
+        return size;
+    }
 };
 
 } // namespace
@@ -139,10 +157,10 @@ void DestinationSettingsPane::loadView() {
         templateCatalogField->setTextInteractionFlags(Qt::TextSelectableByMouse);
         templateCatalogField->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         chooseTemplateCatalogButton =
-            tagged(new QPushButton(text("SettingsPane.TemplateCatalog.Choose", "Choose…"), row),
+            tagged(new RoomyButton(text("SettingsPane.TemplateCatalog.Choose", "Choose…"), row),
                    "chooseTemplateCatalogButton");
         useOwnTemplateCatalogButton =
-            tagged(new QPushButton(text("SettingsPane.TemplateCatalog.UseOurs", "Use Brontavel's"), row),
+            tagged(new RoomyButton(text("SettingsPane.TemplateCatalog.UseOurs", "Use Brontavel's"), row),
                    "useOwnTemplateCatalogButton");
         line->addWidget(templateCatalogField, 1);
         line->addWidget(chooseTemplateCatalogButton);
@@ -344,22 +362,39 @@ void DestinationSettingsPane::viewDidLoad() {
     destCatalogType = paneKind();
     showSupportedSourceControls();
     conversionOptions = makeOptions(*destCatalogType);
-    // The default beside the box: the one the pane's set starts with.
-    const bool onByDefault = isOn(paneStartingOptions(*destCatalogType)->copyReferencedMasterFiles.value());
-    if (_layout.copiesOnly)
-        copyReferencedMasterFilesCheckBox->setText(onByDefault
-                                                       ? text("SettingsPane.IncludeReferenced.OnByDefault",
-                                                              "Include referenced masters (on by default)")
-                                                       : text("SettingsPane.IncludeReferenced.OffByDefault",
-                                                              "Include referenced masters (off by default)"));
-    else
-        copyReferencedMasterFilesCheckBox->setText(
-            onByDefault
-                ? text("SettingsPane.CopyReferenced.OnByDefault", "Copy referenced masters (on by default)")
-                : text("SettingsPane.CopyReferenced.OffByDefault",
-                       "Copy referenced masters (off by default)"));
     bindConversionOptions();
     afterLoading();
+}
+
+void DestinationSettingsPane::catalogDidChange() {
+    if (!isViewLoaded())
+        return;
+    optionBindings.disposeAll();
+    // The set the catalog now shown was left with, or one of the pane's defaults.
+    const auto kept = storedOptions();
+    conversionOptions = kept && acceptsOptions(kept) ? kept : makeOptions(*destCatalogType);
+    bindConversionOptions();
+}
+
+void DestinationSettingsPane::showCopyBoxTitle(ControlState state) {
+    // The default beside the box is the one the pane's set starts with; a box the user changed for this
+    // catalog says what it is for it, never that it is on by default while it is off.
+    const bool onByDefault = isOn(paneStartingOptions(*destCatalogType)->copyReferencedMasterFiles.value());
+    const bool on = isOn(state);
+    const std::pair<std::string_view, std::string_view> titles[2][4] = {
+        {{"SettingsPane.CopyReferenced.OnByDefault", "Copy referenced masters (on by default)"},
+         {"SettingsPane.CopyReferenced.OffByDefault", "Copy referenced masters (off by default)"},
+         {"SettingsPane.CopyReferenced.OnForThisCatalog", "Copy referenced masters (on for this catalog)"},
+         {"SettingsPane.CopyReferenced.OffForThisCatalog", "Copy referenced masters (off for this catalog)"}},
+        {{"SettingsPane.IncludeReferenced.OnByDefault", "Include referenced masters (on by default)"},
+         {"SettingsPane.IncludeReferenced.OffByDefault", "Include referenced masters (off by default)"},
+         {"SettingsPane.IncludeReferenced.OnForThisCatalog",
+          "Include referenced masters (on for this catalog)"},
+         {"SettingsPane.IncludeReferenced.OffForThisCatalog",
+          "Include referenced masters (off for this catalog)"}},
+    };
+    const auto& title = titles[_layout.copiesOnly ? 1 : 0][on == onByDefault ? (on ? 0 : 1) : (on ? 2 : 3)];
+    copyReferencedMasterFilesCheckBox->setText(text(title.first, title.second));
 }
 
 std::shared_ptr<ConversionOptions> DestinationSettingsPane::makeOptions(CatalogType kind) const {
@@ -377,13 +412,15 @@ void DestinationSettingsPane::bindConversionOptions() {
         ConversionModel::shared().setConversionOptions(*destCatalogType, conversionOptions);
     const std::shared_ptr<ConversionOptions> options = storedOptions();
     if (options && acceptsOptions(options)) {
-        auto keep = [this](Disposable disposable) { disposeBag.insert(std::move(disposable)); };
+        auto keep = [this](Disposable disposable) { optionBindings.insert(std::move(disposable)); };
         if (exportSideCarXMPCheckBox)
             keep(bindTwoWay(exportSideCarXMPCheckBox, options->exportSideCarXMP));
         keep(bindTwoWay(ignoreVideosCheckBox, options->ignoreVideos));
         keep(bindTwoWay(separateImageAndVideoHierarchiesCheckBox,
                         options->separateImageAndVideoMasterHierarchies));
         keep(bindTwoWay(copyReferencedMasterFilesCheckBox, options->copyReferencedMasterFiles));
+        keep(observe<ControlState>(this, options->copyReferencedMasterFiles,
+                                   [this](const ControlState& state) { showCopyBoxTitle(state); }));
         if (auto luminar = std::dynamic_pointer_cast<LuminarConversionOptions>(options);
             luminar && createLuminarFoldersForReferencedFolders)
             keep(bindTwoWay(createLuminarFoldersForReferencedFolders,
@@ -403,6 +440,22 @@ void DestinationSettingsPane::bindConversionOptions() {
             this, options->targetFolderStructure, [this](const FolderLayoutType& layout) {
                 exportedFolderStructureTypePopUpButton->selectItemWithTag(static_cast<int>(layout));
             }));
+        // The pop-ups whose items are positions show the position of the set's value.
+        if (libraryStructureExportTypePopUpButton)
+            keep(observe<LibraryStructureExportType>(
+                this, options->targetLibraryStructure, [this](const LibraryStructureExportType& structure) {
+                    libraryStructureExportTypePopUpButton->selectItemWithTag(
+                        structure == settings_choices::libraryStructure(1) ? 1 : 0);
+                }));
+        if (libraryVersionPopUpButton)
+            keep(
+                observe<std::string>(this, options->targetLibraryVersion, [this](const std::string& version) {
+                    for (int position = 0; position < libraryVersionPopUpButton->count(); ++position)
+                        if (libraryVersionAt(position) == version) {
+                            libraryVersionPopUpButton->selectItemWithTag(position);
+                            return;
+                        }
+                }));
         if (exifGPSBurnOptionPopUpButton)
             keep(observe<ExifBurnOption>(
                 this, options->exifGPSBurnOption, [this](const ExifBurnOption& option) {
@@ -429,12 +482,13 @@ void DestinationSettingsPane::bindConversionOptions() {
         if (auto luminar = std::dynamic_pointer_cast<LuminarConversionOptions>(options);
             luminar && handlingReferencedFolderStackView) {
             std::weak_ptr<LuminarConversionOptions> weak = luminar;
+            auto shown = std::make_shared<bool>(false);
             keep(observe<ControlState>(
-                this, options->copyReferencedMasterFiles, [this, weak](const ControlState& state) {
+                this, options->copyReferencedMasterFiles, [this, weak, shown](const ControlState& state) {
                     // Referenced folders only matter while masters stay where they are; a change of
-                    // the copy choice always clears the option.
+                    // the copy choice always clears the option (not the choice the set is shown with).
                     handlingReferencedFolderStackView->setHidden(state != ControlState::off);
-                    if (auto set = weak.lock())
+                    if (auto set = weak.lock(); set && std::exchange(*shown, true))
                         set->createLuminarFoldersForReferencedFolders.accept(ControlState::off);
                 }));
         }

@@ -30,6 +30,7 @@ public:
     void setOriginalFrameSize(std::optional<QSize>) override {}
     double heightDelta() const override;
     bool validateMenuItem(std::string_view menuIdentifier, int tag) const override;
+    void catalogDidChange() override;
 
     // Controls; a pane without one leaves it null.
     QCheckBox* exportSideCarXMPCheckBox = nullptr;
@@ -115,6 +116,8 @@ protected:
     void bindConversionOptions() override;
     std::shared_ptr<ConversionOptions> storedOptions() const;
     void updatePreviewNamingExample(const std::string& suffix);
+    // The copy box's title: its default beside it while it shows it, else what it is for this catalog.
+    void showCopyBoxTitle(ControlState state);
 
     Layout _layout;
     // The collapsible groups in the order their heights are subtracted.

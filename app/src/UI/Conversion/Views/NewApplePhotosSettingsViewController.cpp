@@ -87,6 +87,16 @@ void NewApplePhotosSettingsViewController::viewDidLoad() {
     bindConversionOptions();
 }
 
+void NewApplePhotosSettingsViewController::catalogDidChange() {
+    if (!isViewLoaded())
+        return;
+    optionBindings.disposeAll();
+    // The set the catalog now shown was left with, or one of the pane's defaults.
+    auto kept = storedOptions();
+    conversionOptions = kept ? std::move(kept) : paneStartingOptions(CatalogType::NewApplePhotos);
+    bindConversionOptions();
+}
+
 std::shared_ptr<ConversionOptions> NewApplePhotosSettingsViewController::storedOptions() const {
     if (!destCatalogType)
         return nullptr;
@@ -96,7 +106,7 @@ std::shared_ptr<ConversionOptions> NewApplePhotosSettingsViewController::storedO
 void NewApplePhotosSettingsViewController::bindConversionOptions() {
     ConversionModel::shared().setConversionOptions(CatalogType::NewApplePhotos, conversionOptions);
     if (auto options = ConversionModel::shared().conversionOptions(CatalogType::NewApplePhotos)) {
-        auto keep = [this](Disposable disposable) { disposeBag.insert(std::move(disposable)); };
+        auto keep = [this](Disposable disposable) { optionBindings.insert(std::move(disposable)); };
         std::weak_ptr<ConversionOptions> weak = options;
         // Where the media go is one choice, the radio pair: into the library, or kept where they
         // are (the masters the source keeps inside its own library are then copied beside the new
@@ -107,10 +117,12 @@ void NewApplePhotosSettingsViewController::bindConversionOptions() {
             keepAtCurrentLocation->setChecked(!isOn(state));
             exportedFolderStructureTypePopUpButton->setEnabled(!isOn(state));
         }));
-        connect(keepAtCurrentLocation, &QRadioButton::clicked, this, [weak](bool) {
-            if (auto set = weak.lock())
-                set->embedMediaInLibrary.accept(ControlState::off);
-        });
+        const QMetaObject::Connection keeping =
+            connect(keepAtCurrentLocation, &QRadioButton::clicked, this, [weak](bool) {
+                if (auto set = weak.lock())
+                    set->embedMediaInLibrary.accept(ControlState::off);
+            });
+        keep(Disposable([keeping] { QObject::disconnect(keeping); }));
         keep(observe<FolderLayoutType>(
             this, options->targetFolderStructure, [this](const FolderLayoutType& layout) {
                 exportedFolderStructureTypePopUpButton->selectItemWithTag(static_cast<int>(layout));
@@ -118,6 +130,7 @@ void NewApplePhotosSettingsViewController::bindConversionOptions() {
         keep(observe<std::string>(
             this, options->targetLibraryVersion, [this, weak](const std::string& version) {
                 const bool older = version == settings_choices::olderPhotosLibraryLabel;
+                libraryVersionPopUpButton->selectItemWithTag(older ? 0 : 1);
                 if (older) {
                     if (auto set = weak.lock())
                         set->embedMediaInLibrary.accept(ControlState::on);

@@ -25,6 +25,7 @@ public:
 
     void applyLibraryVersionChoice();
     void applyFolderLayoutChoice();
+    void catalogDidChange() override;
 
 protected:
     void loadView() override;

@@ -163,6 +163,7 @@ SettingsViewController::SettingsViewController(QWidget* parent) : QWidget(parent
 
 SettingsViewController::~SettingsViewController() {
     // The subscriptions go before the controls they write to.
+    optionBindings.disposeAll();
     disposeBag.disposeAll();
 }
 

@@ -156,6 +156,8 @@ public:
     void setSourceCatalogType(std::optional<CatalogType> source);
     // Ends every subscription of the pane when the pane goes.
     DisposeBag disposeBag;
+    // The bindings of the controls to the option set shown, ended when another set is shown.
+    DisposeBag optionBindings;
     SettingsViewControllerDelegate* delegate = nullptr;
 
     // Builds the controls and runs viewDidLoad(), once.
@@ -175,6 +177,11 @@ public:
 
     // Whether a pop-up item is enabled (every item, unless a pane says otherwise).
     virtual bool validateMenuItem(std::string_view menuIdentifier, int tag) const;
+
+    // The screen shows another catalog (ConversionModel::selectCatalog): a loaded pane shows and binds
+    // the set the model holds for it, as the user left it, or a set of the pane's defaults for a
+    // catalog without one. Nothing for a pane that keeps no set.
+    virtual void catalogDidChange() {}
 
 protected:
     // Builds the controls into contentView().
