@@ -19,6 +19,10 @@ file(GLOB cases ${CASES}/*.cpp ${CASES}/*.h)
 if(NOT cases)
     message(FATAL_ERROR "No cases in ${CASES}")
 endif()
+# A folder of this run's own under WORK: two runs of the suite in one build folder at once must not
+# remove each other's scratch files.
+string(RANDOM LENGTH 12 run)
+set(WORK ${WORK}/run-${run})
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -87,6 +91,7 @@ foreach(case IN LISTS cases)
     endif()
 endforeach()
 
+file(REMOVE_RECURSE ${WORK})
 if(problems)
     message(FATAL_ERROR "The ${CHECK} check did not do what its cases expect:${problems}")
 endif()

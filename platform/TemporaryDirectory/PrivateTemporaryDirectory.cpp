@@ -113,6 +113,25 @@ FileDescriptor openUserFolder(const std::filesystem::path& base, const std::file
     return folder;
 }
 
+// Whether the folder open as `fd` is still the one at `path` (not removed or replaced since).
+bool isStillAt(int fd, const std::filesystem::path& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && S_ISDIR(named.st_mode) &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// Removes the user's folder at `path` when nothing is left in it, under its lock, so that the last
+// process to end leaves the temporary folder as it found it. A process making its folder there holds
+// the lock (this one then leaves the folder to it), and re-checks after taking the lock that the folder
+// is still at its path.
+void removeUserFolderWhenEmpty(const std::filesystem::path& path) {
+    const FileDescriptor user(openFolder(AT_FDCWD, path.c_str()));
+    if (!user.isOpen() || !takeLock(user.get(), false) || !isStillAt(user.get(), path))
+        return;
+    ::rmdir(path.c_str()); // only when empty: a hand-off file or another process's folder keeps it
+}
+
 } // namespace
 
 PrivateTemporaryDirectory::PrivateTemporaryDirectory(std::filesystem::path base, std::string folderName)
@@ -169,10 +188,16 @@ std::filesystem::path PrivateTemporaryDirectory::root() const {
     }
 
     const std::filesystem::path userPath = _base / _folderName;
-    const FileDescriptor user = openUserFolder(_base, userPath);
+    FileDescriptor user = openUserFolder(_base, userPath);
     // Held until the folder is made and locked and the ended processes' folders are gone (released when
     // `user` closes).
-    const bool locked = takeLock(user.get(), true);
+    bool locked = takeLock(user.get(), true);
+    // The last process to end removes the user's folder when it is empty, under this lock: one removed
+    // between the opening and the lock is made again.
+    for (int attempt = 0; locked && !isStillAt(user.get(), userPath) && attempt < 8; ++attempt) {
+        user = openUserFolder(_base, userPath);
+        locked = takeLock(user.get(), true);
+    }
     const std::string pattern =
         (userPath / fmt::format("{}{}-XXXXXX", processFolderPrefix, ::getpid())).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -247,8 +272,9 @@ void PrivateTemporaryDirectory::removeProcessFolder() const {
         // The folder is removed only while its path still leads to it.
         struct stat info {};
         if (removeContents(_processFolder).removed && ::lstat(_processPath.c_str(), &info) == 0 &&
-            info.st_dev == _processDevice && info.st_ino == _processInode)
-            ::rmdir(_processPath.c_str());
+            info.st_dev == _processDevice && info.st_ino == _processInode &&
+            ::rmdir(_processPath.c_str()) == 0)
+            removeUserFolderWhenEmpty(_processPath.parent_path());
     }
     ::close(_processFolder);
     _processFolder = -1;

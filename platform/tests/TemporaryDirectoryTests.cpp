@@ -79,9 +79,18 @@ TEST_F(PrivateTemporaryDirectoryTest, EachProcessWorksInAFolderOfItsOwnInsideThe
         EXPECT_NE(other.root(), *root);
         EXPECT_EQ(other.root().parent_path(), user);
     }
-    // Each took its folder with it, whatever it held; the user's folder stays.
+    // Each took its folder with it, whatever it held, and the last one the user's folder, left empty.
     EXPECT_FALSE(fs::exists(*root));
-    EXPECT_TRUE(fs::is_empty(base / "quor-test"));
+    EXPECT_FALSE(fs::exists(base / "quor-test"));
+
+    // What another program looks for by name in the user's folder keeps it.
+    {
+        const PrivateTemporaryDirectory directory(base, "quor-test");
+        directory.root();
+        std::ofstream(base / "quor-test" / "hand-off") << "x";
+    }
+    EXPECT_TRUE(fs::exists(base / "quor-test" / "hand-off"));
+    fs::remove(base / "quor-test" / "hand-off");
 
     const fs::path shared = temporaryDirectory();
     EXPECT_EQ(shared.parent_path().filename(), "quor-" + std::to_string(::geteuid()));
