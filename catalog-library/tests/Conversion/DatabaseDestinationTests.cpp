@@ -279,11 +279,13 @@ TEST_F(DatabaseDestination, aKilledRunsOutputStaysRefusedAndTheNextRunTakesNothi
         const std::string text = error.what();
         EXPECT_NE(text.find((catalogFolder / "Converted.small").string() + " holds what "), std::string::npos)
             << text;
-        EXPECT_NE(text.find("Remove it, or choose another folder."), std::string::npos) << text;
+        // What it holds may have been put there since: nothing asks to remove it.
+        EXPECT_NE(text.find("Choose another folder."), std::string::npos) << text;
+        EXPECT_EQ(text.find("Remove it"), std::string::npos) << text;
     }
     EXPECT_EQ(listing(out.path()), left);
 
-    // The user removes what the killed run left, as the refusal says: the retry proceeds.
+    // The user removes what the killed run left, once they know nothing in it is theirs: the retry proceeds.
     for (const auto& folder :
          {catalogFolder / "Converted.small", catalogFolder / "Extras", catalogFolder / "History",
           out.path() / "Masters", out.path() / "Videos", out.path() / "Previews"})

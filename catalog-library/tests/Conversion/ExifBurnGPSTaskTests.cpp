@@ -109,17 +109,11 @@ TEST_F(ExifBurnGPS, TheSignsComeFromTheReferences) {
     }
 }
 
-// The copy takes its position in place: the same file (its inode, so a run's claim still knows it),
-// nothing beside it (no "_original", no temporary file), and nothing of exiftool's left in the
-// process's private temporary folder.
-TEST_F(ExifBurnGPS, TheCopyIsRewrittenInPlaceAndNothingIsLeftBesideIt) {
+// The copy takes its position whole: the burnt file at the copy's name, nothing beside it (no
+// "_original", no temporary file), and nothing of exiftool's left in the process's private temporary
+// folder.
+TEST_F(ExifBurnGPS, TheCopyTakesItsPositionWholeAndNothingIsLeftBesideIt) {
     const fs::path file = jpeg("copy.jpg");
-    const auto inode = [](const fs::path& path) {
-        struct stat status {};
-        EXPECT_EQ(::stat(path.c_str(), &status), 0);
-        return status.st_ino;
-    };
-    const auto before = inode(file);
     const auto temporaries = [] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(temporaryDirectory()))
@@ -131,7 +125,6 @@ TEST_F(ExifBurnGPS, TheCopyIsRewrittenInPlaceAndNothingIsLeftBesideIt) {
     const auto result = run(task);
     ASSERT_TRUE(result->success()) << result->failureReason().value_or("");
     EXPECT_NEAR(tags(file)["GPSLatitude"].get<double>(), 48.858093, 1e-6);
-    EXPECT_EQ(inode(file), before);
     EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"copy.jpg"});
     EXPECT_EQ(temporaries(), temporariesBefore);
 }

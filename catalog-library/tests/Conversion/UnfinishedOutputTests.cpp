@@ -332,8 +332,7 @@ struct Case {
 // Whether a run's failure names `place` as what a killed run left, and says what the user can do.
 ::testing::AssertionResult refusedAt(const std::string& failure, const fs::path& place) {
     const auto at = failure.find(place.string() + " holds what ");
-    if (at != std::string::npos &&
-        failure.find("Remove it, or choose another folder.", at) != std::string::npos)
+    if (at != std::string::npos && failure.find("hoose another folder.", at) != std::string::npos)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << place << " is not named as left unfinished in: " << failure;
 }
@@ -374,6 +373,8 @@ TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftovers
              const auto second = convert(source, lightroom("B", out, true));
              EXPECT_FALSE(second.completed);
              EXPECT_TRUE(refusedAt(second.failure, out / "Masters"));
+             EXPECT_FALSE(asksToRemove(second.failure)) << "the user's photos are in it";
+             EXPECT_FALSE(asksToRemove(readerRefusal(out / "Masters"))) << readerRefusal(out / "Masters");
              EXPECT_EQ(record(out), before);
              EXPECT_TRUE(refusedAsUnfinished(out / "A" / "A.lrcat"));
          }},
@@ -1222,8 +1223,12 @@ TEST_F(UnfinishedOutput, aDiskWithoutBirthTimesNeverTakesTheUsersFileForTheRunsC
     std::set<std::string> inMasters;
     for (const auto& entry : fs::directory_iterator(masters))
         inMasters.insert(entry.path().filename().string());
-    EXPECT_EQ(inMasters, (std::set<std::string>{"mine.jpg", copiedOver.filename().string()}))
+    // The copy the user copied over is the run's no more as it left it: it stays with its folder's
+    // stamp, and the output stays refused.
+    EXPECT_EQ(inMasters, (std::set<std::string>{"mine.jpg", copiedOver.filename().string(),
+                                                std::string(unfinished_output::stampName)}))
         << "the run's own copies went, and only they";
+    EXPECT_TRUE(refusedAsUnfinished(copiedOver));
     ::umount2(disk.c_str(), MNT_DETACH);
 }
 
@@ -1252,9 +1257,14 @@ TEST_F(UnfinishedOutput, aDiskWithoutBirthTimesLosesNothingToARetry) {
                               .c_str()),
               0);
     const UserTree before = record(out);
+    // The catalog at the freed inode cannot be told from the killed run's: no text asks to remove it.
+    const std::string said = readerRefusal(out / "A" / "A.lrcat");
+    EXPECT_NE(said.find("may be yours"), std::string::npos) << said;
+    EXPECT_FALSE(asksToRemove(said)) << said;
     const auto retry = convert(source, lightroom("A", out, false));
     EXPECT_FALSE(retry.completed);
     EXPECT_TRUE(refusedAt(retry.failure, out / "A"));
+    EXPECT_FALSE(asksToRemove(retry.failure)) << retry.failure;
     EXPECT_EQ(record(out), before);
     const auto beside = convert(source, folderTree("B", out));
     EXPECT_TRUE(beside.completed) << beside.failure;
