@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <fcntl.h>
@@ -222,6 +224,14 @@ std::optional<Marker> decodeEarlierForm(std::string_view text, const fs::path& f
     return marker;
 }
 
+// One key for a run's place.
+std::string placeKey(std::string_view run, const fs::path& path) {
+    std::string key(run);
+    key += '\0';
+    key += path.native();
+    return key;
+}
+
 bool contains(const std::vector<std::string>& runs, const std::string& run) {
     return std::find(runs.begin(), runs.end(), run) != runs.end();
 }
@@ -262,14 +272,14 @@ bool Marker::listsNothing() const {
 }
 
 std::vector<MarkedPlace> Marker::unfinishedPlaces() const {
+    std::unordered_set<std::string> goneAt;
+    for (const auto& found : gone)
+        goneAt.insert(placeKey(found.run, found.path));
     std::vector<MarkedPlace> unfinished;
     for (const auto& place : places) {
         if (!place.run.empty() && contains(done, place.run))
             continue;
-        const bool isGone = std::any_of(gone.begin(), gone.end(), [&](const MarkedPlace& found) {
-            return found.run == place.run && found.path == place.path;
-        });
-        if (!isGone)
+        if (!goneAt.count(placeKey(place.run, place.path)))
             unfinished.push_back(place);
     }
     return unfinished;
@@ -486,11 +496,13 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
             passOver();
         }
     }
-    for (auto& place : marker.places) {
-        for (const auto& entry : made)
-            if (entry.run == place.run && entry.path == place.path)
-                place.made = entry.identity;
-    }
+    // By run and path: a merge into a large tree lists thousands of places.
+    std::unordered_map<std::string, FileIdentity> madeAtPlace;
+    for (const auto& entry : made)
+        madeAtPlace.insert_or_assign(placeKey(entry.run, entry.path), entry.identity);
+    for (auto& place : marker.places)
+        if (const auto found = madeAtPlace.find(placeKey(place.run, place.path)); found != madeAtPlace.end())
+            place.made = found->second;
     return marker;
 }
 

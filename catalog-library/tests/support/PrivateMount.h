@@ -208,20 +208,23 @@ public:
         return _mounted;
     }
     // A power cut: the file system stops at once and drops whatever it had not flushed to its disk (the
-    // ext4 shutdown without flushing its journal), then, as after the restart, it is checked and mounted
-    // again. False, and why, when any step fails.
-    bool cutPowerAndRemount(std::string* why = nullptr) {
+    // ext4 shutdown without flushing its journal); every later write to it fails. False, and why, when
+    // it cannot.
+    bool cutPower(std::string* why = nullptr) {
         const int fd = ::open(_at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         // EXT4_IOC_SHUTDOWN with EXT4_GOING_FLAGS_NOLOGFLUSH.
         std::uint32_t flags = 2;
         const bool shutDown = fd >= 0 && ::ioctl(fd, _IOR('X', 125, std::uint32_t), &flags) == 0;
+        const int error = errno;
         if (fd >= 0)
             ::close(fd);
-        if (!shutDown) {
-            if (why)
-                *why = std::string("the disk cannot be shut down: ") + std::strerror(errno);
-            return false;
-        }
+        if (!shutDown && why)
+            *why = std::string("the disk cannot be shut down: ") + std::strerror(error);
+        return shutDown;
+    }
+    // The restart after a power cut: the disk is checked (its journal replayed) and mounted again. False,
+    // and why, when it cannot be.
+    bool restart(std::string* why = nullptr) {
         unmount();
         // 0: clean, 1: errors corrected (what a cut leaves for the journal to replay).
         const int checked =
@@ -239,7 +242,7 @@ public:
         return true;
     }
     void unmount() {
-        if (_mounted)
+        if (_mounted && ::umount2(_at.c_str(), 0) != 0)
             ::umount2(_at.c_str(), MNT_DETACH);
         _mounted = false;
     }
