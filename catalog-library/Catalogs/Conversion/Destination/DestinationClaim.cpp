@@ -514,6 +514,8 @@ void DestinationClaim::finish() {
 }
 
 void DestinationClaim::flushWritten() {
+    const auto claimed = _folderHandle.identity();
+    const bool onClaimedDisk = claimed.has_value();
     for (const auto& [device, folder] : _disks) {
         bool honoured = true;
         if (const auto error = durable::syncDisk(folder.fd(), honoured))
@@ -521,7 +523,8 @@ void DestinationClaim::flushWritten() {
         if (honoured && !flushFileByFile())
             continue;
         // A disk that flushes no other way: each file and folder the run wrote on it.
-        if (_folderHandle.isOpen() && identityOf(_folderHandle.fd())->device == device)
+        const bool claimedHere = onClaimedDisk && claimed->device == device;
+        if (claimedHere)
             flushOwnTree(_folderHandle);
         for (const auto& stamped : _stamped) {
             if (relativeInside(stamped.path) || stamped.identity.device != device)
@@ -536,7 +539,7 @@ void DestinationClaim::flushWritten() {
                     throw claim_texts::cannotWrite(parent.path(), why);
             }
         }
-        if (_madeFolder && identityOf(_folderHandle.fd())->device == device)
+        if (_madeFolder && claimedHere)
             if (const auto why = durable::syncFolder(_folder.parent_path()))
                 throw claim_texts::cannotWrite(_folder.parent_path(), why);
     }

@@ -332,8 +332,6 @@ void DestinationClaim::checkDatabaseSides(const fs::path& requested) const {
 void DestinationClaim::noteDatabaseSides(const fs::path& requested) {
     const fs::path path = normalPath(requested);
     std::lock_guard lock(_mutex);
-    if (_state != State::holding)
-        return;
     std::string name;
     std::error_code error;
     const FolderHandle parent = parentOf(path, name, error);
