@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace quor::durable {
@@ -52,6 +53,26 @@ std::error_code syncFolder(const std::filesystem::path& folder) {
     if (!fd.isOpen())
         return lastError();
     return syncFolder(fd.get());
+}
+
+std::error_code syncDisk(int fd, bool& honoured) {
+    // A FUSE file system's own process decides what reaches its disk; syncfs only asks the kernel's
+    // page cache.
+    constexpr decltype(statfs::f_type) fuseMagic = 0x65735546;
+    struct statfs disk {};
+    honoured = !(::fstatfs(fd, &disk) == 0 && disk.f_type == fuseMagic);
+    if (!honoured)
+        return {};
+    while (::syncfs(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
+            honoured = false;
+            return {};
+        }
+        return lastError();
+    }
+    return {};
 }
 
 } // namespace quor::durable

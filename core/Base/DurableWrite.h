@@ -22,4 +22,11 @@ std::error_code syncFile(int fd);
 std::error_code syncFolder(int folderFd);
 std::error_code syncFolder(const std::filesystem::path& folder);
 
+// Everything written to the file system that the file or folder open as `fd` lies on, on the disk:
+// every file's bytes and size and every folder's entries, in one flush (syncfs), as a journaling file
+// system commits them. `honoured` is false where the file system does not flush that way (one served
+// by a process of its own, FUSE, or one that answers that it cannot): the caller then flushes each
+// file and folder it wrote itself. An error (a failing disk) says that not all of it is there.
+std::error_code syncDisk(int fd, bool& honoured);
+
 } // namespace quor::durable

@@ -1,6 +1,7 @@
 #include "platform/FileSystem/FolderHandle.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -25,16 +26,39 @@ std::int64_t nanoseconds(const struct statx_timestamp& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-FileIdentity identityFrom(const struct statx& status) {
+// What the file system's handle of the entry says of its inode beyond the number, folded into one
+// number (never 0); 0 where the file system gives no handles. Nothing is opened and no link followed.
+std::uint64_t generationAt(int folderFd, const std::string& name) {
+    alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + MAX_HANDLE_SZ] = {};
+    auto* handle = reinterpret_cast<struct file_handle*>(storage);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    const int saved = errno;
+    const int flags = name.empty() ? AT_EMPTY_PATH : 0;
+    const bool known = ::name_to_handle_at(folderFd, name.c_str(), handle, &mount, flags) == 0;
+    errno = saved;
+    if (!known || handle->handle_bytes > MAX_HANDLE_SZ)
+        return 0;
+    std::uint64_t folded = 0xCBF29CE484222325ull ^ static_cast<std::uint32_t>(handle->handle_type);
+    const unsigned char* bytes = storage + offsetof(struct file_handle, f_handle);
+    for (unsigned i = 0; i < handle->handle_bytes; ++i)
+        folded = (folded ^ bytes[i]) * 0x100000001B3ull;
+    return folded == 0 ? 1 : folded;
+}
+
+FileIdentity identityFrom(const struct statx& status, int folderFd, const std::string& name) {
     FileIdentity identity;
     identity.device = (static_cast<std::uint64_t>(status.stx_dev_major) << 32) | status.stx_dev_minor;
     identity.inode = status.stx_ino;
     if (status.stx_mask & STATX_BTIME)
         identity.birthNanoseconds = nanoseconds(status.stx_btime);
+    if (identity.birthNanoseconds == 0)
+        identity.generation = generationAt(folderFd, name);
     return identity;
 }
 
-constexpr unsigned kEntryMask = STATX_TYPE | STATX_INO | STATX_BTIME | STATX_CTIME | STATX_MTIME | STATX_SIZE;
+constexpr unsigned kEntryMask =
+    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_BTIME | STATX_CTIME | STATX_MTIME | STATX_SIZE;
 
 std::optional<FileEntry> entryFrom(int folderFd, const std::string& name) {
     struct statx status {};
@@ -42,12 +66,15 @@ std::optional<FileEntry> entryFrom(int folderFd, const std::string& name) {
     if (::statx(folderFd, name.c_str(), flags, kEntryMask, &status) != 0)
         return std::nullopt;
     FileEntry entry;
-    entry.identity = identityFrom(status);
+    entry.identity = identityFrom(status, folderFd, name);
     entry.state.changeNanoseconds = nanoseconds(status.stx_ctime);
     entry.state.modificationNanoseconds = nanoseconds(status.stx_mtime);
     entry.state.size = status.stx_size;
+    entry.state.mode = status.stx_mode;
+    entry.state.links = status.stx_nlink;
     entry.isFolder = S_ISDIR(status.stx_mode);
     entry.isRegular = S_ISREG(status.stx_mode);
+    entry.toTheSecond = entry.identity.birthNanoseconds == 0 && status.stx_ctime.tv_nsec == 0;
     return entry;
 }
 
@@ -58,7 +85,7 @@ std::optional<FileIdentity> identityAt(int folderFd, const std::string& name) {
     const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
     if (::statx(folderFd, name.c_str(), flags, STATX_INO | STATX_BTIME, &status) != 0)
         return std::nullopt;
-    return identityFrom(status);
+    return identityFrom(status, folderFd, name);
 }
 
 std::optional<FileIdentity> identityOf(int fd) {

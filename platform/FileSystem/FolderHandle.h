@@ -23,30 +23,40 @@
 namespace quor {
 
 // Which file or folder a directory entry leads to. The birth time tells a file made at the same
-// inode later apart where the file system keeps it (0 where it does not).
+// inode later apart where the file system keeps it (0 where it does not); where it does not, the
+// inode's generation does, as the file system's handle of the inode carries it (ext4 and tmpfs give a
+// reused inode a new one; 0 where the file system gives no handles).
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t birthNanoseconds = 0;
+    std::uint64_t generation = 0;
 
     bool operator==(const FileIdentity&) const = default;
+    // Whether it tells a file from a later one at the same inode at all: a birth time or a generation.
+    bool isWhole() const { return birthNanoseconds != 0 || generation != 0; }
 };
 
 struct FileIdentityHash {
     std::size_t operator()(const FileIdentity& identity) const noexcept {
         return static_cast<std::size_t>(identity.inode * 0x9E3779B97F4A7C15ull ^ identity.device ^
-                                        static_cast<std::uint64_t>(identity.birthNanoseconds));
+                                        static_cast<std::uint64_t>(identity.birthNanoseconds) ^
+                                        identity.generation);
     }
 };
 
-// What a write, a truncation, a copy over the file (which keeps its inode) or a rename changes: the
-// change time (to the nanosecond where the file system keeps it, else to the second), the
-// modification time and the size. Where a file system keeps no birth times, an identity alone cannot
-// tell a file from a later one given the same inode; the identity and this state together can.
+// What a write, a truncation, a copy over the file (which keeps its inode), a rename, a change of its
+// rights or attributes or a new link to it changes: the change time (to the nanosecond where the file
+// system keeps it, else to the second), the modification time, the size, the rights and the number of
+// links. Where a file system keeps no birth times, an identity alone cannot tell a file from a later
+// one given the same inode; the identity and this state together can, but for what another hand does
+// within the change time's resolution (`toTheSecond`).
 struct FileState {
     std::int64_t changeNanoseconds = 0;
     std::int64_t modificationNanoseconds = 0;
     std::uint64_t size = 0;
+    std::uint32_t mode = 0;
+    std::uint32_t links = 0;
 
     bool operator==(const FileState&) const = default;
 };
@@ -57,6 +67,9 @@ struct FileEntry {
     FileState state;
     bool isFolder = false;
     bool isRegular = false;
+    // The file system keeps no birth time and its change time is to the second (ext4 with 128-byte
+    // inodes): a change another hand makes in the second of the last one leaves the state as it was.
+    bool toTheSecond = false;
 };
 
 // What is at `name` in the folder open as `folderFd`, no link followed; nothing when nothing is

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@ void merge(TreeRemovalOutcome& into, TreeRemovalOutcome&& from) {
         into.removed = false;
         into.failure = std::move(from.failure);
     }
+    into.unproven.insert(into.unproven.end(), std::make_move_iterator(from.unproven.begin()),
+                         std::make_move_iterator(from.unproven.end()));
 }
 
 } // namespace
@@ -53,7 +56,10 @@ TreeRemovalOutcome removeOwnedEntry(const FolderHandle& parent, const std::strin
         return outcome;
 
     if (!entry->isFolder) {
-        if (!rule.owns(*entry))
+        const Owned owned = rule.owns(*entry, parent.fd(), name);
+        if (owned == Owned::unproven)
+            outcome.unproven.push_back(path);
+        if (owned != Owned::yes)
             return outcome;
         if (::unlinkat(parent.fd(), name.c_str(), 0) != 0 && errno != ENOENT)
             noteFailure(outcome, path, errno);
@@ -72,7 +78,11 @@ TreeRemovalOutcome removeOwnedEntry(const FolderHandle& parent, const std::strin
     outcome = removeOwnedContents(child, rule);
     // The folder as it is open now is what is judged, not what the look before saw.
     const auto folder = entryOf(child.fd());
-    if (!outcome.removed || !folder || !rule.owns(*folder))
+    const Owned owned = folder ? rule.owns(*folder, child.fd(), std::string()) : Owned::no;
+    if (owned == Owned::unproven)
+        outcome.unproven.push_back(path);
+    // What stays unproven inside keeps the folder as it is, its last name too.
+    if (!outcome.removed || owned != Owned::yes || !outcome.unproven.empty())
         return outcome;
     if (!rule.lastName.empty() && ::unlinkat(child.fd(), std::string(rule.lastName).c_str(), 0) != 0 &&
         errno != ENOENT) {
@@ -89,7 +99,7 @@ TreeRemovalOutcome removeOwnedEntry(const FolderHandle& parent, const std::strin
 }
 
 TreeRemoval owningEverything() {
-    return {[](const FileEntry&) { return true; }, {}, {}};
+    return {[](const FileEntry&, int, const std::string&) { return Owned::yes; }, {}, {}};
 }
 
 } // namespace quor

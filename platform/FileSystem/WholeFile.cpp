@@ -30,8 +30,57 @@ std::string_view cutOnCharacter(std::string_view text, std::size_t bytes) {
     return text.substr(0, end);
 }
 
-void dropTemporary(int folderFd, const std::string& temporary) {
-    ::unlinkat(folderFd, temporary.c_str(), 0);
+// Removes the put's own temporary file, only while the name still holds it.
+void dropTemporary(int folderFd, const std::string& temporary, const std::optional<FileIdentity>& made) {
+    if (made && identityAt(folderFd, temporary) == made)
+        ::unlinkat(folderFd, temporary.c_str(), 0);
+}
+
+// Gives the whole file at `temporary` the name `name` in place of the file there, only where
+// `mayReplace` takes that file: the two are exchanged, and what came out of the name is checked and
+// put back when it is another; where the file system exchanges nothing, what is at the name is moved
+// aside first, checked, and moved back when it is another. Never replaces what nobody asked it to.
+std::error_code replaceChecked(int folderFd, const std::string& temporary, const std::string& name,
+                               const std::string& aside, const MayReplace& mayReplace) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (::renameat2(folderFd, temporary.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE) == 0) {
+            const auto found = entryAt(folderFd, temporary);
+            if (found && mayReplace(*found)) {
+                ::unlinkat(folderFd, temporary.c_str(), 0);
+                return {};
+            }
+            // Another file than the one meant: it goes back to its name.
+            ::renameat2(folderFd, temporary.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE);
+            return std::make_error_code(std::errc::file_exists);
+        }
+        if (errno == ENOENT) {
+            // Nothing at the name (any more): it is taken without replacing.
+            const int failure = renameWithoutReplacingAt(folderFd, temporary, folderFd, name);
+            if (failure != EEXIST)
+                return {failure, std::generic_category()};
+            continue;
+        }
+        if (errno != EINVAL && errno != ENOSYS)
+            return lastError();
+        // No exchange here: what is at the name moves aside first.
+        const int moved = renameWithoutReplacingAt(folderFd, name, folderFd, aside);
+        if (moved == ENOENT)
+            continue;
+        if (moved != 0)
+            return {moved, std::generic_category()};
+        const auto found = entryAt(folderFd, aside);
+        if (!found || !mayReplace(*found)) {
+            renameWithoutReplacingAt(folderFd, aside, folderFd, name);
+            return std::make_error_code(std::errc::file_exists);
+        }
+        if (const int named = renameWithoutReplacingAt(folderFd, temporary, folderFd, name)) {
+            renameWithoutReplacingAt(folderFd, aside, folderFd, name);
+            return {named, std::generic_category()};
+        }
+        ::unlinkat(folderFd, aside.c_str(), 0);
+        return {};
+    }
+    return std::make_error_code(std::errc::file_exists);
 }
 
 } // namespace
@@ -43,19 +92,42 @@ std::string partialNameOf(std::string_view name, std::string_view tag) {
     return "." + std::string(cutOnCharacter(name, room)) + suffix;
 }
 
-std::error_code putWholeAt(int folderFd, const std::string& name, const WholePut& how) {
+std::error_code putWholeAt(int folderFd, const std::string& name, const WholePut& how, bool* temporaryTaken) {
     const std::string temporary = partialNameOf(name, how.tag);
+    if (temporaryTaken)
+        *temporaryTaken = false;
+    // The put's own file, made new: whatever else holds the temporary name is left as it is.
+    FileDescriptor file(::openat(folderFd, temporary.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, how.mode));
+    if (!file.isOpen()) {
+        if (errno == EEXIST && temporaryTaken)
+            *temporaryTaken = true;
+        return lastError();
+    }
+    const std::optional<FileIdentity> made = identityOf(file.get());
     std::error_code error;
+    if (!made || ::fchmod(file.get(), how.mode) != 0)
+        error = lastError();
     try {
-        error = how.make(folderFd, temporary);
+        if (!error)
+            error = how.make(folderFd, temporary, file.get());
+        if (::close(file.release()) != 0 && !error)
+            error = lastError();
+        // Still the put's own file under its temporary name: the make wrote into it, nobody replaced it.
+        if (!error && identityAt(folderFd, temporary) != made)
+            error = std::make_error_code(std::errc::file_exists);
         if (!error && how.beforeName)
             error = how.beforeName(folderFd, temporary);
     } catch (...) {
-        dropTemporary(folderFd, temporary);
+        file.reset();
+        dropTemporary(folderFd, temporary, made);
         throw;
     }
     if (!error) {
-        if (how.replace) {
+        if (how.replace && how.mayReplace) {
+            error = replaceChecked(folderFd, temporary, name, partialNameOf(name, how.tag + "-aside"),
+                                   how.mayReplace);
+        } else if (how.replace) {
             if (::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0)
                 error = lastError();
         } else if (const int failure = renameWithoutReplacingAt(folderFd, temporary, folderFd, name)) {
@@ -63,7 +135,7 @@ std::error_code putWholeAt(int folderFd, const std::string& name, const WholePut
         }
     }
     if (error)
-        dropTemporary(folderFd, temporary);
+        dropTemporary(folderFd, temporary, made);
     return error;
 }
 
@@ -73,22 +145,14 @@ std::error_code writeWholeFileAt(int folderFd, const std::string& name, std::str
     std::optional<FileIdentity> written;
     WholePut put;
     put.replace = how.replace;
-    put.make = [&](int folder, const std::string& temporary) -> std::error_code {
-        FileDescriptor file(::openat(folder, temporary.c_str(),
-                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, how.mode));
-        if (!file.isOpen())
-            return lastError();
-        std::error_code error;
-        if (::fchmod(file.get(), how.mode) != 0)
-            error = lastError();
+    put.mode = how.mode;
+    put.mayReplace = how.mayReplace;
+    put.make = [&](int, const std::string&, int file) -> std::error_code {
+        std::error_code error = durable::writeAll(file, bytes);
         if (!error)
-            error = durable::writeAll(file.get(), bytes);
+            error = durable::syncFile(file);
         if (!error)
-            error = durable::syncFile(file.get());
-        if (!error)
-            written = identityOf(file.get());
-        if (::close(file.release()) != 0 && !error)
-            error = lastError();
+            written = identityOf(file);
         return error;
     };
     put.beforeName = [&](int, const std::string& temporary) -> std::error_code {
@@ -101,9 +165,10 @@ std::error_code writeWholeFileAt(int folderFd, const std::string& name, std::str
     for (int attempt = 0; attempt < 16; ++attempt) {
         put.tag = std::to_string(random());
         written.reset();
-        error = putWholeAt(folderFd, name, put);
+        bool temporaryTaken = false;
+        error = putWholeAt(folderFd, name, put, &temporaryTaken);
         // A taken temporary name is tried again with another; a taken name itself is not.
-        if (error != std::errc::file_exists || written)
+        if (!temporaryTaken)
             break;
     }
     if (error)

@@ -143,6 +143,8 @@ TEST(FileEntry, itsStateChangesWithWhatAnyoneDoesToTheFileAndOnlyWithThat) {
          true, false},
         {"its rights changed", [](const fs::path& file) { fs::permissions(file, fs::perms::owner_read); },
          true, false},
+        {"a second link to it",
+         [](const fs::path& file) { fs::create_hard_link(file, file.string() + ".link"); }, true, false},
         {"renamed and back",
          [](const fs::path& file) {
              fs::rename(file, file.string() + ".moved");
@@ -182,16 +184,18 @@ TEST(FileEntry, itsStateChangesWithWhatAnyoneDoesToTheFileAndOnlyWithThat) {
 
 // The remover takes what its rule owns and nothing else: what it does not own keeps the folders on
 // its way (and counts as gone), a link is an entry like any other, never followed, and the last name
-// of an owned folder goes whether or not the folder can.
+// of an owned folder goes whether or not the folder can, but where anything in it is unproven: that
+// stays, named, with the last names of every folder above it.
 TEST(TreeRemoval, removesWhatItOwnsOnlyAndNeverThroughALink) {
     struct Case {
         const char* name;
         std::function<void(const TemporaryFolder&)> setUp;
-        // The names below "tree" the rule owns.
+        // The names below "tree" the rule owns, and those it made but cannot prove its own.
         std::vector<std::string> owned;
         // What is left below "tree" (folders with a trailing "/"), and how many owned entries went.
         std::set<std::string> left;
         std::size_t gone;
+        std::vector<std::string> unproven = {};
     };
     const std::vector<Case> cases{
         {"all of it owned",
@@ -244,24 +248,54 @@ TEST(TreeRemoval, removesWhatItOwnsOnlyAndNeverThroughALink) {
          {"link/kept"},
          {"link"},
          0},
+        {"an unproven file keeps its folders and their last names",
+         [](const TemporaryFolder& f) {
+             f.makeFile("tree/a/.last", "stamp");
+             f.makeFile("tree/a/b/.last", "stamp");
+             f.makeFile("tree/a/b/changed", "c");
+             f.makeFile("tree/a/b/one", "1");
+             f.makeFile("tree/c/.last", "stamp");
+             f.makeFile("tree/c/two", "2");
+         },
+         {"a", "a/b", "a/b/one", "c", "c/two"},
+         {"a/", "a/.last", "a/b/", "a/b/.last", "a/b/changed"},
+         3,
+         {"a/b/changed"}},
+        {"an unproven folder stays with its last name, what is proven in it goes",
+         [](const TemporaryFolder& f) {
+             f.makeFile("tree/a/.last", "stamp");
+             f.makeFile("tree/a/one", "1");
+         },
+         {"a/one"},
+         {"a/", "a/.last"},
+         1,
+         {"a"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryFolder folder{"removal"};
         c.setUp(folder);
         const fs::path root = folder.path() / "tree";
-        std::vector<FileIdentity> owned;
-        for (const auto& name : c.owned) {
-            const fs::path path = root / name;
-            if (const auto identity = identityAt(opened(path.parent_path()).fd(), path.filename().string()))
-                owned.push_back(*identity);
-        }
+        const auto identities = [&](const std::vector<std::string>& names) {
+            std::vector<FileIdentity> found;
+            for (const auto& name : names) {
+                const fs::path path = root / name;
+                if (const auto identity =
+                        identityAt(opened(path.parent_path()).fd(), path.filename().string()))
+                    found.push_back(*identity);
+            }
+            return found;
+        };
+        const std::vector<FileIdentity> owned = identities(c.owned), unproven = identities(c.unproven);
         const auto outsideBefore =
             fs::exists(folder.path() / "outside") ? tree(folder.path() / "outside") : std::set<std::string>{};
         std::size_t gone = 0;
         TreeRemoval rule;
-        rule.owns = [&](const FileEntry& entry) {
-            return std::find(owned.begin(), owned.end(), entry.identity) != owned.end();
+        rule.owns = [&](const FileEntry& entry, int, const std::string&) {
+            if (std::find(unproven.begin(), unproven.end(), entry.identity) != unproven.end())
+                return Owned::unproven;
+            return std::find(owned.begin(), owned.end(), entry.identity) != owned.end() ? Owned::yes
+                                                                                        : Owned::no;
         };
         rule.removed = [&](const FileEntry&) { ++gone; };
         rule.lastName = ".last";
@@ -269,14 +303,19 @@ TEST(TreeRemoval, removesWhatItOwnsOnlyAndNeverThroughALink) {
         EXPECT_TRUE(outcome.removed) << outcome.failure;
         EXPECT_EQ(tree(root), c.left);
         EXPECT_EQ(gone, c.gone);
+        std::vector<std::string> named;
+        for (const auto& path : outcome.unproven)
+            named.push_back(path.lexically_relative(root).string());
+        EXPECT_EQ(named, c.unproven);
         if (fs::exists(folder.path() / "outside")) {
             EXPECT_EQ(tree(folder.path() / "outside"), outsideBefore);
         }
     }
 }
 
-// A file put whole appears at its name only whole, never over anything unless asked, and leaves no
-// temporary file whatever happens.
+// A file put whole appears at its name only whole, never over anything unless asked (and then only
+// over the file asked for), and leaves no temporary file of its own whatever happens, nor touches one
+// of anyone else's.
 TEST(WholeFile, aFilePutWholeIsThereWholeOrNotAtAllAndReplacesNothingUnasked) {
     struct Case {
         const char* name;
@@ -288,58 +327,95 @@ TEST(WholeFile, aFilePutWholeIsThereWholeOrNotAtAllAndReplacesNothingUnasked) {
         const char* kept;
     };
     const auto writing = [](std::string bytes) {
-        return [bytes](int folderFd, const std::string& name) -> std::error_code {
-            FileDescriptor file(::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
-            if (!file.isOpen() ||
-                ::write(file.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        return [bytes](int, const std::string&, int fileFd) -> std::error_code {
+            if (::write(fileFd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
                 return {errno, std::generic_category()};
             return {};
         };
     };
+    const auto put = [](WholePut::Make make, bool replace = false, MayReplace mayReplace = {}) {
+        WholePut how;
+        how.tag = "t1";
+        how.make = std::move(make);
+        how.replace = replace;
+        how.mayReplace = std::move(mayReplace);
+        return how;
+    };
+    const auto anyFile = [](const FileEntry& found) { return found.isRegular; };
     const std::vector<Case> cases{
-        {"a new name", [](const TemporaryFolder&) {}, {"t1", writing("new"), {}, false}, {}, {"file"}, "new"},
+        {"a new name", [](const TemporaryFolder&) {}, put(writing("new")), {}, {"file"}, "new"},
         {"a taken name",
          [](const TemporaryFolder& f) { f.makeFile("file", "old"); },
-         {"t1", writing("new"), {}, false},
+         put(writing("new")),
          std::make_error_code(std::errc::file_exists),
          {"file"},
          "old"},
         {"a taken name, replacing",
          [](const TemporaryFolder& f) { f.makeFile("file", "old, and longer"); },
-         {"t1", writing("new"), {}, true},
+         put(writing("new"), true),
          {},
          {"file"},
          "new"},
+        {"a taken name, replacing only the file meant",
+         [](const TemporaryFolder& f) { f.makeFile("file", "old, and longer"); },
+         put(writing("new"), true, anyFile),
+         {},
+         {"file"},
+         "new"},
+        {"a taken name, another file than the one meant",
+         [](const TemporaryFolder& f) { f.makeFile("file", "someone's"); },
+         put(writing("new"), true, [](const FileEntry&) { return false; }),
+         std::make_error_code(std::errc::file_exists),
+         {"file"},
+         "someone's"},
         {"a dangling link at the name",
          [](const TemporaryFolder& f) { fs::create_symlink(f.path() / "nothing", f.path() / "file"); },
-         {"t1", writing("new"), {}, false},
+         put(writing("new")),
          std::make_error_code(std::errc::file_exists),
          {"file"},
          ""},
         {"a folder at the name, replacing",
          [](const TemporaryFolder& f) { f.makeFile("file/inside", "kept"); },
-         {"t1", writing("new"), {}, true},
+         put(writing("new"), true),
          std::make_error_code(std::errc::is_a_directory),
          {"file"},
          ""},
         {"the maker fails halfway",
          [](const TemporaryFolder&) {},
-         {"t1",
-          [&writing](int folderFd, const std::string& name) {
-              (void)writing("half")(folderFd, name);
-              return std::make_error_code(std::errc::no_space_on_device);
-          },
-          {},
-          false},
+         put([&writing](int folderFd, const std::string& name, int fileFd) {
+             (void)writing("half")(folderFd, name, fileFd);
+             return std::make_error_code(std::errc::no_space_on_device);
+         }),
          std::make_error_code(std::errc::no_space_on_device),
          {},
          ""},
         {"stopped just before the name",
          [](const TemporaryFolder&) {},
-         {"t1", writing("new"),
-          [](int, const std::string&) { return std::make_error_code(std::errc::interrupted); }, false},
+         [&] {
+             auto how = put(writing("new"));
+             how.beforeName = [](int, const std::string&) {
+                 return std::make_error_code(std::errc::interrupted);
+             };
+             return how;
+         }(),
          std::make_error_code(std::errc::interrupted),
          {},
+         ""},
+        {"someone's file at the temporary name",
+         [](const TemporaryFolder& f) { f.makeFile(partialNameOf("file", "t1"), "someone's"); },
+         put(writing("new")),
+         std::make_error_code(std::errc::file_exists),
+         {partialNameOf("file", "t1")},
+         ""},
+        {"someone's file put at the temporary name while it is written",
+         [](const TemporaryFolder&) {},
+         put([](int folderFd, const std::string& name, int) {
+             ::unlinkat(folderFd, name.c_str(), 0);
+             FileDescriptor(::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+             return std::error_code();
+         }),
+         std::make_error_code(std::errc::file_exists),
+         {partialNameOf("file", "t1")},
          ""},
     };
     for (const auto& c : cases) {
@@ -354,13 +430,10 @@ TEST(WholeFile, aFilePutWholeIsThereWholeOrNotAtAllAndReplacesNothingUnasked) {
     }
     // What the maker throws is thrown on, with nothing left of it.
     TemporaryFolder folder{"whole"};
-    WholePut throwing{"t1",
-                      [&](int folderFd, const std::string& name) -> std::error_code {
-                          (void)writing("half")(folderFd, name);
-                          throw std::runtime_error("stopped");
-                      },
-                      {},
-                      false};
+    const WholePut throwing = put([&](int folderFd, const std::string& name, int fileFd) -> std::error_code {
+        (void)writing("half")(folderFd, name, fileFd);
+        throw std::runtime_error("stopped");
+    });
     EXPECT_THROW(putWholeAt(opened(folder.path()).fd(), "file", throwing), std::runtime_error);
     EXPECT_TRUE(folder.names().empty());
 }

@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
@@ -121,12 +122,17 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
                                                           : coordinator.source().typeName()));
     };
     addReadIssues();
-    // Nothing of a discarded output survives: no object counted converted, no issue about one.
-    const auto outputDiscarded = [&] {
-        if (outputSurvivedDiscard())
-            return;
-        result.outputDiscarded();
-        addReadIssues();
+    // Nothing of a discarded output survives: no object counted converted, no issue about one; what
+    // the take-back kept (what it could not prove its own) is named.
+    const auto discard = [&] {
+        const auto claim = destinationClaim();
+        discardOutputSafely();
+        if (!outputSurvivedDiscard()) {
+            result.outputDiscarded();
+            addReadIssues();
+        }
+        if (claim)
+            result.setKeptOutput(claim->kept());
     };
     // Once started, every end publishes the end state; an observer that throws on it still gets the
     // terminal event.
@@ -156,8 +162,7 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
         finishOutput();
     } catch (const CreatorRunCancelled&) {
         coordinator.clearCancellation();
-        discardOutputSafely();
-        outputDiscarded();
+        discard();
         result.isCancelled = true;
         handOver(completionHandler, run->sharedResult());
         publishEnd();
@@ -168,8 +173,7 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
         const auto failure = creatorFailure(thrown);
         QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "The export stopped because of error {}",
                          describe(failure));
-        discardOutputSafely();
-        outputDiscarded();
+        discard();
         // The report of a failed run says first what ended it, in the failure's own words (a full
         // disk's, not a later check's), and reaches the screen like any other.
         if (auto ending = run_ending::failureOf(thrown))

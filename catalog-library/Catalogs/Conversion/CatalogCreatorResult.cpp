@@ -885,6 +885,21 @@ std::string CatalogCreatorResult::csvReport(
         text += reportField(failed.description(), true);
         text += '\n';
     }
+    for (const auto& line : _keptOutput) {
+        const CatalogObjectProxy kept = CatalogObjectProxy::taskError("Conversion", line);
+        text += reportField(
+            catalog_creator_issue_category::localizedName(CatalogCreatorIssueCategory::catalogContent),
+            false);
+        text += '\t';
+        text += reportField(CatalogCreatorIssueSubCategory::info(line).issueTypeLabel(), false);
+        text += '\t';
+        text += reportField(kept.objectTypeText(), true);
+        text += '\t';
+        text += reportField(kept.objectText(), true);
+        text += '\t';
+        text += reportField(kept.description(), true);
+        text += '\n';
+    }
     const auto list = categories ? *categories : issueCategories();
     for (CatalogCreatorIssueCategory category : list) {
         const auto* map = issues(category);
@@ -969,6 +984,8 @@ std::string CatalogCreatorResult::description() const {
         return text;
     };
     std::string text = _failure ? "[Failed]: " + *_failure + "\n" : std::string();
+    for (const auto& line : _keptOutput)
+        text += "[Kept]: " + line + "\n";
     text += "[Cancelled]: " + std::string(yesNo(isCancelled));
     text += "\n[Masters]: " + count(_masterCount);
     text += "\n[Versions]: " + count(_versionCount);

@@ -304,6 +304,11 @@ public:
         std::optional<TaskSubject> writing;
     };
     const FailureFacts& failureFacts() const { return _failureFacts; }
+    // What the take-back of a failed or cancelled run kept of its output, and why (what it could not
+    // prove its own stays, marked unfinished), one line a reason; the report and the description list
+    // each after the failure.
+    const std::vector<std::string>& keptOutput() const { return _keptOutput; }
+    void setKeptOutput(std::vector<std::string> lines) { _keptOutput = std::move(lines); }
     void setFailure(std::string text) { _failure = std::move(text); }
     void setFailure(std::string text, FailureFacts facts) {
         _failure = std::move(text);
@@ -414,6 +419,7 @@ private:
     std::int64_t _issuesCount = 0;
     std::optional<std::string> _failure;
     FailureFacts _failureFacts;
+    std::vector<std::string> _keptOutput;
 
     Count* mutableCount(CatalogObjectType type);
 };

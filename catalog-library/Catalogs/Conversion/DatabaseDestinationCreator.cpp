@@ -263,10 +263,14 @@ void DatabaseDestinationCreator::prepare() {
                 throw CatalogCreatorError::cannotInitialize(reason(kTemplateNotFound, name));
             }
         }
-        // A database inside a folder put whole is the run's as the folder is: so are SQLite's files
-        // beside it.
-        for (const auto& database : layout.databases)
+        // A database inside a folder put whole is the run's as the folder is. Before any connection
+        // opens one (the family's own reads its copies next), the names SQLite keeps its journals under
+        // must hold nothing of anyone else's: a hot journal there would be played back into the copy,
+        // and removed.
+        for (const auto& database : layout.databases) {
             _claim->noteDatabase(database.path);
+            _claim->checkDatabaseSides(database.path);
+        }
         if (!layout.databases.empty())
             _databaseURL = layout.databases.front().path;
         _layout = std::move(layout);
@@ -386,9 +390,18 @@ CreatorDatabases DatabaseDestinationCreator::openDatabases() {
     try {
         while (_connections.size() < _layout->databases.size()) {
             const auto& database = _layout->databases[_connections.size()];
+            // Someone else's file put at a journal's name since the preparation is never opened: the
+            // run ends, saying which file it is.
+            if (_claim)
+                _claim->checkDatabaseSides(database.path);
             _connections.push_back(
                 openWriteConnection(database.path, database.configuration, database.configure));
+            // What SQLite made beside it now is the run's: the names were free just before.
+            if (_claim)
+                _claim->noteDatabaseSides(database.path);
         }
+    } catch (const DestinationClaimError&) {
+        throw;
     } catch (const std::exception&) {
         QUOR_CATALOG_LOG(LogLevel::error, kOpenDatabases,
                          "Unexpected error while opening the output database: {}",
@@ -402,6 +415,26 @@ CreatorDatabases DatabaseDestinationCreator::openDatabases() {
 void DatabaseDestinationCreator::closeDatabases() {
     const auto connections = std::exchange(_connections, {});
     for (std::size_t i = 0; i < connections.size(); ++i) {
+        // Someone else's file put at a journal's name during the run: setting the journal back would
+        // take it for the database's own (played back, removed). The connection closes as it is, and
+        // the run fails naming the file.
+        if (_claim && _layout) {
+            try {
+                _claim->checkDatabaseSides(_layout->databases[i].path);
+            } catch (const DestinationClaimError& taken) {
+                QUOR_CATALOG_LOG(LogLevel::error, "closeDatabases()", "{}", taken.what());
+                if (!_closingFailure)
+                    _closingFailure = taken.what();
+                try {
+                    connections[i]->close();
+                } catch (...) {
+                    QUOR_CATALOG_LOG(LogLevel::error, "closeDatabases()",
+                                     "A write connection did not close: {}",
+                                     describe(std::current_exception()));
+                }
+                continue;
+            }
+        }
         // The failure is logged; the export run fails on it (a catalog whose last changes stayed in its
         // -wal is no finished catalog on its own).
         const auto failure =

@@ -24,6 +24,9 @@ std::shared_ptr<DatabaseQueue> openWriteConnection(const std::filesystem::path& 
         db.execute("PRAGMA cache_size = -32768");
         if (configure)
             configure(db);
+        // A first read makes the -wal and -shm files now, while the run's claim knows their names to be
+        // free: they are the run's from here on.
+        db.execute("SELECT count(*) FROM sqlite_master");
     });
     return queue;
 }

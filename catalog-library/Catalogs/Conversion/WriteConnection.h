@@ -18,8 +18,8 @@ class Database;
 class DatabaseQueue;
 
 // A WAL journal, synchronous NORMAL, the tasks' savepoint journals kept in memory instead of
-// temporary files and a 32 MiB page cache; `configure` then adds the writer's own settings. Throws what
-// opening or configuring threw.
+// temporary files and a 32 MiB page cache; `configure` then adds the writer's own settings. The -wal and
+// -shm files are there once it returns (read once). Throws what opening or configuring threw.
 std::shared_ptr<DatabaseQueue> openWriteConnection(const std::filesystem::path& database,
                                                    const Configuration& configuration,
                                                    const std::function<void(Database&)>& configure = {});

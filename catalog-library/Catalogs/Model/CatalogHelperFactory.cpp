@@ -35,8 +35,10 @@ std::string filledIn(std::string_view format, const std::vector<std::string>& ar
 }
 
 // Why a place a conversion that did not end well left is not read, and what the user can do: remove
-// it only where it is what that conversion made; otherwise the hidden file that holds it refused,
-// once they know what is theirs.
+// it only where it is provably what that conversion made (a file it made, a folder of its own holding
+// nothing else); otherwise what is there, and that another catalog is to be chosen. Removing the hidden
+// file that refuses it is never offered: a copy of what the conversion left would then read as
+// finished.
 std::string unfinishedOutputText(const unfinished_output::UnfinishedPlace& place) {
     using Made = unfinished_output::UnfinishedPlace::Made;
     if (place.running)
@@ -46,16 +48,43 @@ std::string unfinishedOutputText(const unfinished_output::UnfinishedPlace& place
                       "%@ is being written by a conversion that is still running, and is not read until "
                       "it has finished."),
             place.path.string());
-    if (place.made != Made::yes)
+    if (place.copied)
+        return formatLocalized(
+            localized("CatalogHelperFactory.UnfinishedOutputCopy",
+                      "Error when the catalog is, or lies in, a copy of a folder a conversion was writing "
+                      "and did not finish",
+                      "%@ is a copy of what a conversion that did not finish left, and is not read: it may "
+                      "have been copied while that conversion was still writing it. Choose another catalog."),
+            place.path.string());
+    if (place.claimedFolderLost)
+        return formatLocalized(
+            localized("CatalogHelperFactory.UnfinishedOutputLost",
+                      "Error when the catalog is, or lies in, a folder a conversion made whose own folder "
+                      "cannot be found any more",
+                      "%@ was made by a conversion whose folder cannot be found where it was, and is not "
+                      "read: it may be part of what a conversion that did not finish left, or of a "
+                      "finished one that was moved apart. Open the catalog it belongs to, or choose another "
+                      "catalog."),
+            place.path.string());
+    if (place.made == Made::no || place.made == Made::unknown)
         return filledIn(
             localized("CatalogHelperFactory.UnfinishedOutputNotMade",
                       "Error when the catalog lies at a place a conversion that did not end well listed, "
-                      "and what is there may not be what that conversion made. Takes 3 parameters: %@ the "
-                      "place, %@ the hidden file that lists it (twice)",
+                      "and what is there may not be what that conversion made. Takes 2 parameters: %@ the "
+                      "place, %@ the hidden file that lists it",
                       "%@ lies where a conversion that did not finish left its output, and is not read: "
-                      "%@ lists it, but what is there now may not be what that conversion made, and may be "
-                      "yours. Once you know it is yours, remove the hidden file %@ to read it."),
-            {place.path.string(), place.listedBy.string(), place.listedBy.string()});
+                      "%@ lists it, and what is there now is not known to be what that conversion made: it "
+                      "may be yours, or a copy of what that conversion left. Choose another catalog."),
+            {place.path.string(), place.listedBy.string()});
+    if (place.made == Made::folder)
+        return formatLocalized(
+            localized("CatalogHelperFactory.UnfinishedOutputFolder",
+                      "Error when the catalog is, or lies in, a folder a conversion that did not end well "
+                      "made, which may hold what was put into it since",
+                      "%@ is what a conversion that did not finish left, and is not read; what was put into "
+                      "it since may be yours: a new conversion writes into a new folder and leaves this one "
+                      "as it is."),
+            place.path.string());
     return formatLocalized(
         localized("CatalogHelperFactory.UnfinishedOutput",
                   "Error when the catalog is, or lies in, what a conversion that did not end well left",

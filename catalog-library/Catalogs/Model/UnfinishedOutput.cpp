@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -220,6 +224,14 @@ std::optional<Marker> decodeEarlierForm(std::string_view text, const fs::path& f
     return marker;
 }
 
+// One key for a run's place.
+std::string placeKey(std::string_view run, const fs::path& path) {
+    std::string key(run);
+    key += '\0';
+    key += path.native();
+    return key;
+}
+
 bool contains(const std::vector<std::string>& runs, const std::string& run) {
     return std::find(runs.begin(), runs.end(), run) != runs.end();
 }
@@ -243,20 +255,31 @@ std::string Marker::writerOf(std::string_view run) const {
 }
 
 bool Marker::listsUnfinished(std::string_view run) const {
-    const bool claimed =
-        std::any_of(runs.begin(), runs.end(), [&](const MarkedRun& entry) { return entry.run == run; });
-    return claimed && std::find(done.begin(), done.end(), run) == done.end();
+    // A run whose own line a later version wrote otherwise, or a kill damaged, still speaks through its
+    // places.
+    const bool named =
+        std::any_of(runs.begin(), runs.end(), [&](const MarkedRun& entry) { return entry.run == run; }) ||
+        std::any_of(places.begin(), places.end(),
+                    [&](const MarkedPlace& place) { return place.run == run; }) ||
+        std::any_of(outside.begin(), outside.end(),
+                    [&](const MarkedPlace& place) { return place.run == run; }) ||
+        std::find(trees.begin(), trees.end(), run) != trees.end();
+    return named && std::find(done.begin(), done.end(), run) == done.end();
+}
+
+bool Marker::listsNothing() const {
+    return runs.empty() && places.empty() && done.empty() && gone.empty() && outside.empty() && trees.empty();
 }
 
 std::vector<MarkedPlace> Marker::unfinishedPlaces() const {
+    std::unordered_set<std::string> goneAt;
+    for (const auto& found : gone)
+        goneAt.insert(placeKey(found.run, found.path));
     std::vector<MarkedPlace> unfinished;
     for (const auto& place : places) {
         if (!place.run.empty() && contains(done, place.run))
             continue;
-        const bool isGone = std::any_of(gone.begin(), gone.end(), [&](const MarkedPlace& found) {
-            return found.run == place.run && found.path == place.path;
-        });
-        if (!isGone)
+        if (!goneAt.count(placeKey(place.run, place.path)))
             unfinished.push_back(place);
     }
     return unfinished;
@@ -291,6 +314,14 @@ std::string goneLine(const MarkedPlace& place) {
     return "gone " + encoded(place.run) + " " + encoded(place.path.string()) + "\n";
 }
 
+std::string treeLine(std::string_view run) {
+    return "tree " + encoded(run) + "\n";
+}
+
+std::string cutLine(std::string_view run) {
+    return "\ncut " + encoded(run) + "\n";
+}
+
 std::string encode(const Marker& marker) {
     std::string text = headerLine();
     for (const auto& run : marker.runs)
@@ -304,13 +335,16 @@ std::string encode(const Marker& marker) {
         text += outsideLine(place.run, place.path);
     for (const auto& place : marker.gone)
         text += goneLine(place);
+    for (const auto& run : marker.trees)
+        text += treeLine(run);
     for (const auto& run : marker.done)
         text += doneLine(run);
     return text;
 }
 
 std::string stampText(const MarkedRun& run, const fs::path& claimedFolder,
-                      const std::optional<FileIdentity>& identity, const fs::path& fromStamp) {
+                      const std::optional<FileIdentity>& identity, const fs::path& fromStamp,
+                      const std::optional<FileIdentity>& stamped) {
     std::string text =
         headerLine() + runLine(run) + placeLine({run.run, PlaceKind::folder, ".", std::nullopt});
     if (!claimedFolder.empty())
@@ -318,6 +352,8 @@ std::string stampText(const MarkedRun& run, const fs::path& claimedFolder,
     if (identity && !fromStamp.empty())
         text += "claimed " + encoded(run.run) + " " + identityText(*identity) + " " +
                 encoded(fromStamp.string()) + "\n";
+    if (stamped)
+        text += "self " + encoded(run.run) + " " + identityText(*stamped) + "\n";
     return text;
 }
 
@@ -329,6 +365,10 @@ bool isSameFile(const FileIdentity& made, const FileIdentity& now) {
     if (made.birthNanoseconds != 0 && now.birthNanoseconds != 0)
         return made.birthNanoseconds == now.birthNanoseconds;
     return made.device == now.device && made.birthNanoseconds == now.birthNanoseconds;
+}
+
+bool isProvenSameFile(const FileIdentity& made, const FileIdentity& now) {
+    return made.birthNanoseconds != 0 && isSameFile(made, now);
 }
 
 std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
@@ -348,6 +388,12 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
         FileIdentity identity;
     };
     std::vector<Made> made;
+    // Whether the line just read was passed over: a "cut" line after it says that a kill cut it.
+    bool lastPassedOver = false;
+    const auto passOver = [&] {
+        ++marker.unreadLines;
+        lastPassedOver = true;
+    };
     std::size_t start = headerEnd + 1;
     while (start < text.size()) {
         const auto end = text.find('\n', start);
@@ -356,18 +402,33 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
             break;
         const auto parts = fields(text.substr(start, end - start));
         start = end + 1;
-        if (parts.size() < 2)
+        const bool previousPassedOver = std::exchange(lastPassedOver, false);
+        if (parts.size() < 2) {
+            // The empty line a run's "cut" line begins with ends the cut line itself.
+            if (!(parts.size() == 1 && parts[0].empty()))
+                passOver();
             continue;
+        }
         const auto word = parts[0];
         // A line of a word this version does not know (a later version's), or one whose fields are
-        // not whole (a line a kill cut, ended by the next run's first append), says nothing: passed
-        // over. Only a path that is not ours makes the whole text none of ours.
+        // not whole (a line a kill cut, ended by the next run's first append), says nothing to a
+        // reader: passed over, and counted. Only a path that is not ours makes the whole text none of
+        // ours.
         const auto run = decoded(parts[1]);
-        if (!run || run->empty())
+        if (!run || run->empty()) {
+            passOver();
             continue;
-        if (word == "run" && parts.size() == 3) {
+        }
+        if (word == "cut" && parts.size() == 2) {
+            // The line before was cut by a kill and ended by this run: it says nothing, and nothing
+            // was made after it.
+            if (previousPassedOver && marker.unreadLines > 0)
+                --marker.unreadLines;
+        } else if (word == "run" && parts.size() == 3) {
             if (auto writer = decoded(parts[2]))
                 marker.runs.push_back({std::move(*run), std::move(*writer)});
+            else
+                passOver();
         } else if (word == "place" && parts.size() == 4) {
             const auto kind = kindNamed(parts[2]);
             const auto path = pathField(parts[3], folder);
@@ -375,44 +436,73 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
                 return std::nullopt;
             if (kind && path.state == PathField::ok)
                 marker.places.push_back({std::move(*run), *kind, path.relative, std::nullopt});
+            else if (!kind || path.state == PathField::cut)
+                passOver();
         } else if (word == "made" && parts.size() == 6) {
             const auto path = pathField(parts[5], folder);
             if (path.state == PathField::notOurs)
                 return std::nullopt;
-            if (const auto identity = identityField(parts, 2); identity && path.state == PathField::ok)
+            const auto identity = identityField(parts, 2);
+            if (identity && path.state == PathField::ok)
                 made.push_back({std::move(*run), path.relative, *identity});
+            else if (!identity || path.state == PathField::cut)
+                passOver();
         } else if (word == "done" && parts.size() == 2) {
             marker.done.push_back(std::move(*run));
+        } else if (word == "tree" && parts.size() == 2) {
+            marker.trees.push_back(std::move(*run));
         } else if (word == "claim" && parts.size() == 3) {
             const auto path = decoded(parts[2]);
-            if (path && path->find('\0') == std::string::npos && fs::path(*path).is_absolute() &&
-                !marker.claimedFolder)
-                marker.claimedFolder = fs::path(*path).lexically_normal();
+            if (path && path->find('\0') == std::string::npos && fs::path(*path).is_absolute()) {
+                if (!marker.claimedFolder)
+                    marker.claimedFolder = fs::path(*path).lexically_normal();
+            } else {
+                passOver();
+            }
         } else if (word == "claimed" && parts.size() == 6) {
             const auto identity = identityField(parts, 2);
             const auto way = wayField(parts[5]);
-            if (identity && way && !marker.claimedIdentity) {
-                marker.claimedIdentity = identity;
-                marker.claimedFromStamp = way;
+            if (identity && way) {
+                if (!marker.claimedIdentity) {
+                    marker.claimedIdentity = identity;
+                    marker.claimedFromStamp = way;
+                }
+            } else {
+                passOver();
+            }
+        } else if (word == "self" && parts.size() == 5) {
+            if (const auto identity = identityField(parts, 2)) {
+                if (!marker.stampedIdentity)
+                    marker.stampedIdentity = identity;
+            } else {
+                passOver();
             }
         } else if (word == "outside" && parts.size() == 3) {
             const auto path = decoded(parts[2]);
             if (path && path->find('\0') == std::string::npos && fs::path(*path).is_absolute())
                 marker.outside.push_back(
                     {std::move(*run), PlaceKind::folder, fs::path(*path).lexically_normal(), std::nullopt});
+            else
+                passOver();
         } else if (word == "gone" && parts.size() == 3) {
             const auto path = pathField(parts[2], folder);
             if (path.state == PathField::notOurs)
                 return std::nullopt;
             if (path.state == PathField::ok)
                 marker.gone.push_back({std::move(*run), PlaceKind::file, path.relative, std::nullopt});
+            else if (path.state == PathField::cut)
+                passOver();
+        } else {
+            passOver();
         }
     }
-    for (auto& place : marker.places) {
-        for (const auto& entry : made)
-            if (entry.run == place.run && entry.path == place.path)
-                place.made = entry.identity;
-    }
+    // By run and path: a merge into a large tree lists thousands of places.
+    std::unordered_map<std::string, FileIdentity> madeAtPlace;
+    for (const auto& entry : made)
+        madeAtPlace.insert_or_assign(placeKey(entry.run, entry.path), entry.identity);
+    for (auto& place : marker.places)
+        if (const auto found = madeAtPlace.find(placeKey(place.run, place.path)); found != madeAtPlace.end())
+            place.made = found->second;
     return marker;
 }
 
@@ -491,58 +581,95 @@ MarkerReading readMarker(const fs::path& folder, std::string_view name) {
     return readMarkerAt(fd.get(), folder, name);
 }
 
+UnfinishedPlace::Made madeOfFolder(int folderFd) {
+    const auto names = namesIn(folderFd);
+    if (!names)
+        return UnfinishedPlace::Made::folder;
+    for (const auto& name : *names)
+        if (name != stampName && name != markerName)
+            return UnfinishedPlace::Made::folder;
+    return UnfinishedPlace::Made::yes;
+}
+
 std::optional<UnfinishedPlace> stampedPlace(const Marker& stamp, int folderFd, const fs::path& folder,
                                             const fs::path& heldMarkerFolder) {
-    if (stamp.runs.empty())
-        return std::nullopt;
-    const MarkedRun& run = stamp.runs.front();
     UnfinishedPlace place;
     place.path = folder;
-    place.writer = run.writer;
     place.listedBy = folder / std::string(stampName);
-    // A folder inside the claimed one loses its stamp before the commit point: its stamp always speaks
-    // for a run that did not finish. One outside loses it after: its run's marker tells.
-    bool inside = false;
-    if (stamp.claimedFromStamp) {
-        inside = true;
+    place.made = madeOfFolder(folderFd);
+    // A stamp a kill or a power cut left before its text was whole (an empty file, after a cut of a
+    // disk that had not flushed it) still stamps its folder: only this program makes one.
+    if (stamp.runs.empty())
+        return place;
+    const MarkedRun& run = stamp.runs.front();
+    place.writer = run.writer;
+    // A copy of a stamped folder may have been taken halfway, whatever became of its run since.
+    if (stamp.stampedIdentity) {
+        const auto self = identityOf(folderFd);
+        if (!self || !isSameFile(*stamp.stampedIdentity, *self)) {
+            place.copied = true;
+            return place;
+        }
+    }
+    // A stamp of an earlier version inside its run's folder went before its commit: it always speaks
+    // for a run that did not finish.
+    if (!stamp.stampedIdentity && stamp.claimedFromStamp) {
+        bool inside = true;
         for (const auto& part : *stamp.claimedFromStamp)
             inside = inside && part == "..";
+        if (inside)
+            return place;
     }
-    // The folder whose marker the run held: along the way from the stamped folder (where it went
-    // with it), else where it was, either only while it is that folder.
+    // The folder whose marker the run held: along the way from the stamped folder (where it went with
+    // it), else where it was. A marker that lists the run as unfinished refuses it wherever that marker
+    // is found (a copy of the whole output carries its marker along); only the run's folder itself,
+    // found by its identity, tells that the run ended.
+    const auto markerOf = [&](int claimedFd, const fs::path& claimed) {
+        return readMarkerAt(claimedFd, claimed);
+    };
     FileDescriptor claimedFd;
     fs::path claimed;
-    if (stamp.claimedIdentity && stamp.claimedFromStamp) {
-        claimedFd.reset(
+    MarkerReading reading;
+    if (stamp.claimedFromStamp) {
+        FileDescriptor along(
             ::openat(folderFd, stamp.claimedFromStamp->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        const auto identity = claimedFd.isOpen() ? identityOf(claimedFd.get()) : std::nullopt;
-        if (identity && isSameFile(*stamp.claimedIdentity, *identity)) {
-            claimed = (folder / *stamp.claimedFromStamp).lexically_normal();
-            if (!claimed.has_filename() && claimed.has_relative_path())
-                claimed = claimed.parent_path();
-        } else {
-            claimedFd.reset();
+        if (along.isOpen()) {
+            fs::path at = (folder / *stamp.claimedFromStamp).lexically_normal();
+            if (!at.has_filename() && at.has_relative_path())
+                at = at.parent_path();
+            const auto found = markerOf(along.get(), at);
+            const auto identity = identityOf(along.get());
+            const bool isTheFolder =
+                identity && stamp.claimedIdentity && isSameFile(*stamp.claimedIdentity, *identity);
+            if ((found.state == MarkerReading::State::marker && found.marker.listsUnfinished(run.run)) ||
+                isTheFolder) {
+                claimedFd = std::move(along);
+                claimed = at;
+                reading = found;
+            }
         }
     }
     if (claimed.empty() && stamp.claimedFolder) {
-        claimedFd.reset(::open(stamp.claimedFolder->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        const auto identity = claimedFd.isOpen() ? identityOf(claimedFd.get()) : std::nullopt;
-        if (identity && (!stamp.claimedIdentity || isSameFile(*stamp.claimedIdentity, *identity)))
+        FileDescriptor there(::open(stamp.claimedFolder->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const auto identity = there.isOpen() ? identityOf(there.get()) : std::nullopt;
+        if (identity && (!stamp.claimedIdentity || isSameFile(*stamp.claimedIdentity, *identity))) {
+            claimedFd = std::move(there);
             claimed = *stamp.claimedFolder;
-        else
-            claimedFd.reset();
+            reading = markerOf(claimedFd.get(), claimed);
+        }
     }
     // Not there (an early stamp names none; the user removed or moved the conversion's folder): the
     // stamp refuses on its own.
-    if (claimed.empty())
+    if (claimed.empty()) {
+        place.claimedFolderLost = stamp.claimedFolder || stamp.claimedIdentity;
         return place;
-    const auto reading = readMarkerAt(claimedFd.get(), claimed);
+    }
     const bool listed =
         reading.state == MarkerReading::State::marker && reading.marker.listsUnfinished(run.run);
-    // Outside the claimed folder, nothing there speaks for the run any more: it finished (the commit
-    // point), or took back all it made. What cannot be read cannot tell that.
-    if (!inside && (reading.state == MarkerReading::State::absent ||
-                    (reading.state == MarkerReading::State::marker && !listed)))
+    // Nothing there speaks for the run any more: it finished (the commit point), or took back all it
+    // made. What cannot be read cannot tell that.
+    if (reading.state == MarkerReading::State::absent ||
+        (reading.state == MarkerReading::State::marker && !listed))
         return std::nullopt;
     // The caller's own held folder, however the way to it was found: no run but the caller's runs there.
     bool heldByCaller = !heldMarkerFolder.empty() && claimed == heldMarkerFolder;
@@ -554,17 +681,25 @@ std::optional<UnfinishedPlace> stampedPlace(const Marker& stamp, int folderFd, c
     return place;
 }
 
-namespace {
-
-// What is at a listed place, against what the run made there.
 UnfinishedPlace::Made madeAt(int folderFd, const MarkedPlace& place) {
     if (place.path == ".")
-        return UnfinishedPlace::Made::yes;
+        return madeOfFolder(folderFd);
     if (!place.made)
         return UnfinishedPlace::Made::unknown;
     const auto now = identityAt(folderFd, place.path.string());
-    return now && isSameFile(*place.made, *now) ? UnfinishedPlace::Made::yes : UnfinishedPlace::Made::no;
+    if (!now || !isSameFile(*place.made, *now))
+        return UnfinishedPlace::Made::no;
+    // Without birth times a file made since at the freed inode looks the same.
+    if (!isProvenSameFile(*place.made, *now))
+        return UnfinishedPlace::Made::unknown;
+    if (place.kind != PlaceKind::folder)
+        return UnfinishedPlace::Made::yes;
+    const FileDescriptor listed(
+        ::openat(folderFd, place.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return listed.isOpen() ? madeOfFolder(listed.get()) : UnfinishedPlace::Made::folder;
 }
+
+namespace {
 
 std::optional<UnfinishedPlace> placeAlong(const fs::path& target, const fs::path& heldMarkerFolder) {
     // Every folder up to the root: a reader may be pointed at any folder inside a run's output (a

@@ -26,25 +26,32 @@
 //                                   stamp of an unfinished run depends on it
 //   done <run>                      the run ended: its places mark nothing any more
 //   gone <run> <path>               a later run found nothing at that place of a run that did not end
+//   tree <run>                      the run made more folders than its marker lists: those it does
+//                                   not list are known by their stamps alone
+//   cut <run>                       the line before it was cut by a kill; <run> ended it
 //   claim <run> <path>              (stamps only) the folder whose marker the run holds, absolute
 //   claimed <run> <device> <inode> <birth> <path>
 //                                   (stamps only) that folder's identity, and the way to it from the
 //                                   stamped folder (".." and names): it is found where it went
+//   self <run> <device> <inode> <birth>
+//                                   (stamps only) the stamped folder's own identity: a copy of the
+//                                   folder is told from the folder itself
 //
 // <kind> is "file", "database" (a file SQLite keeps -journal, -wal and -shm files beside) or
 // "folder"; <path> is relative to the marker's folder, normal, never leading out of it ("." is the
 // folder itself, when the run made it); texts are percent-encoded (space, "%", control characters).
 // A line of a word or a kind this version does not know, or one whose fields are not whole (a cut
-// line), is passed over; a path that leads out of the folder makes the whole text none of ours.
-// Earlier versions wrote absolute paths: they are read relative to the folder as it is now.
+// line), is passed over by a reader (and counted: a run never writes into a folder whose marker it
+// cannot read whole); a path that leads out of the folder makes the whole text none of ours. Earlier
+// versions wrote absolute paths: they are read relative to the folder as it is now.
 //
 // Every folder a run makes holds a stamp (".brontavel-run", of the same form, listing "." and naming
-// the folder whose marker the run holds) until the run is over, so that it stays refused wherever it
-// goes. The stamps of the folders inside that folder go before the commit point (the marker's lines
-// refuse them in place meanwhile), so such a stamp always speaks for a run that did not finish. The
-// stamps of folders outside it go after the commit: such a stamp refuses its folder while the marker
-// it names lists its run as unfinished, or cannot be found, and is inert once that marker no longer
-// does (the run finished, or took back all it made).
+// the folder whose marker the run holds and the stamped folder itself) until the run is over, so that
+// it stays refused wherever it goes. The stamps go after the commit point: a stamp refuses its folder
+// while the marker it names lists its run as unfinished, or cannot be found or read, and is inert once
+// that marker no longer does (the run finished, or took back all it made). A copy of a stamped folder
+// (another identity than its stamp names) is refused whatever the marker says: it may have been taken
+// halfway. A stamp a kill or a power cut left empty or cut refuses its folder on its own.
 
 #include "platform/FileSystem/FolderHandle.h"
 
@@ -61,7 +68,8 @@ inline constexpr std::string_view markerName = ".brontavel-unfinished";
 // The stamp of a folder a run made: a marker of the same form, listing the folder itself.
 inline constexpr std::string_view stampName = ".brontavel-run";
 // No run writes a marker as large: one larger is none of ours and is not read. A merge into a large
-// tree of the user's lists every folder it makes there (some two hundred bytes each).
+// tree of the user's lists every folder it makes there (some two hundred bytes each) until its marker
+// nears this size, and then one "tree" line stands for the rest.
 inline constexpr std::size_t maximumMarkerBytes = 1024 * 1024;
 
 enum class PlaceKind { file, database, folder };
@@ -90,18 +98,30 @@ struct Marker {
     // The folders the runs made outside the marker's folder, by their absolute paths (never refused
     // for being listed here: their stamps refuse them).
     std::vector<MarkedPlace> outside;
+    // The runs that made more folders than they list.
+    std::vector<std::string> trees;
     // Written by an early version: one absolute path a line, with no run.
     bool earlierForm = false;
+    // Lines this version passes over (a later version's, or damaged), but those a kill cut and a run
+    // ended since: a marker with any is not read whole.
+    std::size_t unreadLines = 0;
     // A stamp's: the folder whose marker its run holds, as it was when the run made the stamp, its
     // identity and the way to it from the stamped folder.
     std::optional<std::filesystem::path> claimedFolder;
     std::optional<FileIdentity> claimedIdentity;
     std::optional<std::filesystem::path> claimedFromStamp;
+    // A stamp's: the stamped folder's own identity.
+    std::optional<FileIdentity> stampedIdentity;
 
     // The writer of `run`; empty when the marker names no such run.
     std::string writerOf(std::string_view run) const;
-    // Whether `run` claimed the folder and has not ended.
+    // Whether any line names `run` (its claim, a place, a folder outside) and it has not ended.
     bool listsUnfinished(std::string_view run) const;
+    // Whether every line was read (a last line a kill cut says nothing and counts as read).
+    bool isReadWhole() const { return unreadLines == 0 && !earlierForm; }
+    // Whether it names no run and no place at all (a marker a kill left empty or with its first line
+    // cut).
+    bool listsNothing() const;
     // The places of the runs that did not end, but those found gone, in their order.
     std::vector<MarkedPlace> unfinishedPlaces() const;
 };
@@ -116,13 +136,18 @@ std::string madeLine(std::string_view run, const std::filesystem::path& path, co
 std::string outsideLine(std::string_view run, const std::filesystem::path& folder);
 std::string doneLine(std::string_view run);
 std::string goneLine(const MarkedPlace& place);
+std::string treeLine(std::string_view run);
+// Ends a line a kill cut: what the next run appends first.
+std::string cutLine(std::string_view run);
 // The marker's text, whole.
 std::string encode(const Marker& marker);
 // The text of the stamp of a folder `run` made, the run holding the marker of `claimedFolder`
-// (`identity`), which is `fromStamp` from the stamped folder.
+// (`identity`), which is `fromStamp` from the stamped folder; `stamped` is the stamped folder's own
+// identity.
 std::string stampText(const MarkedRun& run, const std::filesystem::path& claimedFolder = {},
                       const std::optional<FileIdentity>& identity = std::nullopt,
-                      const std::filesystem::path& fromStamp = {});
+                      const std::filesystem::path& fromStamp = {},
+                      const std::optional<FileIdentity>& stamped = std::nullopt);
 // Nothing when the text is no marker of ours (a path that leads out of its folder, a NUL in a path).
 // `folder` is where the marker lies now: the absolute paths of earlier versions are read relative to
 // it when they lie inside it, and left out otherwise.
@@ -131,6 +156,9 @@ std::optional<Marker> decode(std::string_view text, const std::filesystem::path&
 // Whether `now` is the file or folder `made` was: the same inode, born at the same moment where the
 // file system keeps birth times, else on the same device.
 bool isSameFile(const FileIdentity& made, const FileIdentity& now);
+// Whether it is so beyond doubt: born at the same moment (without birth times, a file made since at
+// the freed inode would look the same).
+bool isProvenSameFile(const FileIdentity& made, const FileIdentity& now);
 
 // What is at the marker's name in a folder.
 struct MarkerReading {
@@ -162,9 +190,13 @@ std::filesystem::path markerIn(const std::filesystem::path& folder);
 struct UnfinishedPlace {
     // Whether what is at the place is what the run made there.
     enum class Made {
-        yes,     // a stamped folder, the marker's own folder, or what its "made" line names
+        yes,     // what the run made and nothing else: a file its "made" line names, born at the same
+                 // moment; a folder of the run's (stamped, or the marker's own) holding nothing but
+                 // the hidden files of a run
+        folder,  // a folder of the run's that holds what may have been put into it since
         no,      // another file or folder (the user's own, put back; a copy of the leftover)
-        unknown, // the marker lists the place but not what the run made there
+        unknown, // the marker lists the place but not what the run made there, or names it by an
+                 // identity that cannot tell a file made since at the same inode (no birth times)
     };
     std::filesystem::path path;
     // The kind of catalog the run was writing (its fixed name; empty when unknown).
@@ -174,7 +206,20 @@ struct UnfinishedPlace {
     Made made = Made::yes;
     // The hidden file that says so: the marker listing the place, or the stamp of the folder.
     std::filesystem::path listedBy;
+    // A stamp whose run's folder cannot be found where its way or its path lead (it was moved or
+    // removed): the stamped folder may be part of an output that did not finish, or of one whose
+    // stamps a kill left after it finished.
+    bool claimedFolderLost = false;
+    // A copy of a folder a run stamped (not the folder itself).
+    bool copied = false;
 };
+
+// Made::yes or Made::folder for the folder open as `folderFd`: whether it holds anything but a run's
+// hidden files (its stamp, a marker).
+UnfinishedPlace::Made madeOfFolder(int folderFd);
+// What is at the place `place` of the marker of the folder open as `folderFd`, against what its run
+// made there.
+UnfinishedPlace::Made madeAt(int folderFd, const MarkedPlace& place);
 
 // What the stamp `stamp` of the folder open as `folderFd` (at `folder` now) says of it: nothing when
 // the stamp is inert (its run finished or took back all it made), else the unfinished place.

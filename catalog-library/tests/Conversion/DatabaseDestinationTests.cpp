@@ -4,6 +4,7 @@
 
 #include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -64,6 +65,8 @@ public:
     std::optional<fs::path> chosenTemplate;
     bool withPreviews = true;
     std::function<void()> onCopies;
+    // Called with the place the catalog's copy is written at, before its bytes are.
+    std::function<void(const fs::path& at)> whileCopying;
     int forgotten = 0;
 
     void discard() { discardOutput(); }
@@ -81,6 +84,11 @@ protected:
         layout.catalogFolder = folder;
         layout.copies = {{catalog, folder / "Converted.small" / "Converted.db"},
                          {templates / "Extras", folder / "Extras", true}};
+        if (whileCopying)
+            layout.copies.front().make = [this, catalog](const fs::path& at, std::error_code& error) {
+                whileCopying(at);
+                destination_files::copyIntoEmptyFile(catalog, at, error);
+            };
         layout.folders = {{OutputFolderKind::masters, out / "Masters", true, std::nullopt},
                           {OutputFolderKind::videos, out / "Videos", true, std::nullopt},
                           {OutputFolderKind::own, folder / "History", false, std::nullopt}};
@@ -199,6 +207,47 @@ TEST_F(DatabaseDestination, aCopyNeverReplacesAnythingAndAStoppedCopyIsNotTakenF
     EXPECT_FALSE(fs::exists(out.path() / "Masters"));
 }
 
+// A template is written through the folder's own descriptor: the folder swapped for a link to one of
+// the user's while the copy is written leaves nothing in the link's target, and the preparation fails.
+TEST_F(DatabaseDestination, aTemplateIsWrittenIntoItsFolderWhateverItsPathLeadsToMeanwhile) {
+    const fs::path theirs = out.path() / "Theirs";
+    write(theirs / "mine.txt", "the user's");
+    const fs::path folder = out.path() / "Converted" / "Converted.small";
+    creator->whileCopying = [&](const fs::path&) {
+        fs::rename(folder, out.path() / "Converted" / "moved.small");
+        fs::create_directory_symlink(theirs, folder);
+    };
+    EXPECT_THROW(creator->prepare(), CatalogCreatorError);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(theirs))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, std::set<std::string>{"mine.txt"}) << "nothing of the copy in the link's target";
+}
+
+// A file of the user's at a name SQLite keeps the catalog's journal under (an earlier catalog's): the
+// preparation is refused naming it, and it is never opened, written or removed.
+TEST_F(DatabaseDestination, aUsersFileAtTheCatalogsJournalNameRefusesThePreparation) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        const fs::path side =
+            out.path() / "Converted" / "Converted.small" / (std::string("Converted.db") + suffix);
+        write(side, "the user's earlier catalog's");
+        try {
+            creator->prepare();
+            ADD_FAILURE() << "prepared beside it";
+        } catch (const CatalogCreatorError& error) {
+            EXPECT_NE(std::string(error.what()).find(side.string() + " is not this conversion's"),
+                      std::string::npos)
+                << error.what();
+        }
+        std::ifstream kept(side);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's earlier catalog's");
+        EXPECT_FALSE(fs::exists(out.path() / "Converted" / "Converted.small" / "Converted.db"));
+        EXPECT_FALSE(fs::exists(out.path() / "Masters"));
+        fs::remove(side);
+    }
+}
+
 TEST_F(DatabaseDestination, aTemplateThatIsMissingOrUnreadableFailsThePreparationAndLeavesNothing) {
     creator->chosenTemplate = templates.path() / "nowhere.db";
     EXPECT_THROW(
@@ -279,11 +328,13 @@ TEST_F(DatabaseDestination, aKilledRunsOutputStaysRefusedAndTheNextRunTakesNothi
         const std::string text = error.what();
         EXPECT_NE(text.find((catalogFolder / "Converted.small").string() + " holds what "), std::string::npos)
             << text;
-        EXPECT_NE(text.find("Remove it, or choose another folder."), std::string::npos) << text;
+        // What it holds may have been put there since: nothing asks to remove it.
+        EXPECT_NE(text.find("Choose another folder."), std::string::npos) << text;
+        EXPECT_EQ(text.find("Remove it"), std::string::npos) << text;
     }
     EXPECT_EQ(listing(out.path()), left);
 
-    // The user removes what the killed run left, as the refusal says: the retry proceeds.
+    // The user removes what the killed run left, once they know nothing in it is theirs: the retry proceeds.
     for (const auto& folder :
          {catalogFolder / "Converted.small", catalogFolder / "Extras", catalogFolder / "History",
           out.path() / "Masters", out.path() / "Videos", out.path() / "Previews"})

@@ -3,6 +3,7 @@
 
 #include "catalog-library/Catalogs/Conversion/Export/ExifBurnGPSTask.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/PrivateMount.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/tests/support/Commands.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,17 +112,11 @@ TEST_F(ExifBurnGPS, TheSignsComeFromTheReferences) {
     }
 }
 
-// The copy takes its position in place: the same file (its inode, so a run's claim still knows it),
-// nothing beside it (no "_original", no temporary file), and nothing of exiftool's left in the
-// process's private temporary folder.
-TEST_F(ExifBurnGPS, TheCopyIsRewrittenInPlaceAndNothingIsLeftBesideIt) {
+// The copy takes its position whole: the burnt file at the copy's name, nothing beside it (no
+// "_original", no temporary file), and nothing of exiftool's left in the process's private temporary
+// folder.
+TEST_F(ExifBurnGPS, TheCopyTakesItsPositionWholeAndNothingIsLeftBesideIt) {
     const fs::path file = jpeg("copy.jpg");
-    const auto inode = [](const fs::path& path) {
-        struct stat status {};
-        EXPECT_EQ(::stat(path.c_str(), &status), 0);
-        return status.st_ino;
-    };
-    const auto before = inode(file);
     const auto temporaries = [] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(temporaryDirectory()))
@@ -131,9 +128,39 @@ TEST_F(ExifBurnGPS, TheCopyIsRewrittenInPlaceAndNothingIsLeftBesideIt) {
     const auto result = run(task);
     ASSERT_TRUE(result->success()) << result->failureReason().value_or("");
     EXPECT_NEAR(tags(file)["GPSLatitude"].get<double>(), 48.858093, 1e-6);
-    EXPECT_EQ(inode(file), before);
     EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"copy.jpg"});
     EXPECT_EQ(temporaries(), temporariesBefore);
+}
+
+// A burn on a disk that fills while the burnt file is written beside the copy: the copy stays as it
+// was, nothing is left beside it, and the failed result names the photo.
+TEST_F(ExifBurnGPS, ABurnOnADiskThatFillsLeavesTheCopyAsItWasAndNamesThePhoto) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    testing::TestFolder scratch;
+    const fs::path disk = scratch.path() / "disk";
+    fs::create_directories(disk);
+    ASSERT_TRUE(testing::mountTmpfs(disk, "size=512k")) << std::strerror(errno);
+    const fs::path file = disk / "copy.jpg";
+    fs::copy_file(jpeg("picture.jpg"), file);
+    const std::string before = bytes(file);
+    {
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()))
+            ;
+    }
+    ExifBurnGPSTask task(EXIF::ExifGPS::make(48.858093, 2.294113, std::nullopt, std::nullopt), file.string());
+    const auto result = run(task);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->success());
+    EXPECT_NE(result->failedTaskName().value_or("").find(" to path: " + file.string()), std::string::npos);
+    EXPECT_EQ(bytes(file), before);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(disk))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"copy.jpg", "filler"}));
+    ::umount2(disk.c_str(), MNT_DETACH);
 }
 
 TEST_F(ExifBurnGPS, AHalfPositionLeavesTheFileAsItWas) {

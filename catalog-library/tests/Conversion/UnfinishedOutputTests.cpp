@@ -25,6 +25,7 @@
 #include "catalog-library/tests/support/PhotoCatalogKit.h"
 #include "catalog-library/tests/support/PrivateMount.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/SafeComponent.h"
 #include "core/tests/support/Commands.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "database/Database.h"
@@ -48,6 +49,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace quor {
@@ -332,8 +334,7 @@ struct Case {
 // Whether a run's failure names `place` as what a killed run left, and says what the user can do.
 ::testing::AssertionResult refusedAt(const std::string& failure, const fs::path& place) {
     const auto at = failure.find(place.string() + " holds what ");
-    if (at != std::string::npos &&
-        failure.find("Remove it, or choose another folder.", at) != std::string::npos)
+    if (at != std::string::npos && failure.find("hoose another folder.", at) != std::string::npos)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << place << " is not named as left unfinished in: " << failure;
 }
@@ -374,6 +375,8 @@ TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftovers
              const auto second = convert(source, lightroom("B", out, true));
              EXPECT_FALSE(second.completed);
              EXPECT_TRUE(refusedAt(second.failure, out / "Masters"));
+             EXPECT_FALSE(asksToRemove(second.failure)) << "the user's photos are in it";
+             EXPECT_FALSE(asksToRemove(readerRefusal(out / "Masters"))) << readerRefusal(out / "Masters");
              EXPECT_EQ(record(out), before);
              EXPECT_TRUE(refusedAsUnfinished(out / "A" / "A.lrcat"));
          }},
@@ -1222,8 +1225,12 @@ TEST_F(UnfinishedOutput, aDiskWithoutBirthTimesNeverTakesTheUsersFileForTheRunsC
     std::set<std::string> inMasters;
     for (const auto& entry : fs::directory_iterator(masters))
         inMasters.insert(entry.path().filename().string());
-    EXPECT_EQ(inMasters, (std::set<std::string>{"mine.jpg", copiedOver.filename().string()}))
+    // The copy the user copied over is the run's no more as it left it: it stays with its folder's
+    // stamp, and the output stays refused.
+    EXPECT_EQ(inMasters, (std::set<std::string>{"mine.jpg", copiedOver.filename().string(),
+                                                std::string(unfinished_output::stampName)}))
         << "the run's own copies went, and only they";
+    EXPECT_TRUE(refusedAsUnfinished(copiedOver));
     ::umount2(disk.c_str(), MNT_DETACH);
 }
 
@@ -1252,9 +1259,14 @@ TEST_F(UnfinishedOutput, aDiskWithoutBirthTimesLosesNothingToARetry) {
                               .c_str()),
               0);
     const UserTree before = record(out);
+    // The catalog at the freed inode cannot be told from the killed run's: no text asks to remove it.
+    const std::string said = readerRefusal(out / "A" / "A.lrcat");
+    EXPECT_NE(said.find("may be yours"), std::string::npos) << said;
+    EXPECT_FALSE(asksToRemove(said)) << said;
     const auto retry = convert(source, lightroom("A", out, false));
     EXPECT_FALSE(retry.completed);
     EXPECT_TRUE(refusedAt(retry.failure, out / "A"));
+    EXPECT_FALSE(asksToRemove(retry.failure)) << retry.failure;
     EXPECT_EQ(record(out), before);
     const auto beside = convert(source, folderTree("B", out));
     EXPECT_TRUE(beside.completed) << beside.failure;
@@ -1289,6 +1301,538 @@ TEST_F(UnfinishedOutput, aMergeThatFailsOnAFullDiskRemovesEveryFileItWroteAndNot
     EXPECT_EQ(record(out), before) << failed.failure;
     EXPECT_FALSE(fs::exists(unfinished_output::markerIn(out / "Tree")));
     ::umount2(disk.c_str(), MNT_DETACH);
+}
+
+// Every entry below `root` that `before` does not hold: what a run left there.
+std::vector<fs::path> madeSince(const UserTree& before, const fs::path& root) {
+    std::vector<fs::path> made;
+    for (const auto& [name, what] : record(root))
+        if (!before.count(name))
+            made.push_back(root / name);
+    return made;
+}
+
+// The photo copies below `root` (by extension), with their sizes.
+std::map<fs::path, std::uintmax_t> copiesIn(const fs::path& root) {
+    std::map<fs::path, std::uintmax_t> copies;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file() && entry.path().extension() == ".jpg" &&
+            entry.path().filename().string().front() != '.')
+            copies.emplace(entry.path(), entry.file_size());
+    return copies;
+}
+
+// A journal that is hot: the rollback journal of another database, copied while its transaction was
+// open. SQLite opening a database beside it would play it back into that database and remove it.
+void hotJournal(const fs::path& at, const fs::path& scratch) {
+    fs::create_directories(scratch);
+    fs::create_directories(at.parent_path());
+    const fs::path other = scratch / "other.db";
+    ASSERT_EQ(
+        commandOutput("sqlite3 '" + other.string() +
+                      "' 'PRAGMA journal_mode=DELETE; CREATE TABLE t(x); INSERT INTO t VALUES(1);' 2>&1"),
+        "delete\n");
+    const std::string script =
+        "PRAGMA cache_size=1;\nBEGIN;\nWITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+        "i+1 FROM n WHERE i<3000) INSERT INTO t SELECT randomblob(200) FROM n;\nUPDATE t "
+        "SET x=x;\n.shell cp '" +
+        other.string() + "-journal' '" + at.string() + "'\nROLLBACK;\n";
+    write(scratch / "hot.sql", script);
+    EXPECT_EQ(
+        commandOutput("sqlite3 '" + other.string() + "' < '" + (scratch / "hot.sql").string() + "' 2>&1"),
+        "");
+    ASSERT_GT(fs::file_size(at), 512u);
+}
+
+// A power cut, the disk stopping and dropping what it had not flushed, then checked and mounted again.
+// Just after "completed", the output is whole where it lies: every copy its photo's size, the catalog
+// loads, nothing of it refused, whether the disk flushes all at once or file by file. In the middle of
+// the run, all that the run left is refused, and so is a folder of it moved out afterwards (its stamp
+// may have reached the disk empty).
+TEST_F(UnfinishedOutput, aPowerCutLeavesAFinishedOutputWholeOrAllOfItRefused) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    using Made = std::function<std::shared_ptr<CatalogCreator>(const fs::path& out)>;
+    struct Cut {
+        const char* name;
+        Made make;
+        // What opens the finished output.
+        std::function<fs::path(const fs::path& out)> openable;
+        // When the power goes during the run; never for a cut just after it completed.
+        std::function<bool(const CatalogCreationState&)> during;
+        bool fileByFile = false;
+    };
+    const Made lightroomRun = [](const fs::path& out) { return lightroom("L", out, true); };
+    const Made treeRun = [](const fs::path& out) {
+        return folderTree("T", out, false, FolderLayoutType::YearMonthDay);
+    };
+    const auto catalogOf = [](const fs::path& out) { return out / "L" / "L.lrcat"; };
+    const auto treeOf = [](const fs::path& out) { return out / "T"; };
+    const auto copying = [](const CatalogCreationState& state) {
+        return state.mainProgress &&
+               *state.mainProgress >=
+                   database_writer_phase::step(DatabaseWriterPhase::fileOperations).start + 0.1;
+    };
+    const auto copyingFiles = [](const CatalogCreationState& state) {
+        return state.message && state.message->rfind("Copying files 5/", 0) == 0;
+    };
+    const std::vector<Cut> cuts{
+        {"Lightroom, just after completed", lightroomRun, catalogOf, {}},
+        {"a folder tree, just after completed", treeRun, treeOf, {}},
+        {"a folder tree flushed file by file, just after completed", treeRun, treeOf, {}, true},
+        {"Lightroom, in the middle of its copies", lightroomRun, catalogOf, copying},
+        {"a folder tree, in the middle of its copies", treeRun, treeOf, copyingFiles},
+    };
+    TemporaryFolder shared{"power"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 10, 900).catalog;
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        TemporaryFolder folder{"cut"};
+        LoopDisk disk;
+        std::string why;
+        if (!disk.make(folder.path() / "disk.img", folder.makeDirectory("disk"), "64M", {}, &why))
+            GTEST_SKIP() << why;
+        const fs::path out = folder.path() / "disk" / "out";
+        write(out / "notes.txt", "the user's");
+        usersPhotos(out / "Mine", 3);
+        // The user's own files were on the disk long before.
+        ::sync();
+        const UserTree before = record(out);
+        DestinationClaim::setFlushFileByFile(cut.fileByFile);
+        bool cutDuring = false;
+        const auto run =
+            convert(source, cut.make(out), [&](ConversionCoordinator&, const CatalogCreationState& state) {
+                if (cut.during && !cutDuring && cut.during(state))
+                    cutDuring = disk.cutPower(&why);
+            });
+        DestinationClaim::setFlushFileByFile(false);
+        if (cut.during) {
+            ASSERT_TRUE(cutDuring) << why;
+            EXPECT_FALSE(run.completed);
+        } else {
+            ASSERT_TRUE(run.completed) << run.failure;
+            ASSERT_TRUE(disk.cutPower(&why)) << why;
+        }
+        ASSERT_TRUE(disk.restart(&why)) << why;
+        expectKept(before, out);
+        const auto made = madeSince(before, out);
+        if (!cut.during) {
+            EXPECT_TRUE(loads(cut.openable(out)));
+            std::size_t copies = 0;
+            for (const auto& [copy, size] : copiesIn(out)) {
+                if (before.count(copy.lexically_relative(out).string()))
+                    continue;
+                ++copies;
+                EXPECT_EQ(size, 900u) << copy;
+            }
+            EXPECT_EQ(copies, 10u);
+            for (const auto& place : made)
+                EXPECT_FALSE(refusedAsUnfinished(place)) << "a finished output refused: " << place;
+            continue;
+        }
+        ASSERT_FALSE(made.empty());
+        fs::path deepest;
+        for (const auto& place : made) {
+            EXPECT_TRUE(refusedAsUnfinished(place)) << "a part of an unfinished output reads: " << place;
+            if (fs::is_directory(fs::symlink_status(place)) &&
+                place.string().size() > deepest.string().size())
+                deepest = place;
+        }
+        ASSERT_FALSE(deepest.empty());
+        const fs::path moved = folder.path() / "disk" / "moved";
+        fs::rename(deepest, moved);
+        EXPECT_TRUE(refusedAsUnfinished(moved)) << deepest << " moved out reads";
+    }
+}
+
+// The user's own files at the names SQLite keeps a database's journals under (an earlier catalog's
+// -wal, and its -journal, hot), where a run would put its catalog, or put beside the live run's
+// database (inside its library, for Photos): none is ever opened, written, removed or replaced. A run
+// that would write beside them is refused naming them; one that meets them at its end fails naming
+// them; a cancelled one takes back all of its own and leaves them.
+TEST_F(UnfinishedOutput, aUsersFilesAtADatabasesJournalNamesAreNeverTakenForItsOwn) {
+    struct Writer {
+        const char* name;
+        std::function<std::shared_ptr<CatalogCreator>(const fs::path& out)> make;
+        // The database beside which the journals go.
+        std::function<fs::path(const fs::path& out)> database;
+        // Whether its database may go into a folder of the user's (not only a new folder of the run's).
+        bool inUsersFolder;
+    };
+    const std::vector<Writer> writers{
+        {"Lightroom", [](const fs::path& out) { return lightroom("X", out, true); },
+         [](const fs::path& out) { return out / "X" / "X.lrcat"; }, true},
+        {"Luminar 4", [](const fs::path& out) { return luminar("X", out, LuminarAppVersion::luminar4); },
+         [](const fs::path& out) { return out / "X" / "X.luminar"; }, true},
+        {"Photos", [](const fs::path& out) { return photos("X", out); },
+         [](const fs::path& out) { return out / "X" / "X.photoslibrary" / "database" / "Photos.sqlite"; },
+         false},
+    };
+    enum class When { before, completed, cancelled };
+    for (const auto& writer : writers) {
+        for (const When when : {When::before, When::completed, When::cancelled}) {
+            if (when == When::before && !writer.inUsersFolder)
+                continue;
+            SCOPED_TRACE(std::string(writer.name) + (when == When::before ? ", there before the run"
+                                                     : when == When::completed
+                                                         ? ", put there during the run, which goes on"
+                                                         : ", put there during the run, which is cancelled"));
+            TemporaryFolder folder{"journals"};
+            const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 4, 300).catalog;
+            const fs::path out = folder.makeDirectory("out");
+            write(out / "notes.txt", "the user's");
+            const fs::path database = writer.database(out);
+            const fs::path journal = database.string() + "-journal", wal = database.string() + "-wal";
+            UserTree before;
+            if (when == When::before) {
+                hotJournal(journal, folder.path() / "scratch");
+                write(wal, "the -wal of the user's earlier catalog of that name");
+                before = record(out);
+            }
+            bool placed = false;
+            // Put there while the run's connection has the database open.
+            const auto run = convert(
+                source, writer.make(out),
+                [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                    if (when == When::before || placed || !fs::exists(database) || !state.mainProgress ||
+                        *state.mainProgress <
+                            database_writer_phase::step(DatabaseWriterPhase::databaseOperations).start)
+                        return;
+                    hotJournal(journal, folder.path() / "scratch");
+                    before = record(out);
+                    for (auto it = before.begin(); it != before.end();)
+                        it =
+                            fs::path(it->first) == journal.lexically_relative(out) || it->first == "notes.txt"
+                                ? std::next(it)
+                                : before.erase(it);
+                    placed = true;
+                    if (when == When::cancelled)
+                        coordinator.cancel({});
+                });
+            ASSERT_TRUE(when == When::before || placed);
+            EXPECT_FALSE(run.completed);
+            expectKept(before, out);
+            if (when == When::before) {
+                EXPECT_NE(run.failure.find(" is not this conversion's"), std::string::npos) << run.failure;
+                EXPECT_NE(run.failure.find(database.string() + "-"), std::string::npos) << run.failure;
+                EXPECT_EQ(record(out), before) << "nothing was made beside them";
+                continue;
+            }
+            if (when == When::completed) {
+                EXPECT_NE(run.failure.find(journal.string() + " is not this conversion's"), std::string::npos)
+                    << run.failure;
+            }
+            // What stays of the run's is refused: but the folders on the way to the user's journal, which
+            // keeps them, nothing is left.
+            for (const auto& place : madeSince(before, out)) {
+                if (!isPathInside(journal, place)) {
+                    EXPECT_TRUE(refusedAsUnfinished(place)) << place;
+                }
+            }
+            EXPECT_FALSE(fs::exists(database)) << "the run's own database went";
+            EXPECT_FALSE(fs::exists(wal));
+        }
+    }
+}
+
+// What another program does to a copy of the run's (an extended attribute, as sync clients set, its
+// rights changed, a second link to it): the copy is no longer provably the run's, so a cancel keeps it,
+// its folder stays stamped and the marker stays, and the run's ending names it; the run's other
+// copies go.
+TEST_F(UnfinishedOutput, aCopyAnotherProgramTouchedIsKeptStillRefusedAndNamed) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    struct Touch {
+        const char* name;
+        std::function<void(const fs::path& copy, const fs::path& out)> act;
+    };
+    const std::vector<Touch> touches{
+        {"an extended attribute",
+         [](const fs::path& copy, const fs::path&) {
+             ASSERT_EQ(::setxattr(copy.c_str(), "user.sync-state", "1", 1, 0), 0) << std::strerror(errno);
+         }},
+        {"its rights",
+         [](const fs::path& copy, const fs::path&) { fs::permissions(copy, fs::perms::owner_read); }},
+        {"a second link to it",
+         [](const fs::path& copy, const fs::path& out) {
+             fs::create_hard_link(copy, out / "Mine" / "linked.jpg");
+         }},
+    };
+    TemporaryFolder shared{"touched"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 10, 900).catalog;
+    for (const auto& touch : touches) {
+        SCOPED_TRACE(touch.name);
+        TemporaryFolder folder{"touch"};
+        LoopDisk disk;
+        std::string why;
+        if (!disk.make(folder.path() / "disk.img", folder.makeDirectory("disk"), "64M", {}, &why))
+            GTEST_SKIP() << why;
+        const fs::path out = folder.path() / "disk" / "out";
+        write(out / "notes.txt", "the user's");
+        usersPhotos(out / "Mine", 2);
+        const UserTree before = record(out);
+        fs::path touched;
+        const auto run = convert(source, folderTree("Z", out),
+                                 [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                                     if (!touched.empty() || !state.message ||
+                                         state.message->rfind("Copying files 6/", 0) != 0)
+                                         return;
+                                     const auto copies = copiesIn(out / "Z");
+                                     ASSERT_FALSE(copies.empty());
+                                     touched = copies.begin()->first;
+                                     touch.act(touched, out);
+                                     coordinator.cancel({});
+                                 });
+        ASSERT_FALSE(touched.empty());
+        EXPECT_FALSE(run.completed);
+        expectKept(before, out);
+        EXPECT_EQ(copiesIn(out / "Z"), (std::map<fs::path, std::uintmax_t>{{touched, 900}}))
+            << "the touched copy stays whole, and only it";
+        EXPECT_TRUE(refusedAsUnfinished(touched));
+        EXPECT_TRUE(refusedAsUnfinished(out / "Z"));
+        ASSERT_TRUE(run.result);
+        const auto& kept = run.result->keptOutput();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_NE(kept.front().find("kept: 1 files changed by another program during the run"),
+                  std::string::npos)
+            << kept.front();
+        EXPECT_NE(kept.front().find(touched.string()), std::string::npos) << kept.front();
+        EXPECT_NE(run.result->csvReport().find(touched.string()), std::string::npos);
+    }
+}
+
+// On a disk that keeps no birth times and times only to the second, another hand within the second of
+// the run's last write leaves a file's state as the run left it: the user's bytes of the same length
+// over a copy with its time put back, the user's new photo at the inode a removed copy freed, the
+// user's new folder at the inode of a removed folder of the run's. A cancel keeps each as the user left
+// it, and what the run cannot prove its own stays refused.
+TEST_F(UnfinishedOutput, aDiskWithoutBirthTimesAndWithSecondsKeepsWhatAnotherHandMade) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    struct Hand {
+        const char* name;
+        // Acts on the live run's tree `tree`; answers the user's file or folder, as it must stay.
+        std::function<fs::path(const fs::path& tree)> act;
+        // Whether the run's output stays refused (something of the run's it cannot prove its own).
+        bool refused;
+    };
+    const auto firstCopy = [](const fs::path& tree) {
+        const auto copies = copiesIn(tree);
+        EXPECT_FALSE(copies.empty());
+        return copies.empty() ? fs::path() : copies.begin()->first;
+    };
+    const std::vector<Hand> hands{
+        {"the user's bytes of the same length over a copy, its time put back",
+         [&](const fs::path& tree) {
+             const fs::path copy = firstCopy(tree);
+             struct stat was {};
+             ::stat(copy.c_str(), &was);
+             const std::string theirs(900, 'u');
+             const int fd = ::open(copy.c_str(), O_WRONLY | O_CLOEXEC);
+             EXPECT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0), 900);
+             ::close(fd);
+             const timespec times[2] = {was.st_atim, was.st_mtim};
+             EXPECT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+             return copy;
+         },
+         true},
+        {"the user's photo at the inode a removed copy freed",
+         [&](const fs::path& tree) {
+             const fs::path copy = firstCopy(tree);
+             struct stat was {};
+             ::stat(copy.c_str(), &was);
+             fs::remove(copy);
+             write(copy.parent_path() / "mine.jpg", std::string(900, 'm'));
+             struct stat now {};
+             ::stat((copy.parent_path() / "mine.jpg").c_str(), &now);
+             RecordProperty("freed inode given to the user's photo", now.st_ino == was.st_ino ? "yes" : "no");
+             return copy.parent_path() / "mine.jpg";
+         },
+         false},
+        {"the user's folder at the inode of a removed folder of the run's",
+         [&](const fs::path& tree) {
+             const fs::path day = firstCopy(tree).parent_path();
+             struct stat was {};
+             ::stat(day.c_str(), &was);
+             fs::remove_all(day);
+             fs::create_directory(day);
+             struct stat now {};
+             ::stat(day.c_str(), &now);
+             RecordProperty("freed inode given to the user's folder",
+                            now.st_ino == was.st_ino ? "yes" : "no");
+             return day;
+         },
+         true},
+    };
+    TemporaryFolder shared{"seconds"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 10, 900).catalog;
+    for (const auto& hand : hands) {
+        SCOPED_TRACE(hand.name);
+        TemporaryFolder folder{"hand"};
+        LoopDisk disk;
+        std::string why;
+        if (!disk.make(folder.path() / "disk.img", folder.makeDirectory("disk"), "32M", "-I 128", &why))
+            GTEST_SKIP() << why;
+        const fs::path out = folder.path() / "disk" / "out";
+        write(out / "notes.txt", "the user's");
+        const UserTree before = record(out);
+        fs::path theirs;
+        // The user's file or folder as the user left it, by its path below `out`.
+        UserTree left;
+        const auto run = convert(source, folderTree("Z", out, false, FolderLayoutType::YearMonthDay),
+                                 [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                                     if (!theirs.empty() || !state.message ||
+                                         state.message->rfind("Copying files 6/", 0) != 0)
+                                         return;
+                                     theirs = hand.act(out / "Z");
+                                     const std::string name = theirs.lexically_relative(out).string();
+                                     left[name] = record(theirs.parent_path())[theirs.filename().string()];
+                                     if (fs::is_directory(theirs))
+                                         for (const auto& [inside, what] : record(theirs))
+                                             left[name + "/" + inside] = what;
+                                     coordinator.cancel({});
+                                 });
+        ASSERT_FALSE(theirs.empty()) << "the run ended before its sixth copy";
+        EXPECT_FALSE(run.completed);
+        expectKept(before, out);
+        expectKept(left, out);
+        EXPECT_EQ(refusedAsUnfinished(out / "Z"), hand.refused);
+    }
+}
+
+// A marker whose run line this version cannot read (a field damaged, or one field more, as a later
+// version may write): no run writes into its folder, nothing of it is rewritten, and what the killed run
+// left stays refused, the folders it made outside too.
+TEST_F(UnfinishedOutput, aMarkerNotReadWholeIsNeverRestartedAndItsLeftoversStayRefused) {
+    struct Edit {
+        const char* name;
+        std::function<std::string(const std::string& runLine)> edit;
+    };
+    const std::vector<Edit> edits{
+        {"a damaged run line",
+         [](const std::string& line) { return line.substr(0, line.size() - 4) + "%Z\n"; }},
+        {"a run line of one field more",
+         [](const std::string& line) { return line.substr(0, line.size() - 1) + " 7\n"; }},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        TemporaryFolder folder{"unread"};
+        const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 4, 300).catalog;
+        const fs::path out = folder.makeDirectory("out");
+        write(out / "A" / "notes.txt", "the user's");
+        killAfterPreparation(lightroom("A", out, true));
+        std::string text = markerText(out / "A");
+        const auto runAt = text.find("\nrun ") + 1;
+        const auto runEnd = text.find('\n', runAt) + 1;
+        text = text.substr(0, runAt) + edit.edit(text.substr(runAt, runEnd - runAt)) + text.substr(runEnd);
+        std::ofstream(unfinished_output::markerIn(out / "A"), std::ios::trunc | std::ios::binary) << text;
+        const UserTree before = record(out);
+        for (const auto& make : {lightroom("A", out, true), captureOne("A", out)}) {
+            const auto retry = convert(source, make);
+            EXPECT_FALSE(retry.completed);
+            EXPECT_NE(retry.failure.find("in lines this version of the program cannot read"),
+                      std::string::npos)
+                << retry.failure;
+            EXPECT_FALSE(asksToRemove(retry.failure)) << retry.failure;
+        }
+        EXPECT_EQ(markerText(out / "A"), text);
+        EXPECT_EQ(record(out), before);
+        EXPECT_TRUE(refusedAsUnfinished(out / "A" / "A.lrcat"));
+        EXPECT_TRUE(refusedAsUnfinished(out / "Masters"));
+    }
+}
+
+// Each text of a refusal is true of what is there, and asks to remove only what is provably the
+// killed run's: the texts of the user's link, of the user's file at the marker's name, of the export
+// folder's names all taken, of a finished catalog's masters whose catalog folder was moved after a kill
+// just after the commit, of a copy of a leftover catalog file.
+TEST_F(UnfinishedOutput, everyRefusalSaysWhatIsThereAndAsksToRemoveOnlyWhatIsTheRuns) {
+    struct Said {
+        const char* name;
+        // Sets up the home folder; answers the text said, and a part of it that must be there.
+        std::function<std::pair<std::string, std::string>(const fs::path& home, const fs::path& source)> say;
+    };
+    const std::vector<Said> texts{
+        {"the user's own link on the way",
+         [](const fs::path& home, const fs::path& source) {
+             fs::create_directories(home / "Elsewhere");
+             fs::create_directories(home / "Out");
+             fs::create_directory_symlink(home / "Elsewhere", home / "Out" / "Masters");
+             const auto run = convert(source, lightroom("L", home / "Out", true));
+             EXPECT_FALSE(run.completed);
+             return std::pair{run.failure, (home / "Out" / "Masters").string() + " is a link"};
+         }},
+        {"the user's own file at the marker's name",
+         [](const fs::path& home, const fs::path& source) {
+             write(unfinished_output::markerIn(home / "Out" / "L"), "the user's notes");
+             const auto run = convert(source, lightroom("L", home / "Out", true));
+             EXPECT_FALSE(run.completed);
+             return std::pair{run.failure, std::string(" is not a file this program wrote")};
+         }},
+        {"the export folder's names all taken",
+         [](const fs::path& home, const fs::path&) {
+             fs::create_directories(home / "Brontavel Export");
+             for (int n = 1; n < 1000; ++n)
+                 fs::create_directories(home / ("Brontavel Export-" + std::to_string(n)));
+             try {
+                 DestinationClaim::claimNewFolder(home, "Brontavel Export", "Lightroom");
+             } catch (const DestinationClaimError& error) {
+                 return std::pair{std::string(error.what()), std::string(" is already there")};
+             }
+             ADD_FAILURE() << "claimed";
+             return std::pair{std::string(), std::string("-")};
+         }},
+        {"a finished catalog's masters, its catalog folder moved after a kill just after the commit",
+         [](const fs::path& home, const fs::path& source) {
+             struct Killed {};
+             DestinationClaim::setStepHook([](std::string_view step) {
+                 if (step == "stamp")
+                     throw Killed{};
+             });
+             convert(source, lightroom("L", home / "Out", true));
+             DestinationClaim::setStepHook({});
+             fs::rename(home / "Out" / "L", home / "L moved");
+             const std::string said = readerRefusal(home / "Out" / "Masters");
+             EXPECT_TRUE(loads(home / "L moved" / "L.lrcat")) << "the catalog finished";
+             return std::pair{said, std::string("or of a finished one that was moved apart")};
+         }},
+        {"a copy of a leftover catalog file, taken with its marker",
+         [](const fs::path& home, const fs::path&) {
+             write(home / "Out" / "L" / "notes.txt", "the user's folder");
+             killAfterPreparation(lightroom("L", home / "Out", false));
+             fs::create_directories(home / "Backup");
+             fs::copy_file(home / "Out" / "L" / "L.lrcat", home / "Backup" / "L.lrcat");
+             fs::copy_file(unfinished_output::markerIn(home / "Out" / "L"),
+                           unfinished_output::markerIn(home / "Backup"));
+             const std::string said = readerRefusal(home / "Backup" / "L.lrcat");
+             EXPECT_FALSE(loads(home / "Backup" / "L.lrcat"));
+             return std::pair{said, unfinished_output::markerIn(home / "Backup").string() + " lists it"};
+         }},
+        {"a part of a killed run's tree moved out after a kill just before the commit",
+         [](const fs::path& home, const fs::path& source) {
+             struct Killed {};
+             DestinationClaim::setStepHook([](std::string_view step) {
+                 if (step == "commit")
+                     throw Killed{};
+             });
+             convert(source, folderTree("T", home / "Out", false, FolderLayoutType::YearMonthDay));
+             DestinationClaim::setStepHook({});
+             fs::path part;
+             for (const auto& entry : fs::directory_iterator(home / "Out" / "T"))
+                 if (entry.is_directory())
+                     part = entry.path();
+             EXPECT_FALSE(part.empty());
+             fs::rename(part, home / "moved");
+             const std::string said = readerRefusal(home / "moved");
+             return std::pair{said, std::string("a conversion that did not finish left")};
+         }},
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.name);
+        TemporaryFolder folder{"texts"};
+        const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 4, 300).catalog;
+        const fs::path home = folder.makeDirectory("home");
+        const auto [said, part] = text.say(home, source);
+        EXPECT_NE(said.find(part), std::string::npos) << said;
+        EXPECT_EQ(said.find("emove"), std::string::npos) << said;
+    }
 }
 
 // The marker's text as runs write it, cut and edited: what each line says, and what is no marker of
@@ -1348,6 +1892,37 @@ TEST(UnfinishedOutputMarker, decodesWhatRunsWriteAndRefusesWhatLeadsOut) {
             unfinished.push_back(place.path.string());
         EXPECT_EQ(unfinished, *t.unfinished);
     }
+    // What a run may restart or write beside: only a marker it reads whole. A line a kill cut says so
+    // once the next run ended it; anything else passed over is a later version's, or damaged.
+    struct Whole {
+        const char* name;
+        std::string text;
+        bool readWhole;
+    };
+    const std::vector<Whole> wholes{
+        {"a whole marker", header + "run R1 X\nplace R1 file a\n", true},
+        {"its last line cut by a kill", header + "run R1 X\nplace R1 fi", true},
+        {"a line a kill cut, ended by the next run",
+         header + "run R1 X\nplace R1 fo" + cutLine("R2") + "run R2 Y\n", true},
+        {"a line a kill cut, ended without saying so", header + "run R1 X\nplace R1 fo\nrun R2 Y\n", false},
+        {"a word of a later version", header + "run R1 X\nremove R1 a.jpg\n", false},
+        {"a run line of one field more", header + "run R1 X 7\nplace R1 file a\n", false},
+        {"a damaged run line", header + "run R1 X%Z\nplace R1 file a\n", false},
+    };
+    for (const auto& w : wholes) {
+        SCOPED_TRACE(w.name);
+        const auto marker = decode(w.text, "/data/out/A");
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(marker->isReadWhole(), w.readWhole);
+    }
+    // A run whose own line cannot be read still speaks through its places: a stamp naming it is not
+    // taken for a finished one's.
+    const auto damaged = decode(header + "run R1 X%Z\nplace R1 folder Masters\n", "/data/out/A");
+    ASSERT_TRUE(damaged);
+    EXPECT_TRUE(damaged->listsUnfinished("R1"));
+    EXPECT_FALSE(damaged->listsUnfinished("R2"));
+    EXPECT_FALSE(damaged->listsNothing());
+    EXPECT_TRUE(decode("brontavel unfin")->listsNothing());
     // What a run writes reads back as it wrote it.
     Marker written;
     written.runs = {{"R 1", "Capture One"}};
@@ -1364,11 +1939,19 @@ TEST(UnfinishedOutputMarker, decodesWhatRunsWriteAndRefusesWhatLeadsOut) {
     ASSERT_TRUE(made);
     ASSERT_EQ(made->places.size(), 1u);
     EXPECT_EQ(made->places[0].made, (FileIdentity{7, 8, 9}));
-    const auto stamp = decode(stampText({"R1", "X"}, "/data/out/A", FileIdentity{1, 2, 3}, "../A"));
+    const auto stamp =
+        decode(stampText({"R1", "X"}, "/data/out/A", FileIdentity{1, 2, 3}, "../A", FileIdentity{4, 5, 6}));
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->claimedFolder, fs::path("/data/out/A"));
     EXPECT_EQ(stamp->claimedIdentity, (FileIdentity{1, 2, 3}));
     EXPECT_EQ(stamp->claimedFromStamp, fs::path("../A"));
+    EXPECT_EQ(stamp->stampedIdentity, (FileIdentity{4, 5, 6}));
+    EXPECT_TRUE(stamp->isReadWhole());
+    // A run that made more folders than it listed, as a later run reads it.
+    const auto tree = decode(header + "run R1 X\n" + treeLine("R1"));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->trees, std::vector<std::string>{"R1"});
+    EXPECT_TRUE(tree->listsUnfinished("R1"));
 }
 
 } // namespace

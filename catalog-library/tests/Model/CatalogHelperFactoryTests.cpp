@@ -302,10 +302,12 @@ TEST_F(CatalogHelperFactoryTest, theOutputOfAConversionThatDidNotEndWellIsRefuse
             EXPECT_NE(message.find(refused.string() + " lies where a conversion that did not finish left"),
                       std::string::npos)
                 << message;
-            EXPECT_NE(message.find("remove the hidden file " + markerIn(refused.parent_path()).string()),
-                      std::string::npos)
+            // It names the hidden file that refuses it, and asks to remove neither: it may be a copy of
+            // what the conversion left, which the hidden file's removal would open as finished.
+            EXPECT_NE(message.find(markerIn(refused.parent_path()).string() + " lists it"), std::string::npos)
                 << message;
-            EXPECT_EQ(message.find("Remove it"), std::string::npos) << message;
+            EXPECT_NE(message.find("Choose another catalog."), std::string::npos) << message;
+            EXPECT_EQ(message.find("emove"), std::string::npos) << message;
         }
     };
     expectRefused(catalog, catalog);

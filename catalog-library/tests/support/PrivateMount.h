@@ -14,7 +14,8 @@
 //   }
 //
 // As root the new process only unshares the mount namespace; otherwise it enters a user namespace
-// first. Where neither is allowed the test is skipped.
+// first. Where neither is allowed the test is skipped, and so it is where the new process skips it
+// (a disk it cannot set up): the runner reports it skipped, never passed.
 //
 // The new process's temporary folder is a folder of its own under the system's one, with a tmpfs
 // mounted on it: the test's mount points go away with the namespace, and nothing else under the
@@ -25,6 +26,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,8 +49,10 @@ namespace quor::testing {
 inline constexpr const char* ownMountNamespaceVariable = "QUOR_TEST_IN_OWN_MOUNT_NAMESPACE";
 // The exit status of a new process that could not enter a namespace.
 inline constexpr int noMountNamespaceStatus = 77;
+// The exit status of a new process whose test skipped itself.
+inline constexpr int skippedInsideStatus = 78;
 
-enum class MountNamespaceSide { runner, inside, unavailable };
+enum class MountNamespaceSide { runner, inside, unavailable, skipped };
 
 namespace detail {
 
@@ -71,6 +76,21 @@ inline bool enterNamespace() {
                                     writeProcFile("/proc/self/gid_map", fmt::format("{} {} 1", gid, gid));
     return isolated && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
+
+// Ends the new process with skippedInsideStatus once its test skipped itself, saying why.
+class SkipReporter final : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        if (!test.result()->Skipped())
+            return;
+        for (int i = 0; i < test.result()->total_part_count(); ++i)
+            if (test.result()->GetTestPartResult(i).skipped())
+                std::fprintf(stderr, "skipped in its own process: %s\n",
+                             test.result()->GetTestPartResult(i).message());
+        std::fflush(nullptr);
+        std::_Exit(skippedInsideStatus);
+    }
+};
 
 } // namespace detail
 
@@ -110,6 +130,7 @@ inline MountNamespaceSide runInOwnMountNamespace() {
             std::fprintf(stderr, "no private temporary folder at %s: %s\n", scratch, std::strerror(errno));
             std::_Exit(1);
         }
+        ::testing::UnitTest::GetInstance()->listeners().Append(new detail::SkipReporter);
         return MountNamespaceSide::inside;
     }
     // The folder the new process mounts its temporary folder on; in this namespace it stays empty.
@@ -137,6 +158,8 @@ inline MountNamespaceSide runInOwnMountNamespace() {
     }
     if (WEXITSTATUS(status) == noMountNamespaceStatus)
         return MountNamespaceSide::unavailable;
+    if (WEXITSTATUS(status) == skippedInsideStatus)
+        return MountNamespaceSide::skipped;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the test failed in its own mount namespace (its output is above)";
     return MountNamespaceSide::runner;
 }
@@ -152,6 +175,85 @@ inline bool remountTmpfs(const std::filesystem::path& at, const std::string& opt
     return ::mount("tmpfs", at.c_str(), "tmpfs", MS_REMOUNT | flags, options.c_str()) == 0;
 }
 
+// An ext4 file system in an image file, mounted on a loop device at a folder (inside the test's own
+// mount namespace): a real disk's journal, flushes and failures, which a power cut can be made on.
+class LoopDisk {
+public:
+    // Makes the image (`size`: "64M"; `options`: more of mkfs.ext4's, "-I 128" for a disk that keeps
+    // no birth times and times only to the second) and mounts it at `at`; false, and why, when it
+    // cannot (no loop device here).
+    bool make(const std::filesystem::path& image, const std::filesystem::path& at, const std::string& size,
+              const std::string& options = {}, std::string* why = nullptr) {
+        _image = image;
+        _at = at;
+        if (std::system(
+                fmt::format("mkfs.ext4 -q -F {} '{}' {} >/dev/null 2>&1", options, image.string(), size)
+                    .c_str()) != 0) {
+            if (why)
+                *why = "mkfs.ext4 failed";
+            return false;
+        }
+        if (!mount()) {
+            if (why)
+                *why = "no ext4 file system on a loop device here";
+            return false;
+        }
+        return true;
+    }
+    bool mount() {
+        _mounted =
+            std::system(
+                fmt::format("mount -o loop '{}' '{}' 2>/dev/null", _image.string(), _at.string()).c_str()) ==
+            0;
+        return _mounted;
+    }
+    // A power cut: the file system stops at once and drops whatever it had not flushed to its disk (the
+    // ext4 shutdown without flushing its journal); every later write to it fails. False, and why, when
+    // it cannot.
+    bool cutPower(std::string* why = nullptr) {
+        const int fd = ::open(_at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // EXT4_IOC_SHUTDOWN with EXT4_GOING_FLAGS_NOLOGFLUSH.
+        std::uint32_t flags = 2;
+        const bool shutDown = fd >= 0 && ::ioctl(fd, _IOR('X', 125, std::uint32_t), &flags) == 0;
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (!shutDown && why)
+            *why = std::string("the disk cannot be shut down: ") + std::strerror(error);
+        return shutDown;
+    }
+    // The restart after a power cut: the disk is checked (its journal replayed) and mounted again. False,
+    // and why, when it cannot be.
+    bool restart(std::string* why = nullptr) {
+        unmount();
+        // 0: clean, 1: errors corrected (what a cut leaves for the journal to replay).
+        const int checked =
+            std::system(fmt::format("e2fsck -fy '{}' >/dev/null 2>&1", _image.string()).c_str());
+        if (!WIFEXITED(checked) || WEXITSTATUS(checked) > 1) {
+            if (why)
+                *why = "e2fsck could not mend the disk";
+            return false;
+        }
+        if (!mount()) {
+            if (why)
+                *why = "the disk does not mount again";
+            return false;
+        }
+        return true;
+    }
+    void unmount() {
+        if (_mounted && ::umount2(_at.c_str(), 0) != 0)
+            ::umount2(_at.c_str(), MNT_DETACH);
+        _mounted = false;
+    }
+    ~LoopDisk() { unmount(); }
+
+private:
+    std::filesystem::path _image;
+    std::filesystem::path _at;
+    bool _mounted = false;
+};
+
 } // namespace quor::testing
 
 #define QUOR_RUN_IN_OWN_MOUNT_NAMESPACE()                                                                    \
@@ -159,6 +261,8 @@ inline bool remountTmpfs(const std::filesystem::path& at, const std::string& opt
         const auto side_ = ::quor::testing::runInOwnMountNamespace();                                        \
         if (side_ == ::quor::testing::MountNamespaceSide::unavailable)                                       \
             GTEST_SKIP() << "no private mount namespace for small file systems here";                        \
+        if (side_ == ::quor::testing::MountNamespaceSide::skipped)                                           \
+            GTEST_SKIP() << "its own process skipped it (the reason is above)";                              \
         if (side_ == ::quor::testing::MountNamespaceSide::runner)                                            \
             return;                                                                                          \
     } while (false)

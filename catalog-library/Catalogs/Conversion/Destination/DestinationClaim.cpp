@@ -4,13 +4,16 @@
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaimTexts.h"
 #include "core/Base/DurableWrite.h"
+#include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "platform/FileSystem/TreeRemoval.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -68,11 +71,20 @@ std::function<void(std::string_view)>& stepHook() {
     return hook;
 }
 
+std::atomic<bool>& flushFileByFile() {
+    static std::atomic<bool> fileByFile{false};
+    return fileByFile;
+}
+
 } // namespace
 
 void DestinationClaim::setStepHook(std::function<void(std::string_view step)> hook) {
     std::lock_guard lock(stepHookMutex());
     stepHook() = std::move(hook);
+}
+
+void DestinationClaim::setFlushFileByFile(bool fileByFile) {
+    flushFileByFile() = fileByFile;
 }
 
 void DestinationClaim::step(std::string_view name) {
@@ -88,7 +100,8 @@ void DestinationClaim::step(std::string_view name) {
     } catch (...) {
         // Stopped here as by a kill: nothing more of the run happens to its destination.
         _markerFd.reset();
-        _state = State::abandoned;
+        if (_state == State::holding)
+            _state = State::abandoned;
         throw;
     }
 }
@@ -185,6 +198,10 @@ void DestinationClaim::holdExistingMarker() {
         throw claim_texts::notMarker(marker, claim_texts::markerReadingText(first));
     if (first.marker.earlierForm)
         throw claim_texts::earlierMarker(marker);
+    // Lines this version cannot read (a later version's, or damaged) may hold what it would take for
+    // nothing: the marker is another run's to read.
+    if (!first.marker.isReadWhole())
+        throw claim_texts::unreadMarker(marker);
     FileDescriptor held(
         ::openat(folderFd, markerFileName().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!held.isOpen())
@@ -201,6 +218,8 @@ void DestinationClaim::holdExistingMarker() {
     const auto heldIdentity = identityOf(held.get());
     if (locked.state != MarkerReading::State::marker || !atName || atName != heldIdentity)
         throw claim_texts::held(_folder);
+    if (!locked.marker.isReadWhole())
+        throw claim_texts::unreadMarker(marker);
     struct stat status {};
     ::fstat(held.get(), &status);
     _markerSize = static_cast<std::size_t>(status.st_size);
@@ -234,14 +253,8 @@ std::optional<UnfinishedPlace> DestinationClaim::foreignPlaceAt(const fs::path& 
         found.path = at;
         found.writer = _existing.writerOf(place.run);
         found.listedBy = unfinished_output::markerIn(_folder);
-        if (place.path != ".") {
-            const auto now =
-                _folderHandle.isOpen() ? identityAt(_folderHandle.fd(), place.path.string()) : std::nullopt;
-            found.made = !place.made ? UnfinishedPlace::Made::unknown
-                         : now && unfinished_output::isSameFile(*place.made, *now)
-                             ? UnfinishedPlace::Made::yes
-                             : UnfinishedPlace::Made::no;
-        }
+        if (_folderHandle.isOpen())
+            found.made = unfinished_output::madeAt(_folderHandle.fd(), place);
         return found;
     }
     return std::nullopt;
@@ -287,8 +300,9 @@ void DestinationClaim::startMarker() {
     // The marker of runs that did not finish: this run's lines follow theirs, and what they left that is
     // no longer there (the user removed it) is written down as gone, so that it refuses nothing more.
     std::string lines;
-    if (_markerSize == 0 || _existing.runs.empty()) {
-        // A marker whose first line a kill cut lists nothing: it starts again.
+    if (_markerSize == 0 || _existing.listsNothing()) {
+        // A marker whose first line a kill cut lists nothing (and every line of it was read): it
+        // starts again.
         FileDescriptor writing(
             ::openat(_folderHandle.fd(), markerFileName().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!writing.isOpen() || ::ftruncate(writing.get(), 0) != 0)
@@ -298,8 +312,14 @@ void DestinationClaim::startMarker() {
         lines = unfinished_output::headerLine();
     }
     lines += unfinished_output::runLine({_run, _writer});
-    for (const auto& place : _gone)
-        lines += unfinished_output::goneLine(place);
+    // What was found gone says only that it refuses nothing more: left out where the marker has no
+    // room for it (a later run looks again).
+    for (const auto& place : _gone) {
+        const std::string gone = unfinished_output::goneLine(place);
+        if (_markerSize + lines.size() + gone.size() + 1 > unfinished_output::maximumMarkerBytes / 2)
+            break;
+        lines += gone;
+    }
     appendLocked(lines);
 }
 
@@ -370,6 +390,7 @@ void DestinationClaim::makeClaimedFolder(const std::vector<std::string>& candida
     durable::syncFolder(parent.fd());
     _madeFolder = true;
     noteOwnFolder(_folderHandle);
+    noteDisk(parent);
 }
 
 // ---------------------------------------------------------------- the marker
@@ -417,8 +438,9 @@ void DestinationClaim::createMarkerIn(const FolderHandle& folder, const std::str
 void DestinationClaim::appendLocked(const std::string& text, bool flush) {
     if (!_markerFd.isOpen())
         throw claim_texts::cannotWrite(_folder, std::string("the run holds no marker"));
-    // A last line a kill cut is ended first, so that this run's first line stays a line of its own.
-    const std::string lines = _markerLineEnded ? text : "\n" + text;
+    // A last line a kill cut is ended first, so that this run's first line stays a line of its own,
+    // and said to be cut, so that no later run takes it for a line it cannot read.
+    const std::string lines = _markerLineEnded ? text : unfinished_output::cutLine(_run) + text;
     if (_markerSize + lines.size() > unfinished_output::maximumMarkerBytes)
         throw claim_texts::cannotWrite(_folder, std::string("too many places for one marker"));
     FileDescriptor appending(
@@ -456,6 +478,9 @@ void DestinationClaim::commitMarker() {
         othersLeft = othersLeft || (stamp.state == MarkerReading::State::marker &&
                                     !stamp.marker.runs.empty() && stamp.marker.runs.front().run == place.run);
     }
+    // A run that made more folders than it listed: their stamps depend on this marker, wherever they are.
+    for (const auto& run : _existing.trees)
+        othersLeft = othersLeft || _existing.listsUnfinished(run);
     if (othersLeft) {
         appendLocked(unfinished_output::doneLine(_run));
     } else {
@@ -473,25 +498,99 @@ void DestinationClaim::finish() {
     std::lock_guard lock(_mutex);
     if (_state != State::holding)
         return;
-    // The stamps inside the claimed folder go first, while its marker still refuses all of it in place
-    // (it lists every folder the run made where it made none above): from then on a stamp there always
-    // speaks for a run that did not finish. One that cannot go fails the finish before the commit, and
-    // the run takes back what it made. They reach the disk before the marker goes.
-    removeStamps(true);
-    // The commit point: once the marker went, the output is finished.
+    if (!_unfinishable.empty())
+        throw claim_texts::cannotWrite(_folder, _unfinishable);
+    // Every byte the run wrote is on the disk before the marker lets go: a power cut or a disk pulled
+    // out just after "completed" must not leave a finished catalog of empty files.
+    step("sync");
+    flushWritten();
+    // A folder moved away during the run took part of the output with it: no finished output.
+    checkStampedInPlace();
+    // The commit point: once the marker went, the output is finished, and its stamps are inert.
     step("commit");
     commitMarker();
     _state = State::finished;
-    // The stamps outside it say nothing once their run's marker does not list it: one that stays (a
-    // kill, a disk turned read-only) is inert, never a finished output refused.
-    removeStamps(false);
+    removeStamps();
 }
 
-bool DestinationClaim::removeStamps(bool inside) {
-    bool removed = false;
-    for (auto it = _stamped.rbegin(); it != _stamped.rend(); ++it) {
-        if (relativeInside(it->path).has_value() != inside)
+void DestinationClaim::flushWritten() {
+    const auto claimed = _folderHandle.identity();
+    const bool onClaimedDisk = claimed.has_value();
+    for (const auto& [device, folder] : _disks) {
+        bool honoured = true;
+        if (const auto error = durable::syncDisk(folder.fd(), honoured))
+            throw claim_texts::cannotWrite(folder.path(), error);
+        if (honoured && !flushFileByFile())
             continue;
+        // A disk that flushes no other way: each file and folder the run wrote on it.
+        const bool claimedHere = onClaimedDisk && claimed->device == device;
+        if (claimedHere)
+            flushOwnTree(_folderHandle);
+        for (const auto& stamped : _stamped) {
+            if (relativeInside(stamped.path) || stamped.identity.device != device)
+                continue;
+            std::string name;
+            std::error_code error;
+            const FolderHandle parent = parentOf(stamped.path, name, error);
+            const FolderHandle made = error ? FolderHandle() : parent.child(name, error);
+            if (!error && made.identity() == stamped.identity) {
+                flushOwnTree(made);
+                if (const auto why = durable::syncFolder(parent.fd()))
+                    throw claim_texts::cannotWrite(parent.path(), why);
+            }
+        }
+        if (_madeFolder && claimedHere)
+            if (const auto why = durable::syncFolder(_folder.parent_path()))
+                throw claim_texts::cannotWrite(_folder.parent_path(), why);
+    }
+}
+
+void DestinationClaim::flushOwnTree(const FolderHandle& folder) {
+    const auto device = folder.identity() ? folder.identity()->device : 0;
+    for (const auto& name : namesIn(folder.fd()).value_or(std::vector<std::string>{})) {
+        const auto entry = entryAt(folder.fd(), name);
+        if (!entry || entry->identity.device != device)
+            continue;
+        if (entry->isFolder) {
+            std::error_code error;
+            const FolderHandle child = folder.child(name, error);
+            if (!error)
+                flushOwnTree(child);
+            continue;
+        }
+        const bool own = _ownFiles.count(entry->identity) > 0 || _ownSideFiles.count(entry->identity) > 0 ||
+                         name == stampFileName() || name == markerFileName();
+        if (!own || !entry->isRegular)
+            continue;
+        FileDescriptor file(
+            ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!file.isOpen())
+            throw claim_texts::cannotWrite(folder.path() / name, errno);
+        if (const auto why = durable::syncFile(file.get()))
+            throw claim_texts::cannotWrite(folder.path() / name, why);
+    }
+    if (const auto why = durable::syncFolder(folder.fd()))
+        throw claim_texts::cannotWrite(folder.path(), why);
+}
+
+void DestinationClaim::checkStampedInPlace() const {
+    for (const auto& stamped : _stamped) {
+        std::string name;
+        std::error_code error;
+        const FolderHandle parent = parentOf(stamped.path, name, error);
+        const FolderHandle folder = error ? FolderHandle() : parent.child(name, error);
+        if (error || folder.identity() != stamped.identity)
+            throw claim_texts::cannotWrite(
+                stamped.path, localized("DestinationClaim.Error.Moved",
+                                        "Why the output of a conversion cannot be finished: a folder it "
+                                        "made was moved or removed while it ran",
+                                        "it is no longer where the conversion made it, so the output is "
+                                        "not whole"));
+    }
+}
+
+void DestinationClaim::removeStamps() {
+    for (auto it = _stamped.rbegin(); it != _stamped.rend(); ++it) {
         std::string name;
         std::error_code error;
         const FolderHandle parent = parentOf(it->path, name, error);
@@ -500,20 +599,10 @@ bool DestinationClaim::removeStamps(bool inside) {
         if (error || folder.identity() != it->identity)
             continue;
         step("stamp");
-        if (::unlinkat(folder.fd(), stampFileName().c_str(), 0) == 0) {
-            removed = true;
-            // On the disk before the marker goes: a stamp back after a power cut would refuse a
-            // finished output. Those outside say nothing once the marker went.
-            if (auto why = durable::syncFolder(folder.fd()); why && inside)
-                throw claim_texts::cannotWrite(it->path, why);
-        } else if (errno != ENOENT) {
-            if (inside)
-                throw claim_texts::cannotWrite(it->path, errno);
+        if (::unlinkat(folder.fd(), stampFileName().c_str(), 0) != 0 && errno != ENOENT)
             QUOR_CATALOG_LOG(LogLevel::warning, "finish()", "The stamp of {} stays, inert: {}",
                              it->path.string(), destination_files::reasonOf(errno));
-        }
     }
-    return removed;
 }
 
 bool DestinationClaim::discard() {
@@ -528,10 +617,60 @@ bool DestinationClaim::discard() {
     return removed;
 }
 
+std::vector<std::string> DestinationClaim::kept() const {
+    std::lock_guard lock(_mutex);
+    // A few names, then how many more: the log has them all.
+    const auto named = [](const std::vector<fs::path>& paths) {
+        std::string names;
+        for (std::size_t i = 0; i < paths.size() && i < 5; ++i)
+            names += (i ? ", " : "") + paths[i].string();
+        if (paths.size() > 5)
+            names += fillLocalizedFormat(localized("DestinationClaim.Kept.More",
+                                                   "The end of a list of kept files cut short. Takes 1 "
+                                                   "parameter: %@ how many more",
+                                                   " and %@ more"),
+                                         {std::to_string(paths.size() - 5)});
+        return names;
+    };
+    std::vector<std::string> lines;
+    if (!_keptChanged.empty())
+        lines.push_back(fillLocalizedFormat(
+            localized("DestinationClaim.Kept.Changed",
+                      "What a cancelled or failed conversion kept of its output: files and folders another "
+                      "program changed while it ran. Takes 2 parameters: %@ how many, %@ their names",
+                      "kept: %@ files changed by another program during the run, still marked as "
+                      "unfinished: %@"),
+            {std::to_string(_keptChanged.size()), named(_keptChanged)}));
+    if (!_keptMoved.empty())
+        lines.push_back(fillLocalizedFormat(
+            localized("DestinationClaim.Kept.Moved",
+                      "What a cancelled or failed conversion kept of its output: folders moved or removed "
+                      "while it ran. Takes 2 parameters: %@ how many, %@ their names",
+                      "kept: %@ folders moved away during the run, still marked as unfinished: %@"),
+            {std::to_string(_keptMoved.size()), named(_keptMoved)}));
+    if (!_keptFailure.empty())
+        lines.push_back(fillLocalizedFormat(
+            localized("DestinationClaim.Kept.NotRemoved",
+                      "What a cancelled or failed conversion kept of its output: what could not be "
+                      "removed. Takes 1 parameter: %@ the first of it and why",
+                      "kept: what could not be removed, still marked as unfinished: %@"),
+            {_keptFailure}));
+    if (!_keptSideFiles.empty())
+        lines.push_back(fillLocalizedFormat(
+            localized("DestinationClaim.Kept.SideFiles",
+                      "What a cancelled or failed conversion left as it was beside its catalog: files of "
+                      "another program at the names of its database's journals. Takes 1 parameter: %@ "
+                      "their names",
+                      "left as they are: %@, put beside the catalog's database during the run"),
+            {named(_keptSideFiles)}));
+    return lines;
+}
+
 void DestinationClaim::settleDatabases() {
     // What SQLite wrote into a database of the run's is the run's writing: the run holds the file as
-    // its connections left it. Its -journal, -wal and -shm files, while the database is the run's, are
-    // the run's too: one left would otherwise be played back into whatever is put at that name later.
+    // its connections left it. Of its -journal, -wal and -shm files only those its connections made go:
+    // one left would otherwise be played back into whatever is put at that name later; anyone else's
+    // stays as it is.
     for (const auto& database : _databases) {
         std::string name;
         std::error_code error;
@@ -540,11 +679,18 @@ void DestinationClaim::settleDatabases() {
         const auto own = entry ? _ownFiles.find(entry->identity) : _ownFiles.end();
         if (own == _ownFiles.end())
             continue;
-        own->second = entry->state;
+        noteOwnFileAt(*entry, parent.fd(), name);
         for (const char* suffix : {"-journal", "-wal", "-shm"}) {
             const std::string side = name + suffix;
-            if (const auto sideEntry = entryAt(parent.fd(), side); sideEntry && sideEntry->isRegular)
-                ::unlinkat(parent.fd(), side.c_str(), 0);
+            const auto sideEntry = entryAt(parent.fd(), side);
+            if (!sideEntry)
+                continue;
+            if (sideEntry->isRegular && _ownSideFiles.count(sideEntry->identity)) {
+                if (::unlinkat(parent.fd(), side.c_str(), 0) == 0)
+                    _ownSideFiles.erase(sideEntry->identity);
+            } else {
+                _keptSideFiles.push_back(parent.path() / side);
+            }
         }
     }
 }
@@ -559,43 +705,66 @@ fs::path DestinationClaim::normalPath(const fs::path& requested) {
 
 TreeRemoval DestinationClaim::ownRemoval(bool stepping) {
     TreeRemoval rule;
-    rule.owns = [this, stepping](const FileEntry& entry) {
-        const bool own = ownsLocked(entry);
-        if (stepping && own && !entry.isFolder)
+    rule.owns = [this, stepping](const FileEntry& entry, int folderFd, const std::string& name) {
+        const Owned owned = proofOf(entry, folderFd, name);
+        if (stepping && owned == Owned::yes && !entry.isFolder)
             step("remove");
-        return own;
+        return owned;
     };
     rule.removed = [this](const FileEntry& entry) {
-        if (entry.isFolder)
+        if (entry.isFolder) {
             _ownFolders.erase(entry.identity);
-        else
+        } else {
             _ownFiles.erase(entry.identity);
+            _fingerprints.erase(entry.identity);
+        }
     };
     rule.lastName = unfinished_output::stampName;
     return rule;
 }
 
 bool DestinationClaim::takeBackLocked() {
+    _keptChanged.clear();
+    _keptMoved.clear();
+    _keptFailure.clear();
+    _keptSideFiles.clear();
     settleDatabases();
     const TreeRemoval rule = ownRemoval(true);
     TreeRemovalOutcome outcome;
+    const auto merge = [&outcome](TreeRemovalOutcome&& other) {
+        if (!other.removed && outcome.removed) {
+            outcome.removed = false;
+            outcome.failure = std::move(other.failure);
+        }
+        outcome.unproven.insert(outcome.unproven.end(), other.unproven.begin(), other.unproven.end());
+    };
     if (_folderHandle.isOpen())
-        outcome = removeOwnedContents(_folderHandle, rule);
+        merge(removeOwnedContents(_folderHandle, rule));
     for (auto it = _stamped.rbegin(); it != _stamped.rend(); ++it) {
-        if (relativeInside(it->path))
-            continue;
         std::string name;
         std::error_code error;
         const FolderHandle parent = parentOf(it->path, name, error);
-        if (error)
-            continue;
-        auto other = removeOwnedEntry(parent, name, rule);
-        if (!other.removed && outcome.removed)
-            outcome = std::move(other);
+        const auto there = error ? std::nullopt : identityAt(parent.fd(), name);
+        if (there && *there == it->identity) {
+            // Those inside the claimed folder were met by the walk above.
+            if (!relativeInside(it->path))
+                merge(removeOwnedEntry(parent, name, rule));
+        } else if (_ownFolders.count(it->identity)) {
+            // A folder of the run's that is not where it made it (moved away, with what it holds): it
+            // stays, and so does the marker that its stamp depends on.
+            _keptMoved.push_back(it->path);
+        }
     }
-    if (!outcome.removed) {
-        // What stayed (a disk turned read-only) stays marked as unfinished.
-        QUOR_CATALOG_LOG(LogLevel::error, "discard()", "What the run made stays: {}", outcome.failure);
+    _keptChanged = std::move(outcome.unproven);
+    if (!outcome.removed)
+        _keptFailure = outcome.failure;
+    if (!outcome.removed || !_keptChanged.empty() || !_keptMoved.empty()) {
+        // What stayed (a disk turned read-only, a file someone changed, a folder moved away) stays
+        // marked as unfinished: its stamps and the marker's lines stay.
+        QUOR_CATALOG_LOG(LogLevel::error, "discard()", "What the run made stays: {} {} changed, {} moved",
+                         outcome.failure, _keptChanged.size(), _keptMoved.size());
+        for (const auto& path : _keptChanged)
+            QUOR_CATALOG_LOG(LogLevel::info, "discard()", "Kept, changed during the run: {}", path.string());
         return false;
     }
     try {

@@ -4,27 +4,32 @@
 // writes into (its marker, Model/UnfinishedOutput.h), every folder it makes, every file it makes, from
 // the claim to the run's end.
 //
-// The one rule: only the live run removes, and only what it made while it ran. It knows what it made
-// by what it holds in memory: each folder by its identity (device, inode, birth time), each file by
-// its identity and its state as the run last left it (change time, modification time, size), so that
-// where the file system keeps no birth times a file made since at a freed inode, or the user's bytes
-// copied over a file of the run's, are not taken for the run's. A folder it made goes only when, once
-// its own files are gone, nothing else is in it (what a user or another run put there keeps the
-// folder). No run removes anything because a marker lists it: a later run (a retry, another writer)
-// meets what a killed run left as refused places. It refuses the places it needs among them, saying
-// what the marker lists, what is there now and what the user can do, and writes beside the others.
+// The one rule: only the live run removes, and only what it made while it ran and can prove its own. It
+// knows what it made by what it holds in memory: each folder by its identity (device, inode, birth
+// time, or the inode's generation where the disk keeps no birth times), each file by its identity and
+// its state as the run last left it (change and modification times, size, rights, links), and where
+// the disk's change times are to the second and it keeps no birth times, by its bytes and attributes
+// too (a change another hand makes within that second leaves the state as it was). A file or folder the
+// run made that is no longer so is unproven: it is kept, and so are the stamps above it and the
+// marker's lines, so that it stays refused wherever it goes; the run's ending names it. A folder it
+// made goes only when, once its own files are gone, nothing else is in it (what a user or another run
+// put there keeps the folder). No run removes anything because a marker lists it: a later run (a retry,
+// another writer) meets what a killed run left as refused places. It refuses the places it needs among
+// them, saying what the marker lists and what is there now, and writes beside the others.
 //
 // What is written where:
 //   - the marker of the claimed folder: the run; each file or database put whole (putWhole()), each
 //     file of the application (writeFile()) and each folder the run makes in a folder it did not make
 //     ("place", flushed before it is made, then "made" with what it made there, so that a later
-//     refusal can tell the killed run's output from what someone put there since); such a folder
-//     outside the claimed folder ("outside", by its absolute path: the marker stays while a stamp
-//     depends on it); a claimed folder the run made lists itself (".");
+//     refusal can tell the killed run's output from what someone put there since; past most of the
+//     marker's room, one "tree" line for the rest, known by their stamps); such a folder outside the
+//     claimed folder ("outside", by its absolute path: the marker stays while a stamp depends on it);
+//     a claimed folder the run made lists itself (".");
 //   - a stamp: every folder the run makes (makeFolder(), a folder put whole) holds one from the moment
-//     it is there, before anything is put into it, naming the run and the claimed folder (its path,
-//     identity and the way to it from the stamped folder); flushed, but where a folder of the run's
-//     own above it refuses it in place already;
+//     it is there, before anything is put into it, naming the run, the claimed folder (its path,
+//     identity and the way to it from the stamped folder) and the stamped folder itself; flushed, but
+//     where a folder of the run's own above it refuses it in place already (one a power cut leaves
+//     empty still refuses its folder);
 //   - nothing else: a file the run makes in a folder of its own is refused with that folder, and the
 //     copies a run makes into a folder that was there (a merge) are the run's by what it holds only.
 //
@@ -32,18 +37,18 @@
 //     between the two leaves an empty folder, which holds nothing to be taken for a catalog); an
 //     existing folder gets the run's lines in its marker (made when there is none; a last line a kill
 //     cut is ended first). A marker a running conversion holds (its lock), one that is no marker of
-//     ours, one that cannot be locked (the disk locks no files), a place the run plans that lies in
-//     what a run left unfinished or is reached through a link: each refuses the claim, which then has
-//     changed nothing.
-//   - finish(): the stamps inside the claimed folder go first, flushed, while the marker still
-//     refuses all of it in place (a stamp there always speaks for a run that did not finish; one that
-//     cannot go fails the finish). Then the commit point: the marker goes (or, where it still lists
-//     what another run left, gets the run's "done" line), flushed: from then on the output is
-//     finished. Then the stamps of the folders outside it go; one that stays (a kill, a disk turned
-//     read-only) is inert, since the marker it names no longer lists its run.
-//   - discard(): the files the run made, while they are still as it left them, then the folders it
-//     made once nothing else is in them, latest first; the marker's lines go (as for a finished run)
-//     only once all of it went, so that what stays stays refused.
+//     ours or that this version cannot read whole, one that cannot be locked (the disk locks no files),
+//     a place the run plans that lies in what a run left unfinished or is reached through a link: each
+//     refuses the claim, which then has changed nothing.
+//   - finish(): everything the run wrote reaches the disk first (one flush of each disk it wrote to, or
+//     of each of its files and folders where a disk flushes no other way); every folder it stamped must
+//     be where it made it. Then the commit point: the marker goes (or, where it still lists what
+//     another run left, gets the run's "done" line), flushed: from then on the output is finished and
+//     its stamps are inert. Then the stamps go; one that stays (a kill, a disk turned read-only) says
+//     nothing any more.
+//   - discard(): the files the run made, while they are provably its own, then the folders it made
+//     once nothing else is in them, latest first; the marker's lines go (as for a finished run) only
+//     once all of it went, so that what stays stays refused.
 //
 // The marker is locked (flock) while its run holds it: a second run aiming at the same folder meets
 // the lock and is refused at once, never waits.
@@ -55,8 +60,10 @@
 #include "platform/FileSystem/FolderHandle.h"
 #include "platform/FileSystem/TreeRemoval.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -159,21 +166,31 @@ public:
 
     // The file open as `fileFd` is one the run made in its destination, as the run leaves it now
     // (made, written, named): called once it is written, and again after the run writes it again.
-    void madeFile(int fileFd);
+    // False when the claim is over (the file is not the run's then: its maker takes it back).
+    bool madeFile(int fileFd);
     // Whether the file at `name` of the folder open as `folderFd` is one the run made, as it left it.
     bool isOwnFileAt(int folderFd, const std::string& name) const;
-    // Writes what the file open as `fromFd` holds over the file at `name` of the folder open as
-    // `folderFd` in place (its inode and name kept), only while it is a file the run made, as it left
-    // it (operation_not_permitted otherwise); what the run holds of it follows. A tool's rewrite of a
-    // copy the run made (written by the tool elsewhere) comes in this way.
+    // Puts what the file open as `fromFd` holds in the place of the file at `name` of the folder open
+    // as `folderFd`, whole or not at all: written whole as a new file of the run's beside it, then
+    // exchanged with it, only while that file is one the run made, as it left it
+    // (operation_not_permitted otherwise; not_supported where the disk exchanges no files); the file
+    // it replaced goes. A failure leaves the file as it was. A tool's rewrite of a copy the run made
+    // (written by the tool elsewhere) comes in this way.
     std::error_code rewriteMadeFile(int folderFd, const std::string& name, int fromFd);
     // Removes the file at `name` of the folder open as `folderFd` only while it is one the run made,
     // as it left it; it leaves what the run holds. True when it is gone (or was not there).
     bool removeMadeFile(int folderFd, const std::string& name);
     // The database at `path` is the run's (a file it put whole, or one inside a folder it put whole):
-    // SQLite's -journal, -wal and -shm files beside it are the run's too, and what SQLite writes into
-    // it is the run's writing.
+    // what SQLite writes into it is the run's writing.
     void noteDatabase(const std::filesystem::path& path);
+    // Throws DestinationClaimError when a name SQLite keeps a journal of the database at `path` under
+    // (its -journal, -wal or -shm) holds what is not the run's: SQLite would take it for the database's
+    // own, play it back, write into it and remove it. Called before any connection opens the database
+    // and before the run's connection lets go of it.
+    void checkDatabaseSides(const std::filesystem::path& path) const;
+    // The files at those names now are the run's: its connection opened the database once they were
+    // checked free. Only these are ever removed with it.
+    void noteDatabaseSides(const std::filesystem::path& path);
 
     // Throws DestinationClaimError when the folder open as `folderFd` (at `path`) is what another run
     // holds or left unfinished: its stamp, or a place the claimed folder's marker lists.
@@ -185,27 +202,36 @@ public:
     std::error_code writeFile(const std::string& name, std::string_view bytes);
 
     // Removes `folder` when it is one the run made and holds nothing but its stamp (an output folder a
-    // run that copied nothing into leaves no trace of). Safe from any thread.
-    void dropIfEmpty(const std::filesystem::path& folder);
+    // run that copied nothing into leaves no trace of). Safe from any thread; never throws (a stamp
+    // that cannot be put back fails the finish).
+    void dropIfEmpty(const std::filesystem::path& folder) noexcept;
 
     // ----- The end of the run
 
-    // The run ended well: the commit point. Throws DestinationClaimError when a stamp inside the
-    // claimed folder or the marker stays (the output is then unfinished, and a discard takes it back);
-    // a stamp outside it that stays after the commit is logged and says nothing any more.
+    // The run ended well: the commit point. Throws DestinationClaimError when what the run wrote
+    // cannot be flushed to its disk, a folder it stamped is no longer where it made it, or the marker
+    // stays (the output is then unfinished, and a discard takes it back); a stamp that stays after the
+    // commit is logged and says nothing any more.
     void finish();
-    // Takes back everything the run made; true when all of it went (the run's lines of the marker go
-    // then too), false when something stayed (and stays marked unfinished).
+    // Takes back everything the run made and can prove its own; true when all of it went (the run's
+    // lines of the marker go then too), false when something stayed (and stays marked unfinished: see
+    // kept()).
     bool discard();
+    // What a take-back kept of the run's, and why, in the user's words ("kept: 3 files changed by
+    // another program during the run: …"), one line a reason; empty when nothing was kept.
+    std::vector<std::string> kept() const;
     // Lets go of the marker without finishing or discarding: what a killed run leaves (tests).
     void abandon();
     // Finished, discarded or abandoned.
     bool isOver() const;
 
-    // Called before each step of a finish or a take-back ("commit", "stamp", "remove"), so that a test
-    // can stop the claim there as a kill would: a hook that throws leaves the claim abandoned, its
-    // destination as it is at that step. Empty in a real run.
+    // Called before each step of a finish or a take-back ("sync", "commit", "stamp", "remove"), so that
+    // a test can stop the claim there as a kill would: a hook that throws leaves the claim abandoned,
+    // its destination as it is at that step. Empty in a real run.
     static void setStepHook(std::function<void(std::string_view step)> hook);
+    // Makes the finish flush each file and folder the run wrote one by one, as on a disk that flushes
+    // no other way (tests). Off in a real run.
+    static void setFlushFileByFile(bool fileByFile);
 
 private:
     enum class State { holding, finished, discarded, abandoned };
@@ -230,10 +256,20 @@ private:
     std::optional<FolderHandle> makeStampedFolder(const FolderHandle& parent,
                                                   const std::filesystem::path& path, const std::string& name);
     void checkWritableLocked(int folderFd, const std::filesystem::path& path) const;
+    void checkLive() const;
     void noteOwnFolder(const FolderHandle& folder);
-    void noteOwnFile(const FileEntry& entry);
+    // The file `entry` as the run leaves it; `fileFd` (else `name` of `folderFd`) opens it, for its
+    // bytes where its state alone cannot prove it the run's.
+    void noteOwnFile(const FileEntry& entry, int fileFd);
+    void noteOwnFileAt(const FileEntry& entry, int folderFd, const std::string& name);
     void noteWholeTree(const FolderHandle& folder);
-    bool ownsLocked(const FileEntry& entry) const;
+    // The folder is on a disk the run writes to: the finish flushes it.
+    void noteDisk(const FolderHandle& folder);
+    // What the entry `name` of `folderFd` (the folder itself for an empty name) is to the run.
+    Owned proofOf(const FileEntry& entry, int folderFd, const std::string& name) const;
+    bool ownsLocked(const FileEntry& entry, int folderFd, const std::string& name) const {
+        return proofOf(entry, folderFd, name) == Owned::yes;
+    }
     // What the run removes of a tree: what it owns (`stepping`: each file a step of the take-back),
     // each entry removed leaving the run's lists.
     TreeRemoval ownRemoval(bool stepping);
@@ -251,8 +287,13 @@ private:
     // Lets go of the marker: unlinked when nothing else of other runs is left unfinished in it, else
     // the run's "done" line.
     void commitMarker();
-    // Removes the stamps of the folders inside the claimed one, or outside it; true when one went.
-    bool removeStamps(bool inside);
+    // Everything the run wrote on the disk: throws DestinationClaimError when a disk fails the flush.
+    void flushWritten();
+    void flushOwnTree(const FolderHandle& folder);
+    // Throws DestinationClaimError when a folder the run stamped is not where it made it.
+    void checkStampedInPlace() const;
+    // Removes the stamps of the run's folders once the marker let go: each that stays is inert.
+    void removeStamps();
     void settleDatabases();
     bool takeBackLocked();
     void step(std::string_view name);
@@ -278,9 +319,24 @@ private:
     std::vector<unfinished_output::MarkedPlace> _gone;
     mutable std::mutex _mutex;
     std::unordered_map<FileIdentity, FileState, FileIdentityHash> _ownFiles;
+    // The bytes and attributes of the run's files whose state alone proves nothing (see FileEntry).
+    std::unordered_map<FileIdentity, std::string, FileIdentityHash> _fingerprints;
     std::unordered_set<FileIdentity, FileIdentityHash> _ownFolders;
+    // SQLite's files beside the run's databases that its connections made.
+    std::unordered_set<FileIdentity, FileIdentityHash> _ownSideFiles;
     std::vector<StampedFolder> _stamped;
     std::vector<std::filesystem::path> _databases;
+    // One folder of each disk the run wrote to, by its device.
+    std::map<std::uint64_t, FolderHandle> _disks;
+    // Past most of the marker's room: the run's further folders are known by their stamps alone.
+    bool _listsByStamps = false;
+    // Why the output cannot be finished any more (a stamp that could not be put back); empty if it can.
+    std::string _unfinishable;
+    // What the last take-back kept: unproven, not removable (the first reason), not where made.
+    std::vector<std::filesystem::path> _keptChanged;
+    std::string _keptFailure;
+    std::vector<std::filesystem::path> _keptMoved;
+    std::vector<std::filesystem::path> _keptSideFiles;
     State _state = State::holding;
 };
 

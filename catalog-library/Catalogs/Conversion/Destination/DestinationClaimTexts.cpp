@@ -41,7 +41,7 @@ DestinationClaimError link(const fs::path& link) {
                 "Error when a place of the conversion is reached through a symbolic link. Takes 1 "
                 "parameter: %@ the link",
                 "%@ is a link: a conversion makes its files only in folders of its own, never through a "
-                "link. Remove the link, or choose another folder."),
+                "link, and leaves the link as it is. Choose another folder."),
             {link.string()}),
         DestinationClaimError::Kind::link);
 }
@@ -52,7 +52,7 @@ DestinationClaimError notMarker(const fs::path& marker, const std::string& why) 
                   "Error when a file or folder has the name of the marker of an unfinished conversion but "
                   "is none this program wrote. Takes 2 parameters: %@ its path, %@ what it is",
                   "%@ is not a file this program wrote (%@), so nothing of an unfinished conversion can be "
-                  "told from it. Remove or rename it, or choose another folder."),
+                  "told from it, and nothing in its folder is written. Choose another folder."),
         {marker.string(), why}));
 }
 
@@ -76,13 +76,38 @@ std::string markerReadingText(const MarkerReading& reading) {
                      "its text is no marker of a conversion");
 }
 
+DestinationClaimError unreadMarker(const fs::path& marker) {
+    return DestinationClaimError(fillLocalizedFormat(
+        localized("DestinationClaim.Error.UnreadMarker",
+                  "Error when the chosen folder holds the marker of a conversion that did not finish, with "
+                  "lines this version cannot read (a later version's, or damaged). Takes 1 parameter: %@ "
+                  "the marker",
+                  "%@ marks what a conversion that did not finish left in its folder, in lines this version "
+                  "of the program cannot read: nothing in that folder is written or removed. Choose another "
+                  "folder, or convert with the version that wrote it."),
+        {marker.string()}));
+}
+
+DestinationClaimError sideFileTaken(const fs::path& database, const fs::path& side) {
+    return DestinationClaimError(
+        fillLocalizedFormat(
+            localized("DestinationClaim.Error.SideFileTaken",
+                      "Error when a file of another catalog lies where the database the conversion writes "
+                      "keeps its journal. Takes 2 parameters: %@ the file there, %@ the database",
+                      "%@ is not this conversion's: the database it writes, %@, would take that file for its "
+                      "own journal, so it is neither opened nor written there, and the file is left as it "
+                      "is. Choose another name or another folder."),
+            {side.string(), database.string()}),
+        DestinationClaimError::Kind::refused, side.string());
+}
+
 DestinationClaimError earlierMarker(const fs::path& marker) {
     return DestinationClaimError(fillLocalizedFormat(
         localized("DestinationClaim.Error.EarlierMarker",
                   "Error when the chosen folder holds the marker an early version of the program wrote for "
                   "a conversion that did not finish. Takes 1 parameter: %@ the marker",
                   "%@ marks what a conversion that did not finish left in its folder, in the form of an "
-                  "earlier version. Remove what it left and the marker, or choose another folder."),
+                  "earlier version: nothing in that folder is written or removed. Choose another folder."),
         {marker.string()}));
 }
 
@@ -91,8 +116,8 @@ DestinationClaimError taken(const fs::path& folder) {
         fillLocalizedFormat(localized("DestinationClaim.Error.Taken",
                                       "Error when a folder the conversion makes new is already there. "
                                       "Takes 1 parameter: %@ the folder",
-                                      "%@ is already there: the conversion makes this folder new. Remove it, "
-                                      "or choose another folder."),
+                                      "%@ is already there: the conversion makes this folder new, and "
+                                      "leaves what is there as it is. Choose another folder."),
                             {folder.string()}),
         DestinationClaimError::Kind::taken, folder.string());
 }
@@ -143,31 +168,65 @@ DestinationClaimError DestinationClaimError::unfinished(const UnfinishedPlace& p
     using Made = UnfinishedPlace::Made;
     if (place.running)
         return claim_texts::held(place.path);
-    if (place.made != Made::yes)
+    if (place.made == Made::no || place.made == Made::unknown)
         return DestinationClaimError(fillLocalizedFormat(
             localized("DestinationClaim.Error.UnfinishedNotMade",
                       "Error when a place the conversion needs is listed as a place of a conversion that "
                       "did not finish, but what is there may not be what that conversion made (the user's "
-                      "own, put back). Takes 3 parameters: %@ the place, %@ the hidden file that lists it "
-                      "(twice)",
+                      "own, put back). Takes 2 parameters: %@ the place, %@ the hidden file that lists it",
                       "%@ is listed in %@ as a place of a conversion that did not finish, but what is there "
                       "now may not be what that conversion made, and may be yours: nothing there is written "
-                      "or removed. Once you know what is yours, remove the hidden file %@, or choose another "
-                      "folder."),
-            {place.path.string(), place.listedBy.string(), place.listedBy.string()}));
+                      "or removed. Choose another folder."),
+            {place.path.string(), place.listedBy.string()}));
     const std::string writer = claim_texts::writerName(place.writer);
+    const std::string kind =
+        writer.empty() ? localized("DestinationClaim.Error.UnknownKind",
+                                   "The kind of catalog a conversion that did not finish was writing, when "
+                                   "it is not known",
+                                   "another catalog")
+                       : writer;
+    if (place.copied)
+        return DestinationClaimError(fillLocalizedFormat(
+            localized("DestinationClaim.Error.UnfinishedCopy",
+                      "Error when a place the conversion needs holds a copy of a folder a conversion that "
+                      "did not finish was writing. Takes 2 parameters: %@ the place, %@ the kind of catalog",
+                      "%@ holds what an unfinished conversion into %@ left there, copied, perhaps while it "
+                      "was still being written: nothing in it is written or removed. Choose another folder."),
+            {place.path.string(), kind}));
+    if (place.claimedFolderLost)
+        return DestinationClaimError(fillLocalizedFormat(
+            localized("DestinationClaim.Error.UnfinishedLost",
+                      "Error when a place the conversion needs holds a folder a conversion made whose own "
+                      "folder cannot be found any more. Takes 2 parameters: %@ the place, %@ the kind of "
+                      "catalog",
+                      "%@ holds what a conversion into %@ made, and the folder it wrote into cannot be found "
+                      "where it was: this may be part of an unfinished output, or of a finished one that was "
+                      "moved apart. Nothing in it is written or removed. Choose another folder."),
+            {place.path.string(), kind}));
+    if (place.made == Made::folder)
+        return DestinationClaimError(fillLocalizedFormat(
+            localized(
+                "DestinationClaim.Error.UnfinishedFolder",
+                "Error when a place the conversion needs is a folder a conversion that did not finish "
+                "made, which may hold what was put into it since. Takes 2 parameters: %@ the place, %@ "
+                "the kind of catalog",
+                "%@ holds what an unfinished conversion into %@ left there, and perhaps what was put "
+                "into it since, which may be yours: nothing in it is written or removed. Choose another "
+                "folder."),
+            {place.path.string(), kind}));
     if (writer.empty())
         return DestinationClaimError(fillLocalizedFormat(
             localized("DestinationClaim.Error.Unfinished",
                       "Error when a place the conversion needs holds what a conversion that did not finish "
-                      "left. Takes 1 parameter: %@ the place",
+                      "left, and nothing else. Takes 1 parameter: %@ the place",
                       "%@ holds what a conversion that did not finish left there. Remove it, or choose "
                       "another folder."),
             {place.path.string()}));
     return DestinationClaimError(fillLocalizedFormat(
         localized("DestinationClaim.Error.UnfinishedOfWriter",
                   "Error when a place the conversion needs holds what a conversion into another kind of "
-                  "catalog left unfinished. Takes 2 parameters: %@ the place, %@ the kind of catalog",
+                  "catalog left unfinished, and nothing else. Takes 2 parameters: %@ the place, %@ the kind "
+                  "of catalog",
                   "%@ holds what an unfinished conversion into %@ left there. Remove it, or choose another "
                   "folder."),
         {place.path.string(), writer}));

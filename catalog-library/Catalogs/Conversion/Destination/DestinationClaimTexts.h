@@ -18,6 +18,10 @@ DestinationClaimError link(const std::filesystem::path& link);
 DestinationClaimError notMarker(const std::filesystem::path& marker, const std::string& why);
 std::string markerReadingText(const unfinished_output::MarkerReading& reading);
 DestinationClaimError earlierMarker(const std::filesystem::path& marker);
+// A marker with lines this version cannot read.
+DestinationClaimError unreadMarker(const std::filesystem::path& marker);
+// Someone else's file `side` at a name SQLite keeps a journal of the run's `database` under.
+DestinationClaimError sideFileTaken(const std::filesystem::path& database, const std::filesystem::path& side);
 DestinationClaimError taken(const std::filesystem::path& folder);
 // The folder whose marker cannot be locked (`error`: the system's reason): the disk locks no files.
 DestinationClaimError cannotLock(const std::filesystem::path& folder, int error);

@@ -4,8 +4,10 @@
 #include "core/Base/DurableWrite.h"
 #include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
+#include "platform/FileSystem/WholeFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +46,10 @@ bool isTaken(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
-void copyToNewFile(const fs::path& from, const fs::path& to, std::error_code& error) {
+namespace {
+
+// Copies the regular file `from` into `to`, opened as `openTo` says.
+void copyRegular(const fs::path& from, const fs::path& to, int openTo, std::error_code& error) {
     // Without blocking: a pipe at `from` would wait for a writer before it can be refused.
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) {
@@ -57,9 +62,18 @@ void copyToNewFile(const fs::path& from, const fs::path& to, std::error_code& er
         ::close(in);
         return;
     }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int out = ::open(to.c_str(), openTo | O_CLOEXEC, 0644);
     if (out < 0) {
         error.assign(errno, std::generic_category());
+        ::close(in);
+        return;
+    }
+    struct stat written {};
+    // Into the empty file it was handed, never into anything else at that name.
+    if ((openTo & O_CREAT) == 0 &&
+        (::fstat(out, &written) != 0 || !S_ISREG(written.st_mode) || written.st_size != 0)) {
+        error = std::make_error_code(std::errc::file_exists);
+        ::close(out);
         ::close(in);
         return;
     }
@@ -88,6 +102,16 @@ void copyToNewFile(const fs::path& from, const fs::path& to, std::error_code& er
     if (::close(out) != 0 && !error)
         error.assign(errno, std::generic_category());
     ::close(in);
+}
+
+} // namespace
+
+void copyToNewFile(const fs::path& from, const fs::path& to, std::error_code& error) {
+    copyRegular(from, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, error);
+}
+
+void copyIntoEmptyFile(const fs::path& from, const fs::path& to, std::error_code& error) {
+    copyRegular(from, to, O_WRONLY | O_NOFOLLOW, error);
 }
 
 namespace {
@@ -119,7 +143,7 @@ MakeAt copyOf(const fs::path& from, bool folder) {
     return [from, folder](const fs::path& at, std::error_code& failure) {
         std::error_code ignored;
         if (!folder)
-            copyToNewFile(from, at, failure);
+            copyIntoEmptyFile(from, at, failure);
         else if (fs::is_directory(fs::symlink_status(from, ignored)))
             copyFolderContents(from, at, failure);
         else
@@ -135,9 +159,10 @@ std::error_code writeNewFileAt(int folderFd, const std::string& name, std::strin
         return {errno, std::generic_category()};
     std::error_code error = durable::writeAll(file.get(), bytes);
     const auto entry = entryOf(file.get());
-    const bool recorded = !error && entry && claim;
-    if (recorded)
-        claim->madeFile(file.get());
+    const bool recorded = !error && entry && claim && claim->madeFile(file.get());
+    // A claim that is over holds nothing more: the file goes again.
+    if (!error && claim && !recorded)
+        error = std::make_error_code(std::errc::operation_not_permitted);
     if (::close(file.release()) != 0 && !error)
         error.assign(errno, std::generic_category());
     if (error) {
@@ -194,15 +219,37 @@ std::error_code copyInPlace(int from, int to) {
 std::error_code rewriteFileAt(int folderFd, const std::string& name, int fromFd, DestinationClaim* claim) {
     if (claim)
         return claim->rewriteMadeFile(folderFd, name, fromFd);
-    FileDescriptor file(::openat(folderFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Without a claim: whole beside the file, then exchanged with it while it is the regular file found.
+    const auto found = entryAt(folderFd, name);
+    if (!found || !found->isRegular)
+        return std::make_error_code(std::errc::operation_not_permitted);
+    static std::atomic<std::uint64_t> sequence{0};
+    const std::string beside = partialNameOf(name, "rewrite-" + std::to_string(::getpid()) + "-" +
+                                                       std::to_string(sequence.fetch_add(1)));
+    FileDescriptor file(::openat(folderFd, beside.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 found->state.mode & 0777));
     if (!file.isOpen())
         return {errno, std::generic_category()};
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::make_error_code(std::errc::operation_not_permitted);
+    const auto made = identityOf(file.get());
     std::error_code error = copyInPlace(fromFd, file.get());
     if (::close(file.release()) != 0 && !error)
         error.assign(errno, std::generic_category());
+    if (!error && ::renameat2(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE) != 0)
+        error = errno == EINVAL || errno == ENOSYS ? std::make_error_code(std::errc::not_supported)
+                                                   : std::error_code(errno, std::generic_category());
+    if (!error) {
+        const auto out = entryAt(folderFd, beside);
+        if (out && out->identity == found->identity && out->state.size == found->state.size &&
+            out->state.modificationNanoseconds == found->state.modificationNanoseconds) {
+            ::unlinkat(folderFd, beside.c_str(), 0);
+            return {};
+        }
+        ::renameat2(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE);
+        error = std::make_error_code(std::errc::operation_not_permitted);
+    }
+    if (identityAt(folderFd, beside) == made)
+        ::unlinkat(folderFd, beside.c_str(), 0);
     return error;
 }
 

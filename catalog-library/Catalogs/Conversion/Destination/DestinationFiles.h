@@ -34,9 +34,15 @@ bool isTaken(const std::filesystem::path& path);
 void copyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to,
                    std::error_code& error);
 
-// What writes a new file at the place it is handed (a temporary name, which the caller then renames
-// into place when whole), or fills the new, empty folder it is handed; it sets `error` or throws when
-// it cannot.
+// Copies the regular file `from` into the empty file at `to` that a whole put made for it, never into
+// anything else at that name (file_exists then), never through a link.
+void copyIntoEmptyFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::error_code& error);
+
+// What writes the file at the place it is handed (the empty file at a temporary name, which the caller
+// then renames into place when whole: written into, never replaced), or fills the new, empty folder it
+// is handed; it sets `error` or throws when it cannot. The place is reached through the folder's
+// descriptor, so its path is no path of the user's.
 using MakeAt = std::function<void(const std::filesystem::path& at, std::error_code& error)>;
 
 // A MakeAt that copies the regular file `from` (or, with `folder`, the contents of the folder `from`:
@@ -53,9 +59,10 @@ std::error_code writeNewFileAt(int folderFd, const std::string& name, std::strin
 // `to` to that length: its inode and name stay (no O_TRUNC, no rename).
 std::error_code copyInPlace(int from, int to);
 
-// Writes what the file open as `fromFd` holds over the file `name` of the folder open as `folderFd` in
-// place, never through a link: through the run's claim, only while it is a file the run made as it
-// left it; without a claim (a task run on its own), over the regular file there.
+// Puts what the file open as `fromFd` holds in the place of the file `name` of the folder open as
+// `folderFd`, whole or not at all (a new file beside it, exchanged with it), never through a link:
+// through the run's claim, only while it is a file the run made as it left it; without a claim (a
+// task run on its own), while it is the regular file found there. A failure leaves it as it was.
 std::error_code rewriteFileAt(int folderFd, const std::string& name, int fromFd, DestinationClaim* claim);
 
 // Takes back a file a task made at `name` of the folder open as `folderFd`: through the run's claim,

@@ -6,15 +6,20 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaimTexts.h"
 #include "core/Base/DurableWrite.h"
+#include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "platform/FileSystem/TreeRemoval.h"
 #include "platform/FileSystem/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace quor {
@@ -28,6 +33,79 @@ namespace {
 const std::string& stampFileName() {
     static const std::string name(unfinished_output::stampName);
     return name;
+}
+
+constexpr const char* kSideSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Past this size of its marker a run lists no more of its folders one by one: the rest of the room is
+// for its other lines and for later runs'.
+constexpr std::size_t kMostListedBytes = unfinished_output::maximumMarkerBytes * 3 / 4;
+
+// The file open as `fd`, as what another hand's change within one tick of a coarse clock would still
+// change: its bytes, its extended attributes and its owner, in one digest. Empty when it cannot be read.
+std::string fingerprintOf(int openFd) {
+    // Read through a descriptor of its own: the one it was handed may be open for writing only.
+    const FileDescriptor reading(
+        ::open(("/proc/self/fd/" + std::to_string(openFd)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const int fd = reading.isOpen() ? reading.get() : openFd;
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return {};
+    std::vector<unsigned char> buffer(1 << 20);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return {};
+        if (got == 0)
+            break;
+        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
+        at += got;
+    }
+    const ssize_t listed = ::flistxattr(fd, reinterpret_cast<char*>(buffer.data()), buffer.size());
+    if (listed > 0) {
+        const std::string names(reinterpret_cast<const char*>(buffer.data()),
+                                static_cast<std::size_t>(listed));
+        EVP_DigestUpdate(context.get(), names.data(), names.size());
+        for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+            const ssize_t value = ::fgetxattr(fd, names.c_str() + at, buffer.data(), buffer.size());
+            if (value > 0)
+                EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(value));
+            if (names.find('\0', at) == std::string::npos)
+                break;
+        }
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+        EVP_DigestUpdate(context.get(), &status.st_uid, sizeof status.st_uid);
+        EVP_DigestUpdate(context.get(), &status.st_gid, sizeof status.st_gid);
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &size) != 1)
+        return {};
+    return std::string(reinterpret_cast<const char*>(digest), size);
+}
+
+std::string fingerprintAt(int folderFd, const std::string& name) {
+    const FileDescriptor file(
+        name.empty() ? ::openat(folderFd, ".", O_RDONLY | O_CLOEXEC)
+                     : ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isOpen())
+        return {};
+    const auto entry = entryOf(file.get());
+    return entry && entry->isRegular ? fingerprintOf(file.get()) : std::string();
+}
+
+// A path that reaches `name` of the folder open as `folderFd` through that descriptor, wherever the
+// folder's own path leads by now (a tool that opens files by name writes into the folder it was
+// given, not into what a link put at its path since).
+fs::path throughDescriptor(int folderFd, const fs::path& folder, const std::string& name) {
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    if (!available)
+        return folder / name;
+    return fs::path("/proc/self/fd") / std::to_string(folderFd) / name;
 }
 
 } // namespace
@@ -46,22 +124,63 @@ bool DestinationClaim::isOwnFolder(const FolderHandle& folder) const {
     return identity && _ownFolders.count(*identity) > 0;
 }
 
+void DestinationClaim::checkLive() const {
+    if (_state != State::holding)
+        throw claim_texts::cannotWrite(
+            _folder, localized("DestinationClaim.Error.Over",
+                               "Why nothing more can be made in a conversion's destination: its run ended",
+                               "the conversion writing there has ended"));
+}
+
 void DestinationClaim::noteOwnFolder(const FolderHandle& folder) {
     if (const auto identity = folder.identity())
         _ownFolders.insert(*identity);
 }
 
-void DestinationClaim::noteOwnFile(const FileEntry& entry) {
-    _ownFiles.insert_or_assign(entry.identity, entry.state);
+void DestinationClaim::noteDisk(const FolderHandle& folder) {
+    if (const auto identity = folder.identity(); identity && !_disks.count(identity->device))
+        _disks.emplace(identity->device, folder);
 }
 
-bool DestinationClaim::ownsLocked(const FileEntry& entry) const {
-    if (entry.isFolder)
-        return _ownFolders.count(entry.identity) > 0;
-    // Only while it is as the run left it: a file made since at a freed inode, or someone's bytes
-    // copied over the run's file, are not the run's.
+void DestinationClaim::noteOwnFile(const FileEntry& entry, int fileFd) {
+    _ownFiles.insert_or_assign(entry.identity, entry.state);
+    // Where the state cannot tell another hand's change within its second from the run's own, the
+    // file's bytes and attributes can.
+    if (entry.toTheSecond && entry.isRegular)
+        _fingerprints.insert_or_assign(entry.identity, fingerprintOf(fileFd));
+    else
+        _fingerprints.erase(entry.identity);
+}
+
+void DestinationClaim::noteOwnFileAt(const FileEntry& entry, int folderFd, const std::string& name) {
+    _ownFiles.insert_or_assign(entry.identity, entry.state);
+    if (entry.toTheSecond && entry.isRegular)
+        _fingerprints.insert_or_assign(entry.identity, fingerprintAt(folderFd, name));
+    else
+        _fingerprints.erase(entry.identity);
+}
+
+Owned DestinationClaim::proofOf(const FileEntry& entry, int folderFd, const std::string& name) const {
+    if (entry.isFolder) {
+        if (!_ownFolders.count(entry.identity))
+            return Owned::no;
+        // Without a birth time or a generation, a folder made since at the freed inode looks the same.
+        return entry.identity.isWhole() ? Owned::yes : Owned::unproven;
+    }
+    if (_ownSideFiles.count(entry.identity))
+        return entry.isRegular && entry.identity.isWhole() ? Owned::yes : Owned::unproven;
+    // Only while it is as the run left it: an attribute, a right or a link someone added, someone's
+    // bytes copied over the run's file (its inode and birth time kept), a file made since at a freed
+    // inode are not the run's.
     const auto found = _ownFiles.find(entry.identity);
-    return found != _ownFiles.end() && found->second == entry.state;
+    if (found == _ownFiles.end())
+        return Owned::no;
+    if (!entry.identity.isWhole() || found->second != entry.state)
+        return Owned::unproven;
+    if (const auto print = _fingerprints.find(entry.identity); print != _fingerprints.end())
+        return !print->second.empty() && fingerprintAt(folderFd, name) == print->second ? Owned::yes
+                                                                                        : Owned::unproven;
+    return entry.toTheSecond && entry.isRegular ? Owned::unproven : Owned::yes;
 }
 
 void DestinationClaim::noteWholeTree(const FolderHandle& folder) {
@@ -74,43 +193,97 @@ void DestinationClaim::noteWholeTree(const FolderHandle& folder) {
         if (!error) {
             noteWholeTree(child);
         } else if (const auto entry = entryAt(folder.fd(), name)) {
-            noteOwnFile(*entry);
+            noteOwnFileAt(*entry, folder.fd(), name);
         }
     }
 }
 
-void DestinationClaim::madeFile(int fileFd) {
+bool DestinationClaim::madeFile(int fileFd) {
     const auto entry = entryOf(fileFd);
     if (!entry)
-        return;
+        return false;
     std::lock_guard lock(_mutex);
-    noteOwnFile(*entry);
+    if (_state != State::holding)
+        return false;
+    noteOwnFile(*entry, fileFd);
+    return true;
 }
 
 bool DestinationClaim::isOwnFileAt(int folderFd, const std::string& name) const {
     const auto entry = entryAt(folderFd, name);
     std::lock_guard lock(_mutex);
-    return entry && !entry->isFolder && ownsLocked(*entry);
+    return entry && !entry->isFolder && ownsLocked(*entry, folderFd, name);
 }
 
 std::error_code DestinationClaim::rewriteMadeFile(int folderFd, const std::string& name, int fromFd) {
-    std::lock_guard lock(_mutex);
-    const auto entry = entryAt(folderFd, name);
-    if (!entry || !entry->isRegular || !ownsLocked(*entry))
+    std::unique_lock lock(_mutex);
+    if (_state != State::holding)
         return std::make_error_code(std::errc::operation_not_permitted);
-    // Opened without truncating, never through a link, and only while it is still that file.
-    FileDescriptor file(::openat(folderFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    const auto entry = entryAt(folderFd, name);
+    if (!entry || !entry->isRegular || !ownsLocked(*entry, folderFd, name))
+        return std::make_error_code(std::errc::operation_not_permitted);
+    // The new bytes whole in a new file of the run's beside the copy first: a full disk or a failing
+    // one stops there, with the copy as it was.
+    const std::string beside = partialNameOf(name, _tag + "-rewrite");
+    FileDescriptor file(::openat(folderFd, beside.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 entry->state.mode & 0777));
     if (!file.isOpen())
         return {errno, std::generic_category()};
-    if (identityOf(file.get()) != entry->identity)
-        return std::make_error_code(std::errc::operation_not_permitted);
-    std::error_code error = destination_files::copyInPlace(fromFd, file.get());
-    // What the run holds follows the file, written whole or not: it is the run's either way.
-    if (const auto now = entryOf(file.get()))
-        noteOwnFile(*now);
+    const auto made = entryOf(file.get());
+    if (made)
+        noteOwnFile(*made, file.get());
+    const auto dropBeside = [&] {
+        if (const auto now = entryAt(folderFd, beside); now && made && now->identity == made->identity)
+            ::unlinkat(folderFd, beside.c_str(), 0);
+        if (made) {
+            _ownFiles.erase(made->identity);
+            _fingerprints.erase(made->identity);
+        }
+    };
+    lock.unlock();
+    std::error_code error = made ? destination_files::copyInPlace(fromFd, file.get())
+                                 : std::error_code(errno, std::generic_category());
+    if (!error && ::fchmod(file.get(), entry->state.mode & 07777) != 0)
+        error.assign(errno, std::generic_category());
+    lock.lock();
+    if (const auto written = entryOf(file.get()); written && !error)
+        noteOwnFile(*written, file.get());
     if (::close(file.release()) != 0 && !error)
         error.assign(errno, std::generic_category());
-    return error;
+    if (!error && _state != State::holding)
+        error = std::make_error_code(std::errc::operation_not_permitted);
+    if (error) {
+        dropBeside();
+        return error;
+    }
+    // Exchanged with the copy, which must still be the run's as it left it: another file that came in
+    // at its name meanwhile goes back to it untouched.
+    if (::renameat2(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE) != 0) {
+        const int failure = errno;
+        dropBeside();
+        return failure == EINVAL || failure == ENOSYS ? std::make_error_code(std::errc::not_supported)
+                                                      : std::error_code(failure, std::generic_category());
+    }
+    const auto out = entryAt(folderFd, beside);
+    // What came out of the name, as the run left it but for the change time the exchange gave it.
+    const bool wasTheCopy = out && out->identity == entry->identity &&
+                            out->state.modificationNanoseconds == entry->state.modificationNanoseconds &&
+                            out->state.size == entry->state.size && out->state.mode == entry->state.mode &&
+                            out->state.links == entry->state.links;
+    if (!wasTheCopy) {
+        ::renameat2(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE);
+        dropBeside();
+        return std::make_error_code(std::errc::operation_not_permitted);
+    }
+    // The copy it took the place of goes; the new file is the run's as it is at its name now.
+    if (::unlinkat(folderFd, beside.c_str(), 0) == 0) {
+        _ownFiles.erase(entry->identity);
+        _fingerprints.erase(entry->identity);
+    }
+    if (const auto now = entryAt(folderFd, name); now && made && now->identity == made->identity)
+        noteOwnFileAt(*now, folderFd, name);
+    return {};
 }
 
 bool DestinationClaim::removeMadeFile(int folderFd, const std::string& name) {
@@ -118,11 +291,12 @@ bool DestinationClaim::removeMadeFile(int folderFd, const std::string& name) {
     const auto entry = entryAt(folderFd, name);
     if (!entry)
         return true;
-    if (entry->isFolder || !ownsLocked(*entry))
+    if (entry->isFolder || !ownsLocked(*entry, folderFd, name))
         return false;
     if (::unlinkat(folderFd, name.c_str(), 0) != 0 && errno != ENOENT)
         return false;
     _ownFiles.erase(entry->identity);
+    _fingerprints.erase(entry->identity);
     return true;
 }
 
@@ -137,6 +311,35 @@ void DestinationClaim::noteDatabase(const fs::path& requested) {
         return;
     if (std::find(_databases.begin(), _databases.end(), path) == _databases.end())
         _databases.push_back(path);
+}
+
+void DestinationClaim::checkDatabaseSides(const fs::path& requested) const {
+    const fs::path path = normalPath(requested);
+    std::lock_guard lock(_mutex);
+    std::string name;
+    std::error_code error;
+    const FolderHandle parent = parentOf(path, name, error);
+    if (error)
+        return;
+    for (const char* suffix : kSideSuffixes) {
+        const std::string side = name + suffix;
+        const auto entry = entryAt(parent.fd(), side);
+        if (entry && !(entry->isRegular && _ownSideFiles.count(entry->identity)))
+            throw claim_texts::sideFileTaken(path, parent.path() / side);
+    }
+}
+
+void DestinationClaim::noteDatabaseSides(const fs::path& requested) {
+    const fs::path path = normalPath(requested);
+    std::lock_guard lock(_mutex);
+    std::string name;
+    std::error_code error;
+    const FolderHandle parent = parentOf(path, name, error);
+    if (error)
+        return;
+    for (const char* suffix : kSideSuffixes)
+        if (const auto entry = entryAt(parent.fd(), name + suffix); entry && entry->isRegular)
+            _ownSideFiles.insert(entry->identity);
 }
 
 // ---------------------------------------------------------------- folders and stamps
@@ -155,8 +358,8 @@ void DestinationClaim::writeStampIn(const FolderHandle& folder, bool flush) cons
     // The way back to the claimed folder from this one goes with the folder wherever it is moved with
     // it; the path and identity find it where it stayed.
     const fs::path way = _folder.lexically_relative(folder.path());
-    const std::string text =
-        unfinished_output::stampText({_run, _writer}, _folder, _folderHandle.identity(), way);
+    const std::string text = unfinished_output::stampText({_run, _writer}, _folder, _folderHandle.identity(),
+                                                          way, folder.identity());
     FileDescriptor file(::openat(folder.fd(), stampFileName().c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     std::error_code error;
@@ -182,7 +385,15 @@ std::optional<FolderHandle> DestinationClaim::makeStampedFolder(const FolderHand
     // folder lets go of the marker only once no such folder of an unfinished run is left.
     const bool top = !isOwnFolder(parent);
     const auto relative = relativeInside(path);
-    if (top && _markerFd.isOpen())
+    // Past most of the marker's room one line stands for the rest of the folders the run makes in
+    // folders of the user's: each of them holds its stamp, flushed, and no run lets go of a marker
+    // with such a line while that run is unfinished.
+    if (top && relative && _markerFd.isOpen() && !_listsByStamps && _markerSize > kMostListedBytes) {
+        appendLocked(unfinished_output::treeLine(_run));
+        _listsByStamps = true;
+    }
+    const bool listed = top && _markerFd.isOpen() && !(relative && _listsByStamps);
+    if (listed)
         appendLocked(relative
                          ? unfinished_output::placeLine({_run, PlaceKind::folder, *relative, std::nullopt})
                          : unfinished_output::outsideLine(_run, path));
@@ -213,7 +424,8 @@ std::optional<FolderHandle> DestinationClaim::makeStampedFolder(const FolderHand
         throw;
     }
     _stamped.push_back({path, *identity});
-    if (top && relative && _markerFd.isOpen()) {
+    noteDisk(parent);
+    if (listed && relative) {
         try {
             appendLocked(unfinished_output::madeLine(_run, *relative, *identity), false);
         } catch (const DestinationClaimError& failure) {
@@ -225,7 +437,10 @@ std::optional<FolderHandle> DestinationClaim::makeStampedFolder(const FolderHand
 
 FolderHandle DestinationClaim::makeFolder(const fs::path& requested, FolderNeed need) {
     std::lock_guard lock(_mutex);
-    return makeFolderLocked(normalPath(requested), need);
+    checkLive();
+    FolderHandle folder = makeFolderLocked(normalPath(requested), need);
+    noteDisk(folder);
+    return folder;
 }
 
 FolderHandle DestinationClaim::makeFolderLocked(const fs::path& path, FolderNeed need) {
@@ -297,34 +512,47 @@ void DestinationClaim::checkWritableLocked(int folderFd, const fs::path& path) c
             throw DestinationClaimError::unfinished(*place);
 }
 
-void DestinationClaim::dropIfEmpty(const fs::path& requested) {
-    const fs::path path = normalPath(requested);
-    std::lock_guard lock(_mutex);
-    if (_state != State::holding || path == _folder)
-        return;
-    std::string name;
-    std::error_code error;
-    const FolderHandle parent = parentOf(path, name, error);
-    const FolderHandle folder = error ? FolderHandle() : parent.child(name, error);
-    if (error || !isOwnFolder(folder))
-        return;
-    const auto names = namesIn(folder.fd());
-    if (!names || names->size() > 1 || (names->size() == 1 && names->front() != stampFileName()))
-        return;
-    const bool stamped = names->size() == 1;
-    const auto identity = folder.identity();
-    if (stamped && ::unlinkat(folder.fd(), stampFileName().c_str(), 0) != 0 && errno != ENOENT)
-        return;
-    if (::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) != 0) {
-        // Something came in meanwhile: the folder stays, and is the run's as before.
-        if (stamped)
-            writeStampIn(folder, !isOwnFolder(parent));
-        return;
+void DestinationClaim::dropIfEmpty(const fs::path& requested) noexcept {
+    try {
+        const fs::path path = normalPath(requested);
+        std::lock_guard lock(_mutex);
+        if (_state != State::holding || path == _folder)
+            return;
+        std::string name;
+        std::error_code error;
+        const FolderHandle parent = parentOf(path, name, error);
+        const FolderHandle folder = error ? FolderHandle() : parent.child(name, error);
+        if (error || !isOwnFolder(folder))
+            return;
+        const auto names = namesIn(folder.fd());
+        if (!names || names->size() > 1 || (names->size() == 1 && names->front() != stampFileName()))
+            return;
+        const bool stamped = names->size() == 1;
+        const auto identity = folder.identity();
+        if (stamped && ::unlinkat(folder.fd(), stampFileName().c_str(), 0) != 0 && errno != ENOENT)
+            return;
+        if (::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) != 0) {
+            // Something came in meanwhile: the folder stays, and is the run's as before, stamped again.
+            // A stamp that cannot be put back leaves the folder unrefused wherever it goes: the output
+            // is not finished then.
+            if (stamped) {
+                try {
+                    writeStampIn(folder, !isOwnFolder(parent));
+                } catch (const DestinationClaimError& failure) {
+                    _unfinishable = failure.what();
+                    QUOR_CATALOG_LOG(LogLevel::error, "dropIfEmpty()", "{}", failure.what());
+                }
+            }
+            return;
+        }
+        _ownFolders.erase(*identity);
+        _stamped.erase(
+            std::remove_if(_stamped.begin(), _stamped.end(),
+                           [&](const StampedFolder& stamp) { return stamp.identity == *identity; }),
+            _stamped.end());
+    } catch (...) {
+        QUOR_CATALOG_LOG(LogLevel::error, "dropIfEmpty()", "{}", describe(std::current_exception()));
     }
-    _ownFolders.erase(*identity);
-    _stamped.erase(std::remove_if(_stamped.begin(), _stamped.end(),
-                                  [&](const StampedFolder& stamp) { return stamp.identity == *identity; }),
-                   _stamped.end());
 }
 
 // ---------------------------------------------------------------- files and folders put whole
@@ -334,6 +562,7 @@ void DestinationClaim::putWhole(PlaceKind kind, const fs::path& requested,
     const fs::path path = normalPath(requested);
     makeFolder(path.parent_path());
     std::unique_lock lock(_mutex);
+    checkLive();
     std::string name;
     const FolderHandle parent = parentOf(path, name, error);
     if (error)
@@ -352,7 +581,8 @@ void DestinationClaim::putWhole(PlaceKind kind, const fs::path& requested,
         lock.unlock();
         std::exception_ptr thrown;
         try {
-            make(path, error);
+            // Filled through the folder's own descriptor, wherever its path leads by now.
+            make(throughDescriptor(made->fd(), path, std::string()), error);
         } catch (...) {
             thrown = std::current_exception();
         }
@@ -369,6 +599,13 @@ void DestinationClaim::putWhole(PlaceKind kind, const fs::path& requested,
             std::rethrow_exception(thrown);
         return;
     }
+    // A database's journals are kept beside it under its name: someone else's file at one of those
+    // names would be taken for the database's own.
+    if (kind == PlaceKind::database) {
+        for (const char* suffix : kSideSuffixes)
+            if (entryAt(parent.fd(), name + suffix))
+                throw claim_texts::sideFileTaken(path, parent.path() / (name + suffix));
+    }
     // A file in a folder the run did not make is known by the marker's line; in one of its own, by
     // that folder.
     const auto relative = relativeInside(path);
@@ -378,11 +615,13 @@ void DestinationClaim::putWhole(PlaceKind kind, const fs::path& requested,
     std::optional<FileIdentity> identity;
     WholePut put;
     put.tag = _tag;
-    put.make = [&](int, const std::string& temporary) {
+    put.make = [&](int folderFd, const std::string& temporary, int) {
         lock.unlock();
         std::error_code made;
         try {
-            make(parent.path() / temporary, made);
+            // The template is written through the folder's descriptor: a folder swapped for a link at
+            // its path since gets nothing of it.
+            make(throughDescriptor(folderFd, parent.path(), temporary), made);
         } catch (...) {
             lock.lock();
             throw;
@@ -396,19 +635,21 @@ void DestinationClaim::putWhole(PlaceKind kind, const fs::path& requested,
         if (!entry)
             return {errno, std::generic_category()};
         identity = entry->identity;
-        noteOwnFile(*entry);
+        noteOwnFileAt(*entry, folderFd, temporary);
         return {};
     };
     error = putWholeAt(parent.fd(), name, put);
     if (error) {
-        if (identity)
+        if (identity) {
             _ownFiles.erase(*identity);
+            _fingerprints.erase(*identity);
+        }
         return;
     }
     // Its name changed its change time: the run holds it as it is now.
     const auto entry = entryAt(parent.fd(), name);
     if (entry && identity && entry->identity == *identity)
-        noteOwnFile(*entry);
+        noteOwnFileAt(*entry, parent.fd(), name);
     if (auto why = durable::syncFolder(parent.fd()); why)
         QUOR_CATALOG_LOG(LogLevel::warning, "putWhole()", "{} cannot be flushed: {}", path.string(),
                          why.message());
@@ -420,6 +661,7 @@ void DestinationClaim::putWhole(PlaceKind kind, const fs::path& requested,
             QUOR_CATALOG_LOG(LogLevel::warning, "putWhole()", "{}", failure.what());
         }
     }
+    noteDisk(parent);
     if (kind == PlaceKind::database)
         _databases.push_back(path);
 }
@@ -429,7 +671,7 @@ std::error_code DestinationClaim::writeFile(const std::string& name, std::string
     if (_state != State::holding)
         return std::make_error_code(std::errc::operation_not_permitted);
     const auto present = entryAt(_folderHandle.fd(), name);
-    if (present && (present->isFolder || !ownsLocked(*present)))
+    if (present && (present->isFolder || !ownsLocked(*present, _folderHandle.fd(), name)))
         return std::make_error_code(std::errc::file_exists);
     const bool listed = !_madeFolder;
     if (!present && listed)
@@ -437,13 +679,23 @@ std::error_code DestinationClaim::writeFile(const std::string& name, std::string
     std::optional<FileEntry> made;
     WholeFileWrite how;
     how.replace = present.has_value();
+    // Only the run's own file at that name, as it left it, is replaced: one moved in since stays, and
+    // so does the name's new holder when nothing was there.
+    if (present)
+        how.mayReplace = [&](const FileEntry& found) {
+            return found.identity == present->identity && !found.isFolder &&
+                   found.state.modificationNanoseconds == present->state.modificationNanoseconds &&
+                   found.state.size == present->state.size;
+        };
     how.made = &made;
     if (auto error = writeWholeFileAt(_folderHandle.fd(), name, bytes, how))
         return error;
-    if (present)
+    if (present) {
         _ownFiles.erase(present->identity);
+        _fingerprints.erase(present->identity);
+    }
     if (made) {
-        noteOwnFile(*made);
+        noteOwnFileAt(*made, _folderHandle.fd(), name);
         if (listed) {
             try {
                 appendLocked(unfinished_output::madeLine(_run, fs::path(name), made->identity), false);

@@ -44,7 +44,7 @@ void ExifBurnGPSTask::burn(DestinationClaim* claim) const {
         return;
     // exiftool never writes the destination itself (its in-place write is a new file renamed over the
     // copy, which the run would not know): it writes a burnt copy in this process's private temporary
-    // folder, whose bytes then go into the run's copy in place, through its claim.
+    // folder, whose bytes then take the place of the run's copy whole, through its claim.
     const BurntCopy burnt{temporaryDirectory() / ("gps-" + randomUUIDString() + copy.extension().string())};
     gps.writeToCopy(copy.string(), burnt.path.string());
     const FileDescriptor bytes(::open(burnt.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

@@ -2,9 +2,11 @@
 
 // Burns a photo's GPS position into the EXIF data of a file a writer placed in the destination (a
 // copied master or preview), so that the destination application finds it in the file itself. Filed
-// right after the copy task of the same file, it runs after the copy in the file phase. The copy is
-// rewritten in place (its inode kept, the run's claim told), and only while it is the copy the run
-// made: exiftool itself writes only a new file in the process's private temporary folder.
+// right after the copy task of the same file, it runs after the copy in the file phase. The burnt
+// file takes the copy's place whole or not at all: exiftool writes only a new file in the process's
+// private temporary folder, whose bytes become a new file of the run's beside the copy, exchanged with
+// the copy only once whole and only while the copy is the one the run made, as it left it. A burn that
+// fails (a full disk, say) leaves the copy as it was, and its failed result names the photo.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"

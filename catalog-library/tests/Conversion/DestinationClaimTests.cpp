@@ -1,0 +1,243 @@
+// A run's claim on its own, as the writers use it: what it makes once it is over, a merge that makes
+// more folders than its marker can list, a copy rewritten whole or not at all, and a finish whose folder
+// was moved away.
+
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
+#include "catalog-library/tests/support/PrivateMount.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Base/FileDescriptor.h"
+#include "core/Localization/Localized.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quor::testing;
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every entry below `root`, relative to it.
+std::set<std::string> listing(const fs::path& root) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        entries.insert(entry.path().lexically_relative(root).string());
+    return entries;
+}
+
+// Whether the readers' factory refuses `path` as what a conversion that did not finish left.
+bool refused(const fs::path& path) {
+    try {
+        CatalogHelperFactory::getCatalogHelper(path.string(), {});
+    } catch (const CatalogError& error) {
+        return std::string(error.what()).find("a conversion that did not finish left") != std::string::npos;
+    }
+    return false;
+}
+
+FolderHandle opened(const fs::path& path) {
+    std::error_code error;
+    FolderHandle handle = FolderHandle::open(path, error);
+    EXPECT_FALSE(error) << path;
+    return handle;
+}
+
+class DestinationClaimTest : public ::testing::Test {
+protected:
+    void SetUp() override { setLocalizationTable({}); }
+};
+
+// Once a claim is finished or taken back, no way of making something there makes anything: a folder,
+// a file put whole, a task's new file (which goes again), a file of the application's, a rewrite.
+TEST_F(DestinationClaimTest, aClaimThatIsOverMakesNothing) {
+    struct Maker {
+        const char* name;
+        // Tries to make something under the claim of `out`; true when it was refused.
+        std::function<bool(DestinationClaim& claim, const fs::path& out)> refusedToMake;
+    };
+    const std::vector<Maker> makers{
+        {"a folder",
+         [](DestinationClaim& claim, const fs::path& out) {
+             try {
+                 claim.makeFolder(out / "late");
+             } catch (const DestinationClaimError&) {
+                 return true;
+             }
+             return false;
+         }},
+        {"a file put whole",
+         [](DestinationClaim& claim, const fs::path& out) {
+             std::error_code error;
+             try {
+                 claim.putWhole(
+                     unfinished_output::PlaceKind::file, out / "late.db",
+                     [](const fs::path& at, std::error_code&) { std::ofstream(at) << "late"; }, error);
+             } catch (const DestinationClaimError&) {
+                 return true;
+             }
+             return bool(error);
+         }},
+        {"a task's new file",
+         [](DestinationClaim& claim, const fs::path& out) {
+             return bool(destination_files::writeNewFileAt(opened(out).fd(), "late.xmp", "late", &claim));
+         }},
+        {"a file of the application's",
+         [](DestinationClaim& claim, const fs::path&) { return bool(claim.writeFile("late.log", "late")); }},
+        {"a rewrite of a file the run made",
+         [](DestinationClaim& claim, const fs::path& out) {
+             const FileDescriptor from(::open((out / "made.txt").c_str(), O_RDONLY | O_CLOEXEC));
+             return bool(claim.rewriteMadeFile(opened(out).fd(), "made.txt", from.get()));
+         }},
+    };
+    for (const bool finished : {true, false}) {
+        for (const auto& maker : makers) {
+            SCOPED_TRACE(std::string(maker.name) + (finished ? ", finished" : ", taken back"));
+            TestFolder folder;
+            const fs::path out = folder.path() / "Out";
+            write(out / "notes.txt", "the user's");
+            const auto claim = DestinationClaim::claim(out, "Lightroom");
+            ASSERT_FALSE(
+                destination_files::writeNewFileAt(opened(out).fd(), "made.txt", "made", claim.get()));
+            if (finished)
+                claim->finish();
+            else
+                claim->discard();
+            const auto before = listing(out);
+            EXPECT_TRUE(maker.refusedToMake(*claim, out));
+            EXPECT_EQ(listing(out), before);
+        }
+    }
+}
+
+// A merge into a tree of the user's that makes more folders than one marker can list them: no folder
+// fails, and once most of the marker's room is taken one line stands for the rest. Killed, the run's
+// folders stay refused, the last too, and a later run into the same folder lets go of nothing of it.
+TEST_F(DestinationClaimTest, aRunThatMakesMoreFoldersThanItsMarkerListsNeverFailsForIt) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TestFolder folder;
+    const fs::path disk = folder.path() / "disk";
+    fs::create_directories(disk);
+    ASSERT_TRUE(mountTmpfs(disk, "size=256m,nr_inodes=200k"));
+    const fs::path tree = disk / "Tree";
+    constexpr int months = 60, days = 100;
+    for (int month = 0; month < months; ++month)
+        fs::create_directories(tree / std::to_string(month));
+    std::vector<fs::path> made;
+    {
+        const auto killed = DestinationClaim::claim(tree, "File System");
+        for (int month = 0; month < months; ++month)
+            for (int day = 0; day < days; ++day) {
+                made.push_back(tree / std::to_string(month) / ("day " + std::to_string(day)));
+                ASSERT_NO_THROW(killed->makeFolder(made.back())) << made.back();
+            }
+        EXPECT_LE(fs::file_size(unfinished_output::markerIn(tree)), unfinished_output::maximumMarkerBytes);
+        EXPECT_EQ(unfinished_output::readMarker(tree).marker.trees.size(), 1u) << "one line for the rest";
+        killed->abandon();
+    }
+    for (const auto& place : {made.front(), made.back()})
+        EXPECT_TRUE(refused(place)) << place;
+    const auto later = DestinationClaim::claim(tree, "File System");
+    later->makeFolder(tree / "0" / "later");
+    later->finish();
+    EXPECT_FALSE(refused(tree / "0" / "later"));
+    for (const auto& place : {made.front(), made.back()})
+        EXPECT_TRUE(refused(place)) << place;
+    ::umount2(disk.c_str(), MNT_DETACH);
+}
+
+// A copy the run made rewritten by a tool (the GPS burn): whole, as a new file of the run's that takes
+// the copy's place, with nothing beside it; on a disk that fills meanwhile, the copy stays as it was and
+// the run's; and a file that is not the run's is never rewritten.
+TEST_F(DestinationClaimTest, aCopyIsRewrittenWholeOrNotAtAll) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TestFolder folder;
+    const fs::path disk = folder.path() / "disk";
+    fs::create_directories(disk);
+    ASSERT_TRUE(mountTmpfs(disk, "size=1m"));
+    const fs::path out = disk / "Out";
+    write(out / "theirs.jpg", "the user's photo");
+    const auto claim = DestinationClaim::claim(out, "Capture One");
+    const FolderHandle handle = opened(out);
+    ASSERT_FALSE(destination_files::writeNewFileAt(handle.fd(), "copy.jpg", "the run's copy", claim.get()));
+    write(folder.path() / "burnt.jpg", "the run's copy, with its position");
+    const auto rewrite = [&](const std::string& name) {
+        const FileDescriptor from(::open((folder.path() / "burnt.jpg").c_str(), O_RDONLY | O_CLOEXEC));
+        return destination_files::rewriteFileAt(handle.fd(), name, from.get(), claim.get());
+    };
+    EXPECT_EQ(rewrite("theirs.jpg"), std::make_error_code(std::errc::operation_not_permitted));
+    EXPECT_EQ(contents(out / "theirs.jpg"), "the user's photo");
+
+    ASSERT_FALSE(rewrite("copy.jpg"));
+    EXPECT_EQ(contents(out / "copy.jpg"), "the run's copy, with its position");
+    EXPECT_TRUE(claim->isOwnFileAt(handle.fd(), "copy.jpg"));
+    EXPECT_EQ(listing(out),
+              (std::set<std::string>{std::string(unfinished_output::markerName), "copy.jpg", "theirs.jpg"}));
+
+    std::string large(2 << 20, 'p');
+    write(folder.path() / "burnt.jpg", large);
+    {
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()))
+            ;
+    }
+    EXPECT_EQ(rewrite("copy.jpg"), std::make_error_code(std::errc::no_space_on_device));
+    EXPECT_EQ(contents(out / "copy.jpg"), "the run's copy, with its position");
+    EXPECT_TRUE(claim->isOwnFileAt(handle.fd(), "copy.jpg"));
+    EXPECT_EQ(listing(out),
+              (std::set<std::string>{std::string(unfinished_output::markerName), "copy.jpg", "theirs.jpg"}));
+    fs::remove(disk / "filler");
+    EXPECT_TRUE(claim->discard());
+    EXPECT_EQ(listing(out), std::set<std::string>{"theirs.jpg"});
+    ::umount2(disk.c_str(), MNT_DETACH);
+}
+
+// A folder of the run's moved away before its end took part of the output with it: the finish fails
+// and the marker stays; the take-back keeps the moved folder and its marker, and names it.
+TEST_F(DestinationClaimTest, aFolderMovedAwayDuringTheRunFailsItsFinishAndStaysRefused) {
+    TestFolder folder;
+    const fs::path out = folder.path() / "Out";
+    write(out / "notes.txt", "the user's");
+    const auto claim = DestinationClaim::claim(out, "File System");
+    const FolderHandle day = claim->makeFolder(out / "2020" / "06");
+    ASSERT_FALSE(destination_files::writeNewFileAt(day.fd(), "IMG_1.jpg", "a copy", claim.get()));
+    fs::rename(out / "2020", folder.path() / "2020 moved");
+    EXPECT_THROW(claim->finish(), DestinationClaimError);
+    EXPECT_TRUE(fs::exists(unfinished_output::markerIn(out)));
+    EXPECT_FALSE(claim->discard());
+    EXPECT_TRUE(fs::exists(unfinished_output::markerIn(out)));
+    EXPECT_TRUE(refused(folder.path() / "2020 moved" / "06"));
+    const auto kept = claim->kept();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(kept.front().find("moved away during the run"), std::string::npos) << kept.front();
+    EXPECT_NE(kept.front().find((out / "2020").string()), std::string::npos) << kept.front();
+}
+
+} // namespace
+} // namespace quor
