@@ -40,10 +40,10 @@ struct ParsedDate {
 };
 std::optional<ParsedDate> parseDateText(std::string_view text);
 
-// A capture or import date of a column: a text (or UTF-8 blob) by parseDateText, a number as seconds
-// since 1970. A wall-clock text without zone is read as local time (moved back by the local zone's
-// offset); a text that names its zone, and a number, are taken as they are. Nothing for NULL, a
-// missing column or anything else.
+// An import date of a column (the summary's last import; capture dates are captureTime()'s): a text (or
+// UTF-8 blob) by parseDateText, a number as seconds since 1970. A wall-clock text without zone is read
+// as local time (moved back by the local zone's offset); a text that names its zone, and a number, are
+// taken as they are. Nothing for NULL, a missing column or anything else.
 std::optional<Date> catalogDate(const Row& row, std::string_view column);
 
 // A capture time of a column read by the date rule (Model/CaptureDates.h), as the photographer's wall
