@@ -43,17 +43,17 @@ std::optional<std::int64_t> integerEntry(const PropertyValue* dictionary, std::s
     return std::nullopt;
 }
 
+// The wall clock in UTC (every date of the record is one), labelled with the record's zone when it
+// names one.
 std::string dateText(const std::optional<Date>& date, const std::optional<std::string>& timezone) {
     if (!date)
         return "???";
-    std::unique_ptr<icu::TimeZone> zone;
-    if (timezone) {
-        zone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(*timezone)));
-        if (zone && *zone == icu::TimeZone::getUnknown())
-            zone.reset();
-    }
-    const DateFormatter formatter("yyyy-MM-dd'T'hh:mm:ss a zz", "en_US_POSIX", std::move(zone));
-    return formatter.string(*date);
+    static const DateFormatter formatter("yyyy-MM-dd'T'hh:mm:ss a", "en_US_POSIX",
+                                         std::unique_ptr<icu::TimeZone>(icu::TimeZone::getGMT()->clone()));
+    std::string text = formatter.string(*date);
+    if (timezone && !timezone->empty())
+        text += " " + *timezone;
+    return text;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
 #include "catalog-library/Catalogs/Model/Adjustments/GeometryAdjustments.h"
+#include "catalog-library/Catalogs/Model/CaptureDateFacts.h"
 #include "core/Base/Date.h"
 #include "platform/PropertyValue/PropertyValue.h"
 
@@ -272,14 +273,20 @@ struct EXIF {
     };
 
     std::optional<std::string> version;
+    // The dates are capture dates as Model/CaptureDates.h has them: each is the wall clock it was taken
+    // at, read in UTC (10:30 in Tokyo is the Date 10:30Z), never in this machine's zone.
     std::optional<Date> _captureDate;
     std::optional<Date> _originalDate;
     std::optional<Date> _digitizedDate;
     // The offset from UTC (seconds east) of the wall clock each date was taken on, when the file names
-    // it (EXIF OffsetTime…, the designator of an XMP date); absent when unknown.
+    // it (EXIF OffsetTime…, the designator of an XMP date) or the source records the zone; absent when
+    // unknown. A date's instant is its wall clock moved back by its offset.
     std::optional<std::int32_t> _captureOffset;
     std::optional<std::int32_t> _originalOffset;
     std::optional<std::int32_t> _digitizedOffset;
+    // `day` when the source holds the day of the dates only (each is that day's midnight): an XMP
+    // packet then holds the day alone.
+    capture_dates::DatePrecision datePrecision = capture_dates::DatePrecision::seconds;
     // An IANA time-zone identifier ("Europe/Paris").
     std::optional<std::string> timezone;
     ExifFlash flash;
@@ -316,8 +323,8 @@ struct EXIF {
 
     // The original date is present and differs from the capture date.
     bool hasDistinctOriginalDate() const;
-    // "yyyy-MM-dd'T'hh:mm:ss a zz" in the record's time zone (the current one without); "???"
-    // without a date.
+    // "yyyy-MM-dd'T'hh:mm:ss a" of the wall clock, followed by the record's time zone when it names one;
+    // "???" without a date.
     std::string captureDateText() const;
     std::string originalDateText() const;
 

@@ -1,5 +1,6 @@
 #include "catalog-library/Metadata/MetaUtilities.h"
 
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Metadata/MetaNumbers.h"
 #include "catalog-library/QuorCatalogKit.h"
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
+#include <unicode/timezone.h>
 #include <zlib.h>
 
 #include <sys/stat.h>
@@ -199,11 +201,16 @@ std::optional<Date> date(std::string_view text, const DateFormatter& formatter) 
 }
 
 std::optional<Date> exifDate(std::string_view text) {
-    return date(text, exifDateFormatAccessor());
+    return capture_dates::exifWallClock(text);
 }
 
 std::optional<Date> iptcDate(std::string_view text) {
-    return date(text, compactTimestampDateFormatter());
+    // The text as the compact form reads it (its zone included), then its own fields in UTC.
+    static const DateFormatter wallClock("yyyyMMdd'T'HHmmss", "en_US_POSIX",
+                                         std::unique_ptr<icu::TimeZone>(icu::TimeZone::getGMT()->clone()));
+    if (text.size() < 15 || !compactTimestampDateFormatter().date(text))
+        return std::nullopt;
+    return wallClock.date(text.substr(0, 15));
 }
 
 namespace {
@@ -266,24 +273,10 @@ std::optional<std::int32_t> timeZoneOffsetSeconds(std::string_view text) {
 std::optional<ExifDateTime> exifDateTime(std::string_view text,
                                          const std::optional<std::string_view>& subSeconds,
                                          const std::optional<std::string_view>& offset) {
-    // The machine's reading decides what counts as a date, so both roads take the same texts.
-    const auto local = exifDate(text);
-    if (!local)
+    const auto wallClock = exifDate(text);
+    if (!wallClock)
         return std::nullopt;
-    ExifDateTime result{*local, offset ? timeZoneOffsetSeconds(*offset) : std::nullopt};
-    if (result.offsetSeconds) {
-        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-        const std::string wallClock(text);
-        if (std::sscanf(wallClock.c_str(), "%d:%d:%d %d:%d:%d", &year, &month, &day, &hour, &minute,
-                        &second) != 6) {
-            result.offsetSeconds.reset();
-        } else {
-            const std::int64_t days =
-                propertylist::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-            const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
-            result.date = Date::since1970(static_cast<double>(seconds - *result.offsetSeconds));
-        }
-    }
+    ExifDateTime result{*wallClock, offset ? timeZoneOffsetSeconds(*offset) : std::nullopt};
     if (subSeconds)
         if (const auto fraction = subSecondFraction(*subSeconds))
             result.date = result.date.addingTimeInterval(*fraction);

@@ -64,23 +64,27 @@ std::optional<std::pair<double, std::string>> xmpCoordinate(const std::optional<
 // MARK: Dates
 
 std::optional<Date> date(std::string_view text, const DateFormatter& formatter);
-// "yyyy:MM:dd HH:mm:ss" in the current time zone.
+// The dates of a file's metadata are capture dates as Model/CaptureDates.h has them: the wall clock
+// the text shows, read in UTC whatever this machine's zone (its offset, where the file names one, is
+// kept beside it).
+// "yyyy:MM:dd HH:mm:ss": its wall clock.
 std::optional<Date> exifDate(std::string_view text);
-// "yyyyMMdd'T'HHmmssZ" in the current time zone.
+// "yyyyMMdd'T'HHmmssZ" ("20190415T103023+0900"): its wall clock, the zone it names left out.
 std::optional<Date> iptcDate(std::string_view text);
 
 // A capture date as a camera writes it: the wall clock, the digits of its fraction of a second and
 // the offset from UTC its clock was set to.
 struct ExifDateTime {
+    // The wall clock (read in UTC), its fraction of a second included.
     Date date;
     // Seconds east of UTC; absent when the file names no offset.
     std::optional<std::int32_t> offsetSeconds;
 };
 // The EXIF wall clock "yyyy:MM:dd HH:mm:ss" with its sub-second digits ("12" is 0.12 s) and offset
-// ("+09:00"). With an offset the instant is that wall clock at that offset, whatever the machine's
-// zone; without one it is the wall clock in the current time zone, as exifDate() reads it. Sub-seconds
-// or an offset that do not read (cameras write blanks or "  :  " for an unknown offset) are left out;
-// nothing when the wall clock does not read.
+// ("+09:00"): the wall clock as exifDate() reads it and the offset beside it, whatever the machine's
+// zone (the instant is the wall clock moved back by the offset). Sub-seconds or an offset that do not
+// read (cameras write blanks or "  :  " for an unknown offset) are left out; nothing when the wall
+// clock does not read.
 std::optional<ExifDateTime> exifDateTime(std::string_view text,
                                          const std::optional<std::string_view>& subSeconds,
                                          const std::optional<std::string_view>& offset);

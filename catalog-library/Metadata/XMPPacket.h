@@ -9,13 +9,13 @@
 // entities, line feed, tab and carriage return become character references, other C0 control
 // characters are dropped, and bytes that are not UTF-8 become U+FFFD.
 //
-// Dates: a date whose offset is known is written as the wall clock at that offset with its
-// milliseconds (when there are any) and its designator, "2019-05-04T15:47:53.120-05:00"; a date
-// without one as the wall clock of the machine's zone without designator, the zone the reader took
-// the file's wall clock in, so the text is the file's whatever the zone. Reading takes a designator
-// back as the offset; the capture date read is exif:DateTimeOriginal, else xmp:CreateDate or
-// exif:DateTimeDigitized, never xmp:ModifyDate. A position of latitude and longitude both 0 is no
-// position: none is written, and none is read.
+// Dates: every date is a wall clock (EXIF.h), written in UTC whatever this machine's zone, with its
+// milliseconds (when there are any) and the designator of its offset where it is known,
+// "2019-05-04T15:47:53.120-05:00", without one where it is not, "2019-05-04T15:47:53", and as the
+// day alone, "2020-06-01", for a record of days only (EXIF::datePrecision). Reading takes the wall
+// clock back in UTC and a designator as the offset; the capture date read is exif:DateTimeOriginal,
+// else xmp:CreateDate or exif:DateTimeDigitized, never xmp:ModifyDate. A position of latitude and longitude
+// both 0 is no position: none is written, and none is read.
 
 #include "catalog-library/Metadata/EXIF.h"
 #include "catalog-library/Metadata/IPTC.h"

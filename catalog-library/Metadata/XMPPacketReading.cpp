@@ -1,10 +1,12 @@
 #include "catalog-library/Metadata/MetaNumbers.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/Metadata/XMPPacket.h"
-#include "core/Dates/DateFormats.h"
+#include "core/Dates/DateFormatter.h"
 
 #include <pugixml.hpp>
+#include <unicode/timezone.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -71,9 +73,9 @@ std::optional<std::string> altText(const pugi::xml_node& description, const char
     return elementText(item);
 }
 
-// "yyyy-MM-ddTHH:mm:ss", then an optional fraction of a second and zone designator ("Z", "+02:00"):
-// with a designator the instant of that wall clock at that offset, without one the wall clock in the
-// current time zone. A designator that does not read is left out.
+// "yyyy-MM-ddTHH:mm:ss", then an optional fraction of a second and zone designator ("Z", "+02:00"): the
+// wall clock (read in UTC, Model/CaptureDates.h) and, with a designator, its offset. A designator that
+// does not read is left out.
 std::optional<meta_utilities::ExifDateTime> xmpDate(const std::optional<std::string_view>& text) {
     if (!text || text->size() < 19 || (*text)[4] != '-' || (*text)[7] != '-' || (*text)[10] != 'T')
         return std::nullopt;
@@ -92,6 +94,27 @@ std::optional<meta_utilities::ExifDateTime> xmpDate(const std::optional<std::str
     }
     return meta_utilities::exifDateTime(wallClock, fraction,
                                         rest.empty() ? std::nullopt : std::optional<std::string_view>(rest));
+}
+
+// The wall clock of an XMP date in one of the shapes yyyy-MM-ddTHH:mm:ss and the same with four
+// fraction digits (.SSSS), each read in UTC as every capture date is (Model/CaptureDates.h), the zone
+// designator after it ("Z", "+02:00") saying only where the clock was read; nothing for a text of
+// another shape.
+std::optional<Date> xmpWallClock(std::string_view text) {
+    static const std::array<DateFormatter, 2> formatters{
+        DateFormatter("yyyy-MM-dd'T'HH:mm:ss", "en_US_POSIX",
+                      std::unique_ptr<icu::TimeZone>(icu::TimeZone::getGMT()->clone()), "gregorian"),
+        DateFormatter("yyyy-MM-dd'T'HH:mm:ss.SSSS", "en_US_POSIX",
+                      std::unique_ptr<icu::TimeZone>(icu::TimeZone::getGMT()->clone()), "gregorian")};
+    if (!text.empty() && text.back() == 'Z')
+        text.remove_suffix(1);
+    else if (text.size() > 6 && (text[text.size() - 6] == '+' || text[text.size() - 6] == '-') &&
+             text[text.size() - 3] == ':')
+        text.remove_suffix(6);
+    for (const DateFormatter& formatter : formatters)
+        if (auto date = formatter.date(text); date && std::isfinite(date->timeIntervalSinceReferenceDate()))
+            return date;
+    return std::nullopt;
 }
 
 void setDate(std::optional<Date>& date, std::optional<std::int32_t>& offset,
@@ -172,12 +195,8 @@ IPTC readIPTC(const Description& d) {
     iptc.contact.email = contactText("Iptc4xmpCore:CiEmailWork");
     iptc.contact.website = contactText("Iptc4xmpCore:CiUrlWork");
 
-    if (const auto created = d.attribute("photoshop:DateCreated")) {
-        auto date = dateFromXmpString(*created);
-        if (date && !std::isfinite(date->timeIntervalSinceReferenceDate()))
-            date.reset();
-        iptc.image.dateCreated = date;
-    }
+    if (const auto created = d.attribute("photoshop:DateCreated"))
+        iptc.image.dateCreated = xmpWallClock(*created);
     iptc.extended.peopleShown = xmpList(node, "Iptc4xmpExt:PersonInImage", "rdf:Bag");
     iptc.extended.event = altText(node, "Iptc4xmpExt:Event");
     return iptc;

@@ -1,8 +1,6 @@
 #include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Metadata/XMPPacket.h"
 #include "catalog-library/QuorCatalogKit.h"
-#include "core/Dates/DateFormats.h"
-#include "platform/PropertyList/PropertyListCoding.h"
 
 #include <fmt/format.h>
 
@@ -134,34 +132,21 @@ std::optional<std::string> rational(const std::optional<double>& value, double t
     return rationalText(*value, tolerance);
 }
 
-// The year, month, day, hour, minute and second of seconds since 1970-01-01 (proleptic Gregorian,
-// UTC).
-struct CivilTime {
-    std::int64_t year, month, day, hour, minute, second;
-};
-
-CivilTime civilTime(std::int64_t secondsSince1970) {
-    std::int64_t days = secondsSince1970 / 86400;
-    std::int64_t rest = secondsSince1970 % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    const propertylist::CivilDate date = propertylist::civilFromDays(days);
-    return {date.year, date.month, date.day, rest / 3600, rest / 60 % 60, rest % 60};
-}
-
-// The XMP date text, for a date that can be one (Model/CaptureDates.h): a packet holds no date a
-// writer would refuse to write elsewhere. With a known offset the wall clock at that offset, its milliseconds
-// when there are any, and the designator ("2019-05-04T15:47:53.120-05:00"). Without one the local wall-clock
-// time and no designator, as xmpString() writes it: the machine's zone read the file's wall clock,
-// so writing in it gives that wall clock back whatever the zone. Packets are written on several
-// threads at once: each thread keeps its own formatter, built like the shared one, instead of
-// queueing every date behind the others.
+// The XMP date text, for a date whose instant can be one (Model/CaptureDates.h): a packet holds no
+// date a writer would refuse to write elsewhere. The date is a wall clock, written in UTC whatever this
+// machine's zone: with its milliseconds when there are any, and the designator of its offset where it is
+// known ("2019-05-04T15:47:53.120-05:00"), none where it is not ("2019-05-04T15:47:53"); a date of the
+// day alone as that day ("2020-06-01").
 std::optional<std::string> dateText(const std::optional<Date>& date,
-                                    const std::optional<std::int32_t>& offset) {
-    if (!date || !capture_dates::isPlausible(*date))
+                                    const std::optional<std::int32_t>& offset,
+                                    capture_dates::DatePrecision precision) {
+    if (!date)
         return std::nullopt;
+    const Date instant = offset ? date->addingTimeInterval(-*offset) : *date;
+    if (!capture_dates::isPlausible(instant))
+        return std::nullopt;
+    if (precision == capture_dates::DatePrecision::day)
+        return capture_dates::wallClockText(*date, std::nullopt, precision);
     const double seconds = date->timeIntervalSince1970();
     double whole = std::floor(seconds);
     auto milliseconds = static_cast<std::int64_t>(std::llround((seconds - whole) * 1000));
@@ -169,19 +154,16 @@ std::optional<std::string> dateText(const std::optional<Date>& date,
         whole += 1;
         milliseconds -= 1000;
     }
-    const std::string fraction = milliseconds > 0 ? fmt::format(".{:03}", milliseconds) : std::string();
-    if (!offset) {
-        thread_local const DateFormatter formatter = makeIso8601LocalDateFormatter();
-        return formatter.string(Date::since1970(whole)) + fraction;
-    }
-    // Beyond what a calendar of years of four digits holds, a date has no text.
-    if (std::fabs(whole) > 2.5e11)
+    auto text = capture_dates::wallClockText(Date::since1970(whole), std::nullopt);
+    if (!text)
         return std::nullopt;
-    const CivilTime wall = civilTime(static_cast<std::int64_t>(whole) + *offset);
-    const std::int32_t minutes = std::abs(*offset) / 60;
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}{}{:02}:{:02}", wall.year, wall.month, wall.day,
-                       wall.hour, wall.minute, wall.second, fraction, *offset < 0 ? '-' : '+', minutes / 60,
-                       minutes % 60);
+    if (milliseconds > 0)
+        *text += fmt::format(".{:03}", milliseconds);
+    if (offset) {
+        const std::int32_t minutes = std::abs(*offset) / 60;
+        *text += fmt::format("{}{:02}:{:02}", *offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    }
+    return text;
 }
 
 const std::string& toolName() {
@@ -251,13 +233,13 @@ void addEXIF(DescriptionBuilder& d, const EXIF& exif) {
         d.set("exif:ApertureValue", rationalText(2 * std::log2(*exposure.aperture), 1e-6));
     d.set("exif:MaxApertureValue", rational(exposure.maxApertureValue, 1e-6));
 
-    const auto digitized = dateText(exif.digitizedDate(), exif.digitizedOffset());
+    const auto digitized = dateText(exif.digitizedDate(), exif.digitizedOffset(), exif.datePrecision);
     d.set("xmp:CreateDate", digitized);
     d.set("exif:DateTimeDigitized", digitized);
-    const auto original = dateText(exif.originalDate(), exif.originalOffset());
+    const auto original = dateText(exif.originalDate(), exif.originalOffset(), exif.datePrecision);
     d.set("exif:DateTimeOriginal", original);
     d.set("photoshop:DateCreated", original);
-    d.set("xmp:ModifyDate", dateText(exif.captureDate(), exif.captureOffset()));
+    d.set("xmp:ModifyDate", dateText(exif.captureDate(), exif.captureOffset(), exif.datePrecision));
 
     if (photo.software)
         d.set("xmp:CreatorTool", photo.software);

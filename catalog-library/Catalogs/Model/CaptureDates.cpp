@@ -1,12 +1,13 @@
 #include "catalog-library/Catalogs/Model/CaptureDates.h"
 
-#include "core/Utils/Extensions/DateOperations.h"
+#include "core/Dates/DateFormatter.h"
 #include "platform/PropertyList/PropertyListCoding.h"
 
 #include <fmt/format.h>
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -76,23 +77,19 @@ std::optional<std::int32_t> offsetIn(const icu::TimeZone& zone, Date instant) {
     return (raw + summer) / 1000;
 }
 
-Date movedBy(Date instant, std::int32_t offsetSeconds, double localOffset) {
-    return instant.addingTimeInterval(offsetSeconds).addingTimeInterval(-std::trunc(localOffset));
-}
-
-ReadCaptureDate judged(Date instant, const std::optional<std::int32_t>& offsetSeconds, double localOffset) {
+ReadCaptureDate judged(Date instant, Date wallClock, const std::optional<std::int32_t>& offsetSeconds) {
     ReadCaptureDate read;
     if (!isPlausible(instant)) {
         read.damaged = instantText(instant);
         return read;
     }
-    if (!offsetSeconds) {
-        read.date = instant;
-        return read;
-    }
-    read.date = movedBy(instant, *offsetSeconds, localOffset);
-    read.zoneShift = zoneShift(read.date, instant);
+    read.date = wallClock;
+    read.zoneOffset = offsetSeconds;
     return read;
+}
+
+bool isLeapYear(std::int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
 } // namespace
@@ -100,11 +97,6 @@ ReadCaptureDate judged(Date instant, const std::optional<std::int32_t>& offsetSe
 std::optional<std::int32_t> zoneOffset(std::string_view zone, Date instant) {
     const auto found = zoneNamed(zone);
     return found ? offsetIn(*found, instant) : std::nullopt;
-}
-
-Date wallClockHere(Date instant, std::int32_t offsetSeconds) {
-    // The machine's offset in whole seconds, summer time included, at the shifted instant.
-    return movedBy(instant, offsetSeconds, localTimeZoneOffset(instant.addingTimeInterval(offsetSeconds)));
 }
 
 std::int32_t zoneShift(const std::optional<Date>& date, const std::optional<Date>& instant) {
@@ -117,16 +109,78 @@ std::int32_t zoneShift(const std::optional<Date>& date, const std::optional<Date
     return static_cast<std::int32_t>(std::llround(seconds));
 }
 
+std::optional<WallClock> wallClockOf(Date date) {
+    const double seconds = date.timeIntervalSince1970();
+    if (!std::isfinite(seconds) || std::fabs(seconds) >= kCalendarLimit)
+        return std::nullopt;
+    const double whole = std::floor(seconds);
+    const auto wholeSeconds = static_cast<std::int64_t>(whole);
+    std::int64_t days = wholeSeconds / 86400;
+    std::int64_t rest = wholeSeconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    const propertylist::CivilDate day = propertylist::civilFromDays(days);
+    WallClock clock;
+    clock.year = day.year;
+    clock.month = static_cast<int>(day.month);
+    clock.day = static_cast<int>(day.day);
+    clock.hour = static_cast<int>(rest / 3600);
+    clock.minute = static_cast<int>(rest / 60 % 60);
+    clock.second = static_cast<int>(rest % 60);
+    clock.fraction = seconds - whole;
+    return clock;
+}
+
+std::optional<Date> dateOfWallClock(std::int64_t year, int month, int day, int hour, int minute, int second) {
+    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59 || std::llabs(year) > 100'000'000)
+        return std::nullopt;
+    if (day > lengths[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0))
+        return std::nullopt;
+    const std::int64_t days =
+        propertylist::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    return Date::since1970(static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second));
+}
+
+std::optional<std::string> wallClockText(Date date, const std::optional<std::int32_t>& offsetSeconds,
+                                         DatePrecision precision) {
+    const auto clock = wallClockOf(date);
+    if (!clock || clock->year < 0 || clock->year > 9999)
+        return std::nullopt;
+    if (precision == DatePrecision::day)
+        return fmt::format("{:04}-{:02}-{:02}", clock->year, clock->month, clock->day);
+    std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", clock->year, clock->month,
+                                   clock->day, clock->hour, clock->minute, clock->second);
+    if (offsetSeconds) {
+        if (*offsetSeconds == 0)
+            return text + "Z";
+        const std::int32_t minutes = std::abs(*offsetSeconds) / 60;
+        text += fmt::format("{}{:02}:{:02}", *offsetSeconds < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    }
+    return text;
+}
+
+std::optional<Date> exifWallClock(std::string_view text) {
+    // The EXIF form read in UTC: its fields are the wall clock's. The formatter takes its own lock.
+    static const DateFormatter formatter("yyyy:MM:dd HH:mm:ss", "en_US_POSIX",
+                                         std::unique_ptr<icu::TimeZone>(icu::TimeZone::getGMT()->clone()));
+    return formatter.date(text);
+}
+
 ReadCaptureDate readInstant(Date instant, std::optional<std::int32_t> offsetSeconds) {
-    const double local = offsetSeconds && isPlausible(instant)
-                             ? localTimeZoneOffset(instant.addingTimeInterval(*offsetSeconds))
-                             : 0;
-    return judged(instant, offsetSeconds, local);
+    return judged(instant, offsetSeconds ? wallClockAt(instant, *offsetSeconds) : instant, offsetSeconds);
+}
+
+ReadCaptureDate readWallClock(Date wallClock, std::optional<std::int32_t> offsetSeconds) {
+    return judged(offsetSeconds ? wallClock.addingTimeInterval(-*offsetSeconds) : wallClock, wallClock,
+                  offsetSeconds);
 }
 
 struct CaptureZones::Kept {
     std::map<std::string, std::unique_ptr<icu::TimeZone>, std::less<>> zones;
-    std::unique_ptr<icu::TimeZone> here{icu::TimeZone::createDefault()};
 };
 
 CaptureZones::CaptureZones() : _kept(std::make_unique<Kept>()) {}
@@ -142,18 +196,12 @@ std::optional<std::int32_t> CaptureZones::offset(std::string_view zone, Date ins
 
 ReadCaptureDate CaptureZones::read(Date instant, const std::optional<std::string>& zone) {
     if (!zone || !isPlausible(instant))
-        return judged(instant, std::nullopt, 0);
+        return readInstant(instant);
     return readAt(instant, offset(*zone, instant));
 }
 
 ReadCaptureDate CaptureZones::readAt(Date instant, std::optional<std::int32_t> offsetSeconds) {
-    if (!offsetSeconds || !isPlausible(instant))
-        return judged(instant, std::nullopt, 0);
-    return judged(instant, offsetSeconds, hereOffset(instant.addingTimeInterval(*offsetSeconds)));
-}
-
-std::int32_t CaptureZones::hereOffset(Date instant) const {
-    return _kept->here ? offsetIn(*_kept->here, instant).value_or(0) : 0;
+    return readInstant(instant, isPlausible(instant) ? offsetSeconds : std::nullopt);
 }
 
 } // namespace quor::capture_dates

@@ -16,6 +16,7 @@
 
 #include "catalog-library/Catalogs/Model/Adjustments/EmptyImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Model/CaptureDateFacts.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
 #include "core/Base/Date.h"
 #include "core/Geometry/Rotation90.h"
@@ -64,12 +65,22 @@ class MasterCatalogObject : public virtual CatalogObject {
 public:
     // The file name (last path component) of the object's file.
     virtual std::optional<std::string> fileName() const = 0;
-    // When the photo or video was taken; the export layouts file copies by it. A reader that knows the
-    // zone it was taken in moves it to the photographer's wall clock here (CaptureDates.h).
+    // When the photo or video was taken, as the photographer's wall clock showed it: a Date whose UTC
+    // calendar fields are that wall clock (read it in UTC, never in this machine's zone); the export
+    // layouts file copies by it (CaptureDates.h).
     virtual std::optional<Date> captureDate() const { return std::nullopt; }
-    // The instant captureDate() stands for, which the date rule judges: the date itself unless the
-    // reader moved it.
+    // The instant captureDate() stands for, which the date rule judges: the wall clock moved by the
+    // zone where the source records one (captureZoneOffset()), else the date itself.
     virtual std::optional<Date> captureInstant() const { return captureDate(); }
+    // The seconds east of UTC of the zone the photo was taken in, at its instant, where the source
+    // records the zone; nothing where it stores only a wall clock or only an instant.
+    virtual std::optional<std::int32_t> captureZoneOffset() const { return std::nullopt; }
+    // Where captureDate() came from (the library's own date, the camera's time stamp, or the date the
+    // photo was added standing in for one), and whether it is a day only.
+    virtual capture_dates::DateSource captureDateSource() const { return capture_dates::DateSource::library; }
+    virtual capture_dates::DatePrecision captureDatePrecision() const {
+        return capture_dates::DatePrecision::seconds;
+    }
     // A date of when the object was taken that the catalog stores but that cannot be one, as the report
     // shows it ("3914190-11-26", "NaN"): the reader left it out (captureDate() is the reader's next
     // date, if any), and each writer names the object with it.
@@ -202,6 +213,11 @@ public:
     // cannot be one, as a master's (MasterCatalogObject).
     virtual std::optional<Date> captureDate() const { return std::nullopt; }
     virtual std::optional<Date> captureInstant() const { return captureDate(); }
+    virtual std::optional<std::int32_t> captureZoneOffset() const { return std::nullopt; }
+    virtual capture_dates::DateSource captureDateSource() const { return capture_dates::DateSource::library; }
+    virtual capture_dates::DatePrecision captureDatePrecision() const {
+        return capture_dates::DatePrecision::seconds;
+    }
     virtual std::optional<std::string> damagedCaptureDate() const { return std::nullopt; }
     // When the version was last edited, when the source keeps it.
     virtual std::optional<Date> lastEditedDate() const { return std::nullopt; }

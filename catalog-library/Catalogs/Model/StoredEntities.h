@@ -3,7 +3,8 @@
 // Stored bases of the readers' masters, versions and videos: classes whose every answer is a field
 // (or computed from fields), so that a reader's record derives from one, fills the fields as it reads
 // and declares only what its catalog adds. They keep the field names the readers have always filled
-// (`_uuid`, `_captureDate`, `_videoPath`, `importUuid`, …); a field a catalog does not hold stays
+// (`_uuid`, `_captureDate`, `_videoPath`, `importUuid`, …; a capture date is best kept with
+// `takeCaptureDate`, which fills its zone, source and precision too); a field a catalog does not hold stays
 // absent, which the interfaces read as "the catalog does not say".
 //
 // The geometry every reader computes the same way lies beside them (entity_geometry): a record turned
@@ -85,6 +86,9 @@ public:
     std::string uuid() const override { return _uuid; }
     std::optional<Date> captureDate() const override { return _captureDate; }
     std::optional<Date> captureInstant() const override { return keptCaptureInstant(); }
+    std::optional<std::int32_t> captureZoneOffset() const override { return keptCaptureZoneOffset(); }
+    capture_dates::DateSource captureDateSource() const override { return keptCaptureDateSource(); }
+    capture_dates::DatePrecision captureDatePrecision() const override { return keptCaptureDatePrecision(); }
     std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
     bool isTrulyRaw() const override { return _isTrulyRaw; }
     std::optional<double> fileWidth() const override { return _fileWidth; }
@@ -180,6 +184,9 @@ public:
     std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<Date> captureDate() const override { return _captureDate; }
     std::optional<Date> captureInstant() const override { return keptCaptureInstant(); }
+    std::optional<std::int32_t> captureZoneOffset() const override { return keptCaptureZoneOffset(); }
+    capture_dates::DateSource captureDateSource() const override { return keptCaptureDateSource(); }
+    capture_dates::DatePrecision captureDatePrecision() const override { return keptCaptureDatePrecision(); }
     std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
     std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     std::optional<double> pixelWidth() const override { return _pixelWidth; }
@@ -269,6 +276,9 @@ public:
     std::optional<std::string> fileName() const override;
     std::optional<Date> captureDate() const override { return _captureDate; }
     std::optional<Date> captureInstant() const override { return keptCaptureInstant(); }
+    std::optional<std::int32_t> captureZoneOffset() const override { return keptCaptureZoneOffset(); }
+    capture_dates::DateSource captureDateSource() const override { return keptCaptureDateSource(); }
+    capture_dates::DatePrecision captureDatePrecision() const override { return keptCaptureDatePrecision(); }
     std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
     std::optional<std::string> importSessionUuid() const override { return importUuid; }
     std::optional<std::string> projectName() const override { return _projectName; }

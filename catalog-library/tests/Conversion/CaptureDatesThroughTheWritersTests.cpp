@@ -1,7 +1,7 @@
 // A phone's HEIC carries its capture date as a wall clock with its fraction and offset. Converted from a
-// folder into each database writer that takes a folder, the catalog it writes reads back with the instant
-// exiftool reads from the file: the date is not lost, nor shifted by the offset or by this machine's time
-// zone.
+// folder into each database writer that takes a folder, the catalog it writes reads back with the wall
+// clock exiftool reads from the file: the date is not lost, nor shifted by the offset or by this machine's
+// time zone.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -99,9 +99,10 @@ TEST(CaptureDatesThroughTheWriters, APhonesHEICKeepsTheInstantExiftoolReadsInEve
         ASSERT_EQ(all.size(), 1u);
         const auto date = all.front()->captureDate();
         ASSERT_TRUE(date);
-        // The instant's second: Lightroom and Photos keep whole seconds as their catalogs do (the
-        // fraction goes), Capture One the milliseconds. (A folder converts into no Luminar catalog.)
-        EXPECT_EQ(std::floor(date->timeIntervalSince1970()), std::floor(instant))
+        // The capture date is the photographer's wall clock, the instant at the file's offset, to its
+        // second: Lightroom and Photos keep whole seconds as their catalogs do (the fraction goes),
+        // Capture One the milliseconds. (A folder converts into no Luminar catalog.)
+        EXPECT_EQ(std::floor(date->timeIntervalSince1970()), std::floor(instant + offset))
             << "read back " << date->timeIntervalSince1970() << ", exiftool " << instant << " (offset "
             << offset << " s)";
     }

@@ -214,7 +214,7 @@ TEST(CaptureDates, TheEdgesAreInstantsWhateverZoneThePhotoWasTakenIn) {
         Date instant;
         const char* zone;
         bool kept;
-        // The photographer's wall clock, read back from the moved date in the machine's zone.
+        // The photographer's wall clock, the date's UTC fields.
         const char* wallClock;
     };
     const Case cases[] = {
@@ -241,11 +241,9 @@ TEST(CaptureDates, TheEdgesAreInstantsWhateverZoneThePhotoWasTakenIn) {
             }
             EXPECT_FALSE(read.damaged);
             EXPECT_EQ(read.instant(), c.instant);
-            const bool knownZone = std::string(c.zone) != "Nowhere/Else";
-            // Seen here, the moved date shows the photographer's clock; an unknown zone is not moved.
-            EXPECT_EQ(knownZone ? makeIso8601LocalDateFormatter().string(*read.date)
-                                : CatalogSignature::iso8601Text(*read.date).substr(0, 19),
-                      c.wallClock);
+            // Read in UTC, whatever the machine's zone, the date is the photographer's clock; an unknown
+            // zone is read in UTC.
+            EXPECT_EQ(CatalogSignature::iso8601Text(*read.date).substr(0, 19), c.wallClock);
             EXPECT_EQ(written_dates::firstPlausible({{read.date, read.instant(), read.damaged}}).written,
                       read.date);
             // The one-off reading agrees with the kept zones.
@@ -522,10 +520,10 @@ std::string wallClock(const StoredCreation& asset) {
     return CatalogSignature::iso8601Text(Date::sinceReferenceDate(seconds)).substr(0, 19);
 }
 
-// The date a reader gives for a kept asset: the instant moved to the photographer's wall clock here.
+// The date a reader gives for a kept asset: the photographer's wall clock, read in UTC.
 Date movedDate(const StoredCreation& asset) {
-    return capture_dates::wallClockHere(Date::sinceReferenceDate(std::get<double>(asset.created.storage())),
-                                        asset.offset.value_or(0));
+    return capture_dates::wallClockAt(Date::sinceReferenceDate(std::get<double>(asset.created.storage())),
+                                      asset.offset.value_or(0));
 }
 
 fs::path storedCreationsLibrary(const TestFolder& folder) {
@@ -633,10 +631,11 @@ TEST(DamagedDatesOfAPhotosLibrary, AreNamedInEveryDestinationAndWrittenNowhereWh
             else
                 EXPECT_EQ(read[asset.file].first, movedDate(asset));
         }
-        // The range of the source leaves out what is not a date.
+        // The range of the source leaves out what is not a date; it spans the wall clocks the masters
+        // are read with (the first instant four hours west, the last four hours east).
         const auto info = reader->getInfo();
-        EXPECT_EQ(info.startDate, Date::sinceReferenceDate(kFirstInstant));
-        EXPECT_EQ(info.endDate, Date::sinceReferenceDate(kLastInstant));
+        EXPECT_EQ(info.startDate, Date::sinceReferenceDate(kFirstInstant - 14400));
+        EXPECT_EQ(info.endDate, Date::sinceReferenceDate(kLastInstant + 14400));
     }
 
     auto destinations = writers();
@@ -789,7 +788,7 @@ TEST(DamagedDatesOfALightroomCatalog, AreNamedInEveryDestinationInBothCopyModesA
         const auto info = reader->getInfo();
         ASSERT_TRUE(info.startDate && info.endDate);
         EXPECT_EQ(info.startDate, info.endDate);
-        EXPECT_EQ(makeIso8601LocalDateFormatter().string(*info.endDate), "2013-09-08T07:06:00");
+        EXPECT_EQ(CatalogSignature::iso8601Text(*info.endDate).substr(0, 19), "2013-09-08T07:06:00");
         const auto* timeline = dynamic_cast<const HasTimeline*>(reader.get());
         ASSERT_TRUE(timeline);
         EXPECT_EQ(timeline->getPhotoDates().size(), 1u);

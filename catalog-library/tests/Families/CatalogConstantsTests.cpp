@@ -110,7 +110,7 @@ TEST(CatalogConstantsTests, ApertureReaderSQLPrepares) {
         CREATE TABLE RKVersion (modelId INTEGER PRIMARY KEY, uuid, name, masterUuid, masterId, processedHeight,
             processedWidth, masterHeight, masterWidth, rotation, createDate, imageDate, versionNumber,
             hasAdjustments, hasEnabledAdjustments, mainRating, isFlagged, colorLabelIndex, isOriginal, isInTrash,
-            showInLibrary);
+            showInLibrary, imageTimeZoneName);
         CREATE TABLE RKUniqueString (modelId INTEGER PRIMARY KEY, stringProperty);
         CREATE TABLE RKIptcProperty (modelId INTEGER PRIMARY KEY, versionId, propertyKey, stringId);
         CREATE TABLE RKExifStringProperty (modelId INTEGER PRIMARY KEY, versionId, propertyKey, stringId);
@@ -209,6 +209,7 @@ TEST(CatalogConstantsTests, LuminarReaderSQLPrepares) {
         CREATE TABLE image_user_attributes (_id_int_64 INTEGER PRIMARY KEY, _out_id_int_64, marker, color, rating,
             edit_date_int_64, trash_bool);
         CREATE TABLE paths_images (_key_id_int_64, _val_id_int_64);
+        CREATE TABLE image_exiv_attributes (_id_int_64 INTEGER PRIMARY KEY, _out_id_int_64, date_time_int_64);
     )";
     expectAllPrepare(
         schema, {{"_timeline_query", LuminarCatalogHelperConstants::_timeline_query},

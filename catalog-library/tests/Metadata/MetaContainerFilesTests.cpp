@@ -175,11 +175,12 @@ TEST_F(MetaContainerFiles, HEICCaptureDatesAgreeWithExiftool) {
         container._load();
         ASSERT_TRUE(container.exif) << c.name;
         const EXIF& exif = *container.exif;
+        // The dates are the wall clock exiftool reads, the instant at the file's offset.
         ASSERT_TRUE(exif.originalDate()) << c.name;
-        EXPECT_NEAR(exif.originalDate()->timeIntervalSince1970(), instant, 1e-4) << c.name;
+        EXPECT_NEAR(exif.originalDate()->timeIntervalSince1970(), instant + offset, 1e-4) << c.name;
         EXPECT_EQ(exif.originalOffset(), offset) << c.name;
         ASSERT_TRUE(exif.captureDate()) << c.name;
-        EXPECT_NEAR(exif.captureDate()->timeIntervalSince1970(), instant, 1e-4) << c.name;
+        EXPECT_NEAR(exif.captureDate()->timeIntervalSince1970(), instant + offset, 1e-4) << c.name;
         EXPECT_EQ(exif.captureOffset(), offset) << c.name;
 
         const std::string packet = container.xmpPacket(false);

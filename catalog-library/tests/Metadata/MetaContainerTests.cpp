@@ -477,18 +477,18 @@ TEST(ImagePropertiesMetadata, CaptureDatesTakeTheirFractionAndOffset) {
                {"OffsetTimeOriginal", text("-05:00")},
                {"DateTimeDigitized", text("2000:01:01 00:00:00")},
                {"OffsetTimeDigitized", text("+01:00")}}),
-         utc(1557002873.12), -18000, true},
-        {"east of UTC, the day before in UTC",
+         utc(1557002873.12 - 18000), -18000, true},
+        {"east of UTC, the wall clock of the new year",
          dict({{"DateTimeOriginal", text("2021:01:01 00:30:00")},
                {"SubsecTimeOriginal", text("5")},
                {"OffsetTimeOriginal", text("+09:00")}}),
-         utc(1609428600.5), 32400, true},
+         utc(1609428600.5 + 32400), 32400, true},
         {"digitized only, with its own fraction and offset",
          dict({{"DateTimeDigitized", text("2018:06:01 08:00:00")},
                {"SubsecTimeDigitized", text("25")},
                {"OffsetTimeDigitized", text("+05:30")},
                {"OffsetTimeOriginal", text("-08:00")}}),
-         utc(1527820200.25), 19800, false},
+         utc(1527820200.25 + 19800), 19800, false},
         {"an offset the camera did not know",
          dict({{"DateTimeOriginal", text("2019:05:04 15:47:53")}, {"OffsetTimeOriginal", text("   :  ")}}),
          meta_utilities::exifDate("2019:05:04 15:47:53"), std::nullopt, true},
@@ -560,7 +560,8 @@ TEST(ImagePropertiesMetadata, IPTCValuesAndTheCreationDate) {
     // The IIM date stands; a TIFF DateTime (a modification time), even one that does not parse,
     // neither replaces nor clears it.
     ASSERT_TRUE(value.image.dateCreated);
-    EXPECT_EQ(value.image.dateCreated->timeIntervalSince1970(), 1615713300);
+    // The wall clock 2021-03-14 10:15:00; the zone after the time says only where it was read.
+    EXPECT_EQ(value.image.dateCreated->timeIntervalSince1970(), 1615716900);
 
     auto artistOnly = dict({{"Artist", PropertyValue(std::string("Cy"))},
                             {"DateTime", PropertyValue(std::string("2021:03:14 10:15:00"))}});

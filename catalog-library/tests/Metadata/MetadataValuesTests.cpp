@@ -473,18 +473,19 @@ TEST(MetaUtilitiesTests, TimeZoneOffsets) {
         EXPECT_EQ(mu::timeZoneOffsetSeconds(text), seconds) << text;
 }
 
-TEST(MetaUtilitiesTests, ExifWallClocksWithOffsetsAreInstants) {
+TEST(MetaUtilitiesTests, ExifWallClocksKeepTheirOffsetsBeside) {
     const auto at = [](std::string_view wall, std::optional<std::string_view> subSeconds,
                        std::optional<std::string_view> offset) {
         const auto read = mu::exifDateTime(wall, subSeconds, offset);
         return read ? std::optional<double>(read->date.timeIntervalSince1970()) : std::nullopt;
     };
-    EXPECT_NEAR(*at("2019:05:04 15:47:53", "120", "-05:00"), 1557002873.12, 1e-6);
-    EXPECT_NEAR(*at("1969:12:31 23:00:00", std::nullopt, "-01:00"), 0, 1e-6);
+    // The date is the wall clock (read in UTC) with its fraction; the offset is kept beside it.
+    EXPECT_NEAR(*at("2019:05:04 15:47:53", "120", "-05:00"), 1557002873.12 - 18000, 1e-6);
+    EXPECT_EQ(mu::exifDateTime("2019:05:04 15:47:53", "120", "-05:00")->offsetSeconds, -18000);
+    EXPECT_NEAR(*at("1969:12:31 23:00:00", std::nullopt, "-01:00"), -3600, 1e-6);
     EXPECT_NEAR(*at("2000:02:29 12:00:00", "x", "Z"), 951825600, 1e-6) << "sub-seconds that do not read";
-    // Without an offset, the wall clock in the machine's zone, as before.
-    EXPECT_EQ(at("2019:05:04 15:47:53", std::nullopt, "  :  "),
-              mu::exifDate("2019:05:04 15:47:53")->timeIntervalSince1970());
+    // Without an offset the same wall clock, whatever the machine's zone.
+    EXPECT_EQ(at("2019:05:04 15:47:53", std::nullopt, "  :  "), 1557002873 - 18000);
     EXPECT_FALSE(mu::exifDateTime("2019:05:04 15:47:53", std::nullopt, "  :  ")->offsetSeconds);
     EXPECT_FALSE(at("0000:00:00 00:00:00", std::nullopt, "+01:00"));
     EXPECT_FALSE(at("not a date", "12", "+01:00"));

@@ -1,7 +1,7 @@
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/Metadata/XMPPacket.h"
 #include "catalog-library/QuorCatalogKit.h"
-#include "core/Dates/DateFormats.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,11 @@ std::string replaced(std::string text, std::string_view from, std::string_view t
 
 const Date captureDate = Date::since1970(1588328430); // 2020-05-01 10:20:30 UTC
 const Date originalDate = Date::since1970(1588242030);
+
+// A date without a zone as every packet writes it: its wall clock, read in UTC.
+std::string wallText(Date date) {
+    return capture_dates::wallClockText(date, std::nullopt).value_or("");
+}
 
 // The containers of the golden packets in tests/data/xmp/<name>.xmp.
 std::vector<std::pair<std::string, XMPMetadata>> goldenContainers() {
@@ -106,12 +111,12 @@ std::vector<std::pair<std::string, XMPMetadata>> goldenContainers() {
     return containers;
 }
 
-// Date texts depend on the machine's time zone, and the tool name on the version: the golden files
-// hold placeholders for them.
+// The tool name depends on the version, and the golden files hold placeholders for it and for the dates
+// (each written from its UTC fields whatever the machine's zone).
 std::string expandedGolden(const std::string& name) {
     std::string golden = readFile(fs::path(QUOR_TEST_DATA_DIR) / "xmp" / (name + ".xmp"));
-    golden = replaced(golden, "{CAPTURE}", xmpString(captureDate));
-    golden = replaced(golden, "{ORIGINAL}", xmpString(originalDate));
+    golden = replaced(golden, "{CAPTURE}", wallText(captureDate));
+    golden = replaced(golden, "{ORIGINAL}", wallText(originalDate));
     golden = replaced(golden, "{TOOL}", QuorCatalogKitModule::versionLabel());
     return golden;
 }
@@ -166,7 +171,7 @@ TEST(XMPPacketTests, PropertiesFollowTheRecords) {
     EXPECT_NE(packet.find("exif:GPSImgDirection=\"10/1\""), std::string::npos);
     for (const char* name : {"xmp:CreateDate", "exif:DateTimeDigitized", "exif:DateTimeOriginal",
                              "photoshop:DateCreated", "xmp:ModifyDate"})
-        EXPECT_NE(packet.find(std::string(name) + "=\"" + xmpString(captureDate) + "\""), std::string::npos)
+        EXPECT_NE(packet.find(std::string(name) + "=\"" + wallText(captureDate) + "\""), std::string::npos)
             << name;
 
     XMPMetadata iptcOnly;
@@ -179,11 +184,12 @@ TEST(XMPPacketTests, PropertiesFollowTheRecords) {
     EXPECT_EQ(packet.find("xmlns:Iptc4xmpExt"), std::string::npos);
 }
 
-// Dates with a known offset carry it and their milliseconds; without one, the local wall clock as
-// before, with the milliseconds there are.
+// Every date is a wall clock written from its UTC fields whatever this machine's zone: with a known
+// offset it carries it and its milliseconds, without one it has no designator, and a date of a day
+// only is that day.
 TEST(XMPPacketTests, DatesCarryTheirOffsetAndFraction) {
     struct Case {
-        double since1970;
+        double instant;
         std::optional<std::int32_t> offset;
         std::string text;
     };
@@ -193,11 +199,15 @@ TEST(XMPPacketTests, DatesCarryTheirOffsetAndFraction) {
         {1527820200, 19800, "2018-06-01T08:00:00+05:30"},
         {1527820200.9996, 0, "2018-06-01T02:30:01+00:00"},
         {-1.5, -3600, "1969-12-31T22:59:58.500-01:00"},
+        {1557002873.25, std::nullopt, "2019-05-04T20:47:53.250"},
+        // 02:30 on 2019-03-10 does not exist in New York: as a wall clock it stays 02:30.
+        {1552185000, std::nullopt, "2019-03-10T02:30:00"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         XMPMetadata metadata;
         metadata.exif = EXIF();
-        metadata.exif->_captureDate = Date::since1970(c.since1970);
+        metadata.exif->_captureDate = Date::since1970(c.instant + c.offset.value_or(0));
         metadata.exif->_captureOffset = c.offset;
         const std::string packet = xmpPacket(metadata, true);
         for (const char* name : {"exif:DateTimeOriginal", "photoshop:DateCreated", "xmp:CreateDate"})
@@ -205,19 +215,25 @@ TEST(XMPPacketTests, DatesCarryTheirOffsetAndFraction) {
                 << name << " " << c.text;
         const auto [iptc, exif] = metadataFromXMP(packet);
         ASSERT_TRUE(exif._originalDate);
-        EXPECT_NEAR(exif._originalDate->timeIntervalSince1970(), c.since1970, 1e-3);
+        EXPECT_NEAR(exif._originalDate->timeIntervalSince1970(), c.instant + c.offset.value_or(0), 1e-3);
         EXPECT_EQ(exif.originalOffset(), c.offset);
     }
-    XMPMetadata local;
-    local.exif = EXIF();
-    local.exif->_originalDate = Date::since1970(1557002873.25);
-    const std::string packet = xmpPacket(local, true);
-    EXPECT_NE(packet.find("exif:DateTimeOriginal=\"" + xmpString(Date::since1970(1557002873)) + ".250\""),
-              std::string::npos);
+    // A day only: the day alone, with no zone, in every date.
+    XMPMetadata day;
+    day.exif = EXIF();
+    day.exif->_captureDate = Date::since1970(1590969600); // 2020-06-01
+    day.exif->_captureOffset = -36000;
+    day.exif->datePrecision = capture_dates::DatePrecision::day;
+    const std::string packet = xmpPacket(day, true);
+    for (const char* name :
+         {"exif:DateTimeOriginal", "photoshop:DateCreated", "xmp:CreateDate", "xmp:ModifyDate"})
+        EXPECT_NE(packet.find(std::string(name) + "=\"2020-06-01\""), std::string::npos) << name << "\n"
+                                                                                         << packet;
 }
 
-// A packet holds no date the writers refuse to write elsewhere: with or without its offset, a date
-// outside the years 1800 to 2200 of the UTC calendar is left out, the edges themselves kept.
+// A packet holds no date the writers refuse to write elsewhere: with or without its offset, a date whose
+// instant lies outside the years 1800 to 2200 of the UTC calendar is left out, the edges themselves
+// kept.
 TEST(XMPPacketTests, ADateThatCannotBeOneIsLeftOut) {
     struct Case {
         const char* name;
@@ -239,17 +255,17 @@ TEST(XMPPacketTests, ADateThatCannotBeOneIsLeftOut) {
         SCOPED_TRACE(c.name);
         XMPMetadata metadata;
         metadata.exif = EXIF();
-        metadata.exif->_captureDate = Date::since1970(c.since1970);
+        // The wall clock of the instant at its offset, as the capture and the digitized date.
+        metadata.exif->_captureDate = Date::since1970(c.since1970 + c.offset.value_or(0));
         metadata.exif->_captureOffset = c.offset;
-        metadata.exif->_digitizedDate = Date::since1970(c.since1970);
+        metadata.exif->_digitizedDate = metadata.exif->_captureDate;
+        metadata.exif->_digitizedOffset = c.offset;
         const std::string packet = xmpPacket(metadata, true);
         for (const char* name : {"exif:DateTimeOriginal", "photoshop:DateCreated", "xmp:CreateDate",
                                  "exif:DateTimeDigitized", "xmp:ModifyDate"}) {
-            const bool local =
-                std::string(name) == "exif:DateTimeDigitized" || std::string(name) == "xmp:CreateDate";
             if (!c.text) {
                 EXPECT_EQ(packet.find(name), std::string::npos) << name << "\n" << packet;
-            } else if (!local) {
+            } else {
                 EXPECT_NE(packet.find(std::string(name) + "=\"" + *c.text + "\""), std::string::npos) << name;
             }
         }
@@ -351,8 +367,9 @@ TEST(XMPReaderTests, PropertyForms) {
     EXPECT_NEAR(*exif.gps._latitude, 48.858093, 1e-6);
     EXPECT_EQ(exif.gps._latitudeRef, ExifLatitudeRef::N);
     EXPECT_NEAR(*exif.gps._longitude, 2.294113, 1e-6);
-    // The designator makes the wall clock an instant, whatever the machine's zone.
-    EXPECT_EQ(exif._originalDate, Date::since1970(1588321230)); // 08:20:30 UTC
+    // The date is the wall clock 10:20:30, whatever the machine's zone; the designator is its offset
+    // (the instant 08:20:30 UTC).
+    EXPECT_EQ(exif._originalDate, Date::since1970(1588328430));
     EXPECT_EQ(exif._originalOffset, 7200);
     EXPECT_EQ(exif._captureDate, exif._originalDate);
     EXPECT_EQ(exif.captureOffset(), 7200);
@@ -372,7 +389,7 @@ TEST(XMPReaderTests, PropertyForms) {
     EXPECT_EQ(exif.gps._longitudeRef, ExifLongitudeRef::E);
     EXPECT_EQ(exif.gps.altitude, -12.5);
     // xmp:ModifyDate is an editor's last save, never the capture date.
-    EXPECT_EQ(exif._captureDate, iso8601LocalDateFormatter().date("2020-05-01T10:20:30"));
+    EXPECT_EQ(exif._captureDate, captureDate);
     EXPECT_FALSE(exif.captureOffset());
     EXPECT_EQ(exif.photo.lensSpecificationValues(), (std::array<double, 4>{1, 2, 3, 4}));
     EXPECT_TRUE(exif.flash.exifFired);
@@ -531,7 +548,7 @@ TEST_F(SidecarToolsTest, ExiftoolAndExiv2ReadOurSidecars) {
             EXPECT_NE(exiftool.find("<XMP-exif:GPSAltitudeRef>1</XMP-exif:GPSAltitudeRef>"),
                       std::string::npos);
             EXPECT_NE(exiftool.find("<XMP-exif:DateTimeOriginal>" +
-                                    replaced(xmpString(originalDate), "-", ":").replace(10, 1, " ")),
+                                    replaced(wallText(originalDate), "-", ":").replace(10, 1, " ")),
                       std::string::npos)
                 << exiftool;
             EXPECT_NE(exiftool.find("<XMP-dc:Rights>\xC2\xA9 2021 Caf\xC3\xA9 Lumi\xC3\xA8re: all rights"),
@@ -547,7 +564,7 @@ TEST_F(SidecarToolsTest, ExiftoolAndExiv2ReadOurSidecars) {
                 << exiv2;
             EXPECT_NE(exiv2.find("Xmp.exif.GPSAltitudeRef"), std::string::npos);
             EXPECT_NE(exiv2.find("33,52.128000S"), std::string::npos) << exiv2;
-            EXPECT_NE(exiv2.find(xmpString(originalDate)), std::string::npos) << exiv2;
+            EXPECT_NE(exiv2.find(wallText(originalDate)), std::string::npos) << exiv2;
         }
         if (name == "hostile") {
             EXPECT_NE(exiftool.find("\xF0\x9F\x93\xB7"), std::string::npos) << exiftool;

@@ -36,7 +36,7 @@ struct ApertureCatalogHelperConstants {
         "SELECT ve.uuid, ve.name, ve.masterUuid, ve.masterId, ve.processedHeight, ve.processedWidth, "
         "ve.masterHeight, ve.masterWidth, ve.rotation, ve.createDate, ve.imageDate, ve.versionNumber, "
         "ve.hasAdjustments, ve.hasEnabledAdjustments, ma.imagePath, ve.modelId, ve.mainRating, ve.isFlagged, "
-        "ve.colorLabelIndex, ve.isOriginal, ve.createDate, ma.type,ma.subtype\n"
+        "ve.colorLabelIndex, ve.isOriginal, ve.createDate, ma.type,ma.subtype, ve.imageTimeZoneName\n"
         "FROM RKVersion ve, RKMaster ma\n"
         "WHERE ve.masterId = ma.modelId AND ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1";
     // number of visible photo versions
@@ -50,7 +50,7 @@ struct ApertureCatalogHelperConstants {
         "SELECT ve.uuid, ve.name, ve.masterUuid, ve.masterId, ve.processedHeight, ve.processedWidth, "
         "ve.masterHeight, ve.masterWidth, ve.rotation, ve.createDate, ve.imageDate, ve.versionNumber, "
         "ve.hasAdjustments, ve.hasEnabledAdjustments, ma.imagePath, ve.modelId, ve.mainRating, ve.isFlagged, "
-        "ve.colorLabelIndex, ve.isOriginal, ve.createDate, ma.type,ma.subtype\n"
+        "ve.colorLabelIndex, ve.isOriginal, ve.createDate, ma.type,ma.subtype, ve.imageTimeZoneName\n"
         "FROM RKVersion ve, RKMaster ma\n"
         "WHERE ve.masterId = ma.modelId AND ma.uuid = ? AND ma.type = 'IMGT' AND ve.isInTrash=0 and "
         "ve.showInLibrary=1";
@@ -111,7 +111,7 @@ struct ApertureCatalogHelperConstants {
         "SELECT ve.uuid, ve.name, ve.masterUuid, ve.masterId, ve.processedHeight, ve.processedWidth, "
         "ve.masterHeight, ve.masterWidth, ve.rotation, ve.createDate, ve.imageDate, ve.versionNumber, "
         "ve.hasAdjustments, ve.hasEnabledAdjustments, ma.imagePath, ve.modelId, ve.mainRating, ve.isFlagged, "
-        "ve.colorLabelIndex, ve.isOriginal, ve.createDate, ma.type,ma.subtype\n"
+        "ve.colorLabelIndex, ve.isOriginal, ve.createDate, ma.type,ma.subtype, ve.imageTimeZoneName\n"
         "FROM RKVersion ve, RKMaster ma\n"
         "WHERE ve.masterId = ma.modelId AND ma.type = 'VIDT' AND ve.isInTrash=0 and ve.showInLibrary=1";
     // number of named faces
@@ -262,17 +262,20 @@ struct ApertureSummaryQueries {
         "FROM RKVersion rk\n"
         "LEFT OUTER JOIN RKMaster ma ON rk.masterId = ma.modelId\n"
         "WHERE rk.isInTrash == 0 and rk.showInLibrary=1 and ma.type = 'VIDT'";
-    // The range of the dates the date rule keeps, whose bounds (seconds since 2001) are bound.
+    // The masters' image dates the date rule keeps, whose bounds (seconds since 2001) are bound, each
+    // with the zone of the master's original version: the summary's range is of their wall clocks.
     static constexpr std::string_view dateRangeAt36 =
-        "    SELECT MIN(imageDate) as mindate, MAX(imageDate) as maxdate\n"
-        "    FROM RKMaster ma\n"
-        "    WHERE ma.isInTrash == 0 AND ma.streamAssetId IS NULL and ImportGroupUuid IS NOT NULL\n"
-        "    AND typeof(imageDate) IN ('integer', 'real') AND imageDate >= ? AND imageDate < ?";
-    static constexpr std::string_view dateRange =
-        "SELECT MIN(imageDate) as mindate, MAX(imageDate) as maxdate\n"
+        "SELECT ma.imageDate, ve.imageTimeZoneName\n"
         "FROM RKMaster ma\n"
-        "WHERE ma.isInTrash == 0 and ImportGroupUuid IS NOT NULL\n"
-        "AND typeof(imageDate) IN ('integer', 'real') AND imageDate >= ? AND imageDate < ?";
+        "LEFT OUTER JOIN RKVersion ve ON ve.uuid = ma.originalVersionUuid\n"
+        "WHERE ma.isInTrash == 0 AND ma.streamAssetId IS NULL and ma.ImportGroupUuid IS NOT NULL\n"
+        "AND typeof(ma.imageDate) IN ('integer', 'real') AND ma.imageDate >= ? AND ma.imageDate < ?";
+    static constexpr std::string_view dateRange =
+        "SELECT ma.imageDate, ve.imageTimeZoneName\n"
+        "FROM RKMaster ma\n"
+        "LEFT OUTER JOIN RKVersion ve ON ve.uuid = ma.originalVersionUuid\n"
+        "WHERE ma.isInTrash == 0 and ma.ImportGroupUuid IS NOT NULL\n"
+        "AND typeof(ma.imageDate) IN ('integer', 'real') AND ma.imageDate >= ? AND ma.imageDate < ?";
     // The latest import group by its stored date and time of day (texts compared as numbers), the
     // last one written winning a tie.
     static constexpr std::string_view lastImport =
@@ -371,13 +374,13 @@ struct ApertureCatalogHelperTexts {
 struct ApertureReadQueries {
     static constexpr std::string_view photoStreamClause = " AND ma.streamAssetId IS NULL";
     static constexpr std::string_view limitClause = " ORDER BY ma.modelId LIMIT ";
-    // One row per master, its values from its original version.
+    // One row per master, its values (and the zone its date is read in) from its original version.
     static constexpr std::string_view masters =
         "SELECT ma.uuid, ma.importGroupUuid, ma.name, ma.type, ma.subtype, ma.imagePath, ma.imageDate, "
         "ma.fileCreationDate, ma.projectUuid, ma.importGroupUuid, ma.modelId, ma.alternateMasterUuid, "
         "ma.originalVersionUuid, ma.fileSize, ma.isTrulyRaw, ve.masterWidth, ve.masterHeight, ve.rotation, "
         "ma.fileIsReference, ma.fileVolumeUuid, ve.processedHeight, ve.processedWidth, ve.modelId as "
-        "originalVersionId\n"
+        "originalVersionId, ve.imageTimeZoneName\n"
         "FROM RKMaster ma\n"
         "LEFT OUTER JOIN RKVersion ve ON ve.uuid = ma.originalVersionUuid\n"
         "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL";
@@ -400,7 +403,7 @@ struct ApertureReadQueries {
         "ma.imagePath, ma.imageDate, ma.fileCreationDate, ma.importGroupUuid, ma.projectUuid, ma.modelId, "
         "ma.alternateMasterUuid, ma.originalVersionUuid, ma.fileSize, ma.isTrulyRaw, ve.masterWidth, "
         "ve.masterHeight, ve.rotation, ma.fileIsReference, ma.fileVolumeUuid, ma.duration, ve.modelId as "
-        "originalVersionId\n"
+        "originalVersionId, ve.imageTimeZoneName\n"
         "FROM RKMaster ma\n"
         "LEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
         "WHERE ma.type = 'VIDT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL";
@@ -441,12 +444,13 @@ struct ApertureReadQueries {
         "WHERE ma.type = 'IMGT' AND ma.alternateMasterUuid is NOT NULL AND ma.isInTrash=0  and "
         "ImportGroupUuid IS "
         "NOT NULL";
+    // The image date of every master the timeline counts, with the zone of its original version: a
+    // master counts on the day of its wall clock.
     static constexpr std::string_view timeline =
-        "    select julian, count(uuid) as count from\n"
-        "    (select JULIANDAY(DATE(DATETIME(imageDate + 978307200,'unixepoch'))) as julian, uuid\n"
-        "    FROM RKMAster\n"
-        "    where isInTrash == 0 AND imageDate IS NOT NULL and ImportGroupUuid IS NOT NULL)\n"
-        "    group by julian";
+        "SELECT ma.imageDate, ve.imageTimeZoneName\n"
+        "FROM RKMaster ma\n"
+        "LEFT OUTER JOIN RKVersion ve ON ve.uuid = ma.originalVersionUuid\n"
+        "WHERE ma.isInTrash == 0 AND ma.imageDate IS NOT NULL and ma.ImportGroupUuid IS NOT NULL";
     static constexpr std::string_view mastersPerVolume =
         "select v.uuid,v.name,count (*) as count from RKMaster m\n"
         "LEFT OUTER JOIN RKVolume v on m.fileVolumeUuid = v.uuid\n"

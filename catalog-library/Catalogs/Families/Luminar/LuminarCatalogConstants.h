@@ -7,6 +7,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CreatorFolderDefaults.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
+#include "catalog-library/Catalogs/Model/JoinedText.h"
 #include "catalog-library/Catalogs/Model/LocalizedConstant.h"
 #include "platform/Dispatch/Dispatch.h"
 
@@ -41,6 +42,36 @@ constexpr std::int64_t ticksOfUnixSeconds(std::int64_t seconds) {
         return 0;
     return seconds * kTicksPerSecond + kTicksAtUnixEpoch;
 }
+
+// The capture date of every live image (the images the master scan reads: not marked to delete, not
+// in the trash) as "seconds" since 1970 of the table "captured", by the scan's rule: its EXIF date
+// (image_exiv_attributes), else its creation date, each when it lies in the years 1 to 9999 (see
+// above for the units; 0 is no date).
+inline constexpr std::string_view capturedOfLiveImages =
+    "WITH stored AS (\n"
+    "    SELECT CASE WHEN e.date_time_int_64 >= 1000000000000000\n"
+    "        THEN (e.date_time_int_64 - 621355968000000000) / 10000000 ELSE NULLIF(e.date_time_int_64, 0)\n"
+    "        END AS exif,\n"
+    "    CASE WHEN ma.creation_date_int_64 >= 1000000000000000\n"
+    "        THEN (ma.creation_date_int_64 - 621355968000000000) / 10000000\n"
+    "        ELSE NULLIF(ma.creation_date_int_64, 0) END AS creation\n"
+    "    FROM images ma\n"
+    "    LEFT OUTER JOIN image_user_attributes iua ON iua._out_id_int_64 = ma._id_int_64\n"
+    "    LEFT OUTER JOIN image_exiv_attributes e ON e._out_id_int_64 = ma._id_int_64\n"
+    "    WHERE ma.marked_to_delete_bool = 0 AND iua.trash_bool = 0),\n"
+    "captured AS (\n"
+    "    SELECT CASE WHEN exif >= -62135596800 AND exif < 253402300800 THEN exif\n"
+    "        WHEN creation >= -62135596800 AND creation < 253402300800 THEN creation END AS seconds\n"
+    "    FROM stored)\n";
+// The days of those dates the date rule keeps, and the images on each.
+inline constexpr std::string_view capturedPerDay =
+    "SELECT JULIANDAY(DATE(DATETIME(seconds, 'unixepoch'))) as julian, count(*) as count\n"
+    "FROM captured WHERE seconds >= -5364662400 AND seconds < 7289654400\n"
+    "GROUP BY julian";
+// The first and last of those dates the date rule keeps: mindate, maxdate.
+inline constexpr std::string_view capturedRange =
+    "SELECT MIN(seconds) as mindate, MAX(seconds) as maxdate\n"
+    "FROM captured WHERE seconds >= -5364662400 AND seconds < 7289654400";
 } // namespace luminar_dates
 
 inline constexpr CreatorFolderNames luminarWriterFolderNames{
@@ -83,18 +114,11 @@ struct LuminarCatalogHelperConstants {
     // A concurrent queue labelled incSyncQueueLabel.
     static DispatchQueue makeIncSyncQueue();
 
-    // number of live images per creation day (Julian day number of the creation date). Luminar AI and
-    // Neo store .NET ticks there, catalogs we wrote before Unix seconds: a value of 10^15 or more is
-    // ticks (seconds never reach it). 0, the column's default, is no date.
+    // number of live images per day of their capture dates (Julian day number), the dates the masters
+    // are read with (luminar_dates::capturedOfLiveImages); only the days of the years 1800 to 2200 (the
+    // date rule).
     static constexpr std::string_view _timeline_query =
-        "    select julian, count(_id_int_64) as count from\n"
-        "    (select JULIANDAY(DATE(DATETIME(CASE WHEN creation_date_int_64 >= 1000000000000000\n"
-        "        THEN (creation_date_int_64 - 621355968000000000) / 10000000 ELSE creation_date_int_64 END,\n"
-        "        'unixepoch'))) as julian, _id_int_64\n"
-        "    FROM images\n"
-        "    WHERE marked_to_delete_bool = 0 AND creation_date_int_64 IS NOT NULL AND creation_date_int_64 "
-        "<> 0)\n"
-        "    GROUP by julian";
+        joinedText<luminar_dates::capturedOfLiveImages, luminar_dates::capturedPerDay>;
     // total file size of live images
     static constexpr std::string_view _masters_filesize_query =
         "            SELECT SUM(file_size_int_64) as fileSize\n"

@@ -131,11 +131,12 @@ const std::vector<std::pair<Q, std::string_view>>& templates() {
     return list;
 }
 
-constexpr std::string_view kBoundedTimeline =
-    "SELECT MIN(ZDATECREATED) as mindate, MAX(ZDATECREATED) as maxdate\n"
-    "FROM {asset}\n"
-    "WHERE ZTRASHEDSTATE == 0 AND ZVISIBILITYSTATE = 0\n"
-    "AND ZDATECREATED >= ? AND ZDATECREATED < ?";
+constexpr std::string_view kCaptureDates =
+    "SELECT za.ZDATECREATED, za.ZADDEDDATE, zaaa.ZEXIFTIMESTAMPSTRING, zaaa.ZTIMEZONENAME, "
+    "zaaa.ZTIMEZONEOFFSET\n"
+    "FROM {asset} za\n"
+    "LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa ON zaaa.Z_PK = za.ZADDITIONALATTRIBUTES\n"
+    "WHERE za.ZTRASHEDSTATE = 0 AND za.ZVISIBILITYSTATE = 0";
 
 std::optional<Role> roleOfPlaceholder(std::string_view placeholder) {
     if (placeholder == "asset")
@@ -503,7 +504,7 @@ void NewApplePhotosSchema::render() {
     }
     for (const auto query : new_apple_photos_sql::allCases())
         _texts[static_cast<std::size_t>(query)] = fill(templateOf(query), values);
-    _boundedTimeline = fill(kBoundedTimeline, values);
+    _captureDates = fill(kCaptureDates, values);
 }
 
 std::int64_t NewApplePhotosSchema::entityNumber(std::string_view name) const {
@@ -561,9 +562,9 @@ const std::string& NewApplePhotosSchema::text(NewApplePhotosSQLQueries query) co
                     new_apple_photos_sql::caseName(query)));
 }
 
-const std::string& NewApplePhotosSchema::boundedTimelineText() const {
-    if (_boundedTimeline)
-        return *_boundedTimeline;
+const std::string& NewApplePhotosSchema::captureDatesText() const {
+    if (_captureDates)
+        return *_captureDates;
     throw CatalogError::cannotLoad("The Apple Photos library has no asset table.");
 }
 

@@ -158,9 +158,9 @@ public:
     // The roles a statement needs.
     static std::vector<NewApplePhotosSchemaRole> rolesOf(NewApplePhotosSQLQueries query);
 
-    // The capture-date range of the visible assets taken over the dates between two bound values (the
-    // lowest date included, the highest excluded): columns mindate, maxdate. Needs the asset table.
-    const std::string& boundedTimelineText() const;
+    // The columns the capture date of every visible asset (photos and videos) is read from: its creation
+    // date, added date, EXIF time stamp and zone. Needs the asset table.
+    const std::string& captureDatesText() const;
 
 private:
     void render();
@@ -170,7 +170,7 @@ private:
     std::map<std::string, std::int64_t, std::less<>> _numbers;
     std::vector<NewApplePhotosUnresolvedRole> _unresolved;
     std::array<std::optional<std::string>, new_apple_photos_sql::count> _texts;
-    std::optional<std::string> _boundedTimeline;
+    std::optional<std::string> _captureDates;
 };
 
 } // namespace quor

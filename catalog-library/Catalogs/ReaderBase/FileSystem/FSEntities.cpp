@@ -111,6 +111,16 @@ std::optional<Date> captureDateOf(const FSPhotoMetadataRef& metadata) {
     return exif ? exif->_captureDate : std::nullopt;
 }
 
+std::optional<std::int32_t> captureOffsetOf(const FSPhotoMetadataRef& metadata) {
+    const EXIF* exif = fs_rules::exifOf(metadata);
+    return exif && exif->_captureDate ? exif->_captureOffset : std::nullopt;
+}
+
+// The wall clock moved back by its zone's offset, where the zone is known.
+std::optional<Date> instantOf(const std::optional<Date>& date, const std::optional<std::int32_t>& offset) {
+    return date && offset ? std::optional<Date>(date->addingTimeInterval(-*offset)) : date;
+}
+
 std::string extensionOf(const std::string& path) {
     return file_kind::lowercased(file_kind::pathExtension(path));
 }
@@ -165,6 +175,14 @@ std::optional<Date> FSMasterDefinition::captureDate() const {
     return captureDateOf(fsMetadata());
 }
 
+std::optional<std::int32_t> FSMasterDefinition::captureZoneOffset() const {
+    return captureOffsetOf(fsMetadata());
+}
+
+std::optional<Date> FSMasterDefinition::captureInstant() const {
+    return instantOf(captureDate(), captureZoneOffset());
+}
+
 // MARK: Versions
 
 std::optional<std::string> FSVersionDefinition::caption() const {
@@ -179,6 +197,14 @@ std::optional<std::string> FSVersionDefinition::copyright() const {
 
 std::optional<Date> FSVersionDefinition::captureDate() const {
     return captureDateOf(fsMetadata());
+}
+
+std::optional<std::int32_t> FSVersionDefinition::captureZoneOffset() const {
+    return captureOffsetOf(fsMetadata());
+}
+
+std::optional<Date> FSVersionDefinition::captureInstant() const {
+    return instantOf(captureDate(), captureZoneOffset());
 }
 std::optional<double> FSVersionDefinition::masterFileWidth() const {
     return imageDimension(fsMetadata(), true);

@@ -100,7 +100,10 @@ public:
     std::optional<double> pixelWidth() const override;
     std::optional<double> pixelHeight() const override;
     std::optional<std::string> fileName() const override { return fs_rules::lastComponent(filePath()); }
+    // The file's capture date (its metadata's): the wall clock, with the offset the file names for it.
     std::optional<Date> captureDate() const override;
+    std::optional<std::int32_t> captureZoneOffset() const override;
+    std::optional<Date> captureInstant() const override;
     std::optional<std::string> projectName() const override {
         return fs_rules::holdingFolderName(filePath());
     }
@@ -129,6 +132,8 @@ public:
     std::optional<std::string> caption() const;
     std::optional<std::string> copyright() const;
     std::optional<Date> captureDate() const override;
+    std::optional<std::int32_t> captureZoneOffset() const override;
+    std::optional<Date> captureInstant() const override;
     double masterAspectRatio() const;
     double aspectRatio() const { return masterAspectRatio(); }
     std::optional<double> masterPixelWidth() const;

@@ -123,21 +123,22 @@ TEST(ApertureMetadataEXIF, DatesFromTheRecordElseFromTheCaptureNumbers) {
     const Numbers parts{{"CaptureYear", 2009},    {"CaptureMonthOfYear", 7},   {"CaptureDayOfMonth", 14},
                         {"CaptureHourOfDay", 15}, {"CaptureMinuteOfHour", 30}, {"CaptureSecondOfMinute", 45}};
     {
-        // 15:30:45 in Paris in summer is 13:30:45 UTC.
+        // The numbers are the wall clock of 15:30:45 in Paris: the capture date is that wall clock, and
+        // the zone names where it was read.
         const ApertureMetadataRecord composed(std::nullopt, parts, std::nullopt,
                                               Strings{{"pictureTimeZoneName", "Europe/Paris"}}, std::nullopt,
                                               std::nullopt, std::nullopt);
         const EXIF exif = makeEXIF(composed);
-        EXPECT_EQ(exif._originalDate, utc(2009, 7, 14, 13, 30, 45));
-        EXPECT_EQ(exif._captureDate, utc(2009, 7, 14, 13, 30, 45));
+        EXPECT_EQ(exif._originalDate, utc(2009, 7, 14, 15, 30, 45));
+        EXPECT_EQ(exif._captureDate, utc(2009, 7, 14, 15, 30, 45));
         EXPECT_EQ(exif.timezone, "Europe/Paris");
     }
     {
-        // Another zone gives another instant for the same wall clock.
+        // Another zone gives the same wall clock.
         const ApertureMetadataRecord composed(std::nullopt, parts, std::nullopt,
                                               Strings{{"pictureTimeZoneName", "America/New_York"}},
                                               std::nullopt, std::nullopt, std::nullopt);
-        EXPECT_EQ(makeEXIF(composed)._originalDate, utc(2009, 7, 14, 19, 30, 45));
+        EXPECT_EQ(makeEXIF(composed)._originalDate, utc(2009, 7, 14, 15, 30, 45));
     }
     {
         auto missing = parts;
@@ -150,13 +151,13 @@ TEST(ApertureMetadataEXIF, DatesFromTheRecordElseFromTheCaptureNumbers) {
         EXPECT_EQ(exif._captureDate, std::nullopt);
     }
     {
-        // An unknown zone name gives no zone, and the numbers are read in the user's zone.
+        // An unknown zone name gives no zone, and the numbers are the wall clock all the same.
         const ApertureMetadataRecord unknown(std::nullopt, parts, std::nullopt,
                                              Strings{{"pictureTimeZoneName", "Mars/Olympus"}}, std::nullopt,
                                              std::nullopt, std::nullopt);
         const EXIF exif = makeEXIF(unknown);
         EXPECT_EQ(exif.timezone, std::nullopt);
-        EXPECT_TRUE(exif._originalDate.has_value());
+        EXPECT_EQ(exif._originalDate, utc(2009, 7, 14, 15, 30, 45));
     }
 }
 
@@ -296,14 +297,15 @@ TEST(ApertureMetadataIPTC, DateCreated) {
     const Case cases[] = {
         // The real library's pair of texts.
         {"20180928", "153549+0000", utc(2018, 9, 28, 15, 35, 49)},
-        {"20180928", "153549+0200", utc(2018, 9, 28, 13, 35, 49)},
+        // The zone after the time says where the wall clock was read: the date is the wall clock.
+        {"20180928", "153549+0200", utc(2018, 9, 28, 15, 35, 49)},
         {"20180928", "153549", utc(2018, 9, 28, 15, 35, 49)},
         // The day alone at midnight UTC when the time is missing or unreadable.
         {"20180928", std::nullopt, utc(2018, 9, 28, 0, 0, 0)},
         {"20180928", "1535", utc(2018, 9, 28, 0, 0, 0)},
         {"20180928", "15:35:49", utc(2018, 9, 28, 0, 0, 0)},
         // The compact form.
-        {"20090714T153045+0200", std::nullopt, utc(2009, 7, 14, 13, 30, 45)},
+        {"20090714T153045+0200", std::nullopt, utc(2009, 7, 14, 15, 30, 45)},
         // Other texts give nothing, even with a capture date.
         {"2009-07-14", std::nullopt, std::nullopt},
         {"20090231", std::nullopt, std::nullopt},

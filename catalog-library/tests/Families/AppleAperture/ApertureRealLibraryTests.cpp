@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -216,12 +218,17 @@ TEST_F(ApertureRealLibrary, SummaryFiguresAreTheLibrarysOwnStatements) {
         EXPECT_EQ(info.videoCount->versionCount, oracle.integer(Q::videoVersions));
         EXPECT_EQ(info.albumCount, oracle.integer(Q::albums));
         EXPECT_EQ(info.catalogUUID, oracle.text(Q::databaseUuid));
-        const auto range = oracle.rows(Q::dateRangeAt36, {capture_dates::earliestSinceReferenceDate,
-                                                          capture_dates::pastLatestSinceReferenceDate});
-        EXPECT_EQ(info.startDate->timeIntervalSinceReferenceDate(),
-                  std::get<std::int64_t>(range[0][0].storage()));
-        EXPECT_EQ(info.endDate->timeIntervalSinceReferenceDate(),
-                  std::get<std::int64_t>(range[0][1].storage()));
+        // The range spans the masters' image dates, whose versions are all at GMT: their wall clocks are
+        // the stored instants.
+        std::int64_t first = INT64_MAX, last = INT64_MIN;
+        for (const auto& row : oracle.rows(Q::dateRangeAt36, {capture_dates::earliestSinceReferenceDate,
+                                                              capture_dates::pastLatestSinceReferenceDate})) {
+            EXPECT_EQ(textOf(row[1]), "GMT");
+            first = std::min(first, std::get<std::int64_t>(row[0].storage()));
+            last = std::max(last, std::get<std::int64_t>(row[0].storage()));
+        }
+        EXPECT_EQ(info.startDate->timeIntervalSinceReferenceDate(), first);
+        EXPECT_EQ(info.endDate->timeIntervalSinceReferenceDate(), last);
         EXPECT_EQ(info.lastEditDate->timeIntervalSinceReferenceDate(), oracle.integer(Q::lastTouch));
         // The newest import group's name is its local wall time (here UTC).
         EXPECT_EQ(oracle.text("select name from RKImportGroup order by modelId desc limit 1"),

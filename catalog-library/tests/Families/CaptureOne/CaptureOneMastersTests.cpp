@@ -287,7 +287,7 @@ TEST_F(CaptureOneMastersTest, ReferencedFoldersAndTheirRootsAsManyFilesShareThem
     }
 }
 
-TEST_F(CaptureOneMastersTest, CaptureDateIsLocalWallClock) {
+TEST_F(CaptureOneMastersTest, CaptureDateIsTheStoredWallClockWhateverTheMachinesZone) {
     auto catalog = CaptureOneFixture::catalog(folder.path(), "Trip");
     auto& rows = catalog.rows();
     rows.addStandardRows();
@@ -305,7 +305,9 @@ TEST_F(CaptureOneMastersTest, CaptureDateIsLocalWallClock) {
     ASSERT_TRUE(reader);
     const auto master = masterOf(*reader, *image.Z_PK);
     ASSERT_TRUE(master && master->captureDate());
-    EXPECT_EQ(master->captureDate()->timeIntervalSince1970(), 1'600'000'000.0 - 7200.0);
+    // The stored seconds are the wall clock's: the capture date is those seconds, read in UTC, on a
+    // computer two hours east of UTC as on any.
+    EXPECT_EQ(master->captureDate()->timeIntervalSince1970(), 1'600'000'000.0);
     ASSERT_TRUE(master->metadata);
     EXPECT_EQ(master->metadata->captureDate, master->captureDate());
     const auto other = masterOf(*reader, *infinite.Z_PK);

@@ -266,12 +266,12 @@ TEST(IVMakeEXIF, ColourSpaceAndColourModelFromTheSpaceText) {
     }
 }
 
-// The shared EXIF date format keeps the zone it was made in: each zone is a run of this program of its
-// own (the disabled test below), which reads the text in the zone it started in.
-TEST(IVMakeEXIF, TheCaptureDateIsLocalTimeInTheSystemsZone) {
+// The capture date is the text's wall clock whatever zone the program starts in: each zone is a run of
+// this program of its own (the disabled test below).
+TEST(IVMakeEXIF, TheCaptureDateIsTheWallClockInEverySystemsZone) {
     const std::string program = fs::read_symlink("/proc/self/exe").string();
     for (const auto& [zone, seconds] : std::vector<std::pair<std::string, std::string>>{
-             {"UTC", "1563129005"}, {"Europe/Paris", "1563121805"}}) { // Paris is two hours ahead in July
+             {"UTC", "1563129005"}, {"Europe/Paris", "1563129005"}, {"America/New_York", "1563129005"}}) {
         const std::string report =
             testing::commandOutput("TZ=" + zone + " QUOR_IV_CAPTURE_SECONDS=" + seconds + " '" + program +
                                    "' --gtest_also_run_disabled_tests "

@@ -283,17 +283,19 @@ TEST(LegacyMetadataValues, GPSFromTheRowElseFromTheGPSDictionary) {
 }
 
 TEST(LegacyMetadataValues, IPTCDatesInBothStoredForms) {
-    const auto local = exifDateFormatAccessor().date("2019:04:15 14:40:24");
+    // Every form gives the wall clock 2019-04-15 14:40:24 (read in UTC), whatever zone its time names.
+    const auto wallClock = Date::since1970(1555339224);
     struct Case {
         const char* date;
         std::optional<std::string> time;
         std::optional<Date> expected;
     };
     const Case cases[] = {
-        {"2019:04:15 14:40:24", std::nullopt, local},
-        {"20190415", "144024-0700", Date::since1970(1555364424)},
-        {"20190415", "144024+0000", Date::since1970(1555339224)},
-        {"20190415", "144024", local},
+        {"2019:04:15 14:40:24", std::nullopt, wallClock},
+        {"20190415", "144024-0700", wallClock},
+        {"20190415", "144024+0000", wallClock},
+        {"20190415", "144024", wallClock},
+        {"20190415", std::nullopt, Date::since1970(1555286400)},
         {"2019-04-15", std::nullopt, std::nullopt},
         {"201904", "144024", std::nullopt},
     };

@@ -107,11 +107,11 @@ TEST_F(RealLegacyLibrary, ListsTheMastersWhereTheirFilesLie) {
     EXPECT_EQ(wedding->_imageEnclosingFolderPath, "2019/07/26/20190726-203227");
     EXPECT_EQ(wedding->fileName(), "wedding.jpg");
     EXPECT_EQ(wedding->fileWidth(), 2048);
-    // The library stores the instant with the zone it was taken in ("GMT-0400"): the capture date shows
-    // the photographer's wall clock here, the instant stays the stored one.
+    // The library stores the instant with the zone it was taken in ("GMT-0400"): the capture date is the
+    // photographer's wall clock (read in UTC), the instant stays the stored one.
     EXPECT_EQ(wedding->captureInstant(), Date::sinceReferenceDate(577046424.086));
-    EXPECT_EQ(wedding->captureDate(),
-              capture_dates::wallClockHere(Date::sinceReferenceDate(577046424.086), -14400));
+    EXPECT_EQ(wedding->captureDate(), Date::sinceReferenceDate(577046424.086 - 14400));
+    EXPECT_EQ(wedding->captureZoneOffset(), -14400);
     EXPECT_EQ(wedding->importSessionUuid(), "NOidUqw4QyesP86Ln4PHBQ");
     // The library spells the column "subType": the scan's "subtype" still finds it.
     EXPECT_EQ(wedding->_type, 2);
@@ -145,10 +145,12 @@ TEST_F(RealLegacyLibrary, ListsTheVersionsWithTheirTextsAndValues) {
         std::optional<std::string> caption;
         std::optional<std::string> creator;
         double aperture;
-        const char* dateCreated; // ISO 8601 in UTC
+        // The wall clock of the IPTC date and time, its UTC fields in ISO 8601 (three are stored with
+        // "-0700" after the time, which only says where the clock was read).
+        const char* dateCreated;
     };
     const Expected table[] = {
-        {"bVsCByeKSPGTLH7+h0cYOw", "Wedding day", "Bride", std::nullopt, 2.2, "2019-04-15T21:40:24.000Z"},
+        {"bVsCByeKSPGTLH7+h0cYOw", "Wedding day", "Bride", std::nullopt, 2.2, "2019-04-15T14:40:24.000Z"},
         {"NlY8CklESxGpaKsTVHB3HQ", std::nullopt, "Kids in pumpkin field", "Alexander Moore", 4.0,
          "2018-09-28T16:09:33.000Z"},
         {"RWmFYiDjSyKjeK8Pfna0Eg", "I found one!", "Girl holding pumpkin", "Alexander Moore", 6.3,
@@ -156,11 +158,11 @@ TEST_F(RealLegacyLibrary, ListsTheVersionsWithTheirTextsAndValues) {
         {"vAZGdUK1QdGfWPgC+KsJag", "Can we carry this?", "Girls with pumpkins", "Alexander Moore", 5.0,
          "2018-09-28T15:35:49.000Z"},
         {"kmYe6VoLT36uiP2WATqTjA", "Tulips tied together at a flower shop", "Wedding tulips", std::nullopt,
-         3.6, "2019-07-04T23:24:01.000Z"},
+         3.6, "2019-07-04T16:24:01.000Z"},
         {"6iAZJP7ZQ5iXxapoJb3ytA", "Pumpkin heads", std::nullopt, "Alexander Moore", 4.0,
          "2018-09-28T15:39:59.000Z"},
         {"XUGElxBPRyq6d+Cu7LFmwA", "St. James's Park", std::nullopt, "Jeff Hitchcock", 4.0,
-         "2018-10-13T16:18:12.000Z"},
+         "2018-10-13T09:18:12.000Z"},
     };
     for (const auto& expected : table) {
         SCOPED_TRACE(expected.uuid);
@@ -246,8 +248,9 @@ TEST_F(RealLegacyLibrary, SummarisesTheLibrary) {
     EXPECT_EQ(info->albumCount, 0);
     EXPECT_EQ(info->videoCount, CatalogVideoCount{});
     EXPECT_FALSE(info->cloudUsage);
-    EXPECT_EQ(info->startDate, Date::sinceReferenceDate(559856149.063));
-    EXPECT_EQ(info->endDate, Date::sinceReferenceDate(583964641));
+    // The range spans the masters' wall clocks at their versions' zone (GMT-0400).
+    EXPECT_EQ(info->startDate, Date::sinceReferenceDate(559856149.063 - 14400));
+    EXPECT_EQ(info->endDate, Date::sinceReferenceDate(583964641 - 14400));
     ASSERT_TRUE(info->lastImportDate);
     EXPECT_EQ(info->lastImportDate->iso8601(), "2019-07-28T01:33:55.000Z");
     ASSERT_TRUE(info->lastEditDate);

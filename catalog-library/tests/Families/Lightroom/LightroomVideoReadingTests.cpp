@@ -5,7 +5,6 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomVideoReading.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/tests/support/LightroomClassicCatalog.h"
-#include "core/Utils/Extensions/DateOperations.h"
 #include "core/tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +126,9 @@ TEST_F(LightroomVideoRows, VideoMastersTakeTheirPathsKindDurationAndDates) {
     EXPECT_EQ(clip.fileSize(), std::optional<std::int64_t>(10));
     EXPECT_EQ(clip.duration(), std::optional<double>(12.5));
     EXPECT_EQ(clip.importSessionUuid(), std::optional<std::string>("5"));
-    EXPECT_EQ(clip.captureDate(), removingLocalTimeZoneOffset(Date::since1970(1557655200.0)));
+    // The original capture time's wall clock, read in UTC whatever this machine's zone.
+    EXPECT_EQ(clip.captureDate(), Date::since1970(1557655200.0));
+    EXPECT_EQ(clip.captureZoneOffset(), std::nullopt);
     EXPECT_EQ(clip.caption, std::optional<std::string>("Beach"));
     EXPECT_EQ(clip.copyright, std::optional<std::string>("(c) Me"));
     EXPECT_EQ(clip.metadata->rating(), std::optional<std::int64_t>(4));
@@ -144,7 +145,10 @@ TEST_F(LightroomVideoRows, VideoMastersTakeTheirPathsKindDurationAndDates) {
     EXPECT_EQ(other.fileSize(), std::nullopt);    // no file there
     ASSERT_TRUE(other.duration());
     EXPECT_DOUBLE_EQ(*other.duration(), 1001.0 / 30.0);
-    EXPECT_EQ(other.captureDate(), Date::since1970(1557734400.0)); // 08:00 UTC, its zone taken as stored
+    // 10:00 at +02:00: the wall clock with its zone, the instant 08:00 UTC.
+    EXPECT_EQ(other.captureDate(), Date::since1970(1557741600.0));
+    EXPECT_EQ(other.captureZoneOffset(), 7200);
+    EXPECT_EQ(other.captureInstant(), Date::since1970(1557734400.0));
     EXPECT_EQ(other.importSessionUuid(), std::nullopt);
     EXPECT_DOUBLE_EQ(other.aspectRatio(), 0);
 

@@ -1,5 +1,6 @@
 // The Luminar reader's import sessions, timeline and master identifiers.
 
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/tests/Families/Luminar/LuminarReaderTestKit.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "database/Database.h"
@@ -8,6 +9,9 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <optional>
+#include <string>
 
 using namespace quor;
 using namespace quor::luminar_reader_tests;
@@ -122,29 +126,52 @@ TEST(LuminarImportSessions, SameDayInTheLocalCalendar) {
     EXPECT_EQ(ids, (std::set<std::string>{"L4Import_1655244600_1", "L4Import_1655329800_2"}));
 }
 
-TEST(LuminarImportSessions, TimelineCountsLiveImagesPerCreationDay) {
+TEST(LuminarImportSessions, TheTimelineAndTheRangeTakeTheDatesTheMastersAreReadWith) {
     quor::testing::TestFolder folder;
     KitCatalog kit(folder.path(), LuminarAppVersion::luminarAI);
-    for (const auto& [guid, created] :
-         std::vector<std::pair<std::string, std::int64_t>>{{"A", 1'619'990'000},
-                                                           {"B", 1'619'990'500},
-                                                           {"C", 1'620'100'000},
-                                                           {"HUGE", 4'000'000'000'000'000'000}}) {
-        auto image = lf::image(guid, guid + ".jpg", kit.pathId);
-        image.image.creation_date_int_64 = created;
+    // An image's date is its EXIF date (0 is none), else its creation date (seconds, or ticks as Luminar
+    // AI writes them): the range held only EXIF dates, so a photo of Jun 10 without one was written
+    // from a catalog whose summary said Jun 12 to Jun 12.
+    constexpr std::int64_t jun10 = 1'654'858'800;      // 2022-06-10T11:00:00Z
+    constexpr std::int64_t jun12 = 1'655'031'600;      // 2022-06-12T11:00:00Z
+    constexpr std::int64_t jun12Later = 1'655'060'400; // 2022-06-12T19:00:00Z
+    const auto ticks = [](std::int64_t seconds) { return luminar_dates::ticksOfUnixSeconds(seconds); };
+    struct Stored {
+        const char* guid;
+        std::int64_t exif;
+        std::int64_t creation;
+    };
+    for (const auto& stored : {Stored{"NOEXIF", 0, ticks(jun10)}, Stored{"EXIF", jun12, ticks(jun10)},
+                               Stored{"LATER", jun12Later, 0}, Stored{"HUGE", 0, 4'000'000'000'000'000'000},
+                               Stored{"NONE", 0, 0}}) {
+        auto image = lf::image(stored.guid, std::string(stored.guid) + ".jpg", kit.pathId);
+        image.exif.date_time_int_64 = stored.exif;
+        image.image.creation_date_int_64 = stored.creation;
         kit.catalog.addImage(image);
     }
     auto trashed = lf::image("T", "t.jpg", kit.pathId);
+    trashed.exif.date_time_int_64 = 1'000'000'000; // 2001: not a photo the masters read
     trashed.user.trash_bool = 1;
     kit.catalog.addImage(trashed);
     const auto reader = loadedReader(kit.catalog);
     ASSERT_TRUE(reader);
+
+    std::map<std::string, std::optional<Date>> read;
+    for (const auto& master : reader->masters(CancellationRef()))
+        read[*master->fileName()] = master->captureDate();
+    EXPECT_EQ(read["NOEXIF.jpg"], Date::since1970(jun10));
+    EXPECT_EQ(read["EXIF.jpg"], Date::since1970(jun12));
+    const auto info = reader->getInfo();
+    EXPECT_EQ(info.startDate, Date::since1970(jun10));
+    EXPECT_EQ(info.endDate, Date::since1970(jun12Later));
+
+    // Each day's UTC midnight; a date beyond the calendar, no date and the trashed image have no entry.
     const auto dates = reader->getPhotoDates();
-    ASSERT_EQ(dates.size(), 2u); // a date SQLite cannot place has no entry
-    // 1619990000 is 2021-05-02T21:13:20Z: the day's UTC midnight; the trashed image counts.
-    EXPECT_EQ(dates[0].date, Date::since1970(1'619'913'600));
-    EXPECT_EQ(dates[0].count, 3);
-    EXPECT_EQ(dates[1].count, 1);
+    ASSERT_EQ(dates.size(), 2u);
+    EXPECT_EQ(dates[0].date, Date::since1970(1'654'819'200));
+    EXPECT_EQ(dates[0].count, 1);
+    EXPECT_EQ(dates[1].date, Date::since1970(1'654'992'000));
+    EXPECT_EQ(dates[1].count, 2);
 }
 
 TEST(LuminarImportSessions, MasterIdsHonourTheSmallestSizeLimit) {

@@ -1,5 +1,6 @@
-// The capture date of a Photos asset from its stored date and time-zone offset, in two zones and
-// across a change of daylight saving time, and the bounds of the dates the reader makes.
+// The capture date of a Photos asset from its stored date and time-zone offset, the same wall clock in
+// every zone this machine may be set to and across its changes of daylight saving time, and the bounds
+// of the dates the reader makes.
 
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
@@ -32,31 +33,30 @@ std::string iso(const std::optional<Date>& date) {
 
 } // namespace
 
-TEST(NewApplePhotosCaptureDate, TheStoredOffsetIsShownInTheCurrentZone) {
+TEST(NewApplePhotosCaptureDate, TheStoredOffsetGivesTheWallClockWhateverTheCurrentZone) {
     struct Case {
         const char* zone;
         std::optional<DatabaseValue> date;
         std::optional<DatabaseValue> offset;
         std::string expected;
     };
-    // 2021-03-28 00:30 UTC (not shifted) lies before Paris's change to summer time at 01:00 UTC;
-    // shifted by two hours it lies after it.
+    // 2021-03-28 00:30 UTC lies before Paris's change to summer time at 01:00 UTC; shifted by two hours
+    // it lies after it: the machine's changes of summer time move no wall clock.
     const double beforeChange = 638584200.0;
     const std::vector<Case> cases{
         {"Europe/Paris", DatabaseValue(0.0), std::nullopt, "2001-01-01T00:00:00.000Z"},
         {"UTC", DatabaseValue(0.0), DatabaseValue(3600), "2001-01-01T01:00:00.000Z"},
-        {"Africa/Lagos", DatabaseValue(0.0), DatabaseValue(3600), "2001-01-01T00:00:00.000Z"},
-        {"Africa/Lagos", DatabaseValue(std::int64_t{0}), DatabaseValue(3600.0), "2001-01-01T00:00:00.000Z"},
+        {"Africa/Lagos", DatabaseValue(0.0), DatabaseValue(3600), "2001-01-01T01:00:00.000Z"},
+        {"Africa/Lagos", DatabaseValue(std::int64_t{0}), DatabaseValue(3600.0), "2001-01-01T01:00:00.000Z"},
         {"Europe/Paris", DatabaseValue(nullptr), DatabaseValue(3600), "none"},
         {"Europe/Paris", DatabaseValue("2020"), DatabaseValue(3600), "none"},
         {"Europe/Paris", std::nullopt, DatabaseValue(3600), "none"},
         {"Europe/Paris", DatabaseValue(100.0), DatabaseValue(nullptr), "2001-01-01T00:01:40.000Z"},
         {"Europe/Paris", DatabaseValue(100.0), DatabaseValue("+01:00"), "2001-01-01T00:01:40.000Z"},
-        // The correction is the one in force at the shifted instant: summer time, two hours.
-        {"Europe/Paris", DatabaseValue(beforeChange), DatabaseValue(7200), "2021-03-28T00:30:00.000Z"},
-        // Without the shift the same stored date is still in winter time, one hour.
-        {"Europe/Paris", DatabaseValue(beforeChange), DatabaseValue(0), "2021-03-27T23:30:00.000Z"},
-        {"America/New_York", DatabaseValue(beforeChange), DatabaseValue(-14400), "2021-03-28T00:30:00.000Z"},
+        {"Europe/Paris", DatabaseValue(beforeChange), DatabaseValue(7200), "2021-03-28T02:30:00.000Z"},
+        {"Europe/Paris", DatabaseValue(beforeChange), DatabaseValue(0), "2021-03-28T00:30:00.000Z"},
+        {"America/New_York", DatabaseValue(beforeChange), DatabaseValue(-14400), "2021-03-27T20:30:00.000Z"},
+        {"Asia/Tokyo", DatabaseValue(beforeChange), DatabaseValue(-14400), "2021-03-27T20:30:00.000Z"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + c.expected);

@@ -469,16 +469,25 @@ TEST_F(NewApplePhotosGeneratedMasters, TheCaptureDateTakesTheFirstDateTheRowGive
         PhotosLibraryBuilder::Values attributes;
         std::optional<Date> expected;
     };
-    const auto local = exifDateFormatAccessor().date("2019:05:06 07:08:09");
+    // The camera's stamp, its wall clock read in UTC.
+    const auto stamp = Date::since1970(1557126489);
     const std::vector<Case> cases{
-        {"EXIF stamp wins",
+        {"the library's date wins over the camera's stamp",
          {{"ZDATECREATED", created}},
          {{"ZEXIFTIMESTAMPSTRING", "2019:05:06 07:08:09"}},
-         local},
-        {"unreadable stamp falls back to the creation date",
-         {{"ZDATECREATED", created}},
+         Date::sinceReferenceDate(created)},
+        {"the stamp stands in for no creation date",
+         {},
+         {{"ZEXIFTIMESTAMPSTRING", "2019:05:06 07:08:09"}},
+         stamp},
+        {"the stamp stands in for a damaged creation date",
+         {{"ZDATECREATED", 123456789012345.0}},
+         {{"ZEXIFTIMESTAMPSTRING", "2019:05:06 07:08:09"}},
+         stamp},
+        {"an unreadable stamp, then the date added",
+         {{"ZADDEDDATE", created}},
          {{"ZEXIFTIMESTAMPSTRING", "not a date"}},
-         NewApplePhotosCatalogHelper::localCaptureDate(DatabaseValue(created), std::nullopt)},
+         Date::sinceReferenceDate(created)},
         {"then the date added", {{"ZADDEDDATE", created}}, {}, Date::sinceReferenceDate(created)},
         {"nothing", {}, {}, std::nullopt},
         {"an absurd creation date is none", {{"ZDATECREATED", 123456789012345.0}}, {}, std::nullopt},
@@ -560,17 +569,21 @@ TEST_F(NewApplePhotosGeneratedMasters, FileSizesCountAbsoluteFoldersAsReferenced
 
 // MARK: Timeline
 
-TEST(NewApplePhotosTimeline, TheVenturaLibraryCountsNineDays) {
+TEST(NewApplePhotosTimeline, TheVenturaLibraryCountsTenDaysOfItsWallClocks) {
     TestFolder folder;
     auto reader = loadPhotosReader(copyRealPhotosLibrary(folder, "Test-13.0.0"));
     ASSERT_TRUE(reader);
     const auto days = reader->getPhotoDates();
-    EXPECT_EQ(days.size(), 9u);
+    EXPECT_EQ(days.size(), 10u);
     std::int64_t counted = 0;
     for (const auto& day : days)
         counted += day.count;
-    // 14 visible assets, one of them with a creation date no day holds.
-    EXPECT_EQ(counted, 13);
+    // 14 visible assets, each on the day of the date it is read with: the one whose creation date no
+    // day holds counts on its time stamp's day (2020-05-12).
+    EXPECT_EQ(counted, 14);
+    EXPECT_NE(std::find_if(days.begin(), days.end(),
+                           [](const CountOnDate& day) { return day.date == Date::since1970(1589241600); }),
+              days.end());
 }
 
 TEST_F(NewApplePhotosGeneratedMasters, TimelineDaysAreUtcDaysOfVisibleAssets) {

@@ -247,10 +247,12 @@ TEST(NewApplePhotosRealLibraries, SummariesCountWhatTheLibrariesHold) {
         std::string uuid;
     };
     const std::vector<Expected> cases{
-        // The end leaves out an asset created in the year 3,914,000 or so (ZDATECREATED 123456789012345).
-        {"Test-13.0.0", 14, 3, 0, 9, 4, 13, "2017-06-20T07:48:56.518Z", "2020-09-19T21:36:26.718Z",
+        // The range spans the wall clocks the assets are read with, each in its zone (Adelaide's
+        // 17:18:56, Seattle's 14:36:26): an asset created in the year 3,914,000 or so (ZDATECREATED
+        // 123456789012345) counts at its camera's time stamp, not its creation date.
+        {"Test-13.0.0", 14, 3, 0, 9, 4, 13, "2017-06-20T17:18:56.518Z", "2020-09-19T14:36:26.718Z",
          "2020-09-25T13:19:49.688Z", "FE941CCE-3AF4-4243-907C-C2233C09008D"},
-        {"Test-10.15.7", 25, 3, 2, 15, 4, 12, "2017-06-20T07:48:56.518Z", "2021-09-06T02:41:12.080Z",
+        {"Test-10.15.7", 25, 3, 2, 15, 4, 12, "2017-06-20T17:18:56.518Z", "2021-09-05T19:41:12.080Z",
          "2022-02-04T13:51:24.983Z", "FE941CCE-3AF4-4243-907C-C2233C09008D"},
         {"Test-Empty-Library-Ventura-13-5", 0, 0, 0, 0, 0, 0, "absent", "absent", "absent",
          "FB0D7166-9E8C-4221-B8B7-ECBB52D34CC3"},

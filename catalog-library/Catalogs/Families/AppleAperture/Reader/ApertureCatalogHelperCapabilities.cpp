@@ -1,6 +1,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 // The uuid sets, the timeline, the masters per volume and the import sessions, each read from
 // Library.apdb on every call (the import sessions are kept for the lookups that follow).
@@ -48,24 +50,25 @@ std::set<std::string> ApertureCatalogHelper::alternateMasterIds() {
 }
 
 std::vector<CountOnDate> ApertureCatalogHelper::getPhotoDates() const {
-    std::vector<CountOnDate> days;
+    std::map<std::int64_t, std::int64_t> counts;
+    capture_dates::CaptureZones zones;
     pool_reads::forEachRow(
         dbQueue.load(), Queries::timeline, {},
         [&](const Row& row) {
-            const auto julian = row.get<std::optional<double>>("julian");
-            const auto count = row.get<std::optional<std::int64_t>>("count");
-            if (!julian || !count || !std::isfinite(*julian))
-                return;
-            // Julian Day 2440587.5 is 1970-01-01 00:00 UTC. A day the date rule refuses is none.
-            const Date day = Date::since1970((*julian - 2440587.5) * 86400.0);
-            if (capture_dates::isPlausible(day))
-                days.emplace_back(day, *count);
+            // A master counts on the day of its capture date's wall clock; a date the rule refuses is
+            // no day.
+            if (const auto date = aperture_rows::capturedAt(zones, row, "imageDate").date)
+                ++counts[static_cast<std::int64_t>(std::floor(date->timeIntervalSince1970() / 86400.0))];
         },
         [&] {
             QUOR_CATALOG_LOG(LogLevel::severe, "getPhotoDates()",
                              "Error while building the timeline for the Apple Aperture catalog '{}': {}",
                              getCatalogName(), describe(std::current_exception()));
         });
+    std::vector<CountOnDate> days;
+    days.reserve(counts.size());
+    for (const auto& [day, count] : counts)
+        days.emplace_back(Date::since1970(static_cast<double>(day) * 86400.0), count);
     return days;
 }
 

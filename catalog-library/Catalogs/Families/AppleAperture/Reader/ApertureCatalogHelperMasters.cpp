@@ -192,6 +192,7 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
             std::int64_t count = fetchIntValue(db, tableRead.countSql).value_or(1);
             if (monitoring)
                 beginReadProgress(*this, ProgressScope::masterScanning, 2 * count);
+            capture_dates::CaptureZones zones;
             db.forEachRow(tableRead.rowsSql, {}, [&](const Row& row) {
                 if (cancellation && cancellation->isCancelled())
                     keepGoing = false;
@@ -221,8 +222,11 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
                     if (const auto found = tableRead.projectsByUuid.find(*project);
                         found != tableRead.projectsByUuid.end())
                         master->_projectName = found->second->name();
-                const auto imageDate = referenceDate(row, "imageDate");
-                master->_captureDate = imageDate ? imageDate : referenceDate(row, "fileCreationDate");
+                // The image's date in its version's zone; the file's date only where it holds none.
+                auto captured = aperture_rows::capturedAt(zones, row, "imageDate");
+                if (!captured.date && !captured.damaged)
+                    captured = aperture_rows::capturedAt(zones, row, "fileCreationDate");
+                master->takeCaptureDate(std::move(captured));
                 master->_fileIsReference = integerColumn(row, "fileIsReference").value_or(0) != 0;
                 master->imagePath = textColumn(row, "imagePath");
                 if (master->imagePath)

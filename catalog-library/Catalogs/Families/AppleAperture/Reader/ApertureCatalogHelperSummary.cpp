@@ -177,14 +177,19 @@ std::optional<CatalogInfo> ApertureCatalogHelper::summary() {
                 made.photoCount->versionCount = *versions;
             if (const auto versions = fetchIntValue(db, Queries::videoVersions))
                 made.videoCount->versionCount = *versions;
-            // A damaged date does not stretch the range (Model/CaptureDates.h).
+            // The range of the masters' capture dates as they are read, the wall clocks of their zones; a
+            // damaged date does not stretch it (Model/CaptureDates.h).
+            capture_dates::CaptureZones zones;
             db.forEachRow(
                 at36 ? Queries::dateRangeAt36 : Queries::dateRange,
                 {capture_dates::earliestSinceReferenceDate, capture_dates::pastLatestSinceReferenceDate},
                 [&](const Row& row) {
-                    made.startDate = referenceDate(row, "mindate");
-                    made.endDate = referenceDate(row, "maxdate");
-                    return false;
+                    const auto date = aperture_rows::capturedAt(zones, row, "imageDate").date;
+                    if (date && (!made.startDate || *date < *made.startDate))
+                        made.startDate = date;
+                    if (date && (!made.endDate || *made.endDate < *date))
+                        made.endDate = date;
+                    return true;
                 });
             db.forEachRow(Queries::lastImport, {}, [&](const Row& row) {
                 made.lastImportDate = importDate(row.get<std::optional<std::int64_t>>("importYear"),

@@ -404,6 +404,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                 single ? Constants::_versions_photoQuery_for_target_master : Constants::_versions_photoQuery;
             const StatementArguments arguments =
                 single ? StatementArguments{restrictTo->_uuid} : StatementArguments{};
+            capture_dates::CaptureZones zones;
             withImageProxyRead(proxies, [&](Database* proxyRead) {
                 db.forEachRow(sql, arguments, [&](const Row& row) {
                     if (cancellation && cancellation->isCancelled())
@@ -432,7 +433,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                     version->_pixelWidth = realColumn(row, "processedWidth");
                     version->_pixelHeight = realColumn(row, "processedHeight");
                     version->_rotation = integerColumn(row, "rotation");
-                    version->_captureDate = referenceDate(row, "imageDate");
+                    version->takeCaptureDate(aperture_rows::capturedAt(zones, row, "imageDate"));
                     version->_lastEditedDate = referenceDate(row, "createDate");
                     if (const auto subtype = textColumn(row, "subtype"))
                         version->_hasRawMaster = *subtype == "RAWST";

@@ -73,6 +73,7 @@ HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellat
             const std::int64_t count = fetchIntValue(db, tableRead.countSql).value_or(1);
             if (monitoring)
                 beginReadProgress(*this, ProgressScope::videoScanning, count);
+            capture_dates::CaptureZones zones;
             db.forEachRow(tableRead.rowsSql, {}, [&](const Row& row) {
                 if (cancellation && cancellation->isCancelled())
                     keepGoing = false;
@@ -89,8 +90,10 @@ HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellat
                     video->_uuid = *uuid;
                 video->modelId = modelId.value_or(0);
                 video->importUuid = textColumn(row, "importGroupUuid");
-                const auto imageDate = referenceDate(row, "imageDate");
-                video->_captureDate = imageDate ? imageDate : referenceDate(row, "fileCreationDate");
+                auto captured = aperture_rows::capturedAt(zones, row, "imageDate");
+                if (!captured.date && !captured.damaged)
+                    captured = aperture_rows::capturedAt(zones, row, "fileCreationDate");
+                video->takeCaptureDate(std::move(captured));
                 video->_fileIsReference = reference.value_or(0) != 0;
                 video->_name = textColumn(row, "name").value_or("");
                 if (const auto subtype = textColumn(row, "subtype"))
@@ -244,6 +247,7 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
             const std::int64_t count = fetchIntValue(db, Constants::_versions_countVideoQuery).value_or(1);
             if (monitoring)
                 beginReadProgress(*this, ProgressScope::videoScanning, 2 * count);
+            capture_dates::CaptureZones zones;
             db.forEachRow(Constants::_versions_videoQuery, {}, [&](const Row& row) {
                 if (cancellation && cancellation->isCancelled())
                     keepGoing = false;
@@ -280,8 +284,9 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
                 version->lastEditedDate = referenceDate(row, "createDate");
                 version->metadata = std::make_shared<ApertureMetadataRecord>(
                     ApertureMetadataRecord::StringData{}, ApertureMetadataRecord::NumberData{},
-                    IPTCStringData{}, ApertureMetadataRecord::StringData{}, referenceDate(row, "imageDate"),
-                    std::nullopt, rating.value_or(0));
+                    IPTCStringData{}, ApertureMetadataRecord::StringData{},
+                    aperture_rows::capturedAt(zones, row, "imageDate").date, std::nullopt,
+                    rating.value_or(0));
                 collected.push_back(version);
 
                 readVersionKeywords(db, uuid, modelId);

@@ -1,15 +1,13 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureMetadataRecord.h"
 
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Metadata/ImagePropertiesMetadata.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
-#include "core/Dates/DateRegion.h"
 #include "core/Imaging/ImagePropertyKeys.h"
 #include "platform/PropertyList/PropertyListCoding.h"
 
 #include <fmt/format.h>
-#include <unicode/calendar.h>
-#include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
 #include <algorithm>
@@ -82,27 +80,15 @@ std::unique_ptr<icu::TimeZone> knownZone(const std::string& identifier) {
     }
 }
 
-// The instant of the six capture numbers in `zone` (the user's zone without one), in the user's
-// calendar; nothing when they make no date.
-std::optional<Date> composedDate(const std::array<std::int64_t, 6>& parts, const icu::TimeZone* zone) {
-    for (const auto part : parts)
-        if (part < INT32_MIN || part > INT32_MAX)
+// The capture date of the six capture numbers: their wall clock (read in UTC, Model/CaptureDates.h),
+// whatever zone the picture names; nothing when they make no date.
+std::optional<Date> composedDate(const std::array<std::int64_t, 6>& parts) {
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        if (parts[i] < INT32_MIN || parts[i] > INT32_MAX)
             return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::TimeZone> region =
-        zone ? std::unique_ptr<icu::TimeZone>(zone->clone()) : DateRegion::current().makeTimeZone();
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(region.release(), status));
-    if (U_FAILURE(status) || !calendar)
-        return std::nullopt;
-    calendar->setLenient(false);
-    calendar->clear();
-    calendar->set(static_cast<std::int32_t>(parts[0]), static_cast<std::int32_t>(parts[1] - 1),
-                  static_cast<std::int32_t>(parts[2]), static_cast<std::int32_t>(parts[3]),
-                  static_cast<std::int32_t>(parts[4]), static_cast<std::int32_t>(parts[5]));
-    const UDate milliseconds = calendar->getTime(status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    return Date::since1970(milliseconds / 1000.0);
+    return capture_dates::dateOfWallClock(parts[0], static_cast<int>(parts[1]), static_cast<int>(parts[2]),
+                                          static_cast<int>(parts[3]), static_cast<int>(parts[4]),
+                                          static_cast<int>(parts[5]));
 }
 
 bool allDigits(std::string_view text) {
@@ -171,10 +157,11 @@ std::optional<Date> iptcDateCreated(std::string_view date, const std::optional<s
         daysFromCivil(number(day.substr(0, 4)), number(day.substr(4, 2)), number(day.substr(6, 2)));
     if (!days)
         return std::nullopt;
+    // The wall clock of the day and time; the zone after the time says where it was read.
     double seconds = static_cast<double>(*days) * 86400.0;
     if (clock)
         if (const auto parts = timeAndOffset(*clock))
-            seconds += parts->first - parts->second;
+            seconds += parts->first;
     return Date::since1970(seconds);
 }
 
@@ -202,7 +189,7 @@ EXIF makeEXIF(const ApertureMetadataRecord& record) {
         if (complete) {
             if (zone)
                 exif.timezone = *zoneName;
-            if (const auto composed = composedDate(values, zone.get())) {
+            if (const auto composed = composedDate(values)) {
                 exif._originalDate = composed;
                 exif._captureDate = composed;
             }

@@ -210,9 +210,10 @@ EXIF makeEXIF(const ApertureMetadataRecord& record);
 // The IPTC value of the record's IPTC texts, the version's keywords and the names of its faces.
 IPTC makeIPTC(const ApertureMetadataRecord& record, const std::optional<Keywords>& keywords,
               const std::optional<FaceNames>& faces);
-// The instant of an IPTC date-created text: the compact form "yyyyMMddTHHmmss±hhmm", or eight digits
-// with the time-created text ("153549+0000", "153549"; without a zone UTC), the day alone at 00:00
-// UTC when the time is missing or unreadable; nothing for any other text.
+// The wall clock of an IPTC date-created text (a date read in UTC, Model/CaptureDates.h): the compact
+// form "yyyyMMddTHHmmss±hhmm", or eight digits with the time-created text ("153549+0000", "153549"),
+// the zone after a time naming where the clock was read; the day alone at 00:00 when the time is
+// missing or unreadable; nothing for any other text.
 std::optional<Date> iptcDateCreated(std::string_view date, const std::optional<std::string_view>& time);
 
 } // namespace aperture_metadata

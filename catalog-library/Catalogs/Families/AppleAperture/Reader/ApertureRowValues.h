@@ -3,6 +3,7 @@
 // The column values the Aperture reader's statements read: nothing for a column the statement does
 // not have or a NULL; a date as seconds since 2001, and nothing for a value that is no number.
 
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "core/Base/Date.h"
 #include "database/Row.h"
 
@@ -45,6 +46,18 @@ inline std::optional<double> numberColumn(const Row& row, std::string_view colum
 inline std::optional<Date> referenceDate(const Row& row, std::string_view column) {
     const auto seconds = numberColumn(row, column);
     return seconds ? std::optional(Date::sinceReferenceDate(*seconds)) : std::nullopt;
+}
+
+// The capture date of a row's stored instant (seconds since 2001) by the date rule, read as the wall
+// clock of the zone the row's version was taken in ("imageTimeZoneName": "GMT", "America/Los_Angeles",
+// which Aperture changes when the photographer sets another zone); in UTC without a zone it knows.
+// Nothing for a column that holds no number.
+inline capture_dates::ReadCaptureDate capturedAt(capture_dates::CaptureZones& zones, const Row& row,
+                                                 std::string_view column) {
+    const auto instant = referenceDate(row, column);
+    if (!instant)
+        return {};
+    return zones.read(*instant, textColumn(row, "imageTimeZoneName"));
 }
 
 // What every version row, of a photo or a video, is known by: its master, itself, its model id and its

@@ -221,14 +221,8 @@ std::optional<Date> dateOfUnixSeconds(std::optional<double> seconds) {
 }
 
 std::optional<Date> captureDate(std::optional<double> wallClockSeconds) {
-    if (!dateOfUnixSeconds(wallClockSeconds))
-        return std::nullopt;
-    const auto instant = static_cast<std::time_t>(std::floor(*wallClockSeconds));
-    std::tm parts{};
-    long offset = 0;
-    if (localtime_r(&instant, &parts) != nullptr)
-        offset = parts.tm_gmtoff;
-    return dateOfUnixSeconds(*wallClockSeconds - static_cast<double>(offset));
+    // The stored seconds are the wall clock's: as a capture date they are read in UTC as they are.
+    return dateOfUnixSeconds(wallClockSeconds);
 }
 
 std::optional<Date> dateOfJulianDay(double julianDay) {

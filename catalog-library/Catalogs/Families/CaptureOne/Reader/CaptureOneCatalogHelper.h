@@ -112,9 +112,9 @@ FixedCollectionKeys fixedCollectionKeys(Database& db);
 // The names the album count leaves out: those of the import and capture roots, the English ones for
 // a root that is not found.
 std::pair<std::string, std::string> fixedRootNames(Database& db);
-// The instant of a capture date stored as local wall-clock seconds: v minus the system zone's offset
-// at that instant (localtime_r's tm_gmtoff); nothing for a value that is not finite or beyond the
-// years 1 to 9999.
+// The capture date of a date stored as wall-clock seconds (the photographer's clock counted as if it
+// were UTC, with no zone): those seconds as they are, read in UTC whatever this machine's zone
+// (Model/CaptureDates.h); nothing for a value that is not finite or beyond the years 1 to 9999.
 std::optional<Date> captureDate(std::optional<double> wallClockSeconds);
 // The UTC midnight of a Julian day number as SQLite counts it; nothing when it is not finite or
 // beyond the years 1 to 9999.

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 
 #include <fmt/format.h>
 
@@ -47,12 +48,10 @@ std::optional<std::string> normalizedTripletText(const std::array<double, 3>& co
 }
 
 std::string localDateText(Date date, std::string_view separator) {
-    const std::time_t instant = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
-    std::tm local{};
-    if (!localtime_r(&instant, &local))
+    const auto clock = capture_dates::wallClockOf(date);
+    if (!clock || clock->year < -9999999 || clock->year > 99999999)
         return fmt::format("0000{0}00{0}00", separator);
-    return fmt::format("{0:04}{3}{1:02}{3}{2:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                       separator);
+    return fmt::format("{0:04}{3}{1:02}{3}{2:02}", clock->year, clock->month, clock->day, separator);
 }
 
 } // namespace quor

@@ -27,8 +27,9 @@ int captureOneColorCode(PhotoColorTag tag);
 std::optional<std::string> tripletText(const std::optional<std::vector<float>>& values);
 // first ÷ second, 1, third ÷ second; nothing when the second is 0.
 std::optional<std::string> normalizedTripletText(const std::array<double, 3>& color);
-// The date of an instant in the current time zone, Gregorian, in ASCII digits: year, month and day
-// joined by `separator` ("2024/05/01", "20240501"); zeros for an instant the calendar cannot hold.
+// The day of a capture date's wall clock (read in UTC, Model/CaptureDates.h, whatever this machine's
+// zone), Gregorian, in ASCII digits: year, month and day joined by `separator` ("2024/05/01",
+// "20240501"); zeros for a date the calendar cannot hold.
 std::string localDateText(Date date, std::string_view separator);
 
 } // namespace quor

@@ -5,6 +5,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Metadata/DictionaryValues.h"
 #include "catalog-library/Metadata/ImagePropertiesMetadata.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
@@ -14,8 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
-#include <mutex>
 #include <vector>
 
 namespace quor {
@@ -50,11 +49,8 @@ std::optional<std::int64_t> integerOf(const std::optional<double>& value) {
     return static_cast<std::int64_t>(truncated);
 }
 
-bool isLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// "yyyyMMdd": exactly eight digits of a valid Gregorian date, at midnight of the machine's time zone.
+// "yyyyMMdd": exactly eight digits of a valid Gregorian date, as that day's wall clock at midnight (a
+// capture date read in UTC, Model/CaptureDates.h, whatever this machine's zone).
 std::optional<Date> dateFromEightDigits(std::string_view text) {
     if (text.size() != 8 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -65,26 +61,10 @@ std::optional<Date> dateFromEightDigits(std::string_view text) {
             value = value * 10 + (text[i] - '0');
         return value;
     };
-    const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
-    static constexpr int daysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || month < 1 || month > 12 || day < 1)
+    const int year = number(0, 4);
+    if (year < 1)
         return std::nullopt;
-    if (day > daysInMonth[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0))
-        return std::nullopt;
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_isdst = -1;
-    // mktime reads the zone again on every call (glibc frees and copies its TZ text under a lock of its
-    // own that the thread checker cannot see); the versions' metadata is made on several workers.
-    static std::mutex zoneMutex;
-    std::unique_lock zoneLock(zoneMutex);
-    const std::time_t seconds = std::mktime(&local);
-    zoneLock.unlock();
-    if (seconds == static_cast<std::time_t>(-1) && (local.tm_year != year - 1900 || local.tm_mday != day))
-        return std::nullopt;
-    return Date::since1970(static_cast<double>(seconds));
+    return capture_dates::dateOfWallClock(year, number(4, 2), number(6, 2));
 }
 
 template <class Map, class Value>

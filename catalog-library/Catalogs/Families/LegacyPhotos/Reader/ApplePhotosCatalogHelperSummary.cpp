@@ -198,17 +198,28 @@ std::optional<CatalogInfo> ApplePhotosCatalogHelper::summary() {
     summary.photoCount = photos;
     summary.videoCount = videos;
     step([&](Database& db) {
-        // Only the dates the date rule keeps (Model/CaptureDates.h): a damaged one does not stretch
-        // the range, nor a text, which sorts above every number.
+        // The masters' capture dates as they are read (Model/CaptureDates.h): the wall clock in the
+        // zone of the master's version, and only the dates the date rule keeps, so a damaged one does
+        // not stretch the range, nor a text, which sorts above every number.
+        capture_dates::CaptureZones zones;
         db.forEachRow(
-            "SELECT MIN(imageDate) as mindate, MAX(imageDate) as maxdate\nFROM RKMaster ma\nWHERE "
-            "ma.isInTrash == 0 AND typeof(imageDate) IN ('integer', 'real')\n"
-            "AND imageDate >= ? AND imageDate < ?",
+            "SELECT ma.imageDate, ve.imageTimeZoneName FROM RKMaster ma\n"
+            "LEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
+            "WHERE ma.isInTrash == 0 AND typeof(ma.imageDate) IN ('integer', 'real')\n"
+            "AND ma.imageDate >= ? AND ma.imageDate < ?\n"
+            "GROUP BY ma.uuid",
             {capture_dates::earliestSinceReferenceDate, capture_dates::pastLatestSinceReferenceDate},
             [&](const Row& row) {
-                summary.startDate = storedDate(row, "mindate");
-                summary.endDate = storedDate(row, "maxdate");
-                return false;
+                const auto instant = storedDate(row, "imageDate");
+                if (!instant)
+                    return true;
+                const auto date =
+                    zones.read(*instant, row.get<std::optional<std::string>>("imageTimeZoneName")).date;
+                if (date && (!summary.startDate || *date < *summary.startDate))
+                    summary.startDate = date;
+                if (date && (!summary.endDate || *summary.endDate < *date))
+                    summary.endDate = date;
+                return true;
             });
     });
     step([&](Database& db) {
@@ -245,11 +256,14 @@ std::optional<CatalogInfo> ApplePhotosCatalogHelper::summary() {
 
 std::vector<CountOnDate> ApplePhotosCatalogHelper::getPhotoDates() const {
     DayCounts days;
+    capture_dates::CaptureZones zones;
     pool_reads::forEachRow(
         dbQueue.load(),
-        "SELECT ma.uuid, alt.uuid AS alternate, ma.UTI, ma.imageDate FROM RKMaster ma\n"
+        "SELECT ma.uuid, alt.uuid AS alternate, ma.UTI, ma.imageDate, ve.imageTimeZoneName FROM RKMaster ma\n"
         "LEFT JOIN RKMaster alt ON alt.uuid = ma.alternateMasterUuid AND alt.isInTrash == 0\n"
-        "WHERE ma.isInTrash == 0 AND ma.imageDate IS NOT NULL",
+        "LEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
+        "WHERE ma.isInTrash == 0 AND ma.imageDate IS NOT NULL\n"
+        "GROUP BY ma.uuid",
         {},
         [&](const Row& row) {
             // A master without a type identifier is a photo of another kind, as the summary counts it.
@@ -260,9 +274,12 @@ std::vector<CountOnDate> ApplePhotosCatalogHelper::getPhotoDates() const {
             const auto alternate = row.get<std::optional<std::string>>("alternate");
             if (alternate && *alternate < row.get<std::optional<std::string>>("uuid").value_or(""))
                 return;
-            // A date that cannot be one is no day of the timeline.
-            if (const auto date = capture_dates::plausible(storedDate(row, "imageDate")))
-                days.add(*date);
+            // A date that cannot be one is no day of the timeline; a day is the wall clock's, in the zone
+            // the master's date is read in.
+            if (const auto instant = capture_dates::plausible(storedDate(row, "imageDate")))
+                if (const auto date =
+                        zones.read(*instant, row.get<std::optional<std::string>>("imageTimeZoneName")).date)
+                    days.add(*date);
         },
         [&] {
             QUOR_CATALOG_LOG(LogLevel::severe, "getPhotoDates()",

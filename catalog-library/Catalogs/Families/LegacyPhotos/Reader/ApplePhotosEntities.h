@@ -142,6 +142,7 @@ public:
     std::optional<std::string> fileName() const override;
     std::optional<Date> captureDate() const override { return _captureDate; }
     std::optional<Date> captureInstant() const override { return keptCaptureInstant(); }
+    std::optional<std::int32_t> captureZoneOffset() const override { return keptCaptureZoneOffset(); }
     std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
     std::optional<std::string> importSessionUuid() const override { return _importUuid; }
     std::optional<std::string> masterPath() const override { return applePhotosText(_masterPath); }
@@ -228,6 +229,7 @@ public:
     std::optional<std::string> versionName() const override { return _versionName; }
     std::optional<Date> captureDate() const override { return _captureDate; }
     std::optional<Date> captureInstant() const override { return keptCaptureInstant(); }
+    std::optional<std::int32_t> captureZoneOffset() const override { return keptCaptureZoneOffset(); }
     std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
     std::optional<std::int64_t> rotation() const override { return applePhotosRotation(orientation()); }
     std::optional<std::int64_t> masterRotation() const override {

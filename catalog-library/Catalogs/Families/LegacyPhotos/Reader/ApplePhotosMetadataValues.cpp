@@ -1,14 +1,11 @@
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosMetadataValues.h"
 
-#include "core/Dates/DateFormats.h"
-
-#include <unicode/timezone.h>
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <string>
 
 namespace quor {
@@ -20,21 +17,9 @@ bool allDigits(std::string_view text) {
                                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
-// The formatters parse on one thread at a time (the parser keeps state).
-std::mutex& formatterMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::optional<Date> localExifDate(const std::string& text) {
-    std::lock_guard lock(formatterMutex());
-    return exifDateFormatAccessor().date(text);
-}
-
-std::optional<Date> offsetDate(const std::string& text) {
-    static const DateFormatter formatter("yyyy:MM:dd HH:mm:ssZ", "en_US_POSIX");
-    std::lock_guard lock(formatterMutex());
-    return formatter.date(text);
+// The wall clock of an EXIF text, read in UTC as every capture date is (Model/CaptureDates.h).
+std::optional<Date> wallClockDate(const std::string& text) {
+    return capture_dates::exifWallClock(text);
 }
 
 std::optional<double> apertureOf(const ApplePhotosMediaProperties::ApplePhotosEXIF& exif) {
@@ -60,24 +45,16 @@ std::optional<std::int64_t> isoOf(const std::optional<std::vector<double>>& rati
 std::optional<Date> applePhotosIPTCDate(std::string_view dateCreated,
                                         const std::optional<std::string>& timeCreated) {
     const std::string date(dateCreated);
-    if (auto exifForm = localExifDate(date))
+    if (auto exifForm = wallClockDate(date))
         return exifForm;
     if (date.size() != 8 || !allDigits(date))
         return std::nullopt;
     const std::string day = date.substr(0, 4) + ":" + date.substr(4, 2) + ":" + date.substr(6, 2);
     std::string time = "00:00:00";
-    std::string offset;
-    if (timeCreated && timeCreated->size() >= 6 && allDigits(std::string_view(*timeCreated).substr(0, 6))) {
+    // A zone after the time ("+0900") says where the wall clock was read; the date is the wall clock.
+    if (timeCreated && timeCreated->size() >= 6 && allDigits(std::string_view(*timeCreated).substr(0, 6)))
         time = timeCreated->substr(0, 2) + ":" + timeCreated->substr(2, 2) + ":" + timeCreated->substr(4, 2);
-        offset = timeCreated->substr(6);
-    }
-    if (offset.empty())
-        return localExifDate(day + " " + time);
-    const bool offsetForm =
-        offset.size() == 5 && (offset[0] == '+' || offset[0] == '-') && allDigits(offset.substr(1));
-    if (!offsetForm)
-        return localExifDate(day + " " + time);
-    return offsetDate(day + " " + time + offset);
+    return wallClockDate(day + " " + time);
 }
 
 EXIF applePhotosEXIF(const std::optional<ApplePhotosMediaProperties>& mediaProperties,

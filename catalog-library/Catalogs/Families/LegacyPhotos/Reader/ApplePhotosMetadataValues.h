@@ -7,8 +7,8 @@
 // - the aperture is the f-number: "FNumber", else the APEX "ApertureValue" turned into one
 //   (2^(v/2)), so that 2.275 is written f/2.2 rather than f/2.275;
 // - the IPTC date created reads the EXIF form "yyyy:MM:dd HH:mm:ss" and the IPTC pair Photos
-//   stores, eight digits "yyyyMMdd" with "TimeCreated" "HHmmss" and an optional "±hhmm" offset (a
-//   time without offset, or no time, is local);
+//   stores, eight digits "yyyyMMdd" with "TimeCreated" "HHmmss" and an optional "±hhmm" offset, as
+//   the wall clock they give (a date read in UTC, Model/CaptureDates.h; no time is midnight);
 // - GPS comes from the entry's own signed position when its row holds one, else from the "{GPS}"
 //   dictionary's magnitudes and reference letters.
 

@@ -249,8 +249,9 @@ std::optional<CatalogInfo> LightroomCatalogHelper::summary() {
     });
     quietly(pool, unreadable, [&](Database& db) {
         db.forEachRow(kCaptureRange, {}, [&](const Row& row) {
-            info.startDate = lightroom_reader::catalogDate(row, "mindate");
-            info.endDate = lightroom_reader::catalogDate(row, "maxdate");
+            // The capture dates as the images are read with them: the wall clocks the writers write.
+            info.startDate = lightroom_reader::captureTime(row, "mindate").date;
+            info.endDate = lightroom_reader::captureTime(row, "maxdate").date;
             return false;
         });
     });

@@ -97,7 +97,7 @@ std::optional<ParsedDate> parseDateText(std::string_view text) {
         propertylist::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     const double seconds =
         static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second - zoneSeconds) + fraction;
-    return ParsedDate{Date::since1970(seconds), hasZone};
+    return ParsedDate{Date::since1970(seconds), hasZone, zoneSeconds, text.size() == 10};
 }
 
 std::optional<Date> catalogDate(const Row& row, std::string_view column) {
@@ -127,24 +127,23 @@ capture_dates::ReadCaptureDate captureTime(const Row& row, std::string_view colu
         return read;
     switch (row.storageClass(column)) {
     case DatabaseValue::StorageClass::integer:
-    case DatabaseValue::StorageClass::real: {
-        const auto date = catalogDate(row, column);
-        if (date && capture_dates::isPlausible(*date))
-            read.date = date;
-        else if (date)
-            read.damaged = capture_dates::instantText(*date);
-        return read;
-    }
+    case DatabaseValue::StorageClass::real:
+        return capture_dates::readWallClock(Date::since1970(row.get<double>(column)));
     case DatabaseValue::StorageClass::text:
     case DatabaseValue::StorageClass::blob: {
         const auto text = row.get<std::string>(column);
         if (text.empty())
             return read;
-        const auto date = catalogDate(row, column);
-        if (date && capture_dates::isPlausible(*date))
-            read.date = date;
-        else
+        if (const auto parsed = parseDateText(text)) {
+            read = capture_dates::readWallClock(
+                parsed->wallClock(), parsed->hasZone ? std::optional(parsed->zoneSeconds) : std::nullopt);
+            if (parsed->dayOnly)
+                read.precision = capture_dates::DatePrecision::day;
+        }
+        if (!read.date) {
+            read = {};
             read.damaged = capture_dates::storedText(text);
+        }
         return read;
     }
     case DatabaseValue::StorageClass::null:

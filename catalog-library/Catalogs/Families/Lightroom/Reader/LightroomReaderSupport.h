@@ -26,23 +26,33 @@ namespace lightroom_reader {
 
 // A date text in SQLite's form: YYYY-MM-DD, optionally a blank or "T" and HH:MM, HH:MM:SS or
 // HH:MM:SS.fff… (the first three fraction digits count), optionally "Z", "+HH:MM" or "-HH:MM".
-// Without a zone the text is taken as UTC (`hasZone` false). Nothing for any other text.
+// Without a zone the text is taken as UTC (`hasZone` false). `date` is the instant the text names,
+// `zoneSeconds` the offset of its zone (0 without one) and `dayOnly` whether it holds no time at all.
+// Nothing for any other text.
 struct ParsedDate {
     Date date;
     bool hasZone = false;
+    std::int32_t zoneSeconds = 0;
+    bool dayOnly = false;
+
+    // The wall clock the text shows, as a capture date (Model/CaptureDates.h).
+    Date wallClock() const { return date.addingTimeInterval(zoneSeconds); }
 };
 std::optional<ParsedDate> parseDateText(std::string_view text);
 
-// A capture or import date of a column: a text (or UTF-8 blob) by parseDateText, a number as seconds
-// since 1970. A wall-clock text without zone is read as local time (moved back by the local zone's
-// offset); a text that names its zone, and a number, are taken as they are. Nothing for NULL, a
-// missing column or anything else.
+// An import date of a column (the summary's last import; capture dates are captureTime()'s): a text (or
+// UTF-8 blob) by parseDateText, a number as seconds since 1970. A wall-clock text without zone is read
+// as local time (moved back by the local zone's offset); a text that names its zone, and a number, are
+// taken as they are. Nothing for NULL, a missing column or anything else.
 std::optional<Date> catalogDate(const Row& row, std::string_view column);
 
-// A capture time of a column read by the date rule (Model/CaptureDates.h): as catalogDate() reads it
-// when that can be a date; a value that is there but is no date (a text that does not parse, as
-// "NaN" or "3914190-06-01T12:00:00", or a date outside the rule) is named as it is stored. NULL, an
-// empty text and a missing column give nothing.
+// A capture time of a column read by the date rule (Model/CaptureDates.h), as the photographer's wall
+// clock whatever this machine's zone: a text's wall clock, with the offset of a zone it names
+// ("2019-08-10T14:32:10+02:00" is 14:32:10 at +02:00) and precision `day` for a day alone
+// ("2020-06-01"); a number as the wall clock's seconds since 1970. A value that is there but is no
+// date (a text that does not parse, as "NaN" or "3914190-06-01T12:00:00", or a date whose instant
+// is outside the rule) is named as it is stored. NULL, an empty text and a missing column give
+// nothing.
 capture_dates::ReadCaptureDate captureTime(const Row& row, std::string_view column);
 // The capture time of an image row: its "originalCaptureTime", else its "captureTime", naming the
 // first that is there but no date.

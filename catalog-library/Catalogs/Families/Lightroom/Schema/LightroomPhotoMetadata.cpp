@@ -714,8 +714,11 @@ void mergeLightroom(EXIF& exif, const LightroomPhotoMetadata& lightroom) {
     if (row.flashFired)
         exif.flash.exifFired = *row.flashFired;
     fillIfAbsent(exif.exposure.ISO, row.isoSpeedRating);
-    if (!exif._captureDate && row.dateYear && row.dateMonth && row.dateDay)
+    // The harvested day is the day alone.
+    if (!exif._captureDate && row.dateYear && row.dateMonth && row.dateDay) {
         exif._captureDate = lightroomCaptureDate(*row.dateYear, *row.dateMonth, *row.dateDay);
+        exif.datePrecision = capture_dates::DatePrecision::day;
+    }
     fillIfAbsent(exif.photo.model,
                  resolve(values, &LightroomMetadataValues::_lrExifCameraModel, row.cameraModelRef));
     fillIfAbsent(exif.photo.serialNumber,

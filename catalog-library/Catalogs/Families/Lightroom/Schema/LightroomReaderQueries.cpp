@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace quor::lightroom_reader {
 
@@ -198,15 +199,14 @@ std::optional<Date> dateOfJulianDay(double julianDay) {
 }
 
 void collectPhotoDates(Database& db, std::vector<CountOnDate>& dates) {
+    std::map<Date, std::int64_t> counts;
     db.forEachRow(photoDatesQuery, {}, [&](const Row& row) {
-        const auto julian = optional<double>(row, "julian");
-        const auto count = optional<std::int64_t>(row, "count");
-        if (!julian || !count)
-            return;
         // A capture time that cannot be a date is no day of the timeline.
-        if (const auto date = capture_dates::plausible(dateOfJulianDay(*julian)))
-            dates.emplace_back(*date, *count);
+        if (const auto date = captureTime(row, "captureTime").date)
+            ++counts[*date];
     });
+    for (const auto& [date, count] : counts)
+        dates.emplace_back(date, count);
 }
 
 // MARK: Change digests

@@ -90,15 +90,15 @@ void readStacks(Database& db, LightroomStackDefinition::LightroomStackType type,
 
 // MARK: Timeline and change digests
 
-constexpr std::string_view photoDatesQuery = "select JULIANDAY(captureTime) as julian, count (id_local) as "
-                                             "count from Adobe_images where captureTime IS "
-                                             "NOT NULL\n"
-                                             "GROUP BY julian";
+// Every image's capture time; the timeline counts the images of each capture time as the images are
+// read with it (lightroom_reader::captureTime: the wall clock, whatever this machine's zone).
+constexpr std::string_view photoDatesQuery =
+    "select captureTime from Adobe_images where captureTime IS NOT NULL";
 
 // The instant of a Julian day number, converted as SQLite's date functions convert it (milliseconds,
 // Gregorian calendar, UTC); nothing when it cannot be formed.
 std::optional<Date> dateOfJulianDay(double julianDay);
-// Appends one entry per capture instant, in row order.
+// Appends one entry per capture time (its wall clock), earliest first.
 void collectPhotoDates(Database& db, std::vector<CountOnDate>& dates);
 
 enum class ChangeQuery { albumMeta, albumContent, adjustment, master, version };

@@ -1,7 +1,9 @@
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecordDecoding.h"
+#include "catalog-library/Catalogs/Model/JoinedText.h"
 #include "catalog-library/Catalogs/ReaderBase/KeptReads.h"
 #include "catalog-library/Catalogs/ReaderBase/SummarySignature.h"
 #include "database/Database.h"
@@ -26,13 +28,11 @@ constexpr std::string_view kImageCount = "SELECT count(*) AS numrows\n"
 constexpr std::string_view kAlbumCount = "SELECT count(*) as numalbums\n"
                                          "FROM filters\n"
                                          "WHERE marked_to_delete_bool = 0 AND library_order != 0";
-// Only dates of the years 1800 to 2200, as seconds or as ticks (luminar_dates), make the range: a
-// damaged one does not stretch it.
+// The range of the live images' capture dates, by the rule their masters are read with (the EXIF date,
+// else the creation date, in seconds or ticks: luminar_dates): the dates the writers write. Only dates
+// of the years 1800 to 2200 make it: a damaged one does not stretch it.
 constexpr std::string_view kDateRange =
-    "SELECT MIN(date_time_int_64) as mindate, MAX(date_time_int_64) as maxdate\n"
-    "FROM image_exiv_attributes WHERE date_time_int_64 <> 0 AND typeof(date_time_int_64) = 'integer'\n"
-    "AND ((date_time_int_64 >= -5364662400 AND date_time_int_64 < 7289654400)\n"
-    "OR (date_time_int_64 >= 567709344000000000 AND date_time_int_64 < 694252512000000000))";
+    joinedText<luminar_dates::capturedOfLiveImages, luminar_dates::capturedRange>;
 constexpr std::string_view kLastImport = "select MAX(import_date_int_64) as lastimport\nFROM images";
 // The attributes row of an image is the one it owns (_out_id_int_64); each maximum is taken on its
 // own, so a catalog whose edit dates are all NULL still has its latest modification.

@@ -144,8 +144,8 @@ NewApplePhotosCatalogHelper::localCaptureDate(const std::optional<DatabaseValue>
     const auto offset = new_apple_photos_reader::numberOf(timeZoneOffset);
     if (!offset || !(std::fabs(*offset) < 86400.0))
         return Date::sinceReferenceDate(*stored);
-    return capture_dates::wallClockHere(Date::sinceReferenceDate(*stored),
-                                        static_cast<std::int32_t>(std::trunc(*offset)));
+    return capture_dates::wallClockAt(Date::sinceReferenceDate(*stored),
+                                      static_cast<std::int32_t>(std::trunc(*offset)));
 }
 
 // MARK: Construction and files

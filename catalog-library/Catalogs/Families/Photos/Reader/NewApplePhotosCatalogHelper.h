@@ -195,9 +195,8 @@ public:
 
     // The capture date of an asset from its ZDATECREATED and ZTIMEZONEOFFSET values (each absent when
     // the row has no such column): no date unless the date is a number (integer or real); without a
-    // numeric offset the stored instant; otherwise the instant shifted by the offset and moved back by
-    // the current time zone's offset from GMT at the shifted instant, so that the machine's zone shows
-    // the wall-clock time of the zone the stored offset names. Reads the current zone at every call.
+    // numeric offset the stored instant; otherwise the wall clock of the instant at that offset, as a
+    // capture date (read in UTC, Model/CaptureDates.h).
     static std::optional<Date> localCaptureDate(const std::optional<DatabaseValue>& dateCreated,
                                                 const std::optional<DatabaseValue>& timeZoneOffset);
 

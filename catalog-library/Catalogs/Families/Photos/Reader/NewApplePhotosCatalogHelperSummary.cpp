@@ -102,16 +102,14 @@ std::optional<CatalogInfo> NewApplePhotosCatalogHelper::summary() {
                                      type.value_or(-1), subtype.value_or(-1));
                 }
             });
-            // The range of the capture dates the date rule keeps (Model/CaptureDates.h): a damaged
-            // date outside them does not stretch it.
-            db.forEachRow(
-                schema->boundedTimelineText(),
-                {capture_dates::earliestSinceReferenceDate, capture_dates::pastLatestSinceReferenceDate},
-                [&](const Row& row) {
-                    info.startDate = dateOf(row, 0);
-                    info.endDate = dateOf(row, 1);
-                    return false;
-                });
+            // The range of the capture dates the masters and videos are read with (Model/CaptureDates.h):
+            // the wall clocks the writers write; a damaged date does not stretch it.
+            new_apple_photos_reader::forEachCaptureDate(db, *schema, [&](Date date) {
+                if (!info.startDate || date < *info.startDate)
+                    info.startDate = date;
+                if (!info.endDate || *info.endDate < date)
+                    info.endDate = date;
+            });
             db.forEachRow(schema->text(Q::lastImportDateQuery), {importSession}, [&](const Row& row) {
                 info.lastImportDate = dateOf(row, 0);
                 return false;

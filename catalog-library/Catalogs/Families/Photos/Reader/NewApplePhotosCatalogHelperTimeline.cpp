@@ -1,31 +1,21 @@
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 
 #include "catalog-library/CatalogLog.h"
-#include "catalog-library/Catalogs/Model/CaptureDates.h"
+#include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosReaderSupport.h"
 #include "database/Database.h"
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
-// The timeline: how many visible assets (photos and videos) were created on each UTC day; and the
-// previews: the derivatives the library holds for a version.
+// The timeline: how many visible assets (photos and videos) were taken on each day of their capture
+// dates' wall clocks, the dates the masters are read with; and the previews: the derivatives the
+// library holds for a version.
 
 namespace quor {
 
 namespace {
-
-// The Julian day of 1970-01-01 00:00 UTC.
-constexpr double kUnixEpochJulianDay = 2440587.5;
-
-std::optional<Date> dateOfJulianDay(double julian) {
-    if (!std::isfinite(julian))
-        return std::nullopt;
-    const double seconds = (julian - kUnixEpochJulianDay) * 86400.0;
-    // A day outside the years the date rule keeps is no day of the timeline.
-    return capture_dates::plausible(
-        NewApplePhotosCatalogHelper::storedDate(seconds - Date::timeIntervalBetween1970AndReferenceDate));
-}
 
 // A derivative counts only while it is a regular file; a link is not followed, since the writers copy
 // what a preview names.
@@ -57,17 +47,14 @@ std::vector<CountOnDate> NewApplePhotosCatalogHelper::getPhotoDates() const {
         return dates;
     try {
         const auto currentSchema = schema();
+        std::map<std::int64_t, std::int64_t> days;
         pool->read([&](Database& db) {
-            db.forEachRow(currentSchema->text(NewApplePhotosSQLQueries::Timeline), {}, [&](const Row& row) {
-                // An asset without a creation date, or with one SQLite cannot place on a day, counts
-                // on no day.
-                const auto julian = row.get<std::optional<double>>("julian");
-                if (!julian)
-                    return;
-                if (const auto date = dateOfJulianDay(*julian))
-                    dates.push_back(CountOnDate{*date, row.get<std::int64_t>("count")});
+            new_apple_photos_reader::forEachCaptureDate(db, *currentSchema, [&](Date date) {
+                ++days[static_cast<std::int64_t>(std::floor(date.timeIntervalSince1970() / 86400.0))];
             });
         });
+        for (const auto& [day, count] : days)
+            dates.push_back(CountOnDate{Date::since1970(static_cast<double>(day) * 86400.0), count});
     } catch (const std::exception& failure) {
         QUOR_CATALOG_LOG(LogLevel::severe, "getPhotoDates()",
                          "Unable to compute the timeline of the Apple Photos catalog '{}' : {}",

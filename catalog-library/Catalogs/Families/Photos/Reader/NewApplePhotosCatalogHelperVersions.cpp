@@ -56,9 +56,7 @@ startVersion(const NewApplePhotosMasterDefinition& master,
     version->folders = folders;
     if (version->imageEnclosingFolderPath)
         version->_editedRenderIsHEIC = exists(folders->render(master._uuid, "_1_201_a", "heic"));
-    version->_captureDate = master._captureDate;
-    version->_captureZoneShift = master._captureZoneShift;
-    version->_damagedCaptureDate = master._damagedCaptureDate;
+    version->takeCaptureDate(capture_dates::captureDateOf(master));
     version->adjustmentDataPath = folders->render(master._uuid, "", "plist");
     return version;
 }

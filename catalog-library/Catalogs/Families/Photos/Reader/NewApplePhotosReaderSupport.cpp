@@ -3,7 +3,6 @@
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
-#include "core/Dates/DateFormats.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
@@ -226,6 +225,7 @@ std::string_view AssetColumns::name(Column column) {
                                                                "ZDURATION",
                                                                "ZDATECREATED",
                                                                "ZTIMEZONEOFFSET",
+                                                               "ZTIMEZONENAME",
                                                                "ZEXIFTIMESTAMPSTRING",
                                                                "ZADDEDDATE",
                                                                "ZWIDTH",
@@ -296,38 +296,67 @@ std::string storedValueText(const DatabaseValue& value) {
 
 AssetDates assetDates(const Row& row, const AssetColumns& columns, capture_dates::CaptureZones& zones) {
     AssetDates dates;
-    const auto offset = zoneOffsetOf(columns.optional<DatabaseValue>(row, C::timeZoneOffset));
-    // The creation date, judged as the instant it stores and moved to the zone it was taken in.
+    const auto storedOffset = zoneOffsetOf(columns.optional<DatabaseValue>(row, C::timeZoneOffset));
+    const auto zoneName = columns.optional<std::string>(row, C::timeZoneName);
+    // The zone's offset at an instant: the one stored, else the named zone's there.
+    const auto offsetAt = [&](Date instant) -> std::optional<std::int32_t> {
+        if (storedOffset || !zoneName)
+            return storedOffset;
+        return zones.offset(*zoneName, instant);
+    };
+    // The creation date, judged as the instant it stores, read as the wall clock of its zone.
     capture_dates::ReadCaptureDate created;
     if (const auto stored = columns.optional<DatabaseValue>(row, C::dateCreated)) {
-        if (const auto seconds = numberOf(stored))
-            created = zones.readAt(Date::sinceReferenceDate(*seconds), offset);
-        else
+        if (const auto seconds = numberOf(stored)) {
+            const Date instant = Date::sinceReferenceDate(*seconds);
+            created =
+                zones.readAt(instant, capture_dates::isPlausible(instant) ? offsetAt(instant) : std::nullopt);
+        } else {
             created.damaged = storedValueText(*stored);
+        }
     }
     dates.originalDate = created.date;
-    // The EXIF time stamp is the wall clock where the photo was taken: read here as local time, its
-    // instant lies the stored offset from that wall clock.
+    if (created.date) {
+        dates.capture = std::move(created);
+        return dates;
+    }
+    // The EXIF time stamp is the camera's wall clock where the photo was taken; its instant lies the
+    // zone's offset from it (the named zone's offset found at the instant it gives).
     if (const auto stamp = columns.optional<std::string>(row, C::exifTimestamp))
-        if (const auto local = exifDateFormatAccessor().date(*stamp)) {
-            Date instant = *local;
-            if (offset)
-                instant = local->addingTimeInterval(zones.hereOffset(*local) - *offset);
-            if (capture_dates::isPlausible(instant)) {
-                dates.capture.date = local;
-                dates.capture.zoneShift = capture_dates::zoneShift(local, instant);
+        if (const auto wallClock = capture_dates::exifWallClock(*stamp)) {
+            auto offset = offsetAt(*wallClock);
+            if (offset && !storedOffset)
+                offset = offsetAt(wallClock->addingTimeInterval(-*offset));
+            auto read = capture_dates::readWallClock(*wallClock, offset);
+            if (read.date) {
+                read.source = capture_dates::DateSource::timeStamp;
+                read.damaged = created.damaged;
+                dates.capture = std::move(read);
+                return dates;
             }
         }
-    if (!dates.capture.date)
-        dates.capture = created;
-    else
-        dates.capture.damaged = created.damaged;
+    dates.capture.damaged = created.damaged;
     // Only an asset that stores no creation date at all takes the date it was added: a creation date
     // that cannot be one is named, never replaced.
-    if (!dates.capture.date && !dates.capture.damaged)
-        dates.capture.date =
-            capture_dates::plausible(Helper::storedDate(columns.optional<double>(row, C::addedDate)));
+    if (!dates.capture.damaged)
+        if (const auto added = Helper::storedDate(columns.optional<double>(row, C::addedDate));
+            added && capture_dates::isPlausible(*added)) {
+            dates.capture = capture_dates::readInstant(*added, offsetAt(*added));
+            dates.capture.source = capture_dates::DateSource::importDate;
+        }
     return dates;
+}
+
+void forEachCaptureDate(Database& db, const NewApplePhotosSchema& schema,
+                        const std::function<void(Date)>& taken) {
+    capture_dates::CaptureZones zones;
+    std::optional<AssetColumns> columns;
+    db.forEachRow(schema.captureDatesText(), {}, [&](const Row& row) {
+        if (!columns)
+            columns.emplace(row);
+        if (const auto date = assetDates(row, *columns, zones).capture.date)
+            taken(*date);
+    });
 }
 
 std::string fileSizeSQL(const NewApplePhotosSchema& schema, bool referenced) {

@@ -27,6 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -82,6 +83,7 @@ public:
         duration,
         dateCreated,
         timeZoneOffset,
+        timeZoneName,
         exifTimestamp,
         addedDate,
         width,
@@ -121,16 +123,23 @@ private:
 };
 
 // The dates of an asset row, each judged by the date rule as the instant it stands for
-// (Model/CaptureDates.h): the capture date (the EXIF time stamp read as local wall-clock time, else
-// the creation date moved to the zone it was taken in, else, for an asset that stores no creation
-// date, the date it was added), with the stored creation date that cannot be one, and the original
-// date (the moved creation date alone).
+// (Model/CaptureDates.h): the capture date is the date the library shows, its own creation date
+// (ZDATECREATED, which holds any correction the photographer made) as the wall clock of its zone
+// (ZTIMEZONEOFFSET, else ZTIMEZONENAME); where that is not there or cannot be a date, the camera's
+// EXIF time stamp, a wall clock in that zone (source `timeStamp`); for an asset that stores neither,
+// the date it was added (source `importDate`, a substitution the report names). A stored creation date
+// that cannot be one is named beside whatever stands in for it. The original date is the creation
+// date alone.
 struct AssetDates {
     capture_dates::ReadCaptureDate capture;
     std::optional<Date> originalDate;
 };
-// `zones` keeps this machine's zone for the scan.
+// `zones` keeps the zones the scan meets.
 AssetDates assetDates(const Row& row, const AssetColumns& columns, capture_dates::CaptureZones& zones);
+// Calls `taken` with the capture date of every visible asset that has one, by assetDates(): what the
+// summary's range and the timeline count, so that they hold the dates the writers write.
+void forEachCaptureDate(Database& db, const NewApplePhotosSchema& schema,
+                        const std::function<void(Date)>& taken);
 
 // The records of a read by uuid and in read order, of those `keep` takes: a uuid met twice keeps
 // its last record, in the place of the first.

@@ -21,8 +21,11 @@ void GooglePhotoMetadata::applyTo(MetaContainer& container) const {
         container.exif = _exif;
         return;
     }
+    // A date goes with the offset its wall clock is read at.
     container.exif->_captureDate = _exif->_captureDate;
+    container.exif->_captureOffset = _exif->_captureOffset;
     container.exif->_originalDate = _exif->_originalDate;
+    container.exif->_originalOffset = _exif->_originalOffset;
     container.exif->gps = _exif->gps;
 }
 
@@ -66,17 +69,24 @@ FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& 
     if (metadata._exif) {
         EXIF& exif = *metadata._exif;
         // The taken time is when the photo was taken; "creationTime" is when it was uploaded and never
-        // a capture date. A file whose own original date names the same second keeps it, with whatever
-        // precision it was written in.
+        // a capture date. A file whose own original date names the same second (its wall clock moved
+        // back by the offset it names) keeps it, with whatever precision it was written in. Otherwise the
+        // taken instant is the date: the wall clock of the file's own offset where it names one, else
+        // read in UTC (Model/CaptureDates.h).
         const auto own = exif.originalDate();
-        const bool sameSecond =
-            taken && own &&
-            std::floor(own->timeIntervalSince1970()) == std::floor(taken->timeIntervalSince1970());
+        const auto ownOffset = exif.originalOffset();
+        const bool sameSecond = taken && own &&
+                                std::floor(own->timeIntervalSince1970() - ownOffset.value_or(0)) ==
+                                    std::floor(taken->timeIntervalSince1970());
         if (taken && !sameSecond) {
-            exif._captureDate = taken;
-            exif._originalDate = taken;
+            const Date wallClock = taken->addingTimeInterval(ownOffset.value_or(0));
+            exif._captureDate = wallClock;
+            exif._originalDate = wallClock;
+            exif._captureOffset = ownOffset;
+            exif._originalOffset = ownOffset;
         } else if (sameSecond && exif._originalDate) {
             exif._captureDate = exif._originalDate;
+            exif._captureOffset = exif._originalOffset;
         }
         if (place)
             exif.gps = std::move(*place);

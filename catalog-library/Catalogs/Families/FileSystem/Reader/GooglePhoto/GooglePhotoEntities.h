@@ -82,7 +82,9 @@ public:
     void setSignature(std::optional<std::string> signature) override;
     std::shared_ptr<FSMasterDefinition> clone() const override;
 
+    // The side file's taken time: an instant with no zone, read in UTC (Model/CaptureDates.h).
     std::optional<Date> captureDate() const override { return google_entities::photoTakenDate(gMetadata); }
+    std::optional<std::int32_t> captureZoneOffset() const override { return std::nullopt; }
 
     // Reads the file's metadata and merges the side file; `deep` changes nothing.
     void readIOProperties(bool deep) override;
@@ -107,7 +109,9 @@ public:
     void update(const FSMasterDefinition& master) override;
     std::shared_ptr<FSVersionDefinition> clone() const override;
 
+    // The side file's taken time: an instant with no zone, read in UTC (Model/CaptureDates.h).
     std::optional<Date> captureDate() const override { return google_entities::photoTakenDate(gMetadata); }
+    std::optional<std::int32_t> captureZoneOffset() const override { return std::nullopt; }
     std::optional<std::string> versionName() const override { return fs_rules::lastComponent(_url); }
 };
 
