@@ -81,11 +81,30 @@ std::optional<TaskSubject> CaptureOneVariantTask::subject(const SourceCatalog&) 
 }
 
 bool CaptureOneVariantTask::writeVariant(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
-                                         ConversionCoordinator& coordinator) const {
+                                         ConversionCoordinator& coordinator, bool& favourite) const {
     return capture_one_rows::getAndInsertVariant(db, context, coordinator, *version, *master,
                                                  conversionQuality, *context.entityGenerator, filings,
-                                                 useIPTCStatusForVersionName, isPreview)
+                                                 useIPTCStatusForVersionName, isPreview, &favourite)
         .has_value();
+}
+
+TaskResultPtr CaptureOneVariantTask::written(std::int64_t masters, std::int64_t versions,
+                                             std::int64_t previews, bool favourite) const {
+    if (!favourite)
+        return BasicTaskResult::make(true, masters, versions, previews);
+    auto result = std::make_shared<TaskResult>();
+    result->_success = true;
+    result->_masterIncrement = masters;
+    result->_versionIncrement = versions;
+    result->_previewIncrement = previews;
+    result->_videoVersionIncrement = 0;
+    result->_note = std::make_shared<const TaskResult::Note>(TaskResult::Note{
+        localized("CaptureOneCreator.Message.FavoriteNotCarried",
+                  "The report's row of a photo that is a favourite in the source: a Capture One catalog has "
+                  "no mark for it.",
+                  "Not carried over: its favourite mark, which a Capture One catalog has no place for"),
+        CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, master->defaultDescription())});
+    return result;
 }
 
 CaptureOneMasterCreationTask::CaptureOneMasterCreationTask(
@@ -102,19 +121,21 @@ TaskResultPtr CaptureOneMasterCreationTask::runTask(Database& db, CaptureOneTask
                                                     TaskFilings& filings,
                                                     ConversionCoordinator& coordinator) {
     bool membership = false;
+    bool favourite = false;
     if (!writeImage(db, context, coordinator, filings, *master, fullFolderPath, fileName, importSession.get(),
                     *volumes, membership) ||
-        !writeVariant(db, context, filings, coordinator))
+        !writeVariant(db, context, filings, coordinator, favourite))
         return capture_one_task::rolledBack(description());
-    return isPreview ? BasicTaskResult::make(true, 0, 0, 1) : BasicTaskResult::make(true, 1, 1, 0);
+    return isPreview ? written(0, 0, 1, false) : written(1, 1, 0, favourite);
 }
 
 TaskResultPtr CaptureOneVersionCreationTask::runTask(Database& db, CaptureOneTaskContext& context,
                                                      TaskFilings& filings,
                                                      ConversionCoordinator& coordinator) {
-    if (!writeVariant(db, context, filings, coordinator))
+    bool favourite = false;
+    if (!writeVariant(db, context, filings, coordinator, favourite))
         return capture_one_task::rolledBack(description());
-    return BasicTaskResult::make(true, 0, 1, 0);
+    return written(0, 1, 0, favourite);
 }
 
 CaptureOneVideoCreationTask::CaptureOneVideoCreationTask(

@@ -5,7 +5,8 @@
 // and collection, the image row, the folder membership (a failed membership is logged and does not
 // fail the master) and the variant; a version task only the variant of a master written before (it
 // fails, under the master task's name, when that master's image is missing); a video task the same
-// rows as a master, but a failed membership fails it. A task run again for an object already written
+// rows as a master, but a failed membership fails it. A version that is a favourite of the source is
+// named in the report: the catalog has no mark for it. A task run again for an object already written
 // finds every row registered, writes nothing and counts as before.
 //
 // The rows are written before the files are copied, at the name each copy is planned to take; a copy
@@ -61,7 +62,11 @@ public:
 protected:
     // The variant of the version on the master's image; false when it could not be written.
     bool writeVariant(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
-                      ConversionCoordinator& coordinator) const;
+                      ConversionCoordinator& coordinator, bool& favourite) const;
+    // The task's success counting `masters`, `versions` and `previews`, with the row naming the photo
+    // whose favourite mark the catalog cannot hold.
+    TaskResultPtr written(std::int64_t masters, std::int64_t versions, std::int64_t previews,
+                          bool favourite) const;
 };
 
 class CaptureOneMasterCreationTask final : public CaptureOneVariantTask {

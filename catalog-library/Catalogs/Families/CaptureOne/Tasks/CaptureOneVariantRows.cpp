@@ -175,10 +175,13 @@ std::optional<std::string> dayDigits(Date wallClock) {
 // the run writes for the variant's photo.
 ZVARIANTMETADATA metadataRow(const CatalogObject& source, const std::optional<std::string>& keywords,
                              const VersionDefinition* version, bool useIPTCStatusForVersionName,
-                             const std::optional<Date>& taken) {
+                             const std::optional<Date>& taken, bool* favourite) {
     ZVARIANTMETADATA row;
     row.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::VariantMetadata);
     const auto container = makeMetaContainer(source, false);
+    // The catalog has no favourite mark: the task names the photo that loses it.
+    if (favourite)
+        *favourite = container && container->favorite.value_or(false);
     if (container) {
         row.ZBASIC_RATING = container->rating;
         row.ZBASIC_LABEL = container->title;
@@ -409,9 +412,9 @@ std::optional<LayerKeys> writeLayers(GenericEntityGenerator& generator, const Ca
                                      const std::optional<std::string>& keywords,
                                      const std::optional<Date>& taken, Database& db, TaskFilings& filings,
                                      const GenericEntity& variant, const VariantLayerSettings* settings,
-                                     std::string_view operation) {
+                                     std::string_view operation, bool* favourite = nullptr) {
     // The three metadata rows carry the same values: made once.
-    auto metadata = metadataRow(source, keywords, version, useIPTCStatusForVersionName, taken);
+    auto metadata = metadataRow(source, keywords, version, useIPTCStatusForVersionName, taken, favourite);
     LayerKeys keys;
     for (const auto& [entity, key] : {std::pair{CaptureOneEntity::VariantDefaultLayer, &keys.defaultLayer},
                                       std::pair{CaptureOneEntity::VariantAdjustmentLayer, &keys.adjustment},
@@ -806,7 +809,7 @@ std::optional<GenericEntity>
 getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoordinator& coordinator,
                     const VersionDefinition& version, const MasterDefinition& master,
                     AdjustmentConversionQuality conversionQuality, GenericEntityGenerator& generator,
-                    TaskFilings& filings, bool useIPTCStatusForVersionName, bool isPreview) {
+                    TaskFilings& filings, bool useIPTCStatusForVersionName, bool isPreview, bool* favourite) {
     const auto image = generator.entity(master.uuid(), std::string("ZIMAGE"));
     if (!image) {
         QUOR_CATALOG_LOG(
@@ -832,8 +835,9 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
     // a preview made into one, its own).
     const WrittenPhoto* photo = coordinator.written().find(master);
     const WrittenTime taken = written_times::of(version, photo ? photo->time() : written_times::of(master));
-    const auto layers = writeLayers(generator, version, &version, useIPTCStatusForVersionName, keywords,
-                                    taken.wallClock, db, filings, *variant, &settings, kVariantOperation);
+    const auto layers =
+        writeLayers(generator, version, &version, useIPTCStatusForVersionName, keywords, taken.wallClock, db,
+                    filings, *variant, &settings, kVariantOperation, favourite);
     if (!layers)
         return std::nullopt;
 
