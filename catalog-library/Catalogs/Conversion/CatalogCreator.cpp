@@ -8,8 +8,10 @@
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
+#include "core/Localization/Localized.h"
 #include "database/Database.h"
 #include "platform/Dispatch/Dispatch.h"
 
@@ -81,6 +83,20 @@ CatalogCreationState runState(const std::optional<std::string>& message, double 
     return state;
 }
 
+// A run that tried to copy its photos and made none of them ends as failed: nothing of the source is
+// in the destination, whatever the rows say.
+void refuseRunWithoutCopies(const CopiedFiles& copies) {
+    const std::size_t failed = copies.failedCount();
+    if (failed == 0 || copies.madeCount() > 0)
+        return;
+    throw RunEndingFailure(fillLocalizedFormat(
+        localized("CatalogCreator.Error.NoCopyMade",
+                  "The failure of a run none of whose copies could be made: no photo reached the "
+                  "destination. Takes 1 %@ argument: the number of copies tried.",
+                  "None of the %@ photos and videos could be copied: nothing was converted"),
+        {std::to_string(failed)}));
+}
+
 void handOver(const CatalogCreatorCompletionHandler& completionHandler,
               const std::shared_ptr<CatalogCreatorResult>& result) {
     DispatchQueue::main().async([completionHandler, result] {
@@ -99,8 +115,15 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
     CreatorPasses passes;
     try {
         run.emplace(coordinator, observable, makeExportResult(coordinator));
+        // Each photo's facts, decided once for every pass and task of the run; their rows go in once.
+        coordinator.setWritten(WrittenPhotos::decide(
+            coordinator.source(), options(),
+            {captureTimeOrder(), [this](const MasterDefinition& master) { return keepsFilePair(master); }},
+            sourceVolumes()));
         paired_files::notePairsWrittenApart(run->result(), coordinator.source());
         paired_files::notePairsWithoutSecondFile(run->result(), coordinator.source());
+        if (readsWrittenPhotos())
+            written_photos::noteRows(run->result(), coordinator.written());
         passes = exportPasses(*run);
     } catch (...) {
         const auto failure = creatorFailure(std::current_exception());
@@ -152,6 +175,7 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
             pass.run(*run);
         }
         run->checkCancelled();
+        refuseRunWithoutCopies(coordinator.copies());
         const std::string libraryName = coordinator.source().typeName();
         result.timingSummary(coordinator.startPrepareDate(), libraryName);
         result.addCountMismatchIssues(libraryName);
@@ -189,6 +213,14 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
     observable.onCompleted();
     result.isCancelled = false;
     handOver(completionHandler, run->sharedResult());
+}
+
+CaptureTimeOrder CatalogCreator::captureTimeOrder() const {
+    return CaptureTimeOrder::master;
+}
+
+const VolumeProvider& CatalogCreator::sourceVolumes() const {
+    return VolumeProvider::system();
 }
 
 void CatalogCreator::discardOutputSafely() noexcept {

@@ -12,16 +12,21 @@
 // owns the run's start, cancellation and end, and the writer only supplies passes.
 //
 //   1. makeExportResult() makes the result (the source's expected counts, and one issue per part of
-//      the source its reader could not read), then exportPasses() checks that the writer can run and
-//      hands its passes over. A CatalogCreatorError thrown here ends the
-//      stream with that error and nothing else: no state, no result.
+//      the source its reader could not read); each photo's written facts are decided
+//      (WrittenPhotos::decide, with the writer's captureTimeOrder() and keepsFilePair()) and the rows
+//      they call for filed once (pairs written apart or without their second file, and for a writer
+//      that readsWrittenPhotos() dates, stand-ins, kept pairs and offline references); then
+//      exportPasses() checks that the writer can run and hands its passes over. A CatalogCreatorError thrown
+//      here ends the stream with that error and nothing else: no state, no result.
 //   2. The start state (the writer's start message, main progress 0) is published.
 //   3. The passes run in order on a CreatorRun. A pass walks the source through the coordinator,
 //      files its tasks with ConversionCoordinator::add(), publishes progress, and one of them has
 //      the coordinator run the tasks (CreatorRun::runTasks(), which blocks until the phases are over).
 //      The run checks for a cancellation before each pass and after the last; a pass checks inside
 //      its loops with CreatorRun::checkCancelled().
-//   4. Finished: the timing summary, the count mismatches, the writer's closing issues
+//   4. A run that tried copies of its photos and made none of them fails (RunEndingFailure): nothing
+//      of the source reached the destination.
+//   5. Finished: the timing summary, the count mismatches, the writer's closing issues
 //      (addClosingIssues()) and the number of previews exported go into the result, the output is
 //      marked finished (finishOutput()); the end state (the end message, main progress 1),
 //      onCompleted, and the result to the completion handler.
@@ -69,6 +74,8 @@ class DestinationClaim;
 class DatabaseQueue;
 class ImageAdjustmentStack;
 class MasterDefinition;
+class VolumeProvider;
+enum class CaptureTimeOrder : std::uint8_t;
 
 // Receives the finished result; creators call it on the main queue.
 using CatalogCreatorCompletionHandler = std::function<void(const CatalogCreatorResult&)>;
@@ -127,6 +134,15 @@ public:
     // the second file itself (PairedFiles.h). A pair it does not keep is split by the preparation
     // into two photos. None by default.
     virtual bool keepsFilePair(const MasterDefinition&) const { return false; }
+    // The writer's order of a photo's candidate dates (WrittenPhotos.h): the master's by default.
+    virtual CaptureTimeOrder captureTimeOrder() const;
+    // Whether the writer reads each photo's written facts (ConversionCoordinator::written()) and files
+    // none of their rows itself: the base then files them once (written_photos::noteRows). A writer
+    // that still decides dates, fates and pairs itself says false.
+    virtual bool readsWrittenPhotos() const { return false; }
+    // Where the Mac volumes of the source's paths are mounted here, which the written facts look up:
+    // the machine's own mount table unless the writer was given another (tests).
+    virtual const VolumeProvider& sourceVolumes() const;
 
     // The run's claim of its destination (Destination/DestinationClaim.h) while it holds one: every
     // file and folder a task makes there is written down in it as the run's. Null for a writer that

@@ -16,7 +16,9 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
@@ -181,6 +183,15 @@ public:
     SourceCatalog emptySource() const { return SourceCatalog(_sourceQueries); }
     void setSource(SourceCatalog source) { _source = std::move(source); }
 
+    // ----- Each photo's written facts (WrittenPhotos.h), decided by the writer base at the start of
+    // every export; empty before. Writers read them; they decide none of it.
+
+    const WrittenPhotos& written() const { return _written; }
+    void setWritten(WrittenPhotos written) { _written = std::move(written); }
+    // What the copies of the run's photos made (CopiedFiles.h), written by the copy tasks as they run.
+    CopiedFiles& copies() { return _copies; }
+    const CopiedFiles& copies() const { return _copies; }
+
     // ----- Row identifiers: the row a writer gave the object with that identifier (an image, an
     // import session, a keyword); the later registration replaces the earlier one. Tasks register
     // them while the phases run, from any thread.
@@ -277,6 +288,8 @@ private:
 
     std::shared_ptr<const SourceReaderQueries> _sourceQueries;
     SourceCatalog _source;
+    WrittenPhotos _written;
+    CopiedFiles _copies;
     // The row identifiers; tasks register them while the database phases run.
     mutable std::shared_mutex _rowIdsMutex;
     std::unordered_map<std::string, std::int64_t> _rowIds;

@@ -53,6 +53,21 @@ MasterFileFate of(const CatalogCreatorOptions& options, bool fileIsReference, bo
     return copies ? MasterFileFate::copied : MasterFileFate::referenced;
 }
 
+MasterFileFate ofVideo(const CatalogCreatorOptions& options, bool fileIsReference, bool fileIsReadable) {
+    const MasterFileFate fate = of(options, fileIsReference, fileIsReadable);
+    if (options.family.holdsVideoReferences())
+        return fate;
+    switch (fate) {
+    case MasterFileFate::referenced:
+        return MasterFileFate::leftOut;
+    case MasterFileFate::keptAsOfflineReference:
+        return copiesReferencedFiles(options) || !fileIsReference ? MasterFileFate::notCopied
+                                                                  : MasterFileFate::leftOut;
+    default:
+        return fate;
+    }
+}
+
 std::optional<std::string> readableFile(const std::string& storedPath, const VolumeProvider& provider) {
     const fs::path local = PathMapping(provider).resolve(storedPath);
     if (!FileLookup::current().isRegularFile(local))

@@ -56,6 +56,10 @@ bool carriesReferencedVideo(const CatalogCreatorOptions& options);
 // The fate of a file: `fileIsReference` when the source references it where it lies (not inside its
 // own library), `fileIsReadable` when it can be read here.
 MasterFileFate of(const CatalogCreatorOptions& options, bool fileIsReference, bool fileIsReadable);
+// The fate of a video's file: as a photo's where the destination refers to videos where they lie,
+// else as in a destination that holds only its copies (a referenced video it does not copy is left
+// out, one it cannot read is not copied).
+MasterFileFate ofVideo(const CatalogCreatorOptions& options, bool fileIsReference, bool fileIsReadable);
 
 // The file at `storedPath` as this machine reads it: a Mac volume path mapped to where that volume is
 // mounted here; nothing when no regular file lies there (a link is followed to what it names).

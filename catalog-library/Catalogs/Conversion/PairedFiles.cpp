@@ -52,13 +52,30 @@ std::string secondFileName(const MasterDefinition& first, const std::string& pat
 
 } // namespace
 
+namespace {
+
+template <class Entity>
+PairedCaptureDate capturedAs(const Entity& first) {
+    return {first.captureDate(),       first.captureInstant(),       first.captureZoneOffset(),
+            first.captureDateSource(), first.captureDatePrecision(), first.damagedCaptureDate()};
+}
+
+} // namespace
+
+PairedCaptureDate PairedCaptureDate::of(const MasterCatalogObject& first) {
+    return capturedAs(first);
+}
+
+PairedCaptureDate PairedCaptureDate::of(const VersionDefinition& first) {
+    return capturedAs(first);
+}
+
 PairedFileMaster::PairedFileMaster(std::string uuid, const MasterDefinition& first, std::string path)
     : StoredMaster(std::move(uuid)), _firstUuid(first.uuid()), _firstFileName(first.defaultDescription()),
       _path(std::move(path)), _originalName(first.pairedFileName()),
       _importSession(first.importSessionUuid()), _project(first.projectName()),
-      _isReference(first.fileIsReference()), _rotation(first.rotation()), _metadata(recordOf(first)) {
-    _captureDate = first.captureDate();
-    _captureZoneShift = capture_dates::zoneShift(_captureDate, first.captureInstant());
+      _isReference(first.fileIsReference()), _rotation(first.rotation()), _metadata(recordOf(first)),
+      _taken(PairedCaptureDate::of(first)) {
     name = preferredFileName();
     const auto extension = std::string(file_kind::pathExtension(_path));
     _fileFormat = image_type::fromFileExtension(extension);
@@ -75,9 +92,7 @@ PairedFileVersion::PairedFileVersion(std::string uuid, const VersionDefinition& 
                                      const PairedFileMaster& master)
     : StoredVersion(std::move(uuid), master.uuid()), _firstUuid(first.uuid()), _path(master.masterPath()),
       _name(first.versionName()), _rotation(first.rotation()), _masterRotation(first.masterRotation()),
-      _metadata(recordOf(first)) {
-    _captureDate = first.captureDate();
-    _captureZoneShift = capture_dates::zoneShift(_captureDate, first.captureInstant());
+      _metadata(recordOf(first)), _taken(PairedCaptureDate::of(first)) {
     _lastEditedDate = first.lastEditedDate();
     _hasRawMaster = master.isTrulyRaw();
     if (const auto* flags = dynamic_cast<const HasFlags*>(&first)) {
@@ -104,13 +119,14 @@ void notePairsWrittenApart(CatalogCreatorResult& result, const SourceCatalog& so
     if (!source.masters())
         return;
     for (const auto& master : *source.masters()) {
-        const auto* second = dynamic_cast<const PairedFileMaster*>(master.get());
-        if (!second)
+        const auto firstUuid = master ? source.firstOfSecond(master->uuid()) : std::nullopt;
+        const auto first = firstUuid ? source.master(*firstUuid) : nullptr;
+        if (!first)
             continue;
         result.addIssue(
             CatalogCreatorIssueCategory::catalogContent,
-            CatalogCreatorIssueSubCategory::info(writtenApartFormat(), second->firstFileName()),
-            CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, second->defaultDescription()));
+            CatalogCreatorIssueSubCategory::info(writtenApartFormat(), first->defaultDescription()),
+            CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, master->defaultDescription()));
     }
 }
 

@@ -31,6 +31,20 @@ namespace quor {
 class CatalogCreatorResult;
 class SourceCatalog;
 
+// The capture date of a pair's first file, every fact of it, which the second file takes: the two
+// files of a pair were taken at one moment.
+struct PairedCaptureDate {
+    std::optional<Date> date;
+    std::optional<Date> instant;
+    std::optional<std::int32_t> zoneOffset;
+    capture_dates::DateSource source = capture_dates::DateSource::library;
+    capture_dates::DatePrecision precision = capture_dates::DatePrecision::seconds;
+    std::optional<std::string> damaged;
+
+    static PairedCaptureDate of(const MasterCatalogObject& first);
+    static PairedCaptureDate of(const VersionDefinition& first);
+};
+
 // The second file of a pair as a master of its own: the first master's dates, session, project,
 // reference state and metadata record, its own path and kind, and the name the photographer knows it
 // by (the first file's stem with its own extension, MasterDefinition::pairedFileName), whatever the
@@ -53,6 +67,13 @@ public:
     std::optional<std::int64_t> rotation() const override { return _rotation; }
     void readRAWProperties() override {}
 
+    std::optional<Date> captureDate() const override { return _taken.date; }
+    std::optional<Date> captureInstant() const override { return _taken.instant; }
+    std::optional<std::int32_t> captureZoneOffset() const override { return _taken.zoneOffset; }
+    capture_dates::DateSource captureDateSource() const override { return _taken.source; }
+    capture_dates::DatePrecision captureDatePrecision() const override { return _taken.precision; }
+    std::optional<std::string> damagedCaptureDate() const override { return _taken.damaged; }
+
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return _metadata; }
     MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
 
@@ -66,6 +87,7 @@ private:
     bool _isReference = false;
     std::optional<std::int64_t> _rotation;
     std::shared_ptr<const PhotoMetadataRecord> _metadata;
+    PairedCaptureDate _taken;
 };
 
 // The one version of the second file: the first photo's version's name, dates, flags, label,
@@ -82,6 +104,13 @@ public:
     std::optional<std::int64_t> rotation() const override { return _rotation; }
     std::optional<std::int64_t> masterRotation() const override { return _masterRotation; }
 
+    std::optional<Date> captureDate() const override { return _taken.date; }
+    std::optional<Date> captureInstant() const override { return _taken.instant; }
+    std::optional<std::int32_t> captureZoneOffset() const override { return _taken.zoneOffset; }
+    capture_dates::DateSource captureDateSource() const override { return _taken.source; }
+    capture_dates::DatePrecision captureDatePrecision() const override { return _taken.precision; }
+    std::optional<std::string> damagedCaptureDate() const override { return _taken.damaged; }
+
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return _metadata; }
     MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }
 
@@ -92,6 +121,7 @@ private:
     std::optional<std::int64_t> _rotation;
     std::optional<std::int64_t> _masterRotation;
     std::shared_ptr<const PhotoMetadataRecord> _metadata;
+    PairedCaptureDate _taken;
 };
 
 // A stack made of listed versions: a source stack with a pair's second version added after its

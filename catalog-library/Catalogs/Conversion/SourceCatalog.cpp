@@ -645,6 +645,16 @@ std::optional<std::string> SourceCatalog::pairedFilePath(const MasterDefinition&
     return master.pairedFilePath();
 }
 
+std::optional<std::string> SourceCatalog::firstOfSecond(const std::string& masterUuid) const {
+    const auto found = _firstOfSecond.find(masterUuid);
+    return found == _firstOfSecond.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+std::optional<std::string> SourceCatalog::secondOf(const std::string& masterUuid) const {
+    const auto found = _secondOfFirst.find(masterUuid);
+    return found == _secondOfFirst.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
 std::int64_t SourceCatalog::splitFilePairs(const std::function<bool(const MasterDefinition&)>& keptTogether,
                                            const std::function<bool(const std::string&)>& isFound) {
     if (!_masters)
@@ -655,6 +665,7 @@ std::int64_t SourceCatalog::splitFilePairs(const std::function<bool(const Master
     std::unordered_map<std::string, std::shared_ptr<MasterDefinition>> secondMasters;   // by first master
     std::unordered_map<std::string, std::shared_ptr<VersionDefinition>> secondVersions; // by first version
     std::unordered_map<std::string, std::string> secondVersionIds;
+    std::unordered_map<std::string, std::string> firstVersionIds; // by second version
     for (const auto& master : *_masters) {
         if (!master || !paired_files::isPair(*master))
             continue;
@@ -671,6 +682,8 @@ std::int64_t SourceCatalog::splitFilePairs(const std::function<bool(const Master
         auto second = std::make_shared<PairedFileMaster>(
             freeIdentifier(_masterIndex, master->uuid() + "-paired"), *master, *master->pairedFilePath());
         _masterIndex[second->uuid()] = second;
+        _secondOfFirst[master->uuid()] = second->uuid();
+        _firstOfSecond[second->uuid()] = master->uuid();
         if (const auto found = _masterKeywords.find(master->uuid()); found != _masterKeywords.end())
             _masterKeywords[second->uuid()] = found->second;
 
@@ -693,6 +706,7 @@ std::int64_t SourceCatalog::splitFilePairs(const std::function<bool(const Master
             if (const auto found = _versionKeywords.find(first->uuid()); found != _versionKeywords.end())
                 _versionKeywords[version->uuid()] = found->second;
             secondVersionIds.emplace(first->uuid(), version->uuid());
+            firstVersionIds.emplace(version->uuid(), first->uuid());
             secondVersions.emplace(first->uuid(), std::move(version));
         } else if (_versionsByMaster.count(master->uuid()) > 0) {
             _versionsByMaster[second->uuid()] = std::nullopt;
@@ -731,23 +745,23 @@ std::int64_t SourceCatalog::splitFilePairs(const std::function<bool(const Master
             stackIds.insert(stack->uuid());
     for (const auto& master : *_masters) {
         // In the masters' order, so that the new stacks are too.
-        const auto* second = dynamic_cast<const PairedFileMaster*>(master.get());
-        if (!second)
+        if (!master || _firstOfSecond.count(master->uuid()) == 0)
             continue;
-        const auto versions = versionsOf(*second);
-        if (!versions || versions->empty())
+        const auto versions = versionsOf(*master);
+        if (!versions || versions->empty() || !versions->front())
             continue;
-        const auto& version = dynamic_cast<const PairedFileVersion&>(*versions->front());
-        if (stacked.count(version.uuid()) > 0)
+        const std::string versionUuid = versions->front()->uuid();
+        const auto first = firstVersionIds.find(versionUuid);
+        if (first == firstVersionIds.end() || stacked.count(versionUuid) > 0)
             continue;
-        std::string id = version.uuid() + "-stack";
+        std::string id = versionUuid + "-stack";
         for (int n = 2; stackIds.count(id) > 0; ++n)
-            id = version.uuid() + "-stack-" + std::to_string(n);
+            id = versionUuid + "-stack-" + std::to_string(n);
         stackIds.insert(id);
         if (!_stacks)
             _stacks.emplace();
-        _stacks->push_back(std::make_shared<PairedFilesStack>(
-            id, std::vector<std::string>{version.firstVersionUuid(), version.uuid()}));
+        _stacks->push_back(
+            std::make_shared<PairedFilesStack>(id, std::vector<std::string>{first->second, versionUuid}));
     }
 
     // Albums the photographer put the pair into hold both files, and so do the albums that stand for

@@ -164,6 +164,10 @@ public:
     pairsWithoutSecondFile() const {
         return _pairsWithoutSecondFile;
     }
+    // The pairs splitFilePairs() wrote as two photos: the uuid of the first master of the second one,
+    // and of the second master of the first one; nothing for any other master.
+    std::optional<std::string> firstOfSecond(const std::string& masterUuid) const;
+    std::optional<std::string> secondOf(const std::string& masterUuid) const;
 
     // ----- Videos
 
@@ -312,6 +316,9 @@ private:
     std::vector<CatalogReadIssue> _readIssues;
     std::vector<std::pair<std::shared_ptr<MasterDefinition>, std::string>> _pairsWithoutSecondFile;
     std::unordered_set<std::string> _unpairedMasters;
+    // The split pairs: second master by first, first master by second.
+    std::unordered_map<std::string, std::string> _secondOfFirst;
+    std::unordered_map<std::string, std::string> _firstOfSecond;
 
     std::shared_ptr<KeywordManager> _keywordManager;
     std::unordered_map<std::string, std::optional<std::vector<CatalogKeyword>>> _masterKeywords;

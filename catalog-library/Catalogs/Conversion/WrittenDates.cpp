@@ -1,33 +1,51 @@
 #include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "core/Localization/Localized.h"
 
-#include <cmath>
-#include <ctime>
-
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace quor::written_dates {
-
-namespace {
-
-// Beyond this many seconds from 1970 a year no longer fits the calendar's integer.
-constexpr double kCalendarLimit = 6.0e16;
-
-} // namespace
 
 std::optional<Date> plausible(const std::optional<Date>& date) {
     return capture_dates::plausible(date);
 }
 
+namespace {
+
+// The zone of a date: the one the entity records, else the shift from its wall clock to the instant
+// it says it stands for (a reader that moved the date without naming the zone).
+std::optional<std::int32_t> zoneOf(const std::optional<Date>& date, const std::optional<Date>& instant,
+                                   std::optional<std::int32_t> recorded) {
+    if (recorded || !date || !instant)
+        return recorded;
+    const double shift = date->timeIntervalSince1970() - instant->timeIntervalSince1970();
+    if (!std::isfinite(shift) || shift == 0 || std::fabs(shift) > 86400)
+        return std::nullopt;
+    return static_cast<std::int32_t>(std::lround(shift));
+}
+
+template <class Entity>
+Candidate candidateOf(const Entity& entity) {
+    Candidate candidate(entity.captureDate(), entity.captureInstant(), entity.damagedCaptureDate());
+    candidate.zoneOffset = zoneOf(candidate.date, candidate.instant, entity.captureZoneOffset());
+    candidate.source = entity.captureDateSource();
+    candidate.precision = entity.captureDatePrecision();
+    return candidate;
+}
+
+} // namespace
+
 Candidate captureOf(const MasterCatalogObject& object) {
-    return {object.captureDate(), object.captureInstant(), object.damagedCaptureDate()};
+    return candidateOf(object);
 }
 
 Candidate captureOf(const VersionDefinition& version) {
-    return {version.captureDate(), version.captureInstant(), version.damagedCaptureDate()};
+    return candidateOf(version);
 }
 
 std::optional<Date> plausibleCapture(const MasterCatalogObject& object) {
@@ -46,9 +64,12 @@ void orElse(Choice& choice, const Candidate& candidate) {
     if (!candidate.date)
         return;
     const Date instant = candidate.instant.value_or(*candidate.date);
-    if (isPlausible(instant))
+    if (isPlausible(instant)) {
         choice.written = candidate.date;
-    else if (!choice.skipped)
+        choice.zoneOffset = candidate.zoneOffset;
+        choice.source = candidate.source;
+        choice.precision = candidate.precision;
+    } else if (!choice.skipped)
         choice.skipped = capture_dates::instantText(instant);
 }
 
@@ -60,15 +81,7 @@ Choice firstPlausible(std::initializer_list<Candidate> candidates) {
 }
 
 std::string dayText(Date date) {
-    const double seconds = std::floor(date.timeIntervalSince1970());
-    if (std::isfinite(seconds) && std::fabs(seconds) < kCalendarLimit) {
-        const auto time = static_cast<std::time_t>(seconds);
-        std::tm local{};
-        if (::localtime_r(&time, &local))
-            return fmt::format("{:04d}-{:02d}-{:02d}", static_cast<long long>(local.tm_year) + 1900,
-                               local.tm_mon + 1, local.tm_mday);
-    }
-    return fmt::format("{}", date.timeIntervalSinceReferenceDate());
+    return written_times::dayText(date);
 }
 
 void noteSkippedDate(CatalogCreatorResult& result, CatalogObjectProxy object, const Choice& choice) {

@@ -8,10 +8,12 @@
 // candidate's instant, the date written is the candidate's own (a date a reader moved to the
 // photographer's wall clock is written as that wall clock).
 
+#include "catalog-library/Catalogs/Model/CaptureDateFacts.h"
 #include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogObjectType.h"
 #include "core/Base/Date.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -31,10 +33,15 @@ std::optional<Date> plausible(const std::optional<Date>& date);
 
 // One candidate of a writer's order: the date to write, the instant the rule judges, and a stored
 // value the reader found to be no date. A bare date is its own instant.
+// What an entity says of its date beside it (its zone, where the date came from, a day only) goes
+// with it to the choice.
 struct Candidate {
     std::optional<Date> date;
     std::optional<Date> instant;
     std::optional<std::string> damaged;
+    std::optional<std::int32_t> zoneOffset;
+    capture_dates::DateSource source = capture_dates::DateSource::library;
+    capture_dates::DatePrecision precision = capture_dates::DatePrecision::seconds;
 
     Candidate(const std::optional<Date>& date) : date(date), instant(date) {}
     Candidate(Date date) : Candidate(std::optional<Date>(date)) {}
@@ -43,7 +50,8 @@ struct Candidate {
               std::optional<std::string> damaged)
         : date(date), instant(instant), damaged(std::move(damaged)) {}
 };
-// The capture date of a master, video or version as a candidate.
+// The capture date of a master, video or version as a candidate, with its zone (the one the entity
+// records, else the shift of its date from the instant it stands for), source and precision.
 Candidate captureOf(const MasterCatalogObject& object);
 Candidate captureOf(const VersionDefinition& version);
 
@@ -57,6 +65,10 @@ std::optional<Date> plausibleCapture(const VersionDefinition& version);
 struct Choice {
     std::optional<Date> written;
     std::optional<std::string> skipped;
+    // What the candidate written says beside its date.
+    std::optional<std::int32_t> zoneOffset = std::nullopt;
+    capture_dates::DateSource source = capture_dates::DateSource::library;
+    capture_dates::DatePrecision precision = capture_dates::DatePrecision::seconds;
 
     bool operator==(const Choice&) const = default;
 };
@@ -64,7 +76,8 @@ Choice firstPlausible(std::initializer_list<Candidate> candidates);
 // Adds one more candidate after those `choice` was made of: taken when nothing was written yet.
 void orElse(Choice& choice, const Candidate& candidate);
 
-// The local calendar day of `date` as the report shows a date that was written ("2019-07-04").
+// The day of `date` (a wall clock, read in UTC) as the report shows a date that was written
+// ("2019-07-04").
 std::string dayText(Date date);
 
 // The report's row for `object` (a master or video, named as the writer's other rows name it) whose

@@ -192,12 +192,14 @@ TEST(ExportLocations, CaptureDateStylesGiveTheirPaths) {
     EXPECT_EQ(recorder.built, (std::vector<std::string>{"2021/3", "Trip/2021/3", "2021/3/Versions #2"}));
 }
 
-TEST(ExportLocations, CaptureDatesAreLocalGregorianDays) {
-    // 23:30 UTC on 7 March 2021 is still the 7th west of Greenwich and already the 8th in Tokyo.
+TEST(ExportLocations, CaptureDatesAreTheDayOfTheirWallClockOnEveryComputer) {
+    // A photo taken at 23:30 on 7 March 2021 by the photographer's clock (a wall clock read in UTC)
+    // lies in the folder of the 7th whatever zone the converting computer is set to: west of
+    // Greenwich, where its instant would read the 7th, and in Tokyo, where it would read the 8th.
     const Date late = noonUTC(2021, 3, 7).addingTimeInterval(11.5 * 3600);
     const std::vector<std::pair<const char*, std::string>> zones = {
         {"America/Los_Angeles", "2021/2021-03-07"},
-        {"Asia/Tokyo", "2021/2021-03-08"},
+        {"Asia/Tokyo", "2021/2021-03-07"},
         {"UTC", "2021/2021-03-07"}};
     for (const auto& [zone, path] : zones) {
         TimeZone scope(zone);

@@ -365,6 +365,41 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, con
             std::move(taken), nullptr,         std::nullopt};
 }
 
+std::vector<ReservedFile>
+FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const std::string& name,
+                                  const std::vector<std::string>& companionExtensions, bool renameWhenTaken,
+                                  std::string_view reason) {
+    std::vector<ReservedFile> taken;
+    const auto giveBack = [&] {
+        for (auto& made : taken)
+            discard(made);
+        taken.clear();
+    };
+    takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
+        giveBack();
+        const std::string stem = splitFileName(candidate).first;
+        std::vector<std::string> wanted{candidate};
+        for (const auto& extension : companionExtensions) {
+            std::string companion = stem + "." + extension;
+            if (companion != candidate)
+                wanted.push_back(std::move(companion));
+        }
+        for (const auto& each : wanted) {
+            constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+            FileDescriptor fd(::openat(folderFd, each.c_str(), flags, 0644));
+            if (!fd.isOpen()) {
+                const int error = errno;
+                giveBack();
+                return error;
+            }
+            taken.push_back(
+                {std::move(fd), pathInFolder(folder, each), folderFd, each, nullptr, std::nullopt});
+        }
+        return 0;
+    });
+    return taken;
+}
+
 fs::path FreeNameRegistry::renameIntoFreeName(const fs::path& folder, int folderFd, const std::string& from,
                                               const std::string& name, bool renameWhenTaken,
                                               std::string_view reason) {
@@ -693,6 +728,62 @@ fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destin
         if (destination.claim())
             destination.claim()->removeMadeFile(folderFd, copied.filename().string());
         failWriting(failureReason, from, error);
+    }
+    return copied;
+}
+
+CopiedTogether copyIntoFreeNameWith(const fs::path& from, const fs::path& folder, const std::string& name,
+                                    const std::vector<CopyCompanion>& companions, bool renameWhenTaken,
+                                    FreeNameRegistry& names, DestinationClaim* claim,
+                                    std::string_view failureReason) {
+    const fs::path where = folder.empty() ? fs::path(".") : folder;
+    const FileDescriptor folderFd(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.isOpen())
+        failWriting(failureReason, where / name, errno);
+    std::vector<std::string> extensions;
+    extensions.reserve(companions.size());
+    for (const auto& companion : companions)
+        extensions.push_back(companion.extension);
+    std::vector<ReservedFile> reserved =
+        names.reserveTogether(folder, folderFd.get(), name, extensions, renameWhenTaken, failureReason);
+    // What each file is once made, for its take-back without a claim.
+    std::vector<struct stat> made(reserved.size());
+    for (std::size_t i = 0; i < reserved.size(); ++i) {
+        reserved[i].madeFor = claim;
+        ::fstat(reserved[i].fd.get(), &made[i]);
+    }
+    std::size_t done = 0;
+    const auto takeBack = [&] {
+        for (std::size_t i = 0; i < reserved.size(); ++i) {
+            if (i < done)
+                removeMadeFile(reserved[i], made[i], true);
+            else if (reserved[i].fd.isOpen())
+                discard(reserved[i]);
+        }
+    };
+    CopiedTogether copied;
+    try {
+        copyIntoReservedFile(from, reserved[0], failureReason);
+        done = 1;
+        copied.path = reserved[0].path;
+        // The companions kept their order; one equal to the copy's own name was not made again.
+        std::size_t next = 1;
+        for (const auto& companion : companions) {
+            if (next >= reserved.size() ||
+                reserved[next].name != splitFileName(reserved[0].name).first + "." + companion.extension) {
+                copied.companions.push_back(copied.path);
+                continue;
+            }
+            if (companion.from)
+                copyIntoReservedFile(*companion.from, reserved[next], failureReason);
+            else
+                writeIntoReservedFile(reserved[next], {}, failureReason);
+            copied.companions.push_back(reserved[next].path);
+            done = ++next;
+        }
+    } catch (...) {
+        takeBack();
+        throw;
     }
     return copied;
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -97,6 +98,16 @@ public:
     ReservedFile reserve(const std::filesystem::path& folder, int folderFd, const std::string& name,
                          bool renameWhenTaken,
                          std::string_view failureReason = "FileSystem error [Failed to copy a file]");
+
+    // The same for a file and its companions, each made exclusively in the folder open as `folderFd`
+    // at one moment: `name` (or, when taken and `renameWhenTaken`, the first free "<stem><n>.<ext>")
+    // such that "<its stem>.<extension>" of every one of `companionExtensions` is free too. A name
+    // whose companion is taken counts as taken: what the attempt made goes at once and the next number
+    // is tried. Answers the copy's file first, then each companion's, in order.
+    std::vector<ReservedFile> reserveTogether(const std::filesystem::path& folder, int folderFd,
+                                              const std::string& name,
+                                              const std::vector<std::string>& companionExtensions,
+                                              bool renameWhenTaken, std::string_view failureReason);
 
     // Gives the file `from` of the folder open as `folderFd` the name `name`, or when that is taken
     // and `renameWhenTaken` the first free "<stem><n>.<ext>", never over anything (the same numbering
@@ -247,6 +258,31 @@ nameUnnamedCopy(UnnamedCopy& copy, const std::filesystem::path& from, ConfinedDe
                 const std::filesystem::path& folder, const std::string& name, bool renameWhenTaken,
                 FreeNameRegistry& names,
                 std::string_view failureReason = "FileSystem error [Failed to copy a file]");
+
+// A file that goes into the destination with a copy, beside it under the stem the copy takes:
+// "<stem>.<extension>", copied from `from` (the second file of a RAW+JPEG pair the destination keeps
+// as one photo), or made empty without it (the place of a sidecar a later task fills).
+struct CopyCompanion {
+    std::string extension;
+    std::optional<std::filesystem::path> from;
+};
+
+// What a copy with its companions made: the copy's path, then each companion's, in their order.
+struct CopiedTogether {
+    std::string path;
+    std::vector<std::string> companions;
+};
+
+// Copies the regular file `from` into `folder` under `name` (or, when taken and `renameWhenTaken`, the
+// first free "<stem><n>.<ext>" of `names`) with its companions, every name taken on the disk at once
+// (FreeNameRegistry::reserveTogether), and each file written down as the run's in `claim` when there is
+// one. Whole or nothing: a failure of any of them takes back what the call made and throws
+// FileTaskError (the source rules and the kept permissions and times as copyIntoReservedFile()).
+CopiedTogether
+copyIntoFreeNameWith(const std::filesystem::path& from, const std::filesystem::path& folder,
+                     const std::string& name, const std::vector<CopyCompanion>& companions,
+                     bool renameWhenTaken, FreeNameRegistry& names, DestinationClaim* claim,
+                     std::string_view failureReason = "FileSystem error [Failed to copy a file]");
 
 // Writes `contents` into a reserved file, closing it; removes the file and throws FileTaskError on
 // failure.

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
@@ -26,6 +27,37 @@ ExportLocationAnswer ExportFolders::place(const MasterCatalogObject& master,
     if (!_manager)
         makeLocationManager();
     return _manager->location(master, defaultLocation, allowCollisions);
+}
+
+ExportLocationAnswer ExportFolders::place(const WrittenPhoto& photo, const std::string& name,
+                                          const std::shared_ptr<ExportLocation>& defaultLocation) {
+    if (name.empty())
+        return {};
+    const CopyNamed named(photo.object(), name, &photo.time());
+    if (photo.pairRole() == PairRole::second) {
+        const auto first = _firstsOfPairs.find(photo.otherUuid());
+        if (first != _firstsOfPairs.end()) {
+            const auto beside = std::move(first->second);
+            _firstsOfPairs.erase(first);
+            if (beside && takeNameBeside(*beside, named))
+                return {beside, false};
+        }
+    }
+    if (!_manager)
+        makeLocationManager();
+    auto answer = _manager->location(named, defaultLocation, false);
+    if (photo.pairRole() == PairRole::first && answer.location)
+        _firstsOfPairs[photo.uuid()] = answer.location;
+    return answer;
+}
+
+std::shared_ptr<ExportLocation> ExportFolders::location(const WrittenPhoto& photo, const std::string& name) {
+    const auto answer = place(photo, name);
+    if (answer.location && answer.isNew && answer.location->entity) {
+        if (const auto path = folderOf(*answer.location))
+            makeFolder(path->folder);
+    }
+    return answer.location;
 }
 
 std::shared_ptr<ExportLocation> ExportFolders::location(const MasterCatalogObject& master) {

@@ -20,11 +20,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace quor {
 
 class ConfinedDestination;
 class GenericEntityGenerator;
+class WrittenPhoto;
 
 // How a writer's copies are laid out below a root.
 struct ExportFolderLayout {
@@ -50,6 +52,16 @@ public:
     // The location of `master`, a copied file of its own (collisions are never allowed); a location
     // this call opens with an entity gets the task that makes its folder. Nothing without a file name.
     std::shared_ptr<ExportLocation> location(const MasterCatalogObject& master);
+    // The location of the copy of a photo the run decided (WrittenPhotos.h), named `name`, filed by
+    // the time the run writes for it; a location this call opens gets the task that makes its folder.
+    // The second file of a pair written as two photos goes into the location its first took here
+    // where its name is free there (takeNameBeside), so that both files lie in one folder whatever
+    // the layout; else, and for every other photo, where the layout puts it. Nothing without a name.
+    std::shared_ptr<ExportLocation> location(const WrittenPhoto& photo, const std::string& name);
+    // The same answer without its folder task (a writer that makes its folders itself); `isNew` says
+    // whether this call opened the location.
+    ExportLocationAnswer place(const WrittenPhoto& photo, const std::string& name,
+                               const std::shared_ptr<ExportLocation>& defaultLocation = nullptr);
     // The manager's answer for `master`, nothing scheduled; none without a file name (and no manager
     // is made then).
     ExportLocationAnswer place(const MasterCatalogObject& master,
@@ -78,6 +90,8 @@ private:
     std::shared_ptr<ConfinedDestination> _destination;
     std::unique_ptr<ExportLocationManager> _manager;
     CoordinatorTaskList _tasks;
+    // Where the first file of each pair written as two photos went, until its second takes it.
+    std::unordered_map<std::string, std::shared_ptr<ExportLocation>> _firstsOfPairs;
 };
 
 namespace export_folders {

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/ExportLocation.h"
 
 #include "catalog-library/Catalogs/Conversion/WrittenDates.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <ctime>
 
 namespace quor {
 
@@ -46,15 +46,32 @@ struct DayOfYear {
     int day = 0;
 };
 
-// The local time zone's Gregorian date, whatever calendar the user prefers.
-DayOfYear localDay(Date date) {
-    const auto seconds = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+// The Gregorian day of a capture date: a wall clock read in UTC, whatever calendar the user prefers and
+// whatever zone this machine is set to.
+DayOfYear dayOf(Date date) {
+    const auto fields = written_times::fieldsOf(date);
+    if (!fields)
+        return {};
+    return {static_cast<int>(fields->year), fields->month, fields->day};
 }
 
 } // namespace
+
+std::optional<Date> CopyNamed::captureDate() const {
+    return _written ? _written->wallClock : _object.captureDate();
+}
+
+std::optional<Date> CopyNamed::captureInstant() const {
+    return _written ? _written->instant() : _object.captureInstant();
+}
+
+std::optional<std::int32_t> CopyNamed::captureZoneOffset() const {
+    return _written ? _written->zoneOffset : _object.captureZoneOffset();
+}
+
+std::optional<std::string> CopyNamed::damagedCaptureDate() const {
+    return _written ? _written->leftOut.optional() : _object.damagedCaptureDate();
+}
 
 bool takeNameBeside(ExportLocation& location, const MasterCatalogObject& object) {
     const auto name = object.fileName();
@@ -142,7 +159,7 @@ ExportLocationAnswer CaptureDateExportLocationManager::location(const MasterCata
     if (!date) {
         key = path = "???";
     } else {
-        const DayOfYear day = localDay(*date);
+        const DayOfYear day = dayOf(*date);
         const std::string yearMonth = fmt::format("{}/{}", day.year, day.month);
         const std::string yearMonthDay = fmt::format("{}/{}/{}", day.year, day.month, day.day);
         const auto project = projectFolder(master);

@@ -6,8 +6,9 @@
 // entity that stands for it and tell the caller the folder is new.
 //
 // Folder names derived from the catalog (project names) pass the one safeComponent rule, so a path
-// never leaves the writer's root. Capture dates become folders in the local Gregorian calendar and
-// time zone. A manager takes no lock: one thread builds the writer's tasks.
+// never leaves the writer's root. Capture dates become folders by the Gregorian day of the
+// photographer's wall clock (read in UTC, never in this machine's zone). A manager takes no lock: one
+// thread builds the writer's tasks.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -23,6 +24,8 @@
 #include <vector>
 
 namespace quor {
+
+struct WrittenTime;
 
 class ExportLocation {
 public:
@@ -46,21 +49,24 @@ private:
 // A master or video as the folder layouts see it, under the name its copy gets: the folder, the
 // destination's row of the file and the copy then agree, and two copies of one name never share a
 // folder, even when the source stores its files under names of its own.
+// Given the time the run writes for it (WrittenPhoto::time()), the layouts file it by that time.
 class CopyNamed final : public MasterCatalogObject {
 public:
-    CopyNamed(const MasterCatalogObject& object, std::string name)
-        : _object(object), _name(std::move(name)) {}
+    CopyNamed(const MasterCatalogObject& object, std::string name, const WrittenTime* written = nullptr)
+        : _object(object), _name(std::move(name)), _written(written) {}
     std::string uuid() const override { return _object.uuid(); }
     std::optional<std::string> fileName() const override { return _name; }
-    std::optional<Date> captureDate() const override { return _object.captureDate(); }
-    std::optional<Date> captureInstant() const override { return _object.captureInstant(); }
-    std::optional<std::string> damagedCaptureDate() const override { return _object.damagedCaptureDate(); }
+    std::optional<Date> captureDate() const override;
+    std::optional<Date> captureInstant() const override;
+    std::optional<std::int32_t> captureZoneOffset() const override;
+    std::optional<std::string> damagedCaptureDate() const override;
     std::optional<std::string> importSessionUuid() const override { return _object.importSessionUuid(); }
     std::optional<std::string> projectName() const override { return _object.projectName(); }
 
 private:
     const MasterCatalogObject& _object;
     std::string _name;
+    const WrittenTime* _written;
 };
 
 // Whether `object` can lie in `location` beside the file it was given to: no file of its name is there

@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
@@ -116,18 +117,38 @@ TaskResultPtr FileManagerCreateFolderTask::run(CoordinatorTaskContext&, Conversi
     return BasicTaskResult::defaultSuccess();
 }
 
+std::string copyNameFollowingItsPair(const ConversionCoordinator& coordinator, const WrittenPhoto* photo,
+                                     const std::string& plannedName) {
+    if (!photo || photo->pairRole() != PairRole::second)
+        return plannedName;
+    const auto first = coordinator.copies().outcome(photo->otherUuid());
+    const auto extension = splitFileName(plannedName).second;
+    if (!first || !first->path || extension.empty())
+        return plannedName;
+    return safeComponent(
+        splitFileName(std::string(lastPathComponentView(*first->path))).first + "." + extension, "file");
+}
+
 TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
     try {
         const fs::path target(toPath);
         const auto claim = coordinator.destinationClaim();
-        FreeNameRegistry names;
-        ReservedFile reserved =
-            names.reserve(target.parent_path().empty() ? fs::path(".") : target.parent_path(),
-                          target.filename().string(), false);
-        reserved.madeFor = claim.get();
-        copyIntoReservedFile(fs::path(fromPath), reserved);
+        FreeNameRegistry localNames;
+        const CopiedTogether copied =
+            copyIntoFreeNameWith(fs::path(fromPath), target.parent_path(),
+                                 copyNameFollowingItsPair(coordinator, photo, target.filename().string()),
+                                 companions, takesFreeName, freeNames ? *freeNames : localNames, claim.get());
+        if (photo) {
+            CopiedFiles::Outcome outcome;
+            outcome.path = copied.path;
+            for (std::size_t i = 0; i < companions.size() && i < copied.companions.size(); ++i)
+                (companions[i].from ? outcome.pairedPath : outcome.sidecarPath) = copied.companions[i];
+            coordinator.copies().made(photo->uuid(), std::move(outcome));
+        }
         return BasicTaskResult::defaultSuccess();
     } catch (const FileTaskError& error) {
+        if (photo)
+            coordinator.copies().failed(photo->uuid());
         run_ending::throwIfRunEnding(std::current_exception());
         QUOR_CATALOG_LOG(LogLevel::debug, "run(with:coordinator:)",
                          "FileManagerTask error {} when copying from {} to {}", error.detail(), fromPath,
@@ -180,18 +201,28 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
                                            fromPath.native().find("/../") == std::string::npos
                                        ? std::string(lastName)
                                        : fs::absolute(fromPath).lexically_normal().filename().string();
-    std::string plannedName = safeComponent(newName ? *newName : sourceName, "file");
+    const std::string plannedName =
+        copyNameFollowingItsPair(coordinator, photo, safeComponent(newName ? *newName : sourceName, "file"));
     const auto claim = coordinator.destinationClaim();
     std::shared_ptr<ConfinedDestination> confined = destination;
     if (!confined && confinedTo)
         confined = std::make_shared<ConfinedDestination>(*confinedTo, claim);
-    if (stemOf && confined)
-        if (const auto earlier = confined->copyOf(*stemOf))
-            if (const auto extension = splitFileName(plannedName).second; !extension.empty())
-                plannedName =
-                    safeComponent(splitFileName(std::string(lastPathComponentView(earlier->native()))).first +
-                                      "." + extension,
-                                  "file");
+    try {
+        const fs::path copied = copyTo(coordinator, confined, plannedName, sourceName);
+        if (photo)
+            coordinator.copies().made(photo->uuid(), {copied.string(), std::nullopt, std::nullopt});
+        return countedResult(createdObjectType);
+    } catch (...) {
+        if (photo)
+            coordinator.copies().failed(photo->uuid());
+        throw;
+    }
+}
+
+fs::path FileKitCopyItemTask::copyTo(ConversionCoordinator& coordinator,
+                                     const std::shared_ptr<ConfinedDestination>& confined,
+                                     const std::string& plannedName, const std::string& sourceName) {
+    const auto claim = coordinator.destinationClaim();
 
     FreeNameRegistry localNames;
     FreeNameRegistry& names = freeNames ? *freeNames : localNames;
@@ -211,7 +242,7 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
         if (lastPathComponentView(copied.native()) != sourceName)
             coordinator.registerCollision(copied, sourceKey);
         confined->recordCopy(sourceKey, copied);
-        return countedResult(createdObjectType);
+        return copied;
     }
     ReservedFile reserved;
     if (confined) {
@@ -230,7 +261,7 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
     copyIntoReservedFile(fromPath, reserved);
     if (confined)
         confined->recordCopy(sourceKey, reserved.path);
-    return countedResult(createdObjectType);
+    return fs::path(reserved.path);
 }
 
 } // namespace quor

@@ -26,6 +26,15 @@
 
 namespace quor {
 
+class ConversionCoordinator;
+class WrittenPhoto;
+
+// The name a copy of `photo` planned as `plannedName` takes: the second file of a pair written as two
+// photos takes the stem its first's copy took (CopiedFiles) with its own extension; any other keeps
+// it.
+std::string copyNameFollowingItsPair(const ConversionCoordinator& coordinator, const WrittenPhoto* photo,
+                                     const std::string& plannedName);
+
 // Throws FileTaskError with `reason` when `folder` (links resolved as far as it exists) does not lie
 // inside `root`.
 void checkConfinedFolder(const std::filesystem::path& folder, const std::filesystem::path& root,
@@ -59,13 +68,26 @@ public:
         : fromPath(std::move(fromPath)), toPath(std::move(toPath)) {}
 
     std::string fromPath;
-    std::string toPath; // the full target path, file name included
+    std::string toPath; // the full target path, file name included: the name planned for the copy
     // What the destination's rows already counted as converted that exists only with this copy (a
     // master and its versions): a failed copy withdraws them from the converted counts.
     std::vector<std::pair<CatalogObjectType, std::int64_t>> carriedObjects;
     // The name the report gives the file when its copy fails: the one the photographer knows it by,
     // where the source stores it under another; the source's file name when absent.
     std::optional<std::string> knownAs;
+    // The photo or video whose file this is (its written facts, ConversionCoordinator::written()):
+    // what the copy made, or that it failed, is written down under its uuid (CopiedFiles), and the
+    // second file of a pair written as two photos takes the stem its first's copy took (with its own
+    // extension). Null for a file that is no photo's (a preview).
+    const WrittenPhoto* photo = nullptr;
+    // A taken name gives the copy the first free "<stem><n>.<ext>" at the moment it is made (the
+    // writer's rows then follow CopiedFiles); false: a taken name fails the copy.
+    bool takesFreeName = false;
+    // The files that go with the copy under the stem it takes, every name free on the disk at the
+    // moment of the copy (CopyCompanion: a kept pair's second file, the place of a sidecar).
+    std::vector<CopyCompanion> companions;
+    // The run's memory of free names; a task without one starts from 1.
+    std::shared_ptr<FreeNameRegistry> freeNames;
 
     std::string description() const override { return "FileManagerCopyItemTask"; }
     std::optional<TaskSubject> subject(const SourceCatalog&) const override {
@@ -74,9 +96,10 @@ public:
     std::string debugDescription() const override {
         return "FileManagerCopyItemTask from path: " + fromPath + " to path: " + toPath;
     }
-    // Copies to `toPath`, which must not exist. A failure is logged at debug level and answered as a
-    // failed result ("FileSystem error [Failed to copy a file] for '<fromPath>': <message>"), except
-    // one that ends the run (a full or read-only destination), which is thrown.
+    // Copies to `toPath` (or the free name it takes, with its companions: copyIntoFreeNameWith()). A
+    // failure is logged at debug level and answered as a failed result ("FileSystem error [Failed to
+    // copy a file] for '<fromPath>': <message>"), except one that ends the run (a full or read-only
+    // destination), which is thrown; either way it is written down as the photo's.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
 
@@ -119,11 +142,11 @@ public:
     std::optional<CatalogObjectType> createdObjectType;
     // The file name to give the copy (made a safe path component); the source's name when absent.
     std::optional<std::string> newName;
-    // The standardized source path of an earlier copy of the run whose final stem this copy takes,
-    // with its own extension: the second file of a RAW+JPEG pair after its first, so that the two
-    // still share a stem when the first was numbered. The planned name stands when that copy was not
-    // made. Needs the run's destination, which remembers the copies.
-    std::optional<std::string> stemOf;
+    // The photo or video whose file this is, as FileManagerCopyItemTask::photo: the copy's outcome
+    // is written down under it, and the second file of a pair written as two photos takes the stem
+    // its first's copy took, with its own extension (the planned name stands when that copy was not
+    // made).
+    const WrittenPhoto* photo = nullptr;
     // The run's memory of free names; a task without one starts from 1.
     std::shared_ptr<FreeNameRegistry> freeNames;
     std::optional<std::filesystem::path> confinedTo;
@@ -157,6 +180,11 @@ public:
     void dropPrepared() noexcept override { _prepared.reset(); }
 
 private:
+    // The copy made under `plannedName` (or the free name it takes): its path.
+    std::filesystem::path copyTo(ConversionCoordinator& coordinator,
+                                 const std::shared_ptr<ConfinedDestination>& confined,
+                                 const std::string& plannedName, const std::string& sourceName);
+
     std::optional<UnnamedCopy> _prepared;
 };
 

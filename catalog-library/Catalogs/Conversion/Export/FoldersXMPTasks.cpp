@@ -2,12 +2,15 @@
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
+#include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/Metadata/XMPPacketWriter.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
 #include <cerrno>
+#include <cmath>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,6 +102,50 @@ std::optional<std::string> sidecarFileName(const std::string& copyFileName, Side
     return appendingPathExtension(truncatedUTF8(deletingPathExtension(copyFileName), room), "xmp");
 }
 
+namespace {
+
+// The packet of `container` holding the capture time the run writes for the photo (the folder it lies
+// in and the report's rows say the same): its own dates replaced by that one (the wall clock, with its
+// zone where the source records one), or left out where no date is written. A packet writer that is
+// not the metadata container (a test's) is written as it is.
+std::shared_ptr<const XMPPacketWriter> withWrittenTime(std::shared_ptr<const XMPPacketWriter> container,
+                                                       const WrittenPhoto* photo) {
+    if (!photo)
+        return container;
+    const auto held = std::dynamic_pointer_cast<const MetaContainer>(container);
+    if (!held)
+        return container;
+    const WrittenTime& time = photo->time();
+    // The file's own date of that very moment says more (its fraction of a second, its zone): kept.
+    if (time.wallClock && held->exif)
+        if (const auto own = held->exif->originalDate())
+            if (std::fabs(own->timeIntervalSince1970() - time.instant()->timeIntervalSince1970()) < 1)
+                return container;
+    if (!time.wallClock && (!held->exif || !held->exif->originalDate()))
+        return container;
+    auto dated = std::make_shared<MetaContainer>(*held);
+    EXIF& exif = dated->exif ? *dated->exif : dated->exif.emplace();
+    if (!time.wallClock) {
+        exif._originalDate.reset();
+        exif._digitizedDate.reset();
+        exif._captureDate.reset();
+        exif._originalOffset.reset();
+        exif._digitizedOffset.reset();
+        exif._captureOffset.reset();
+        return dated;
+    }
+    // With its zone the instant and the zone's offset, which the packet writes as that wall clock
+    // and its designator; without one the wall clock itself.
+    const Date date = time.zoneOffset ? *time.instant() : *time.wallClock;
+    exif._originalDate = date;
+    exif._originalOffset = time.zoneOffset;
+    exif._digitizedDate = date;
+    exif._digitizedOffset = time.zoneOffset;
+    return dated;
+}
+
+} // namespace
+
 TaskResultPtr FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
     const SourceCatalog& source = coordinator.source();
     const auto found = source.master(masterUuid);
@@ -110,8 +157,9 @@ TaskResultPtr FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&, Convers
     const auto factory = metaContainerFactory();
     if (!factory)
         return BasicTaskResult::defaultSuccess();
-    const auto container =
-        masterVersion ? factory->metaContainer(*masterVersion) : factory->metaContainer(master);
+    const auto container = withWrittenTime(masterVersion ? factory->metaContainer(*masterVersion)
+                                                         : factory->metaContainer(master),
+                                           coordinator.written().find(master));
     if (!container)
         return BasicTaskResult::defaultSuccess();
     return writeSidecar(fromPath, toFolder, naming, confinedTo, destination, *container, coordinator);
@@ -124,7 +172,8 @@ TaskResultPtr FoldersVideoXMPCreationTask::run(CoordinatorTaskContext&, Conversi
     const auto factory = metaContainerFactory();
     if (!factory)
         return BasicTaskResult::defaultSuccess();
-    const auto container = factory->metaContainer(*video);
+    const auto container =
+        withWrittenTime(factory->metaContainer(*video), coordinator.written().find(*video));
     if (!container)
         return BasicTaskResult::defaultSuccess();
     return writeSidecar(fromPath, toFolder, naming, confinedTo, destination, *container, coordinator);

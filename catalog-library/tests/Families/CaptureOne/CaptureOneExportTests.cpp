@@ -641,9 +641,13 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
     for (const auto& [subCategory, objects] : *gone)
         if (subCategory.kind() == CatalogCreatorIssueSubCategory::Kind::missingDataInDestination)
             missing += objects.size();
-    // The name holding a line break; the two files that are gone are kept as references.
-    EXPECT_EQ(missing, 1u);
+    // Every photo has a place: a name that is no file name of the destination is made one (a line
+    // break, a slash of the original name); the two files that are gone are kept as references.
+    EXPECT_EQ(missing, 0u);
     EXPECT_EQ(master_file_fate::keptAsOfflineReferenceCount(*run.result), 2);
+    EXPECT_EQ(column("SELECT ZIMAGEFILENAME || '|' || ZDISPLAYNAME FROM ZIMAGE WHERE ZIMAGEUUID IN "
+                     "('m-newline', 'm-slash') ORDER BY ZIMAGEUUID"),
+              (std::vector<std::string>{"new_line.JPG|new\nline", "a_b.JPG|b"}));
 
     // Our reader reads back what the result counts.
     auto readBack = CatalogHelperFactory::getCatalogHelper(database().parent_path().string(), {});
@@ -658,8 +662,8 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
               run.result->versionCount().actual);
     EXPECT_EQ(static_cast<std::int64_t>(videos->videos(CancellationRef()).size()),
               run.result->videoCount().actual);
-    EXPECT_EQ(run.result->masterCount().actual, 8);
-    EXPECT_EQ(run.result->versionCount().actual, 9);
+    EXPECT_EQ(run.result->masterCount().actual, 9);
+    EXPECT_EQ(run.result->versionCount().actual, 10);
     EXPECT_EQ(run.result->videoCount().actual, 1);
     // The copies are the catalog's own files, in its package, where Capture One keeps them: nothing of
     // them lies beside the catalog, and the catalog reads them back as managed; the files kept as
@@ -688,12 +692,12 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
             << *master->masterPath();
         EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
     }
-    EXPECT_EQ(managed, 6u);
+    EXPECT_EQ(managed, 7u);
     EXPECT_EQ(referenced, 2u);
     EXPECT_EQ(
         column("SELECT ZISINSIDECATALOG || '|' || count(*) FROM ZIMAGE GROUP BY ZISINSIDECATALOG ORDER BY "
                "ZISINSIDECATALOG"),
-        (std::vector<std::string>{"0|2", "1|7"}));
+        (std::vector<std::string>{"0|2", "1|8"}));
     const auto albums = [&] {
         std::map<std::string, std::size_t> sizes;
         for (const auto& album : dynamic_cast<HasAlbums&>(*readBack).albums())

@@ -1,6 +1,10 @@
 // The ZIMAGE row of a master or video: every column for each kind of file, the sidecar indexes per
-// import date, local capture seconds in two zones, the fraction and GPS texts.
+// import date, the capture date as the photographer's wall clock whatever this machine's zone, the
+// fraction and GPS texts.
 
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImageRows.h"
 #include "catalog-library/tests/Families/CaptureOne/CaptureOneSourceDoubles.h"
@@ -152,7 +156,8 @@ TEST_P(CaptureOneImageRows, everyColumnOfARawAJpegAPdfAndAVideo) {
     video._captureDate = Date::since1970(noonMay3 + 60);
 
     const SourceSession session("S1", Date::since1970(noonMay3 + 3600));
-    const auto local = std::to_string(static_cast<std::int64_t>(noonMay3 + 7200)) + ".0";
+    // The wall clock, as the entity gives it, whatever this machine's zone.
+    const auto local = std::to_string(static_cast<std::int64_t>(noonMay3)) + ".0";
     const auto imported = std::to_string(static_cast<std::int64_t>(noonMay3 + 3600)) + ".0";
     EXPECT_EQ(
         imageRow(write(*raw, &session)),
@@ -177,31 +182,31 @@ TEST_P(CaptureOneImageRows, everyColumnOfARawAJpegAPdfAndAVideo) {
         imageRow(write(video)),
         "12|4|NULL|VID-1|0|NULL|NULL|NULL|NULL|NULL|NULL|NULL|clip|0|4|clip.mov|6|0|1920|1080|NULL|NULL|NULL|"
         "NULL|NULL|NULL|NULL|MOVIE|NULL|NULL|NULL|NULL|NULL|" +
-            std::to_string(static_cast<std::int64_t>(noonMay3 + 7260)) +
+            std::to_string(static_cast<std::int64_t>(noonMay3 + 60)) +
             ".0|NULL|NULL|NULL|NULL|NULL|NULL|NULL|1234|1.0|1.0|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|"
             "NULL|NULL|NULL");
     EXPECT_EQ(violations(), std::vector<std::string>{});
 }
 
-TEST_P(CaptureOneImageRows, captureSecondsAreLocalWallClockInEachZoneAndImportSecondsAreNot) {
-    struct Case {
-        const char* zone;
-        double offset;
-    };
-    const Case cases[] = {{"Etc/GMT-2", 7200}, {"America/Los_Angeles", -7 * 3600}};
+// The capture seconds count the photographer's wall clock (the entity's date read in UTC), on a
+// machine of any zone, also in its own spring-forward gap; the import seconds count the instant.
+TEST_P(CaptureOneImageRows, captureSecondsAreTheWallClockInEveryZoneAndImportSecondsTheInstant) {
+    // 2019-03-10T02:30:00, inside New York's spring-forward gap.
+    constexpr double inTheGap = 1552185000.0;
+    const char* zones[] = {"UTC", "Asia/Tokyo", "America/New_York", "Pacific/Honolulu"};
     int n = 0;
-    for (const auto& c : cases) {
-        const ScopedTimeZone zone(c.zone);
-        auto master = std::make_shared<SourceMaster>("M" + std::to_string(++n), "a.jpg", "JPEG");
-        master->_captureDate = Date::since1970(noonMay3);
-        const SourceSession session("S" + std::to_string(n), Date::since1970(noonMay3));
-        const auto key = write(*master, &session);
-        EXPECT_EQ(rows("SELECT ZEXP_DATE - " + std::to_string(noonMay3) +
-                       ", ZIMPORTDATE FROM ZIMAGE WHERE Z_PK = " + std::to_string(key)),
-                  std::vector<std::string>{capture_one_text::doubleText(c.offset) + "|" +
-                                           capture_one_text::doubleText(noonMay3)})
-            << c.zone;
-    }
+    for (const char* name : zones)
+        for (const double wallClock : {noonMay3, inTheGap}) {
+            const ScopedTimeZone zone(name);
+            auto master = std::make_shared<SourceMaster>("M" + std::to_string(++n), "a.jpg", "JPEG");
+            master->_captureDate = Date::since1970(wallClock);
+            const SourceSession session("S" + std::to_string(n), Date::since1970(noonMay3));
+            const auto key = write(*master, &session);
+            EXPECT_EQ(rows("SELECT ZEXP_DATE, ZIMPORTDATE FROM ZIMAGE WHERE Z_PK = " + std::to_string(key)),
+                      std::vector<std::string>{capture_one_text::doubleText(wallClock) + "|" +
+                                               capture_one_text::doubleText(noonMay3)})
+                << name;
+        }
 }
 
 TEST_P(CaptureOneImageRows, sidecarIndexesCountThePhotosOfEachImportDate) {
@@ -220,8 +225,9 @@ TEST_P(CaptureOneImageRows, sidecarIndexesCountThePhotosOfEachImportDate) {
               (std::vector<std::string>{"0", "0", "0", "0", "1", "1"}));
 }
 
-// The latest of the versions' dates, else the master's own: a master whose versions carry no date
-// keeps its own, as one the reader lists no versions of.
+// The image's date is the time the run decided for its photo: the latest of the versions' dates, else
+// the master's own (a master whose versions carry no date keeps its own, as one the reader lists no
+// versions of).
 TEST_P(CaptureOneImageRows, theLatestVersionDateWinsWhenTheReaderListsVersions) {
     const ScopedTimeZone zone("UTC");
     auto reader = std::make_shared<testing::FakeFullReader>();
@@ -241,6 +247,10 @@ TEST_P(CaptureOneImageRows, theLatestVersionDateWinsWhenTheReaderListsVersions) 
     reader->mastersWithoutVersionList.insert("M3");
     const auto by = ConversionCoordinator::make(reader, nullptr);
     ASSERT_TRUE(testing::readSource(by));
+    // The run decides each photo's time in the writer's order, before any task.
+    by->setWritten(WrittenPhotos::decide(by->source(),
+                                         CaptureOneCatalogCreatorOptions::make("Out", GetParam(), "/tmp"),
+                                         {CaptureTimeOrder::latestVersionThenMaster, nullptr}));
 
     const auto listed = write(*master, nullptr, by.get());
     const auto empty = write(*lonely, nullptr, by.get());

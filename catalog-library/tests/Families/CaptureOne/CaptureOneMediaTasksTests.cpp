@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneMediaTasks.h"
 #include "catalog-library/tests/Families/CaptureOne/CaptureOneSourceDoubles.h"
 #include "catalog-library/tests/Families/CaptureOne/CaptureOneWriterFixture.h"
+#include "core/Localization/Localized.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,29 @@ TEST_P(CaptureOneMediaTasks, mastersVersionsAndPreviewsCountAsTheyShould) {
 
     EXPECT_EQ(further.description(), "CaptureOneMasterCreationTask");
     EXPECT_EQ(further.debugDescription(), "CaptureOneMasterCreationTask for entity M1, nil");
+}
+
+// A favourite of the source has no mark in the catalog: the task that writes its variant names the
+// photo, with its counts as any other; a version that is no favourite gets no row.
+TEST_P(CaptureOneMediaTasks, aFavouriteIsNamedAsNotCarried) {
+    setLocalizationTable({});
+    const auto favourite = [](const std::string& uuid, const std::string& master, bool is) {
+        auto v = std::make_shared<SourceVersion>(uuid, master);
+        v->metadata = testing::metadataRecord([is](MetaContainer& container) { container.favorite = is; });
+        return v;
+    };
+    const auto m = master("M1", "Pumpkins3.jpg");
+    const auto first = runMaster(m, favourite("V1", "M1", true));
+    EXPECT_EQ(counts(first), "ok 1/1/0");
+    ASSERT_TRUE(first->note());
+    EXPECT_EQ(first->note()->text,
+              "Not carried over: its favourite mark, which a Capture One catalog has no place for");
+    EXPECT_EQ(first->note()->object.name(), "Pumpkins3.jpg");
+    CaptureOneVersionCreationTask plain(m, favourite("V2", "M1", false), AdjustmentConversionQuality::exact,
+                                        false, false);
+    const auto second = run(plain);
+    EXPECT_EQ(counts(second), "ok 0/1/0");
+    EXPECT_FALSE(second->note());
 }
 
 TEST_P(CaptureOneMediaTasks, aFailureAtEachStepLeavesNoRowAndNoIdentity) {

@@ -167,6 +167,7 @@ TEST_P(CaptureOneVariantRows, aPlainVariantAfterADevelopedOneTakesNoneOfItsValue
 TEST_P(CaptureOneVariantRows, theMetadataRowsCarryTheVersionsMetadata) {
     const ScopedTimeZone zone("UTC");
     SourceMaster master("M1", "a.jpg", "JPEG");
+    master._captureDate = Date::since1970(1620043200.0); // 2021-05-03T12:00:00
     SourceVersion version("V1", "M1");
     version._versionName = "Blue hour";
     version._colorTag = PhotoColorTag::pink;
@@ -176,7 +177,6 @@ TEST_P(CaptureOneVariantRows, theMetadataRowsCarryTheVersionsMetadata) {
         IPTC iptc;
         iptc.content.subjectCode = std::vector<std::string>{"a", "b"};
         iptc.content.descriptionWriter = std::vector<std::string>{};
-        iptc.image.dateCreated = Date::since1970(1620043200.0);
         iptc.status.title = "Status title";
         iptc.status.source = "Agency";
         container.iptc = iptc;
@@ -195,6 +195,48 @@ TEST_P(CaptureOneVariantRows, theMetadataRowsCarryTheVersionsMetadata) {
     EXPECT_EQ(column("SELECT DISTINCT ZCOLOR_TAG_INDEX || '|' || ifnull(ZSTATUS_TITLE, 'NULL') FROM "
                      "ZVARIANTMETADATA WHERE Z_PK > 3"),
               std::vector<std::string>{"0|NULL"});
+}
+
+// The creation date is the day of the time written for the photo (the version's own date, else its
+// master's), as the photographer's clock showed it, on a machine of any zone; the file's own IPTC date
+// gives way to it, and where no date is written none is.
+TEST_P(CaptureOneVariantRows, theCreationDateIsTheDayOfTheWrittenTimeInEveryZone) {
+    constexpr double lateMay3 = 1620084600.0;  // 2021-05-03T23:30:00
+    constexpr double earlyMay4 = 1620088200.0; // 2021-05-04T00:30:00
+    struct Case {
+        const char* what;
+        std::optional<double> master, version;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the master's date", lateMay3, std::nullopt, "20210503"},
+        {"the version's own date", lateMay3, earlyMay4, "20210504"},
+        {"no date at all", std::nullopt, std::nullopt, "NULL"},
+    };
+    int n = 0;
+    for (const char* name : {"UTC", "Asia/Tokyo", "America/New_York", "Pacific/Honolulu"})
+        for (const auto& test : cases) {
+            const ScopedTimeZone zone(name);
+            const std::string id = std::to_string(++n);
+            SourceMaster master("M" + id, "a.jpg", "JPEG");
+            if (test.master)
+                master._captureDate = Date::since1970(*test.master);
+            SourceVersion version("V" + id, "M" + id);
+            if (test.version)
+                version._captureDate = Date::since1970(*test.version);
+            version.metadata = quor::testing::metadataRecord([](MetaContainer& container) {
+                IPTC iptc;
+                iptc.image.dateCreated = Date::since1970(1577836800.0); // 2020-01-01, the file's own
+                container.iptc = iptc;
+            });
+            const auto variant = write(master, version);
+            ASSERT_NE(variant, 0) << name << ", " << test.what;
+            EXPECT_EQ(column("SELECT DISTINCT ifnull(m.ZIMAGE_DATECREATED, 'NULL') FROM ZVARIANTMETADATA m "
+                             "JOIN ZVARIANTLAYER l ON m.ZLAYER = l.Z_PK WHERE l.ZVARIANT = " +
+                             std::to_string(variant)),
+                      std::vector<std::string>{test.expected})
+                << name << ", " << test.what;
+        }
 }
 
 TEST_P(CaptureOneVariantRows, aRowThatFailsFailsTheVariantAndNothingStays) {

@@ -164,8 +164,13 @@ protected:
             onPrepared();
         Outcome outcome;
         coordinator->exportCatalog([&](const CatalogCreatorResult& r) { outcome.result = r; })
-            .subscribe([&](const CatalogCreationState& s) { outcome.states.push_back(s); },
-                       [&](std::exception_ptr e) { outcome.error = e; }, [&] { outcome.completed = true; });
+            .subscribe(
+                [&](const CatalogCreationState& s) {
+                    if (outcome.states.empty() && onStarted)
+                        onStarted();
+                    outcome.states.push_back(s);
+                },
+                [&](std::exception_ptr e) { outcome.error = e; }, [&] { outcome.completed = true; });
         executor->drain();
         return outcome;
     }
@@ -183,7 +188,18 @@ protected:
     std::shared_ptr<ManualExecutor> executor;
     std::shared_ptr<FakeMetaContainerFactory> factory;
     std::function<void()> onPrepared;
+    // Once the run has decided what becomes of every file and before anything is copied.
+    std::function<void()> onStarted;
     const VolumeProvider* volumes = nullptr;
+
+    // The source file `name` becomes a FIFO once the run has started: the copy the run decided on
+    // fails.
+    void turnIntoAFifoOnceStarted(const std::string& name) {
+        onStarted = [this, name] {
+            fs::remove(folder.path() / name);
+            ASSERT_EQ(::mkfifo((folder.path() / name).c_str(), 0644), 0);
+        };
+    }
 };
 
 TEST_F(FolderExport, exportsTheCatalogInEveryLayout) {
@@ -461,8 +477,7 @@ TEST_F(FolderExport, longNamesKeepTheirSidecars) {
 
 // A master whose copy failed gets no sidecar: there is nothing beside it to describe.
 TEST_F(FolderExport, aFailedCopyGetsNoSidecar) {
-    fs::remove(folder.path() / "src/IMG_0001.JPG");
-    ASSERT_EQ(::mkfifo((folder.path() / "src/IMG_0001.JPG").c_str(), 0644), 0);
+    turnIntoAFifoOnceStarted("src/IMG_0001.JPG");
     const Outcome outcome = exportWith(options(FolderLayoutType::Flat));
     ASSERT_TRUE(outcome.completed);
     const auto files = filesBelow(masters());
@@ -481,8 +496,7 @@ TEST_F(FolderExport, aFailedCopyGetsNoSidecar) {
 // A master's own version lives in its file: when that copy fails, the version is lost with it, listed by
 // the failed copy; a version whose preview cannot be exported is lost too.
 TEST_F(FolderExport, aFailedCopyTakesTheVersionsInItsFileWithIt) {
-    fs::remove(folder.path() / "src/IMG_0001.CR2");
-    ASSERT_EQ(::mkfifo((folder.path() / "src/IMG_0001.CR2").c_str(), 0644), 0);
+    turnIntoAFifoOnceStarted("src/IMG_0001.CR2");
     fs::remove(folder.path() / "previews/lossy.jpg");
     const Outcome outcome = exportWith(options(FolderLayoutType::Flat));
     ASSERT_TRUE(outcome.completed);
@@ -495,7 +509,8 @@ TEST_F(FolderExport, aFailedCopyTakesTheVersionsInItsFileWithIt) {
 }
 
 TEST_F(FolderExport, aMasterThatCannotBeCopiedIsReportedByName) {
-    ASSERT_EQ(::mkfifo((folder.path() / "src/pipe.jpg").c_str(), 0644), 0);
+    folder.makeFile("src/pipe.jpg", "pipe");
+    turnIntoAFifoOnceStarted("src/pipe.jpg");
     auto pipe = std::make_shared<FolderMaster>("pipe", folder.path() / "src/pipe.jpg");
     reader->_masters.push_back(pipe);
     const Outcome outcome = exportWith(options(FolderLayoutType::Flat));

@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneConversionQuality.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneExport.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
@@ -244,6 +245,10 @@ CaptureOneCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
             addUnmappedAdjustmentsIssue(*result, *pair);
     }
     return result;
+}
+
+CaptureTimeOrder CaptureOneCatalogCreator::captureTimeOrder() const {
+    return CaptureTimeOrder::latestVersionThenMaster;
 }
 
 CreatorRunMessages CaptureOneCatalogCreator::exportMessages() const {

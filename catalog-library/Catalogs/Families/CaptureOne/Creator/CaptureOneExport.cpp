@@ -8,10 +8,8 @@
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/Export/ExifBurnGPSTask.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
-#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
-#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneFolderHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionCreationTask.h"
@@ -28,6 +26,9 @@
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "core/Utils/Extensions/TextOperations.h"
+#include "platform/PathMapping/FileLookup.h"
+#include "platform/PathMapping/PathMapping.h"
+#include "platform/Volumes/VolumeProvider.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -49,29 +50,39 @@ void report(ExportRun& run, std::string_view key, std::string_view comment) {
     run.publish(messageState(text(key, comment)));
 }
 
-// The copy of a file that goes into our destination, and the GPS data written into it: only when the
-// copy this run made is the file at that path, never a file that was there before.
+// The GPS data written into a copy this run made: for a photo, into the copy its copy task made (under
+// whatever name it took, CopiedFiles); for a preview, into the copy of its source the destination
+// recorded. Never into a file that was there before, nor where no copy was made.
 class CopiedFileGPSTask final : public FileBasedCoordinatorTask {
 public:
-    CopiedFileGPSTask(EXIF::ExifGPS gps, std::string sourcePath, std::string copyPath,
-                      std::shared_ptr<ConfinedDestination> destination)
-        : _burn(std::move(gps), copyPath), _sourceKey(standardizedPath(sourcePath)),
-          _copyPath(std::move(copyPath)), _destination(std::move(destination)) {}
+    CopiedFileGPSTask(EXIF::ExifGPS gps, std::string plannedPath, const WrittenPhoto* photo,
+                      std::string sourcePath, std::shared_ptr<ConfinedDestination> destination)
+        : _burn(std::move(gps), std::move(plannedPath)), _photo(photo),
+          _sourceKey(photo ? std::string() : standardizedPath(sourcePath)),
+          _destination(std::move(destination)) {}
     std::string description() const override { return _burn.description(); }
     std::optional<TaskSubject> subject(const SourceCatalog& source) const override {
         return _burn.subject(source);
     }
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override {
-        const auto copy = _destination ? _destination->copyOf(_sourceKey) : std::nullopt;
-        if (!copy || copy->string() != _copyPath)
+        std::optional<std::string> copy;
+        if (_photo) {
+            if (const auto outcome = coordinator.copies().outcome(_photo->uuid()))
+                copy = outcome->path;
+        } else if (_destination) {
+            if (const auto made = _destination->copyOf(_sourceKey))
+                copy = made->string();
+        }
+        if (!copy)
             return BasicTaskResult::defaultSuccess();
+        _burn.destinationPath = *copy;
         return _burn.run(context, coordinator);
     }
 
 private:
     ExifBurnGPSTask _burn;
+    const WrittenPhoto* _photo;
     std::string _sourceKey;
-    std::string _copyPath;
     std::shared_ptr<ConfinedDestination> _destination;
 };
 
@@ -102,41 +113,49 @@ void fileFolderHelperTasks(ExportRun& run, const CopyRoot& root) {
         run.coordinator.add(task, CoordinatorTaskType::preTask);
 }
 
-// Where a copy goes: the helper's folder for it below the root, and the name it takes. A copy takes
-// the name the photographer knows the file by (the source's original name, never a name a library
-// gave the file for itself), and the image row names the copy so; the helper's folders keep two
-// copies of one name apart, and the second file of a RAW+JPEG pair goes beside its first (`beside`)
-// where its name is free there. A name that is not one safe path component gets no copy.
+// Where a copy goes: the helper's folder for it below the root, and the name it is planned to take
+// there. A copy takes the name the photographer knows the file by (the source's original name, never
+// a name a library gave the file for itself); the helper's folders keep two copies of one name apart,
+// and the second file of a RAW+JPEG pair goes beside its first where its name is free there. The copy
+// takes its name on the disk when it is made (another free one when that is taken then), and the
+// image row follows what it made (CaptureOneCopiedFileTask).
 struct CopyPlace {
     fs::path folder;
     std::string name;
-    std::shared_ptr<ExportLocation> location;
 };
 
-std::optional<CopyPlace> copyPlace(const CopyRoot& root, const MasterCatalogObject& object,
-                                   const std::optional<std::string>& name,
-                                   const std::shared_ptr<ExportLocation>& beside = nullptr) {
-    if (!root.helper)
-        return std::nullopt;
-    if (!name || name->empty() || safeComponent(*name) != *name)
-        return std::nullopt;
-    const CopyNamed named(object, *name);
-    const auto location = beside && takeNameBeside(*beside, named) ? beside : root.helper->location(named);
+std::optional<CopyPlace> placeIn(const CopyRoot& root, const std::shared_ptr<ExportLocation>& location,
+                                 std::string name) {
     if (!location || !std::dynamic_pointer_cast<GenericEntity>(location->entity))
         return std::nullopt;
     const auto folder = root.helper->folderOf(*location);
     if (!folder)
         return std::nullopt;
-    return CopyPlace{folder->folder, *name, location};
+    return CopyPlace{folder->folder, std::move(name)};
 }
 
-// The name a copy takes: the one the photographer knows the file by, unless that is no file name of
-// the destination (an original holding a slash), where the file's own name stands.
-std::optional<std::string> copyName(const std::optional<std::string>& preferred,
-                                    const std::optional<std::string>& own) {
-    if (preferred && !preferred->empty() && safeComponent(*preferred) == *preferred)
-        return preferred;
-    return own;
+// The copy of a master or video the run decided: under its copy's name, filed by its written time.
+std::optional<CopyPlace> copyPlace(const CopyRoot& root, const WrittenPhoto& photo) {
+    if (!root.helper)
+        return std::nullopt;
+    std::string name = photo.copyName();
+    const auto location = root.helper->location(photo, name);
+    return placeIn(root, location, std::move(name));
+}
+
+// The copy of a preview made into a master: under the name the photographer knows its master by,
+// unless that is no file name of the destination (an original holding a slash), where the file's own
+// name stands. A name that is not one safe path component gets no copy.
+std::optional<CopyPlace> previewPlace(const CopyRoot& root, const MasterDefinition& preview) {
+    if (!root.helper)
+        return std::nullopt;
+    std::optional<std::string> name = preview.preferredFileName();
+    if (!name || name->empty() || safeComponent(*name) != *name)
+        name = preview.fileName();
+    if (!name || name->empty() || safeComponent(*name) != *name)
+        return std::nullopt;
+    const auto location = root.helper->location(CopyNamed(preview, *name));
+    return placeIn(root, location, *name);
 }
 
 // A master or video to be copied whose copy has no place: logged under the pass's `function`, and an
@@ -150,29 +169,32 @@ void reportCopyWithoutPlace(ExportRun& run, std::string_view function, Proxy obj
                         std::move(object));
 }
 
-// The row tasks count what the copy stands for; the copy counts nothing of its own.
-void fileCopy(ExportRun& run, const CopyRoot& root, const std::string& from, const CopyPlace& place) {
-    FileKitCopyItemTask copy(from, place.folder, true, std::nullopt, place.name);
+// The copy, free on the disk under its planned name or the next free one when it is made, and the task
+// that then makes the image row name what it made. The row tasks count what the copy stands for; the
+// copy counts nothing of its own.
+void fileCopy(ExportRun& run, const CopyRoot& root, const std::string& from, const CopyPlace& place,
+              const WrittenPhoto* photo, const std::string& previewUuid = {}) {
+    FileKitCopyItemTask copy(from, place.folder, false, std::nullopt, place.name);
+    copy.photo = photo;
+    copy.freeNames = run.freeNames;
     copy.destination = root.destination;
     run.file(std::move(copy));
+    if (photo)
+        run.coordinator.add(CaptureOneCopiedFileTask(*photo, place.name), CoordinatorTaskType::postFileTask);
+    else
+        run.coordinator.add(CaptureOneCopiedFileTask(previewUuid, place.name, from, root.destination),
+                            CoordinatorTaskType::postFileTask);
 }
 
-// A master or video file as the export takes it: copied from `copySource` (the stored path as this
-// machine reads it), or referenced where the source records it. A file that cannot be read here is
-// referenced, whatever the copy option, and the report says so once (master_file_fate).
-struct FilePlan {
-    std::optional<std::string> copySource;
-    bool offline = false;
-};
-
-FilePlan planFile(const ExportRun& run, bool fileIsReference, const std::string& path) {
-    auto readable = master_file_fate::readableFile(path);
-    const MasterFileFate fate = master_file_fate::of(run.options, fileIsReference, readable.has_value());
-    FilePlan plan;
-    plan.offline = fate == MasterFileFate::keptAsOfflineReference;
-    if (fate == MasterFileFate::copied)
-        plan.copySource = std::move(readable);
-    return plan;
+// The facts the run decided for a master or video of the source. The passes hand over the very
+// entities the source holds; one handed over as another object of the same uuid is looked up by it.
+const WrittenPhoto& writtenOf(const ExportRun& run, const MasterCatalogObject& object) {
+    const WrittenPhotos& written = run.coordinator.written();
+    if (const auto* photo = written.find(object))
+        return *photo;
+    if (const auto* photo = written.find(object.uuid()))
+        return *photo;
+    return written.of(object);
 }
 
 std::string folderOf(const std::string& path) {
@@ -223,12 +245,7 @@ public:
                 static_cast<double>(_run.processedCount) / static_cast<double>(_run.masterTotal));
             _run.publish(state);
 
-            const FilePlan plan = planFile(_run, master->fileIsReference(), *path);
-            if (plan.offline)
-                master_file_fate::noteKeptAsOfflineReference(_run.result, object, *path);
-            written_dates::noteSkippedDate(_run.result, object,
-                                           capture_one_rows::exposureDate(*master, source));
-            if (!fileMaster(master, masterVersion, session, plan.copySource, false))
+            if (!fileMaster(master, masterVersion, session, &writtenOf(_run, *master)))
                 continue;
             if (versions)
                 for (const auto& version : *versions)
@@ -245,27 +262,25 @@ private:
     }
 
     // The master's task and, for a copy, its copy and GPS tasks; then the preview of its own version.
+    // `photo` is the master's written facts; none for a preview made into a master, which is copied.
     // False when a copy has nowhere to go (reported): its versions would name a missing image.
     bool fileMaster(const std::shared_ptr<MasterDefinition>& master,
                     const std::shared_ptr<VersionDefinition>& version,
-                    const std::shared_ptr<ImportSessionDefinition>& session,
-                    const std::optional<std::string>& copySource, bool isPreview) {
+                    const std::shared_ptr<ImportSessionDefinition>& session, const WrittenPhoto* photo,
+                    const std::optional<std::string>& previewSource = std::nullopt) {
         ExportRun& run = _run;
-        const std::string path = *master->masterPath();
+        const bool isPreview = photo == nullptr;
         const AdjustmentConversionQuality quality =
             isPreview ? AdjustmentConversionQuality::exact : grade(*version);
         const bool useIPTC = run.captureOne.useIPTCStatusForVersionName;
+        const std::optional<std::string> copySource = isPreview ? previewSource : photo->copySource();
         if (!copySource) {
-            run.file(CaptureOneMasterCreationTask(master, version, quality, session, folderOf(path), useIPTC,
-                                                  isPreview, master->fileName()));
+            run.file(CaptureOneMasterCreationTask(master, version, quality, session,
+                                                  folderOf(*master->masterPath()), useIPTC, false,
+                                                  master->fileName()));
         } else {
             const CopyRoot& root = isPreview ? _previews : _masters;
-            std::shared_ptr<ExportLocation> beside;
-            if (const auto* second = dynamic_cast<const PairedFileMaster*>(master.get());
-                second && !isPreview && second->firstMasterUuid() == _lastCopy.uuid)
-                beside = _lastCopy.location;
-            const auto place =
-                copyPlace(root, *master, copyName(master->preferredFileName(), master->fileName()), beside);
+            const auto place = isPreview ? previewPlace(root, *master) : copyPlace(root, *photo);
             if (!place) {
                 reportCopyWithoutPlace(
                     run,
@@ -275,16 +290,14 @@ private:
                     Proxy::named(Proxy::Kind::master, master->defaultDescription()));
                 return false;
             }
-            if (!isPreview)
-                _lastCopy = {master->uuid(), place->location};
             run.file(CaptureOneMasterCreationTask(master, version, quality, session, place->folder.string(),
                                                   useIPTC, isPreview, place->name));
-            fileCopy(run, root, *copySource, *place);
+            fileCopy(run, root, *copySource, *place, photo, master->uuid());
             if (burnsGPS(run.captureOne.writeExifGPSInMaster, isPreview)) {
                 const auto container = makeMetaContainer(*master, false);
                 if (container && container->exif)
-                    run.file(CopiedFileGPSTask(container->exif->gps, *copySource,
-                                               (place->folder / place->name).string(), root.destination));
+                    run.file(CopiedFileGPSTask(container->exif->gps, (place->folder / place->name).string(),
+                                               photo, *copySource, root.destination));
             }
         }
         if (!isPreview)
@@ -320,11 +333,12 @@ private:
         if (!preview.master || !preview.version || !preview.master->masterPath() ||
             !preview.master->fileName())
             return;
-        const std::optional<std::string> from =
-            master_file_fate::readableFile(preview.path.value_or(*preview.master->masterPath()));
-        if (!from)
+        // A preview is copied from where this machine reads it, when a file is there.
+        const fs::path from = PathMapping(VolumeProvider::system())
+                                  .resolve(preview.path.value_or(*preview.master->masterPath()));
+        if (!FileLookup::current().isRegularFile(from))
             return;
-        if (!fileMaster(preview.master, preview.version, session, from, true))
+        if (!fileMaster(preview.master, preview.version, session, nullptr, from.string()))
             return;
         if (const auto& album = run.creator.migratedPreviewsCollAlbumName())
             run.creator._addToSpecialAlbum(preview.version.get(), *album, true);
@@ -334,12 +348,6 @@ private:
     CopyRoot _masters;
     CopyRoot _previews;
     PreviewQuality _previewQuality;
-    // Where the last master copied went: the second file of its pair, filed right after it, goes
-    // beside it.
-    struct {
-        std::string uuid;
-        std::shared_ptr<ExportLocation> location;
-    } _lastCopy;
 };
 
 } // namespace
@@ -392,7 +400,7 @@ CatalogCreatorMLUsageState modelState(bool adjustDevelopSettingsUsingML, Catalog
 
 ExportRun::ExportRun(CaptureOneCatalogCreator& creator, CreatorRun& run)
     : WriterExportRun(creator, run), generator(*creator.entityGenerator()),
-      captureOne(creator.captureOneOptions()) {}
+      captureOne(creator.captureOneOptions()), freeNames(std::make_shared<FreeNameRegistry>()) {}
 
 void fileStart(ExportRun& run) {
     run.intervals.event("Running CaptureOne Export");
@@ -488,10 +496,8 @@ void fileVideos(ExportRun& run) {
                 run.run.checkCancelled();
                 if (!video)
                     continue;
-                const std::optional<std::string> name =
-                    video->originalFileName() ? video->originalFileName() : video->fileName();
                 const auto path = video->videoPath();
-                if (!name || !path) {
+                if (!video->preferredFileName() || !path) {
                     run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                                         Issue::missingDataInSource(),
                                         Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
@@ -500,14 +506,7 @@ void fileVideos(ExportRun& run) {
                 CatalogCreationState state;
                 state.videoProgress = videoProgress(offset, count);
                 run.publish(state);
-                const FilePlan plan = planFile(run, video->fileIsReference(), *path);
-                const Proxy videoObject = Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription());
-                if (plan.offline)
-                    master_file_fate::noteKeptAsOfflineReference(run.result, videoObject, *path);
-                written_dates::noteSkippedDate(
-                    run.result, videoObject,
-                    written_dates::firstPlausible({written_dates::captureOf(*video)}));
-                const std::optional<std::string>& copySource = plan.copySource;
+                const WrittenPhoto& photo = writtenOf(run, *video);
                 std::shared_ptr<VideoVersionDefinition> masterVersion;
                 if (const auto versions = source.videoVersionsOf(*video))
                     for (const auto& version : *versions)
@@ -516,12 +515,13 @@ void fileVideos(ExportRun& run) {
                             break;
                         }
                 const bool useIPTC = run.captureOne.useIPTCStatusForVersionName;
+                const auto copySource = photo.copySource();
                 if (!copySource) {
                     run.file(CaptureOneVideoCreationTask(video, masterVersion, nullptr, folderOf(*path),
                                                          useIPTC, video->fileName()));
                     continue;
                 }
-                const auto place = copyPlace(root, *video, copyName(name, video->fileName()));
+                const auto place = copyPlace(root, photo);
                 if (!place) {
                     reportCopyWithoutPlace(
                         run,
@@ -532,7 +532,7 @@ void fileVideos(ExportRun& run) {
                 }
                 run.file(CaptureOneVideoCreationTask(video, masterVersion, nullptr, place->folder.string(),
                                                      useIPTC, place->name));
-                fileCopy(run, root, *copySource, *place);
+                fileCopy(run, root, *copySource, *place, &photo);
             }
         }
         fileFolderHelperTasks(run, root);

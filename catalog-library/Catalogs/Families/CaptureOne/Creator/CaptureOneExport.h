@@ -8,7 +8,8 @@
 //   keywords     the source's keyword tree with the writer's six keywords and one keyword per face,
 //                and the lossy and approximate smart albums that find two of them
 //   masters      the import sessions oldest first, then the masters of no session: each master's
-//                copy or reference, its versions and the previews that stand for versions
+//                copy or reference, its versions and the previews that stand for versions, as the
+//                run decided each photo's facts (WrittenPhotos.h: its fate, names, time and pair)
 //   videos       each video's copy or reference
 //   faces        nothing of its own (the faces became keywords)
 //   collections  the source's projects, albums and folders, the writer's collection set and its own
@@ -36,6 +37,7 @@ namespace quor {
 
 class CaptureOneCatalogCreator;
 class ConfinedDestination;
+class FreeNameRegistry;
 class GenericEntityGenerator;
 struct CaptureOneCatalogCreatorOptions;
 
@@ -67,6 +69,8 @@ struct ExportRun : WriterExportRun<CaptureOneCatalogCreator> {
     // The tasks' context, made by the document pass; the tasks read and advance its counters, so it
     // lives as long as the run.
     std::unique_ptr<CaptureOneTaskContext> context;
+    // The free names the run's copies take, shared so that numbering one name stays O(n).
+    std::shared_ptr<FreeNameRegistry> freeNames;
 };
 
 // The passes, in the run's order.

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneValueTexts.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
@@ -18,7 +19,6 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -184,43 +184,8 @@ std::optional<std::string> longitudeText(const EXIF& exif) {
                           gps._longitudeRef == ExifLongitudeRef::W ? "W" : "E");
 }
 
-double localSeconds(Date date) {
-    const double seconds = date.timeIntervalSince1970();
-    if (!std::isfinite(seconds))
-        return seconds;
-    const std::time_t instant = static_cast<std::time_t>(std::floor(seconds));
-    std::tm local{};
-    if (!localtime_r(&instant, &local))
-        return seconds;
-    return seconds + static_cast<double>(local.tm_gmtoff);
-}
-
 std::string sidecarDateText(Date date) {
     return localDateText(date, "/");
-}
-
-written_dates::Choice exposureDate(const MasterDefinition& master, const SourceCatalog& source) {
-    written_dates::Choice choice;
-    if (const auto versions = source.versionsOf(master))
-        for (const auto& version : *versions) {
-            if (!version)
-                continue;
-            const auto candidate = written_dates::captureOf(*version);
-            if (candidate.damaged && !choice.skipped)
-                choice.skipped = candidate.damaged;
-            if (!candidate.date)
-                continue;
-            const Date instant = candidate.instant.value_or(*candidate.date);
-            if (!written_dates::isPlausible(instant)) {
-                if (!choice.skipped)
-                    choice.skipped = capture_dates::instantText(instant);
-            } else if (!choice.written || localSeconds(*candidate.date) > localSeconds(*choice.written)) {
-                choice.written = candidate.date;
-            }
-        }
-    // The master's date stands in for versions that carry none that can be a date.
-    written_dates::orElse(choice, written_dates::captureOf(master));
-    return choice;
 }
 
 std::optional<GenericEntity>
@@ -260,8 +225,6 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
             facts.classification = 19;
         facts.colorSpace =
             master->isTrulyRaw() ? std::string("--") : colorSpaceName(container.get()).value_or("--");
-        if (const auto date = exposureDate(*master, coordinator.source()).written)
-            expDate = localSeconds(*date);
     } else {
         facts.fileName = video->fileName() ? video->fileName() : lastComponent(video->videoPath());
         shownName = video->preferredFileName();
@@ -270,9 +233,14 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
         facts.size = video->fileSize() ? video->fileSize() : sizeOnDisk(video->videoPath());
         facts.format = "MOVIE";
         facts.classification = 6;
-        if (const auto date = written_dates::plausibleCapture(*video))
-            expDate = localSeconds(*date);
     }
+    // The time the run decided for the photo; a master the run did not decide (a preview made into one)
+    // its own date.
+    const MasterCatalogObject& object = master ? static_cast<const MasterCatalogObject&>(*master)
+                                               : static_cast<const MasterCatalogObject&>(*video);
+    const WrittenPhoto* decided = coordinator.written().find(object);
+    if (const auto wallClock = decided ? decided->time().wallClock : written_times::of(object).wallClock)
+        expDate = written_times::localSeconds(*wallClock);
     if (placedName)
         facts.fileName = placedName;
     // Capture One finds the file by this name in the image's folder: one component, or no image.

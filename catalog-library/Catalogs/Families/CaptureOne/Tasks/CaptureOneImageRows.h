@@ -8,12 +8,12 @@
 // Names: ZIMAGEFILENAME and ZSIDECARPATH take the name of the file where the catalog finds it (a
 // copy's name, or a referenced file's own), which must be a single path component; anything else
 // fails the image. ZDISPLAYNAME is the stem of the name the photographer knows the file by (the
-// source's original name), never a name a library gave the file for itself. Capture dates are stored as local
-// wall-clock seconds (the offset the current zone has at that instant added), the import date as
-// plain seconds since 1970. A width, height or size that is not finite or does not fit is written as
-// 0 and logged.
+// source's original name), never a name a library gave the file for itself. The capture date is the
+// photo's written time (WrittenPhotos.h: for a master the latest of its versions' dates, else its
+// own) stored as the photographer's wall clock counted in seconds, whatever this machine's zone; the
+// import date as plain seconds since 1970. A width, height or size that is not finite or does not fit
+// is written as 0 and logged.
 
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "core/Base/Date.h"
@@ -30,8 +30,6 @@ class CatalogObject;
 class ConversionCoordinator;
 class Database;
 class ImportSessionDefinition;
-class MasterDefinition;
-class SourceCatalog;
 struct EXIF;
 
 namespace capture_one_rows {
@@ -51,15 +49,8 @@ std::pair<std::int64_t, std::int64_t> approximateFraction(double value, double t
 std::optional<std::string> latitudeText(const EXIF& exif);
 std::optional<std::string> longitudeText(const EXIF& exif);
 
-// Seconds since 1970 plus the offset from UTC of the current time zone at that instant.
-double localSeconds(Date date);
-// "yyyy/MM/dd" in the current time zone, Gregorian, ASCII digits.
+// "yyyy/MM/dd" of an import date in the current time zone, Gregorian, ASCII digits.
 std::string sidecarDateText(Date date);
-
-// The capture date of a master's image: the latest date among the master's versions that can be a
-// date (written_dates), else the master's own when it can be one: versions that carry no date, or
-// none that can be one, leave the image its master's date.
-written_dates::Choice exposureDate(const MasterDefinition& master, const SourceCatalog& source);
 
 // The image entity, or none when the photo is neither a master nor a video, has no usable file name,
 // or its row could not be inserted (the identities it obtained are then in `filings`, for the frame to

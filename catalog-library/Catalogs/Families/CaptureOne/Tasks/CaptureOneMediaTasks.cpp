@@ -1,8 +1,13 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneMediaTasks.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionRows.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImageRows.h"
@@ -10,7 +15,12 @@
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Metadata/MetaContainer.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "database/Database.h"
 #include "platform/Volumes/VolumeProvider.h"
+
+#include <filesystem>
 
 namespace quor {
 
@@ -71,11 +81,30 @@ std::optional<TaskSubject> CaptureOneVariantTask::subject(const SourceCatalog&) 
 }
 
 bool CaptureOneVariantTask::writeVariant(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
-                                         ConversionCoordinator& coordinator) const {
+                                         ConversionCoordinator& coordinator, bool& favourite) const {
     return capture_one_rows::getAndInsertVariant(db, context, coordinator, *version, *master,
                                                  conversionQuality, *context.entityGenerator, filings,
-                                                 useIPTCStatusForVersionName, isPreview)
+                                                 useIPTCStatusForVersionName, isPreview, &favourite)
         .has_value();
+}
+
+TaskResultPtr CaptureOneVariantTask::written(std::int64_t masters, std::int64_t versions,
+                                             std::int64_t previews, bool favourite) const {
+    if (!favourite)
+        return BasicTaskResult::make(true, masters, versions, previews);
+    auto result = std::make_shared<TaskResult>();
+    result->_success = true;
+    result->_masterIncrement = masters;
+    result->_versionIncrement = versions;
+    result->_previewIncrement = previews;
+    result->_videoVersionIncrement = 0;
+    result->_note = std::make_shared<const TaskResult::Note>(TaskResult::Note{
+        localized("CaptureOneCreator.Message.FavoriteNotCarried",
+                  "The report's row of a photo that is a favourite in the source: a Capture One catalog has "
+                  "no mark for it.",
+                  "Not carried over: its favourite mark, which a Capture One catalog has no place for"),
+        CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, master->defaultDescription())});
+    return result;
 }
 
 CaptureOneMasterCreationTask::CaptureOneMasterCreationTask(
@@ -92,19 +121,21 @@ TaskResultPtr CaptureOneMasterCreationTask::runTask(Database& db, CaptureOneTask
                                                     TaskFilings& filings,
                                                     ConversionCoordinator& coordinator) {
     bool membership = false;
+    bool favourite = false;
     if (!writeImage(db, context, coordinator, filings, *master, fullFolderPath, fileName, importSession.get(),
                     *volumes, membership) ||
-        !writeVariant(db, context, filings, coordinator))
+        !writeVariant(db, context, filings, coordinator, favourite))
         return capture_one_task::rolledBack(description());
-    return isPreview ? BasicTaskResult::make(true, 0, 0, 1) : BasicTaskResult::make(true, 1, 1, 0);
+    return isPreview ? written(0, 0, 1, false) : written(1, 1, 0, favourite);
 }
 
 TaskResultPtr CaptureOneVersionCreationTask::runTask(Database& db, CaptureOneTaskContext& context,
                                                      TaskFilings& filings,
                                                      ConversionCoordinator& coordinator) {
-    if (!writeVariant(db, context, filings, coordinator))
+    bool favourite = false;
+    if (!writeVariant(db, context, filings, coordinator, favourite))
         return capture_one_task::rolledBack(description());
-    return BasicTaskResult::make(true, 0, 1, 0);
+    return written(0, 1, 0, favourite);
 }
 
 CaptureOneVideoCreationTask::CaptureOneVideoCreationTask(
@@ -137,6 +168,173 @@ TaskResultPtr CaptureOneVideoCreationTask::runTask(Database& db, CaptureOneTaskC
     if (!variant || !membership)
         return capture_one_task::rolledBack(description());
     return BasicTaskResult::videos(true, 1, 1);
+}
+
+namespace {
+
+constexpr std::string_view kCopiedFileOperation = "CaptureOneCopiedFileTask";
+
+// The statement `sql` with `values`, as a tolerated step of the task.
+bool step(Database& db, const std::string& sql, const StatementArguments& arguments) {
+    return database_task_frame::tolerated(db, kCopiedFileOperation,
+                                          "Failed to make the image row name what its copy made because of "
+                                          "error ",
+                                          [&] { db.execute(sql, arguments); });
+}
+
+// The image row names `name` in its folder (and its sidecar path ends in it) where it named the
+// planned name.
+bool renameImage(Database& db, std::int64_t image, const std::string& planned, const std::string& name) {
+    return step(
+        db,
+        "UPDATE ZIMAGE SET ZIMAGEFILENAME = ?, ZSIDECARPATH = CASE WHEN ZSIDECARPATH IS NULL THEN NULL "
+        "ELSE substr(ZSIDECARPATH, 1, length(ZSIDECARPATH) - length(?)) || ? END WHERE Z_PK = ?",
+        {name, planned, name, image});
+}
+
+// The image whose copy was never made points at its file where the source records it: the folder's
+// rows, its membership moved from the copies' folder to that one, and the row's file and place.
+bool keepAsReference(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                     const VolumeProvider& volumes, std::int64_t image, const std::string& planned,
+                     const std::string& path, const std::string& fileName) {
+    auto& generator = *context.entityGenerator;
+    const auto [location, collection] =
+        capture_one_rows::getAndInsertPathLocation(db, std::filesystem::path(path).parent_path().string(),
+                                                   generator, filings, volumes, context.catalogRootPath);
+    if (!location || !collection)
+        return false;
+    const std::string copiesFolder =
+        "(SELECT c.Z_PK FROM ZCOLLECTION c JOIN ZIMAGE i ON c.ZFOLDERLOCATION = i.ZIMAGELOCATION WHERE "
+        "i.Z_PK = ? AND c.Z_ENT = " +
+        std::to_string(capture_one_entity::rawValue(CaptureOneEntity::CatalogFolderCollection)) + ")";
+    const DatabaseValue key = image, folder = collection->id_local;
+    const bool moved =
+        context.targetLibraryVersion == CaptureOneLibraryVersion::v20
+            ? step(db,
+                   "UPDATE ZSTACK SET ZCOLLECTION = ? WHERE ZCOLLECTION = " + copiesFolder +
+                       " AND Z_PK IN (SELECT ZSTACK FROM ZSTACKIMAGELINK WHERE ZIMAGE = ?)",
+                   {folder, key, key})
+            : step(db,
+                   "UPDATE ZIMAGEINCOLLECTION SET ZCOLLECTION = ? WHERE ZIMAGE = ? AND ZCOLLECTION = " +
+                       copiesFolder,
+                   {folder, key, key}) &&
+                  step(db,
+                       "UPDATE ZIMAGEINCOLLECTIONPROPERTIES SET ZCOLLECTION = ? WHERE ZIMAGE = ? AND "
+                       "ZCOLLECTION = " +
+                           copiesFolder,
+                       {folder, key, key});
+    return moved &&
+           step(db,
+                "UPDATE ZIMAGE SET ZIMAGELOCATION = ?, ZISINSIDECATALOG = 0, ZIMAGEFILENAME = ?, "
+                "ZSIDECARPATH = CASE WHEN ZSIDECARPATH IS NULL THEN NULL ELSE substr(ZSIDECARPATH, 1, "
+                "length(ZSIDECARPATH) - length(?)) || ? END WHERE Z_PK = ?",
+                {location->id_local, fileName, planned, fileName, key});
+}
+
+// Every row of the image: its variants with their layers and metadata, its memberships, the image
+// itself. The number of variants it had, or nothing when a statement failed.
+std::optional<std::int64_t> removeImage(Database& db, CaptureOneLibraryVersion generation,
+                                        std::int64_t image) {
+    const DatabaseValue key = image;
+    const std::int64_t variants =
+        db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANT WHERE ZIMAGE = ?", {key}).value_or(0);
+    const bool v20 = generation == CaptureOneLibraryVersion::v20;
+    const std::vector<std::string> statements = {
+        "DELETE FROM ZVARIANTMETADATA WHERE Z_PK IN (SELECT l.ZMETADATA FROM ZVARIANTLAYER l JOIN ZVARIANT v "
+        "ON "
+        "l.ZVARIANT = v.Z_PK WHERE v.ZIMAGE = ?)",
+        "DELETE FROM ZVARIANTLAYER WHERE ZVARIANT IN (SELECT Z_PK FROM ZVARIANT WHERE ZIMAGE = ?)",
+        "DELETE FROM ZVARIANT WHERE ZIMAGE = ?",
+        v20 ? "DELETE FROM ZSTACK WHERE Z_PK IN (SELECT ZSTACK FROM ZSTACKIMAGELINK WHERE ZIMAGE = ?)"
+            : "DELETE FROM ZIMAGEINCOLLECTIONPROPERTIES WHERE ZIMAGE = ?",
+        v20 ? "DELETE FROM ZSTACKIMAGELINK WHERE ZIMAGE = ?"
+            : "DELETE FROM ZIMAGEINCOLLECTION WHERE ZIMAGE = ?",
+        "DELETE FROM ZIMAGE WHERE Z_PK = ?",
+    };
+    for (const auto& sql : statements)
+        if (!step(db, sql, {key}))
+            return std::nullopt;
+    return variants;
+}
+
+std::string keptAsReferenceText(const std::string& path) {
+    return fillLocalizedFormat(
+        localized("CaptureOneCreator.Message.CopyKeptAsReference",
+                  "The report's row of a photo or video whose copy could not be made: the catalog refers "
+                  "to its file where the source keeps it instead. Takes 1 %@ argument: that file's path.",
+                  "Not copied: its copy could not be made; kept as a reference to %@"),
+        {path});
+}
+
+} // namespace
+
+CaptureOneCopiedFileTask::CaptureOneCopiedFileTask(const WrittenPhoto& photo, std::string plannedName)
+    : uuid(photo.uuid()), photo(&photo), plannedName(std::move(plannedName)),
+      volumes(&VolumeProvider::system()) {}
+
+CaptureOneCopiedFileTask::CaptureOneCopiedFileTask(std::string uuid, std::string plannedName,
+                                                   const std::string& sourcePath,
+                                                   std::shared_ptr<ConfinedDestination> destination)
+    : uuid(std::move(uuid)), photo(nullptr), plannedName(std::move(plannedName)),
+      sourceKey(standardizedPath(sourcePath)), destination(std::move(destination)),
+      volumes(&VolumeProvider::system()) {}
+
+std::string CaptureOneCopiedFileTask::debugDescription() const {
+    return "CaptureOneCopiedFileTask for entity " + uuid + ", planned as " + plannedName;
+}
+
+std::optional<TaskSubject> CaptureOneCopiedFileTask::subject(const SourceCatalog&) const {
+    if (photo && photo->video())
+        return task_subjects::video(*photo->video());
+    if (photo)
+        return task_subjects::photo(nullptr, photo->master());
+    return task_subjects::file(TaskSubject::Kind::fileCopy, plannedName);
+}
+
+TaskResultPtr CaptureOneCopiedFileTask::runTask(Database& db, CaptureOneTaskContext& context,
+                                                TaskFilings& filings, ConversionCoordinator& coordinator) {
+    const auto image = context.entityGenerator->entity(uuid, std::string("ZIMAGE"));
+    // No row names the copy: nothing to mend.
+    if (!image)
+        return BasicTaskResult::defaultSuccess();
+    std::optional<std::string> made;
+    if (photo) {
+        if (const auto outcome = coordinator.copies().outcome(photo->uuid()))
+            made = outcome->path;
+    } else if (destination) {
+        if (const auto copy = destination->copyOf(sourceKey))
+            made = copy->string();
+    }
+    if (made) {
+        const std::string name = lastPathComponent(*made);
+        if (name == plannedName || renameImage(db, image->id_local, plannedName, name))
+            return BasicTaskResult::defaultSuccess();
+        return capture_one_task::rolledBack(description());
+    }
+    // No copy: the row must not name a file of the destination, where another's may lie.
+    if (photo) {
+        const auto path = photo->storedPath();
+        const auto fileName = photo->master() ? photo->master()->fileName() : photo->video()->fileName();
+        if (path && fileName &&
+            keepAsReference(db, context, filings, *volumes, image->id_local, plannedName, *path, *fileName))
+            return BasicTaskResult::noted({keptAsReferenceText(*path), written_photos::objectOf(*photo)});
+    }
+    const auto variants = removeImage(db, context.targetLibraryVersion, image->id_local);
+    if (!variants)
+        return capture_one_task::rolledBack(description());
+    // What the rows counted goes with them.
+    auto withdrawn = std::make_shared<TaskResult>();
+    withdrawn->_success = true;
+    if (!photo)
+        withdrawn->_previewIncrement = -1;
+    else if (photo->isVideo()) {
+        withdrawn->_videoMasterIncrement = -1;
+        withdrawn->_videoVersionIncrement = -*variants;
+    } else {
+        withdrawn->_masterIncrement = -1;
+        withdrawn->_versionIncrement = -*variants;
+    }
+    return withdrawn;
 }
 
 } // namespace quor

@@ -5,8 +5,16 @@
 // and collection, the image row, the folder membership (a failed membership is logged and does not
 // fail the master) and the variant; a version task only the variant of a master written before (it
 // fails, under the master task's name, when that master's image is missing); a video task the same
-// rows as a master, but a failed membership fails it. A task run again for an object already written
+// rows as a master, but a failed membership fails it. A version that is a favourite of the source is
+// named in the report: the catalog has no mark for it. A task run again for an object already written
 // finds every row registered, writes nothing and counts as before.
+//
+// The rows are written before the files are copied, at the name each copy is planned to take; a copy
+// takes its name on the disk when it is made. Once every copy ran, a copied-file task per copy makes
+// the image row name what the copy made: the name it took (a name taken meanwhile gave it the next
+// free one), or, when it could not be made, no file of the destination at all — a photo or video is
+// then kept as a reference to its file where the source records it, as a file this machine cannot
+// read is, and the report says so; a preview, which has no such file, goes with its rows.
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
 #include "catalog-library/Catalogs/Model/Adjustments/AdjustmentConversionQuality.h"
@@ -17,12 +25,14 @@
 
 namespace quor {
 
+class ConfinedDestination;
 class ImportSessionDefinition;
 class MasterDefinition;
 class VersionDefinition;
 class VideoMasterDefinition;
 class VideoVersionDefinition;
 class VolumeProvider;
+class WrittenPhoto;
 
 // What a master task and a version task share: the pair whose variant they write and how it is
 // written. Both report under the master task's name, so that a version's failure is reported as
@@ -52,7 +62,11 @@ public:
 protected:
     // The variant of the version on the master's image; false when it could not be written.
     bool writeVariant(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
-                      ConversionCoordinator& coordinator) const;
+                      ConversionCoordinator& coordinator, bool& favourite) const;
+    // The task's success counting `masters`, `versions` and `previews`, with the row naming the photo
+    // whose favourite mark the catalog cannot hold.
+    TaskResultPtr written(std::int64_t masters, std::int64_t versions, std::int64_t previews,
+                          bool favourite) const;
 };
 
 class CaptureOneMasterCreationTask final : public CaptureOneVariantTask {
@@ -105,6 +119,31 @@ public:
     const bool useIPTCStatusForVersionName;
     // As a master task's.
     const std::optional<std::string> fileName;
+    const VolumeProvider* volumes;
+};
+
+class CaptureOneCopiedFileTask final : public TypedDatabaseTask<CaptureOneTaskContext> {
+public:
+    // The copy of `photo`'s file (a master or video the run decided), planned as `plannedName`.
+    CaptureOneCopiedFileTask(const WrittenPhoto& photo, std::string plannedName);
+    // The copy of a preview made into the master `uuid`, from `sourcePath` into `destination`.
+    CaptureOneCopiedFileTask(std::string uuid, std::string plannedName, const std::string& sourcePath,
+                             std::shared_ptr<ConfinedDestination> destination);
+
+    std::string description() const override { return "CaptureOneCopiedFileTask"; }
+    std::string debugDescription() const override;
+    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
+    TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
+
+    const std::string uuid;
+    const WrittenPhoto* const photo;
+    const std::string plannedName;
+    // A preview's copy is found by its source (ConfinedDestination::copyOf).
+    const std::string sourceKey;
+    const std::shared_ptr<ConfinedDestination> destination;
+    // Where the folder of a file kept as a reference lies; the system's mounts unless a test says
+    // otherwise.
     const VolumeProvider* volumes;
 };
 

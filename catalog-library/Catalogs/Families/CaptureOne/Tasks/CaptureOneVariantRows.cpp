@@ -2,7 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Adjustments/CaptureOneImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneValueTexts.h"
@@ -163,12 +163,25 @@ void setSharpening(ZVARIANTLAYER& layer, const SharpeningTriple& triple) {
     layer.ZUSMTHRESHOLD = widened(triple.threshold);
 }
 
-// The metadata row of one layer: the same for the three layers of a variant.
+// "20190415": the day of a wall clock read in UTC.
+std::optional<std::string> dayDigits(Date wallClock) {
+    const auto fields = written_times::fieldsOf(wallClock);
+    if (!fields)
+        return std::nullopt;
+    return fmt::format("{:04d}{:02d}{:02d}", fields->year, fields->month, fields->day);
+}
+
+// The metadata row of one layer: the same for the three layers of a variant. `taken` is the wall clock
+// the run writes for the variant's photo.
 ZVARIANTMETADATA metadataRow(const CatalogObject& source, const std::optional<std::string>& keywords,
-                             const VersionDefinition* version, bool useIPTCStatusForVersionName) {
+                             const VersionDefinition* version, bool useIPTCStatusForVersionName,
+                             const std::optional<Date>& taken, bool* favourite) {
     ZVARIANTMETADATA row;
     row.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::VariantMetadata);
     const auto container = makeMetaContainer(source, false);
+    // The catalog has no favourite mark: the task names the photo that loses it.
+    if (favourite)
+        *favourite = container && container->favorite.value_or(false);
     if (container) {
         row.ZBASIC_RATING = container->rating;
         row.ZBASIC_LABEL = container->title;
@@ -194,9 +207,6 @@ ZVARIANTMETADATA metadataRow(const CatalogObject& source, const std::optional<st
         row.ZIMAGE_CITY = iptc.image.city;
         row.ZIMAGE_LOCATION = iptc.image.location;
         row.ZIMAGE_INTELLECTUALGENRE = joined(iptc.image.intellectualGenre);
-        // A date that cannot be one is written nowhere, as the image's own date is not.
-        if (const auto created = written_dates::plausible(iptc.image.dateCreated))
-            row.ZIMAGE_DATECREATED = localDateText(*created, "");
         row.ZIMAGE_ISOCOUNTRYCODE = iptc.image.countryIsoCode;
         row.ZIMAGE_SCENE = joined(iptc.image.iptcScene);
         row.ZIMAGE_STATE = iptc.image.stateProvince;
@@ -209,6 +219,11 @@ ZVARIANTMETADATA metadataRow(const CatalogObject& source, const std::optional<st
         row.ZCONTENT_SUPPLEMENTALCATEGORIES = joined(iptc.content.otherCategories);
         row.ZIMAGE_COUNTRY = iptc.image.country;
     }
+    // The creation date is the day the photo was taken as the run writes it (the library's date,
+    // corrections included, not the file's own IPTC date), so that the catalog never shows two days
+    // for one photo; none where no date is written.
+    if (taken)
+        row.ZIMAGE_DATECREATED = dayDigits(*taken);
     row.ZCONTENT_KEYWORDS = keywords;
     if (version) {
         if (useIPTCStatusForVersionName)
@@ -394,11 +409,12 @@ struct LayerKeys {
 
 std::optional<LayerKeys> writeLayers(GenericEntityGenerator& generator, const CatalogObject& source,
                                      const VersionDefinition* version, bool useIPTCStatusForVersionName,
-                                     const std::optional<std::string>& keywords, Database& db,
-                                     TaskFilings& filings, const GenericEntity& variant,
-                                     const VariantLayerSettings* settings, std::string_view operation) {
+                                     const std::optional<std::string>& keywords,
+                                     const std::optional<Date>& taken, Database& db, TaskFilings& filings,
+                                     const GenericEntity& variant, const VariantLayerSettings* settings,
+                                     std::string_view operation, bool* favourite = nullptr) {
     // The three metadata rows carry the same values: made once.
-    auto metadata = metadataRow(source, keywords, version, useIPTCStatusForVersionName);
+    auto metadata = metadataRow(source, keywords, version, useIPTCStatusForVersionName, taken, favourite);
     LayerKeys keys;
     for (const auto& [entity, key] : {std::pair{CaptureOneEntity::VariantDefaultLayer, &keys.defaultLayer},
                                       std::pair{CaptureOneEntity::VariantAdjustmentLayer, &keys.adjustment},
@@ -793,7 +809,7 @@ std::optional<GenericEntity>
 getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoordinator& coordinator,
                     const VersionDefinition& version, const MasterDefinition& master,
                     AdjustmentConversionQuality conversionQuality, GenericEntityGenerator& generator,
-                    TaskFilings& filings, bool useIPTCStatusForVersionName, bool isPreview) {
+                    TaskFilings& filings, bool useIPTCStatusForVersionName, bool isPreview, bool* favourite) {
     const auto image = generator.entity(master.uuid(), std::string("ZIMAGE"));
     if (!image) {
         QUOR_CATALOG_LOG(
@@ -815,8 +831,13 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
         container && container->exif ? std::make_shared<const EXIF>(*container->exif) : nullptr;
     const auto settings = variantLayerSettings(context, version, master, masterExif, isPreview);
 
-    const auto layers = writeLayers(generator, version, &version, useIPTCStatusForVersionName, keywords, db,
-                                    filings, *variant, &settings, kVariantOperation);
+    // The version's own date where it carries one, else its photo's (a master the run did not decide,
+    // a preview made into one, its own).
+    const WrittenPhoto* photo = coordinator.written().find(master);
+    const WrittenTime taken = written_times::of(version, photo ? photo->time() : written_times::of(master));
+    const auto layers =
+        writeLayers(generator, version, &version, useIPTCStatusForVersionName, keywords, taken.wallClock, db,
+                    filings, *variant, &settings, kVariantOperation, favourite);
     if (!layers)
         return std::nullopt;
 
@@ -853,7 +874,9 @@ std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition&
         return existing;
     const auto variant = generator.createEntity(uuid, "ZVARIANT");
     filings.filed(generator, *variant);
-    const auto layers = writeLayers(generator, video, nullptr, false, keywords, db, filings, *variant,
+    const WrittenPhoto* photo = coordinator.written().find(video);
+    const auto taken = photo ? photo->time().wallClock : written_times::of(video).wallClock;
+    const auto layers = writeLayers(generator, video, nullptr, false, keywords, taken, db, filings, *variant,
                                     nullptr, kVideoVariantOperation);
     if (!layers)
         return std::nullopt;

@@ -164,12 +164,14 @@ VariantLayerSettings variantLayerSettings(CaptureOneTaskContext& context, const 
                                           const std::shared_ptr<const EXIF>& masterExif, bool isPreview);
 
 // The variant entity (category "ZVARIANT", the version's uuid), written now or found; none when the
-// master has no image entity or a row fails.
+// master has no image entity or a row fails. `favourite`, when given, says whether the version is a
+// favourite of the source, which the catalog has no mark for.
 std::optional<GenericEntity>
 getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoordinator& coordinator,
                     const VersionDefinition& version, const MasterDefinition& master,
                     AdjustmentConversionQuality conversionQuality, GenericEntityGenerator& generator,
-                    TaskFilings& filings, bool useIPTCStatusForVersionName, bool isPreview);
+                    TaskFilings& filings, bool useIPTCStatusForVersionName, bool isPreview,
+                    bool* favourite = nullptr);
 // The video's variant: layers without develop settings, no canvas size and no product.
 std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition& video,
                                                     const VideoVersionDefinition* version, Database& db,

@@ -1,14 +1,13 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 
 #include "catalog-library/Catalogs/Conversion/Export/FoldersAdjustmentQuality.h"
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
-#include <ctime>
 
 namespace quor {
 
@@ -63,12 +62,14 @@ std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
         components.emplace_back("???");
         return components;
     }
-    const auto seconds = static_cast<std::time_t>(std::floor(captureDate->timeIntervalSince1970()));
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    const int year = local.tm_year + 1900;
-    const int month = local.tm_mon + 1;
-    const int day = local.tm_mday;
+    const auto fields = written_times::fieldsOf(*captureDate);
+    if (!fields) {
+        components.emplace_back("???");
+        return components;
+    }
+    const auto year = fields->year;
+    const int month = fields->month;
+    const int day = fields->day;
     switch (layout) {
     case FolderLayoutType::YearMonth:
     case FolderLayoutType::ProjectYearMonth:
@@ -99,6 +100,10 @@ CatalogCreatorOptions FoldersCatalogCreatorOptions::make(std::string outputName,
     defaults.folderLayout = folderLayout;
     return CatalogCreatorOptions(CatalogType::FileSystem, std::move(outputName), std::move(outputFolderPath),
                                  defaults, FoldersCatalogCreatorOptions{});
+}
+
+const VolumeProvider& FoldersCatalogCreator::sourceVolumes() const {
+    return _volumes ? *_volumes : VolumeProvider::system();
 }
 
 std::shared_ptr<FoldersCatalogCreator> FoldersCatalogCreator::make(const CatalogCreatorOptions& options) {

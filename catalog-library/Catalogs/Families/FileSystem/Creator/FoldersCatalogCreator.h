@@ -41,9 +41,9 @@ const std::string& untitledProjectName();
 // (unfinished_output::markerName), which the readers' factory and the catalog browser honour.
 const std::string& foldersUnfinishedMarkerName();
 
-// The sub-folder components below a kind's root for an object taken on `captureDate` (a date that can
-// be one: written_dates::plausibleCapture) in project `projectName` (calendar of the current time
-// zone). Flat: none. Date layouts: year, month[, day] as plain numbers, or "???" without a capture
+// The sub-folder components below a kind's root for an object taken on `captureDate` (the wall clock
+// the run writes for it, WrittenPhoto::time(), read in UTC whatever this machine's zone) in project
+// `projectName`. Flat: none. Date layouts: year, month[, day] as plain numbers, or "???" without a capture
 // date; YearYearMonthDay: year
 // and "YYYY-MM-DD". Project: the project (the untitled-project name without one); the project-date layouts:
 // the project when there is one, then the date components. Project names are made safe path components.
@@ -97,6 +97,9 @@ public:
     // Where Mac volume paths ("/Volumes/<name>/…") of the source are mounted here; the machine's own
     // mount table unless set (tests). The provider must outlive the writer's runs.
     void setVolumeProvider(const VolumeProvider* volumes) { _volumes = volumes; }
+    const VolumeProvider& sourceVolumes() const override;
+    // Every fact of a photo it writes (its folder, fate, pair, sidecar date) is the run's decided one.
+    bool readsWrittenPhotos() const override { return true; }
 
     const std::string START_MESSAGE;
     const std::string END_MESSAGE;

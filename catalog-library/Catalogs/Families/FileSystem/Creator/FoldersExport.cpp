@@ -8,10 +8,9 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
-#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/QuorCatalogKit.h"
@@ -19,7 +18,6 @@
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "platform/Dispatch/Dispatch.h"
-#include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
@@ -166,11 +164,6 @@ std::string missingFileNotCopiedText(const fs::path& where) {
                   "Error: the file of an object was not found, so it was not copied into the folder tree. "
                   "Takes 1 parameter: %@ the path where the file was looked for"),
         {where.string()});
-}
-
-// Whether anything is at the path (a link is followed: a link to nothing is a missing file).
-bool fileIsPresent(const fs::path& path) {
-    return FileLookup::current().isPresent(path);
 }
 
 void noteLoss(CatalogCreatorResult& result, CatalogObjectType type, const std::string& reason, Proxy object) {
@@ -387,13 +380,15 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
     auto videoIsCopied = [&](const VideoMasterDefinition& video) {
         return (!video.fileIsReference() || copyReferenced) && video.videoPath();
     };
-    auto masterFolder = [&](const MasterCatalogObject& object) {
-        return joined(mastersFolder, folderLayoutComponents(layout, written_dates::plausibleCapture(object),
-                                                            object.projectName()));
+    // Each photo's folder is filed by the time the run writes for it, as its sidecar says it.
+    const WrittenPhotos& written = coordinator.written();
+    auto masterFolder = [&](const WrittenPhoto& photo) {
+        return joined(mastersFolder,
+                      folderLayoutComponents(layout, photo.time().wallClock, photo.object().projectName()));
     };
-    auto videoFolder = [&](const MasterCatalogObject& object) {
-        return joined(videosFolder, folderLayoutComponents(layout, written_dates::plausibleCapture(object),
-                                                           object.projectName()));
+    auto videoFolder = [&](const WrittenPhoto& photo) {
+        return joined(videosFolder,
+                      folderLayoutComponents(layout, photo.time().wallClock, photo.object().projectName()));
     };
 
     // Which copies keep the plain sidecar name; decided before any task is filed, from the names the
@@ -403,14 +398,14 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         for (const auto& master : masters) {
             if (!master || !masterIsCopied(*master))
                 continue;
-            sidecarPlan.add(master->uuid(), masterFolder(*master),
+            sidecarPlan.add(master->uuid(), masterFolder(written.of(*master)),
                             plannedCopyName(master->originalFileName(), *master->masterPath()),
                             master->isTrulyRaw() ? SidecarPlan::rawMaster : SidecarPlan::otherMaster);
         }
         for (const auto& video : videos) {
             if (!video || !videoIsCopied(*video))
                 continue;
-            sidecarPlan.add(video->uuid(), videoFolder(*video),
+            sidecarPlan.add(video->uuid(), videoFolder(written.of(*video)),
                             plannedCopyName(video->originalFileName(), *video->videoPath()),
                             SidecarPlan::video);
         }
@@ -422,10 +417,11 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         const auto& master = masters[i];
         if (!master)
             continue;
-        // The one decision every writer and the pre-flight alert take (master_file_fate): a
-        // referenced file is left out when copying is off, a file that is not here is not copied.
-        const bool toCopy =
-            master_file_fate::of(_options, master->fileIsReference(), true) != MasterFileFate::leftOut;
+        // The one decision every writer and the pre-flight alert take (master_file_fate), made once
+        // for the run: a referenced file is left out when copying is off, a file that is not here is
+        // not copied.
+        const WrittenPhoto& photo = written.of(*master);
+        const bool toCopy = photo.fate() != MasterFileFate::leftOut;
         {
             CatalogCreationState state;
             const double fraction =
@@ -456,22 +452,17 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
 
         // The catalog's path as this machine opens it: a Mac volume path is looked for on the volume's
         // mount point here, as every writer does.
-        const fs::path localPath = PathMapping(volumes).resolve(*masterPath);
-        if (master_file_fate::of(_options, master->fileIsReference(), fileIsPresent(localPath)) ==
-            MasterFileFate::notCopied) {
+        const fs::path localPath = photo.copySource().value_or(PathMapping(volumes).resolve(*masterPath));
+        if (photo.fate() == MasterFileFate::notCopied) {
             noteLoss(*result, CatalogObjectType::master, missingFileNotCopiedText(localPath),
                      Proxy::named(Proxy::Kind::master, master->defaultDescription()));
             result->addLosses(CatalogObjectType::version, versionCount);
             continue;
         }
 
-        // A date that cannot be one files the photo under "???" (and leaves it out of the sidecar), and
-        // the report says why, whatever the layout.
-        written_dates::noteSkippedDate(*result,
-                                       Proxy::named(Proxy::Kind::master, master->defaultDescription()),
-                                       written_dates::firstPlausible({written_dates::captureOf(*master)}));
-        const auto components =
-            folderLayoutComponents(layout, written_dates::plausibleCapture(*master), master->projectName());
+        // A date that cannot be one files the photo under "???" and leaves it out of the sidecar (the
+        // report's row says why, whatever the layout).
+        const auto components = folderLayoutComponents(layout, photo.time().wallClock, master->projectName());
         const fs::path folder = joined(mastersFolder, components);
         if (layout != FolderLayoutType::Flat)
             folderSet.insert(folder);
@@ -479,9 +470,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         FileKitCopyItemTask copy(localPath, folder, false, CatalogObjectType::master,
                                  master->originalFileName());
         // The second file of a RAW+JPEG pair takes the stem its first file's copy got.
-        if (const auto* second = dynamic_cast<const PairedFileMaster*>(master.get()))
-            if (const auto first = source.master(second->firstMasterUuid()); first && first->masterPath())
-                copy.stemOf = standardizedPath(PathMapping(volumes).resolve(*first->masterPath()).string());
+        copy.photo = &photo;
         copy.freeNames = freeNames;
         copy.confinedTo = root;
         copy.destination = destination;
@@ -585,8 +574,8 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             const auto& video = videos[i];
             if (!video)
                 continue;
-            const bool toCopy =
-                master_file_fate::of(_options, video->fileIsReference(), true) != MasterFileFate::leftOut;
+            const WrittenPhoto& photo = written.of(*video);
+            const bool toCopy = photo.fate() != MasterFileFate::leftOut;
             CatalogCreationState state;
             state.videoProgress = static_cast<double>(i) / static_cast<double>(videoTotal);
             publish(state);
@@ -608,9 +597,9 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                 result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
                 continue;
             }
-            const fs::path localVideoPath = PathMapping(volumes).resolve(*videoPath);
-            if (master_file_fate::of(_options, video->fileIsReference(), fileIsPresent(localVideoPath)) ==
-                MasterFileFate::notCopied) {
+            const fs::path localVideoPath =
+                photo.copySource().value_or(PathMapping(volumes).resolve(*videoPath));
+            if (photo.fate() == MasterFileFate::notCopied) {
                 noteLoss(*result, CatalogObjectType::videoMaster, missingFileNotCopiedText(localVideoPath),
                          Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()));
                 result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
@@ -632,16 +621,14 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             }
             ledger.copies.push_back(FoldersCopyLedger::Copy{
                 CatalogObjectType::videoMaster, standardizedPath(localVideoPath.string()), ownVideoVersions});
-            written_dates::noteSkippedDate(
-                *result, Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())),
-                written_dates::firstPlausible({written_dates::captureOf(*video)}));
-            const fs::path folder = videoFolder(*video);
+            const fs::path folder = videoFolder(photo);
             ledger.folders.push_back(standardizedPath(folder.string()));
             FileManagerCreateFolderTask create(standardizedPath(folder.string()), root);
             create.destination = destination;
             coordinator.add(std::move(create), CoordinatorTaskType::coreTask);
             FileKitCopyItemTask copy(localVideoPath, folder, false, CatalogObjectType::videoMaster,
                                      video->originalFileName());
+            copy.photo = &photo;
             copy.freeNames = freeNames;
             copy.confinedTo = root;
             copy.destination = destination;

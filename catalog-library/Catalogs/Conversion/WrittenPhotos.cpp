@@ -1,0 +1,444 @@
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
+#include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
+#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+#include "platform/PropertyList/PropertyListCoding.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace quor {
+
+namespace {
+
+using capture_dates::DatePrecision;
+using capture_dates::DateSource;
+
+// Beyond this many seconds from 1970 a year no longer fits the calendar's integer.
+constexpr double kCalendarLimit = 6.0e16;
+
+using written_dates::Candidate;
+using written_dates::captureOf;
+
+// The written time of a choice among candidate dates.
+WrittenTime timeOf(const written_dates::Choice& choice) {
+    WrittenTime time;
+    time.wallClock = choice.written;
+    if (choice.written) {
+        time.zoneOffset = choice.zoneOffset;
+        time.source = choice.source;
+        time.precision = choice.precision;
+    }
+    time.leftOut = choice.skipped;
+    return time;
+}
+
+WrittenTime firstPlausible(std::initializer_list<Candidate> candidates) {
+    return timeOf(written_dates::firstPlausible(candidates));
+}
+
+// The version that stands for the master: the first marked as its own, else the first.
+std::shared_ptr<VersionDefinition> ownVersion(const SourceCatalog& source, const MasterDefinition& master) {
+    if (auto own = source.masterVersion(master))
+        return own;
+    const auto versions = source.versionsOf(master);
+    if (versions)
+        for (const auto& version : *versions)
+            if (version)
+                return version;
+    return nullptr;
+}
+
+WrittenTime timeOfMaster(const SourceCatalog& source, const MasterDefinition& master,
+                         CaptureTimeOrder order) {
+    const Candidate own = captureOf(master);
+    switch (order) {
+    case CaptureTimeOrder::master:
+        break;
+    case CaptureTimeOrder::versionThenMaster: {
+        const auto version = ownVersion(source, master);
+        WrittenTime time = version ? firstPlausible({captureOf(*version), own}) : firstPlausible({own});
+        // Each version is written with its own date, else the master's: a version whose own date
+        // could not be one names the photo too.
+        if (!time.leftOut)
+            if (const auto versions = source.versionsOf(master))
+                for (const auto& other : *versions) {
+                    if (!other || other == version)
+                        continue;
+                    const auto its = written_dates::firstPlausible({captureOf(*other), own});
+                    if (its.skipped) {
+                        time.leftOut = *its.skipped;
+                        break;
+                    }
+                }
+        return time;
+    }
+    case CaptureTimeOrder::latestVersionThenMaster: {
+        written_dates::Choice choice;
+        if (const auto versions = source.versionsOf(master))
+            for (const auto& version : *versions) {
+                if (!version)
+                    continue;
+                const Candidate candidate = captureOf(*version);
+                if (candidate.damaged && !choice.skipped)
+                    choice.skipped = candidate.damaged;
+                if (!candidate.date)
+                    continue;
+                const Date instant = candidate.instant.value_or(*candidate.date);
+                if (!capture_dates::isPlausible(instant)) {
+                    if (!choice.skipped)
+                        choice.skipped = capture_dates::instantText(instant);
+                } else if (!choice.written || candidate.date->timeIntervalSince1970() >
+                                                  choice.written->timeIntervalSince1970()) {
+                    // The latest wall clock: what the photographer's clock showed last.
+                    choice.written = candidate.date;
+                    choice.zoneOffset = candidate.zoneOffset;
+                    choice.source = candidate.source;
+                    choice.precision = candidate.precision;
+                }
+            }
+        // The master's date stands in for versions that carry none that can be a date.
+        written_dates::orElse(choice, own);
+        return timeOf(choice);
+    }
+    }
+    return firstPlausible({own});
+}
+
+std::optional<std::string> readable(const std::optional<std::string>& path, const VolumeProvider& volumes) {
+    return path ? master_file_fate::readableFile(*path, volumes) : std::nullopt;
+}
+
+// The fate of a file, looked at on the disk only where the answer depends on it.
+MasterFileFate fateOf(const CatalogCreatorOptions& options, bool isReference, bool video,
+                      const std::optional<std::string>& path, const VolumeProvider& volumes,
+                      std::optional<std::string>& readablePath) {
+    const auto decide = [&](bool isReadable) {
+        return video ? master_file_fate::ofVideo(options, isReference, isReadable)
+                     : master_file_fate::of(options, isReference, isReadable);
+    };
+    if (decide(true) == MasterFileFate::leftOut)
+        return MasterFileFate::leftOut;
+    readablePath = readable(path, volumes);
+    return decide(readablePath.has_value());
+}
+
+compact::RarelySet<std::string> differing(const std::optional<std::string>& readablePath,
+                                          const std::optional<std::string>& stored) {
+    if (!readablePath || readablePath == stored)
+        return std::nullopt;
+    return *readablePath;
+}
+
+std::string importDateFormat() {
+    return localized("CatalogCreator.Message.DateFromImport",
+                     "The report's row of a photo or video that has no date of its own in the library: the "
+                     "date it was added to the library was written in its place. Takes 1 %@ argument: the "
+                     "day written.",
+                     "No date of its own: %@, when it was added to the library, was written instead");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the time
+
+std::optional<Date> WrittenTime::instant() const {
+    if (!wallClock)
+        return std::nullopt;
+    return zoneOffset ? wallClock->addingTimeInterval(-*zoneOffset) : *wallClock;
+}
+
+bool WrittenTime::operator==(const WrittenTime& other) const {
+    return wallClock == other.wallClock && zoneOffset == other.zoneOffset && source == other.source &&
+           precision == other.precision && leftOut == other.leftOut;
+}
+
+// ---------------------------------------------------------------- one photo
+
+WrittenPhoto::WrittenPhoto(const MasterDefinition& master) : _master(&master) {}
+WrittenPhoto::WrittenPhoto(const VideoMasterDefinition& video) : _video(&video) {}
+
+const MasterCatalogObject& WrittenPhoto::object() const {
+    if (_master)
+        return *_master;
+    return *_video;
+}
+
+std::string WrittenPhoto::uuid() const {
+    return object().uuid();
+}
+
+bool WrittenPhoto::isCarried() const {
+    return _fate == MasterFileFate::copied || _fate == MasterFileFate::referenced ||
+           _fate == MasterFileFate::keptAsOfflineReference;
+}
+
+std::optional<std::string> WrittenPhoto::name() const {
+    return _master ? _master->preferredFileName() : _video->preferredFileName();
+}
+
+std::string WrittenPhoto::reportName() const {
+    return _master ? _master->defaultDescription() : _video->defaultDescription();
+}
+
+std::string WrittenPhoto::copyName() const {
+    std::optional<std::string> known = name();
+    if (!known)
+        if (const auto path = storedPath())
+            known = lastPathComponent(*path);
+    return safeComponent(known.value_or(std::string()), "file");
+}
+
+std::optional<std::string> WrittenPhoto::storedPath() const {
+    return _master ? _master->masterPath() : _video->videoPath();
+}
+
+std::optional<std::string> WrittenPhoto::copySource() const {
+    if (!isCopied())
+        return std::nullopt;
+    if (_copySource)
+        return *_copySource;
+    return storedPath();
+}
+
+namespace {
+const std::string& noText() {
+    static const std::string none;
+    return none;
+}
+} // namespace
+
+const std::string& WrittenPhoto::pairedPath() const {
+    return _pair && _role == PairRole::keptAsOne ? _pair->path : noText();
+}
+
+const std::string& WrittenPhoto::pairedName() const {
+    return _pair && _role == PairRole::keptAsOne ? _pair->name : noText();
+}
+
+MasterFileFate WrittenPhoto::pairedFate() const {
+    return _pair ? _pair->fate : _fate;
+}
+
+std::optional<std::string> WrittenPhoto::pairedCopySource() const {
+    if (!_pair || _role != PairRole::keptAsOne || _pair->fate != MasterFileFate::copied)
+        return std::nullopt;
+    if (_pair->copySource)
+        return *_pair->copySource;
+    return _pair->path;
+}
+
+const std::string& WrittenPhoto::otherUuid() const {
+    return _pair ? _pair->otherUuid : noText();
+}
+
+// ---------------------------------------------------------------- every photo
+
+WrittenPhotos WrittenPhotos::decide(const SourceCatalog& source, const CatalogCreatorOptions& options,
+                                    const WrittenPhotoRules& rules, const VolumeProvider& volumes) {
+    WrittenPhotos written;
+    const std::size_t masterCount = source.masters() ? source.masters()->size() : 0;
+    const std::size_t videoCount = source.videos() ? source.videos()->size() : 0;
+    written._photos.reserve(masterCount + videoCount);
+    written._byObject.reserve(masterCount + videoCount);
+    const auto add = [&](WrittenPhoto photo, const CatalogObject* key) {
+        if (written._byObject.emplace(key, static_cast<std::uint32_t>(written._photos.size())).second)
+            written._photos.push_back(std::move(photo));
+    };
+
+    if (source.masters())
+        for (const auto& master : *source.masters()) {
+            if (!master)
+                continue;
+            WrittenPhoto photo(*master);
+            std::optional<std::string> readablePath;
+            const auto path = master->masterPath();
+            photo._fate = fateOf(options, master->fileIsReference(), false, path, volumes, readablePath);
+            if (photo._fate == MasterFileFate::copied)
+                photo._copySource = differing(readablePath, path);
+            photo._time = timeOfMaster(source, *master, rules.order);
+
+            if (const auto first = source.firstOfSecond(master->uuid())) {
+                photo._role = PairRole::second;
+                photo._pair.emplace(WrittenPhoto::Pair{{}, {}, *first, photo._fate, {}});
+            } else if (const auto second = source.secondOf(master->uuid())) {
+                photo._role = PairRole::first;
+                photo._pair.emplace(WrittenPhoto::Pair{{}, {}, *second, photo._fate, {}});
+            } else if (const auto paired = source.pairedFilePath(*master);
+                       paired && rules.keepsFilePair && rules.keepsFilePair(*master)) {
+                photo._role = PairRole::keptAsOne;
+                WrittenPhoto::Pair pair;
+                pair.path = *paired;
+                pair.name = master->pairedFileName().value_or(lastPathComponent(*paired));
+                std::optional<std::string> pairedReadable;
+                pair.fate =
+                    fateOf(options, master->fileIsReference(), false, paired, volumes, pairedReadable);
+                if (pair.fate == MasterFileFate::copied)
+                    pair.copySource = differing(pairedReadable, paired);
+                photo._pair.emplace(std::move(pair));
+            }
+            add(std::move(photo), master.get());
+        }
+    if (source.videos())
+        for (const auto& video : *source.videos()) {
+            if (!video)
+                continue;
+            WrittenPhoto photo(*video);
+            std::optional<std::string> readablePath;
+            const auto path = video->videoPath();
+            photo._fate = fateOf(options, video->fileIsReference(), true, path, volumes, readablePath);
+            if (photo._fate == MasterFileFate::copied)
+                photo._copySource = differing(readablePath, path);
+            photo._time = written_times::of(*video);
+            add(std::move(photo), video.get());
+        }
+    return written;
+}
+
+const WrittenPhoto* WrittenPhotos::find(const MasterCatalogObject& object) const {
+    const auto found = _byObject.find(static_cast<const CatalogObject*>(&object));
+    return found == _byObject.end() ? nullptr : &_photos[found->second];
+}
+
+const WrittenPhoto* WrittenPhotos::find(const std::string& uuid) const {
+    // Rarely asked (a task that knows only its photo's uuid): a walk rather than a second index.
+    for (const auto& photo : _photos)
+        if (photo.uuid() == uuid)
+            return &photo;
+    return nullptr;
+}
+
+const WrittenPhoto& WrittenPhotos::of(const MasterCatalogObject& object) const {
+    if (const auto* found = find(object))
+        return *found;
+    throw CatalogCreatorError::inconsistentState();
+}
+
+// ---------------------------------------------------------------- times
+
+namespace written_times {
+
+WrittenTime of(const MasterCatalogObject& object) {
+    return firstPlausible({captureOf(object)});
+}
+
+WrittenTime of(const VersionDefinition& version, const WrittenTime& master) {
+    WrittenTime time = firstPlausible({captureOf(version)});
+    if (time.wallClock)
+        return time;
+    WrittenTime fallback = master;
+    if (time.leftOut && !fallback.leftOut)
+        fallback.leftOut = *time.leftOut;
+    return fallback;
+}
+
+std::optional<Fields> fieldsOf(Date wallClock) {
+    const double seconds = wallClock.timeIntervalSince1970();
+    if (!std::isfinite(seconds) || std::fabs(seconds) >= kCalendarLimit)
+        return std::nullopt;
+    const double whole = std::floor(seconds);
+    const auto count = static_cast<std::int64_t>(whole);
+    std::int64_t days = count / 86400;
+    std::int64_t rest = count % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    const propertylist::CivilDate day = propertylist::civilFromDays(days);
+    Fields fields;
+    fields.year = day.year;
+    fields.month = static_cast<int>(day.month);
+    fields.day = static_cast<int>(day.day);
+    fields.hour = static_cast<int>(rest / 3600);
+    fields.minute = static_cast<int>(rest / 60 % 60);
+    fields.second = static_cast<int>(rest % 60);
+    fields.fraction = seconds - whole;
+    return fields;
+}
+
+namespace {
+std::string yearText(std::int64_t year) {
+    return year < 0 ? fmt::format("-{:04d}", -year) : fmt::format("{:04d}", year);
+}
+} // namespace
+
+std::string localText(const WrittenTime& time) {
+    if (!time.wallClock)
+        return {};
+    const auto fields = fieldsOf(*time.wallClock);
+    if (!fields)
+        return fmt::format("{}", time.wallClock->timeIntervalSinceReferenceDate());
+    if (time.isDayOnly())
+        return fmt::format("{}-{:02d}-{:02d}", yearText(fields->year), fields->month, fields->day);
+    return fmt::format("{}-{:02d}-{:02d}T{:02d}:{:02d}:{:02d}", yearText(fields->year), fields->month,
+                       fields->day, fields->hour, fields->minute, fields->second);
+}
+
+std::string dayText(Date wallClock) {
+    const auto fields = fieldsOf(wallClock);
+    if (!fields)
+        return fmt::format("{}", wallClock.timeIntervalSinceReferenceDate());
+    return fmt::format("{}-{:02d}-{:02d}", yearText(fields->year), fields->month, fields->day);
+}
+
+} // namespace written_times
+
+// ---------------------------------------------------------------- rows
+
+namespace written_photos {
+
+CatalogObjectProxy objectOf(const WrittenPhoto& photo) {
+    return CatalogObjectProxy::named(photo.isVideo() ? CatalogObjectProxy::Kind::videoMaster
+                                                     : CatalogObjectProxy::Kind::master,
+                                     photo.reportName());
+}
+
+void noteImportDateStandingIn(CatalogCreatorResult& result, CatalogObjectProxy object, Date wallClock) {
+    result.addIssue(
+        CatalogCreatorIssueCategory::catalogContent,
+        CatalogCreatorIssueSubCategory::info(importDateFormat(), written_times::dayText(wallClock)),
+        std::move(object));
+}
+
+void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written) {
+    for (const auto& photo : written.photos()) {
+        if (!photo.isCarried())
+            continue;
+        const WrittenTime& time = photo.time();
+        const bool offline = photo.fate() == MasterFileFate::keptAsOfflineReference;
+        if (!offline && photo.pairRole() != PairRole::keptAsOne && !time.leftOut &&
+            time.source != DateSource::importDate)
+            continue;
+        // Named only when a row names it: most photos call for none.
+        const CatalogObjectProxy object = objectOf(photo);
+        if (offline)
+            if (const auto path = photo.storedPath())
+                master_file_fate::noteKeptAsOfflineReference(result, object, *path);
+        if (photo.pairRole() == PairRole::keptAsOne && photo.master()) {
+            paired_files::notePairKeptTogether(result, *photo.master());
+            if (photo.pairedFate() == MasterFileFate::keptAsOfflineReference)
+                master_file_fate::noteKeptAsOfflineReference(
+                    result, CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, photo.pairedName()),
+                    photo.pairedPath());
+        }
+        if (time.leftOut)
+            written_dates::noteSkippedDate(result, object,
+                                           written_dates::Choice{time.wallClock, time.leftOut.optional()});
+        if (time.wallClock && time.source == DateSource::importDate)
+            noteImportDateStandingIn(result, object, *time.wallClock);
+    }
+}
+
+} // namespace written_photos
+
+} // namespace quor

@@ -1,0 +1,243 @@
+#pragma once
+
+// Each photo's written facts, decided once per run. For every master and video of the source (the
+// pairs a destination cannot keep as one photo already split by the preparation), the writer base
+// decides at the start of the export, before any pass runs (CatalogCreator::doExport):
+//   - its fate: copied, referenced where it lies, kept as a reference to a file this machine cannot
+//     read, or not carried (master_file_fate::of, with the run's options);
+//   - the names it is known by: the photographer's (the report's rows, a destination's name and
+//     original-file-name fields, whatever the source called its file on its disk) and the one its
+//     copy is to take;
+//   - when it was taken, as the writer writes it (WrittenTime): the photographer's wall clock, read
+//     in UTC, with the zone where the source records one, or named as left out (a stored value that
+//     cannot be a date) or as standing in (the date the photo was added), in the writer's own order
+//     of candidates (CaptureTimeOrder);
+//   - its part in a RAW+JPEG pair: kept as one photo (with its second file), the first of a pair
+//     written as two photos, or the second of one (beside its first, under its first's stem).
+// The base files the report's rows these facts call for, once, in every destination: a date that
+// cannot be one, a date that stands in for the photo's own, a pair kept as one photo, a pair written
+// as two, a pair whose second file is gone, a file kept as a reference it cannot read. Writers read
+// the values (ConversionCoordinator::written()); they decide none of it and file none of these rows.
+//
+// The values point at the source's entities, which the coordinator keeps for the run.
+
+#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
+#include "catalog-library/Catalogs/Model/CaptureDateFacts.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CompactFields.h"
+#include "core/Base/Date.h"
+#include "platform/Volumes/VolumeProvider.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quor {
+
+struct CatalogCreatorOptions;
+class CatalogCreatorResult;
+class SourceCatalog;
+
+// When a photo or video was taken, as a writer writes it.
+struct WrittenTime {
+    // The photographer's wall clock as a Date read in UTC: its UTC calendar fields are what the
+    // camera's clock showed (a day-only date: that day's midnight). Nothing when no date is written.
+    // Turn it into text or fields with UTC calendar functions only (written_times::fieldsOf), never
+    // in this machine's zone.
+    std::optional<Date> wallClock;
+    // Seconds east of UTC of the zone it was taken in, where the source records the zone.
+    std::optional<std::int32_t> zoneOffset;
+    // Where the date came from: the library's own, the camera's time stamp, or the date the photo
+    // was added standing in for a date it has not (a substitution the report names).
+    capture_dates::DateSource source = capture_dates::DateSource::library;
+    capture_dates::DatePrecision precision = capture_dates::DatePrecision::seconds;
+    // A value the source stores as the date that could not be one, met before the date written (or
+    // in its place), as the report shows it ("3914190-11-26", "'NaN'").
+    compact::RarelySet<std::string> leftOut;
+
+    // The instant the wall clock stands for: moved back by the zone where it is known, else the wall
+    // clock itself (the date rule judges it). Nothing without a date.
+    std::optional<Date> instant() const;
+    bool isDayOnly() const { return precision == capture_dates::DatePrecision::day; }
+
+    bool operator==(const WrittenTime& other) const;
+};
+
+// The order in which a writer takes a photo's candidate dates: the first that can be a date is
+// written. The master's date alone (Luminar, Photos, the folder tree); the master version's date,
+// then the master's (Lightroom, which writes each version's own date that way); the latest of the
+// versions' dates, then the master's (Capture One's image row).
+enum class CaptureTimeOrder : std::uint8_t { master, versionThenMaster, latestVersionThenMaster };
+
+// A photo's part in a RAW+JPEG pair.
+enum class PairRole : std::uint8_t {
+    // A photo of one file (or a pair the run writes as its first file alone: its second is gone).
+    single,
+    // A pair the destination keeps as one photo: the writer writes its second file with it
+    // (pairedPath(), pairedName(), pairedFate()).
+    keptAsOne,
+    // The first file of a pair written as two photos: its second follows it in the masters' list
+    // (otherUuid()).
+    first,
+    // The second file of a pair written as two photos: it goes into its first's folder, under the
+    // stem its first's copy took, with its own extension (otherUuid() is the first's).
+    second,
+};
+
+// The written facts of one master or video.
+class WrittenPhoto {
+public:
+    WrittenPhoto(const MasterDefinition& master);
+    WrittenPhoto(const VideoMasterDefinition& video);
+
+    bool isVideo() const { return _video != nullptr; }
+    // The entity (its master or video definition), as the source holds it.
+    const MasterCatalogObject& object() const;
+    const MasterDefinition* master() const { return _master; }
+    const VideoMasterDefinition* video() const { return _video; }
+    std::string uuid() const;
+
+    MasterFileFate fate() const { return _fate; }
+    // The photo reaches the destination: copied, referenced, or kept as a reference it cannot read.
+    bool isCarried() const;
+    bool isCopied() const { return _fate == MasterFileFate::copied; }
+
+    // The name the photographer knows it by: its original file name, else its file's name; nothing
+    // when the source knows neither. Destinations write it wherever they have a field for it.
+    std::optional<std::string> name() const;
+    // The name the report gives it (MasterDefinition::defaultDescription()).
+    std::string reportName() const;
+    // The name its copy is to take: name() (or the file name of its path) made one safe path
+    // component; the copy takes another free name when that one is taken on the disk when it is
+    // made (CopiedFiles says which).
+    std::string copyName() const;
+    // The path the source records for its file.
+    std::optional<std::string> storedPath() const;
+    // Where this machine reads the file (the stored path mapped to where its Mac volume is mounted
+    // here): what a copy is made from. Nothing unless the file is copied.
+    std::optional<std::string> copySource() const;
+
+    const WrittenTime& time() const { return _time; }
+
+    PairRole pairRole() const { return _role; }
+    // keptAsOne: the second file's path as the source records it, the name the photographer knows it
+    // by (MasterDefinition::pairedFileName), its fate, and where this machine reads it when copied.
+    const std::string& pairedPath() const;
+    const std::string& pairedName() const;
+    MasterFileFate pairedFate() const;
+    std::optional<std::string> pairedCopySource() const;
+    // first: the uuid of its second; second: the uuid of its first.
+    const std::string& otherUuid() const;
+
+private:
+    friend class WrittenPhotos;
+
+    struct Pair {
+        std::string path;
+        std::string name;
+        std::string otherUuid;
+        MasterFileFate fate = MasterFileFate::copied;
+        compact::RarelySet<std::string> copySource;
+    };
+
+    const MasterDefinition* _master = nullptr;
+    const VideoMasterDefinition* _video = nullptr;
+    WrittenTime _time;
+    // Where it differs from the stored path.
+    compact::RarelySet<std::string> _copySource;
+    compact::RarelySet<Pair> _pair;
+    MasterFileFate _fate = MasterFileFate::copied;
+    PairRole _role = PairRole::single;
+};
+
+// What a writer tells the decision: its order of candidate dates, and which pairs it keeps as one
+// photo (CatalogCreator::keepsFilePair; none when absent).
+struct WrittenPhotoRules {
+    CaptureTimeOrder order = CaptureTimeOrder::master;
+    std::function<bool(const MasterDefinition&)> keepsFilePair;
+};
+
+// The written facts of every master and video of a run, in the source's order.
+class WrittenPhotos {
+public:
+    // Nothing decided (the tasks of a run tested on their own): find() answers null.
+    WrittenPhotos() = default;
+
+    // Decides the facts of every master and video of `source` for a destination of `options`.
+    // `volumes` says where Mac volume paths are mounted here.
+    static WrittenPhotos decide(const SourceCatalog& source, const CatalogCreatorOptions& options,
+                                const WrittenPhotoRules& rules,
+                                const VolumeProvider& volumes = VolumeProvider::system());
+
+    // The facts of a master or video of the source (the very entity the source holds); null for any
+    // other (a preview made into a master) and before the decision.
+    const WrittenPhoto* find(const MasterCatalogObject& object) const;
+    const WrittenPhoto* find(const std::string& uuid) const;
+    // The facts of a master or video the source holds; throws CatalogCreatorError::inconsistentState
+    // for any other.
+    const WrittenPhoto& of(const MasterCatalogObject& object) const;
+
+    // Masters first, then videos, each in the source's order.
+    const std::vector<WrittenPhoto>& photos() const { return _photos; }
+    bool empty() const { return _photos.empty(); }
+
+private:
+    std::vector<WrittenPhoto> _photos;
+    std::unordered_map<const CatalogObject*, std::uint32_t> _byObject;
+};
+
+namespace written_times {
+
+// The written time of an object the run did not decide (a preview made into a master, a version's
+// own date): its date when it can be one, by the date rule, else nothing with the stored value that
+// could not be one.
+WrittenTime of(const MasterCatalogObject& object);
+// A version's written time: its own date where it carries one that can be a date, else `master`'s.
+WrittenTime of(const VersionDefinition& version, const WrittenTime& master);
+
+// The calendar fields of a wall clock read in UTC (any year, before 1 too).
+struct Fields {
+    std::int64_t year = 0;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    // The part of the second below it, from 0 up to 1.
+    double fraction = 0.0;
+};
+// Nothing for a date no calendar reaches (not finite, or beyond some 2e11 years).
+std::optional<Fields> fieldsOf(Date wallClock);
+// "2019-04-15T10:30:23" (the wall clock to the second, no zone); "2019-04-15" for a day-only date.
+std::string localText(const WrittenTime& time);
+// "2019-04-15": the wall clock's day.
+std::string dayText(Date wallClock);
+// The seconds since 1970 of the wall clock read in UTC (a local-time field that counts seconds).
+inline double localSeconds(Date wallClock) {
+    return wallClock.timeIntervalSince1970();
+}
+
+} // namespace written_times
+
+namespace written_photos {
+
+// The report's rows of the written facts, each photo named as the photographer knows it, for the
+// photos the destination carries: a date that could not be one ("The date … cannot be a date; … was
+// written instead", or "…; no date was written"), a date that stands in for the photo's own, a pair
+// kept as one photo, a file (or a kept pair's second file) kept as a reference it cannot read.
+void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written);
+
+// The report's row of a photo whose written date is the day it was added to the library, standing in
+// for a date the library does not hold: "No date of its own: <day>, when it was added to the
+// library, was written instead".
+void noteImportDateStandingIn(CatalogCreatorResult& result, CatalogObjectProxy object, Date wallClock);
+
+// The report's object of a photo or video.
+CatalogObjectProxy objectOf(const WrittenPhoto& photo);
+
+} // namespace written_photos
+
+} // namespace quor

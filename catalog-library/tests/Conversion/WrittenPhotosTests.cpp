@@ -1,0 +1,465 @@
+// Each photo's written facts, decided once per run before any writer's pass: the fate of its file for
+// the destination's options, the time the writer writes in its own order of candidates (a wall clock,
+// its zone, a value left out, a date standing in), its part in a RAW+JPEG pair, and the report's rows
+// those facts call for, filed once for what the destination carries. Then the folders a second file
+// of a pair is placed in, and the calendar a wall clock is read in.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/Export/ExportFolders.h"
+#include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreatorOptions.h"
+#include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Localization/Localized.h"
+#include "platform/tests/FakeVolumeProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quor {
+namespace {
+
+using namespace quor::testing;
+namespace fs = std::filesystem;
+using capture_dates::DatePrecision;
+using capture_dates::DateSource;
+
+Date at(double secondsSince1970) {
+    return Date::since1970(secondsSince1970);
+}
+
+// 2019-04-15T10:30:23 as the photographer's clock showed it, read in UTC.
+const Date kWallClock = at(1555324223);
+
+// What an entity says of its capture date.
+struct Dated {
+    Dated(std::optional<Date> date = std::nullopt, std::optional<std::int32_t> zone = std::nullopt,
+          DateSource source = DateSource::library, DatePrecision precision = DatePrecision::seconds,
+          std::optional<std::string> damaged = std::nullopt)
+        : date(date), zone(zone), source(source), precision(precision), damaged(std::move(damaged)) {}
+    std::optional<Date> date;
+    std::optional<std::int32_t> zone;
+    DateSource source;
+    DatePrecision precision;
+    std::optional<std::string> damaged;
+};
+
+struct DatedMaster : public FolderMaster {
+    Dated dated;
+    std::optional<std::string> paired;
+    using FolderMaster::FolderMaster;
+    std::optional<Date> captureDate() const override { return dated.date; }
+    std::optional<Date> captureInstant() const override {
+        return dated.date && dated.zone ? dated.date->addingTimeInterval(-*dated.zone) : dated.date;
+    }
+    std::optional<std::int32_t> captureZoneOffset() const override { return dated.zone; }
+    DateSource captureDateSource() const override { return dated.source; }
+    DatePrecision captureDatePrecision() const override { return dated.precision; }
+    std::optional<std::string> damagedCaptureDate() const override { return dated.damaged; }
+    std::optional<std::string> pairedFilePath() const override { return paired; }
+};
+
+struct DatedVersion : public FakeVersion {
+    Dated dated;
+    using FakeVersion::FakeVersion;
+    std::optional<Date> captureDate() const override { return dated.date; }
+    std::optional<Date> captureInstant() const override {
+        return dated.date && dated.zone ? dated.date->addingTimeInterval(-*dated.zone) : dated.date;
+    }
+    std::optional<std::int32_t> captureZoneOffset() const override { return dated.zone; }
+    std::optional<std::string> damagedCaptureDate() const override { return dated.damaged; }
+};
+
+struct DatedVideo : public FolderVideo {
+    Dated dated;
+    std::optional<std::string> original;
+    using FolderVideo::FolderVideo;
+    std::optional<std::string> originalFileName() const override { return original; }
+    std::optional<Date> captureDate() const override { return dated.date; }
+    DateSource captureDateSource() const override { return dated.source; }
+    std::optional<std::string> damagedCaptureDate() const override { return dated.damaged; }
+};
+
+class WrittenPhotosTest : public ::testing::Test {
+protected:
+    void SetUp() override { setLocalizationTable({}); }
+
+    std::shared_ptr<DatedMaster> master(const std::string& uuid, const std::string& file, Dated dated = {},
+                                        bool here = true) {
+        const fs::path path = here ? folder.makeFile("src/" + file, uuid) : folder.path() / "away" / file;
+        auto made = std::make_shared<DatedMaster>(uuid, path);
+        made->dated = std::move(dated);
+        reader->_masters.push_back(made);
+        return made;
+    }
+    std::shared_ptr<DatedVersion> version(const std::string& uuid, const std::string& master, bool own,
+                                          Dated dated = {}) {
+        auto made = std::make_shared<DatedVersion>(uuid, master, own);
+        made->dated = std::move(dated);
+        reader->_versions.push_back(made);
+        return made;
+    }
+
+    // The source as the preparation leaves it, pairs split unless `kept` says the writer keeps them.
+    SourceCatalog& read(const std::function<bool(const MasterDefinition&)>& kept = nullptr) {
+        source = SourceCatalog();
+        source.setMasters(reader->masters(CancellationRef()));
+        source.setVersions(reader->versions(CancellationRef()));
+        source.setVideos(reader->videos(CancellationRef()));
+        source.readRest(*reader, CancellationRef());
+        source.splitFilePairs(kept ? kept : [](const MasterDefinition&) { return false; });
+        return source;
+    }
+
+    TestFolder folder;
+    std::shared_ptr<FolderReader> reader = std::make_shared<FolderReader>();
+    SourceCatalog source;
+};
+
+CatalogCreatorOptions lightroom(bool copy) {
+    auto options = LightroomCatalogCreatorOptions::make("Out", LRLibraryVersion::v10, "/tmp");
+    options.copyReferencedMasterFiles = copy;
+    return options;
+}
+
+CatalogCreatorOptions folderTree(bool copy) {
+    auto options = FoldersCatalogCreatorOptions::make("Out", "/tmp", FolderLayoutType::Flat);
+    options.copyReferencedMasterFiles = copy;
+    return options;
+}
+
+CatalogCreatorOptions luminar() {
+    return LuminarCatalogCreatorOptions::make("Out", "/tmp");
+}
+
+TEST_F(WrittenPhotosTest, eachFileHasOneFateForTheDestinationAndACopyIsMadeFromWhereItIsReadHere) {
+    master("own", "own.jpg");
+    master("ref", "ref.jpg")->_fileIsReference = true;
+    master("gone", "gone.jpg", {}, false);
+    master("gone-ref", "gone-ref.jpg", {}, false)->_fileIsReference = true;
+    auto clip = std::make_shared<FolderVideo>("clip", folder.makeFile("src/clip.mov"));
+    clip->_fileIsReference = true;
+    reader->_videos = {clip};
+    read();
+    struct Case {
+        const char* destination;
+        CatalogCreatorOptions options;
+        std::map<std::string, MasterFileFate> fates;
+    };
+    using F = MasterFileFate;
+    const std::vector<Case> cases = {
+        {"Lightroom, copying referenced files",
+         lightroom(true),
+         {{"own", F::copied},
+          {"ref", F::copied},
+          {"gone", F::keptAsOfflineReference},
+          {"gone-ref", F::keptAsOfflineReference},
+          {"clip", F::copied}}},
+        {"Lightroom, referencing them",
+         lightroom(false),
+         {{"own", F::copied},
+          {"ref", F::referenced},
+          {"gone", F::keptAsOfflineReference},
+          {"gone-ref", F::keptAsOfflineReference},
+          {"clip", F::referenced}}},
+        {"a folder tree",
+         folderTree(false),
+         {{"own", F::copied},
+          {"ref", F::leftOut},
+          {"gone", F::notCopied},
+          {"gone-ref", F::leftOut},
+          {"clip", F::leftOut}}},
+        // Luminar refers to photos where they lie but keeps videos only as the files it copies.
+        {"Luminar, referencing", luminar(), {{"ref", F::referenced}, {"clip", F::leftOut}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        const WrittenPhotos written = WrittenPhotos::decide(source, c.options, {});
+        for (const auto& [uuid, fate] : c.fates) {
+            const auto* photo =
+                uuid == "clip" ? written.find(*source.video(uuid)) : written.find(*source.master(uuid));
+            ASSERT_TRUE(photo) << uuid;
+            EXPECT_EQ(photo->fate(), fate) << uuid;
+            EXPECT_EQ(photo->copySource().has_value(), fate == F::copied) << uuid;
+        }
+    }
+    // A Mac volume's path is copied from where that volume is mounted here.
+    reader->_masters.clear();
+    const fs::path mounted = folder.makeFile("mnt/Photos/IMG_1.JPG", "on the volume");
+    reader->_masters.push_back(std::make_shared<FolderMaster>("mac", "/Volumes/Photos/IMG_1.JPG"));
+    read();
+    FakeVolumeProvider volumes;
+    volumes.volumes = {FakeVolumeProvider::volume(folder.path() / "mnt/Photos", "Photos", "UUID-1")};
+    const WrittenPhotos written = WrittenPhotos::decide(source, lightroom(true), {}, volumes);
+    const auto& mac = written.of(*source.master("mac"));
+    EXPECT_EQ(mac.fate(), F::copied);
+    EXPECT_EQ(mac.copySource(), mounted.string());
+    EXPECT_EQ(mac.storedPath(), "/Volumes/Photos/IMG_1.JPG");
+}
+
+TEST_F(WrittenPhotosTest, theTimeWrittenIsTheFirstDateOfTheWritersOrderThatCanBeOneWithItsZone) {
+    const Date early = kWallClock.addingTimeInterval(-3600);
+    const Date late = kWallClock.addingTimeInterval(3600);
+    // 1800-01-01T00:00:00Z taken four hours west of UTC: its wall clock is still 1799.
+    const Date westOf1800 = at(-5364662400.0 - 14400);
+    const std::string nan = "'NaN'";
+    struct Case {
+        const char* name;
+        Dated master;
+        std::vector<Dated> versions; // the first is the master's own
+        CaptureTimeOrder order;
+        WrittenTime expected;
+    };
+    using O = CaptureTimeOrder;
+    const auto written = [](std::optional<Date> wallClock, std::optional<std::int32_t> zone = std::nullopt,
+                            std::optional<std::string> leftOut = std::nullopt,
+                            DateSource source = DateSource::library,
+                            DatePrecision precision = DatePrecision::seconds) {
+        WrittenTime time;
+        time.wallClock = wallClock;
+        time.zoneOffset = zone;
+        time.source = source;
+        time.precision = precision;
+        time.leftOut = leftOut;
+        return time;
+    };
+    const std::vector<Case> cases = {
+        {"a wall clock without zone", {kWallClock}, {}, O::master, written(kWallClock)},
+        {"east of UTC", {kWallClock, 9 * 3600}, {}, O::master, written(kWallClock, 9 * 3600)},
+        {"west of UTC", {kWallClock, -7 * 3600}, {}, O::master, written(kWallClock, -7 * 3600)},
+        {"the 1800 edge west of UTC is judged as its instant",
+         {westOf1800, -4 * 3600},
+         {},
+         O::master,
+         written(westOf1800, -4 * 3600)},
+        {"a day only",
+         {kWallClock, {}, DateSource::library, DatePrecision::day},
+         {},
+         O::master,
+         written(kWallClock, {}, {}, DateSource::library, DatePrecision::day)},
+        {"the date it was added, standing in",
+         {kWallClock, {}, DateSource::importDate},
+         {},
+         O::master,
+         written(kWallClock, {}, {}, DateSource::importDate)},
+        {"a damaged date with nothing else",
+         {{}, {}, DateSource::library, DatePrecision::seconds, nan},
+         {},
+         O::master,
+         written({}, {}, nan)},
+        {"the master's order passes over the versions",
+         {{}, {}, DateSource::library, DatePrecision::seconds, nan},
+         {{late}},
+         O::master,
+         written({}, {}, nan)},
+        {"the master's own version first",
+         {early},
+         {{late, 3600}},
+         O::versionThenMaster,
+         written(late, 3600)},
+        {"a version without a date takes the master's", {early}, {{}}, O::versionThenMaster, written(early)},
+        {"another version whose date is damaged names the photo",
+         {early},
+         {{late}, {{}, {}, DateSource::library, DatePrecision::seconds, nan}},
+         O::versionThenMaster,
+         written(late, {}, nan)},
+        {"the latest of the versions",
+         {early},
+         {{kWallClock}, {late}},
+         O::latestVersionThenMaster,
+         written(late)},
+        {"the master stands in for versions without a date",
+         {early},
+         {{}, {}},
+         O::latestVersionThenMaster,
+         written(early)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader->_masters.clear();
+        reader->_versions.clear();
+        master("m", "m.jpg", c.master);
+        for (std::size_t i = 0; i < c.versions.size(); ++i)
+            version("v" + std::to_string(i), "m", i == 0, c.versions[i]);
+        read();
+        const auto decided = WrittenPhotos::decide(source, lightroom(true), {c.order, nullptr});
+        const WrittenTime& time = decided.of(*source.master("m")).time();
+        EXPECT_EQ(time.wallClock, c.expected.wallClock);
+        EXPECT_EQ(time.zoneOffset, c.expected.zoneOffset);
+        EXPECT_EQ(time.source, c.expected.source);
+        EXPECT_EQ(time.precision, c.expected.precision);
+        EXPECT_EQ(time.leftOut.optional(), c.expected.leftOut.optional());
+        if (time.wallClock && time.zoneOffset) {
+            EXPECT_EQ(*time.instant(), time.wallClock->addingTimeInterval(-*time.zoneOffset));
+        }
+    }
+}
+
+TEST_F(WrittenPhotosTest, aPhotosPartInAPairIsTheSplitsAndTheWritersAnswer) {
+    master("split", "IMG_1.CR2")->paired = folder.makeFile("src/IMG_1.JPG").string();
+    // Both of its files on a disk that is not connected: the pair stays one, kept as references.
+    auto kept = master("kept", "IMG_2.CR2", {}, false);
+    kept->paired = (folder.path() / "away/IMG_2.JPG").string();
+    // Its JPEG is gone (the raw file is here): the photo is its raw file alone.
+    master("alone", "IMG_3.CR2")->paired = (folder.path() / "src/IMG_3.JPG").string();
+    master("plain", "plain.jpg");
+    version("v-split", "split", true);
+    version("v-kept", "kept", true);
+    read([](const MasterDefinition& m) { return m.uuid() == "kept"; });
+    const auto decided = WrittenPhotos::decide(
+        source, lightroom(true),
+        {CaptureTimeOrder::master, [](const MasterDefinition& m) { return m.uuid() == "kept"; }});
+    std::map<std::string, PairRole> roles;
+    for (const auto& photo : decided.photos())
+        roles[photo.uuid()] = photo.pairRole();
+    EXPECT_EQ(roles, (std::map<std::string, PairRole>{{"split", PairRole::first},
+                                                      {"split-paired", PairRole::second},
+                                                      {"kept", PairRole::keptAsOne},
+                                                      {"alone", PairRole::single},
+                                                      {"plain", PairRole::single}}));
+    EXPECT_EQ(decided.of(*source.master("split")).otherUuid(), "split-paired");
+    const auto& second = decided.of(*source.master("split-paired"));
+    EXPECT_EQ(second.otherUuid(), "split");
+    EXPECT_EQ(second.name(), "IMG_1.JPG");
+    EXPECT_EQ(second.copyName(), "IMG_1.JPG");
+    const auto& keptPhoto = decided.of(*kept);
+    EXPECT_EQ(keptPhoto.pairedPath(), (folder.path() / "away/IMG_2.JPG").string());
+    EXPECT_EQ(keptPhoto.pairedName(), "IMG_2.JPG");
+    EXPECT_EQ(keptPhoto.fate(), MasterFileFate::keptAsOfflineReference);
+    EXPECT_EQ(keptPhoto.pairedFate(), MasterFileFate::keptAsOfflineReference);
+    EXPECT_FALSE(keptPhoto.pairedCopySource());
+}
+
+// The rows come once, for the photos the destination carries, each named as the photographer knows
+// it: a file kept as a reference it cannot read (the kept pair's second file too), a pair kept as
+// one photo, a date left out with what was written instead or nothing, a date standing in.
+TEST_F(WrittenPhotosTest, theRowsOfTheFactsAreFiledOnceForWhatTheDestinationCarries) {
+    const std::string nan = "'NaN'";
+    master("gone", "gone.jpg", {kWallClock}, false);
+    auto kept = master("kept", "IMG_2.CR2", {}, false);
+    kept->paired = (folder.path() / "away/IMG_2.JPG").string();
+    kept->_originalFileName = "Pumpkins.CR2";
+    master("damaged", "damaged.jpg", {{}, {}, DateSource::library, DatePrecision::seconds, nan});
+    master("stand-in", "added.jpg", {kWallClock, {}, DateSource::importDate});
+    master("ref", "ref.jpg", {{}, {}, DateSource::library, DatePrecision::seconds, nan})->_fileIsReference =
+        true;
+    auto clip = std::make_shared<DatedVideo>("clip", folder.makeFile("src/1EB2B765.mov"));
+    clip->original = "Birthday.mov";
+    clip->dated.damaged = "3914190-11-26";
+    reader->_videos = {clip};
+    read([](const MasterDefinition& m) { return m.uuid() == "kept"; });
+    const auto rowsFor = [&](const CatalogCreatorOptions& options) {
+        CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+        written_photos::noteRows(
+            result,
+            WrittenPhotos::decide(source, options, {CaptureTimeOrder::master, [](const MasterDefinition& m) {
+                                                        return m.uuid() == "kept";
+                                                    }}));
+        std::multiset<std::string> rows;
+        std::istringstream csv(result.csvReport());
+        std::string line;
+        std::getline(csv, line);
+        while (std::getline(csv, line))
+            rows.insert(line);
+        return rows;
+    };
+    const std::string away = (folder.path() / "away").string();
+    EXPECT_EQ(
+        rowsFor(lightroom(false)),
+        (std::multiset<std::string>{
+            "Content\tInformation\tMaster\tgone.jpg\tNot copied: the file is not at " + away +
+                "/gone.jpg; kept as a reference",
+            "Content\tInformation\tMaster\tPumpkins.CR2\tNot copied: the file is not at " + away +
+                "/IMG_2.CR2; kept as a reference",
+            "Content\tInformation\tMaster\tPumpkins.JPG\tKept with Pumpkins.CR2 as the other file of its "
+            "RAW+JPEG pair",
+            "Content\tInformation\tMaster\tPumpkins.JPG\tNot copied: the file is not at " + away +
+                "/IMG_2.JPG; kept as a reference",
+            "Content\tInformation\tMaster\tdamaged.jpg\tThe date 'NaN' cannot be a date; no date was "
+            "written",
+            "Content\tInformation\tMaster\tadded.jpg\tNo date of its own: 2019-04-15, when it was added "
+            "to the library, was written instead",
+            "Content\tInformation\tMaster\tref.jpg\tThe date 'NaN' cannot be a date; no date was written",
+            "Content\tInformation\tVideo\tBirthday.mov\tThe date 3914190-11-26 cannot be a date; no date "
+            "was written",
+        }))
+        << "the rows of a destination that refers to files";
+    // A folder tree carries neither the missing file nor the referenced one: their losses are its
+    // own rows, and none of these.
+    const auto tree = rowsFor(folderTree(false));
+    EXPECT_EQ(
+        tree.count("Content\tInformation\tMaster\tref.jpg\tThe date 'NaN' cannot be a date; no date was "
+                   "written"),
+        0u);
+    EXPECT_EQ(
+        tree.count("Content\tInformation\tMaster\tdamaged.jpg\tThe date 'NaN' cannot be a date; no date "
+                   "was written"),
+        1u);
+}
+
+TEST_F(WrittenPhotosTest, theSecondFileOfAPairGoesIntoTheFolderItsFirstTookWhateverTheLayout) {
+    // Another photo of the first's name is placed first: the pair's raw file goes into a numbered
+    // folder, and its JPEG, free at the root, goes beside it all the same.
+    master("other", "other/IMG_1.CR2");
+    master("split", "IMG_1.CR2")->paired = folder.makeFile("src/IMG_1.JPG").string();
+    read();
+    const auto decided = WrittenPhotos::decide(source, lightroom(true), {});
+    std::vector<std::string> built;
+    ExportFolders folders("/out", {FolderLayoutType::Flat, ProjectLayoutManager::flat, std::nullopt},
+                          [&](const std::string& path) {
+                              built.push_back(path);
+                              return BuiltFolder{nullptr, true};
+                          });
+    std::vector<std::string> placed;
+    for (const auto& photo : decided.photos()) {
+        const auto answer = folders.place(photo, photo.copyName());
+        ASSERT_TRUE(answer.location);
+        placed.push_back(answer.location->relativePath + "/" + photo.copyName());
+    }
+    EXPECT_EQ(placed, (std::vector<std::string>{"/IMG_1.CR2", "1/IMG_1.CR2", "1/IMG_1.JPG"}));
+}
+
+TEST(WrittenTimes, aWallClockIsItsOwnUTCCalendarFields) {
+    struct Case {
+        Date wallClock;
+        DatePrecision precision;
+        const char* local;
+        const char* day;
+    };
+    const std::vector<Case> cases = {
+        {kWallClock, DatePrecision::seconds, "2019-04-15T10:30:23", "2019-04-15"},
+        {at(1590969600), DatePrecision::day, "2020-06-01", "2020-06-01"},
+        {at(-5364662400.0 - 14400), DatePrecision::seconds, "1799-12-31T20:00:00", "1799-12-31"},
+        {at(7289654399.0), DatePrecision::seconds, "2200-12-31T23:59:59", "2200-12-31"},
+        {at(-62167219200.0 - 86400), DatePrecision::seconds, "-0001-12-31T00:00:00", "-0001-12-31"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.local);
+        WrittenTime time;
+        time.wallClock = c.wallClock;
+        time.precision = c.precision;
+        EXPECT_EQ(written_times::localText(time), c.local);
+        EXPECT_EQ(written_times::dayText(c.wallClock), c.day);
+    }
+    const auto fields = written_times::fieldsOf(at(1555324223.25));
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->year, 2019);
+    EXPECT_EQ(fields->month, 4);
+    EXPECT_EQ(fields->day, 15);
+    EXPECT_EQ(fields->hour, 10);
+    EXPECT_EQ(fields->minute, 30);
+    EXPECT_EQ(fields->second, 23);
+    EXPECT_DOUBLE_EQ(fields->fraction, 0.25);
+    EXPECT_FALSE(written_times::fieldsOf(at(1e300)));
+}
+
+} // namespace
+} // namespace quor
