@@ -576,7 +576,8 @@ std::map<std::string, DatabaseValue> writtenCaptureDates(CatalogType type, const
 }
 
 // What each writer stores for a kept asset: the wall clock (Lightroom's local text, Capture One's
-// seconds of the wall clock), or the moved date (Luminar's seconds or ticks, Photos' seconds since 2001).
+// seconds of the wall clock), the moved date (Luminar's seconds or ticks), or the instant itself beside
+// its zone (Photos' seconds since 2001).
 DatabaseValue expectedCaptureDate(CatalogType type, const StoredCreation& asset) {
     const Date moved = movedDate(asset);
     switch (type) {
@@ -591,7 +592,7 @@ DatabaseValue expectedCaptureDate(CatalogType type, const StoredCreation& asset)
         return DatabaseValue(luminar_dates::ticksOfUnixSeconds(
             static_cast<std::int64_t>(std::trunc(moved.timeIntervalSince1970()))));
     default:
-        return DatabaseValue(moved.timeIntervalSinceReferenceDate());
+        return asset.created;
     }
 }
 

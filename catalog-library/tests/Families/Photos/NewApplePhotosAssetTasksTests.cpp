@@ -104,7 +104,8 @@ TEST_F(NewApplePhotosAssetTasks, APhotoAndAVideoGetTheirRows) {
              DatabaseValue(), text(videoAsset->uuid), DatabaseValue(), DatabaseValue(-180.0),
              DatabaseValue()}}));
 
-    // The additional attributes: the master's file facts, the title, the photo/video differences.
+    // The additional attributes: the master's file facts, the title, the photo/video differences, the
+    // zone of a dated photo.
     EXPECT_EQ(
         describe(
             rows("SELECT Z_PK, Z_ENT, Z_OPT, ZASSET, ZORIGINALFILESIZE, ZORIGINALWIDTH, ZORIGINALHEIGHT, "
@@ -116,7 +117,8 @@ TEST_F(NewApplePhotosAssetTasks, APhotoAndAVideoGetTheirRows) {
             {value(photoKey->id_local), value(1), value(3), value(photoAsset->id_local), value(1234),
              value(4032), value(3024), value(6), text("Original.CR2"), text("Harbour"), DatabaseValue(),
              DatabaseValue(), DatabaseValue(), DatabaseValue(), DatabaseValue(-1.0), text("Photos"),
-             DatabaseValue()},
+             // A date of no known zone is written in UTC, its wall clock as it is.
+             text("GMT")},
             // A video named "Untitled" keeps its name.
             {value(photoKey->id_local + 1), value(1), value(3), value(videoAsset->id_local), value(77),
              DatabaseValue(), DatabaseValue(), DatabaseValue(), text("clip.mov"), text("Untitled"), value(0),

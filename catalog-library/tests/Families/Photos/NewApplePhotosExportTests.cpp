@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFolderHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
@@ -611,61 +612,60 @@ TEST_F(NewApplePhotosExport, TheIndexesOfFinishedTablesAreBuiltWhileTheFilesAreW
 }
 
 TEST_F(NewApplePhotosExport, EachVersionPointsToOneFileAndCopiesNeverCollide) {
+    // Referenced where it lies (its file is not here): no copy.
+    auto referenced = std::make_shared<Photo>("r", "/Photos/a.JPG");
+    // Copied beside the library: one copy per master, and a second master of the same name gets its own.
+    auto first = std::make_shared<Photo>("m1", writeJpeg(folder.path() / "in" / "a.jpg"));
+    auto twin = std::make_shared<Photo>("m2", writeJpeg(folder.path() / "other" / "a.jpg"));
+    // An edited version of a master turned by 270 degrees: its plist records orientation 8.
+    auto turned = std::make_shared<Photo>("e", "/in/e.jpg");
+    turned->_rotation = 270;
+    auto stack = std::make_shared<StoredAdjustmentStack>();
+    stack->_straightenAdjustment = StraightenAdjustment(CatalogType::Lightroom, true, 2);
+    auto edited = std::make_shared<FakeVersion>("e-v", "e", true);
+    edited->_adjustments = stack;
+    reader->_masters = {referenced, first, twin, turned};
+    reader->_versions = {std::make_shared<FakeVersion>("r-v", "r", true),
+                         std::make_shared<FakeVersion>("m1-v", "m1", true),
+                         std::make_shared<FakeVersion>("m1-w", "m1", false),
+                         std::make_shared<FakeVersion>("m2-v", "m2", true), edited};
     creator = NewApplePhotosCatalogCreator::create(&options);
     creator->prepare();
     coordinator = ConversionCoordinator::make(reader, creator);
     ASSERT_TRUE(readSource(coordinator));
+    coordinator->setWritten(WrittenPhotos::decide(coordinator->source(), creator->options(), {}));
     auto& generator = *creator->entityGenerator();
     ASSERT_TRUE(generator.createEntity(creator->masterFolderURL()->string(), "location"));
     NewApplePhotosFolderHelper helper(*creator->masterFolderURL(), creator->entityGenerator(),
                                       FolderLayoutType::Flat);
     CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-    const auto copies = [&] {
-        std::vector<std::shared_ptr<FileManagerCopyItemTask>> list;
-        for (const auto& task : coordinator->fileTasks())
-            if (auto copy = std::dynamic_pointer_cast<FileManagerCopyItemTask>(task))
-                list.push_back(copy);
-        return list;
-    };
+    for (const auto& master : *coordinator->source().masters())
+        creator->processMasterAndVersion(master, *coordinator, result, &helper);
+    std::vector<std::shared_ptr<FileManagerCopyItemTask>> copies;
+    std::vector<std::int64_t> orientations;
+    for (const auto& task : coordinator->fileTasks()) {
+        if (auto copy = std::dynamic_pointer_cast<FileManagerCopyItemTask>(task))
+            copies.push_back(copy);
+        if (auto plist = std::dynamic_pointer_cast<NewApplePhotosPlistFileTask>(task))
+            orientations.push_back(plist->originalOrientationValue.value_or(0));
+    }
     const auto destination = [&](const std::string& uuid) {
         return generator.entity(uuid, "destinations")->data;
     };
 
-    // Referenced where it lies: no copy.
-    auto referenced = std::make_shared<Photo>("r", "/Photos/a.JPG");
-    creator->processVersion(std::make_shared<FakeVersion>("r-v", "r", true), *referenced, *coordinator,
-                            result, false, &helper);
     EXPECT_EQ(destination("r-v"), "/Photos/a.JPG");
-    EXPECT_TRUE(copies().empty());
-
-    // Copied beside the library: one copy per master, and a second master of the same name gets its own.
-    auto first = std::make_shared<Photo>("m1", "/in/a.jpg");
-    auto twin = std::make_shared<Photo>("m2", "/other/a.jpg");
-    creator->processVersion(std::make_shared<FakeVersion>("m1-v", "m1", true), *first, *coordinator, result,
-                            true, &helper);
-    creator->processVersion(std::make_shared<FakeVersion>("m1-w", "m1", false), *first, *coordinator, result,
-                            true, &helper);
-    creator->processVersion(std::make_shared<FakeVersion>("m2-v", "m2", true), *twin, *coordinator, result,
-                            true, &helper);
-    ASSERT_EQ(copies().size(), 2u);
+    ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(destination("m1-v"), destination("m1-w"));
     EXPECT_EQ(destination("m1-v"), (*creator->masterFolderURL() / "a.jpg").string());
     EXPECT_NE(destination("m2-v"), destination("m1-v"));
     EXPECT_EQ(destination("m2-v").rfind(creator->masterFolderURL()->string() + "/", 0), 0u);
     EXPECT_EQ(fs::path(destination("m2-v")).filename(), "a.jpg");
-
-    // An edited version of a master turned by 270 degrees: its plist records orientation 8.
-    auto stack = std::make_shared<StoredAdjustmentStack>();
-    stack->_straightenAdjustment = StraightenAdjustment(CatalogType::Lightroom, true, 2);
-    auto edited = std::make_shared<FakeVersion>("e-v", "e", true);
-    edited->_adjustments = stack;
-    auto turned = std::make_shared<Photo>("e", "/in/e.jpg");
-    turned->_rotation = 270;
-    creator->processVersion(edited, *turned, *coordinator, result, false, &helper);
-    std::vector<std::int64_t> orientations;
-    for (const auto& task : coordinator->fileTasks())
-        if (auto plist = std::dynamic_pointer_cast<NewApplePhotosPlistFileTask>(task))
-            orientations.push_back(plist->originalOrientationValue.value_or(0));
+    // Each copy writes down what it made under its photo, and takes a free name if its own is taken.
+    for (const auto& copy : copies) {
+        ASSERT_TRUE(copy->photo);
+        EXPECT_TRUE(copy->takesFreeName);
+        EXPECT_EQ(copy->toPath, destination(copy->photo->uuid() + "-v"));
+    }
     EXPECT_EQ(orientations, std::vector<std::int64_t>{8});
 }
 

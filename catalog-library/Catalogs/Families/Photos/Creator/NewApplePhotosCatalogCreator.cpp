@@ -214,9 +214,7 @@ void NewApplePhotosCatalogCreator::forgetPreparation() {
     _deferrableIndexes.clear();
     _bundleURL.reset();
     _renderFolderUrl.reset();
-    _copiedMasters.clear();
-    _copiedPairedFiles.clear();
-    _plannedCopies.clear();
+    _freeNames.reset();
 }
 
 } // namespace quor

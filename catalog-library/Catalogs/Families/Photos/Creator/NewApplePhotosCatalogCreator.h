@@ -46,7 +46,8 @@ class MasterDefinition;
 class NewApplePhotoAlbumDefinition;
 class NewApplePhotosFolderHelper;
 class NewApplePhotosKeywordRows;
-struct NewApplePhotosFilePair;
+class FreeNameRegistry;
+class WrittenPhoto;
 class VersionDefinition;
 class VideoMasterDefinition;
 
@@ -97,42 +98,38 @@ public:
     // The machine's volumes as the export's run found them when it started (the mount table is read
     // once per run, not once per master); this machine's provider outside a run.
     const VolumeProvider& volumes() const { return _mounts ? *_mounts : VolumeProvider::system(); }
+    // The run decides each file's fate on the same volumes as its tasks ask.
+    const VolumeProvider& sourceVolumes() const override { return volumes(); }
+    // The base files the rows of the decided facts (dates, stand-ins, kept pairs, offline files).
+    bool readsWrittenPhotos() const override { return true; }
 
     // ----- The export's per-object work (NewApplePhotosExportMedia.cpp), on the export's thread
 
-    // A master of the source: refused with an issue (no path, excluded kind), skipped without a master
-    // version (logged), or handed with its fate (master_file_fate: copied, kept where it lies, or kept
-    // as a reference to a file that cannot be read, reported once) to processVersion(), its master
-    // version first, then its other versions in the reader's order. The fate of a RAW+JPEG pair is
-    // its JPEG's, the asset's file; its raw file has its own, and the report names it once as kept
-    // with the pair.
+    // A master of the source, as the run decided it (ConversionCoordinator::written()): refused with
+    // an issue (no path, excluded kind), skipped without a master version (logged), or handed to
+    // processVersion(), its master version first, then its other versions in the reader's order. A
+    // master copied beside the library is copied once, for all its versions, into the place the
+    // layout gives it. The asset's file is its own, or the JPEG of the RAW+JPEG pair it keeps as one.
     void processMasterAndVersion(const std::shared_ptr<MasterDefinition>& master,
                                  ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult,
                                  NewApplePhotosFolderHelper* masterFolderHelper);
     // A video: its copy (into the helper's folders, under its asset's UUID when media are embedded),
     // its asset task and its resource task; a video whose file cannot be read is kept as a reference
-    // to its recorded path, reported once. A video without path is skipped.
+    // to its recorded path. A video without path is skipped.
     void processVideo(const std::shared_ptr<VideoMasterDefinition>& video, ConversionCoordinator& coordinator,
                       CatalogCreatorResult& creatorResult, NewApplePhotosFolderHelper* folderHelper);
-    // One version as one asset: its "ZASSET" identity, the file the asset points to ("destinations")
-    // with the copy that puts it there, its derivative preview, and for an edited version its
-    // adjustment plist, its render and its place in a quality album; then its asset and resource
-    // tasks. Copies of one master beside the library are made once, under names that never collide.
-    // A master whose file cannot be read (`masterIsOffline`) points to its recorded path, outside the
-    // library even when the library holds its media. Of a RAW+JPEG pair the asset points to the JPEG,
-    // and the raw file goes beside it ("pairedDestinations"): copied with it, or where it lies when
-    // it cannot be read, when media are kept where they are, or when the JPEG stays outside the
-    // library (a managed raw file is found beside the asset's own).
-    void processVersion(const std::shared_ptr<VersionDefinition>& version, const MasterDefinition& master,
+    // One version of `photo` as one asset: its "ZASSET" identity, the file the asset points to
+    // ("destinations"): `besideLibrary` (the master's copy beside the library), its copy into the
+    // library's originals under the asset's UUID when media are embedded, else the path the source
+    // records (a file referenced where it lies or that cannot be read, outside the library even when
+    // the library holds its media); its derivative preview, and for an edited version its adjustment
+    // plist, its render and its place in a quality album; then its asset and resource tasks. Of a
+    // RAW+JPEG pair the asset points to the JPEG, and the raw file goes with the JPEG's copy, under its
+    // stem, when both are copied, else stays where it lies.
+    void processVersion(const std::shared_ptr<VersionDefinition>& version, const WrittenPhoto& photo,
                         ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult,
-                        bool masterNeedsToBeCopied, NewApplePhotosFolderHelper* masterFolderHelper,
-                        bool masterIsOffline = false);
-    // Where the raw file of a RAW+JPEG pair goes for the version's asset (`assetUuid`), filed as its
-    // "pairedDestinations" entity, with the copy that puts it there.
-    void placePairedRawFile(const NewApplePhotosFilePair& pair, const VersionDefinition& version,
-                            const MasterDefinition& master, const std::string& assetUuid, bool embed,
-                            ConversionCoordinator& coordinator,
-                            NewApplePhotosFolderHelper* masterFolderHelper);
+                        NewApplePhotosFolderHelper* masterFolderHelper,
+                        const std::optional<std::string>& besideLibrary = std::nullopt);
     // Files the task that writes the version's preview picture at the path; a placeholder written
     // there is reported only when asked (once per photo).
     void createPreview(const std::string& destPreviewPath, const std::shared_ptr<VersionDefinition>& version,
@@ -158,7 +155,9 @@ protected:
 
     // The export (NewApplePhotosExportRun.cpp): the writer's folder and quality albums, the source's
     // folders and import sessions, keywords, masters and versions, videos, faces (not written),
-    // albums, projects, then the coordinator runs the tasks and the library is closed.
+    // albums, projects, then the coordinator runs the tasks and the library is closed. The result is
+    // made when the run starts, with the run's snapshot of the volumes, before the photos' facts are
+    // decided on them.
     std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator) override;
     CreatorPasses exportPasses(CreatorRun& run) override;
     CreatorRunMessages exportMessages() const override;
@@ -172,11 +171,9 @@ private:
     std::map<std::string, std::int64_t> _pk;
     std::shared_ptr<NewApplePhotosKeywordRows> _keywordRows;
     std::vector<NewApplePhotosDeferredIndex> _deferrableIndexes;
-    // Copies beside the library planned by this export: the destination of each master copied so
-    // far, and every destination path taken.
-    std::map<std::string, std::string> _copiedMasters;
-    std::map<std::string, std::string> _copiedPairedFiles;
-    std::set<std::string> _plannedCopies;
+    // The names the run's copies beside the library took, so that each copy finds the next free one
+    // at once.
+    std::shared_ptr<FreeNameRegistry> _freeNames;
     // Taken when a run starts and kept until the next one, so that the tasks it filed can ask it.
     std::unique_ptr<const MountSnapshot> _mounts;
 };

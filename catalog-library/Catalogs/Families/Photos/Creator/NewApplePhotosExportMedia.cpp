@@ -1,13 +1,14 @@
 // The Photos export's per-object work: a master and its versions, one version, a video, a preview.
 // Nothing here writes: every effect is an identity of the generator, a task for the coordinator or
-// the folder helper, a log line or an issue of the result.
+// the folder helper, a log line or an issue of the result. What becomes of each photo's file, its
+// names, its date and its part in a pair were decided before the passes (coordinator.written()): the
+// export reads them.
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
-#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
-#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFolderHelper.h"
@@ -15,6 +16,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosCopyPreviewTask.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosInternalResAndBookmarkTask.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosMasterAndVersionTask.h"
+#include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosOriginalCopyTask.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosPlistFileTask.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 #include "core/Localization/Localized.h"
@@ -23,7 +25,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <system_error>
 
 namespace quor {
 namespace {
@@ -53,16 +54,16 @@ std::string libraryExtension(const std::string& path) {
     return safeComponent(extension, "jpeg");
 }
 
-// The file name a copy beside the library takes: the name itself, or "<stem>-<n><ext>" when an
-// earlier copy of this export already took it.
-std::string freePath(const fs::path& folder, const std::string& name, std::set<std::string>& taken) {
-    fs::path candidate = folder / name;
-    const fs::path stem = fs::path(name).stem();
-    const fs::path extension = fs::path(name).extension();
-    for (int n = 2; taken.count(candidate.string()); ++n)
-        candidate = folder / (stem.string() + "-" + std::to_string(n) + extension.string());
-    taken.insert(candidate.string());
-    return candidate.string();
+// The extension of a name, without its dot ("" for none).
+std::string extensionOf(const std::string& name) {
+    const std::string extension = fs::path(name).extension().string();
+    return extension.empty() ? extension : extension.substr(1);
+}
+
+// The raw file of a kept pair goes with its JPEG's copy, under the stem the copy takes, when both are
+// copied; the copy then reserves both names at once.
+bool rawGoesWithTheCopy(const std::optional<NewApplePhotosFilePair>& pair) {
+    return pair && pair->jpeg.isCopied() && pair->raw.isCopied();
 }
 
 } // namespace
@@ -74,35 +75,22 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
                                                            CatalogCreatorResult& creatorResult,
                                                            NewApplePhotosFolderHelper* masterFolderHelper) {
     const Proxy masterObject = Proxy::named(Proxy::Kind::master, master->defaultDescription());
-    const auto path = master->masterPath();
-    if (!path) {
+    const WrittenPhoto& photo = coordinator.written().of(*master);
+    // A RAW+JPEG pair is the asset of its JPEG: the asset's file, whose fate and kind are the photo's.
+    const auto pair = NewApplePhotosFilePair::of(photo);
+    const auto file = newApplePhotosAssetFile(photo, pair);
+    if (!file) {
         creatorResult.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
                                masterObject);
         return;
     }
-    // A RAW+JPEG pair is the asset of its JPEG: the asset's file, whose fate and kind are the photo's.
-    // A pair whose second file is not there is its first file alone.
-    const auto pair = NewApplePhotosFilePair::of(*master, coordinator.source().pairedFilePath(*master));
-    const std::string& file = pair ? pair->jpegPath : *path;
-    // A file that cannot be read here (its disk not connected, the file moved) is not copied,
-    // whatever the mode: the photo keeps its place as a reference to the path the source records,
-    // missing until the file is back, and the report says so once.
-    const MasterFileFate fate = master_file_fate::of(
-        _options, master->fileIsReference(), master_file_fate::readableFile(file, volumes()).has_value());
-    const bool offline = fate == MasterFileFate::keptAsOfflineReference;
-    const bool copied = fate == MasterFileFate::copied;
-    if (offline) {
+    if (file->fate == MasterFileFate::keptAsOfflineReference)
         QUOR_CATALOG_LOG(LogLevel::warning, kProcessMaster,
                          "The master at path {} is offline: it is referenced where the source records it",
-                         file);
-        master_file_fate::noteKeptAsOfflineReference(creatorResult, masterObject, file);
-    }
+                         file->path);
     const SourceCatalog& source = coordinator.source();
     const auto masterVersion = source.masterVersion(*master);
-    std::string extension = fs::path(file).extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    const ImageType imageType = image_type::fromFileExtension(extension);
+    const ImageType imageType = image_type::fromFileExtension(extensionOf(file->path));
     if (EXCLUDED_IMAGE_TYPES.count(imageType)) {
         creatorResult.addIssue(CatalogCreatorIssueCategory::catalogContent,
                                Issue::unsupportedMasterFormat(std::string(image_type::rawValue(imageType))),
@@ -111,40 +99,55 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
     }
     if (!masterVersion) {
         QUOR_CATALOG_LOG(LogLevel::warning, kProcessMaster,
-                         "Skip master at path {} because we could not find a master version", *path);
+                         "Skip master at path {} because we could not find a master version", file->path);
         // A photo that is not written is a loss the report names.
         creatorResult.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
                                masterObject);
         return;
     }
-    if (pair) {
-        // The pair's second file is in the library with the photo; the report names it once.
-        paired_files::notePairKeptTogether(creatorResult, *master);
-        if (!master_file_fate::readableFile(pair->rawPath, volumes())) {
-            QUOR_CATALOG_LOG(
-                LogLevel::warning, kProcessMaster,
-                "The raw file at path {} is offline: it is referenced where the source records it",
-                pair->rawPath);
-            master_file_fate::noteKeptAsOfflineReference(
-                creatorResult, Proxy::named(Proxy::Kind::master, pair->rawName), pair->rawPath);
+
+    // Beside the library a master is copied once, for all its versions: it goes where the layout puts
+    // it under the name the photographer knows it by (the second file of a pair written as two
+    // photos beside its first), and takes another free name there if that one is taken when the copy
+    // is made (the resource tasks then point at what the copy made).
+    std::optional<std::string> besideLibrary;
+    if (file->isCopied() && !_photos->embedMediaInLibrary && masterFolderHelper) {
+        const std::string name = pair ? safeComponent(pair->jpeg.name, "file") : photo.copyName();
+        if (const auto location = masterFolderHelper->location(photo, name)) {
+            if (const auto folder = masterFolderHelper->folderOf(*location)) {
+                besideLibrary = (folder->folder / name).string();
+                FileManagerCopyItemTask copy(*file->copySource, *besideLibrary);
+                copy.knownAs = file->name;
+                copy.photo = &photo;
+                copy.takesFreeName = true;
+                copy.freeNames = _freeNames;
+                if (rawGoesWithTheCopy(pair))
+                    copy.companions.push_back({extensionOf(safeComponent(pair->raw.name, "file")),
+                                               fs::path(*pair->raw.copySource)});
+                QUOR_CATALOG_LOG(LogLevel::debug, kProcessMaster, "RegisterCopy '{}' to  '{}'",
+                                 lastComponent(file->path), lastComponent(besideLibrary));
+                coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
+            }
         }
     }
-    processVersion(masterVersion, *master, coordinator, creatorResult, copied, masterFolderHelper, offline);
+
+    processVersion(masterVersion, photo, coordinator, creatorResult, masterFolderHelper, besideLibrary);
     if (const auto versions = source.versionsOf(*master)) {
         for (const auto& version : *versions) {
             if (version && version->uuid() != masterVersion->uuid())
-                processVersion(version, *master, coordinator, creatorResult, copied, masterFolderHelper,
-                               offline);
+                processVersion(version, photo, coordinator, creatorResult, masterFolderHelper, besideLibrary);
         }
     }
 }
 
 // MARK: Versions
 
-void NewApplePhotosCatalogCreator::processVersion(
-    const std::shared_ptr<VersionDefinition>& version, const MasterDefinition& master,
-    ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult, bool masterNeedsToBeCopied,
-    NewApplePhotosFolderHelper* masterFolderHelper, bool masterIsOffline) {
+void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionDefinition>& version,
+                                                  const WrittenPhoto& photo,
+                                                  ConversionCoordinator& coordinator,
+                                                  CatalogCreatorResult& creatorResult,
+                                                  NewApplePhotosFolderHelper* masterFolderHelper,
+                                                  const std::optional<std::string>& besideLibrary) {
     QUOR_CATALOG_LOG(LogLevel::debug, kProcessVersion, "Processing version '{}' - {} with preview '{}'",
                      version->uuid(), version->versionName().value_or(""),
                      lastComponent(version->fullSizePreviewPath()));
@@ -154,64 +157,49 @@ void NewApplePhotosCatalogCreator::processVersion(
     if (!asset)
         return;
     const std::string& U = asset->uuid;
-    const auto sourcePath = master.masterPath();
-    if (!sourcePath) {
+    const auto pair = NewApplePhotosFilePair::of(photo);
+    const auto file = newApplePhotosAssetFile(photo, pair);
+    if (!file) {
         QUOR_CATALOG_LOG(LogLevel::error, kProcessVersion, "Master without Path");
         creatorResult.addIssue(
             CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
-            Proxy::fileOnDisk(Proxy::named(Proxy::Kind::master, master.defaultDescription()), "undefined"));
+            Proxy::fileOnDisk(Proxy::named(Proxy::Kind::master, photo.reportName()), "undefined"));
         return;
     }
-    // The asset's file: a RAW+JPEG pair's JPEG, its raw file placed beside it below.
-    const auto pair = NewApplePhotosFilePair::of(master, coordinator.source().pairedFilePath(master));
-    const auto masterPath = pair ? std::optional(pair->jpegPath) : sourcePath;
 
-    // The file the asset points to. A master whose file cannot be read stays outside the library,
-    // even one that holds its media.
-    const bool embed = _photos->embedMediaInLibrary && !masterIsOffline;
-    if (masterIsOffline || (!embed && !masterNeedsToBeCopied)) {
-        _entityGenerator->createEntity(version->uuid(), "destinations", *masterPath);
-    } else {
-        // Names from the source are one path component, so that no copy lands outside its folder.
-        const std::string name = safeComponent(
-            pair ? pair->jpegName
-                 : master.preferredFileName().value_or(fs::path(*masterPath).filename().string()));
-        std::optional<std::string> destination;
-        if (embed) {
-            if (masterFolderHelper)
-                masterFolderHelper->masterLocation(master, true);
-            if (_bundleURL) {
-                const fs::path base = *_bundleURL / "originals";
-                if (!masterFolderHelper) {
-                    destination = freePath(base, name, _plannedCopies);
-                } else if (const auto prefix = masterFolderHelper->subfolder(U, base)) {
-                    destination = (base / *prefix / (U + "." + libraryExtension(*masterPath))).string();
-                }
-            }
-        } else if (const auto copied = _copiedMasters.find(master.uuid()); copied != _copiedMasters.end()) {
-            // One copy per master: its other versions point to the same file.
-            _entityGenerator->createEntity(version->uuid(), "destinations", copied->second);
-        } else if (masterFolderHelper) {
-            if (const auto location = masterFolderHelper->masterLocation(master, false)) {
-                const fs::path base = masterFolderHelper->rootURL() / location->relativePath;
-                destination = freePath(base, name, _plannedCopies);
-            }
-        }
-        if (destination) {
+    // The file the asset points to. A file that is not copied (referenced where it lies, or not
+    // readable here) stays where the source records it, outside the library even when the library
+    // holds its media. Media embedded: each asset has its own original, under its UUID.
+    const bool embed = _photos->embedMediaInLibrary && file->isCopied();
+    // Where the asset's copy writes down what it made (CopiedFiles): the asset's own copy in the
+    // library, the master's one copy beside it.
+    std::optional<std::string> copiedUnder;
+    if (!file->isCopied()) {
+        _entityGenerator->createEntity(version->uuid(), "destinations", file->path);
+    } else if (embed) {
+        const fs::path base = _bundleURL ? *_bundleURL / "originals" : fs::path();
+        const auto prefix =
+            _bundleURL && masterFolderHelper ? masterFolderHelper->subfolder(U, base) : std::nullopt;
+        if (prefix) {
+            const std::string destination =
+                (base / *prefix / (U + "." + libraryExtension(file->path))).string();
+            _entityGenerator->createEntity(version->uuid(), "destinations", destination);
+            NewApplePhotosOriginalCopyTask copy(*file->copySource, destination, version->uuid());
+            copy.copy.knownAs = file->name;
+            // The raw file of a kept pair beside the JPEG under the asset's UUID, in lower case.
+            if (rawGoesWithTheCopy(pair))
+                copy.copy.companions.push_back(
+                    {libraryExtension(pair->raw.path), fs::path(*pair->raw.copySource)});
             QUOR_CATALOG_LOG(LogLevel::debug, kProcessVersion, "RegisterCopy '{}' to  '{}'",
-                             lastComponent(masterPath), lastComponent(destination));
-            _entityGenerator->createEntity(version->uuid(), "destinations", *destination);
-            if (!embed)
-                _copiedMasters.emplace(master.uuid(), *destination);
-            // A Mac volume's path is copied from where that volume is mounted here.
-            FileManagerCopyItemTask copy(
-                master_file_fate::readableFile(*masterPath, volumes()).value_or(*masterPath), *destination);
-            copy.knownAs = name;
+                             lastComponent(file->path), lastComponent(destination));
             coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
+            copiedUnder = version->uuid();
         }
+    } else if (besideLibrary) {
+        // One copy per master: its other versions point to the same file.
+        _entityGenerator->createEntity(version->uuid(), "destinations", *besideLibrary);
+        copiedUnder = photo.uuid();
     }
-    if (pair)
-        placePairedRawFile(*pair, *version, master, U, embed, coordinator, masterFolderHelper);
 
     // The derivative, and for an edited version its plist, render and quality album.
     if (masterFolderHelper) {
@@ -228,7 +216,7 @@ void NewApplePhotosCatalogCreator::processVersion(
             if (_renderFolderUrl && renders) {
                 const fs::path folder = *_renderFolderUrl / *renders;
                 coordinator.add(NewApplePhotosPlistFileTask(version, (folder / (U + ".plist")).string(),
-                                                            master.exifOrientation()),
+                                                            photo.master()->exifOrientation()),
                                 CoordinatorTaskType::coreTask);
                 // The derivative's task reports a placeholder; the render gets the same picture.
                 createPreview((folder / (U + "_1_201_a.jpeg")).string(), version, coordinator, creatorResult,
@@ -241,123 +229,77 @@ void NewApplePhotosCatalogCreator::processVersion(
         }
     }
 
-    coordinator.add(NewApplePhotosMasterAndVersionTask(version, embed), CoordinatorTaskType::coreTask);
-    coordinator.add(NewApplePhotosInternalResAndBookmarkTask(version, !embed, volumes()),
-                    CoordinatorTaskType::postFileTask);
-}
-
-void NewApplePhotosCatalogCreator::placePairedRawFile(const NewApplePhotosFilePair& pair,
-                                                      const VersionDefinition& version,
-                                                      const MasterDefinition& master,
-                                                      const std::string& assetUuid, bool embed,
-                                                      ConversionCoordinator& coordinator,
-                                                      NewApplePhotosFolderHelper* masterFolderHelper) {
-    const auto readable = master_file_fate::readableFile(pair.rawPath, volumes());
-    const MasterFileFate fate =
-        master_file_fate::of(_options, master.fileIsReference(), readable.has_value());
-    // Copied as the JPEG is, beside it; kept where it lies when it cannot be read, when the media are
-    // kept where they are, or when the asset's JPEG stays outside a library that holds its media: a
-    // raw file in the library is found beside the asset's own file.
-    const bool copies = fate == MasterFileFate::copied && (embed || !_photos->embedMediaInLibrary);
-    std::optional<std::string> destination;
-    if (!copies) {
-        destination = pair.rawPath;
-    } else if (embed) {
-        if (_bundleURL) {
-            const fs::path base = *_bundleURL / "originals";
-            if (!masterFolderHelper)
-                destination = freePath(base, safeComponent(pair.rawName), _plannedCopies);
-            else if (const auto prefix = masterFolderHelper->subfolder(assetUuid, base))
-                destination = (base / *prefix / (assetUuid + "." + libraryExtension(pair.rawPath))).string();
-        }
-    } else if (const auto copied = _copiedPairedFiles.find(master.uuid());
-               copied != _copiedPairedFiles.end()) {
-        // One copy per master, as its JPEG's.
-        _entityGenerator->createEntity(version.uuid(), NewApplePhotosFilePair::destinationCategory,
-                                       copied->second);
-        return;
-    } else if (masterFolderHelper) {
-        if (const auto location = masterFolderHelper->masterLocation(master, false)) {
-            // Beside its JPEG under the JPEG's own stem, numbered as it may be, so that the two files
-            // still tell they are one photo.
-            std::string name = safeComponent(pair.rawName);
-            if (const auto jpeg = _copiedMasters.find(master.uuid()); jpeg != _copiedMasters.end()) {
-                const std::string extension = fs::path(name).extension().string();
-                name = safeComponent(fs::path(jpeg->second).stem().string() + extension);
-            }
-            destination =
-                freePath(masterFolderHelper->rootURL() / location->relativePath, name, _plannedCopies);
-        }
-    }
-    if (!destination)
-        return;
-    _entityGenerator->createEntity(version.uuid(), NewApplePhotosFilePair::destinationCategory, *destination);
-    if (*destination == pair.rawPath)
-        return;
-    if (!embed)
-        _copiedPairedFiles.emplace(master.uuid(), *destination);
-    FileManagerCopyItemTask copy(readable.value_or(pair.rawPath), *destination);
-    copy.knownAs = pair.rawName;
-    coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
+    NewApplePhotosMasterAndVersionTask assetTask(version, embed);
+    assetTask.photo = &photo;
+    coordinator.add(std::move(assetTask), CoordinatorTaskType::coreTask);
+    NewApplePhotosInternalResAndBookmarkTask resources(version, !embed, volumes());
+    resources.photo = &photo;
+    resources.copiedUnder = copiedUnder;
+    coordinator.add(std::move(resources), CoordinatorTaskType::postFileTask);
 }
 
 // MARK: Videos
 
 void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMasterDefinition>& video,
-                                                ConversionCoordinator& coordinator,
-                                                CatalogCreatorResult& creatorResult,
+                                                ConversionCoordinator& coordinator, CatalogCreatorResult&,
                                                 NewApplePhotosFolderHelper* folderHelper) {
     const auto path = video->videoPath();
     if (!path)
         return;
-    const auto readable = master_file_fate::readableFile(*path, volumes());
-    if (master_file_fate::of(_options, video->fileIsReference(), readable.has_value()) ==
-        MasterFileFate::keptAsOfflineReference) {
-        // As a master whose file cannot be read: a reference to the path the source records,
-        // outside the library whatever the mode.
-        QUOR_CATALOG_LOG(LogLevel::warning, kProcessMaster,
-                         "The video at path {} is offline: it is referenced where the source records it",
-                         *path);
-        master_file_fate::noteKeptAsOfflineReference(
-            creatorResult, Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()), *path);
-        if (_entityGenerator)
-            _entityGenerator->createEntity(video->uuid(), "destinations", *path);
-        coordinator.add(NewApplePhotosMasterAndVersionTask(video, false), CoordinatorTaskType::coreTask);
-        coordinator.add(NewApplePhotosInternalResAndBookmarkTask(video, true, volumes()),
-                        CoordinatorTaskType::postFileTask);
-        return;
-    }
-    const bool embed = _photos->embedMediaInLibrary;
-    std::string fileName =
-        safeComponent(video->originalFileName().value_or(fs::path(*path).filename().string()));
-    const std::string knownAs = fileName;
-    std::shared_ptr<ExportLocation> location;
-    if (folderHelper)
-        location = folderHelper->masterLocation(*video, false);
-    std::optional<std::string> prefix;
-    if (embed && _entityGenerator) {
-        if (const auto asset = _entityGenerator->createEntity(video->uuid(), "ZASSET");
+    const WrittenPhoto& photo = coordinator.written().of(*video);
+    const bool copied = photo.isCopied() && photo.copySource();
+    const bool embed = _photos->embedMediaInLibrary && copied;
+    std::optional<std::string> destination;
+    std::optional<std::string> copiedUnder;
+    if (!copied) {
+        // Referenced where it lies, or not readable here (as a master whose file cannot be read: a
+        // reference to the path the source records, outside the library whatever the mode).
+        if (photo.fate() == MasterFileFate::keptAsOfflineReference)
+            QUOR_CATALOG_LOG(LogLevel::warning, kProcessMaster,
+                             "The video at path {} is offline: it is referenced where the source records it",
+                             *path);
+        destination = *path;
+    } else if (embed) {
+        // Into the library's originals under its asset's UUID, as a master's.
+        if (const auto asset =
+                _entityGenerator ? _entityGenerator->createEntity(video->uuid(), "ZASSET") : std::nullopt;
             asset && folderHelper) {
-            prefix = folderHelper->subfolder(asset->uuid);
-            fileName = asset->uuid;
-            std::string extension = fs::path(*path).extension().string();
-            if (!extension.empty())
-                fileName += "." + safeComponent(extension.substr(1));
+            if (const auto prefix = folderHelper->subfolder(asset->uuid)) {
+                // The originals of a library are found by their asset's UUID in its one-character
+                // folder, whatever the layout of copies beside the library would give.
+                std::string name = asset->uuid;
+                if (const auto extension = extensionOf(*path); !extension.empty())
+                    name += "." + safeComponent(extension);
+                destination = (folderHelper->rootURL() / *prefix / name).string();
+                NewApplePhotosOriginalCopyTask copy(*photo.copySource(), *destination, video->uuid());
+                copy.copy.knownAs = photo.copyName();
+                coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
+                copiedUnder = video->uuid();
+            }
         }
+    } else if (folderHelper) {
+        const std::string name = photo.copyName();
+        if (const auto location = folderHelper->location(photo, name))
+            if (const auto folder = folderHelper->folderOf(*location)) {
+                destination = (folder->folder / name).string();
+                FileManagerCopyItemTask copy(*photo.copySource(), *destination);
+                copy.knownAs = name;
+                copy.photo = &photo;
+                copy.takesFreeName = true;
+                copy.freeNames = _freeNames;
+                coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
+                copiedUnder = video->uuid();
+            }
     }
-    if (folderHelper && location) {
-        const fs::path folder = folderHelper->rootURL() / location->relativePath / prefix.value_or("");
-        const std::string destination =
-            prefix ? (folder / fileName).string() : freePath(folder, fileName, _plannedCopies);
-        if (_entityGenerator)
-            _entityGenerator->createEntity(video->uuid(), "destinations", destination);
-        FileManagerCopyItemTask copy(*readable, destination);
-        copy.knownAs = knownAs;
-        coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
-    }
-    coordinator.add(NewApplePhotosMasterAndVersionTask(video, embed), CoordinatorTaskType::coreTask);
-    coordinator.add(NewApplePhotosInternalResAndBookmarkTask(video, !embed, volumes()),
-                    CoordinatorTaskType::postFileTask);
+    if (destination && _entityGenerator)
+        _entityGenerator->createEntity(video->uuid(), "destinations", *destination);
+    NewApplePhotosMasterAndVersionTask assetTask(video, embed);
+    assetTask.photo = &photo;
+    coordinator.add(std::move(assetTask), CoordinatorTaskType::coreTask);
+    NewApplePhotosInternalResAndBookmarkTask resources(video, !embed, volumes());
+    resources.photo = &photo;
+    resources.copiedUnder = copiedUnder;
+    coordinator.add(std::move(resources), CoordinatorTaskType::postFileTask);
 }
 
 // MARK: Previews

@@ -23,7 +23,6 @@
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Conversion/WriterExportRun.h"
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFolderHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
@@ -227,11 +226,6 @@ void fileMastersAndVersions(PhotosExport& run) {
                         run.file(NewApplePhotosVolumeTask(*volume));
             }
             run.creator.processMasterAndVersion(master, run.coordinator, run.result, helper.get());
-            // Every asset of the master takes the master's date.
-            if (path)
-                written_dates::noteSkippedDate(
-                    run.result, Proxy::named(Proxy::Kind::master, master->defaultDescription()),
-                    written_dates::firstPlausible({written_dates::captureOf(*master)}));
             CatalogCreationState state;
             state.mainProgress = state.versionProgress = database_writer_phase::progress(
                 DatabaseWriterPhase::mastersAndVersions, static_cast<double>(i) / static_cast<double>(n));
@@ -268,13 +262,8 @@ void fileVideos(PhotosExport& run) {
                 state.mainProgress = database_writer_phase::progress(
                     DatabaseWriterPhase::videos, static_cast<double>(i) / static_cast<double>(n));
                 run.publish(state);
-                if (const auto& video = (*videos)[i]) {
+                if (const auto& video = (*videos)[i])
                     run.creator.processVideo(video, run.coordinator, run.result, helper.get());
-                    if (video->videoPath())
-                        written_dates::noteSkippedDate(
-                            run.result, Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()),
-                            written_dates::firstPlausible({written_dates::captureOf(*video)}));
-                }
                 run.publish(messageState(NewApplePhotosCreatorMessages::convertingVideos.resolved()));
             }
             run.fileFolders(*helper);
@@ -399,6 +388,7 @@ void runTasks(PhotosExport& run) {
 
 std::shared_ptr<CatalogCreatorResult>
 NewApplePhotosCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
+    _mounts = std::make_unique<const MountSnapshot>();
     const CatalogType source = coordinator.source().type();
     const auto pair = ModelPair::of(source, CatalogType::NewApplePhotos);
     CatalogCreatorMLUsageState models = CatalogCreatorMLUsageState::Off;
@@ -424,10 +414,7 @@ CreatorPasses NewApplePhotosCatalogCreator::exportPasses(CreatorRun& run) {
         throw noEntityGenerator();
     if (!masterFolderURL() || !databaseURL())
         throw CatalogCreatorError::inconsistentState();
-    _copiedMasters.clear();
-    _copiedPairedFiles.clear();
-    _plannedCopies.clear();
-    _mounts = std::make_unique<const MountSnapshot>();
+    _freeNames = std::make_shared<FreeNameRegistry>();
     return passesOver(std::make_shared<PhotosExport>(*this, run),
                       {
                           {"start", fileStart},

@@ -1,8 +1,8 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
-#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 
 #include <filesystem>
@@ -15,48 +15,65 @@ std::string lastComponent(const std::string& path) {
     return std::filesystem::path(path).filename().string();
 }
 
+// Whether the own file is the raw one of a raw file and a JPEG; nothing for two files of other kinds.
+std::optional<bool> ownFileIsRaw(const std::string& own, const std::string& other) {
+    if (other == own)
+        return std::nullopt;
+    if (file_kind::isRawFile(own) && file_kind::isJPEGFile(other))
+        return true;
+    if (file_kind::isJPEGFile(own) && file_kind::isRawFile(other))
+        return false;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<NewApplePhotosFilePair> NewApplePhotosFilePair::of(const MasterDefinition& master) {
-    return of(master, master.pairedFilePath());
-}
-
-std::optional<NewApplePhotosFilePair>
-NewApplePhotosFilePair::of(const MasterDefinition& master, const std::optional<std::string>& secondFile) {
     if (!paired_files::isPair(master))
         return std::nullopt;
     const auto own = master.masterPath();
-    const auto& other = secondFile;
-    if (!own || !other || *other == *own)
+    const auto other = master.pairedFilePath();
+    if (!own || !other)
+        return std::nullopt;
+    const auto showsRaw = ownFileIsRaw(*own, *other);
+    if (!showsRaw)
         return std::nullopt;
     NewApplePhotosFilePair pair;
-    if (file_kind::isRawFile(*own) && file_kind::isJPEGFile(*other)) {
-        pair.showsRaw = true;
-        pair.rawPath = *own;
-        pair.jpegPath = *other;
-    } else if (file_kind::isJPEGFile(*own) && file_kind::isRawFile(*other)) {
-        pair.jpegPath = *own;
-        pair.rawPath = *other;
-    } else {
-        return std::nullopt;
-    }
-    const std::string ownName = master.preferredFileName().value_or(lastComponent(*own));
-    const std::string otherName = master.pairedFileName().value_or(lastComponent(*other));
-    pair.jpegName = pair.showsRaw ? otherName : ownName;
-    pair.rawName = pair.showsRaw ? ownName : otherName;
+    pair.showsRaw = *showsRaw;
+    (pair.showsRaw ? pair.raw : pair.jpeg).path = *own;
+    (pair.showsRaw ? pair.jpeg : pair.raw).path = *other;
     return pair;
 }
 
-std::optional<NewApplePhotosFilePair::Placed>
-NewApplePhotosFilePair::placed(const MasterDefinition& master, const std::string& versionUuid,
-                               const GenericEntityGenerator& generator) {
-    const auto destination = generator.entity(versionUuid, std::string(destinationCategory));
-    if (!destination)
+std::optional<NewApplePhotosFilePair> NewApplePhotosFilePair::of(const WrittenPhoto& photo) {
+    if (photo.pairRole() != PairRole::keptAsOne)
         return std::nullopt;
-    auto pair = of(master);
-    if (!pair)
+    const auto own = photo.storedPath();
+    if (!own)
         return std::nullopt;
-    return Placed{std::move(*pair), destination->data};
+    const auto showsRaw = ownFileIsRaw(*own, photo.pairedPath());
+    if (!showsRaw)
+        return std::nullopt;
+    NewApplePhotosAssetFile ownFile{*own, photo.name().value_or(lastComponent(*own)), photo.fate(),
+                                    photo.copySource()};
+    NewApplePhotosAssetFile otherFile{photo.pairedPath(), photo.pairedName(), photo.pairedFate(),
+                                      photo.pairedCopySource()};
+    NewApplePhotosFilePair pair;
+    pair.showsRaw = *showsRaw;
+    pair.raw = pair.showsRaw ? std::move(ownFile) : std::move(otherFile);
+    pair.jpeg = pair.showsRaw ? std::move(otherFile) : std::move(ownFile);
+    return pair;
+}
+
+std::optional<NewApplePhotosAssetFile>
+newApplePhotosAssetFile(const WrittenPhoto& photo, const std::optional<NewApplePhotosFilePair>& pair) {
+    if (pair)
+        return pair->jpeg;
+    const auto path = photo.storedPath();
+    if (!path)
+        return std::nullopt;
+    return NewApplePhotosAssetFile{*path, photo.name().value_or(lastComponent(*path)), photo.fate(),
+                                   photo.copySource()};
 }
 
 } // namespace quor

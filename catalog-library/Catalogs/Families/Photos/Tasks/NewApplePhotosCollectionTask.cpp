@@ -3,7 +3,6 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
@@ -31,21 +30,20 @@ std::int64_t orderingKey(std::int64_t value) {
     return key;
 }
 
-// The capture date of a member: its own, else its master's (a version rarely carries one of its own),
-// each only when it can be a date.
+// When a member was taken, as the run writes it: its own date, else its master's (a version rarely
+// carries one of its own), each only when it can be a date. The instant, as the album's dates hold.
 std::optional<double> captureSeconds(const ConversionCoordinator& coordinator, const std::string& uuid) {
     const auto version = coordinator.source().version(uuid);
     if (!version)
         return std::nullopt;
-    auto choice = written_dates::firstPlausible({written_dates::captureOf(*version)});
-    if (const auto masterUuid = version->masterUuid()) {
-        if (const auto master = coordinator.source().master(*masterUuid))
-            written_dates::orElse(choice, written_dates::captureOf(*master));
-    }
-    const auto date = choice.written;
-    if (!date)
+    const auto masterUuid = version->masterUuid();
+    const auto master = masterUuid ? coordinator.source().master(*masterUuid) : nullptr;
+    const WrittenTime time =
+        written_times::of(*version, master ? writtenTimeOf(coordinator, *master) : WrittenTime{});
+    const auto instant = time.instant();
+    if (!instant)
         return std::nullopt;
-    return date->timeIntervalSinceReferenceDate();
+    return instant->timeIntervalSinceReferenceDate();
 }
 
 } // namespace

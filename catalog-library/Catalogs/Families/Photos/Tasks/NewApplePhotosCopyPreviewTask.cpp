@@ -6,7 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
-#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/ReaderBase/ThumbnailHelper.h"
 #include "core/Archive/ArchiveErrors.h"
@@ -338,19 +338,15 @@ private:
     const std::shared_ptr<Workers> _workers = std::make_shared<Workers>();
 };
 
-// The report's row of a photo whose master file is not on this machine, named as the report names
-// masters; nothing when its file is here (or it records none). The file is looked for on the volumes
-// the writer decided the master's fate with.
+// The report's row of a photo the run keeps as a reference to a master file that is not on this
+// machine (its decided fate), named as the report names masters; nothing for any other.
 std::optional<TaskResult::Note> absentMasterNote(const ConversionCoordinator& coordinator,
                                                  const VersionDefinition& version) {
     const SourceCatalog& source = coordinator.source();
     const auto masterUuid = version.masterUuid();
     const auto master = masterUuid ? source.master(*masterUuid) : nullptr;
-    auto path = version.masterPath();
-    if (!path && master)
-        path = master->masterPath();
-    const auto* writer = dynamic_cast<const NewApplePhotosCatalogCreator*>(coordinator.creator().get());
-    if (!path || master_file_fate::readableFile(*path, writer ? writer->volumes() : VolumeProvider::system()))
+    const WrittenPhoto* photo = master ? coordinator.written().find(*master) : nullptr;
+    if (!photo || photo->fate() != MasterFileFate::keptAsOfflineReference)
         return std::nullopt;
     return TaskResult::Note{
         localized("Photos.Preview.MasterNotHere",

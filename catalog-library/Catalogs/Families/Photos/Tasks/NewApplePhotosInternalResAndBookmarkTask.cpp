@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosInternalResAndBookmarkTask.h"
 
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
@@ -12,7 +12,9 @@
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogEntityDefaults.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "core/Localization/Localized.h"
 #include "database/Database.h"
+#include "platform/PathMapping/PathMapping.h"
 
 #include <cmath>
 #include <filesystem>
@@ -104,6 +106,34 @@ void insertBookmark(Database& db, const NewApplePhotosTaskContext& context, cons
     new_apple_photos_task::insertRecord(db, row);
 }
 
+// The asset row of a file that moved from where the export planned it: outside the library (its
+// folder's full path, saved as a reference) or in its store (its one-character folder).
+void pointAssetAt(Database& db, const GenericEntity& asset, const std::string& path, bool outside) {
+    const fs::path file(path);
+    const std::string name = file.filename().string();
+    db.execute(
+        "UPDATE ZASSET SET ZDIRECTORY = ?, ZFILENAME = ?, ZSAVEDASSETTYPE = ? WHERE Z_PK = ?",
+        {DatabaseValue(outside ? file.parent_path().string() : new_apple_photos_asset::firstCharacter(name)),
+         DatabaseValue(name), DatabaseValue(std::int64_t{outside ? 10 : 3}), DatabaseValue(asset.id_local)});
+}
+
+// The report's row of a photo whose copy could not be made, kept as a reference to its source's file.
+TaskResult::Note keptAtSourceNote(const WrittenPhoto* photo, const CatalogObject& object,
+                                  const std::string& path) {
+    const std::string text = fillLocalizedFormat(
+        localized(
+            "Photos.Copy.KeptAtSource",
+            "The report's row of a photo or video whose copy into the Photos library could not be made: "
+            "the library refers to its file where the source keeps it. Takes 1 %@ argument: that path.",
+            "Not copied: the copy could not be made; kept as a reference to %@"),
+        {path});
+    if (photo)
+        return {text, written_photos::objectOf(*photo)};
+    const auto subject = task_subjects::media(&object);
+    return {text, CatalogObjectProxy::named(CatalogObjectProxy::Kind::master,
+                                            subject ? subject->name : object.uuid())};
+}
+
 } // namespace
 
 NewApplePhotosInternalResAndBookmarkTask::NewApplePhotosInternalResAndBookmarkTask(
@@ -125,6 +155,8 @@ TaskResultPtr NewApplePhotosInternalResAndBookmarkTask::runTask(Database& db,
     const auto inputs = gatherInputs(coordinator, filer.generator);
     if (!inputs || !CreateBookMarkAndIntResEntities(*inputs, filer, db))
         return new_apple_photos_task::nothingWritten(description());
+    if (inputs->keptAtSource && inputs->saysKeptAtSource)
+        return TaskResult::noted(keptAtSourceNote(photo, *catalogObject, inputs->masterDestinationPath));
     return TaskResult::defaultSuccess();
 }
 
@@ -132,32 +164,66 @@ std::optional<NewApplePhotosInternalResAndBookmarkTask::Inputs>
 NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& coordinator,
                                                        const GenericEntityGenerator& generator) const {
     Inputs inputs;
+    inputs.bookmark = shouldCreateBookMark;
+    // Where the export planned the asset's file, and what its copy made of it.
+    std::optional<CopiedFiles::Outcome> copied;
+    if (copiedUnder) {
+        copied = coordinator.copies().outcome(*copiedUnder);
+        if (copied && !copied->made())
+            copied.reset();
+    }
+    // The file the asset names: the copy, or, where it was planned and not made, the source's file
+    // as a reference (its place outside the library). Nothing when nothing was planned.
+    const auto place = [&](const std::string& uuid,
+                           const std::optional<std::string>& source) -> std::optional<std::string> {
+        const auto destination = generator.entity(uuid, "destinations");
+        if (!destination)
+            return std::nullopt;
+        if (!copiedUnder)
+            return destination->data;
+        if (copied) {
+            inputs.moved = *copied->path != destination->data;
+            return *copied->path;
+        }
+        if (!source)
+            return std::nullopt;
+        inputs.moved = inputs.keptAtSource = true;
+        inputs.bookmark = true;
+        return *source;
+    };
     bool gathered = false;
     if (const auto* version = dynamic_cast<const VersionDefinition*>(catalogObject.get())) {
         const auto masterUuid = version->masterUuid();
         if (const auto master = masterUuid ? coordinator.source().master(*masterUuid) : nullptr) {
             // A RAW+JPEG pair kept as one asset: its JPEG is the master file, its raw file beside it.
-            const auto pair = NewApplePhotosFilePair::placed(*master, version->uuid(), generator);
-            const auto path = pair ? std::optional(pair->pair.jpegPath) : master->masterPath();
-            const auto size = fileSizeOnDisk(path);
+            const auto pair = photo ? NewApplePhotosFilePair::of(*photo) : std::nullopt;
+            const auto path = pair ? std::optional(pair->jpeg.path) : master->masterPath();
+            const auto destination = place(version->uuid(), path);
+            if (!destination)
+                return std::nullopt;
             // A file kept where it lies may be on a disk that is not connected: it is written from
             // what the source records. A file the library holds must be there.
-            const auto destination = generator.entity(version->uuid(), "destinations");
-            const bool missingReference =
-                !size && shouldCreateBookMark && path && destination && destination->data == *path;
+            const auto size = fileSizeOnDisk(copied ? destination : path);
+            const bool missingReference = !size && inputs.bookmark && path && *destination == *path;
             if (!size && !missingReference)
                 return std::nullopt;
             inputs.uuid = version->uuid();
+            inputs.masterDestinationPath = *destination;
             inputs.fileSize = size;
             inputs.fileIsMissing = missingReference;
             inputs.fileWidth = wholeNumber(master->fileWidth());
             inputs.fileHeight = wholeNumber(master->fileHeight());
             inputs.isRawPhoto = !pair && master->isTrulyRaw();
+            // Said once per photo: by the asset whose own copy it was, or by its master's version.
+            inputs.saysKeptAtSource = version->isMasterVersion() || (photo && copiedUnder != photo->uuid());
             if (pair) {
                 Inputs::PairedRaw raw;
-                raw.destinationPath = pair->rawDestination;
-                if (const auto local = master_file_fate::readableFile(pair->pair.rawPath, *_provider))
-                    raw.fileSize = fileSizeOnDisk(*local);
+                // With its JPEG's copy, under the stem it took; else where it lies.
+                const bool withTheCopy = copied && copied->pairedPath;
+                raw.destinationPath = withTheCopy ? *copied->pairedPath : pair->raw.path;
+                raw.fileSize =
+                    fileSizeOnDisk(withTheCopy ? raw.destinationPath
+                                               : PathMapping(*_provider).resolve(pair->raw.path).string());
                 // Each file of the pair has its own size: the master's are those of the file the
                 // photo shows, the other file's are read from it (the master's stand in when it
                 // cannot be read).
@@ -168,12 +234,12 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
                 };
                 raw.fileWidth = inputs.fileWidth;
                 raw.fileHeight = inputs.fileHeight;
-                if (pair->pair.showsRaw)
-                    std::tie(inputs.fileWidth, inputs.fileHeight) = sizeOf(pair->pair.jpegPath);
+                if (pair->showsRaw)
+                    std::tie(inputs.fileWidth, inputs.fileHeight) = sizeOf(pair->jpeg.path);
                 else
-                    std::tie(raw.fileWidth, raw.fileHeight) = sizeOf(pair->pair.rawPath);
+                    std::tie(raw.fileWidth, raw.fileHeight) = sizeOf(pair->raw.path);
                 // Outside the library: kept where it lies, or copied beside it.
-                raw.bookmark = shouldCreateBookMark || pair->rawDestination == pair->pair.rawPath;
+                raw.bookmark = inputs.bookmark || !withTheCopy;
                 inputs.pairedRaw = std::move(raw);
             }
             inputs.orientation = master->exifOrientation();
@@ -187,16 +253,19 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
         const auto* video = dynamic_cast<const VideoMasterDefinition*>(catalogObject.get());
         if (!video)
             return std::nullopt;
+        const auto destination = place(video->uuid(), video->videoPath());
+        if (!destination)
+            return std::nullopt;
         // A video kept where it lies whose file is not here is written as a master is: its resource
         // not available, with no length.
-        const auto onDisk = fileSizeOnDisk(video->videoPath());
-        const auto destination = generator.entity(video->uuid(), "destinations");
-        const bool missingReference = !onDisk && shouldCreateBookMark && video->videoPath() && destination &&
-                                      destination->data == *video->videoPath();
+        const auto onDisk = fileSizeOnDisk(copied ? destination : video->videoPath());
+        const bool missingReference =
+            !onDisk && inputs.bookmark && video->videoPath() && *destination == *video->videoPath();
         const auto size = missingReference ? std::nullopt : video->fileSize() ? video->fileSize() : onDisk;
         if (!size && !missingReference)
             return std::nullopt;
         inputs.uuid = video->uuid();
+        inputs.masterDestinationPath = *destination;
         inputs.fileSize = size;
         inputs.fileIsMissing = missingReference;
         inputs.fileWidth = wholeNumber(video->fileWidth());
@@ -206,11 +275,8 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
         inputs.previewWidth = sideways ? inputs.fileHeight : inputs.fileWidth;
         inputs.previewHeight = sideways ? inputs.fileWidth : inputs.fileHeight;
         inputs.isVideo = true;
+        inputs.saysKeptAtSource = true;
     }
-    const auto destination = generator.entity(inputs.uuid, "destinations");
-    if (!destination)
-        return std::nullopt;
-    inputs.masterDestinationPath = destination->data;
     return inputs;
 }
 
@@ -225,7 +291,7 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
     std::optional<CatalogVolume> volume;
     std::optional<std::int64_t> volumeId;
     std::optional<std::int64_t> bookmarkId;
-    if (shouldCreateBookMark) {
+    if (inputs.bookmark) {
         volume = CatalogVolume::make(path, true, *_provider);
         if (volume) {
             if (const auto found = filer.generator.entity(volume->volumeUUID(), "ZFILESYSTEMVOLUME"))
@@ -279,7 +345,7 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
     const auto masterTypeEntity = filer.generator.entity(masterType, "ZUNIFORMTYPEIDENTIFIER");
     std::optional<Bytes> keyData;
     // A referenced master's place is its bookmark; the key names a file in the library's store.
-    if (!shouldCreateBookMark && data && !data->zDATASTOREKEYDATA.empty())
+    if (!inputs.bookmark && data && !data->zDATASTOREKEYDATA.empty())
         keyData = data->zDATASTOREKEYDATA;
     resource(masterResourceId, 0, 0, 1, keyData, inputs.fileWidth, inputs.fileHeight, inputs.orientation,
              inputs.fileSize, masterType,
@@ -298,7 +364,9 @@ std::optional<GenericEntity> NewApplePhotosInternalResAndBookmarkTask::CreateBoo
     if (inputs.adjustment && inputs.adjustment->hasAnyAdjustment())
         derivative(kRender, jpegId);
 
-    if (shouldCreateBookMark) {
+    if (inputs.moved)
+        pointAssetAt(db, *asset, path, inputs.bookmark);
+    if (inputs.bookmark) {
         insertBookmark(db, context, bookmarkId, masterResourceId,
                        volume ? volume->pathRelativeToVolume(*_provider) : path);
     }

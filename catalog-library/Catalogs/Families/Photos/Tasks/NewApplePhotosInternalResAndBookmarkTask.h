@@ -8,11 +8,18 @@
 // its own bookmark when it lies outside the library. It runs after the asset task of the same object (it
 // finds its "ZASSET" entity) and after the volume tasks.
 //
+// It runs once the files are copied (a post-file task), and the rows name what the copy made: a copy
+// that took another free name than the one planned (a file put there meanwhile) gets its rows, and the
+// asset row's file name, at that name; a copy that failed leaves no row at the planned name: the asset
+// becomes a reference to the file the source records (as a master whose file cannot be read, with its
+// bookmark), and the report says so.
+//
 // Bookmark data is a macOS facility: the row is written with NULL data, which Photos accepts and
 // resolves through the volume and the relative path.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "core/Base/Bytes.h"
@@ -48,6 +55,13 @@ public:
     const std::shared_ptr<const CatalogObject> catalogObject;
     // The master stays outside the library.
     const bool shouldCreateBookMark;
+    // The written facts of the photo or video, as the run decided them (the pair it keeps as one
+    // asset); null for a task run on its own, which writes no pair.
+    const WrittenPhoto* photo = nullptr;
+    // Where the copy of the asset's file wrote down what it made (ConversionCoordinator::copies()):
+    // the asset's uuid for its own original in the library, the photo's for its master's copy beside
+    // it; nothing for a file that is not copied.
+    std::optional<std::string> copiedUnder;
     // By lower-case extension; an extension in another case finds no entry. One table for every
     // task (a filed task waits for the file phase, and there is one per version).
     const std::map<std::string, TypeAssociatedData>& typeAssociatedData;
@@ -92,9 +106,19 @@ public:
             bool bookmark = false;
         };
         std::optional<PairedRaw> pairedRaw;
+        // The asset row names another file than the export planned (masterDestinationPath stands for
+        // the file now): its copy took another free name, or failed and the asset is a reference to
+        // the source's file (`keptAtSource`).
+        bool moved = false;
+        bool keptAtSource = false;
+        // This asset's task is the one whose report row says so (one per photo).
+        bool saysKeptAtSource = false;
+        // The master file lies outside the library: its resource has a bookmark.
+        bool bookmark = false;
     };
-    // The rows; the asset's entity, or nothing without one. The rows' keys are counted out of the
-    // generator, no entity filed: no later task looks them up. Throws the inserts' errors.
+    // The rows (and the asset row's file, when it moved); the asset's entity, or nothing without one.
+    // The rows' keys are counted out of the generator, no entity filed: no later task looks them up.
+    // Throws the inserts' errors.
     std::optional<GenericEntity> CreateBookMarkAndIntResEntities(const Inputs& inputs,
                                                                  NewApplePhotosEntityFiler& filer,
                                                                  Database& db) const;

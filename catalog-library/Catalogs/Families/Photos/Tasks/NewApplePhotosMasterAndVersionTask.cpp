@@ -3,7 +3,6 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
@@ -11,9 +10,7 @@
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Metadata/MetaContainer.h"
-#include "core/Dates/DateFormats.h"
 #include "core/Localization/Localized.h"
-#include "core/Utils/Extensions/DateOperations.h"
 #include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "core/Utils/UniformTypeIdentifiers.h"
@@ -22,6 +19,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -82,6 +80,26 @@ std::string firstCharacter(const std::string& name) {
     return end ? name.substr(0, *end) : std::string();
 }
 
+std::optional<std::string> exifTimeStamp(Date wallClock) {
+    const auto fields = written_times::fieldsOf(wallClock);
+    // The EXIF form has four digits of year: a wall clock beyond them has no time stamp.
+    if (!fields || fields->year < 0 || fields->year > 9999)
+        return std::nullopt;
+    return fmt::format("{:04d}:{:02d}:{:02d} {:02d}:{:02d}:{:02d}", fields->year, fields->month, fields->day,
+                       fields->hour, fields->minute, fields->second);
+}
+
+std::string zoneName(std::int32_t offsetSeconds) {
+    if (offsetSeconds == 0)
+        return "GMT";
+    const std::int64_t magnitude = std::abs(static_cast<std::int64_t>(offsetSeconds));
+    std::string name = fmt::format("GMT{}{:02d}{:02d}", offsetSeconds < 0 ? '-' : '+', magnitude / 3600,
+                                   magnitude / 60 % 60);
+    if (magnitude % 60 != 0)
+        name += fmt::format("{:02d}", magnitude % 60);
+    return name;
+}
+
 std::optional<float> latitude(const MetaContainer* container) {
     if (container == nullptr || !container->exif)
         return std::nullopt;
@@ -124,28 +142,31 @@ TaskResultPtr NewApplePhotosMasterAndVersionTask::runTask(Database& db, NewApple
             return failed();
 
         // A RAW+JPEG pair kept as one asset is the asset of its JPEG; its raw file is a resource.
-        const auto pair = NewApplePhotosFilePair::placed(*master, version->uuid(), generator);
-        const auto file = pair ? std::optional(pair->pair.jpegPath) : masterPath;
+        const auto pair = photo ? NewApplePhotosFilePair::of(*photo) : std::nullopt;
+        const auto file = pair ? std::optional(pair->jpeg.path) : masterPath;
 
         NewApplePhotosAssetDescription asset;
         asset.uuid = version->uuid();
-        asset.fileSize = fileSizeOnDisk(file);
+        // The size of the file the library gets: where this machine reads a file it copies.
+        const auto read = pair ? pair->jpeg.copySource : photo ? photo->copySource() : std::nullopt;
+        asset.fileSize = fileSizeOnDisk(read ? read : file);
         asset.fileHeight = wholeNumber(master->fileHeight());
         asset.fileWidth = wholeNumber(master->fileWidth());
         asset.versionHeight = wholeNumber(version->pixelHeight());
         asset.versionWidth = wholeNumber(version->pixelWidth());
         asset.originalOrientation = master->exifOrientation();
-        asset.captureDate = written_dates::plausibleCapture(*master);
+        // Every asset of a master takes the master's date.
+        asset.captureTime = writtenTimeOf(coordinator, *master);
         asset.masterPath = *file;
         asset.masterDestinationPath = destination->data;
         asset.originalFileName =
-            pair ? pair->pair.jpegName
+            pair ? pair->jpeg.name
                  : originalFileName(master->originalFileName(), master->fileName(), master->uuid());
         asset.versionName = ownVersionName(version->versionName());
         asset.duration = 0;
         asset.isRawImage = !pair && master->isTrulyRaw();
         if (pair)
-            asset.pairShowsRaw = pair->pair.showsRaw;
+            asset.pairShowsRaw = pair->showsRaw;
         asset.metaContainer = makeMetaContainer(*version, true);
         asset.importSessionEntity =
             generator.entity(master->importSessionUuid().value_or(""), "ZGENERICALBUM");
@@ -166,13 +187,15 @@ TaskResultPtr NewApplePhotosMasterAndVersionTask::runTask(Database& db, NewApple
 
         NewApplePhotosAssetDescription asset;
         asset.uuid = video->uuid();
-        asset.fileSize = video->fileSize() ? video->fileSize() : fileSizeOnDisk(videoPath);
+        asset.fileSize = video->fileSize()              ? video->fileSize()
+                         : photo && photo->copySource() ? fileSizeOnDisk(photo->copySource())
+                                                        : fileSizeOnDisk(videoPath);
         asset.fileHeight = wholeNumber(video->fileHeight());
         asset.fileWidth = wholeNumber(video->fileWidth());
         // A video has one frame size; the model keeps no other.
         asset.versionHeight = asset.fileHeight;
         asset.versionWidth = asset.fileWidth;
-        asset.captureDate = written_dates::plausibleCapture(*video);
+        asset.captureTime = writtenTimeOf(coordinator, *video);
         asset.masterPath = *videoPath;
         asset.masterDestinationPath = destination->data;
         asset.originalFileName =
@@ -249,7 +272,7 @@ std::optional<GenericEntity> NewApplePhotosMasterAndVersionTask::createAssetAndR
     row.ZADDEDDATE = Date::now().timeIntervalSinceReferenceDate();
     row.ZADJUSTMENTTIMESTAMP = seconds(asset.modificationDate);
     row.ZCURATIONSCORE = 0.0f;
-    row.ZDATECREATED = seconds(asset.captureDate);
+    row.ZDATECREATED = seconds(asset.captureTime.instant());
     row.ZDURATION = asset.duration;
     // The asset row keeps -180 for "no position", as Photos' own rows do.
     row.ZLATITUDE = asset_rules::latitude(asset.metaContainer.get()).value_or(-180.0f);
@@ -308,11 +331,11 @@ std::optional<GenericEntity> NewApplePhotosMasterAndVersionTask::createUnmanaged
 void NewApplePhotosMasterAndVersionTask::createAdditionalAssetAttributes(
     const NewApplePhotosAssetDescription& asset, std::int64_t attributeKey, std::int64_t assetKey,
     std::optional<std::int64_t> adjustmentKey, const NewApplePhotosTaskContext& context, Database& db) {
-    // The zone's offset at the capture instant, and the EXIF text in that zone: our reader (and
-    // Photos) take the text as the local time of the capture, so a summer photo written in winter
-    // keeps its hour.
-    const auto offset =
-        static_cast<std::int64_t>(std::trunc(localTimeZoneOffset(asset.captureDate.value_or(Date::now()))));
+    // The zone the photo was taken in, where the source records one; else UTC, in which the instant
+    // written is the photographer's wall clock, so that the library shows that clock on any Mac. The
+    // EXIF time stamp is the wall clock itself.
+    const WrittenTime& time = asset.captureTime;
+    const std::int64_t offset = time.wallClock ? time.zoneOffset.value_or(0) : 0;
     ap::ZADDITIONALASSETATTRIBUTES row;
     row.Z_PK = attributeKey;
     row.Z_ENT = entityNumber(context, "AdditionalAssetAttributes");
@@ -348,8 +371,10 @@ void NewApplePhotosMasterAndVersionTask::createAdditionalAssetAttributes(
     row.ZASSET = assetKey;
     row.ZUNMANAGEDADJUSTMENT = adjustmentKey;
     row.ZGPSHORIZONTALACCURACY = -1.0;
-    if (asset.captureDate)
-        row.ZEXIFTIMESTAMPSTRING = exifDateFormatAccessor().string(*asset.captureDate);
+    if (time.wallClock) {
+        row.ZEXIFTIMESTAMPSTRING = new_apple_photos_asset::exifTimeStamp(*time.wallClock);
+        row.ZTIMEZONENAME = new_apple_photos_asset::zoneName(static_cast<std::int32_t>(offset));
+    }
     row.ZCREATORBUNDLEID = "com.apple.Photos";
     row.ZIMPORTEDBYDISPLAYNAME = "Photos";
     row.ZORIGINALFILENAME = asset.originalFileName;

@@ -11,6 +11,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Model/CatalogKeyword.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
@@ -40,7 +41,10 @@ struct NewApplePhotosAssetDescription {
     std::optional<std::int64_t> versionWidth;
     // The EXIF orientation of the master's rotation; absent for a video.
     std::optional<std::int64_t> originalOrientation;
-    std::optional<Date> captureDate;
+    // When it was taken, as the run writes it: ZDATECREATED holds its instant, the attribute row its
+    // zone (UTC where the source records none: the wall clock then shows as it is) and the EXIF time
+    // stamp of its wall clock.
+    WrittenTime captureTime;
     // The source file, and where the library finds it.
     std::string masterPath;
     std::string masterDestinationPath;
@@ -69,6 +73,10 @@ public:
     // Copied into the library (ZDIRECTORY its one-character folder, ZSAVEDASSETTYPE 3) or referenced
     // where it lies (the folder's full path, 10).
     const bool embedMediaInLibrary;
+    // The written facts of the photo or video, as the run decided them (its date, the pair it keeps as
+    // one asset, its names); null for a task run on its own, which takes the object's own date and
+    // writes no pair.
+    const WrittenPhoto* photo = nullptr;
 
     std::string description() const override { return "NewApplePhotosMasterCreationTask"; }
     // The photo or video, by its version's or its file's name.
@@ -115,6 +123,12 @@ namespace new_apple_photos_asset {
 std::string typeIdentifier(const std::string& path);
 // The first user-perceived character of `name` (a composed character whole); empty for "".
 std::string firstCharacter(const std::string& name);
+// The EXIF time stamp of a wall clock, "yyyy:MM:dd HH:mm:ss" of its fields read in UTC; nothing for a
+// year the form cannot hold.
+std::optional<std::string> exifTimeStamp(Date wallClock);
+// The name Photos gives a zone it knows only by its offset: "GMT" for UTC, else "GMT+0900",
+// "GMT-0430" (and the seconds where an offset has some).
+std::string zoneName(std::int32_t offsetSeconds);
 // Latitude and longitude as the asset rows keep them; nothing without a position.
 std::optional<float> latitude(const MetaContainer* container);
 std::optional<float> longitude(const MetaContainer* container);

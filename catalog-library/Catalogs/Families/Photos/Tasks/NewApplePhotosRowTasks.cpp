@@ -2,7 +2,6 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
@@ -108,7 +107,7 @@ NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoo
     if (const auto masters = coordinator.source().mastersInImportSession(&session)) {
         for (const auto& master : *masters) {
             // A master without a capture date says nothing about when the session's pictures were taken.
-            const auto date = master ? written_dates::plausibleCapture(*master) : std::nullopt;
+            const auto date = master ? writtenTimeOf(coordinator, *master).instant() : std::nullopt;
             if (!date)
                 continue;
             const double seconds = date->timeIntervalSinceReferenceDate();

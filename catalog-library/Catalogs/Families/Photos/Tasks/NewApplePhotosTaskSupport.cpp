@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "database/Database.h"
@@ -57,6 +58,11 @@ std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& pat
     if (!size)
         return std::nullopt;
     return static_cast<std::int64_t>(*size);
+}
+
+WrittenTime writtenTimeOf(const ConversionCoordinator& coordinator, const MasterCatalogObject& object) {
+    const WrittenPhoto* photo = coordinator.written().find(object);
+    return photo ? photo->time() : written_times::of(object);
 }
 
 std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name) {

@@ -10,6 +10,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "database/Database.h"
 #include "database/Record.h"
@@ -68,6 +69,10 @@ std::optional<std::int64_t> wholeNumber(std::optional<double> value);
 // The size of the file at `path`: the model keeps no size of a photo master, and the file is the one
 // the library gets (copied or referenced). Nothing without a path or a readable file.
 std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& path);
+
+// The time the run writes for a master or video: the one decided for it (ConversionCoordinator::
+// written()), or for one the run did not decide (a task run on its own) its own date by the date rule.
+WrittenTime writtenTimeOf(const ConversionCoordinator& coordinator, const MasterCatalogObject& object);
 
 // The entity number of `name` in the context's map; the preparation refused templates lacking it.
 std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name);
