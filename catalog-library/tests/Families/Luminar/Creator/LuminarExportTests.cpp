@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarFilterCreationTask.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageCopy.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRefFolderTasks.h"
 #include "catalog-library/Metadata/XMPPacketWriter.h"
 #include "catalog-library/tests/support/ExportRun.h"
@@ -524,7 +525,10 @@ protected:
         creator->prepare();
         coordinator = ConversionCoordinator::make(reader, creator);
         ASSERT_TRUE(testing::readSource(coordinator));
+        // Each photo's facts, decided as the run decides them before its passes, with their rows.
+        coordinator->setWritten(WrittenPhotos::decide(coordinator->source(), options, {}, volumes));
         result = std::make_shared<CatalogCreatorResult>(1, 1, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+        written_photos::noteRows(*result, coordinator->written());
         creatorRun.emplace(*coordinator, Observer<CatalogCreationState>(), result);
         exportRun = std::make_unique<ExportRun>(*creator, *creatorRun, volumes);
         exportRun->masters = std::make_shared<ConfinedDestination>(*creator->masterFolderURL());
@@ -542,11 +546,12 @@ protected:
                 list.push_back(typed);
         return list;
     }
-    std::vector<std::shared_ptr<FileKitCopyItemTask>> copies() const {
-        std::vector<std::shared_ptr<FileKitCopyItemTask>> list;
-        for (const auto& task : coordinator->fileTasks())
-            if (auto typed = std::dynamic_pointer_cast<FileKitCopyItemTask>(task))
-                list.push_back(typed);
+    // The copies the images' tasks are to make, in their order.
+    std::vector<std::shared_ptr<LuminarImageCopy>> copies() const {
+        std::vector<std::shared_ptr<LuminarImageCopy>> list;
+        for (const auto& task : core<LuminarVersionInRefFolderCreationTask>())
+            if (task->copy)
+                list.push_back(task->copy);
         return list;
     }
     std::size_t issues(const CatalogCreatorIssueSubCategory& kind) const {
@@ -597,7 +602,7 @@ TEST_F(LuminarMastersPassTest, skipsAndTheirIssues) {
     EXPECT_EQ(exportRun->masterProcessed, 6);
     EXPECT_DOUBLE_EQ(exportRun->versionProcessed, 3.0);
     ASSERT_EQ(copies().size(), 1u);
-    EXPECT_EQ(copies().front()->newName, "ok.jpg");
+    EXPECT_EQ(copies().front()->plannedName, "ok.jpg");
 }
 
 TEST_F(LuminarMastersPassTest, aReferencedMasterWithThreeVersionsGivesTwoCopiesUnderFreeNames) {
@@ -624,10 +629,9 @@ TEST_F(LuminarMastersPassTest, aReferencedMasterWithThreeVersionsGivesTwoCopiesU
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_FALSE(refFolders[i + 1]->isReferenced);
         EXPECT_FALSE(refFolders[i + 1]->isMaster);
-        EXPECT_EQ(made[i]->newName, refFolders[i + 1]->storedFileName);
-        EXPECT_EQ(made[i]->toFolder.string(), refFolders[i + 1]->fullFolderPath);
-        EXPECT_TRUE(made[i]->allowCollisions);
-        targets.insert((made[i]->toFolder / *made[i]->newName).string());
+        EXPECT_EQ(made[i]->plannedName, refFolders[i + 1]->storedFileName);
+        EXPECT_EQ(made[i]->folder.string(), refFolders[i + 1]->fullFolderPath);
+        targets.insert(made[i]->path().string());
     }
     EXPECT_EQ(targets.size(), 2u);
     EXPECT_TRUE(creator->didNeedVersionsCollection());
