@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -159,6 +160,27 @@ TEST(LuminarExportPieces, videoFoldersFollowTheLayout) {
     for (const auto& c : cases)
         EXPECT_EQ(videoFolder("/v", c.layout, c.date, c.project, "Untitled").string(), c.expected)
             << static_cast<int>(c.layout);
+    // The day is the wall clock's own, whatever zone this computer is set to: 23:30 on the 7th stays
+    // the 7th east and west of Greenwich; a date no calendar reaches is no date.
+    const Date lateOnThe7th = Date::since1970(1615159800);
+    for (const char* zone : {"UTC", "Asia/Tokyo", "America/New_York", "Pacific/Honolulu"}) {
+        const char* before = std::getenv("TZ");
+        const std::optional<std::string> old = before ? std::optional<std::string>(before) : std::nullopt;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        EXPECT_EQ(
+            videoFolder("/v", FolderLayoutType::YearYearMonthDay, lateOnThe7th, std::nullopt, "U").string(),
+            "/v/2021/2021-03-07")
+            << zone;
+        if (old)
+            ::setenv("TZ", old->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    EXPECT_EQ(
+        videoFolder("/v", FolderLayoutType::YearMonth, Date::since1970(1e300), std::nullopt, "U").string(),
+        "/v/???");
     // A project name never leads out of the videos folder.
     const fs::path hostile = videoFolder("/v", FolderLayoutType::Project, std::nullopt, "../../etc", "U");
     EXPECT_EQ(hostile.parent_path(), fs::path("/v"));

@@ -428,5 +428,104 @@ TEST_F(LuminarWrittenPhotos, aCopyThatCannotBeMadeLeavesItsPhotoAReferenceAndNoC
     EXPECT_EQ(namesIn(output), std::set<std::string>{});
 }
 
+// The edit history of a copied photo names the file its image names: the copy's free name when the
+// user took its own during the run, the source's file when the copy could not be made; no state file
+// of the run is left that no row names.
+TEST_F(LuminarWrittenPhotos, anEditedPhotosHistoryNamesTheFileItsImageNames) {
+    layout = FolderLayoutType::Flat;
+    for (const std::string name : {"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg"}) {
+        photo(name, name, kWallClock);
+        AdjustmentGradingFacts edited;
+        edited.developAdjustment = AdjustmentGradingFacts::Develop{{true, true}};
+        reader->_versions.back()->_adjustments = std::make_shared<GradedStack>(edited);
+    }
+    reader->info = reader->countedPhotosInfo();
+    for (const auto version : {LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI}) {
+        SCOPED_TRACE(version == LuminarAppVersion::luminar4 ? "Luminar 4" : "Luminar AI");
+        const fs::path pipe = folder.path() / "src/IMG_3.jpg";
+        fs::remove(pipe);
+        folder.makeFile("src/IMG_3.jpg", "the bytes of IMG_3.jpg");
+        const auto run = convert(version, version == LuminarAppVersion::luminar4 ? "l4" : "ai", [&] {
+            std::ofstream(masters() / "IMG_2.jpg") << "the user's photo";
+            fs::remove(pipe);
+            ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+        });
+        ASSERT_TRUE(run.completed && run.result) << run.failure;
+        // The states of each image, by its version's uuid.
+        std::map<std::string, std::vector<std::string>> states;
+        std::size_t rows = 0;
+        {
+            Database db(*creator->databaseURL());
+            db.forEachRow(
+                "SELECT i.guid_wide_ch, s.guid_wide_ch FROM img_history_states AS s JOIN "
+                "image_history_state_proxy AS p ON p._state_id_int_64 = s._id_int_64 JOIN images AS i "
+                "ON i._id_int_64 = p._image_id_int_64",
+                {}, [&](const Row& row) {
+                    states[row.get<std::string>(0)].push_back(row.get<std::string>(1));
+                    ++rows;
+                });
+        }
+        const fs::path history = creator->databaseURL()->parent_path() / "History";
+        std::size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(history))
+            files += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(files, rows) << "a state file that no row names, or a row without its file";
+        const std::map<std::string, fs::path> named = {{"IMG_1.jpg-v", masters() / "IMG_1.jpg"},
+                                                       {"IMG_2.jpg-v", masters() / "IMG_21.jpg"},
+                                                       {"IMG_3.jpg-v", folder.path() / "src/IMG_3.jpg"}};
+        for (const auto& [uuid, file] : named) {
+            SCOPED_TRACE(uuid);
+            ASSERT_FALSE(states[uuid].empty());
+            for (const auto& guid : states[uuid]) {
+                const std::string text = contents(history / (guid + ".state"));
+                EXPECT_NE(text.find(file.string()), std::string::npos);
+                EXPECT_EQ(text.find((masters() / "IMG_2.jpg").string() + "<"), std::string::npos);
+                EXPECT_EQ(text.find((masters() / "IMG_3.jpg").string()), std::string::npos);
+            }
+        }
+        EXPECT_EQ(images().at("IMG_2.jpg-v").name, "IMG_21.jpg");
+        EXPECT_TRUE(images().at("IMG_3.jpg-v").lost);
+        EXPECT_EQ(checkLuminarCatalogInvariants(*creator), std::vector<std::string>{});
+    }
+}
+
+// A Luminar catalog has no people: a source that names people gets the row the finished page reads
+// the reason from ("4 of 4 people not written (the destination has no such concept: Face)"), and the
+// reason in words; a source without people gets neither.
+TEST_F(LuminarWrittenPhotos, thePeopleOfASourceAreSaidToHaveNoPlaceInALuminarCatalog) {
+    photo("one", "one.jpg", kWallClock);
+    const auto noPlace = CatalogCreatorIssueSubCategory::missingConceptInDestination(
+        catalog_object_type::localizedName(CatalogObjectType::face));
+    const auto why = CatalogCreatorIssueSubCategory::info(localized("LuminarCreator.Message.NoPeople", ""));
+    const auto content = CatalogCreatorIssueCategory::catalogContent;
+    EXPECT_EQ(noPlace.detailsText(), "The destination has no such concept: Face");
+    struct Case {
+        const char* name;
+        LuminarAppVersion version;
+        bool people;
+    };
+    for (const auto& c : {Case{"Luminar 4 with people", LuminarAppVersion::luminar4, true},
+                          Case{"Luminar AI with people", LuminarAppVersion::luminarAI, true},
+                          Case{"Luminar AI without people", LuminarAppVersion::luminarAI, false}}) {
+        SCOPED_TRACE(c.name);
+        reader->people.clear();
+        reader->info = reader->countedPhotosInfo();
+        if (c.people) {
+            reader->people = {std::make_shared<Person>("p1", "Katie"),
+                              std::make_shared<Person>("p2", "Maria"),
+                              std::make_shared<Person>("p3", std::nullopt)};
+            reader->info.faceCount = 2;
+        }
+        const auto run = convert(c.version, c.name);
+        ASSERT_TRUE(run.completed && run.result) << run.failure;
+        EXPECT_EQ(run.result->issueCount(content, noPlace), c.people ? 1u : 0u);
+        EXPECT_EQ(run.result->issueCount(content, why), c.people ? 1u : 0u);
+        const auto& faces = run.result->facesCount();
+        EXPECT_EQ(faces.expected, c.people ? 2 : 0);
+        EXPECT_EQ(faces.actual, 0);
+        EXPECT_EQ(faces.lost, faces.expected);
+    }
+}
+
 } // namespace
 } // namespace quor
