@@ -49,10 +49,6 @@ fs::path localFile(const ExportRun& run, const std::string& storedPath) {
     return PathMapping(run.volumes).resolve(storedPath);
 }
 
-// The size of a referenced master's file, when the regular file lies at the path the source records
-// (the path the master task would measure): the master kept in place then needs no look of its own at
-// its file. Nothing otherwise (a Mac volume's path read elsewhere here, a file gone meanwhile).
-
 // Looks at files by their name in their folder, the folder opened once for the files it holds: a
 // stat by the whole path walked every folder above the file again for each photo of a library. The
 // last few folders stay open, so that masters listed across folders in turn are not each a new open.
@@ -92,6 +88,9 @@ private:
     std::size_t _next = 0;
 };
 
+// The size of a referenced master's file, when the regular file lies at the path the source records
+// (the path the master task would measure): the master kept in place then needs no look of its own at
+// its file. Nothing otherwise (a Mac volume's path read elsewhere here, a file gone meanwhile).
 std::optional<std::int64_t> measuredSize(const ExportRun& run, FolderLooks& folders,
                                          const std::string& storedPath) {
     // Only a Mac volume's path can lie elsewhere here, and its master task measures the recorded path
