@@ -198,9 +198,17 @@ TaskResultPtr LuminarUncopiedImagesTask::runTask(Database& db, LuminarTaskContex
             continue;
         }
         filings.append(std::move(history));
-        const auto folder = catalog ? catalog->folder(*context.historyFolder, false,
-                                                      "FileSystem error [Failed to open the history folder]")
-                                    : nullptr;
+        // The old states' files go with their rows; where the folder cannot be opened they stay, as
+        // files of the run's that no row names.
+        std::shared_ptr<const FileDescriptor> folder;
+        try {
+            if (catalog)
+                folder = catalog->folder(*context.historyFolder, false,
+                                         "FileSystem error [Failed to open the history folder]");
+        } catch (const FileTaskError& error) {
+            QUOR_CATALOG_LOG(LogLevel::error, kRun, "The old history of {} stays on the disk: {}",
+                             copy->master->defaultDescription(), error.what());
+        }
         for (const auto& [state, guid] : states) {
             db.execute("DELETE FROM image_history_state_proxy WHERE _state_id_int_64 = ?", {state});
             db.execute("DELETE FROM img_history_states WHERE _id_int_64 = ?", {state});

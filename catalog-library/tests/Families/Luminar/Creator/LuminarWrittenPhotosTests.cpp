@@ -248,7 +248,7 @@ protected:
     std::shared_ptr<LuminarCatalogCreator> creator;
 };
 
-// Each case of a library's dates, names, pairs and references, as a Luminar AI catalog holds it: the
+// Each case of a library's dates, names, pairs and references, as a Luminar catalog holds it: the
 // copy's name and folder (by the day of the photographer's wall clock), the instant it was taken and
 // the report's rows, the same on a computer set to any of four zones.
 TEST_F(LuminarWrittenPhotos, eachPhotoIsWrittenAsTheLibraryShowsItWhateverThisComputersZone) {
@@ -305,10 +305,18 @@ TEST_F(LuminarWrittenPhotos, eachPhotoIsWrittenAsTheLibraryShowsItWhateverThisCo
     const std::string awayRow = "Content\tInformation\tMaster\taway.jpg\tNot copied: the file is not at "
                                 "/Volumes/NotHere/away.jpg; kept as a reference";
     std::optional<std::multiset<std::string>> firstRows;
-    for (const char* zone : {"UTC", "Asia/Tokyo", "America/New_York", "Pacific/Honolulu"}) {
-        SCOPED_TRACE(zone);
+    for (const auto& [zone, version] : std::vector<std::pair<const char*, LuminarAppVersion>>{
+             {"UTC", LuminarAppVersion::luminarAI},
+             {"Asia/Tokyo", LuminarAppVersion::luminarAI},
+             {"America/New_York", LuminarAppVersion::luminarAI},
+             {"Pacific/Honolulu", LuminarAppVersion::luminarAI},
+             {"Asia/Tokyo", LuminarAppVersion::luminar4},
+             {"Pacific/Honolulu", LuminarAppVersion::luminar4}}) {
+        SCOPED_TRACE(std::string(zone) +
+                     (version == LuminarAppVersion::luminar4 ? ", Luminar 4" : ", Luminar AI"));
         const ScopedTimeZone scope(zone);
-        const auto run = convert(LuminarAppVersion::luminarAI, std::string("out-") + zone);
+        const auto run = convert(version, std::string("out-") + zone +
+                                              (version == LuminarAppVersion::luminar4 ? "-l4" : ""));
         ASSERT_TRUE(run.completed && run.result) << run.failure;
         EXPECT_EQ(images(), expected);
         for (const auto& [uuid, image] : expected) {
