@@ -576,10 +576,11 @@ std::map<std::string, DatabaseValue> writtenCaptureDates(CatalogType type, const
 }
 
 // What each writer stores for a kept asset: the wall clock (Lightroom's local text, Capture One's
-// seconds of the wall clock), the moved date (Luminar's seconds or ticks), or the instant itself beside
-// its zone (Photos' seconds since 2001).
+// seconds of the wall clock), the instant the library stores (Luminar's seconds or ticks, which
+// Luminar shows in its viewer's zone), or the instant itself beside its zone (Photos' seconds since 2001).
 DatabaseValue expectedCaptureDate(CatalogType type, const StoredCreation& asset) {
-    const Date moved = movedDate(asset);
+    const auto instantSeconds = static_cast<std::int64_t>(std::trunc(
+        std::get<double>(asset.created.storage()) + Date::timeIntervalBetween1970AndReferenceDate));
     switch (type) {
     case CatalogType::Lightroom:
         return DatabaseValue(wallClock(asset));
@@ -587,10 +588,9 @@ DatabaseValue expectedCaptureDate(CatalogType type, const StoredCreation& asset)
         return DatabaseValue(std::get<double>(asset.created.storage()) + asset.offset.value_or(0) +
                              Date::timeIntervalBetween1970AndReferenceDate);
     case CatalogType::Luminar4:
-        return DatabaseValue(static_cast<std::int64_t>(std::trunc(moved.timeIntervalSince1970())));
+        return DatabaseValue(instantSeconds);
     case CatalogType::LuminarAI:
-        return DatabaseValue(luminar_dates::ticksOfUnixSeconds(
-            static_cast<std::int64_t>(std::trunc(moved.timeIntervalSince1970()))));
+        return DatabaseValue(luminar_dates::ticksOfUnixSeconds(instantSeconds));
     default:
         return asset.created;
     }

@@ -10,6 +10,7 @@
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
+#include "platform/Volumes/VolumeProvider.h"
 
 #include <vector>
 
@@ -191,6 +192,10 @@ void LuminarCatalogCreator::forgetPreparation() {
 AdjustmentConversionQuality
 LuminarCatalogCreator::conversionQuality(CatalogType source, const ImageAdjustmentStack& adjustments) const {
     return luminarConversionQuality(source, adjustments);
+}
+
+const VolumeProvider& LuminarCatalogCreator::sourceVolumes() const {
+    return _volumes ? *_volumes : VolumeProvider::system();
 }
 
 CreatorRunMessages LuminarCatalogCreator::exportMessages() const {

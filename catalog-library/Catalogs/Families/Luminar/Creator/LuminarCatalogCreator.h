@@ -89,9 +89,14 @@ protected:
     // folders and a catalog folder on no known volume.
     CreatorPasses exportPasses(CreatorRun& run) override;
     CreatorRunMessages exportMessages() const override;
-    // The notes of a finished run: what Luminar cannot hold, the videos copied, the Versions
-    // collection and the quality collections (the base notes the previews exported).
+    // The notes of a finished run: what Luminar cannot hold (its people among it), the videos
+    // copied, the Versions collection and the quality collections (the base notes the previews
+    // exported).
     void addClosingIssues(CreatorRun& run) override;
+    // The export reads each photo's written facts; the base files their rows.
+    bool readsWrittenPhotos() const override { return true; }
+    // The volumes the export reads the masters through: the decision looks files up there too.
+    const VolumeProvider& sourceVolumes() const override;
 
 private:
     const LuminarCatalogCreatorOptions* _luminar;

@@ -7,15 +7,14 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
-#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
-#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExportRun.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarFilterCreationTask.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageCopy.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRefFolderTasks.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRowOperations.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarStateFileWriter.h"
@@ -24,16 +23,12 @@
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
-#include "platform/PathMapping/FileLookup.h"
-#include "platform/PathMapping/PathMapping.h"
 #include "platform/Volumes/VolumeProvider.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <ctime>
 
 namespace quor {
 
@@ -103,17 +98,14 @@ RootMatch matchRoot(const std::string& folder, const std::vector<std::string>& r
     return match;
 }
 
-fs::path videoFolder(const fs::path& base, FolderLayoutType layout, const std::optional<Date>& captureDate,
+fs::path videoFolder(const fs::path& base, FolderLayoutType layout, const std::optional<Date>& wallClock,
                      const std::optional<std::string>& projectName, const std::string& untitledProject) {
-    int year = 0, month = 0, day = 0;
-    if (captureDate) {
-        const auto seconds = static_cast<std::time_t>(std::floor(captureDate->timeIntervalSince1970()));
-        std::tm local{};
-        ::localtime_r(&seconds, &local);
-        year = local.tm_year + 1900;
-        month = local.tm_mon + 1;
-        day = local.tm_mday;
-    }
+    // The photographer's calendar day: the wall clock's own fields, whatever this machine's zone.
+    const auto fields = wallClock ? written_times::fieldsOf(*wallClock) : std::nullopt;
+    const std::int64_t year = fields ? fields->year : 0;
+    const int month = fields ? fields->month : 0;
+    const int day = fields ? fields->day : 0;
+    const std::optional<Date> captureDate = fields ? wallClock : std::nullopt;
     const std::optional<std::string> project =
         projectName ? std::optional<std::string>(safeComponent(*projectName)) : std::nullopt;
     fs::path folder = base;
@@ -181,6 +173,15 @@ ExportRun::ExportRun(LuminarCatalogCreator& creator, CreatorRun& run, const Volu
     : WriterExportRun(creator, run), generator(creator.entityGenerator()), luminar(creator.luminarOptions()),
       volumes(volumes) {}
 
+const WrittenPhoto& ExportRun::photoOf(const MasterCatalogObject& object) const {
+    const WrittenPhotos& written = coordinator.written();
+    if (const auto* photo = written.find(object))
+        return *photo;
+    if (const auto* photo = written.find(object.uuid()))
+        return *photo;
+    return written.of(object);
+}
+
 // ---------------------------------------------------------------- passes
 
 void fileCollections(ExportRun& run) {
@@ -207,46 +208,40 @@ void fileVideos(ExportRun& run) {
     const double videoCount = videos ? std::max<double>(1, static_cast<double>(videos->size())) : 1;
     run.publish(messageState(W::convertingVideosMessage()));
     std::set<std::string> folders{videoRoot->lexically_normal().string()};
-    auto freeNames = std::make_shared<FreeNameRegistry>();
     std::int64_t processed = 0;
     for (const auto& video : videos ? *videos : HasVideos::Videos{}) {
         if (!video)
             continue;
-        const std::string videoName = task_subjects::video(*video).name;
-        const Proxy videoObject =
-            Proxy::named(Proxy::Kind::videoMaster, videoName.empty() ? video->uuid() : videoName);
+        const WrittenPhoto& photo = run.photoOf(*video);
+        const Proxy videoObject = written_photos::objectOf(photo);
         const auto path = video->videoPath();
-        std::optional<fs::path> local;
-        if (path) {
-            local = PathMapping(run.volumes).resolve(*path);
-            if (!FileLookup::current().isPresent(*local)) {
-                run.result.addLoss(CatalogObjectType::videoMaster,
-                                   CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
-                                   Proxy::fileOnDisk(videoObject, *path));
-                continue;
-            }
+        // A video whose file is not here cannot be copied, and the catalog has no rows of videos to
+        // keep it as a reference.
+        if (path && photo.fate() == MasterFileFate::notCopied) {
+            run.result.addLoss(CatalogObjectType::videoMaster, CatalogCreatorIssueCategory::catalogContent,
+                               Issue::missingFile(), Proxy::fileOnDisk(videoObject, *path));
+            continue;
         }
         run.run.checkCancelled();
-        const bool copied =
-            !video->fileIsReference() || master_file_fate::carriesReferencedVideo(run.options);
         CatalogCreationState state = messageState(W::convertingVideosMessage());
         state.mainProgress =
             database_writer_phase::progress(Phase::videos, static_cast<double>(processed) / videoCount);
         run.publish(state);
         ++processed;
         // The catalog has no rows of videos: one the run does not copy is not carried at all.
-        if (!copied) {
-            run.result.addLoss(CatalogObjectType::videoMaster, CatalogCreatorIssueCategory::catalogContent,
-                               Issue::info(localized("LuminarCreator.Message.VideoNeedsCopying",
-                                                     "The report's row of a video the source references "
-                                                     "that a Luminar catalog does not carry, as copying "
-                                                     "referenced files is off.",
-                                                     "Luminar keeps videos only as files in its Videos "
-                                                     "folder; turn on copying to carry it")),
-                               videoObject);
+        if (photo.fate() == MasterFileFate::leftOut) {
+            run.result.addLoss(
+                CatalogObjectType::videoMaster, CatalogCreatorIssueCategory::catalogContent,
+                Issue::missingDataInDestination(localized("LuminarCreator.Message.VideoNeedsCopying",
+                                                          "The report's row of a video the source references "
+                                                          "that a Luminar catalog does not carry, as copying "
+                                                          "referenced files is off.",
+                                                          "Luminar keeps videos only as files in its Videos "
+                                                          "folder; turn on copying to carry it")),
+                videoObject);
             continue;
         }
-        if (!path) {
+        if (!path || !photo.copySource()) {
             QUOR_CATALOG_LOG(LogLevel::error, kDoExport,
                              "The video {} could not be located and cannot be copied", video->uuid());
             run.result.addLoss(CatalogObjectType::videoMaster, CatalogCreatorIssueCategory::catalogContent,
@@ -254,25 +249,26 @@ void fileVideos(ExportRun& run) {
                                Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
             continue;
         }
-        // A date that cannot be one files the video as undated, and the report says why.
-        written_dates::noteSkippedDate(run.result, videoObject,
-                                       written_dates::firstPlausible({written_dates::captureOf(*video)}));
-        const fs::path folder =
-            videoFolder(*videoRoot, run.options.folderLayout, written_dates::plausibleCapture(*video),
-                        video->projectName(), W::untitledProjectName());
+        // Filed by the day the run writes for it: a date that cannot be one files it as undated, and
+        // the run's row says why.
+        const fs::path local(*photo.copySource());
+        const fs::path folder = videoFolder(*videoRoot, run.options.folderLayout, photo.time().wallClock,
+                                            video->projectName(), W::untitledProjectName());
         if (folders.insert(folder.lexically_normal().string()).second) {
             auto create = std::make_shared<FileManagerCreateFolderTask>(folder.string(), *videoRoot);
             create->destination = run.videos;
             run.file(std::move(create));
         }
-        auto copy = std::make_shared<FileKitCopyItemTask>(
-            *local, folder, false, CatalogObjectType::videoMaster, video->originalFileName());
-        copy->freeNames = freeNames;
+        // The copy takes its name on the disk when it is made, a free one when its own was taken.
+        auto copy = std::make_shared<FileKitCopyItemTask>(local, folder, false,
+                                                          CatalogObjectType::videoMaster, photo.copyName());
+        copy->photo = &photo;
+        copy->freeNames = run.freeNames;
         copy->destination = run.videos;
         run.file(std::move(copy));
         if (run.options.exportSidecarXMP) {
             // Filed after its copy: the sidecar takes the name the copy got.
-            auto sidecar = std::make_shared<FoldersVideoXMPCreationTask>(*local, video->uuid(), folder);
+            auto sidecar = std::make_shared<FoldersVideoXMPCreationTask>(local, video->uuid(), folder);
             sidecar->destination = run.videos;
             run.file(std::move(sidecar));
         }
@@ -359,9 +355,29 @@ void runTasks(ExportRun& run) {
     // Sized for a row per version at once: each growth rehashed every version noted so far.
     if (const auto& versions = run.coordinator.source().versions())
         run.context->migratedVersions.reserve(versions->size());
+    // Once every copy ran, an image whose copy could not be made refers to the file the source has.
+    if (!run.copies.empty()) {
+        auto uncopied = std::make_shared<LuminarUncopiedImagesTask>(run.copies, run.generator, run.catalog);
+        if (const auto* volumes = run.creator.volumeProvider())
+            uncopied->setVolumeProvider(*volumes);
+        run.coordinator.add(std::move(uncopied), CoordinatorTaskType::postFileTask);
+    }
     // The state files queued ahead are all written (or their writing failed) before the run goes on,
     // whichever way it ends: a discard then finds every file the run made.
     run.creator.runTasksAndClose(run.run, *run.context, [&run] { run.context->stateFiles->drain(); });
+    // Each image kept so, by the photo's name: the copy's own failure is listed among the failed steps.
+    for (const auto& copy : run.copies)
+        if (copy->failed && copy->master && copy->master->masterPath())
+            run.result.addIssue(
+                CatalogCreatorIssueCategory::catalogContent,
+                Issue::info(localized("LuminarCreator.Message.CopyKeptAsReference",
+                                      "The report's row of a photo whose copy into the Luminar destination "
+                                      "could not be made: the catalog refers to the file where the source "
+                                      "has it. Takes 1 %@ argument: that path.",
+                                      "Not copied: the copy could not be made; kept as a reference to %@"),
+                            *copy->master->masterPath()),
+                copy->photo ? written_photos::objectOf(*copy->photo)
+                            : Proxy::named(Proxy::Kind::master, copy->master->defaultDescription()));
     // One row per photo written without its size: it is in the catalog, but what could not be read
     // is said.
     for (const auto& [master, path] : run.context->writtenWithoutSize())
@@ -450,6 +466,26 @@ void LuminarCatalogCreator::addClosingIssues(CreatorRun& run) {
              "CatalogCreator.Message.L4.MissingMetadata",
              "A usage note displayed at the end of the conversion indicating that Luminar has still some "
              "limitations and some data is not present in the destination."));
+    // A Luminar catalog has no people: the names of the people in a photo go with its other metadata
+    // into the migration database only. A source with people says so, as the kind the catalog has no
+    // place for (the finished page gives it as the reason its people were not written) and in words.
+    const auto& persons = run.coordinator().source().faces();
+    const bool namedPerson = persons && std::any_of(persons->begin(), persons->end(), [](const auto& person) {
+                                 return person && person->name();
+                             });
+    if (namedPerson || result.facesCount().expected > 0) {
+        result.addIssue(
+            CatalogCreatorIssueCategory::catalogContent,
+            Issue::missingConceptInDestination(catalog_object_type::localizedName(CatalogObjectType::face)),
+            library);
+        note(CatalogCreatorIssueCategory::catalogContent,
+             localized("LuminarCreator.Message.NoPeople",
+                       "Why the people of a source are not written into a Luminar catalog: it has no place "
+                       "for them, and their names are kept only with each photo's IPTC texts.",
+                       "A Luminar catalog has no place for people: the names of the people in each photo "
+                       "are kept only with its keywords and other IPTC texts in the catalog's migration "
+                       "database"));
+    }
     if (!_options.ignoreVideos)
         note(CatalogCreatorIssueCategory::catalogUsage,
              localized(

@@ -17,8 +17,9 @@
 //
 // A cancellation is seen inside the loops and ends the run as cancelled: no filed task runs after it.
 // Every file the export copies goes through the confined destination of its root folder, under a
-// name reserved when its task is filed, so the image row, the history's image path and the copy
-// always name one file.
+// name planned when its task is filed and taken on the disk when its image is written
+// (Tasks/LuminarImageCopy.h), so the image row, the history's image path and the copy always name
+// one file the run made.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -73,11 +74,12 @@ struct RootMatch {
 };
 RootMatch matchRoot(const std::string& folder, const std::vector<std::string>& roots);
 
-// The folder a copied video goes to below `base`: by the layout, the capture date in the local time
-// zone, and the project (`untitledProject` for the project layout without one); "???" for a date
-// layout without capture date. Project names become single components.
+// The folder a copied video goes to below `base`: by the layout, the day of its wall clock (the
+// written time read in UTC, whatever this computer's zone), and the project (`untitledProject` for
+// the project layout without one); "???" for a date layout without a date. Project names become single
+// components.
 std::filesystem::path videoFolder(const std::filesystem::path& base, FolderLayoutType layout,
-                                  const std::optional<Date>& captureDate,
+                                  const std::optional<Date>& wallClock,
                                   const std::optional<std::string>& projectName,
                                   const std::string& untitledProject);
 

@@ -5,6 +5,7 @@
 
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/WriterExportRun.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExport.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarFolderHelper.h"
@@ -14,9 +15,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace quor {
 
+struct LuminarImageCopy;
 class VolumeProvider;
 
 namespace luminar_export {
@@ -34,14 +37,9 @@ struct ExportRun : WriterExportRun<LuminarCatalogCreator> {
     std::shared_ptr<ConfinedDestination> previews;
     std::shared_ptr<ConfinedDestination> videos;
     std::shared_ptr<ConfinedDestination> catalog;
+    // The names planned for the copies, and the free names the copies take on the disk.
     PlannedNames names;
-    // Where the last master's own version was copied, and under which name: the second file of a
-    // RAW+JPEG pair, filed right after its first, goes beside it under its stem.
-    struct {
-        std::string uuid;
-        std::string name;
-        std::shared_ptr<ExportLocation> location;
-    } lastMasterCopy;
+    std::shared_ptr<FreeNameRegistry> freeNames = std::make_shared<FreeNameRegistry>();
     std::optional<LuminarFolderHelper> masterFolderHelper;
     std::optional<LuminarFolderHelper> previewFolderHelper;
 
@@ -53,12 +51,19 @@ struct ExportRun : WriterExportRun<LuminarCatalogCreator> {
     double collectionsTotal = 1;
     // The resource names a copy task was filed for.
     std::set<std::string> resourcesFiled;
+    // The copies the images name, in the order filed.
+    std::vector<std::shared_ptr<LuminarImageCopy>> copies;
     std::unique_ptr<LuminarTaskContext> context;
 
     // Folder creations run before every copy of the file phase.
     void fileFolder(CoordinatorTaskPtr task) {
         coordinator.add(std::move(task), CoordinatorTaskType::preTask);
     }
+
+    // The written facts of a master or video of the source (ConversionCoordinator::written()): found
+    // by the entity, else by its uuid (a reader may hand the masters of a session as other objects);
+    // throws CatalogCreatorError::inconsistentState for one the run did not decide.
+    const WrittenPhoto& photoOf(const MasterCatalogObject& object) const;
 };
 
 // The passes, in the run's order.

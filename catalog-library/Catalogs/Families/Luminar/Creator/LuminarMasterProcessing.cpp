@@ -4,15 +4,14 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
-#include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
-#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExportRun.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/Luminar4LayerStateFactory.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarAILayerStateFactory.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageCopy.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageHistoryTask.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRefFolderTasks.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarResourceCopyTask.h"
@@ -41,11 +40,6 @@ using Issue = CatalogCreatorIssueSubCategory;
 using Proxy = CatalogObjectProxy;
 using Q = AdjustmentConversionQuality;
 
-// The name the photographer knows the file by, which its copy takes.
-std::optional<std::string> copyName(const MasterDefinition& master) {
-    return master.preferredFileName();
-}
-
 Proxy masterObject(const MasterDefinition& master) {
     return Proxy::named(Proxy::Kind::master, master.defaultDescription());
 }
@@ -54,15 +48,6 @@ Proxy masterObject(const MasterDefinition& master) {
 fs::path localFile(const ExportRun& run, const std::string& storedPath) {
     return PathMapping(run.volumes).resolve(storedPath);
 }
-
-// What one look at a master's file tells: whether it is a regular file where this machine reads it
-// (master_file_fate::readableFile), and its size when that place is the path the source records,
-// which is the path the master task would measure. A master kept in place then needs no look of its
-// own at its file.
-struct MasterFileLook {
-    bool readable = false;
-    std::optional<std::int64_t> size;
-};
 
 // Looks at files by their name in their folder, the folder opened once for the files it holds: a
 // stat by the whole path walked every folder above the file again for each photo of a library. The
@@ -103,23 +88,22 @@ private:
     std::size_t _next = 0;
 };
 
-MasterFileLook lookAtMasterFile(const ExportRun& run, FolderLooks& folders, const std::string& storedPath) {
-    // Only a Mac volume's path can lie elsewhere here: any other is looked at as it is stored, with no
-    // path object made for it (the pass looks at every master).
-    std::optional<fs::path> mapped;
-    if (PathMapping::volumeName(storedPath))
-        mapped = localFile(run, storedPath);
-    const std::string& local = mapped ? mapped->native() : storedPath;
+// The size of a referenced master's file, when the regular file lies at the path the source records
+// (the path the master task would measure): the master kept in place then needs no look of its own at
+// its file. Nothing otherwise (a Mac volume's path read elsewhere here, a file gone meanwhile).
+std::optional<std::int64_t> measuredSize(const ExportRun& run, FolderLooks& folders,
+                                         const std::string& storedPath) {
+    // Only a Mac volume's path can lie elsewhere here, and its master task measures the recorded path
+    // itself: any other is looked at as it is stored, with no path object made for it.
+    if (PathMapping::volumeName(storedPath) && localFile(run, storedPath).native() != storedPath)
+        return std::nullopt;
     // The folders held open see the file system itself: a test's look-up is asked first.
-    if (FileLookup::isReplaced() && !FileLookup::current().isRegularFile(local))
-        return {};
+    if (FileLookup::isReplaced() && !FileLookup::current().isRegularFile(storedPath))
+        return std::nullopt;
     struct stat info {};
-    if (folders.stat(local, info) != 0 || !S_ISREG(info.st_mode))
-        return {};
-    MasterFileLook look{true, std::nullopt};
-    if (local == storedPath && info.st_size >= 0)
-        look.size = static_cast<std::int64_t>(info.st_size);
-    return look;
+    if (folders.stat(storedPath, info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(info.st_size);
 }
 
 // Luminar Neo gets no history; the other two when the version's edits need one.
@@ -134,14 +118,23 @@ bool writesHistory(const ExportRun& run, const VersionDefinition& version) {
     }
 }
 
+// What one master's versions are filed with: the photo's written facts, or for a version made from a
+// preview (which the run did not decide) the time its images take.
+struct FiledPhoto {
+    const WrittenPhoto* photo = nullptr;
+    WrittenTime previewTime;
+    const WrittenTime& time() const { return photo ? photo->time() : previewTime; }
+};
+
 class VersionFiling {
 public:
     VersionFiling(ExportRun& run, const std::shared_ptr<const ImportSessionDefinition>& session)
         : _run(run), _session(session) {}
 
     void process(const std::shared_ptr<VersionDefinition>& version,
-                 const std::shared_ptr<MasterDefinition>& master, bool masterNeedsToBeCopied, bool isMaster,
-                 bool isPreview, const std::optional<std::string>& sourcePath, bool masterIsLost = false,
+                 const std::shared_ptr<MasterDefinition>& master, const FiledPhoto& filed,
+                 bool masterNeedsToBeCopied, bool isMaster, bool isPreview,
+                 const std::optional<std::string>& sourcePath, bool masterIsLost = false,
                  std::optional<std::int64_t> measuredSize = std::nullopt) {
         ExportRun& run = _run;
         LuminarCatalogCreator& creator = run.creator;
@@ -156,7 +149,7 @@ public:
             fileReferenced(*version, version, master, helper, isMaster, isPreview, masterIsLost,
                            measuredSize);
         else
-            fileCopied(*version, version, master, helper, *root, isMaster, isPreview, sourcePath);
+            fileCopied(*version, version, master, filed, helper, *root, isMaster, isPreview, sourcePath);
 
         const auto adjustments = version->adjustments();
         const Q quality = adjustments ? creator.conversionQuality(run.source, *adjustments) : Q::exact;
@@ -174,11 +167,13 @@ public:
 
 private:
     void fileHistory(const std::string& imagePath, const std::shared_ptr<const MasterDefinition>& master,
-                     const std::shared_ptr<const VersionDefinition>& version) {
+                     const std::shared_ptr<const VersionDefinition>& version,
+                     std::shared_ptr<const LuminarImageCopy> copy = nullptr) {
         ExportRun& run = _run;
         if (!writesHistory(run, *version))
             return;
         auto history = std::make_shared<LuminarImageHistoryTask>(imagePath, master, version, run.catalog);
+        history->copy = std::move(copy);
         // Its states are built and their files written on workers while the rows before it are written.
         run.coordinator.add(std::make_shared<LuminarHistoryPreparationTask>(history),
                             CoordinatorTaskType::preTask);
@@ -210,8 +205,8 @@ private:
         task->setMasterIsLost(masterIsLost);
         if (const auto* volumes = run.creator.volumeProvider())
             task->setVolumeProvider(*volumes);
-        // Its file was measured when the export looked whether it is there; otherwise on workers while
-        // the rows before it are written.
+        // Its file was measured when the export looked at it; otherwise on workers while the rows
+        // before it are written.
         if (measuredSize && !masterIsLost)
             task->setMeasuredFileSize(*measuredSize);
         else if (!masterIsLost)
@@ -238,50 +233,57 @@ private:
     }
 
     void fileCopied(const VersionDefinition& version, const std::shared_ptr<VersionDefinition>& shared,
-                    const std::shared_ptr<MasterDefinition>& master,
+                    const std::shared_ptr<MasterDefinition>& master, const FiledPhoto& filed,
                     std::optional<LuminarFolderHelper>& helper, const fs::path& root, bool isMaster,
                     bool isPreview, const std::optional<std::string>& sourcePath) {
         ExportRun& run = _run;
         LuminarCatalogCreator& creator = run.creator;
         if (!helper)
             return;
-        auto name = copyName(*master);
+        const std::optional<std::string> name =
+            filed.photo ? std::optional<std::string>(filed.photo->copyName()) : master->preferredFileName();
         if (!name)
             return;
-        // The second file of a RAW+JPEG pair goes beside its first, by the stem the first file's copy
-        // got, so that the two still tell they are one photo.
-        std::shared_ptr<ExportLocation> beside;
-        if (const auto* second = dynamic_cast<const PairedFileMaster*>(master.get());
-            second && !isPreview && second->firstMasterUuid() == run.lastMasterCopy.uuid) {
-            if (const auto extension = splitFileName(*name).second; !extension.empty())
-                name = splitFileName(run.lastMasterCopy.name).first + "." + extension;
-            beside = run.lastMasterCopy.location;
-        }
-        const CopyNamed named(*master, *name);
-        const auto location = beside && takeNameBeside(*beside, named) ? beside : helper->location(named);
+        // The photo's own file is placed by its written facts (the second file of a pair beside its
+        // first); a version's copy of its own, or a preview, where the layout puts it.
+        const bool ownFile = filed.photo && version.isMasterVersion() && !isPreview;
+        const ExportLocationAnswer answer =
+            ownFile ? helper->place(*filed.photo, *name)
+                    : helper->place(CopyNamed(*master, *name, &filed.time()), nullptr, false);
+        const auto& location = answer.location;
         const auto entity = folderEntity(location);
         const auto placed = entity ? helper->folderOf(*location) : std::nullopt;
         if (!placed)
             return;
         const fs::path& folder = placed->folder;
-        // The name is reserved now, so the image row, the history and the copy all name one file even
-        // when several versions of one master are copied into one folder.
-        const std::string stored = run.names.reserve(folder, *name);
-        if (version.isMasterVersion() && !isPreview)
-            run.lastMasterCopy = {master->uuid(), stored, location};
+        // The name planned now, free among the run's other copies; the copy takes it, or another free
+        // one, on the disk when it is made.
+        const std::string planned = run.names.reserve(folder, *name);
+        auto copy = std::make_shared<LuminarImageCopy>();
+        copy->master = master;
+        copy->version = shared;
+        copy->from = sourcePath ? fs::path(*sourcePath)
+                                : fs::path(filed.photo && filed.photo->copySource()
+                                               ? *filed.photo->copySource()
+                                               : localFile(run, *master->masterPath()).string());
+        copy->folder = folder;
+        copy->plannedName = planned;
+        copy->destination = isPreview ? run.previews : run.masters;
+        copy->freeNames = run.freeNames;
+        copy->photo = ownFile ? filed.photo : nullptr;
         auto refFolder = std::make_shared<LuminarVersionInRefFolderCreationTask>(
             *entity, master, shared, run.generator, folder.string(), root.string(), location->relativePath,
             isPreview ? creator.luminarOptions().PREVIEW_FOLDER_NAME
                       : creator.luminarOptions().MASTER_FOLDER_NAME,
-            _session, isMaster, isPreview, stored, false);
+            _session, isMaster, isPreview, planned, false);
+        refFolder->copy = copy;
         if (const auto* volumes = creator.volumeProvider())
             refFolder->setVolumeProvider(*volumes);
         run.file(std::move(refFolder));
-        const fs::path from = sourcePath ? fs::path(*sourcePath) : localFile(run, *master->masterPath());
-        auto copy = std::make_shared<FileKitCopyItemTask>(from, folder, true, std::nullopt, stored);
-        copy->destination = isPreview ? run.previews : run.masters;
-        run.file(std::move(copy));
-        fileHistory((folder / stored).string(), master, shared);
+        fileHistory((folder / planned).string(), master, shared, copy);
+        // The copy into the file reserved for it, in the file phase.
+        run.file(std::make_shared<LuminarImageCopyTask>(copy));
+        run.copies.push_back(std::move(copy));
         if (!version.isMasterVersion()) {
             creator.addVersion(&version, creator.VERSIONS_COLLECTION);
             creator.setDidNeedVersionsCollection(true);
@@ -322,7 +324,9 @@ private:
         run.coordinator.setValue(
             CoordinatorDataKey<std::string>(std::string(syntheticVersionKeyPrefix) + made.version->uuid()),
             made.master->uuid());
-        process(made.version, made.master, true, false, true, made.path);
+        // The run decided nothing of a preview: it takes its own date.
+        process(made.version, made.master, {nullptr, written_times::of(*made.master)}, true, false, true,
+                made.path);
     }
 
     ExportRun& _run;
@@ -342,9 +346,9 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
         if (!master)
             continue;
         ++run.masterProcessed;
-        const auto name = copyName(*master);
+        const WrittenPhoto& photo = run.photoOf(*master);
         const auto path = master->masterPath();
-        if (!name || !path) {
+        if (!photo.name() || !path) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
                                 masterObject(*master));
             continue;
@@ -352,20 +356,15 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
         // A master whose file is missing (its disk not connected, the file moved or deleted) is not
         // lost: nothing is copied, and the photo is kept as a reference to the path the source
         // records, with the source's sizes, dates and metadata, marked lost so that Luminar shows it
-        // missing until the file is back. The report says so once per photo.
-        const MasterFileLook look = lookAtMasterFile(run, folders, *path);
-        const MasterFileFate fate =
-            master_file_fate::of(run.options, master->fileIsReference(), look.readable);
+        // missing until the file is back (the report's row is the run's, once per photo).
+        const MasterFileFate fate = photo.fate();
         const bool lost = fate == MasterFileFate::keptAsOfflineReference;
         const bool copied = fate == MasterFileFate::copied;
-        if (lost) {
-            master_file_fate::noteKeptAsOfflineReference(run.result, masterObject(*master), *path);
+        if (lost)
             QUOR_CATALOG_LOG(LogLevel::warning, kDoExport,
                              "Master at path {} is offline: kept as a reference marked lost", *path);
-        }
-        // Every image of the master takes the master's date.
-        written_dates::noteSkippedDate(run.result, masterObject(*master),
-                                       written_dates::firstPlausible({written_dates::captureOf(*master)}));
+        const auto size =
+            fate == MasterFileFate::referenced ? measuredSize(run, folders, *path) : std::nullopt;
         const auto versions = source.versionsOf(*master);
         std::shared_ptr<VersionDefinition> masterVersion;
         if (versions) {
@@ -397,8 +396,10 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
                                                 static_cast<double>(run.masterProcessed) / run.masterCount);
             run.publish(state);
         }
+        // Every image of the master takes the time the run decided for the photo.
+        const FiledPhoto filed{&photo, {}};
         run.versionProcessed += 1.0;
-        filing.process(masterVersion, master, copied, true, false, std::nullopt, lost, look.size);
+        filing.process(masterVersion, master, filed, copied, true, false, std::nullopt, lost, size);
         for (const auto& version : *versions) {
             if (!version || version->uuid() == masterVersion->uuid())
                 continue;
@@ -407,7 +408,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
             state.mainProgress = state.versionProgress = database_writer_phase::progress(
                 DatabaseWriterPhase::mastersAndVersions, run.versionProcessed / run.versionCount);
             run.publish(state);
-            filing.process(version, master, copied, false, false, std::nullopt, lost);
+            filing.process(version, master, filed, copied, false, false, std::nullopt, lost);
         }
     }
 }

@@ -64,7 +64,7 @@ std::string LuminarMasterCreationTask::debugDescription() const {
 }
 
 TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContext& context,
-                                                 TaskFilings& filings, ConversionCoordinator&) {
+                                                 TaskFilings& filings, ConversionCoordinator& coordinator) {
     const std::string name = description();
     const auto masterPath = master->masterPath();
     const auto fileName = master->preferredFileName();
@@ -116,7 +116,8 @@ TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContex
     }
     const auto image = luminar_rows::getAndInsertImage(
         db, *master, *version, storedName, rows.folder, generator, filings, importSession.get(),
-        context.appVersion, _masterIsLost, &withoutSize, measured);
+        context.appVersion, luminar_rows::creationInstant(coordinator, *master), _masterIsLost, &withoutSize,
+        measured);
     // A lost master is reported as offline, which says why its file could not be measured.
     if (image && withoutSize && !_masterIsLost)
         context.noteWrittenWithoutSize(master->defaultDescription(), *masterPath);

@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/Luminar4LayerStateFactory.h"
@@ -12,6 +13,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateTextCache.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageCopy.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarResourceCopyTask.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarStateFileWriter.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -154,6 +156,21 @@ struct LuminarImageHistoryTask::Prepared {
     }
 };
 
+namespace {
+
+// A preparation the task does not use: once its writer is done, the state files it wrote go.
+void dropPrepared(const std::shared_ptr<LuminarImageHistoryTask::Prepared>& prepared,
+                  const std::shared_ptr<ConfinedDestination>& destination) {
+    if (!prepared)
+        return;
+    prepared->wait();
+    const auto claim = destination ? destination->claim() : nullptr;
+    for (const auto& [fileName, made] : prepared->written)
+        destination_files::takeBackFileAt(prepared->folder->get(), fileName, claim.get(), *made);
+}
+
+} // namespace
+
 void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
     if (!context.stateFiles || !context.entityGenerator || !destination || usesModels(context))
         return;
@@ -246,6 +263,20 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
         const std::lock_guard guard(_preparedLock);
         prepared = std::exchange(_prepared, nullptr);
     }
+    // A copied image names the file reserved for its copy; without one it has no image, and no history.
+    std::string path = imagePath;
+    if (copy) {
+        if (!copy->madeName) {
+            dropPrepared(prepared, destination);
+            return TaskResult::defaultSuccess();
+        }
+        path = copy->path().string();
+        // Built for the name planned, which the copy did not take: built again for the one it took.
+        if (path != imagePath) {
+            dropPrepared(prepared, destination);
+            prepared.reset();
+        }
+    }
     std::size_t writtenAhead = 0;
     std::exception_ptr writeFailure;
     if (prepared) {
@@ -263,11 +294,11 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
         const MLModelContext* models = usesModels(context) ? &context : nullptr;
         switch (context.appVersion) {
         case LuminarAppVersion::luminar4:
-            states4 = Luminar4LayerStateFactory::writableStates(imagePath, *version, models, master->cct());
+            states4 = Luminar4LayerStateFactory::writableStates(path, *version, models, master->cct());
             states = pointers(states4);
             break;
         case LuminarAppVersion::luminarAI:
-            statesAI = LuminarAILayerStateFactory::renderedStates(imagePath, *version, models, master->cct(),
+            statesAI = LuminarAILayerStateFactory::renderedStates(path, *version, models, master->cct(),
                                                                   *context.stateTexts);
             states = pointers(statesAI);
             break;

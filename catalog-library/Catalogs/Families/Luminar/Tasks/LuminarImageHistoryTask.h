@@ -34,6 +34,7 @@
 namespace quor {
 
 class ConfinedDestination;
+struct LuminarImageCopy;
 
 class LuminarImageHistoryTask final : public LuminarDatabaseTask {
 public:
@@ -55,8 +56,14 @@ public:
     // trigger follows: its filings take them back.
     bool takesBackItsRows() const override { return true; }
 
-    // The path of the image file as the new catalog knows it (the master in place, or its copy).
+    // The path of the image file as the new catalog knows it (the master in place, or its copy as
+    // planned).
     const std::string imagePath;
+    // The copy the image names, its name taken by the image's task before this one runs: the states
+    // name that file (built again when a preparation built them for the planned name and the copy
+    // took another), and an image whose rows were not written gets no history. None for a master in
+    // place.
+    std::shared_ptr<const LuminarImageCopy> copy;
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;
     // The run's destination; one rooted at the catalog folder when absent.

@@ -4,7 +4,10 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageCopy.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "core/Base/Error.h"
@@ -158,7 +161,8 @@ std::string LuminarVersionInRefFolderCreationTask::debugDescription() const {
 }
 
 TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, LuminarTaskContext& context,
-                                                             TaskFilings& filings, ConversionCoordinator&) {
+                                                             TaskFilings& filings,
+                                                             ConversionCoordinator& coordinator) {
     const std::string name = description();
     if (!entityGenerator)
         return TaskResult::failure(name, "Internal error [missing EntityGenerator]", std::nullopt);
@@ -174,6 +178,19 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, Lumin
     const auto fail = [&](const std::string& reason) {
         return CatalogCreatorError::failedToRunTask(name, reason);
     };
+    // The copy's name first, taken on the disk: the image names the file the run reserved for it.
+    std::string fileName = storedFileName;
+    if (copy) {
+        try {
+            fileName = luminar_copies::reserve(copy, coordinator, filings);
+        } catch (const FileTaskError& error) {
+            run_ending::throwIfRunEnding(std::current_exception(), subject(coordinator.source()));
+            QUOR_CATALOG_LOG(LogLevel::error, kRun, "No place for the copy of {}: {}", copy->from.string(),
+                             error.what());
+            return TaskResult::failure(name, error.what(),
+                                       task_subjects::photo(version.get(), master.get()).name);
+        }
+    }
     const auto rows = luminar_rows::getAndInsertFolder(db, name, masterFolderURL, fullFolderPath, generator,
                                                        filings, *_volumes, relativeFolderPath);
     if (!luminar_rows::getAndInsertRefFolder(db, rows.folder, rows.volume, masterFolderURL,
@@ -181,12 +198,12 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, Lumin
                                              masterFolderName, filings))
         throw fail("Database error [Failed to create the reference folder]");
     bool withoutSize = false;
-    const auto image = luminar_rows::getAndInsertImage(db, *master, *version, storedFileName, rows.folder,
-                                                       generator, filings, importSession.get(),
-                                                       context.appVersion, false, &withoutSize);
+    const auto image = luminar_rows::getAndInsertImage(
+        db, *master, *version, fileName, rows.folder, generator, filings, importSession.get(),
+        context.appVersion, luminar_rows::creationInstant(coordinator, *master), false, &withoutSize);
     if (image && withoutSize)
         context.noteWrittenWithoutSize(master->defaultDescription(),
-                                       master->masterPath().value_or(fullFolderPath + "/" + storedFileName));
+                                       master->masterPath().value_or(fullFolderPath + "/" + fileName));
     if (!image)
         throw fail("Database error [Failed to write the image data for '" +
                    master->preferredFileName().value_or("???") + "']");

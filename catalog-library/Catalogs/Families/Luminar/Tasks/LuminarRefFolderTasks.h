@@ -18,6 +18,7 @@
 namespace quor {
 
 class ImportSessionDefinition;
+struct LuminarImageCopy;
 class MasterDefinition;
 class VersionDefinition;
 class VolumeProvider;
@@ -28,7 +29,10 @@ class VolumeProvider;
 //
 // It serves a master kept in place (after that master's creation task, which already counted it:
 // `isReferenced`, and the task reports no increments) and a file the writer copies into the
-// destination (the copy's reserved name is `storedFileName`).
+// destination: the task first takes the copy's name on the disk (`copy`, LuminarImageCopy.h), and its
+// image names the file reserved there (`storedFileName` is the name planned for it). A name that
+// cannot be taken fails the task before any row is written, so no row names a file the run did not
+// make.
 class LuminarVersionInRefFolderCreationTask final : public LuminarDatabaseTask {
 public:
     LuminarVersionInRefFolderCreationTask(GenericEntity libraryFolderEntity,
@@ -56,6 +60,10 @@ public:
     // The volumes are described from; this machine's unless a test says otherwise.
     void setVolumeProvider(const VolumeProvider& provider) { _volumes = &provider; }
 
+    // The copy the image names, its name taken by the task before its rows; none for a master kept in
+    // place.
+    std::shared_ptr<LuminarImageCopy> copy;
+
     const GenericEntity libraryFolderEntity;
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;
@@ -70,7 +78,8 @@ public:
     // The version stands for its master in the counts; the written file is a preview.
     const bool isMaster;
     const bool isPreview;
-    // The file's name in `fullFolderPath` (images.path_wide_ch): one path component.
+    // The file's name in `fullFolderPath` (images.path_wide_ch), or the name planned for the copy:
+    // one path component.
     const std::string storedFileName;
     // The master stays in place and its creation task counted it.
     const bool isReferenced;

@@ -2,8 +2,9 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
@@ -415,6 +416,13 @@ FolderAndName folderAndName(const std::string& path) {
     return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+std::optional<Date> creationInstant(const ConversionCoordinator& coordinator,
+                                    const MasterDefinition& master) {
+    if (const auto* photo = coordinator.written().find(master))
+        return photo->time().instant();
+    return written_times::of(master).instant();
+}
+
 std::int64_t fileSizeOf(const std::optional<std::string>& path) {
     if (!path)
         return 0;
@@ -430,7 +438,8 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
                   const std::string& storedFileName, const GenericEntity& masterPathEntity,
                   GenericEntityGenerator& generator, TaskFilings& filings,
                   const ImportSessionDefinition* importSession, LuminarAppVersion destination,
-                  bool masterIsLost, bool* withoutSize, std::optional<std::int64_t> measuredFileSize) {
+                  const std::optional<Date>& creationDate, bool masterIsLost, bool* withoutSize,
+                  std::optional<std::int64_t> measuredFileSize) {
     const auto fileName = master.preferredFileName();
     if (!fileName) {
         QUOR_CATALOG_LOG(
@@ -462,10 +471,10 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
     // A lost master has no file to measure, and the sources record no file size of a master: 0.
     const std::int64_t fileSize =
         masterIsLost ? 0 : (measuredFileSize ? *measuredFileSize : fileSizeOf(master.masterPath()));
-    const std::int64_t creationDate = unixSeconds(written_dates::plausibleCapture(master));
+    const std::int64_t creationSeconds = unixSeconds(creationDate);
     const std::int64_t storedCreationDate = destination == LuminarAppVersion::luminar4
-                                                ? creationDate
-                                                : luminar_dates::ticksOfUnixSeconds(creationDate);
+                                                ? creationSeconds
+                                                : luminar_dates::ticksOfUnixSeconds(creationSeconds);
 
     const std::string sessionReference = importSessionReference(importSession);
     const std::string sessionCategory(W::importSessionCategory);
@@ -526,7 +535,7 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
         iptc = container->iptc;
     }
     const auto exifId = generator.nextLocalId(std::string(luminar_columns::image_exiv_attributes.name));
-    const auto exifRowValues = exifRow(exifId, image->id_local, exif, iptc, *fileName, creationDate);
+    const auto exifRowValues = exifRow(exifId, image->id_local, exif, iptc, *fileName, creationSeconds);
     if (!inserted(db, kImageOperation,
                   "Failed to write EXIF attributes info in LuminarMasterCreationTask because of error ",
                   [&] { written(db, filings, exifRowValues); }))

@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarFilterCreationTask.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageCopy.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRefFolderTasks.h"
 #include "catalog-library/Metadata/XMPPacketWriter.h"
 #include "catalog-library/tests/support/ExportRun.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -158,6 +160,27 @@ TEST(LuminarExportPieces, videoFoldersFollowTheLayout) {
     for (const auto& c : cases)
         EXPECT_EQ(videoFolder("/v", c.layout, c.date, c.project, "Untitled").string(), c.expected)
             << static_cast<int>(c.layout);
+    // The day is the wall clock's own, whatever zone this computer is set to: 23:30 on the 7th stays
+    // the 7th east and west of Greenwich; a date no calendar reaches is no date.
+    const Date lateOnThe7th = Date::since1970(1615159800);
+    for (const char* zone : {"UTC", "Asia/Tokyo", "America/New_York", "Pacific/Honolulu"}) {
+        const char* before = std::getenv("TZ");
+        const std::optional<std::string> old = before ? std::optional<std::string>(before) : std::nullopt;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+        EXPECT_EQ(
+            videoFolder("/v", FolderLayoutType::YearYearMonthDay, lateOnThe7th, std::nullopt, "U").string(),
+            "/v/2021/2021-03-07")
+            << zone;
+        if (old)
+            ::setenv("TZ", old->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    EXPECT_EQ(
+        videoFolder("/v", FolderLayoutType::YearMonth, Date::since1970(1e300), std::nullopt, "U").string(),
+        "/v/???");
     // A project name never leads out of the videos folder.
     const fs::path hostile = videoFolder("/v", FolderLayoutType::Project, std::nullopt, "../../etc", "U");
     EXPECT_EQ(hostile.parent_path(), fs::path("/v"));
@@ -524,7 +547,10 @@ protected:
         creator->prepare();
         coordinator = ConversionCoordinator::make(reader, creator);
         ASSERT_TRUE(testing::readSource(coordinator));
+        // Each photo's facts, decided as the run decides them before its passes, with their rows.
+        coordinator->setWritten(WrittenPhotos::decide(coordinator->source(), options, {}, volumes));
         result = std::make_shared<CatalogCreatorResult>(1, 1, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+        written_photos::noteRows(*result, coordinator->written());
         creatorRun.emplace(*coordinator, Observer<CatalogCreationState>(), result);
         exportRun = std::make_unique<ExportRun>(*creator, *creatorRun, volumes);
         exportRun->masters = std::make_shared<ConfinedDestination>(*creator->masterFolderURL());
@@ -542,11 +568,12 @@ protected:
                 list.push_back(typed);
         return list;
     }
-    std::vector<std::shared_ptr<FileKitCopyItemTask>> copies() const {
-        std::vector<std::shared_ptr<FileKitCopyItemTask>> list;
-        for (const auto& task : coordinator->fileTasks())
-            if (auto typed = std::dynamic_pointer_cast<FileKitCopyItemTask>(task))
-                list.push_back(typed);
+    // The copies the images' tasks are to make, in their order.
+    std::vector<std::shared_ptr<LuminarImageCopy>> copies() const {
+        std::vector<std::shared_ptr<LuminarImageCopy>> list;
+        for (const auto& task : core<LuminarVersionInRefFolderCreationTask>())
+            if (task->copy)
+                list.push_back(task->copy);
         return list;
     }
     std::size_t issues(const CatalogCreatorIssueSubCategory& kind) const {
@@ -597,7 +624,7 @@ TEST_F(LuminarMastersPassTest, skipsAndTheirIssues) {
     EXPECT_EQ(exportRun->masterProcessed, 6);
     EXPECT_DOUBLE_EQ(exportRun->versionProcessed, 3.0);
     ASSERT_EQ(copies().size(), 1u);
-    EXPECT_EQ(copies().front()->newName, "ok.jpg");
+    EXPECT_EQ(copies().front()->plannedName, "ok.jpg");
 }
 
 TEST_F(LuminarMastersPassTest, aReferencedMasterWithThreeVersionsGivesTwoCopiesUnderFreeNames) {
@@ -624,10 +651,9 @@ TEST_F(LuminarMastersPassTest, aReferencedMasterWithThreeVersionsGivesTwoCopiesU
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_FALSE(refFolders[i + 1]->isReferenced);
         EXPECT_FALSE(refFolders[i + 1]->isMaster);
-        EXPECT_EQ(made[i]->newName, refFolders[i + 1]->storedFileName);
-        EXPECT_EQ(made[i]->toFolder.string(), refFolders[i + 1]->fullFolderPath);
-        EXPECT_TRUE(made[i]->allowCollisions);
-        targets.insert((made[i]->toFolder / *made[i]->newName).string());
+        EXPECT_EQ(made[i]->plannedName, refFolders[i + 1]->storedFileName);
+        EXPECT_EQ(made[i]->folder.string(), refFolders[i + 1]->fullFolderPath);
+        targets.insert(made[i]->path().string());
     }
     EXPECT_EQ(targets.size(), 2u);
     EXPECT_TRUE(creator->didNeedVersionsCollection());

@@ -1,0 +1,223 @@
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageCopy.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageHistoryTask.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRowOperations.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "core/Base/Error.h"
+#include "database/Database.h"
+#include "platform/PathMapping/FileLookup.h"
+#include "platform/Volumes/VolumeProvider.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+namespace quor {
+
+namespace {
+
+constexpr std::string_view kCopyFailure = "FileSystem error [Failed to copy a file]";
+constexpr std::string_view kRun = "run(db:with:coordinator:)";
+
+void noteFailed(const LuminarImageCopy& copy, ConversionCoordinator& coordinator) {
+    if (copy.photo)
+        coordinator.copies().failed(copy.photo->uuid());
+}
+
+} // namespace
+
+std::filesystem::path LuminarImageCopy::path() const {
+    return folder / (madeName ? *madeName : plannedName);
+}
+
+namespace luminar_copies {
+
+std::string reserve(const std::shared_ptr<LuminarImageCopy>& copy, ConversionCoordinator& coordinator,
+                    TaskFilings& filings) {
+    LuminarImageCopy& file = *copy;
+    file.madeName.reset();
+    file.reserved.reset();
+    file.failed = false;
+    try {
+        // The second file of a pair goes under the stem its first's copy took, whatever that was.
+        const std::string name = copyNameFollowingItsPair(coordinator, file.photo, file.plannedName);
+        const auto folder = file.destination->folder(file.folder, true, kCopyFailure);
+        FreeNameRegistry localNames;
+        FreeNameRegistry& names = file.freeNames ? *file.freeNames : localNames;
+        ReservedFile reserved = names.reserve(file.folder, folder->get(), name, true, kCopyFailure);
+        reserved.madeFor = file.destination->claim().get();
+        writeIntoReservedFile(reserved, {}, kCopyFailure);
+        // A task that fails after this takes the name back: nothing is left that no row names.
+        filings.filed([copy, folder, name = reserved.name, made = reserved.made, &coordinator] {
+            destination_files::takeBackFileAt(folder->get(), name, copy->destination->claim().get(), made);
+            copy->madeName.reset();
+            copy->reserved.reset();
+            noteFailed(*copy, coordinator);
+        });
+        file.madeName = reserved.name;
+        file.reserved = reserved.made;
+        if (file.photo)
+            coordinator.copies().made(file.photo->uuid(), {reserved.path, std::nullopt, std::nullopt});
+        return reserved.name;
+    } catch (...) {
+        noteFailed(file, coordinator);
+        throw;
+    }
+}
+
+void fill(LuminarImageCopy& copy, ConversionCoordinator& coordinator) {
+    const std::string target = copy.path().string();
+    try {
+        const auto folder = copy.destination->folder(copy.folder, false, kCopyFailure);
+        const DestinationClaim* claim = copy.destination->claim().get();
+        // Only into the empty file the run left at the name: whatever another hand put there stays.
+        ReservedFile reserved;
+        reserved.fd.reset(::openat(folder->get(), copy.madeName->c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        const auto now = reserved.fd.isOpen() ? entryOf(reserved.fd.get()) : std::nullopt;
+        if (!now || !copy.reserved || now->identity != copy.reserved->identity ||
+            now->state != copy.reserved->state ||
+            (claim && !claim->isOwnFileAt(folder->get(), *copy.madeName)))
+            throw FileTaskError(std::string(kCopyFailure), *copy.madeName,
+                                "the file reserved for the copy at " + target + " is no longer the run's",
+                                std::string(kCopyFailure) + " for '" + copy.from.string() +
+                                    "': the file reserved for the copy at " + target +
+                                    " is no longer the run's",
+                                EEXIST, true);
+        reserved.path = target;
+        reserved.folderFd = folder->get();
+        reserved.name = *copy.madeName;
+        reserved.madeFor = copy.destination->claim().get();
+        copyIntoReservedFile(copy.from, reserved, kCopyFailure);
+        copy.reserved = reserved.made;
+        if (copy.photo)
+            coordinator.copies().made(copy.photo->uuid(), {target, std::nullopt, std::nullopt});
+    } catch (...) {
+        // The reserved file went with the copy that failed (copyIntoReservedFile takes back what it
+        // was given); one another hand replaced is theirs and stays.
+        copy.failed = true;
+        noteFailed(copy, coordinator);
+        throw;
+    }
+}
+
+} // namespace luminar_copies
+
+std::string LuminarImageCopyTask::debugDescription() const {
+    return "LuminarImageCopyTask from path: " + copy->from.string() + " to path: " + copy->path().string();
+}
+
+std::optional<TaskSubject> LuminarImageCopyTask::subject(const SourceCatalog&) const {
+    const auto name = copy->master ? copy->master->preferredFileName() : std::nullopt;
+    return task_subjects::file(TaskSubject::Kind::fileCopy, name ? *name : copy->from.string());
+}
+
+TaskResultPtr LuminarImageCopyTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
+    // The image's rows were not written: there is nothing to copy for.
+    if (!copy->madeName)
+        return TaskResult::defaultSuccess();
+    luminar_copies::fill(*copy, coordinator);
+    return TaskResult::defaultSuccess();
+}
+
+LuminarUncopiedImagesTask::LuminarUncopiedImagesTask(std::vector<std::shared_ptr<LuminarImageCopy>> copies,
+                                                     std::shared_ptr<GenericEntityGenerator> entityGenerator,
+                                                     std::shared_ptr<ConfinedDestination> catalog)
+    : copies(std::move(copies)), entityGenerator(std::move(entityGenerator)), catalog(std::move(catalog)),
+      _volumes(&VolumeProvider::system()) {}
+
+namespace {
+
+// The image's edit states (their rows' ids and file names), in the order they were written.
+std::vector<std::pair<std::int64_t, std::string>> statesOf(Database& db, std::int64_t image) {
+    std::vector<std::pair<std::int64_t, std::string>> states;
+    db.forEachRow("SELECT s._id_int_64, s.guid_wide_ch FROM img_history_states AS s JOIN "
+                  "image_history_state_proxy AS p ON p._state_id_int_64 = s._id_int_64 WHERE "
+                  "p._image_id_int_64 = ? ORDER BY s._id_int_64",
+                  {image}, [&](const Row& row) {
+                      states.emplace_back(row.get<std::int64_t>(0), row.get<std::string>(1));
+                  });
+    return states;
+}
+
+} // namespace
+
+TaskResultPtr LuminarUncopiedImagesTask::runTask(Database& db, LuminarTaskContext& context,
+                                                 TaskFilings& filings, ConversionCoordinator& coordinator) {
+    const std::string name = description();
+    if (!entityGenerator)
+        return TaskResult::failure(name, "Internal error [missing EntityGenerator]", std::nullopt);
+    auto& generator = *entityGenerator;
+    for (const auto& copy : copies) {
+        if (!copy || !copy->failed || !copy->master || !copy->version)
+            continue;
+        const auto image = generator.entity(luminar_rows::imageKey(*copy->master, *copy->version),
+                                            std::string(luminar_columns::images.name));
+        const auto stored = copy->master->masterPath();
+        if (!image || !stored)
+            continue;
+        // The image refers to the file where the source records it, as a master kept in place does.
+        const auto split = luminar_rows::folderAndName(*stored);
+        if (!luminar_rows::isOneComponent(split.name))
+            continue;
+        const auto rows = luminar_rows::getAndInsertFolder(
+            db, name, split.folder.empty() ? "/" : split.folder, split.folder, generator, filings, *_volumes);
+        const bool lost = !FileLookup::current().isRegularFile(copy->from);
+        db.execute(lost ? "UPDATE images SET path_wide_ch = ?, file_size_int_64 = 0 WHERE _id_int_64 = ?"
+                        : "UPDATE images SET path_wide_ch = ? WHERE _id_int_64 = ?",
+                   {split.name, image->id_local});
+        db.execute("UPDATE paths_images SET _key_id_int_64 = ? WHERE _val_id_int_64 = ?",
+                   {rows.folder.id_local, image->id_local});
+        db.execute("UPDATE image_user_attributes SET lost_bool = ? WHERE _out_id_int_64 = ?",
+                   {std::int64_t(lost ? 1 : 0), image->id_local});
+        // Its history named the copy: written again for the file it now names, then the old one goes.
+        const auto states = statesOf(db, image->id_local);
+        if (states.empty())
+            continue;
+        TaskFilings history;
+        try {
+            LuminarImageHistoryTask again(*stored, copy->master, copy->version, catalog);
+            again.runTask(db, context, history, coordinator);
+        } catch (...) {
+            history.takeBack(name);
+            if (run_ending::failureOf(std::current_exception()))
+                throw;
+            QUOR_CATALOG_LOG(LogLevel::error, kRun, "The history of {} could not be written again: {}",
+                             copy->master->defaultDescription(), describe(std::current_exception()));
+            continue;
+        }
+        filings.append(std::move(history));
+        // The old states' files go with their rows; where the folder cannot be opened they stay, as
+        // files of the run's that no row names.
+        std::shared_ptr<const FileDescriptor> folder;
+        try {
+            if (catalog)
+                folder = catalog->folder(*context.historyFolder, false,
+                                         "FileSystem error [Failed to open the history folder]");
+        } catch (const FileTaskError& error) {
+            QUOR_CATALOG_LOG(LogLevel::error, kRun, "The old history of {} stays on the disk: {}",
+                             copy->master->defaultDescription(), error.what());
+        }
+        for (const auto& [state, guid] : states) {
+            db.execute("DELETE FROM image_history_state_proxy WHERE _state_id_int_64 = ?", {state});
+            db.execute("DELETE FROM img_history_states WHERE _id_int_64 = ?", {state});
+            if (folder)
+                destination_files::takeBackFileAt(folder->get(), guid + ".state", catalog->claim().get(),
+                                                  std::nullopt);
+        }
+    }
+    return TaskResult::defaultSuccess();
+}
+
+} // namespace quor
