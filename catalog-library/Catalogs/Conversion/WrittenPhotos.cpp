@@ -183,6 +183,10 @@ bool WrittenPhoto::isCarried() const {
            _fate == MasterFileFate::keptAsOfflineReference;
 }
 
+WrittenTime WrittenPhoto::timeOf(const VersionDefinition& version) const {
+    return written_times::of(version, masterTime());
+}
+
 std::optional<std::string> WrittenPhoto::name() const {
     return _master ? _master->preferredFileName() : _video->preferredFileName();
 }
@@ -267,6 +271,9 @@ WrittenPhotos WrittenPhotos::decide(const SourceCatalog& source, const CatalogCr
             if (photo._fate == MasterFileFate::copied)
                 photo._copySource = differing(readablePath, path);
             photo._time = timeOfMaster(source, *master, rules.order);
+            if (rules.order != CaptureTimeOrder::master)
+                if (WrittenTime own = written_times::of(*master); !(own == photo._time))
+                    photo._masterTime = std::move(own);
 
             if (const auto first = source.firstOfSecond(master->uuid())) {
                 photo._role = PairRole::second;
@@ -426,7 +433,9 @@ void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written) {
                 master_file_fate::noteKeptAsOfflineReference(result, object, *path);
         if (photo.pairRole() == PairRole::keptAsOne && photo.master()) {
             paired_files::notePairKeptTogether(result, *photo.master());
-            if (photo.pairedFate() == MasterFileFate::keptAsOfflineReference)
+            // The photo's own row says it is kept as a reference; its second file is named apart only
+            // when it alone cannot be read.
+            if (photo.pairedFate() == MasterFileFate::keptAsOfflineReference && !offline)
                 master_file_fate::noteKeptAsOfflineReference(
                     result, CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, photo.pairedName()),
                     photo.pairedPath());

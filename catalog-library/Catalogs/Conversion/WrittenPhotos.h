@@ -121,6 +121,12 @@ public:
     std::optional<std::string> copySource() const;
 
     const WrittenTime& time() const { return _time; }
+    // The master's (or video's) own date by the rule, whatever the writer's order: time() where the
+    // order is the master's, or where the versions gave nothing else.
+    const WrittenTime& masterTime() const { return _masterTime ? *_masterTime : _time; }
+    // The time written for one of its versions: the version's own date where it can be one, else
+    // masterTime() (Lightroom's image rows).
+    WrittenTime timeOf(const VersionDefinition& version) const;
 
     PairRole pairRole() const { return _role; }
     // keptAsOne: the second file's path as the source records it, the name the photographer knows it
@@ -146,6 +152,8 @@ private:
     const MasterDefinition* _master = nullptr;
     const VideoMasterDefinition* _video = nullptr;
     WrittenTime _time;
+    // Where it differs from _time.
+    compact::RarelySet<WrittenTime> _masterTime;
     // Where it differs from the stored path.
     compact::RarelySet<std::string> _copySource;
     compact::RarelySet<Pair> _pair;
@@ -227,7 +235,8 @@ namespace written_photos {
 // The report's rows of the written facts, each photo named as the photographer knows it, for the
 // photos the destination carries: a date that could not be one ("The date … cannot be a date; … was
 // written instead", or "…; no date was written"), a date that stands in for the photo's own, a pair
-// kept as one photo, a file (or a kept pair's second file) kept as a reference it cannot read.
+// kept as one photo, a file kept as a reference it cannot read (a kept pair's second file named apart
+// only when it alone cannot be read).
 void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written);
 
 // The report's row of a photo whose written date is the day it was added to the library, standing in

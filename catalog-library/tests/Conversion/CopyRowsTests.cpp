@@ -9,12 +9,16 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/LightroomTestCatalog.h"
+#include "catalog-library/tests/support/PhotoCatalogKit.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
+#include "database/Database.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +183,129 @@ TEST_F(CopiesIntoTheUsersFolder, aRunThatMadeNoneOfItsCopiesDoesNotEndAsComplete
     EXPECT_EQ(run.result->masterCount().actual, 0);
     expectKept(before, folder.path() / "out");
     EXPECT_EQ(namesIn(masters()), std::set<std::string>{"Holiday.jpg"});
+}
+
+// ---------------------------------------------------------------- rows of a catalog
+
+// A Lightroom catalog of copies, with their sidecars, made from a catalog of four photos
+// (IMG_10000.jpg … IMG_10003.jpg).
+class CopyRowsIntoLightroom : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setLocalizationTable({});
+        source = makePhotoCatalog(folder.makeDirectory("source"), 4, 300);
+    }
+
+    // Converts; `meanwhile` runs once the masters folder is there and before the copies are made.
+    ExportRun convert(const std::function<void(const fs::path& masters)>& meanwhile) {
+        ScopedMainQueue main;
+        auto options = LightroomCatalogCreatorOptions::make("Out", LRLibraryVersion::v10,
+                                                            folder.makeDirectory("out").string());
+        options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
+        options.adjustDevelopSettingsUsingML = false;
+        options.copyReferencedMasterFiles = true;
+        options.exportSidecarXMP = true;
+        auto creator = LightroomCatalogCreator::create(&options);
+        auto reader = lightroom_test::makeReader(source.catalog);
+        EXPECT_TRUE(reader && reader->Load());
+        auto coordinator = ConversionCoordinator::make(reader, creator);
+        ExportRun run;
+        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
+                                         [&] { run.prepared = true; });
+        bool done = false;
+        coordinator->exportCatalog([&](const CatalogCreatorResult& result) { run.result = result; })
+            .subscribe(
+                [&](const CatalogCreationState& state) {
+                    if (done || !state.message || state.message->rfind("Copying files", 0) != 0)
+                        return;
+                    const auto masters = creator->masterFolderURL();
+                    if (masters && fs::exists(*masters)) {
+                        done = true;
+                        mastersFolder = *masters;
+                        meanwhile(*masters);
+                    }
+                },
+                [&](std::exception_ptr error) { run.failure = describe(error); },
+                [&] { run.completed = true; });
+        main.executor->drain();
+        catalog = creator->databaseURL().value_or(fs::path());
+        return run;
+    }
+
+    // Each file row's whole path, read back from the written catalog.
+    std::set<std::string> fileRows() const {
+        std::set<std::string> rows;
+        Database db(catalog);
+        db.forEachRow("SELECT rf.absolutePath || fo.pathFromRoot || fi.idx_filename AS path, "
+                      "fi.originalFilename AS original FROM AgLibraryFile fi "
+                      "JOIN AgLibraryFolder fo ON fo.id_local = fi.folder "
+                      "JOIN AgLibraryRootFolder rf ON rf.id_local = fo.rootFolder",
+                      {}, [&](const Row& row) {
+                          rows.insert(row.get<std::string>("path") + " <" + row.get<std::string>("original") +
+                                      ">");
+                      });
+        return rows;
+    }
+
+    std::string report(const ExportRun& run) const {
+        return run.result ? run.result->csvReport() : run.failure;
+    }
+
+    TestFolder folder;
+    PhotoCatalog source;
+    fs::path mastersFolder;
+    fs::path catalog;
+};
+
+// A photo the user saves at a copy's name, and a file at another copy's sidecar name, while the run
+// goes on: both stay the user's, each copy takes the next stem free for it and its sidecar, and the
+// rows name the copies the run made, never the user's files.
+TEST_F(CopyRowsIntoLightroom, aFileTheUserSavesAtACopysNameOrItsSidecarsGetsNoRow) {
+    UserTree before;
+    const ExportRun run = convert([&](const fs::path& masters) {
+        std::ofstream(masters / "IMG_10001.jpg") << "the user's photo, saved during the run";
+        std::ofstream(masters / "IMG_10002.xmp") << "the user's sidecar";
+        for (const auto& [name, what] : record(masters))
+            if (name == "IMG_10001.jpg" || name == "IMG_10002.xmp")
+                before[name] = what;
+    });
+    ASSERT_TRUE(run.completed) << report(run);
+    ASSERT_EQ(before.size(), 2u);
+    expectKept(before, mastersFolder);
+    const std::string m = mastersFolder.string() + "/";
+    EXPECT_EQ(fileRows(), (std::set<std::string>{
+                              m + "IMG_10000.jpg <IMG_10000.jpg>", m + "IMG_100011.jpg <IMG_10001.jpg>",
+                              m + "IMG_100021.jpg <IMG_10002.jpg>", m + "IMG_10003.jpg <IMG_10003.jpg>"}))
+        << report(run);
+    EXPECT_EQ(contents(mastersFolder / "IMG_10001.jpg"), "the user's photo, saved during the run");
+    EXPECT_EQ(contents(mastersFolder / "IMG_10002.xmp"), "the user's sidecar");
+    EXPECT_NE(contents(mastersFolder / "IMG_100011.xmp").find("<x:xmpmeta"), std::string::npos);
+    EXPECT_NE(contents(mastersFolder / "IMG_100021.xmp").find("<x:xmpmeta"), std::string::npos);
+    EXPECT_EQ(run.result->masterCount(), (CatalogCreatorResult::Count{4, 4, 0}));
+    const std::string text = run.result->csvReport();
+    EXPECT_NE(text.find("Copied as IMG_100011.jpg"), std::string::npos) << text;
+    EXPECT_NE(text.find("Copied as IMG_100021.jpg"), std::string::npos) << text;
+}
+
+// A copy that cannot be made leaves no row at its planned name: the photo is kept as a reference to
+// its file where the source keeps it, and the report says so.
+TEST_F(CopyRowsIntoLightroom, aCopyThatCannotBeMadeIsKeptAsAReferenceToItsSource) {
+    const fs::path file = source.pictures / "0" / "IMG_10002.jpg";
+    const ExportRun run = convert([&](const fs::path&) {
+        fs::remove(file);
+        ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    });
+    ASSERT_TRUE(run.completed) << report(run);
+    const std::string m = mastersFolder.string() + "/";
+    EXPECT_EQ(fileRows(), (std::set<std::string>{
+                              m + "IMG_10000.jpg <IMG_10000.jpg>", m + "IMG_10001.jpg <IMG_10001.jpg>",
+                              file.string() + " <IMG_10002.jpg>", m + "IMG_10003.jpg <IMG_10003.jpg>"}))
+        << report(run);
+    EXPECT_FALSE(fs::exists(mastersFolder / "IMG_10002.jpg"));
+    EXPECT_FALSE(fs::exists(mastersFolder / "IMG_10002.xmp"));
+    EXPECT_EQ(run.result->masterCount(), (CatalogCreatorResult::Count{4, 4, 0}));
+    const std::string text = run.result->csvReport();
+    EXPECT_NE(text.find("Not copied; kept as a reference to " + file.string()), std::string::npos) << text;
 }
 
 // ---------------------------------------------------------------- a copy with its companions

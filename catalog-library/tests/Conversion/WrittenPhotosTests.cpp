@@ -339,8 +339,8 @@ TEST_F(WrittenPhotosTest, aPhotosPartInAPairIsTheSplitsAndTheWritersAnswer) {
 }
 
 // The rows come once, for the photos the destination carries, each named as the photographer knows
-// it: a file kept as a reference it cannot read (the kept pair's second file too), a pair kept as
-// one photo, a date left out with what was written instead or nothing, a date standing in.
+// it: a file kept as a reference it cannot read (one row for a kept pair of two such files), a pair
+// kept as one photo, a date left out with what was written instead or nothing, a date standing in.
 TEST_F(WrittenPhotosTest, theRowsOfTheFactsAreFiledOnceForWhatTheDestinationCarries) {
     const std::string nan = "'NaN'";
     master("gone", "gone.jpg", {kWallClock}, false);
@@ -381,8 +381,6 @@ TEST_F(WrittenPhotosTest, theRowsOfTheFactsAreFiledOnceForWhatTheDestinationCarr
                 "/IMG_2.CR2; kept as a reference",
             "Content\tInformation\tMaster\tPumpkins.JPG\tKept with Pumpkins.CR2 as the other file of its "
             "RAW+JPEG pair",
-            "Content\tInformation\tMaster\tPumpkins.JPG\tNot copied: the file is not at " + away +
-                "/IMG_2.JPG; kept as a reference",
             "Content\tInformation\tMaster\tdamaged.jpg\tThe date 'NaN' cannot be a date; no date was "
             "written",
             "Content\tInformation\tMaster\tadded.jpg\tNo date of its own: 2019-04-15, when it was added "

@@ -40,7 +40,7 @@ ExportLocationAnswer ExportFolders::place(const WrittenPhoto& photo, const std::
             const auto beside = std::move(first->second);
             _firstsOfPairs.erase(first);
             if (beside && takeNameBeside(*beside, named))
-                return {beside, false};
+                return {beside, false, true};
         }
     }
     if (!_manager)

@@ -86,6 +86,8 @@ using ExportLocationBuilding = std::function<BuiltFolder(const std::string& rela
 struct ExportLocationAnswer {
     std::shared_ptr<ExportLocation> location; // null exactly when the master has no file name
     bool isNew = false;                       // the location was created by this call
+    // The second file of a pair placed into the location its first took (ExportFolders::place).
+    bool besideItsFirst = false;
 };
 
 class ExportLocationManager {

@@ -102,12 +102,6 @@ std::optional<std::string> sidecarFileName(const std::string& copyFileName, Side
     return appendingPathExtension(truncatedUTF8(deletingPathExtension(copyFileName), room), "xmp");
 }
 
-namespace {
-
-// The packet of `container` holding the capture time the run writes for the photo (the folder it lies
-// in and the report's rows say the same): its own dates replaced by that one (the wall clock, with its
-// zone where the source records one), or left out where no date is written. A packet writer that is
-// not the metadata container (a test's) is written as it is.
 std::shared_ptr<const XMPPacketWriter> withWrittenTime(std::shared_ptr<const XMPPacketWriter> container,
                                                        const WrittenPhoto* photo) {
     if (!photo)
@@ -143,8 +137,6 @@ std::shared_ptr<const XMPPacketWriter> withWrittenTime(std::shared_ptr<const XMP
     exif._digitizedOffset = time.zoneOffset;
     return dated;
 }
-
-} // namespace
 
 TaskResultPtr FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
     const SourceCatalog& source = coordinator.source();

@@ -26,6 +26,8 @@
 namespace quor {
 
 class ConfinedDestination;
+class WrittenPhoto;
+class XMPPacketWriter;
 
 enum class SidecarNaming {
     plain,        // "<name without extension>.xmp"
@@ -36,6 +38,14 @@ enum class SidecarNaming {
 // empty name). Like the copy's own name it stays within 255 bytes: the stem is cut on a character
 // boundary, and the copy's extension (second name) and ".xmp" are kept.
 std::optional<std::string> sidecarFileName(const std::string& copyFileName, SidecarNaming naming);
+
+// The packet of `container` holding the capture time the run writes for `photo` (the folder it lies in
+// and the report's rows say the same): the container's own date where it is that very moment (it may
+// say more: a fraction of a second, a zone), else that time (the wall clock, with its zone where the
+// source records one), and no date where none is written. Null `photo`, or a packet writer that is not
+// the metadata container (a test's): `container` as it is.
+std::shared_ptr<const XMPPacketWriter> withWrittenTime(std::shared_ptr<const XMPPacketWriter> container,
+                                                       const WrittenPhoto* photo);
 
 class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
 public:

@@ -480,10 +480,12 @@ TEST_F(LightroomExport, aMixedSourceBecomesACatalogThatKeepsItsInvariants) {
         1u);
     EXPECT_EQ(number("SELECT COUNT(*) FROM AgLibraryFile WHERE lc_idx_filename = 'img_0001.jpg'"), 2.0);
     EXPECT_EQ(texts("SELECT absolutePath FROM AgLibraryRootFolder").count("/Volumes/QuorNoSuchDisk/"), 1u);
-    // A reference names the file as it lies, not by the original name the source keeps for it.
-    EXPECT_EQ(number("SELECT COUNT(*) FROM AgLibraryFile WHERE originalFilename = 'far.jpg' AND baseName = "
-                     "'far' AND extension = 'jpg'"),
-              1.0);
+    // A reference names the file as it lies, not by the original name the source keeps for it; that
+    // name, the photographer's, is its original file name.
+    EXPECT_EQ(
+        number("SELECT COUNT(*) FROM AgLibraryFile WHERE originalFilename = 'IMG_9999.JPG' AND baseName = "
+               "'far' AND extension = 'jpg'"),
+        1.0);
     EXPECT_EQ(number("SELECT COUNT(*) FROM AgLibraryFile WHERE lc_idx_filename = 'img_9999.jpg'"), 0.0);
     // Each IMG_0001.JPG was copied under that name, and each image shows its own file.
     std::set<std::string> copies;

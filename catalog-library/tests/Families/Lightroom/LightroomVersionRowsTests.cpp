@@ -415,7 +415,7 @@ TEST_F(LightroomVersionRows, imageColumnsFollowTheVersionAndItsMaster) {
     EXPECT_EQ(violations(), std::vector<std::string>{});
 }
 
-TEST_F(LightroomVersionRows, harvestedExifTakesApexValuesSignedCoordinatesAndTheLocalDay) {
+TEST_F(LightroomVersionRows, harvestedExifTakesApexValuesSignedCoordinatesAndTheCaptureTimesDay) {
     struct Case {
         const char* name;
         std::function<void(EXIF&)> change;
@@ -472,13 +472,9 @@ TEST_F(LightroomVersionRows, harvestedExifTakesApexValuesSignedCoordinatesAndThe
              e.gps._longitude = 0;
          },
          "gpsLatitude", null},
-        {"day", [](EXIF& e) { e._captureDate = localDate("2021-03-04T23:30:00"); }, "dateDay",
-         std::int64_t{4}},
-        {"month", [](EXIF& e) { e._captureDate = localDate("2021-03-04T23:30:00"); }, "dateMonth",
-         std::int64_t{3}},
-        {"year", [](EXIF& e) { e._captureDate = localDate("2021-12-31T23:59:59"); }, "dateYear",
-         std::int64_t{2021}},
         {"no date", [](EXIF&) {}, "dateYear", null},
+        // The file's own date is not the photo's: the day is the capture time's (below).
+        {"the file's date", [](EXIF& e) { e._captureDate = Date::since1970(1614900600); }, "dateYear", null},
         {"flash", [](EXIF& e) { e.flash.exifFired = true; }, "flashFired", std::int64_t{1}},
         {"ISO", [](EXIF& e) { e.exposure.ISO = 400; }, "isoSpeedRating", std::int64_t{400}},
         {"focal length", [](EXIF& e) { e.photo.focalLength = 35.5; }, "focalLength", 35.5},
@@ -506,6 +502,39 @@ TEST_F(LightroomVersionRows, harvestedExifTakesApexValuesSignedCoordinatesAndThe
         } else {
             EXPECT_EQ(value, c.expected);
         }
+        ++id;
+    }
+}
+
+// The harvested day is the day of the capture time the image row writes: the photographer's wall
+// clock, read in UTC whatever this machine's zone (23:30 on 4 March is the 4th in Tokyo too).
+TEST_F(LightroomVersionRows, harvestedExifDayIsTheDayOfTheCaptureTime) {
+    struct Case {
+        const char* name;
+        std::optional<Date> taken;
+        std::optional<std::int64_t> year, month, day;
+    };
+    const std::vector<Case> cases = {
+        {"late in the day", Date::since1970(1614900600), 2021, 3, 4},
+        {"the last second of a year", Date::since1970(1640995199), 2021, 12, 31},
+        {"no date", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    std::int64_t id = 800;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string uuid = "D-" + std::to_string(id);
+        addMaster(uuid)->date = c.taken;
+        addVersion(uuid, true);
+        auto container = containerWith(std::nullopt);
+        container->exif = EXIF{};
+        storeContainer(uuid, container);
+        run(LRVirtualCopyCreationTask(id, uuid, uuid, true, std::nullopt));
+        const auto found = rowsOf("AgHarvestedExifMetadata", "image = " + std::to_string(id));
+        ASSERT_EQ(found.size(), 1u);
+        const auto value = [](const std::optional<std::int64_t>& v) { return v ? Value(*v) : Value(null); };
+        EXPECT_EQ(found.front().at("dateYear"), value(c.year));
+        EXPECT_EQ(found.front().at("dateMonth"), value(c.month));
+        EXPECT_EQ(found.front().at("dateDay"), value(c.day));
         ++id;
     }
 }

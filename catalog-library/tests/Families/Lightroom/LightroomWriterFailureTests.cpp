@@ -241,9 +241,10 @@ TEST_F(LightroomWriterFailure, MastersFolderTurningReadOnlyMidRunFailsWithItsErr
     expectFailedAndTakenBack(run, out, "Read-only file system");
 }
 
-// Source files deleted while the run copies: each is reported as not copied, and neither it nor its
-// version counts as converted; the run goes on with the others.
-TEST_F(LightroomWriterFailure, SourceFilesDeletedMidRunAreReportedAndNotCounted) {
+// Source files deleted while the run copies: each is reported as not copied, and, as a master whose
+// file cannot be read, kept as a reference to where the source keeps it (no row names a copy that was
+// not made); the run goes on with the others.
+TEST_F(LightroomWriterFailure, SourceFilesDeletedMidRunAreReportedAndKeptAsReferences) {
     TemporaryFolder folder{"lr-vanishing"};
     const auto source = makePhotoCatalog(folder.path(), 20, 64);
     const fs::path out = folder.makeDirectory("out");
@@ -259,13 +260,18 @@ TEST_F(LightroomWriterFailure, SourceFilesDeletedMidRunAreReportedAndNotCounted)
     ASSERT_TRUE(deleted);
     expectFinished(run);
     const auto& result = *run.result;
-    EXPECT_EQ(result.masterCount().actual, 15);
-    EXPECT_EQ(result.masterCount().lost, 5);
-    EXPECT_EQ(result.versionCount().actual, 15);
+    EXPECT_EQ(result.masterCount().actual, 20);
+    EXPECT_EQ(result.masterCount().lost, 0);
+    EXPECT_EQ(result.versionCount().actual, 20);
     EXPECT_TRUE(result.masterCount().reconciles());
     const std::string report = result.csvReport(CatalogCreatorResult::reportCategories());
-    for (int n = 15; n < 20; ++n)
-        EXPECT_NE(report.find("IMG_" + std::to_string(10000 + n) + ".jpg"), std::string::npos) << n;
+    for (int n = 15; n < 20; ++n) {
+        const std::string name = "IMG_" + std::to_string(10000 + n) + ".jpg";
+        EXPECT_NE(report.find("\t" + name + "\tNot copied; kept as a reference to " +
+                              (source.pictures / "0" / name).string()),
+                  std::string::npos)
+            << report;
+    }
 }
 
 // kill -9 of a conversion process at ten points of a 2,000-photo run: what is left never passes for

@@ -8,8 +8,10 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomFolderHelper.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomLibraryObjects.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomReaderQueries.h"
@@ -965,7 +967,9 @@ TEST_F(LightroomWriterRows, theReaderFindsTheWrittenFilesInTheirFoldersAndTheKey
     EXPECT_EQ(manager->keyword(place->value()->id())->name(), "Paris");
 }
 
-TEST(LightroomMasterSidecar, carriesTheOwnVersionAndNeverWritesOverWhatIsAtItsName) {
+// The sidecar goes into the place its master's copy took for it under the copy's stem, and only there:
+// nothing for a copy that was not made, nothing through a link.
+TEST(LightroomMasterSidecar, carriesTheOwnVersionIntoThePlaceItsCopyTook) {
     auto factory = std::make_shared<FakeMetaContainerFactory>();
     setMetaContainerFactory(factory);
     struct Restore {
@@ -973,13 +977,19 @@ TEST(LightroomMasterSidecar, carriesTheOwnVersionAndNeverWritesOverWhatIsAtItsNa
     } restore;
     TestFolder folder;
     auto reader = std::make_shared<FakeFullReader>();
-    auto master = std::make_shared<FakeMaster>("M", "IMG_0001.CR2");
-    reader->_masters.push_back(master);
+    for (const char* uuid : {"M", "failed", "linked"})
+        reader->_masters.push_back(std::make_shared<FakeMaster>(uuid, std::string(uuid) + ".CR2"));
     // The virtual copy comes first in the reader's list.
     reader->_versions.push_back(std::make_shared<FakeVersion>("copy", "M", false));
     reader->_versions.push_back(std::make_shared<FakeVersion>("own", "M", true));
     auto coordinator = ConversionCoordinator::make(reader, nullptr);
     ASSERT_TRUE(readSource(coordinator));
+    coordinator->setWritten(WrittenPhotos::decide(
+        coordinator->source(), LightroomCatalogCreatorOptions::make("Out", LRLibraryVersion::v10, "/tmp"),
+        {}));
+    const auto photo = [&](const char* uuid) {
+        return coordinator->written().find(*coordinator->source().master(uuid));
+    };
     LRTaskContext context(CatalogType::Aperture, LRLibraryVersion::v10,
                           std::make_shared<AdobeLREntityGenerator>(0), folder.path().string(), 0, false);
     const auto read = [](const std::filesystem::path& p) {
@@ -989,35 +999,24 @@ TEST(LightroomMasterSidecar, carriesTheOwnVersionAndNeverWritesOverWhatIsAtItsNa
         return text.str();
     };
 
-    const auto path = folder.path() / "IMG_0001.xmp";
-    EXPECT_TRUE(LRMasterXmpFileCreationTask("M", path.string()).run(context, *coordinator)->success());
-    EXPECT_EQ(read(path), "<xmp entity='own'/>");
+    const auto place = folder.makeFile("IMG_00011.xmp", "");
+    coordinator->copies().made("M",
+                               {(folder.path() / "IMG_00011.CR2").string(), std::nullopt, place.string()});
+    EXPECT_TRUE(LRMasterXmpFileCreationTask("M", photo("M")).run(context, *coordinator)->success());
+    EXPECT_EQ(read(place), "<xmp entity='own'/>");
 
-    // A file at the sidecar's name (the user's, another master's sidecar) is kept as it is, and the
-    // failure says so.
-    const auto taken = folder.path() / "IMG_0002.xmp";
-    { std::ofstream(taken) << "the user's own sidecar"; }
-    try {
-        LRMasterXmpFileCreationTask("M", taken.string()).run(context, *coordinator);
-        ADD_FAILURE() << "written over the user's file";
-    } catch (const CatalogCreatorError& error) {
-        EXPECT_NE(std::string(error.what()).find("already there, and nothing is written over it"),
-                  std::string::npos)
-            << error.what();
-    }
-    EXPECT_EQ(read(taken), "the user's own sidecar");
-
-    // A master the coordinator does not know: nothing written, success.
-    const auto unknown = folder.path() / "unknown.xmp";
-    EXPECT_TRUE(LRMasterXmpFileCreationTask("other", unknown.string()).run(context, *coordinator)->success());
-    EXPECT_FALSE(std::filesystem::exists(unknown));
+    // A copy that failed gets no sidecar.
+    coordinator->copies().failed("failed");
+    EXPECT_TRUE(LRMasterXmpFileCreationTask("failed", photo("failed")).run(context, *coordinator)->success());
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "failed.xmp"));
 
     // A link at the sidecar's place is not followed.
-    const auto outside = folder.path() / "outside.txt";
-    { std::ofstream(outside) << "keep"; }
+    const auto outside = folder.makeFile("outside.txt", "keep");
     const auto link = folder.path() / "linked.xmp";
     std::filesystem::create_symlink(outside, link);
-    EXPECT_THROW(LRMasterXmpFileCreationTask("M", link.string()).run(context, *coordinator),
+    coordinator->copies().made("linked",
+                               {(folder.path() / "linked.CR2").string(), std::nullopt, link.string()});
+    EXPECT_THROW(LRMasterXmpFileCreationTask("linked", photo("linked")).run(context, *coordinator),
                  CatalogCreatorError);
     EXPECT_EQ(read(outside), "keep");
 }

@@ -9,7 +9,6 @@
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
-#include "core/Dates/DateFormats.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 
@@ -166,16 +165,20 @@ ImageType imageType(std::string_view fileFormat) {
     return image_type::fromRawValue(fileFormat).value_or(ImageType::Unknown);
 }
 
-std::string dateText(Date date) {
-    return iso8601LocalDateFormatter().string(date);
+std::optional<std::string> captureTimeText(const WrittenTime& time) {
+    if (!time.wallClock)
+        return std::nullopt;
+    return written_times::localText(time);
 }
 
-CaptureDates captureDates(const VersionDefinition& version, const MasterDefinition& master) {
+CaptureDates captureDates(const WrittenPhoto* photo, const VersionDefinition& version,
+                          const MasterDefinition& master) {
     CaptureDates dates;
-    dates.captureTime =
-        written_dates::firstPlausible({written_dates::captureOf(version), written_dates::captureOf(master)});
-    if (written_dates::plausibleCapture(version))
-        dates.originalCaptureTime = written_dates::plausibleCapture(master);
+    const WrittenTime masterTime = photo ? photo->masterTime() : written_times::of(master);
+    dates.captureTime = photo ? photo->timeOf(version) : written_times::of(version, masterTime);
+    dates.captureText = captureTimeText(dates.captureTime);
+    if (auto original = captureTimeText(masterTime); original && original != dates.captureText)
+        dates.originalCaptureText = std::move(original);
     return dates;
 }
 
@@ -302,7 +305,7 @@ void insertSatelliteRows(Database& db, TaskFilings& filings, AdobeLREntityGenera
 
 void insertHarvestedRows(Database& db, TaskFilings& filings, AdobeLREntityGenerator& generator,
                          ConversionCoordinator& coordinator, std::int64_t image,
-                         const MetaContainer* container) {
+                         const MetaContainer* container, const std::optional<Date>& taken) {
     if (!container)
         return;
     if (const auto& iptc = container->iptc) {
@@ -331,15 +334,11 @@ void insertHarvestedRows(Database& db, TaskFilings& filings, AdobeLREntityGenera
         intern(exif->photo.serialNumber, Table::ExifCameraSN, generator, coordinator, image, refs);
         intern(exif->photo.lens, Table::ExifLens, generator, coordinator, image, refs);
         std::optional<std::int64_t> day, month, year;
-        if (const auto date = written_dates::plausible(exif->captureDate())) {
-            // "yyyy-MM-ddTHH:mm:ss" in the current time zone: the local calendar day.
-            const auto text = dateText(*date);
-            const auto dash = text.find('-', 1);
-            if (dash != std::string::npos && text.size() >= dash + 6) {
-                year = std::stoll(text.substr(0, dash));
-                month = std::stoll(text.substr(dash + 1, 2));
-                day = std::stoll(text.substr(dash + 4, 2));
-            }
+        // The day of the capture time the image row writes: the photographer's calendar day.
+        if (const auto fields = taken ? written_times::fieldsOf(*taken) : std::nullopt) {
+            year = fields->year;
+            month = fields->month;
+            day = fields->day;
         }
         // A zero position is the "no place" marker some programs write, not a place in the sea.
         auto gps = exif->gps;

@@ -12,7 +12,7 @@
 // name, so a city equal to a state gets a row in each table.
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
 #include "catalog-library/Catalogs/Model/Adjustments/GeometryAdjustments.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
@@ -75,17 +75,21 @@ std::string mirroredOrientation(std::string_view code, FlipType flip);
 // The kind of a master's file-format text ("JPEG", "DNG", …); Unknown for any other text.
 ImageType imageType(std::string_view fileFormat);
 
-// Local wall-clock text "yyyy-MM-dd'T'HH:mm:ss" (Gregorian, current time zone).
-std::string dateText(Date date);
+// The text of an image row's capture time: the photographer's wall clock "yyyy-MM-dd'T'HH:mm:ss" (read
+// in UTC, whatever this machine's zone), a day-only date as the day alone ("2020-06-01"), as Lightroom
+// keeps them; nothing without a date.
+std::optional<std::string> captureTimeText(const WrittenTime& time);
 
-// The capture dates of a version's image row: the version's date, else its master's, each only when
-// it can be a date (written_dates); and the master's own as the original capture time when the
-// version carries another one.
+// The capture times of a version's image row (WrittenPhoto::timeOf: the version's own date, else its
+// master's); and the master's own as the original capture time when the version's differs. A master
+// the run did not decide (a task run on its own) is judged by the rule alone.
 struct CaptureDates {
-    written_dates::Choice captureTime;
-    std::optional<Date> originalCaptureTime;
+    WrittenTime captureTime;
+    std::optional<std::string> captureText;
+    std::optional<std::string> originalCaptureText;
 };
-CaptureDates captureDates(const VersionDefinition& version, const MasterDefinition& master);
+CaptureDates captureDates(const WrittenPhoto* photo, const VersionDefinition& version,
+                          const MasterDefinition& master);
 
 // The Adobe_AdditionalMetadata blob of an XMP text: 4 big-endian length bytes, then the zlib stream.
 // No text, or one too long for the length, gives the empty blob (the latter logged).
@@ -175,10 +179,11 @@ void insertSatelliteRows(Database& db, TaskFilings& filings, AdobeLREntityGenera
                          const VersionEntities& entities, const SatelliteRows& rows);
 
 // The harvested IPTC row when the container has IPTC, then the EXIF row when it has EXIF, each after
-// its interned references are resolved.
+// its interned references are resolved. The EXIF row's day is the day of `taken`, the wall clock the
+// image row writes as its capture time (none without one).
 void insertHarvestedRows(Database& db, TaskFilings& filings, AdobeLREntityGenerator& generator,
                          ConversionCoordinator& coordinator, std::int64_t image,
-                         const MetaContainer* container);
+                         const MetaContainer* container, const std::optional<Date>& taken);
 
 } // namespace lr_version_rows
 } // namespace quor

@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomConversionQuality.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
@@ -132,6 +133,10 @@ bool LightroomCatalogCreator::pairFormsOnePhoto(const MasterDefinition& master, 
     const std::string firstBase = deletingPathExtension(first.filename().string());
     const std::string secondBase = deletingPathExtension(second.filename().string());
     return sameCase ? firstBase == secondBase : unicodeLowercased(firstBase) == unicodeLowercased(secondBase);
+}
+
+CaptureTimeOrder LightroomCatalogCreator::captureTimeOrder() const {
+    return CaptureTimeOrder::versionThenMaster;
 }
 
 bool LightroomCatalogCreator::keepsFilePair(const MasterDefinition& master) const {

@@ -33,8 +33,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quor {
+
+struct LRPlannedCopy;
 
 class Database;
 
@@ -99,6 +102,11 @@ public:
     // Every other pair is written as two photos, stacked: a photo that shows the JPEG keeps the picture
     // its edits, sizes and previews were made on, and the raw file is a photo of its own.
     bool keepsFilePair(const MasterDefinition& master) const override;
+    // Each version's image row takes its own date, else its master's: the photo's written time is its
+    // master version's.
+    CaptureTimeOrder captureTimeOrder() const override;
+    // Every photo's fate, names, written time and pair are the run's (WrittenPhotos.h).
+    bool readsWrittenPhotos() const override { return true; }
     // Whether a master and its second file have the form of Lightroom's photo of two files (raw
     // master, JPEG of the same folder and base name), the base names compared letter for letter when
     // `sameCase`, else ignoring case. Nothing of the disk is asked.
@@ -153,11 +161,16 @@ protected:
     // Refuses to start without generator (invalidParameter) or before the preparation
     // (inconsistentState).
     CreatorPasses exportPasses(CreatorRun& run) override;
-    // The usage notes (the base notes the previews exported).
+    // The rows of the copies that took another name or could not be made, then the usage notes (the
+    // base notes the previews exported).
     void addClosingIssues(CreatorRun& run) override;
 
 private:
+    void noteCopiesThatChanged(CreatorRun& run) const;
+
     const LightroomCatalogCreatorOptions* _lightroom;
+    // The file rows the last export filed for its copies.
+    std::shared_ptr<const std::vector<LRPlannedCopy>> _plannedCopies;
     std::optional<std::filesystem::path> _previewsBundleURL;
     std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
 };

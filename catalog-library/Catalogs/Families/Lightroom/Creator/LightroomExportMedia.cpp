@@ -5,7 +5,6 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
-#include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomExportRun.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomFolderHelper.h"
@@ -69,26 +68,6 @@ std::string sidecarName(const std::string& masterName, const std::string& extens
     return deletingPathExtension(masterName) + "." + extension;
 }
 
-// Where a master or video file is copied from (its stored path as this machine reads it): nothing
-// for a reference the options keep where it lies, nor for a file that cannot be read here, whatever
-// the options: the photo or video keeps its place in the catalog as a reference to where the source
-// keeps it, missing until that disk comes back, and the report's one row for it says so. Lightroom
-// keeps no mark of a missing file in its catalog: it looks for the file when it shows the photo.
-std::optional<std::string> copySourceOf(ExportRun& run, bool isReference, const Proxy& object,
-                                        const std::string& path) {
-    auto readable = master_file_fate::readableFile(path);
-    const MasterFileFate fate = master_file_fate::of(run.options, isReference, readable.has_value());
-    if (fate == MasterFileFate::keptAsOfflineReference) {
-        QUOR_CATALOG_LOG(LogLevel::warning, kDoExport,
-                         "The file at path {} is offline: it is referenced where it lies instead of copied",
-                         path);
-        master_file_fate::noteKeptAsOfflineReference(run.result, object, path);
-    }
-    if (fate != MasterFileFate::copied)
-        return std::nullopt;
-    return readable;
-}
-
 // Whether a folder the export makes lies on the catalog's volume: the volume is that of its nearest
 // folder that already exists, which the new folder will be made in.
 bool onCatalogVolume(const ExportRun& run, const fs::path& folder) {
@@ -131,15 +110,19 @@ FileFolder fileFolder(ExportRun& run, RootFolder* copiedInto, const CopyNamed& n
 }
 
 // The library file row of a master or video, filed once per folder and name.
+// `name` is the file's name where it lies (its copy's, or the referenced file's own), `originalName`
+// the one the photographer knows it by (Lightroom's original file name).
 std::optional<AdobeLREntity> libraryFile(ExportRun& run, std::string_view kind, const AdobeLREntity& folder,
-                                         const std::string& name, const std::optional<std::string>& sidecar) {
+                                         const std::string& name, const std::optional<std::string>& sidecar,
+                                         const std::optional<std::string>& originalName) {
     const std::string lowered = lowercasedName(name);
     const std::string fileKey = std::string(kind) + "File" + std::to_string(folder.id_local) + lowered;
     std::optional<AdobeLREntity> fileEntity = run.generator.lookupEntity(fileKey);
     if (!fileEntity) {
         fileEntity = run.generator.createEntity(fileKey);
         if (fileEntity)
-            run.file(LRLibraryFileCreationTask(*fileEntity, name, folder.id_local, sidecar, lowered));
+            run.file(LRLibraryFileCreationTask(*fileEntity, name, folder.id_local, sidecar, lowered,
+                                               originalName));
     } else if (kind == "Master") {
         QUOR_CATALOG_LOG(LogLevel::error, kDoExport,
                          "The master {} stored in the folder id:{} has already been stored and can't be "
@@ -219,21 +202,6 @@ RootFolder previewRootFolder(ExportRun& run) {
 
 using CarriedObjects = std::vector<std::pair<CatalogObjectType, std::int64_t>>;
 
-// What the version rows of a master (or video) count as converted: its versions, and the master with
-// its own version. They exist in the destination only once the file is copied.
-template <class Versions>
-CarriedObjects carriedBy(const std::optional<Versions>& versions, bool video) {
-    if (!versions)
-        return {};
-    std::int64_t count = 0;
-    for (const auto& version : *versions)
-        count += version ? 1 : 0;
-    if (count == 0)
-        return {};
-    return {{video ? CatalogObjectType::videoMaster : CatalogObjectType::master, 1},
-            {video ? CatalogObjectType::videoVersion : CatalogObjectType::version, count}};
-}
-
 // The copy of a file into the destination. It lies in one of the output folders, which a failed run
 // takes back whole.
 void fileCopyTask(ExportRun& run, const std::string& from, const fs::path& target, CarriedObjects carried) {
@@ -244,6 +212,23 @@ void fileCopyTask(ExportRun& run, const std::string& from, const fs::path& targe
     run.file(std::move(task));
 }
 
+// The copy of a photo's or video's file: under its name, or the next free one when that (or a
+// companion's under its stem) is taken on the disk when the copy is made, its companions beside it
+// under the stem it takes. Its file row follows what the copy made (LRCopiedFileRowsTask); a copy
+// that fails leaves the photo in the catalog as a reference to its source's file.
+void filePhotoCopy(ExportRun& run, const WrittenPhoto& photo, const fs::path& target, std::int64_t fileId,
+                   const std::string& sidecarExtensions, std::vector<CopyCompanion> companions) {
+    FileManagerCopyItemTask task(*photo.copySource(), target.string());
+    task.photo = &photo;
+    task.takesFreeName = true;
+    task.freeNames = run.freeNames;
+    task.companions = std::move(companions);
+    task.knownAs = target.filename().string();
+    run.file(std::move(task));
+    run.plannedCopies->push_back(
+        {&photo, fileId, target.filename().string(), sidecarExtensions, photo.isVideo()});
+}
+
 // The walk over the masters: each master's file, copy and image id, then its versions with their
 // previews.
 class MasterWalk {
@@ -251,13 +236,7 @@ public:
     explicit MasterWalk(ExportRun& run)
         : _run(run), _previewFolders(previewRootFolder(run)),
           _versionTotal(run.versions ? std::max<std::size_t>(run.versions->size(), 1) : 1),
-          _previewQuality(preview_quality::minimumQuality(run.options.previewImportQuality)) {
-        // The pairs the preparation wrote as two photos: their second file is a master of its own.
-        if (run.masters)
-            for (const auto& master : *run.masters)
-                if (const auto* second = dynamic_cast<const PairedFileMaster*>(master.get()))
-                    _writtenApart.insert(second->firstMasterUuid());
-    }
+          _previewQuality(preview_quality::minimumQuality(run.options.previewImportQuality)) {}
 
     void walk(const HasMasters::Masters& masters) {
         for (std::size_t index = 0; index < masters.size(); ++index) {
@@ -274,6 +253,7 @@ private:
     // What the versions of a master share.
     struct MasterImage {
         const MasterDefinition& master;
+        const WrittenPhoto& photo;
         Proxy object;
         std::int64_t imageId = 0;
         std::optional<AdobeLREntity> fileEntity;
@@ -283,10 +263,11 @@ private:
     void fileMaster(const MasterDefinition& master, const std::shared_ptr<MasterDefinition>& shared,
                     std::size_t index, std::size_t masterCount) {
         ExportRun& run = _run;
-        const Proxy masterObject = Proxy::named(Proxy::Kind::master, master.defaultDescription());
-        std::optional<std::string> name = master.originalFileName();
-        if (!name)
-            name = master.fileName();
+        // What becomes of the master's file, its names and its part in a pair are the run's (decided
+        // once for every writer); the walk only writes them.
+        const WrittenPhoto& photo = run.coordinator.written().of(master);
+        const Proxy masterObject = Proxy::named(Proxy::Kind::master, photo.reportName());
+        const std::optional<std::string> name = photo.name();
         const std::optional<std::string> path = master.masterPath();
         if (!name || !path) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
@@ -307,64 +288,49 @@ private:
                 sliceProgress(index, masterCount, DatabaseWriterPhase::mastersAndVersions);
             run.publish(state);
         }
-        const std::optional<std::string> copySource =
-            copySourceOf(run, master.fileIsReference(), masterObject, *path);
-        const bool copied = copySource.has_value();
-        const std::optional<std::string> pairedFile = keptPairedFile(master);
+        // A file that cannot be read here is kept as a reference to where the source records it,
+        // whatever the options (the run's one row says so); Lightroom looks for a file when it shows
+        // the photo.
+        const bool copied = photo.isCopied();
+        const bool keptPair = photo.pairRole() == PairRole::keptAsOne;
         // A copy of the JPEG takes the extension of the name the photographer knows it by; a JPEG
         // referenced where it lies keeps its own, which Lightroom looks for beside the master.
         std::optional<std::string> pairedExtension;
-        if (pairedFile) {
-            const auto pairedName = master.pairedFileName();
-            pairedExtension = copied && pairedName && !pathExtension(*pairedName).empty()
-                                  ? pathExtension(*pairedName)
-                                  : pathExtension(*pairedFile);
-        }
-        const CopyNamed named(master, *name);
+        if (keptPair)
+            pairedExtension = copied && !pathExtension(photo.pairedName()).empty()
+                                  ? pathExtension(photo.pairedName())
+                                  : pathExtension(photo.pairedPath());
+        const std::string copyName = copied ? photo.copyName() : *name;
         FileFolder placed;
-        // The second file of a pair written as two photos goes beside its first under its first's
-        // base name (the one its copy got), where that name is free there.
-        const auto* second = dynamic_cast<const PairedFileMaster*>(&master);
-        std::string copyName = *name;
         bool besideItsFirst = false;
-        if (copied && second && second->firstMasterUuid() == _lastCopy.uuid && _lastCopy.location) {
-            const std::string besideName =
-                _lastCopy.name.empty() ? *name : sidecarName(_lastCopy.name, pathExtension(*name));
-            if (takeNameBeside(*_lastCopy.location, CopyNamed(master, besideName))) {
-                besideItsFirst = true;
-                copyName = besideName;
-                placed.location = _lastCopy.location;
-                if (const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(placed.location->entity))
-                    placed.entity = *entity;
+        if (copied) {
+            const PlacedCopy first = copiedFolder(photo, copyName);
+            placed = first;
+            besideItsFirst = first.besideItsFirst;
+            if (pairedExtension) {
+                // The JPEG's copy goes beside the master's under the same base name: a folder whose
+                // files already hold that name is passed over for the next one the layout gives.
+                const std::string taken = lowercasedName(sidecarName(copyName, *pairedExtension));
+                while (placed.location && placed.location->holds(taken))
+                    placed = copiedFolder(photo, copyName);
+                if (placed.location)
+                    placed.location->add(taken);
             }
+        } else {
+            placed = fileFolder(run, nullptr, CopyNamed(master, *name, &photo.time()), path, false);
         }
-        if (!besideItsFirst)
-            placed = fileFolder(run, copied ? &masterFolders() : nullptr, named, path, false);
-        if (copied && pairedExtension) {
-            // The JPEG's copy goes beside the master's under the same base name: a folder whose files
-            // already hold that name is passed over for the next one the layout gives.
-            const std::string taken = lowercasedName(sidecarName(*name, *pairedExtension));
-            while (placed.location && placed.location->holds(taken))
-                placed = fileFolder(run, &masterFolders(), named, path, false);
-            if (placed.location)
-                placed.location->add(taken);
+        // Lightroom finds a sidecar by its master's base name: a copy's own sidecar takes its place
+        // with the copy, under the stem the copy takes, so that each sidecar is its master's (a copy
+        // whose base name another's sidecar holds takes the next free one). The second file of a
+        // pair beside its first keeps its first's base name, which tells the two files apart from the
+        // rest; it writes no sidecar of its own.
+        bool ownSidecar = copied && run.options.exportSidecarXMP;
+        if (ownSidecar && besideItsFirst) {
+            ownSidecar = false;
+            noteSidecarOfItsFirst(copyName, masterObject);
         }
-        // Lightroom finds a sidecar by its master's base name: a copy whose sidecar would share one in
-        // its folder with another copy's (IMG_0001.CR2 and IMG_0001.CR3) takes a free base name of its
-        // own, so that each sidecar is its master's. The second file of a pair keeps its first's base
-        // name, which tells the two files apart from the rest; it writes no sidecar of its own.
-        bool ownSidecar = run.options.exportSidecarXMP;
-        if (copied && ownSidecar && placed.location) {
-            if (besideItsFirst) {
-                ownSidecar = false;
-                noteSidecarOfItsFirst(copyName, masterObject);
-            } else {
-                copyName = ownSidecarName(*placed.location, copyName, masterObject);
-            }
-        }
-        if (copied)
-            _lastCopy = {master.uuid(), placed.location, copyName};
-        const auto& [location, folderEntity] = placed;
+        const auto& location = placed.location;
+        const auto& folderEntity = placed.entity;
         if (!folderEntity) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                                 Issue::missingDataInDestination(
@@ -378,10 +344,8 @@ private:
             sidecar = pairedExtension;
         else if (master.isTrulyRaw() && imageType != ImageType::DNG)
             sidecar = "xmp";
-        std::optional<AdobeLREntity> fileEntity =
-            libraryFile(run, "Master", *folderEntity, copied ? copyName : referencedName(*path), sidecar);
-        if (pairedFile)
-            paired_files::notePairKeptTogether(run.result, master);
+        std::optional<AdobeLREntity> fileEntity = libraryFile(
+            run, "Master", *folderEntity, copied ? copyName : referencedName(*path), sidecar, name);
         const std::int64_t imageId = run.generator.nextId();
         run.coordinator.registerRowId(master.uuid(), imageId);
         // The link row takes an id of its own: Lightroom keeps id_local unique across its tables, and
@@ -389,21 +353,40 @@ private:
         if (const auto session = master.importSessionUuid())
             run.file(LRImportSessionReferenceTask(run.generator.nextId(), master.uuid(), *session));
         const auto masterVersions = run.coordinator.source().versionsOf(master);
-        if (copied)
-            fileCopy(master, masterObject, location, *copySource, copyName, carriedBy(masterVersions, false),
-                     pairedFile, pairedExtension, ownSidecar);
+        if (copied && fileEntity)
+            fileCopy(photo, masterObject, location, copyName, fileEntity->id_local, sidecar.value_or(""),
+                     pairedExtension, ownSidecar);
 
         if (!masterVersions || masterVersions->empty()) {
             if (run.source == CatalogType::Aperture)
                 run.coordinator.registerCorruptedMaster(shared);
             return;
         }
-        const MasterImage image{master, masterObject, imageId, fileEntity,
-                                masterVersionUuid(*masterVersions)};
+        const MasterImage image{master,  photo,      masterObject,
+                                imageId, fileEntity, masterVersionUuid(*masterVersions)};
         for (const auto& version : *masterVersions) {
             if (version)
                 fileVersion(image, *version);
         }
+    }
+
+    // Where a copied master's file goes: the helper's folder for it below the output folder (the
+    // second file of a pair into its first's folder, where its name is free there).
+    struct PlacedCopy : FileFolder {
+        bool besideItsFirst = false;
+    };
+    PlacedCopy copiedFolder(const WrittenPhoto& photo, const std::string& copyName) {
+        PlacedCopy placed;
+        RootFolder& folders = masterFolders();
+        if (!folders.helper)
+            return placed;
+        const auto answer = folders.helper->location(photo, copyName, folders.root);
+        placed.location = answer.location;
+        placed.besideItsFirst = answer.besideItsFirst;
+        if (placed.location)
+            if (const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(placed.location->entity))
+                placed.entity = *entity;
+        return placed;
     }
 
     // The report's row of the second file of a pair whose copy writes no sidecar: the one of its first
@@ -420,51 +403,12 @@ private:
             object);
     }
 
-    // The name of a master's copy in `location` whose XMP sidecar is its own: `name`, or where another
-    // copy's sidecar there has its base name, the first free "<base><n>.<extension>" (noted in the
-    // report).
-    std::string ownSidecarName(ExportLocation& location, const std::string& name, const Proxy& object) {
-        auto& stems = _sidecarStems[&location];
-        const auto [stem, extension] = splitFileName(name);
-        if (stems.insert(lowercasedName(stem)).second)
-            return name;
-        for (std::uint64_t number = 1;; ++number) {
-            const std::string candidate = numberedFileName(stem, extension, number);
-            const std::string lowered = lowercasedName(candidate);
-            if (location.holds(lowered) ||
-                !stems.insert(lowercasedName(splitFileName(candidate).first)).second)
-                continue;
-            location.add(lowered);
-            _run.result.addIssue(
-                CatalogCreatorIssueCategory::catalogContent,
-                Issue::info(fillLocalizedFormat(
-                    localized(
-                        "CatalogCreator.Message.LR.SidecarOfItsOwn",
-                        "Note that a copied master is given another base name so that its XMP sidecar "
-                        "is its own: another master's copy in its folder has the same base name. Takes 2 "
-                        "parameters: %@ the file name, %@ the copy's name"),
-                    {name, candidate})),
-                object);
-            return candidate;
-        }
-    }
-
-    // The second file of a pair the master's file row keeps as its sidecar: the source's path of the
-    // JPEG; nothing for a photo of one file, for a pair the preparation wrote as two photos, and for
-    // one whose JPEG it did not find.
-    std::optional<std::string> keptPairedFile(const MasterDefinition& master) const {
-        if (_writtenApart.count(master.uuid()) > 0 ||
-            !LightroomCatalogCreator::pairFormsOnePhoto(master, false))
-            return std::nullopt;
-        return _run.coordinator.source().pairedFilePath(master);
-    }
-
     // The copy of a master file into its folder, with the JPEG of its pair beside it under its base
-    // name, and its sidecar when the options ask for one.
-    void fileCopy(const MasterDefinition& master, const Proxy& masterObject,
-                  const std::shared_ptr<ExportLocation>& location, const std::string& path,
-                  const std::string& name, CarriedObjects carried,
-                  const std::optional<std::string>& pairedFile,
+    // name and the place of its sidecar when the options ask for one, all of them free on the disk
+    // when the copy is made.
+    void fileCopy(const WrittenPhoto& photo, const Proxy& masterObject,
+                  const std::shared_ptr<ExportLocation>& location, const std::string& name,
+                  std::int64_t fileId, const std::string& sidecarExtensions,
                   const std::optional<std::string>& pairedExtension, bool withSidecar) {
         RootFolder& folders = masterFolders();
         const auto folder = folders.helper ? folders.helper->folderPath(location) : std::nullopt;
@@ -473,20 +417,16 @@ private:
                                  masterObject);
             return;
         }
-        const fs::path target = fs::path(*folder) / name;
-        fileCopyTask(_run, path, target, std::move(carried));
-        if (pairedFile) {
-            // A JPEG that cannot be read here is still filed: its failed copy is the report's row of it.
-            const std::string from = master_file_fate::readableFile(*pairedFile).value_or(*pairedFile);
-            fileCopyTask(_run, from,
-                         fs::path(*folder) /
-                             sidecarName(name, pairedExtension.value_or(pathExtension(*pairedFile))),
-                         {});
-        }
-        if (withSidecar) {
-            const fs::path sidecar = fs::path(target).replace_extension("xmp");
-            _run.file(LRMasterXmpFileCreationTask(master.uuid(), sidecar.string(), name));
-        }
+        std::vector<CopyCompanion> companions;
+        // A JPEG that cannot be read here is still filed: its failed copy is the report's row of it.
+        if (pairedExtension)
+            companions.push_back({*pairedExtension, photo.pairedCopySource().value_or(photo.pairedPath())});
+        if (withSidecar)
+            companions.push_back({"xmp", std::nullopt});
+        filePhotoCopy(_run, photo, fs::path(*folder) / name, fileId, sidecarExtensions,
+                      std::move(companions));
+        if (withSidecar)
+            _run.file(LRMasterXmpFileCreationTask(photo.uuid(), &photo));
     }
 
     void fileVersion(const MasterImage& image, const VersionDefinition& version) {
@@ -611,16 +551,6 @@ private:
     }
 
     ExportRun& _run;
-    std::unordered_set<std::string> _writtenApart;
-    // Where the last master copied went, and its copy's name: the second file of its pair, filed right
-    // after it, goes beside it under its base name.
-    struct {
-        std::string uuid;
-        std::shared_ptr<ExportLocation> location;
-        std::string name;
-    } _lastCopy;
-    // The base names of the copies each folder's sidecars are named after, lowercased.
-    std::map<const ExportLocation*, std::unordered_set<std::string>> _sidecarStems;
     std::optional<RootFolder> _masterFolders;
     RootFolder _previewFolders;
     const std::size_t _versionTotal;
@@ -671,9 +601,8 @@ private:
 };
 
 void fileVideo(ExportRun& run, VideoFolders& videoFolders, const VideoMasterDefinition& video) {
-    std::optional<std::string> name = video.originalFileName();
-    if (!name)
-        name = video.fileName();
+    const WrittenPhoto& photo = run.coordinator.written().of(video);
+    const std::optional<std::string> name = photo.name();
     const std::optional<std::string> path = video.videoPath();
     if (!name || !path) {
         QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "The video {} could not be located and cannot be copied",
@@ -682,12 +611,11 @@ void fileVideo(ExportRun& run, VideoFolders& videoFolders, const VideoMasterDefi
                             Proxy::named(Proxy::Kind::videoMaster, video.uuid()));
         return;
     }
-    const Proxy videoObject = Proxy::named(Proxy::Kind::videoMaster, *name);
-    const std::optional<std::string> copySource =
-        copySourceOf(run, video.fileIsReference(), videoObject, *path);
-    const bool copied = copySource.has_value();
+    const Proxy videoObject = Proxy::named(Proxy::Kind::videoMaster, photo.reportName());
+    const bool copied = photo.isCopied();
+    const std::string copyName = copied ? photo.copyName() : *name;
     RootFolder* folders = copied ? &videoFolders.get() : nullptr;
-    const CopyNamed named(video, *name);
+    const CopyNamed named(video, copyName, &photo.time());
     auto [location, folderEntity] = fileFolder(run, folders, named, path, true);
     if (!folderEntity) {
         run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
@@ -697,16 +625,15 @@ void fileVideo(ExportRun& run, VideoFolders& videoFolders, const VideoMasterDefi
                             videoObject);
         return;
     }
-    const std::optional<AdobeLREntity> fileEntity =
-        libraryFile(run, "Video", *folderEntity, copied ? *name : referencedName(*path), std::nullopt);
+    const std::optional<AdobeLREntity> fileEntity = libraryFile(
+        run, "Video", *folderEntity, copied ? copyName : referencedName(*path), std::nullopt, name);
     const std::int64_t imageId = run.generator.nextId();
     run.coordinator.registerRowId(video.uuid(), imageId);
     if (const auto session = video.importSessionUuid())
         run.file(LRImportSessionReferenceTask(run.generator.nextId(), video.uuid(), *session));
-    if (folders && folders->helper)
+    if (folders && folders->helper && fileEntity)
         if (const auto folder = folders->helper->folderPath(location))
-            fileCopyTask(run, *copySource, fs::path(*folder) / *name,
-                         carriedBy(run.coordinator.source().videoVersionsOf(video), true));
+            filePhotoCopy(run, photo, fs::path(*folder) / copyName, fileEntity->id_local, "", {});
     const auto videoVersions = run.coordinator.source().videoVersionsOf(video);
     if (!videoVersions || videoVersions->empty())
         return;

@@ -5,9 +5,11 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
-#include "catalog-library/Catalogs/Conversion/WrittenDates.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRVersionRows.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRImportSessionTasks.h"
@@ -16,6 +18,7 @@
 #include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/Graphemes.h"
+#include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
@@ -55,25 +58,26 @@ CreatorPasses LightroomCatalogCreator::exportPasses(CreatorRun& run) {
         throw CatalogCreatorError::inconsistentState();
 
     using namespace lightroom_export;
-    return passesOver(std::make_shared<ExportRun>(*this, run, *catalogVolume),
-                      {
-                          {"start", fileStart},
-                          {"import sessions", fileImportSessions},
-                          {"keywords", fileKeywords},
-                          {"masters and versions", fileMastersAndVersions},
-                          {"stacks", fileStacks},
-                          {"videos", fileVideos},
-                          {"faces", fileFaces},
-                          {"dates", noteDatesThatCannotBe},
-                          {"collections", fileCollections},
-                          {"variables", fileVariables},
-                          {"run", runTasks},
-                          {"counter", checkEntityIDCounter},
-                      });
+    auto exportRun = std::make_shared<ExportRun>(*this, run, *catalogVolume);
+    _plannedCopies = exportRun->plannedCopies;
+    return passesOver(std::move(exportRun), {
+                                                {"start", fileStart},
+                                                {"import sessions", fileImportSessions},
+                                                {"keywords", fileKeywords},
+                                                {"masters and versions", fileMastersAndVersions},
+                                                {"stacks", fileStacks},
+                                                {"videos", fileVideos},
+                                                {"faces", fileFaces},
+                                                {"collections", fileCollections},
+                                                {"variables", fileVariables},
+                                                {"run", runTasks},
+                                                {"counter", checkEntityIDCounter},
+                                            });
 }
 
 void LightroomCatalogCreator::addClosingIssues(CreatorRun& run) {
     CatalogCreatorResult& result = run.result();
+    noteCopiesThatChanged(run);
     const Proxy library = Proxy::named(Proxy::Kind::library, run.coordinator().source().typeName());
     result.addIssue(
         CatalogCreatorIssueCategory::catalogContent,
@@ -90,6 +94,47 @@ void LightroomCatalogCreator::addClosingIssues(CreatorRun& run) {
         Issue::info(localized("CatalogCreator.Message.LR.UsageNote2",
                               "Message: Lightroom may ask to update the catalog at its first launch")),
         library);
+}
+
+void LightroomCatalogCreator::noteCopiesThatChanged(CreatorRun& run) const {
+    if (!_plannedCopies)
+        return;
+    CatalogCreatorResult& result = run.result();
+    const CopiedFiles& copies = run.coordinator().copies();
+    for (const auto& copy : *_plannedCopies) {
+        const auto outcome = copy.photo ? copies.outcome(copy.photo->uuid()) : std::nullopt;
+        if (!outcome)
+            continue;
+        const Proxy object = written_photos::objectOf(*copy.photo);
+        if (!outcome->made()) {
+            result.addIssue(
+                CatalogCreatorIssueCategory::catalogContent,
+                Issue::info(fillLocalizedFormat(
+                    localized("CatalogCreator.Message.LR.CopyKeptAsReference",
+                              "The report's row of a photo or video whose copy could not be made: "
+                              "the catalog keeps it as a reference to its file where the source "
+                              "keeps it. Takes 1 %@ argument: the path of that file.",
+                              "Not copied; kept as a reference to %@"),
+                    {copy.photo->storedPath().value_or(std::string())})),
+                object);
+            continue;
+        }
+        const std::string name = lastPathComponent(*outcome->path);
+        if (name == copy.plannedName)
+            continue;
+        result.addIssue(
+            CatalogCreatorIssueCategory::catalogContent,
+            Issue::info(fillLocalizedFormat(
+                localized("CatalogCreator.Message.LR.CopyRenamed",
+                          "The report's row of a copy that took another name: its own name, or the "
+                          "name of its sidecar or of its pair's other file beside it, was taken in "
+                          "its folder when it was copied. Takes 2 %@ arguments: the name it was to "
+                          "take, the name it took.",
+                          "Copied as %2$@: %1$@ or a file beside it of its base name was taken in "
+                          "its folder"),
+                {copy.plannedName, name})),
+            object);
+    }
 }
 
 namespace lightroom_export {
@@ -153,40 +198,6 @@ void fileImportSessions(ExportRun& run) {
         }));
     }
     run.intervals.end("Create Import Sessions");
-}
-
-// ---------------------------------------------------------------- dates
-
-// The version tasks write the first of a version's and its master's dates that can be a date, a
-// video's task the video's own: a photo one of whose dates was left out is named once.
-void noteDatesThatCannotBe(ExportRun& run) {
-    const SourceCatalog& source = run.coordinator.source();
-    if (run.masters)
-        for (const auto& master : *run.masters) {
-            const auto versions = master ? source.versionsOf(*master) : std::nullopt;
-            if (!versions)
-                continue;
-            for (const auto& version : *versions) {
-                if (!version)
-                    continue;
-                const auto choice = lr_version_rows::captureDates(*version, *master).captureTime;
-                if (choice.skipped) {
-                    written_dates::noteSkippedDate(
-                        run.result, Proxy::named(Proxy::Kind::master, master->defaultDescription()), choice);
-                    break;
-                }
-            }
-        }
-    if (run.options.ignoreVideos || !run.videos)
-        return;
-    for (const auto& video : *run.videos) {
-        if (!video)
-            continue;
-        const auto name = video->originalFileName() ? video->originalFileName() : video->fileName();
-        written_dates::noteSkippedDate(run.result,
-                                       Proxy::named(Proxy::Kind::videoMaster, name.value_or(video->uuid())),
-                                       written_dates::firstPlausible({written_dates::captureOf(*video)}));
-    }
 }
 
 // ---------------------------------------------------------------- keywords
@@ -287,6 +298,10 @@ void fileVariables(ExportRun& run) {
         creator.databaseURL()->parent_path().string(), 100,
         run.result.stateOfML() == CatalogCreatorMLUsageState::On);
     run.context->setConversionDate(run.result.creationDate());
+    // The copies' file rows name what the copies made, before the counter stands above every
+    // identifier (a row kept as a reference may declare its folder then).
+    if (!run.plannedCopies->empty())
+        run.coordinator.add(LRCopiedFileRowsTask(run.plannedCopies), CoordinatorTaskType::postFileTask);
     run.file(LRUpdateAdobeVariableTask("AgMetadata_autoWriteXmp", std::string("boolean"),
                                        [] { return LRUpdateAdobeVariableTask::Value(true); }));
     run.file(LRUpdateAdobeVariableTask("Adobe_storeProviderID", std::nullopt,

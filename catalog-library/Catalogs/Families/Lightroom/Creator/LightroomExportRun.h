@@ -8,19 +8,21 @@
 //   keywords         the keyword tree with the people of the source, numbered
 //   masters          masters and their versions, with the previews that stand for versions
 //   stacks, videos, faces
-//   dates            a row of the report for each photo or video whose date cannot be a date
 //   collections      the sets, the source's albums, projects and folders, the writer's collections
-//   variables        the catalog's variables and counters (the identifier counter after the
-//                    copies), and the tasks' context
+//   variables        the catalog's variables and counters (the copies' file rows set to what the
+//                    copies made, then the identifier counter, after the copies), and the tasks'
+//                    context
 //   run              the coordinator runs every task filed, then the write connection closes (a
 //                    closing that leaves the catalog unfinished fails the run)
 //   counter          the catalog's counter must stand above every identifier written
 //
 // LightroomExportMedia.cpp and LightroomExportCollections.cpp hold the longer passes.
 
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/WriterExportRun.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomExport.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRFolderTasks.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 
 #include <memory>
@@ -59,6 +61,11 @@ struct ExportRun : WriterExportRun<LightroomCatalogCreator> {
     SyntheticCollections synthetic;
     std::vector<std::shared_ptr<LightroomAlbumDefinition>> keptCollections;
     SetRegistry sets;
+    // The run's memory of free names, shared by its copies, and the file rows filed for copies, which
+    // follow what each copy made once they are all made (LRCopiedFileRowsTask).
+    std::shared_ptr<FreeNameRegistry> freeNames = std::make_shared<FreeNameRegistry>();
+    std::shared_ptr<std::vector<LRPlannedCopy>> plannedCopies =
+        std::make_shared<std::vector<LRPlannedCopy>>();
     // The tasks' context, made by the variables pass; the counter variable reads it while the tasks
     // run, so it lives as long as the run.
     std::unique_ptr<LRTaskContext> context;
@@ -72,7 +79,6 @@ void fileMastersAndVersions(ExportRun& run);
 void fileStacks(ExportRun& run);
 void fileVideos(ExportRun& run);
 void fileFaces(ExportRun& run);
-void noteDatesThatCannotBe(ExportRun& run);
 void fileCollections(ExportRun& run);
 void fileVariables(ExportRun& run);
 void runTasks(ExportRun& run);

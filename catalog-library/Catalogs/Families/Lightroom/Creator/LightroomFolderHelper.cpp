@@ -3,10 +3,13 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRFolderTasks.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
+#include "database/Database.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -110,6 +113,47 @@ lightroom_folders::libraryFolderEntity(const std::optional<std::string>& masterP
     return folder;
 }
 
+std::optional<std::int64_t> lightroom_folders::referenceFolderNow(Database& db, LRTaskContext& context,
+                                                                  TaskFilings& filings,
+                                                                  ConversionCoordinator& coordinator,
+                                                                  const std::string& path, bool isVideo) {
+    const SourceCatalog& source = coordinator.source();
+    std::string root = (isVideo ? source.videoRootFolder(path) : source.masterRootFolder(path))
+                           .value_or(deletingLastPathComponent(path));
+    root = removingTrailingSlashes(root);
+    if (root.empty())
+        return std::nullopt;
+    AdobeLREntityGenerator& generator = context.entityGenerator();
+    // The keys libraryFolderEntity() files a referenced file's folders under: one row each, whoever
+    // declares it first.
+    const std::string rootKey = withTrailingSlash(root);
+    const std::optional<std::string> rootCategory{std::string("MasterFolder")};
+    auto rootEntity = generator.lookupEntity(rootKey, rootCategory);
+    if (!rootEntity) {
+        rootEntity = lr_filings::createEntity(filings, generator, rootKey, rootCategory);
+        const auto here = CatalogVolume::make(root, false);
+        const auto catalog = CatalogVolume::make(context.catalogRootPath(), false);
+        LRDeclareRootFolderTask(rootEntity->id_local, rootEntity->uuid, root,
+                                here && catalog && *here == *catalog)
+            .runTask(db, context, filings, coordinator);
+    }
+    const std::string parent = deletingLastPathComponent(path);
+    const std::string prefix = withTrailingSlash(root);
+    const std::string remainder =
+        parent.size() > prefix.size() && parent.compare(0, prefix.size(), prefix) == 0
+            ? parent.substr(prefix.size())
+            : std::string();
+    const std::string relative = remainder.empty() ? std::string() : withTrailingSlash(remainder);
+    const std::string folderKey = relative + "&&" + std::to_string(rootEntity->id_local);
+    const std::optional<std::string> folderCategory{std::string("LibraryFolderForRefFiles")};
+    if (const auto folder = generator.lookupEntity(folderKey, folderCategory))
+        return folder->id_local;
+    const auto folder = lr_filings::createEntity(filings, generator, folderKey, folderCategory);
+    LRDeclareLibraryFolderTask(folder.id_local, folder.uuid, relative, rootEntity->id_local)
+        .runTask(db, context, filings, coordinator);
+    return folder.id_local;
+}
+
 LightroomFolderHelper::LightroomFolderHelper(AdobeLREntity rootFolderEntity, std::filesystem::path rootURL,
                                              std::shared_ptr<AdobeLREntityGenerator> entityGenerator,
                                              FolderLayoutType structureType)
@@ -133,22 +177,35 @@ std::shared_ptr<ExportLocation>
 LightroomFolderHelper::location(const MasterCatalogObject& master,
                                 const std::shared_ptr<ExportLocation>& rootLocation) {
     const auto answer = place(master, rootLocation, false);
+    declareOpened(answer, master.projectName());
+    return answer.location;
+}
+
+ExportLocationAnswer LightroomFolderHelper::location(const WrittenPhoto& photo, const std::string& name,
+                                                     const std::shared_ptr<ExportLocation>& rootLocation) {
+    const auto answer = place(photo, name, rootLocation);
+    declareOpened(answer, photo.object().projectName());
+    return answer;
+}
+
+void LightroomFolderHelper::declareOpened(const ExportLocationAnswer& answer,
+                                          const std::optional<std::string>& project) {
     if (!answer.location || !answer.isNew)
-        return answer.location;
+        return;
     const auto& location = answer.location;
     // A project name that cannot be a folder name as it is was changed by the layout: say so once.
-    if (const auto project = master.projectName(); project && safeComponent(*project) != *project) {
+    if (project && safeComponent(*project) != *project) {
         _renamedFolders.push_back(*project + " → " + location->relativePath);
         QUOR_CATALOG_LOG(LogLevel::warning, "location(for:with:)",
                          "The project {} is written as the folder {}", *project, location->relativePath);
     }
     const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(location->entity);
     if (!entity)
-        return location;
+        return;
     if (!location->entityIsNew.value_or(false)) {
         QUOR_CATALOG_LOG(LogLevel::debug, "location(for:with:)",
                          "HERE: found an existing entity for the relativePath: {}", location->relativePath);
-        return location;
+        return;
     }
     QUOR_CATALOG_LOG(LogLevel::debug, "location(for:with:)", "HERE: new entity for the relativePath: {}",
                      location->relativePath);
@@ -171,7 +228,6 @@ LightroomFolderHelper::location(const MasterCatalogObject& master,
     }
     if (const auto folder = folderPath(location))
         makeFolder(*folder);
-    return location;
 }
 
 std::optional<std::string>

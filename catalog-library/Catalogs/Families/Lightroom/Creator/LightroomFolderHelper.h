@@ -26,7 +26,10 @@
 namespace quor {
 
 class ConversionCoordinator;
+class Database;
 class LightroomCatalogCreator;
+class LRTaskContext;
+class TaskFilings;
 struct CatalogCreatorOptions;
 
 namespace lightroom_folders {
@@ -44,6 +47,15 @@ libraryFolderEntity(const std::optional<std::string>& masterPath, const CatalogV
                     ConversionCoordinator& coordinator, LightroomCatalogCreator& creator,
                     const CatalogCreatorOptions& options, bool isVideo, bool fileNeedsToBeCopied);
 
+// The library folder row of the folder of a file kept as a reference, inside a task that runs while
+// the catalog is written (a copy that could not be made): the root folder row and library folder row
+// of the export's own keys (libraryFolderEntity()'s), written now when no task declared them. A file
+// whose source knows no root holding it takes its own folder as its root. Nothing when no row can be
+// made.
+std::optional<std::int64_t> referenceFolderNow(Database& db, LRTaskContext& context, TaskFilings& filings,
+                                               ConversionCoordinator& coordinator, const std::string& path,
+                                               bool isVideo);
+
 } // namespace lightroom_folders
 
 // The shared export folders, each folder a library folder of the output folder's root.
@@ -58,6 +70,10 @@ public:
     // The location of a copied file (nothing without a file name); a new folder appends its tasks.
     std::shared_ptr<ExportLocation> location(const MasterCatalogObject& master,
                                              const std::shared_ptr<ExportLocation>& rootLocation);
+    // The location of the copy of a photo of the run, named `name` (ExportFolders::place: the second
+    // file of a pair beside its first), declared as location() declares it.
+    ExportLocationAnswer location(const WrittenPhoto& photo, const std::string& name,
+                                  const std::shared_ptr<ExportLocation>& rootLocation);
     // The entity of a folder below the output folder, and whether this call made it.
     std::pair<AdobeLREntity, bool> libraryFolderEntity(const std::string& relativePath);
     // The folder on disk of a location (ExportFolders::folderOf); nothing for no location, or for a
@@ -71,6 +87,8 @@ public:
 
 private:
     void declare(const AdobeLREntity& entity, const std::string& relativePath);
+    // Declares a location a placement opened, with its missing ancestors.
+    void declareOpened(const ExportLocationAnswer& answer, const std::optional<std::string>& projectName);
 
     AdobeLREntity _rootFolderEntity;
     std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;

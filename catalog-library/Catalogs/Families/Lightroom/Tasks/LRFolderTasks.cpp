@@ -1,5 +1,8 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRFolderTasks.h"
 
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomFolderHelper.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRTaskSupport.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "database/Database.h"
@@ -49,10 +52,79 @@ TaskResultPtr LRLibraryFileCreationTask::runTask(Database& db, LRTaskContext&, T
     const std::string extension = pathExtension(name);
     const std::string baseName =
         extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
-    db.execute(insertSQL, {id_local, id_global, baseName, extension, folder, name,
-                           lc_idx_filename ? *lc_idx_filename : unicodeLowercased(name),
-                           unicodeLowercased(extension), name, sideCarExtension.value_or(std::string())});
+    db.execute(insertSQL,
+               {id_local, id_global, baseName, extension, folder, name,
+                lc_idx_filename ? *lc_idx_filename : unicodeLowercased(name), unicodeLowercased(extension),
+                originalName.value_or(name), sideCarExtension.value_or(std::string())});
     return TaskResult::make(true);
+}
+
+namespace {
+
+constexpr std::string_view kParkRowSQL = "UPDATE AgLibraryFile SET lc_idx_filename = ? WHERE id_local = ?";
+constexpr std::string_view kNameRowSQL =
+    "UPDATE AgLibraryFile SET folder = ?, baseName = ?, extension = ?, idx_filename = ?, lc_idx_filename = "
+    "?, "
+    "lc_idx_filenameExtension = ?, sidecarExtensions = ? WHERE id_local = ?";
+
+// A row's new place: its folder and name, and its sidecar list.
+struct RowPlace {
+    std::int64_t fileId = 0;
+    std::int64_t folder = 0;
+    std::string name;
+    std::string sidecarExtensions;
+};
+
+std::optional<std::int64_t> folderOfRow(Database& db, std::int64_t fileId) {
+    return db.fetchValue<std::int64_t>("SELECT folder FROM AgLibraryFile WHERE id_local = ?", {fileId});
+}
+
+} // namespace
+
+TaskResultPtr LRCopiedFileRowsTask::runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                                            ConversionCoordinator& coordinator) {
+    if (!copies)
+        return TaskResult::defaultSuccess();
+    std::vector<RowPlace> moved;
+    for (const auto& copy : *copies) {
+        if (!copy.photo)
+            continue;
+        const auto outcome = coordinator.copies().outcome(copy.photo->uuid());
+        if (!outcome)
+            continue;
+        if (outcome->made()) {
+            const std::string name = lastPathComponent(*outcome->path);
+            if (name == copy.plannedName)
+                continue;
+            const auto folder = folderOfRow(db, copy.fileId);
+            if (folder)
+                moved.push_back({copy.fileId, *folder, name, copy.sidecarExtensions});
+            continue;
+        }
+        // No copy: the photo stays a reference to where its source keeps its file.
+        const auto path = copy.photo->storedPath();
+        if (!path)
+            continue;
+        const auto folder =
+            lightroom_folders::referenceFolderNow(db, context, filings, coordinator, *path, copy.isVideo);
+        if (!folder)
+            continue;
+        std::string sidecars = copy.sidecarExtensions;
+        if (copy.photo->pairRole() == PairRole::keptAsOne)
+            sidecars = pathExtension(copy.photo->pairedPath());
+        moved.push_back({copy.fileId, *folder, lastPathComponent(*path), sidecars});
+    }
+    // Out of every name first: a row may take a name another row of its folder leaves.
+    for (const auto& place : moved)
+        db.execute(kParkRowSQL, {"\x01" + std::to_string(place.fileId), place.fileId});
+    for (const auto& place : moved) {
+        const std::string extension = pathExtension(place.name);
+        const std::string baseName =
+            extension.empty() ? place.name : place.name.substr(0, place.name.size() - extension.size() - 1);
+        db.execute(kNameRowSQL, {place.folder, baseName, extension, place.name, unicodeLowercased(place.name),
+                                 unicodeLowercased(extension), place.sidecarExtensions, place.fileId});
+    }
+    return TaskResult::defaultSuccess();
 }
 
 } // namespace quor

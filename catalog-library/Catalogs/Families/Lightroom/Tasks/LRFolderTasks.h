@@ -8,11 +8,15 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDatabaseTask.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quor {
+
+class WrittenPhoto;
 
 // One AgLibraryRootFolder row. Roots are keyed by their path with one trailing "/", so "/P" and "/P/"
 // are one root (absolutePath is UNIQUE in Lightroom's schema).
@@ -77,11 +81,15 @@ public:
 // ("archive.tar.gz" → "archive.tar" + "gz"; ".hidden" and "a." have no extension).
 class LRLibraryFileCreationTask final : public LRDatabaseTask {
 public:
+    // `originalName` is the name the photographer knows the file by (Lightroom's original file name),
+    // `imageName` the file's own where it lies; the file's own stands for both without it.
     LRLibraryFileCreationTask(const AdobeLREntity& entity, std::optional<std::string> imageName,
                               std::int64_t folder, std::optional<std::string> sideCarExtension,
-                              std::optional<std::string> lc_idx_filename)
+                              std::optional<std::string> lc_idx_filename,
+                              std::optional<std::string> originalName = std::nullopt)
         : id_local(entity.id_local), id_global(entity.uuid), imageName(std::move(imageName)), folder(folder),
-          sideCarExtension(std::move(sideCarExtension)), lc_idx_filename(std::move(lc_idx_filename)) {}
+          sideCarExtension(std::move(sideCarExtension)), lc_idx_filename(std::move(lc_idx_filename)),
+          originalName(std::move(originalName)) {}
 
     static constexpr std::string_view insertSQL =
         "    INSERT into AgLibraryFile "
@@ -96,6 +104,7 @@ public:
     const std::int64_t folder;
     const std::optional<std::string> sideCarExtension;
     const std::optional<std::string> lc_idx_filename;
+    const std::optional<std::string> originalName;
 
     std::string description() const override { return "LRLibraryFileCreationTask"; }
     std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
@@ -105,6 +114,34 @@ public:
     std::string debugDescription() const override;
 
     // A task without a name writes nothing and fails: a file row without a name cannot be found.
+    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
+                          ConversionCoordinator& coordinator) override;
+};
+
+// A file row the export filed for a copy, under the name the copy was planned to take.
+struct LRPlannedCopy {
+    const WrittenPhoto* photo = nullptr;
+    std::int64_t fileId = 0;
+    std::string plannedName;
+    // The row's list of sidecar extensions ("xmp", "JPG" for a kept pair's JPEG, "").
+    std::string sidecarExtensions;
+    bool isVideo = false;
+};
+
+// After every copy is made (a post-file task): each file row of a copy names what the copy made. A
+// copy that took another free name (its own, or its sidecar's or kept JPEG's under its stem, was taken
+// on the disk when it was made) gets that name in its row; a copy that could not be made leaves no row
+// at its planned name, where a user's file may lie: the photo is kept as a reference to its source's
+// file, in the library folder of that file's folder (declared now when the export declared none).
+// Rows move to their names in two steps, so that no two meet on one name of a folder meanwhile.
+class LRCopiedFileRowsTask final : public LRDatabaseTask {
+public:
+    explicit LRCopiedFileRowsTask(std::shared_ptr<const std::vector<LRPlannedCopy>> copies)
+        : copies(std::move(copies)) {}
+
+    const std::shared_ptr<const std::vector<LRPlannedCopy>> copies;
+
+    std::string description() const override { return "LRCopiedFileRowsTask"; }
     TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
 };

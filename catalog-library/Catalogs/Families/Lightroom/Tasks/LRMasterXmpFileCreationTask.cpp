@@ -3,9 +3,17 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
+#include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Metadata/XMPPacketWriter.h"
+#include "core/Base/DurableWrite.h"
+#include "core/Base/FileDescriptor.h"
 
+#include <cerrno>
 #include <filesystem>
+
+#include <sys/mman.h>
 
 namespace quor {
 namespace {
@@ -19,7 +27,11 @@ CatalogCreatorError sidecarFailure(const std::string& taskName, const std::strin
 } // namespace
 
 TaskResultPtr LRMasterXmpFileCreationTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
-    if (!path)
+    if (!photo)
+        return BasicTaskResult::defaultSuccess();
+    // Beside the copy this run made, only: a copy that failed is the report's row of its own.
+    const auto copied = coordinator.copies().outcome(photo->uuid());
+    if (!copied || !copied->made() || !copied->sidecarPath)
         return BasicTaskResult::defaultSuccess();
     const SourceCatalog& source = coordinator.source();
     const auto found = source.master(masterUuid);
@@ -27,40 +39,38 @@ TaskResultPtr LRMasterXmpFileCreationTask::run(CoordinatorTaskContext&, Conversi
         return BasicTaskResult::defaultSuccess();
     const MasterDefinition& master = *found;
 
+    const std::filesystem::path sidecar(*copied->sidecarPath);
+    const std::string name = sidecar.filename().string();
+    const auto claim = coordinator.destinationClaim();
+    std::error_code error;
+    const FolderHandle folder = FolderHandle::open(sidecar.parent_path(), error);
+    if (error)
+        throw sidecarFailure(description(), sidecar.string(), error.message());
+
     const auto ownVersion = source.masterVersion(master);
     const auto factory = metaContainerFactory();
-    if (!factory)
+    const auto container = !factory ? nullptr
+                                    : withWrittenTime(ownVersion ? factory->metaContainer(*ownVersion)
+                                                                 : factory->metaContainer(master),
+                                                      photo);
+    if (!container) {
+        // Nothing to say of the photo: its place goes again, as the run left it.
+        destination_files::takeBackFileAt(folder.fd(), name, claim.get(), std::nullopt);
         return BasicTaskResult::defaultSuccess();
-    const auto container = ownVersion ? factory->metaContainer(*ownVersion) : factory->metaContainer(master);
-    if (!container)
-        return BasicTaskResult::defaultSuccess();
-
-    const std::filesystem::path sidecar(*path);
-    const auto claim = coordinator.destinationClaim();
-    FolderHandle folder;
-    std::error_code error;
-    if (claim) {
-        try {
-            folder = claim->makeFolder(sidecar.parent_path());
-        } catch (const DestinationClaimError& refusal) {
-            throw sidecarFailure(description(), *path, refusal.what());
-        }
-        // Beside the copy this run made, only: a copy that failed (a user's file at its name, say) is
-        // the report's row of its own, and the file there is not given a sidecar of ours.
-        if (copyName && !claim->isOwnFileAt(folder.fd(), *copyName))
-            return BasicTaskResult::defaultSuccess();
-    } else {
-        folder = FolderHandle::open(sidecar.parent_path(), error);
-        if (error)
-            throw sidecarFailure(description(), *path, error.message());
     }
-    error = destination_files::writeNewFileAt(folder.fd(), sidecar.filename().string(),
-                                              container->xmpPacket(false), claim.get());
-    if (error == std::errc::file_exists || error == std::errc::too_many_symbolic_link_levels)
-        throw sidecarFailure(description(), *path,
-                             "a file of that name is already there, and nothing is written over it");
+    const std::string packet = container->xmpPacket(false);
+    const FileDescriptor bytes(::memfd_create("sidecar", MFD_CLOEXEC));
+    if (!bytes.isOpen())
+        throw sidecarFailure(description(), sidecar.string(), destination_files::reasonOf(errno));
+    if (const auto failed = durable::writeAll(bytes.get(), packet))
+        throw sidecarFailure(description(), sidecar.string(), destination_files::reasonOf(failed.value()));
+    error = destination_files::rewriteFileAt(folder.fd(), name, bytes.get(), claim.get());
+    if (error == std::errc::operation_not_permitted || error == std::errc::too_many_symbolic_link_levels)
+        throw sidecarFailure(
+            description(), sidecar.string(),
+            "the file at that name is not the one the run made, and nothing is written over it");
     if (error)
-        throw sidecarFailure(description(), *path, destination_files::reasonOf(error.value()));
+        throw sidecarFailure(description(), sidecar.string(), destination_files::reasonOf(error.value()));
     return BasicTaskResult::defaultSuccess();
 }
 

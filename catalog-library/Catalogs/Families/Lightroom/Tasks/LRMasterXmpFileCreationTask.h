@@ -1,9 +1,10 @@
 #pragma once
 
 // The XMP sidecar written beside a master copied into a new Lightroom catalog's folders: the metadata
-// of the master's own version (the master's when the source has none), as an indented packet. It is a
-// new file, made only beside the copy this run made of its master, never over anything at its name
-// (a user's file, another master's sidecar) and never through a link.
+// of the master's own version (the master's when the source has none), as an indented packet, with the
+// capture time the run writes for the photo. Its place was taken with the copy, under the stem the copy
+// took (FileManagerCopyItemTask::companions: an empty file of the run's), and the sidecar is written
+// into it in place; nothing is ever written over a file the run did not make, nor through a link.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 
@@ -12,25 +13,24 @@
 
 namespace quor {
 
+class WrittenPhoto;
+
 class LRMasterXmpFileCreationTask final : public FileBasedCoordinatorTask {
 public:
-    LRMasterXmpFileCreationTask(std::string masterUuid, std::optional<std::string> path,
-                                std::optional<std::string> copyName = std::nullopt)
-        : masterUuid(std::move(masterUuid)), path(std::move(path)), copyName(std::move(copyName)) {}
+    LRMasterXmpFileCreationTask(std::string masterUuid, const WrittenPhoto* photo)
+        : masterUuid(std::move(masterUuid)), photo(photo) {}
 
     const std::string masterUuid;
-    const std::optional<std::string> path;
-    // The name of the master's copy in the sidecar's folder: under a run's claim the sidecar is written
-    // only while that copy is the one the run made.
-    const std::optional<std::string> copyName;
+    // The photo whose copy the sidecar is beside (its copy's outcome names the sidecar's place).
+    const WrittenPhoto* const photo;
 
     std::string description() const override { return "LRMasterXmpFileCreationTask"; }
     std::optional<TaskSubject> subject(const SourceCatalog& source) const override;
 
-    // Succeeds without writing for a master the coordinator does not know, one without metadata, a
-    // task without a path, or a copy the run did not make (its copy's failure is the report's row);
-    // throws CatalogCreatorError::failedToRunTask when the file cannot be written, a file or link at
-    // its name included (kept as it is, and the reason says so).
+    // Succeeds without writing for a master the coordinator does not know or whose copy the run did
+    // not make (its copy's failure is the report's row); one without metadata takes its place back.
+    // Throws CatalogCreatorError::failedToRunTask when the place cannot be written (it is not the
+    // run's file as the run left it, or the disk fails).
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
 

@@ -69,8 +69,6 @@ std::optional<TaskSubject> LRKeywordCreationTask::subject(const SourceCatalog&) 
 }
 
 std::optional<TaskSubject> LRMasterXmpFileCreationTask::subject(const SourceCatalog& source) const {
-    if (path)
-        return task_subjects::file(TaskSubject::Kind::sidecar, *path);
     return named(TaskSubject::Kind::sidecar, task_subjects::sourcePhoto(source, {}, masterUuid));
 }
 

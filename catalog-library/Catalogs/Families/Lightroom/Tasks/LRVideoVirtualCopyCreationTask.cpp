@@ -63,8 +63,9 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::runTask(Database& db, LRTaskContex
     row.id_local = image;
     row.id_global = rows::imageGlobalId(uuid);
     row.rootFile = rootVideoFile.value_or(-1);
-    if (const auto date = written_dates::plausibleCapture(*master))
-        row.captureTime = rows::dateText(*date);
+    const WrittenPhoto* photo = coordinator.written().find(*master);
+    const WrittenTime taken = photo ? photo->time() : written_times::of(*master);
+    row.captureTime = rows::captureTimeText(taken);
     row.fileFormat = "VIDEO";
     row.propertiesCache = entities.imageProperties.id_local;
     row.aspectRatioCache = version->catalogAspectRatio().value_or(-1);
@@ -129,7 +130,7 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::runTask(Database& db, LRTaskContex
         satellites.copyright = container->rights;
     }
     rows::insertSatelliteRows(db, filings, generator, entities, satellites);
-    rows::insertHarvestedRows(db, filings, generator, coordinator, image, container.get());
+    rows::insertHarvestedRows(db, filings, generator, coordinator, image, container.get(), taken.wallClock);
 
     filings.registerRowId(coordinator, uuid, image);
     return BasicTaskResult::videos(true, isMasterVersion ? 1 : 0, 1);

@@ -70,15 +70,11 @@ TaskResultPtr LRVirtualCopyCreationTask::runTask(Database& db, LRTaskContext& co
     row.id_local = image;
     row.id_global = rows::imageGlobalId(uuid);
     row.rootFile = masterFile.value_or(-1);
-    const auto dates = rows::captureDates(*version, *master);
-    if (dates.captureTime.written)
-        row.captureTime = rows::dateText(*dates.captureTime.written);
+    const WrittenPhoto* photo = coordinator.written().find(*master);
+    const auto dates = rows::captureDates(photo, *version, *master);
+    row.captureTime = dates.captureText;
     row.writesOriginalCaptureTime = true;
-    if (dates.originalCaptureTime) {
-        auto masterText = rows::dateText(*dates.originalCaptureTime);
-        if (masterText != row.captureTime)
-            row.originalCaptureTime = std::move(masterText);
-    }
+    row.originalCaptureTime = dates.originalCaptureText;
     row.fileFormat = std::string(image_type::lightroomFileFormat(format));
     row.propertiesCache = entities.imageProperties.id_local;
     row.aspectRatioCache = master->catalogAspectRatio().value_or(-1);
@@ -128,12 +124,27 @@ TaskResultPtr LRVirtualCopyCreationTask::runTask(Database& db, LRTaskContext& co
     }
     satellites.isDNG = format == ImageType::DNG;
     rows::insertSatelliteRows(db, filings, generator, entities, satellites);
-    rows::insertHarvestedRows(db, filings, generator, coordinator, image, container.get());
+    rows::insertHarvestedRows(db, filings, generator, coordinator, image, container.get(),
+                              dates.captureTime.wallClock);
 
     filings.registerRowId(coordinator, uuid, image);
     if (releasesStoredMetadata)
         rows::releaseStoredMetadata(coordinator, uuid);
-    return BasicTaskResult::make(true, isMasterVersion ? 1 : 0, 1, 0);
+    auto result = BasicTaskResult::make(true, isMasterVersion ? 1 : 0, 1, 0);
+    // A catalog has no field for a favourite (neither a flag, a rating nor a keyword stands for it):
+    // the report says it was not carried over.
+    if (container && container->favorite.value_or(false)) {
+        auto noted = std::make_shared<TaskResult>(*result);
+        noted->_note = std::make_shared<const TaskResult::Note>(TaskResult::Note{
+            localized(
+                "CatalogCreator.Message.LR.FavoriteNotCarried",
+                "The report's row of a photo that is a favourite in the source: a Lightroom catalog has "
+                "no field for it.",
+                "Not carried over: the photo is a favourite, and a Lightroom catalog has no field for it"),
+            CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, master->defaultDescription())});
+        return noted;
+    }
+    return result;
 }
 
 } // namespace quor

@@ -37,8 +37,9 @@ TaskResultPtr LRVirtualCopyPreviewCreationTask::runTask(Database& db, LRTaskCont
     row.id_local = master_id_local;
     row.id_global = rows::imageGlobalId(newVersionUuid);
     row.rootFile = masterForPreviewFile.value_or(-1);
-    if (const auto date = written_dates::plausibleCapture(master))
-        row.captureTime = rows::dateText(*date);
+    // A preview made into a master is no photo of the source's: its own date, by the rule.
+    const WrittenTime taken = written_times::of(master);
+    row.captureTime = rows::captureTimeText(taken);
     row.fileFormat = "JPG";
     row.propertiesCache = entities.imageProperties.id_local;
     row.aspectRatioCache = master.catalogAspectRatio().value_or(-1);
@@ -70,7 +71,8 @@ TaskResultPtr LRVirtualCopyPreviewCreationTask::runTask(Database& db, LRTaskCont
     }
     satellites.isDNG = rows::imageType(master.fileFormat()) == ImageType::DNG;
     rows::insertSatelliteRows(db, filings, generator, entities, satellites);
-    rows::insertHarvestedRows(db, filings, generator, coordinator, master_id_local, container.get());
+    rows::insertHarvestedRows(db, filings, generator, coordinator, master_id_local, container.get(),
+                              taken.wallClock);
 
     filings.registerRowId(coordinator, newVersionUuid, master_id_local);
     rows::releaseStoredMetadata(coordinator, originalVersionUuid);
