@@ -604,8 +604,17 @@ TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftovers
                  } else {
                      EXPECT_TRUE(loads(out / "A" / "A.lrcat"));
                      ASSERT_TRUE(run.result);
-                     EXPECT_NE(run.result->csvReport().find("nothing is written over it"), std::string::npos)
-                         << "the sidecars not written are reported";
+                     // Every copy whose name or sidecar's name the user took took the next free stem,
+                     // with its sidecar beside it, and the report says so.
+                     for (int n = 0; n < 10; ++n) {
+                         const std::string stem = "IMG_" + std::to_string(10000 + n);
+                         EXPECT_TRUE(fs::is_regular_file(out / "Masters" / (stem + "1.jpg"))) << stem;
+                         EXPECT_TRUE(fs::is_regular_file(out / "Masters" / (stem + "1.xmp"))) << stem;
+                         EXPECT_NE(run.result->csvReport().find("\t" + stem + ".jpg\tCopied as " + stem +
+                                                                "1.jpg: "),
+                                   std::string::npos)
+                             << run.result->csvReport();
+                     }
                  }
              }
          }},

@@ -110,12 +110,15 @@ std::shared_ptr<const XMPPacketWriter> withWrittenTime(std::shared_ptr<const XMP
     if (!held)
         return container;
     const WrittenTime& time = photo->time();
-    // The file's own date of that very moment says more (its fraction of a second, its zone): kept.
-    if (time.wallClock && held->exif)
-        if (const auto own = held->exif->originalDate())
-            if (std::fabs(own->timeIntervalSince1970() - time.instant()->timeIntervalSince1970()) < 1)
+    const EXIF* own = held->exif ? &*held->exif : nullptr;
+    // The record's own date of that very wall clock in that very zone says more (its fraction of a
+    // second): kept.
+    if (time.wallClock && own && own->datePrecision == time.precision)
+        if (const auto date = own->originalDate())
+            if (own->originalOffset() == time.zoneOffset &&
+                std::fabs(date->timeIntervalSince1970() - time.wallClock->timeIntervalSince1970()) < 1)
                 return container;
-    if (!time.wallClock && (!held->exif || !held->exif->originalDate()))
+    if (!time.wallClock && (!own || !own->originalDate()))
         return container;
     auto dated = std::make_shared<MetaContainer>(*held);
     EXIF& exif = dated->exif ? *dated->exif : dated->exif.emplace();
@@ -128,12 +131,17 @@ std::shared_ptr<const XMPPacketWriter> withWrittenTime(std::shared_ptr<const XMP
         exif._captureOffset.reset();
         return dated;
     }
-    // With its zone the instant and the zone's offset, which the packet writes as that wall clock
-    // and its designator; without one the wall clock itself.
-    const Date date = time.zoneOffset ? *time.instant() : *time.wallClock;
-    exif._originalDate = date;
+    // A record holds wall clocks with their offsets beside them (the packet writes the designator of
+    // an offset, none without one), and one precision for all its dates: a record of another
+    // precision has its date of that precision replaced too.
+    if (exif.datePrecision != time.precision) {
+        exif._captureDate = time.wallClock;
+        exif._captureOffset = time.zoneOffset;
+        exif.datePrecision = time.precision;
+    }
+    exif._originalDate = time.wallClock;
     exif._originalOffset = time.zoneOffset;
-    exif._digitizedDate = date;
+    exif._digitizedDate = time.wallClock;
     exif._digitizedOffset = time.zoneOffset;
     return dated;
 }

@@ -40,10 +40,11 @@ enum class SidecarNaming {
 std::optional<std::string> sidecarFileName(const std::string& copyFileName, SidecarNaming naming);
 
 // The packet of `container` holding the capture time the run writes for `photo` (the folder it lies in
-// and the report's rows say the same): the container's own date where it is that very moment (it may
-// say more: a fraction of a second, a zone), else that time (the wall clock, with its zone where the
-// source records one), and no date where none is written. Null `photo`, or a packet writer that is not
-// the metadata container (a test's): `container` as it is.
+// and the report's rows say the same): the container's own date where it is that very wall clock in
+// that very zone and of that precision (it may say more: a fraction of a second), else that time (the
+// wall clock, with its zone's designator where the source records one, the day alone for a day-only
+// date), and no date where none is written. Null `photo`, or a packet writer that is not the metadata
+// container (a test's): `container` as it is.
 std::shared_ptr<const XMPPacketWriter> withWrittenTime(std::shared_ptr<const XMPPacketWriter> container,
                                                        const WrittenPhoto* photo);
 
