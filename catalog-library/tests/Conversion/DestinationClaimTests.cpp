@@ -4,6 +4,7 @@
 
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
@@ -74,28 +75,31 @@ protected:
 };
 
 // Once a claim is finished or taken back, no way of making something there makes anything: a folder,
-// a file put whole, a task's new file (which goes again), a file of the application's, a rewrite.
+// a file put whole, a task's new file (which goes again), a file of the application's, a rewrite, a
+// copy finished after it (which goes again at once: nothing would take it back later, and the copy
+// fails).
 TEST_F(DestinationClaimTest, aClaimThatIsOverMakesNothing) {
     struct Maker {
         const char* name;
         // Tries to make something under the claim of `out`; true when it was refused.
-        std::function<bool(DestinationClaim& claim, const fs::path& out)> refusedToMake;
+        std::function<bool(const std::shared_ptr<DestinationClaim>& claim, const fs::path& out)>
+            refusedToMake;
     };
     const std::vector<Maker> makers{
         {"a folder",
-         [](DestinationClaim& claim, const fs::path& out) {
+         [](const std::shared_ptr<DestinationClaim>& claim, const fs::path& out) {
              try {
-                 claim.makeFolder(out / "late");
+                 claim->makeFolder(out / "late");
              } catch (const DestinationClaimError&) {
                  return true;
              }
              return false;
          }},
         {"a file put whole",
-         [](DestinationClaim& claim, const fs::path& out) {
+         [](const std::shared_ptr<DestinationClaim>& claim, const fs::path& out) {
              std::error_code error;
              try {
-                 claim.putWhole(
+                 claim->putWhole(
                      unfinished_output::PlaceKind::file, out / "late.db",
                      [](const fs::path& at, std::error_code&) { std::ofstream(at) << "late"; }, error);
              } catch (const DestinationClaimError&) {
@@ -104,15 +108,44 @@ TEST_F(DestinationClaimTest, aClaimThatIsOverMakesNothing) {
              return bool(error);
          }},
         {"a task's new file",
-         [](DestinationClaim& claim, const fs::path& out) {
-             return bool(destination_files::writeNewFileAt(opened(out).fd(), "late.xmp", "late", &claim));
+         [](const std::shared_ptr<DestinationClaim>& claim, const fs::path& out) {
+             return bool(
+                 destination_files::writeNewFileAt(opened(out).fd(), "late.xmp", "late", claim.get()));
          }},
         {"a file of the application's",
-         [](DestinationClaim& claim, const fs::path&) { return bool(claim.writeFile("late.log", "late")); }},
+         [](const std::shared_ptr<DestinationClaim>& claim, const fs::path&) {
+             return bool(claim->writeFile("late.log", "late"));
+         }},
         {"a rewrite of a file the run made",
-         [](DestinationClaim& claim, const fs::path& out) {
+         [](const std::shared_ptr<DestinationClaim>& claim, const fs::path& out) {
              const FileDescriptor from(::open((out / "made.txt").c_str(), O_RDONLY | O_CLOEXEC));
-             return bool(claim.rewriteMadeFile(opened(out).fd(), "made.txt", from.get()));
+             return bool(claim->rewriteMadeFile(opened(out).fd(), "made.txt", from.get()));
+         }},
+        {"a copy with its sidecar's place",
+         [](const std::shared_ptr<DestinationClaim>& claim, const fs::path& out) {
+             FreeNameRegistry names;
+             try {
+                 copyIntoFreeNameWith(out.parent_path() / "photo.jpg", out, "late.jpg",
+                                      {{"xmp", std::nullopt}}, true, names, claim.get());
+             } catch (const FileTaskError& failure) {
+                 return std::string(failure.what()).find("the conversion writing there has ended") !=
+                        std::string::npos;
+             }
+             return false;
+         }},
+        {"a whole copy",
+         [](const std::shared_ptr<DestinationClaim>& claim, const fs::path& out) {
+             ConfinedDestination destination(out, claim);
+             FreeNameRegistry names;
+             const FolderHandle folder = opened(out);
+             try {
+                 copyWholeIntoFreeName(out.parent_path() / "photo.jpg", destination, out, folder.fd(),
+                                       "late.jpg", true, "late", names);
+             } catch (const FileTaskError& failure) {
+                 return std::string(failure.what()).find("the conversion writing there has ended") !=
+                        std::string::npos;
+             }
+             return false;
          }},
     };
     for (const bool finished : {true, false}) {
@@ -121,6 +154,7 @@ TEST_F(DestinationClaimTest, aClaimThatIsOverMakesNothing) {
             TestFolder folder;
             const fs::path out = folder.path() / "Out";
             write(out / "notes.txt", "the user's");
+            write(folder.path() / "photo.jpg", "\xFF\xD8\xFF\xE0 a photo");
             const auto claim = DestinationClaim::claim(out, "Lightroom");
             ASSERT_FALSE(
                 destination_files::writeNewFileAt(opened(out).fd(), "made.txt", "made", claim.get()));
@@ -129,7 +163,7 @@ TEST_F(DestinationClaimTest, aClaimThatIsOverMakesNothing) {
             else
                 claim->discard();
             const auto before = listing(out);
-            EXPECT_TRUE(maker.refusedToMake(*claim, out));
+            EXPECT_TRUE(maker.refusedToMake(claim, out));
             EXPECT_EQ(listing(out), before);
         }
     }

@@ -136,6 +136,12 @@ DestinationClaimError cannotLock(const fs::path& folder, int error) {
         DestinationClaimError::Kind::refused, folder.string() + ": " + std::strerror(error), error);
 }
 
+std::string runEnded() {
+    return localized("DestinationClaim.Error.Over",
+                     "Why nothing more can be made in a conversion's destination: its run ended",
+                     "the conversion writing there has ended");
+}
+
 DestinationClaimError cannotWrite(const fs::path& path, const std::string& why) {
     return DestinationClaimError(
         fillLocalizedFormat(localized("DestinationClaim.Error.CannotWrite",

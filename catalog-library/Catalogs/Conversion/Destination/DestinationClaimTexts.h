@@ -31,6 +31,9 @@ DestinationClaimError cannotWrite(const std::filesystem::path& path, const std::
 // For a reason that is none of the system's.
 DestinationClaimError cannotWrite(const std::filesystem::path& path, const std::string& why);
 
+// Why nothing more can be made where a run's claim is over: its run ended.
+std::string runEnded();
+
 // The display name of a writer's fixed name; empty for a name no kind has.
 std::string writerName(const std::string& fixedName);
 

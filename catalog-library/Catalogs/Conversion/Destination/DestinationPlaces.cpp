@@ -126,10 +126,7 @@ bool DestinationClaim::isOwnFolder(const FolderHandle& folder) const {
 
 void DestinationClaim::checkLive() const {
     if (_state != State::holding)
-        throw claim_texts::cannotWrite(
-            _folder, localized("DestinationClaim.Error.Over",
-                               "Why nothing more can be made in a conversion's destination: its run ended",
-                               "the conversion writing there has ended"));
+        throw claim_texts::cannotWrite(_folder, claim_texts::runEnded());
 }
 
 void DestinationClaim::noteOwnFolder(const FolderHandle& folder) {

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaimTexts.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "core/Utils/Extensions/PathText.h"
@@ -66,6 +67,14 @@ enum class Side { source, destination };
         break;
     }
     fail(leavesDestinationReason, folder, refusal.what());
+}
+
+// A file made once the run's claim was over (a copy finished after a discard): no file of the run's,
+// which nothing would take back later, so the copy fails.
+[[noreturn]] void failAfterTheRun(std::string_view reason, const fs::path& about,
+                                  const DestinationClaim* claim) {
+    fail(reason, about, claim && claim->isOver() ? claim_texts::runEnded() : systemMessage(EPERM), EPERM,
+         Side::destination);
 }
 
 const char* kindOf(mode_t mode) {
@@ -472,9 +481,8 @@ ConfinedDestination::ConfinedDestination(fs::path root, std::shared_ptr<Destinat
         _root = _root.parent_path();
 }
 
-void ConfinedDestination::madeFile(int fileFd) const {
-    if (_claim)
-        _claim->madeFile(fileFd);
+bool ConfinedDestination::madeFile(int fileFd) const {
+    return !_claim || _claim->madeFile(fileFd);
 }
 
 void ConfinedDestination::openRoot(bool create, std::string_view failureReason) {
@@ -599,8 +607,11 @@ void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::strin
         discard(target);
         throw;
     }
-    if (target.madeFor)
-        target.madeFor->madeFile(target.fd.get());
+    if (target.madeFor && !target.madeFor->madeFile(target.fd.get())) {
+        const fs::path path = target.path;
+        discard(target);
+        failAfterTheRun(failureReason, path, target.madeFor);
+    }
     target.made = entryOf(target.fd.get());
     const int fd = target.fd.release();
     if (::close(fd) != 0) {
@@ -640,7 +651,12 @@ fs::path nameUnnamed(UnnamedCopy& copy, int folderFd, const fs::path& from, Conf
                      FreeNameRegistry& names, std::string_view failureReason) {
     const fs::path copied =
         names.linkIntoFreeName(folder, folderFd, copy.fd.get(), name, renameWhenTaken, failureReason);
-    destination.madeFile(copy.fd.get());
+    if (!destination.madeFile(copy.fd.get())) {
+        // Removed while still open: its inode cannot go to another file meanwhile.
+        removeMadeFileIn(folderFd, copied.filename().c_str(), copy.created);
+        copy.fd.reset();
+        failAfterTheRun(failureReason, copied, destination.claim().get());
+    }
     if (::close(copy.fd.release()) != 0) {
         // The file system failed the copy at its close: its name goes again, unless what holds the
         // name by now is not this copy.
@@ -722,7 +738,13 @@ fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destin
     }
     // Written down as it is once named (its name changed its change time), while it is still open:
     // what is at the name by then may be anyone's.
-    destination.madeFile(fd.get());
+    if (!destination.madeFile(fd.get())) {
+        struct stat made {};
+        if (::fstat(fd.get(), &made) == 0)
+            removeMadeFileIn(folderFd, copied.filename().c_str(), made);
+        fd.reset();
+        failAfterTheRun(failureReason, copied, destination.claim().get());
+    }
     if (::close(fd.release()) != 0) {
         const int error = errno;
         if (destination.claim())
@@ -798,8 +820,11 @@ void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std:
     // The file's identity, for a removal after a failed close: the name may hold another file by then.
     struct stat made {};
     const bool known = ::fstat(target.fd.get(), &made) == 0;
-    if (target.madeFor)
-        target.madeFor->madeFile(target.fd.get());
+    if (target.madeFor && !target.madeFor->madeFile(target.fd.get())) {
+        const fs::path path = target.path;
+        discard(target);
+        failAfterTheRun(failureReason, path, target.madeFor);
+    }
     target.made = entryOf(target.fd.get());
     const int fd = target.fd.release();
     if (::close(fd) != 0) {

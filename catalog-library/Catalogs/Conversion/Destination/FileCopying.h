@@ -169,8 +169,10 @@ public:
     std::shared_ptr<const FileDescriptor> folder(const std::filesystem::path& folder, bool create,
                                                  std::string_view failureReason);
 
-    // The file open as `fileFd` was made by the run in one of these folders.
-    void madeFile(int fileFd) const;
+    // The file open as `fileFd` was made by the run in one of these folders: written down as the
+    // run's. False when the run's claim holds nothing any more (it is over): the file is no file of the
+    // run's then, and its maker takes it back.
+    bool madeFile(int fileFd) const;
 
     void recordCopy(const std::string& standardizedSource, const std::filesystem::path& copy);
     // Where the run copied the source of this standardized path; nothing when it made no copy of it.
