@@ -304,7 +304,10 @@ TEST_F(WrittenPhotosTest, theTimeWrittenIsTheFirstDateOfTheWritersOrderThatCanBe
 }
 
 TEST_F(WrittenPhotosTest, aPhotosPartInAPairIsTheSplitsAndTheWritersAnswer) {
-    master("split", "IMG_1.CR2")->paired = folder.makeFile("src/IMG_1.JPG").string();
+    // The first file's date is a day alone, in a zone, standing in for one the library lacks: the
+    // second file was taken at that very moment, and is written with every fact of it.
+    master("split", "IMG_1.CR2", {kWallClock, -4 * 3600, DateSource::importDate, DatePrecision::day})->paired =
+        folder.makeFile("src/IMG_1.JPG").string();
     // Both of its files on a disk that is not connected: the pair stays one, kept as references.
     auto kept = master("kept", "IMG_2.CR2", {}, false);
     kept->paired = (folder.path() / "away/IMG_2.JPG").string();
@@ -330,6 +333,10 @@ TEST_F(WrittenPhotosTest, aPhotosPartInAPairIsTheSplitsAndTheWritersAnswer) {
     EXPECT_EQ(second.otherUuid(), "split");
     EXPECT_EQ(second.name(), "IMG_1.JPG");
     EXPECT_EQ(second.copyName(), "IMG_1.JPG");
+    EXPECT_EQ(second.time(), decided.of(*source.master("split")).time());
+    EXPECT_EQ(second.time().zoneOffset, -4 * 3600);
+    EXPECT_EQ(second.time().source, DateSource::importDate);
+    EXPECT_TRUE(second.time().isDayOnly());
     const auto& keptPhoto = decided.of(*kept);
     EXPECT_EQ(keptPhoto.pairedPath(), (folder.path() / "away/IMG_2.JPG").string());
     EXPECT_EQ(keptPhoto.pairedName(), "IMG_2.JPG");
