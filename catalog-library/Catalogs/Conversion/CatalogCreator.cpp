@@ -122,8 +122,7 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
             sourceVolumes()));
         paired_files::notePairsWrittenApart(run->result(), coordinator.source());
         paired_files::notePairsWithoutSecondFile(run->result(), coordinator.source());
-        if (readsWrittenPhotos())
-            written_photos::noteRows(run->result(), coordinator.written());
+        written_photos::noteRows(run->result(), coordinator.written());
         passes = exportPasses(*run);
     } catch (...) {
         const auto failure = creatorFailure(std::current_exception());

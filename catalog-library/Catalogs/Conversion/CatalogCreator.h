@@ -14,10 +14,10 @@
 //   1. makeExportResult() makes the result (the source's expected counts, and one issue per part of
 //      the source its reader could not read); each photo's written facts are decided
 //      (WrittenPhotos::decide, with the writer's captureTimeOrder() and keepsFilePair()) and the rows
-//      they call for filed once (pairs written apart or without their second file, and for a writer
-//      that readsWrittenPhotos() dates, stand-ins, kept pairs and offline references); then
-//      exportPasses() checks that the writer can run and hands its passes over. A CatalogCreatorError thrown
-//      here ends the stream with that error and nothing else: no state, no result.
+//      they call for filed once (pairs written apart or without their second file, dates left out,
+//      dates standing in, kept pairs and offline references: the writers read the facts and file none
+//      of these rows); then exportPasses() checks that the writer can run and hands its passes over. A
+//      CatalogCreatorError thrown here ends the stream with that error and nothing else: no state, no result.
 //   2. The start state (the writer's start message, main progress 0) is published.
 //   3. The passes run in order on a CreatorRun. A pass walks the source through the coordinator,
 //      files its tasks with ConversionCoordinator::add(), publishes progress, and one of them has
@@ -136,10 +136,6 @@ public:
     virtual bool keepsFilePair(const MasterDefinition&) const { return false; }
     // The writer's order of a photo's candidate dates (WrittenPhotos.h): the master's by default.
     virtual CaptureTimeOrder captureTimeOrder() const;
-    // Whether the writer reads each photo's written facts (ConversionCoordinator::written()) and files
-    // none of their rows itself: the base then files them once (written_photos::noteRows). A writer
-    // that still decides dates, fates and pairs itself says false.
-    virtual bool readsWrittenPhotos() const { return false; }
     // Where the Mac volumes of the source's paths are mounted here, which the written facts look up:
     // the machine's own mount table unless the writer was given another (tests).
     virtual const VolumeProvider& sourceVolumes() const;

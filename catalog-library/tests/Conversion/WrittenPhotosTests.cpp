@@ -306,8 +306,8 @@ TEST_F(WrittenPhotosTest, theTimeWrittenIsTheFirstDateOfTheWritersOrderThatCanBe
 TEST_F(WrittenPhotosTest, aPhotosPartInAPairIsTheSplitsAndTheWritersAnswer) {
     // The first file's date is a day alone, in a zone, standing in for one the library lacks: the
     // second file was taken at that very moment, and is written with every fact of it.
-    master("split", "IMG_1.CR2", {kWallClock, -4 * 3600, DateSource::importDate, DatePrecision::day})->paired =
-        folder.makeFile("src/IMG_1.JPG").string();
+    master("split", "IMG_1.CR2", {kWallClock, -4 * 3600, DateSource::importDate, DatePrecision::day})
+        ->paired = folder.makeFile("src/IMG_1.JPG").string();
     // Both of its files on a disk that is not connected: the pair stays one, kept as references.
     auto kept = master("kept", "IMG_2.CR2", {}, false);
     kept->paired = (folder.path() / "away/IMG_2.JPG").string();

@@ -115,8 +115,6 @@ protected:
     CreatorRunMessages exportMessages() const override;
     // An image's date is the latest of its versions' dates, else its master's.
     CaptureTimeOrder captureTimeOrder() const override;
-    // The passes read each photo's written facts; the base files their rows.
-    bool readsWrittenPhotos() const override { return true; }
     // The passes of CaptureOneExport.h, once the preparation left what they need.
     CreatorPasses exportPasses(CreatorRun& run) override;
     // The faces and flags notes (the base notes the previews exported).

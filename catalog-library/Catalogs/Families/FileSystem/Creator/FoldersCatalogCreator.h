@@ -98,8 +98,6 @@ public:
     // mount table unless set (tests). The provider must outlive the writer's runs.
     void setVolumeProvider(const VolumeProvider* volumes) { _volumes = volumes; }
     const VolumeProvider& sourceVolumes() const override;
-    // Every fact of a photo it writes (its folder, fate, pair, sidecar date) is the run's decided one.
-    bool readsWrittenPhotos() const override { return true; }
 
     const std::string START_MESSAGE;
     const std::string END_MESSAGE;

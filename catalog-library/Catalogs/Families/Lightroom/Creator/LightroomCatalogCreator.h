@@ -105,8 +105,6 @@ public:
     // Each version's image row takes its own date, else its master's: the photo's written time is its
     // master version's.
     CaptureTimeOrder captureTimeOrder() const override;
-    // Every photo's fate, names, written time and pair are the run's (WrittenPhotos.h).
-    bool readsWrittenPhotos() const override { return true; }
     // Whether a master and its second file have the form of Lightroom's photo of two files (raw
     // master, JPEG of the same folder and base name), the base names compared letter for letter when
     // `sameCase`, else ignoring case. Nothing of the disk is asked.

@@ -93,8 +93,6 @@ protected:
     // copied, the Versions collection and the quality collections (the base notes the previews
     // exported).
     void addClosingIssues(CreatorRun& run) override;
-    // The export reads each photo's written facts; the base files their rows.
-    bool readsWrittenPhotos() const override { return true; }
     // The volumes the export reads the masters through: the decision looks files up there too.
     const VolumeProvider& sourceVolumes() const override;
 

@@ -100,8 +100,6 @@ public:
     const VolumeProvider& volumes() const { return _mounts ? *_mounts : VolumeProvider::system(); }
     // The run decides each file's fate on the same volumes as its tasks ask.
     const VolumeProvider& sourceVolumes() const override { return volumes(); }
-    // The base files the rows of the decided facts (dates, stand-ins, kept pairs, offline files).
-    bool readsWrittenPhotos() const override { return true; }
 
     // ----- The export's per-object work (NewApplePhotosExportMedia.cpp), on the export's thread
 

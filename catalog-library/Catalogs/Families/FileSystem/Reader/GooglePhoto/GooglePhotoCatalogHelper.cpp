@@ -83,7 +83,7 @@ std::optional<std::uint64_t> mediaSize(const FSVideoMasterDefinition& video) {
     return static_cast<std::uint64_t>(*size);
 }
 
-std::string stemOf(const std::string& name) {
+std::string nameWithoutExtension(const std::string& name) {
     const auto dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
@@ -270,7 +270,7 @@ GoogleSideFileIndex::GoogleSideFileIndex(const std::map<std::string, PhotoMetada
     std::vector<std::string> stills = stillImages;
     std::sort(stills.begin(), stills.end());
     for (const auto& still : stills)
-        _stillImagesByStem.emplace(stemOf(nfc(still)), still);
+        _stillImagesByStem.emplace(nameWithoutExtension(nfc(still)), still);
     for (const auto& [path, metadata] : sideFiles) {
         if (folderOf(path) != folder)
             continue;
@@ -345,7 +345,7 @@ GoogleSideFileIndex::Match GoogleSideFileIndex::find(const std::string& mediaNam
     // The video half of a live photo shares the still image's side file.
     const bool video =
         video_type::fromFileExtension(file_kind::pathExtension(mediaName)) != VideoType::Unknown;
-    const auto stills = video ? _stillImagesByStem.equal_range(stemOf(nfc(mediaName)))
+    const auto stills = video ? _stillImagesByStem.equal_range(nameWithoutExtension(nfc(mediaName)))
                               : std::pair(_stillImagesByStem.end(), _stillImagesByStem.end());
     for (const auto lookup : {&GoogleSideFileIndex::namedSideFile, &GoogleSideFileIndex::titledSideFile}) {
         if (const auto* own = (this->*lookup)(mediaName))
