@@ -4,13 +4,19 @@
 // the real Photos 13.0 library of the test data with its dates and zones changed as Photos stores a
 // photographer's change: a date moved by an hour, a zone set to Tokyo, a zone west of UTC, a date that
 // cannot be one, no date at all, a RAW+JPEG pair written as two photos, a pair whose JPEG is gone, a
-// reference on a disk that is not here, two photos of one name.
+// reference on a disk that is not here, two photos of one name. And a copy of a real Aperture library
+// whose versions' zones are set as Aperture stores a photographer's zone.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/tests/Families/Photos/PhotosTestLibraries.h"
+#include "catalog-library/tests/support/ApertureTestLibrary.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
@@ -19,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <map>
 #include <regex>
 #include <set>
@@ -68,7 +76,236 @@ struct Case {
     // What the destination holds of the photo (a pair's two files: two entries), and its rows.
     std::vector<Written> written;
     std::vector<Row> rows;
+    // Seconds east of UTC of the zone the photo was taken in, for a destination that stores the
+    // instant (Luminar): the instant it holds is the wall clock moved back by it.
+    std::int32_t zone = 0;
 };
+
+// "2019-07-05T05:24:01" moved by `seconds`, read and written in UTC.
+std::string moved(const std::string& wallClock, std::int64_t seconds) {
+    std::tm fields{};
+    std::istringstream in(wallClock);
+    in >> std::get_time(&fields, "%Y-%m-%dT%H:%M:%S");
+    const std::time_t moved = timegm(&fields) + seconds;
+    std::tm out{};
+    gmtime_r(&moved, &out);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &out);
+    return text;
+}
+
+// The folder of `folder` below `root`: "" for the root itself, else the path below it; a folder
+// elsewhere as it is.
+std::string below(const std::string& folder, const fs::path& root) {
+    const std::string path = removingTrailingSlashes(folder);
+    const std::string top = removingTrailingSlashes(root.string());
+    if (path == top)
+        return "";
+    if (path.rfind(top + "/", 0) == 0)
+        return path.substr(top.size() + 1);
+    return path;
+}
+
+// The writers of the table.
+enum class Writer { folderTree, lightroom, photos, captureOne, luminarAI };
+
+CatalogCreatorOptions laidOut(CatalogCreatorOptions options) {
+    options.copyReferencedMasterFiles = true;
+    options.folderLayout = FolderLayoutType::YearMonthDay;
+    options.previewImportType = PreviewImportType::Never;
+    options.adjustDevelopSettingsUsingML = false;
+    return options;
+}
+
+// The folder tree's copies with the date their sidecar holds.
+std::set<Written> treeHolds(const fs::path& masters) {
+    static const std::regex original(R"(exif:DateTimeOriginal="([^"]{19}))");
+    std::set<Written> held;
+    for (const auto& entry : fs::recursive_directory_iterator(masters)) {
+        if (!entry.is_regular_file() || entry.path().extension() == ".xmp")
+            continue;
+        Written written{entry.path().filename().string(),
+                        entry.path().parent_path().lexically_relative(masters).generic_string(), ""};
+        for (const auto& sidecar :
+             {fs::path(entry.path()).replace_extension(".xmp"), fs::path(entry.path().string() + ".xmp")}) {
+            std::ifstream in(sidecar);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::smatch found;
+            const std::string packet = text.str();
+            if (std::regex_search(packet, found, original)) {
+                written.localTime = found[1];
+                break;
+            }
+        }
+        held.insert(written);
+    }
+    return held;
+}
+
+// The Lightroom catalog's photos: each master image's file, folder and capture time.
+std::set<Written> lightroomHolds(const fs::path& catalog, const fs::path& masters) {
+    std::set<Written> held;
+    Database db(catalog);
+    db.forEachRow("SELECT fi.idx_filename AS name, rf.absolutePath || fo.pathFromRoot AS folder, "
+                  "im.captureTime AS time "
+                  "FROM Adobe_images im JOIN AgLibraryFile fi ON fi.id_local = im.rootFile "
+                  "JOIN AgLibraryFolder fo ON fo.id_local = fi.folder "
+                  "JOIN AgLibraryRootFolder rf ON rf.id_local = fo.rootFolder WHERE im.masterImage IS NULL",
+                  {}, [&](const quor::Row& row) {
+                      held.insert({row.get<std::string>("name"),
+                                   below(row.get<std::string>("folder"), masters),
+                                   row.get<std::optional<std::string>>("time").value_or("").substr(0, 19)});
+                  });
+    return held;
+}
+
+// The Photos library's photos: each asset's file and folder, and its date as the library shows it
+// (its instant in the zone it records).
+std::set<Written> photosHolds(const fs::path& library, const fs::path& masters) {
+    std::set<Written> held;
+    Database db(library / "database" / "Photos.sqlite");
+    db.forEachRow("SELECT a.ZDIRECTORY AS folder, a.ZFILENAME AS name, "
+                  "strftime('%Y-%m-%dT%H:%M:%S', a.ZDATECREATED + 978307200 + ifnull(aa.ZTIMEZONEOFFSET, 0), "
+                  "'unixepoch') AS time FROM ZASSET a "
+                  "JOIN ZADDITIONALASSETATTRIBUTES aa ON aa.Z_PK = a.ZADDITIONALATTRIBUTES WHERE a.ZKIND = 0",
+                  {}, [&](const quor::Row& row) {
+                      held.insert({row.get<std::string>("name"),
+                                   below(row.get<std::string>("folder"), masters),
+                                   row.get<std::optional<std::string>>("time").value_or("")});
+                  });
+    return held;
+}
+
+// The Capture One catalog's images: each file, its folder below the catalog's originals (or where a
+// reference lies), and its exposure date (a wall clock).
+std::set<Written> captureOneHolds(const fs::path& catalog) {
+    std::set<Written> held;
+    Database db(catalog);
+    db.forEachRow("SELECT i.ZIMAGEFILENAME AS name, p.ZRELATIVEPATH AS folder, "
+                  "ifnull(strftime('%Y-%m-%dT%H:%M:%S', i.ZEXP_DATE, 'unixepoch'), '') AS time "
+                  "FROM ZIMAGE i JOIN ZPATHLOCATION p ON p.Z_PK = i.ZIMAGELOCATION",
+                  {}, [&](const quor::Row& row) {
+                      std::string folder = row.get<std::string>("folder");
+                      if (folder == "Originals")
+                          folder.clear();
+                      else if (folder.rfind("Originals/", 0) == 0)
+                          folder = folder.substr(10);
+                      else
+                          folder = "/" + folder;
+                      held.insert({row.get<std::string>("name"), folder, row.get<std::string>("time")});
+                  });
+    return held;
+}
+
+// The Luminar catalog's images: each file, its folder, and the instant it was taken, in UTC.
+std::set<Written> luminarHolds(const fs::path& catalog, const fs::path& masters) {
+    std::set<Written> held;
+    Database db(catalog);
+    db.forEachRow("SELECT i.path_wide_ch AS name, p.path_wide_ch AS folder, i.creation_date_int_64 AS time "
+                  "FROM images AS i JOIN paths_images AS l ON l._val_id_int_64 = i._id_int_64 "
+                  "JOIN paths AS p ON p._id_int_64 = l._key_id_int_64",
+                  {}, [&](const quor::Row& row) {
+                      const auto seconds = luminar_dates::unixSecondsOfStored(row.get<std::int64_t>("time"));
+                      // A folder's key is its path without the root's slash.
+                      held.insert({row.get<std::string>("name"),
+                                   below("/" + row.get<std::string>("folder"), masters),
+                                   seconds ? moved("1970-01-01T00:00:00", *seconds) : ""});
+                  });
+    return held;
+}
+
+// A conversion into one writer of the table, in `out`: what the run says and what it wrote.
+struct Converted {
+    ExportRun run;
+    std::set<Written> held;
+    // The folder the copies go below.
+    fs::path masters;
+};
+
+Converted convertInto(Writer writer, const std::shared_ptr<CatalogHelper>& reader, const fs::path& out) {
+    ScopedMainQueue mainQueue;
+    Converted converted;
+    const auto run = [&](const std::shared_ptr<CatalogCreator>& creator) {
+        auto coordinator = ConversionCoordinator::make(reader, creator);
+        converted.run = prepareAndExport(*coordinator, *mainQueue.executor);
+        return converted.run.completed;
+    };
+    switch (writer) {
+    case Writer::folderTree: {
+        auto options = laidOut(
+            FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::YearMonthDay));
+        options.exportSidecarXMP = true;
+        if (run(FoldersCatalogCreator::make(options)))
+            converted.held = treeHolds(out / "Export" / foldersMastersFolderName());
+        break;
+    }
+    case Writer::lightroom: {
+        auto options =
+            laidOut(LightroomCatalogCreatorOptions::make("Out", LRLibraryVersion::v10, out.string()));
+        options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
+        auto creator = LightroomCatalogCreator::create(&options);
+        if (run(creator))
+            converted.held = lightroomHolds(*creator->databaseURL(), *creator->masterFolderURL());
+        break;
+    }
+    case Writer::photos: {
+        auto options = laidOut(NewApplePhotosCatalogCreatorOptions::make("Trip", out.string()));
+        auto creator = NewApplePhotosCatalogCreator::create(&options);
+        if (run(creator)) {
+            converted.masters = *creator->masterFolderURL();
+            converted.held = photosHolds(out / "Trip" / "Trip.photoslibrary", converted.masters);
+        }
+        break;
+    }
+    case Writer::captureOne: {
+        auto options = laidOut(
+            CaptureOneCatalogCreatorOptions::make("Trip", CaptureOneLibraryVersion::v16, out.string()));
+        auto creator = CaptureOneCatalogCreator::create(&options);
+        if (run(creator))
+            converted.held = captureOneHolds(*creator->databaseURL());
+        break;
+    }
+    case Writer::luminarAI: {
+        auto options = LuminarCatalogCreatorOptions::make("Converted", out.string());
+        LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
+        options = laidOut(options);
+        auto creator = LuminarCatalogCreator::create(&options);
+        if (run(creator))
+            converted.held =
+                luminarHolds(*creator->databaseURL(), out / creator->luminarOptions().MASTER_FOLDER_NAME);
+        break;
+    }
+    }
+    return converted;
+}
+
+// Each case as `converted` holds it; a destination that `storesInstants` holds each photo's
+// instant where the others hold its wall clock.
+void expectCases(const std::vector<Case>& cases, const Converted& converted, bool storesInstants = false) {
+    ASSERT_TRUE(converted.run.completed && converted.run.result) << converted.run.failure;
+    const auto& held = converted.held;
+    const auto& result = *converted.run.result;
+    std::vector<std::string> lines;
+    std::istringstream csv(result.csvReport());
+    for (std::string line; std::getline(csv, line);)
+        lines.push_back(line);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto written : c.written) {
+            if (storesInstants && !written.localTime.empty())
+                written.localTime = moved(written.localTime, -c.zone);
+            EXPECT_TRUE(held.count(written)) << "not held: " << written << "\n" << listed(held);
+        }
+        for (const auto& row : c.rows) {
+            bool found = false;
+            for (const auto& line : lines)
+                found = found || (line.find("\t" + row.object + "\t") != std::string::npos &&
+                                  line.find(row.says) != std::string::npos);
+            EXPECT_TRUE(found) << row.object << ": " << row.says << "\n" << result.csvReport();
+        }
+    }
+}
 
 // The library of the test, its managed files written where Photos keeps them (placeholders).
 class WrittenAsTheLibraryShows : public ::testing::Test {
@@ -118,89 +355,10 @@ protected:
             std::ofstream(file, std::ios::binary) << "the file " << file.filename().string();
     }
 
-    ExportRun convert(const std::shared_ptr<CatalogCreator>& creator) {
-        ScopedMainQueue mainQueue;
+    Converted convert(Writer writer, const std::string& out) {
         auto reader = loadPhotosReader(library);
         EXPECT_TRUE(reader);
-        auto coordinator = ConversionCoordinator::make(reader, creator);
-        return prepareAndExport(*coordinator, *mainQueue.executor);
-    }
-
-    static CatalogCreatorOptions laidOut(CatalogCreatorOptions options) {
-        options.copyReferencedMasterFiles = true;
-        options.folderLayout = FolderLayoutType::YearMonthDay;
-        options.previewImportType = PreviewImportType::Never;
-        options.adjustDevelopSettingsUsingML = false;
-        return options;
-    }
-
-    // The folder tree's copies with the date their sidecar holds.
-    static std::set<Written> treeHolds(const fs::path& masters) {
-        static const std::regex original(R"(exif:DateTimeOriginal="([^"]{19}))");
-        std::set<Written> held;
-        for (const auto& entry : fs::recursive_directory_iterator(masters)) {
-            if (!entry.is_regular_file() || entry.path().extension() == ".xmp")
-                continue;
-            Written written{entry.path().filename().string(),
-                            entry.path().parent_path().lexically_relative(masters).generic_string(), ""};
-            for (const auto& sidecar : {fs::path(entry.path()).replace_extension(".xmp"),
-                                        fs::path(entry.path().string() + ".xmp")}) {
-                std::ifstream in(sidecar);
-                std::stringstream text;
-                text << in.rdbuf();
-                std::smatch found;
-                const std::string packet = text.str();
-                if (std::regex_search(packet, found, original)) {
-                    written.localTime = found[1];
-                    break;
-                }
-            }
-            held.insert(written);
-        }
-        return held;
-    }
-
-    // The Lightroom catalog's photos: each master image's file, folder and capture time.
-    static std::set<Written> lightroomHolds(const fs::path& catalog, const fs::path& masters) {
-        std::set<Written> held;
-        Database db(catalog);
-        db.forEachRow(
-            "SELECT fi.idx_filename AS name, rf.absolutePath || fo.pathFromRoot AS folder, im.captureTime AS "
-            "time "
-            "FROM Adobe_images im JOIN AgLibraryFile fi ON fi.id_local = im.rootFile "
-            "JOIN AgLibraryFolder fo ON fo.id_local = fi.folder "
-            "JOIN AgLibraryRootFolder rf ON rf.id_local = fo.rootFolder WHERE im.masterImage IS NULL",
-            {}, [&](const quor::Row& row) {
-                std::string folder = removingTrailingSlashes(row.get<std::string>("folder"));
-                const std::string root = masters.string();
-                if (folder == root)
-                    folder.clear();
-                else if (folder.rfind(root + "/", 0) == 0)
-                    folder = folder.substr(root.size() + 1);
-                held.insert({row.get<std::string>("name"), folder,
-                             row.get<std::optional<std::string>>("time").value_or("").substr(0, 19)});
-            });
-        return held;
-    }
-
-    static void expectCases(const std::vector<Case>& cases, const std::set<Written>& held,
-                            const CatalogCreatorResult& result) {
-        std::vector<std::string> lines;
-        std::istringstream csv(result.csvReport());
-        for (std::string line; std::getline(csv, line);)
-            lines.push_back(line);
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.name);
-            for (const auto& written : c.written)
-                EXPECT_TRUE(held.count(written)) << "not held: " << written << "\n" << listed(held);
-            for (const auto& row : c.rows) {
-                bool found = false;
-                for (const auto& line : lines)
-                    found = found || (line.find("\t" + row.object + "\t") != std::string::npos &&
-                                      line.find(row.says) != std::string::npos);
-                EXPECT_TRUE(found) << row.object << ": " << row.says << "\n" << result.csvReport();
-            }
-        }
+        return convertInto(writer, reader, folder.makeDirectory(out));
     }
 
     TestFolder folder;
@@ -210,60 +368,138 @@ protected:
 
 // The cases every destination shares: the photo's name, its local time and its day's folder.
 std::vector<Case> sharedCases(const std::string& pairFolder) {
+    constexpr std::int32_t losAngeles = -7 * 3600;
+    constexpr std::int32_t newYork = -4 * 3600;
     return {
-        {"a date corrected in the library", {{"DSC03584.dng", "2020/4/12", "2020-04-12T11:30:23"}}, {}},
-        {"a zone east of UTC", {{"Tulips.jpg", "2019/7/5", "2019-07-05T05:24:01"}}, {}},
-        {"a zone west of UTC", {{"IMG_3092.heic", "2020/9/19", "2020-09-19T14:36:26"}}, {}},
+        {"a date corrected in the library",
+         {{"DSC03584.dng", "2020/4/12", "2020-04-12T11:30:23"}},
+         {},
+         losAngeles},
+        {"a zone east of UTC", {{"Tulips.jpg", "2019/7/5", "2019-07-05T05:24:01"}}, {}, 9 * 3600},
+        {"a zone west of UTC", {{"IMG_3092.heic", "2020/9/19", "2020-09-19T14:36:26"}}, {}, losAngeles},
         {"a damaged date",
          {{"IMG_1693.tif", "2020/5/12", "2020-05-12T18:47:13"}},
-         {{"IMG_1693.tif", "cannot be a date; 2020-05-12 was written instead"}}},
+         {{"IMG_1693.tif", "cannot be a date; 2020-05-12 was written instead"}},
+         losAngeles},
         {"no date at all",
          {{"St James Park.jpg", "2019/7/27", "2019-07-27T09:16:49"}},
-         {{"St James Park.jpg", "No date of its own: 2019-07-27, when it was added to the library"}}},
+         {{"St James Park.jpg", "No date of its own: 2019-07-27, when it was added to the library"}},
+         newYork},
         {"a split pair",
          {{"IMG_1994.JPG", pairFolder, "2020-04-15T10:25:51"},
           {"IMG_1994.CR2", pairFolder, "2020-04-15T10:25:51"}},
-         {{"IMG_1994.CR2", "The other file of the RAW+JPEG pair of IMG_1994.JPG"}}},
+         {{"IMG_1994.CR2", "The other file of the RAW+JPEG pair of IMG_1994.JPG"}},
+         losAngeles},
         {"a pair whose second file is gone",
          {{"IMG_1997.CR2", "2020/4/16", "2020-04-16T10:42:58"}},
-         {{"IMG_1997.JPG", "the photo of this RAW+JPEG pair is written as its other file alone"}}},
-        {"two photos of one name", {}, {}},
+         {{"IMG_1997.JPG", "the photo of this RAW+JPEG pair is written as its other file alone"}},
+         losAngeles},
+        {"two photos of one name", {}, {}, newYork},
     };
 }
 
+// A reference kept where the library records it, on a disk that is not here.
+Case keptReference(const std::string& says) {
+    return {"a reference not on this machine",
+            {{"IMG_2000.JPG", "/Users/rhet/Downloads", "2020-04-16T12:28:21"}},
+            {{"IMG_2000.JPG", says}},
+            -7 * 3600};
+}
+
 TEST_F(WrittenAsTheLibraryShows, intoAFolderTreeWithItsSidecars) {
-    const fs::path out = folder.makeDirectory("tree");
-    auto options =
-        laidOut(FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::YearMonthDay));
-    options.exportSidecarXMP = true;
-    const auto run = convert(FoldersCatalogCreator::make(options));
-    ASSERT_TRUE(run.completed) << run.failure;
     auto cases = sharedCases("2020/4/15");
     cases.back().written = {{"IMG_0001.JPG", "2018/9/28", "2018-09-28T15:35:49"},
                             {"IMG_00011.JPG", "2018/9/28", "2018-09-28T16:07:07"}};
     cases.push_back({"a reference not on this machine",
                      {},
                      {{"IMG_2000.JPG", "the file was not found at /Users/rhet/Downloads/IMG_2000.JPG"}}});
-    const fs::path masters = out / "Export" / foldersMastersFolderName();
-    expectCases(cases, treeHolds(masters), *run.result);
+    expectCases(cases, convert(Writer::folderTree, "tree"));
 }
 
 TEST_F(WrittenAsTheLibraryShows, intoLightroom) {
-    const fs::path out = folder.makeDirectory("lightroom");
-    auto options = laidOut(LightroomCatalogCreatorOptions::make("Out", LRLibraryVersion::v10, out.string()));
-    options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
-    auto creator = LightroomCatalogCreator::create(&options);
-    const auto run = convert(creator);
-    ASSERT_TRUE(run.completed) << run.failure;
     auto cases = sharedCases("2020/4/15");
     // Two of one name in one day's folder: the second takes the next folder of that day.
     cases.back().written = {{"IMG_0001.JPG", "2018/9/28", "2018-09-28T15:35:49"},
                             {"IMG_0001.JPG", "2018/9/28/1", "2018-09-28T16:07:07"}};
-    cases.push_back(
-        {"a reference not on this machine",
-         {{"IMG_2000.JPG", "/Users/rhet/Downloads", "2020-04-16T12:28:21"}},
-         {{"IMG_2000.JPG", "Not copied: the file is not at /Users/rhet/Downloads/IMG_2000.JPG"}}});
-    expectCases(cases, lightroomHolds(*creator->databaseURL(), *creator->masterFolderURL()), *run.result);
+    cases.push_back(keptReference("Not copied: the file is not at /Users/rhet/Downloads/IMG_2000.JPG"));
+    expectCases(cases, convert(Writer::lightroom, "lightroom"));
+}
+
+TEST_F(WrittenAsTheLibraryShows, intoPhotos) {
+    auto cases = sharedCases("2020/4/15");
+    // Photos keeps a RAW+JPEG pair as one asset, its raw file beside its JPEG under one stem.
+    for (auto& c : cases)
+        if (std::string(c.name) == "a split pair") {
+            c.written.pop_back();
+            c.rows = {{"IMG_1994.CR2", "Kept with IMG_1994.JPG as the other file of its RAW+JPEG pair"}};
+        }
+    cases.back().written = {{"IMG_0001.JPG", "2018/9/28", "2018-09-28T15:35:49"},
+                            {"IMG_0001.JPG", "2018/9/28/1", "2018-09-28T16:07:07"}};
+    cases.push_back(keptReference(
+        "Not copied: the file is not at /Users/rhet/Downloads/IMG_2000.JPG; kept as a reference"));
+    const auto converted = convert(Writer::photos, "photos");
+    expectCases(cases, converted);
+    EXPECT_TRUE(fs::is_regular_file(converted.masters / "2020/4/15/IMG_1994.CR2"));
+}
+
+TEST_F(WrittenAsTheLibraryShows, intoCaptureOne) {
+    auto cases = sharedCases("2020/4/15");
+    cases.back().written = {{"IMG_0001.JPG", "2018/9/28", "2018-09-28T15:35:49"},
+                            {"IMG_0001.JPG", "2018/9/28/1", "2018-09-28T16:07:07"}};
+    cases.push_back(keptReference(
+        "Not copied: the file is not at /Users/rhet/Downloads/IMG_2000.JPG; kept as a reference"));
+    expectCases(cases, convert(Writer::captureOne, "captureOne"));
+}
+
+// Luminar stores the instant a photo was taken, which it shows in its viewer's zone.
+TEST_F(WrittenAsTheLibraryShows, intoLuminarAI) {
+    auto cases = sharedCases("2020/4/15");
+    cases.back().written = {{"IMG_0001.JPG", "2018/9/28", "2018-09-28T15:35:49"},
+                            {"IMG_0001.JPG", "2018/9/28/Versions #2", "2018-09-28T16:07:07"}};
+    cases.push_back(keptReference(
+        "Not copied: the file is not at /Users/rhet/Downloads/IMG_2000.JPG; kept as a reference"));
+    expectCases(cases, convert(Writer::luminarAI, "luminar"), true);
+}
+
+// A copy of the real Aperture library of the test data (every version at GMT), two of its versions'
+// zones set as Aperture stores a photographer's zone (its name in imageTimeZoneName, the instant kept):
+// every writer writes each photo at the wall clock of its zone, in the folder of that day.
+TEST(WrittenAsApertureShows, EachPhotoAtTheWallClockOfItsVersionsZoneInEveryWriter) {
+    setLocalizationTable({});
+    imaging::initializeImagingLibraries();
+    TestFolder folder;
+    const fs::path package = aperture_test::copyRealLibrary(folder.path());
+    {
+        Database db(aperture_test::apdbFolder(package) / "Library.apdb");
+        db.execute("UPDATE RKVersion SET imageTimeZoneName = 'Asia/Tokyo' WHERE masterId = 12");
+        db.execute("UPDATE RKVersion SET imageTimeZoneName = 'America/Los_Angeles' WHERE masterId = 6");
+        // Every master's file where the library keeps it.
+        db.forEachRow("SELECT imagePath FROM RKMaster WHERE isInTrash = 0", {}, [&](const quor::Row& row) {
+            const fs::path file = package / "Masters" / row.get<std::string>("imagePath");
+            fs::create_directories(file.parent_path());
+            if (file.extension() == ".jpg" || file.extension() == ".JPG")
+                ASSERT_TRUE(writePlaceholderImage(file));
+            else
+                std::ofstream(file, std::ios::binary) << "the file " << file.filename().string();
+        });
+    }
+    const std::vector<Case> cases{
+        {"a zone east of UTC", {{"Tulips.jpg", "2019/7/5", "2019-07-05T01:24:01"}}, {}, 9 * 3600},
+        {"a zone west of UTC", {{"IMG_3092.heic", "2020/9/19", "2020-09-19T07:36:26"}}, {}, -7 * 3600},
+        {"at GMT", {{"DSC03584.dng", "2020/4/12", "2020-04-12T10:30:23"}}, {}, 0},
+    };
+    for (const auto& [writer, name] :
+         std::vector<std::pair<Writer, const char*>>{{Writer::folderTree, "folder tree"},
+                                                     {Writer::lightroom, "Lightroom"},
+                                                     {Writer::photos, "Photos"},
+                                                     {Writer::captureOne, "Capture One"},
+                                                     {Writer::luminarAI, "Luminar AI"}}) {
+        SCOPED_TRACE(name);
+        auto reader = aperture_test::makeReader(package);
+        ASSERT_TRUE(reader && reader->Load());
+        expectCases(cases, convertInto(writer, reader, folder.makeDirectory(name)),
+                    writer == Writer::luminarAI);
+    }
 }
 
 } // namespace
