@@ -18,6 +18,7 @@
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
+#include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosEntities.h"
@@ -737,6 +738,88 @@ TEST(RunReportTest, EachIssueIsTheRowOfOnePhotoOnly) {
                          "IMG_0002.NEF | /Volumes/Card/Pair/IMG_0002.NEF | OK",
                          "IMG_0002.JPG | /Volumes/Card/Pair/IMG_0002.JPG | Issue",
                      }));
+}
+
+// With the photographer's names (three photos called "IMG_0001.HEIC", two videos "CLIP.MOV", a kept
+// pair whose JPEG is named as another photo), an issue filed for a photo is found by the photo it is
+// about, not by the first row of its name: each photo's rows hold its own issues and no other's, and
+// every row names the photo as the photographer does.
+TEST(RunReportTest, EachPhotoOfOneNameHasItsOwnRowsWhateverOrderTheyWereFiledIn) {
+    using Proxy = CatalogObjectProxy;
+    const auto master = [](const std::string& uuid, const std::string& name, const std::string& folder) {
+        auto made = std::make_shared<KeptPairMaster>(uuid, name);
+        made->_masterPath = folder + "/" + name;
+        return made;
+    };
+    const auto video = [](const std::string& uuid, const std::string& folder) {
+        auto made = std::make_shared<testing::FakeVideo>(uuid);
+        made->_videoPath = folder + "/CLIP.MOV";
+        return made;
+    };
+    auto a = master("A", "IMG_0001.HEIC", "/Card/A");
+    auto b = master("B", "IMG_0001.HEIC", "/Card/B");
+    auto c = master("C", "IMG_0001.HEIC", "/Card/C");
+    auto d = master("D", "IMG_0002.JPG", "/Card/D");
+    auto pair = master("P", "IMG_0002.NEF", "/Card/Pair");
+    pair->_pairedFilePath = "/Card/Pair/IMG_0002.JPG";
+    auto bCopy = std::make_shared<testing::FakeVersion>("B2", "B");
+    bCopy->_versionName = "Square";
+    auto v1 = video("V1", "/Card/V1");
+    auto v2 = video("V2", "/Card/V2");
+    SourceCatalog source;
+    source.setMasters({a, b, c, d, pair});
+    source.setVersions({std::make_shared<testing::FakeVersion>("A1", "A", true),
+                        std::make_shared<testing::FakeVersion>("B1", "B", true), bCopy,
+                        std::make_shared<testing::FakeVersion>("C1", "C", true)});
+    source.setVideos({v1, v2});
+
+    // Filed in the order a writer's threads may file them: the last photo of a name first, and one
+    // issue of each kind on a photo that is not the first of its name.
+    CatalogCreatorResult result(5, 4, 2, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    master_file_fate::noteKeptAsOfflineReference(result, Proxy::of(*c), "/Card/C/IMG_0001.HEIC");
+    master_file_fate::noteKeptAsOfflineReference(result, Proxy::of(*b), "/Card/B/IMG_0001.HEIC");
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::missingFile(),
+                    Proxy::fileOnDisk(Proxy::of(*c), "/Card/C/IMG_0001.HEIC"));
+    result.addTaskFailure(task_subjects::photo(bCopy.get(), b.get()), "LRVirtualCopyCreationTask",
+                          "the row could not be written");
+    result.addTaskFailure(task_subjects::video(*v2), "FileManagerCopyItemTask", "the disk is full");
+    paired_files::notePairKeptTogether(result, *pair);
+    master_file_fate::noteKeptAsOfflineReference(
+        result, Proxy::named(Proxy::Kind::master, "IMG_0002.JPG", {SourceIdentity::Of::pairedFile, "P"}),
+        "/Card/Pair/IMG_0002.JPG");
+
+    const auto rows = parseCsv(composeRunReport(&source, result));
+    std::vector<std::string> lines;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 7u) << ::testing::PrintToString(row);
+        lines.push_back(row[0] + " " + row[1] + " | " + row[2] + " | " + row[3] + " | " + row[6]);
+    }
+    const std::string offlineB = "Not copied: the file is not at /Card/B/IMG_0001.HEIC; kept as a reference";
+    const std::string offlineC = "Not copied: the file is not at /Card/C/IMG_0001.HEIC; kept as a reference";
+    const std::string missingC = "Missing Master at path: /Card/C/IMG_0001.HEIC";
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "Object Type Catalog Object | Path | Outcome | Details",
+                  "Master IMG_0001.HEIC | /Card/A/IMG_0001.HEIC | OK | ",
+                  "Master IMG_0001.HEIC | /Card/B/IMG_0001.HEIC | Issue | " + offlineB,
+                  "Master IMG_0001.HEIC | /Card/C/IMG_0001.HEIC | Issue | " + offlineC + "; " + missingC,
+                  "Master IMG_0002.JPG | /Card/D/IMG_0002.JPG | OK | ",
+                  "Master IMG_0002.NEF | /Card/Pair/IMG_0002.NEF | OK | ",
+                  // A version shares its master's fate; a failure of its own is its row alone.
+                  "Version IMG_0001.HEIC |  | OK | ",
+                  "Version IMG_0001.HEIC |  | Issue | " + offlineB,
+                  "Version IMG_0001.HEIC (Square) |  | Issue | " + offlineB +
+                      "; The photo 'Square' could not be written: the row could not be written",
+                  "Version IMG_0001.HEIC |  | Issue | " + offlineC + "; " + missingC,
+                  "Video CLIP.MOV | /Card/V1/CLIP.MOV | OK | ",
+                  "Video CLIP.MOV | /Card/V2/CLIP.MOV | Issue | "
+                  "The video 'CLIP.MOV' could not be written: the disk is full",
+                  // The pair's second file, at its path, holds both its notes.
+                  "Master IMG_0002.JPG | /Card/Pair/IMG_0002.JPG | Issue | "
+                  "Kept with IMG_0002.NEF as the other file of its RAW+JPEG pair; "
+                  "Not copied: the file is not at /Card/Pair/IMG_0002.JPG; kept as a reference",
+              }));
 }
 
 // What nothing opens is shown with its path; the alert says what is missing: the desktop's opener when

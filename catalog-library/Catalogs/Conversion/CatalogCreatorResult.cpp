@@ -553,12 +553,15 @@ CatalogCreatorResult::Count* CatalogCreatorResult::mutableCount(CatalogObjectTyp
 void CatalogCreatorResult::addTaskFailure(const std::optional<TaskSubject>& subject, std::string taskName,
                                           std::string reason, std::optional<std::string> object) {
     std::optional<TaskSubject::Kind> kind;
+    std::optional<SourceIdentity> identity;
     if (subject) {
         kind = subject->kind;
         object = subject->name;
+        identity = subject->identity;
     }
     addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
-             CatalogObjectProxy::taskError(std::move(taskName), std::move(reason), std::move(object), kind));
+             CatalogObjectProxy::taskError(std::move(taskName), std::move(reason), std::move(object), kind,
+                                           std::move(identity)));
 }
 
 void CatalogCreatorResult::addTaskResult(const TaskResult& result,

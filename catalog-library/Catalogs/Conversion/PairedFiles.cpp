@@ -45,9 +45,12 @@ std::string withoutSecondFileFormat() {
                      "Not found at %@: the photo of this RAW+JPEG pair is written as its other file alone");
 }
 
-// The name the report gives a pair's second file.
-std::string secondFileName(const MasterDefinition& first, const std::string& path) {
-    return first.pairedFileName().value_or(lastComponent(path));
+// The report's object of a pair's second file: named as the photographer knows it, and found as the
+// second file of its first's master, whatever other photo has its name.
+CatalogObjectProxy secondFileOf(const MasterDefinition& first, const std::string& path) {
+    return CatalogObjectProxy::named(CatalogObjectProxy::Kind::master,
+                                     first.pairedFileName().value_or(lastComponent(path)),
+                                     {SourceIdentity::Of::pairedFile, first.uuid()});
 }
 
 } // namespace
@@ -111,8 +114,7 @@ bool isPair(const MasterDefinition& master) {
 void notePairKeptTogether(CatalogCreatorResult& result, const MasterDefinition& first) {
     result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                     CatalogCreatorIssueSubCategory::info(keptTogetherFormat(), first.defaultDescription()),
-                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::master,
-                                              secondFileName(first, first.pairedFilePath().value_or(""))));
+                    secondFileOf(first, first.pairedFilePath().value_or("")));
 }
 
 void notePairsWrittenApart(CatalogCreatorResult& result, const SourceCatalog& source) {
@@ -126,16 +128,15 @@ void notePairsWrittenApart(CatalogCreatorResult& result, const SourceCatalog& so
         result.addIssue(
             CatalogCreatorIssueCategory::catalogContent,
             CatalogCreatorIssueSubCategory::info(writtenApartFormat(), first->defaultDescription()),
-            CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, master->defaultDescription()));
+            CatalogObjectProxy::of(*master));
     }
 }
 
 void notePairsWithoutSecondFile(CatalogCreatorResult& result, const SourceCatalog& source) {
     for (const auto& [first, path] : source.pairsWithoutSecondFile())
-        result.addIssue(
-            CatalogCreatorIssueCategory::catalogContent,
-            CatalogCreatorIssueSubCategory::info(withoutSecondFileFormat(), path),
-            CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, secondFileName(*first, path)));
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                        CatalogCreatorIssueSubCategory::info(withoutSecondFileFormat(), path),
+                        secondFileOf(*first, path));
 }
 
 namespace {

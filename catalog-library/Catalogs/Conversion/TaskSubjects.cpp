@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 
 #include <filesystem>
@@ -13,14 +14,25 @@ TaskSubject photo(const VersionDefinition* version, const MasterDefinition* mast
         name = master->preferredFileName();
     if (!name && version)
         name = version->fileName();
-    return {TaskSubject::Kind::photo, name.value_or(std::string())};
+    std::optional<SourceIdentity> identity;
+    if (version)
+        identity = SourceIdentity{SourceIdentity::Of::version, version->uuid()};
+    else if (master)
+        identity = SourceIdentity{SourceIdentity::Of::master, master->uuid()};
+    return {TaskSubject::Kind::photo, name.value_or(std::string()), std::move(identity)};
 }
 
 TaskSubject video(const VideoMasterDefinition& video) {
     auto name = video.preferredFileName();
     if (!name)
         name = video.name();
-    return {TaskSubject::Kind::video, name.value_or(std::string())};
+    return {TaskSubject::Kind::video, name.value_or(std::string()),
+            SourceIdentity{SourceIdentity::Of::video, video.uuid()}};
+}
+
+TaskSubject videoVersion(const VideoVersionDefinition& version) {
+    return {TaskSubject::Kind::video, version.versionName().value_or(std::string()),
+            SourceIdentity{SourceIdentity::Of::videoVersion, version.uuid()}};
 }
 
 std::optional<TaskSubject> media(const CatalogObject* object) {
@@ -30,8 +42,8 @@ std::optional<TaskSubject> media(const CatalogObject* object) {
         return photo(version, master);
     if (const auto* video = dynamic_cast<const VideoMasterDefinition*>(object))
         return task_subjects::video(*video);
-    if (const auto* videoVersion = dynamic_cast<const VideoVersionDefinition*>(object))
-        return TaskSubject{TaskSubject::Kind::video, videoVersion->versionName().value_or(std::string())};
+    if (const auto* version = dynamic_cast<const VideoVersionDefinition*>(object))
+        return videoVersion(*version);
     return std::nullopt;
 }
 
@@ -44,8 +56,8 @@ TaskSubject sourcePhoto(const SourceCatalog& source, const std::string& versionU
         return photo(version.get(), master.get());
     if (const auto video = source.video(masterUuid.empty() ? versionUuid : masterUuid))
         return task_subjects::video(*video);
-    if (const auto videoVersion = source.videoVersion(versionUuid))
-        return {TaskSubject::Kind::video, videoVersion->versionName().value_or(std::string())};
+    if (const auto version = source.videoVersion(versionUuid))
+        return videoVersion(*version);
     return {TaskSubject::Kind::photo, {}};
 }
 
@@ -68,6 +80,13 @@ TaskSubject file(TaskSubject::Kind kind, std::string_view path) {
     if (name.empty())
         name = std::filesystem::path(path).parent_path().filename().string();
     return {kind, name.empty() ? std::string(path) : name};
+}
+
+TaskSubject fileCopy(std::string_view path, const WrittenPhoto* photo) {
+    TaskSubject subject = file(TaskSubject::Kind::fileCopy, path);
+    if (photo)
+        subject.identity = written_photos::identityOf(*photo);
+    return subject;
 }
 
 } // namespace quor::task_subjects

@@ -3,7 +3,8 @@
 // The subjects the writers' tasks name (CoordinatorTask::subject), each by the name the user knows
 // the object by: a photo by its version's name or its file's (the original name, never one a library
 // gave the file for itself), a video by its file's, an album, project or folder by its own, a copy by
-// the name the copy was to take, else the file copied.
+// the name the copy was to take, else the file copied. A photo's, a video's and a photo's copy carry
+// the source object's identity, by which the report puts a failure on that photo's row.
 
 #include "catalog-library/Catalogs/Model/CatalogObjectType.h"
 
@@ -18,6 +19,8 @@ class MasterDefinition;
 class SourceCatalog;
 class VersionDefinition;
 class VideoMasterDefinition;
+class VideoVersionDefinition;
+class WrittenPhoto;
 
 namespace task_subjects {
 
@@ -26,6 +29,8 @@ namespace task_subjects {
 TaskSubject photo(const VersionDefinition* version, const MasterDefinition* master);
 // The video's original or own file name, else its name.
 TaskSubject video(const VideoMasterDefinition& video);
+// A video's version, by its name.
+TaskSubject videoVersion(const VideoVersionDefinition& version);
 // A version, master or video (its version's name, else its file's) as photo() or video() name it;
 // nothing for anything else.
 std::optional<TaskSubject> media(const CatalogObject* object);
@@ -39,6 +44,9 @@ TaskSubject sourcePhoto(const SourceCatalog& source, const std::string& versionU
 std::optional<TaskSubject> collection(const CatalogObject* object);
 // The last component of the path of a file or folder.
 TaskSubject file(TaskSubject::Kind kind, std::string_view path);
+// The copy of a file, as file() names it, of the photo or video `photo` when it is one's (with its
+// identity).
+TaskSubject fileCopy(std::string_view path, const WrittenPhoto* photo);
 
 } // namespace task_subjects
 } // namespace quor

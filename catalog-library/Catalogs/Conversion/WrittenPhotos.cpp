@@ -404,10 +404,14 @@ std::string dayText(Date wallClock) {
 
 namespace written_photos {
 
+SourceIdentity identityOf(const WrittenPhoto& photo) {
+    return {photo.isVideo() ? SourceIdentity::Of::video : SourceIdentity::Of::master, photo.uuid()};
+}
+
 CatalogObjectProxy objectOf(const WrittenPhoto& photo) {
     return CatalogObjectProxy::named(photo.isVideo() ? CatalogObjectProxy::Kind::videoMaster
                                                      : CatalogObjectProxy::Kind::master,
-                                     photo.reportName());
+                                     photo.reportName(), identityOf(photo));
 }
 
 void noteImportDateStandingIn(CatalogCreatorResult& result, CatalogObjectProxy object, Date wallClock) {
@@ -437,7 +441,9 @@ void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written) {
             // when it alone cannot be read.
             if (photo.pairedFate() == MasterFileFate::keptAsOfflineReference && !offline)
                 master_file_fate::noteKeptAsOfflineReference(
-                    result, CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, photo.pairedName()),
+                    result,
+                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, photo.pairedName(),
+                                              {SourceIdentity::Of::pairedFile, photo.uuid()}),
                     photo.pairedPath());
         }
         if (time.leftOut)

@@ -244,8 +244,10 @@ void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written);
 // library, was written instead".
 void noteImportDateStandingIn(CatalogCreatorResult& result, CatalogObjectProxy object, Date wallClock);
 
-// The report's object of a photo or video.
+// The report's object of a photo or video: named by its reportName(), with its identity.
 CatalogObjectProxy objectOf(const WrittenPhoto& photo);
+// The identity of a photo's master or of a video, by which the report finds its row.
+SourceIdentity identityOf(const WrittenPhoto& photo);
 
 } // namespace written_photos
 

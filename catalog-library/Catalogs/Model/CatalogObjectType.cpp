@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Model/CatalogObjectType.h"
 
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "core/Localization/Localized.h"
 
 #include <array>
@@ -230,21 +231,38 @@ CatalogObjectProxy CatalogObjectProxy::named(Kind kind, std::string name) {
     return proxy;
 }
 
+CatalogObjectProxy CatalogObjectProxy::named(Kind kind, std::string name, SourceIdentity identity) {
+    CatalogObjectProxy proxy = named(kind, std::move(name));
+    proxy._details = std::make_shared<const Details>(
+        Details{std::nullopt, std::nullopt, nullptr, std::nullopt, std::move(identity)});
+    return proxy;
+}
+
+CatalogObjectProxy CatalogObjectProxy::of(const MasterDefinition& master) {
+    return named(Kind::master, master.defaultDescription(), {SourceIdentity::Of::master, master.uuid()});
+}
+
+CatalogObjectProxy CatalogObjectProxy::of(const VideoMasterDefinition& video) {
+    return named(Kind::videoMaster, video.defaultDescription(), {SourceIdentity::Of::video, video.uuid()});
+}
+
 CatalogObjectProxy CatalogObjectProxy::importSession(Date date) {
     CatalogObjectProxy proxy(Kind::importSession);
-    proxy._details = std::make_shared<const Details>(Details{date, std::nullopt, nullptr, std::nullopt});
+    proxy._details =
+        std::make_shared<const Details>(Details{date, std::nullopt, nullptr, std::nullopt, std::nullopt});
     return proxy;
 }
 
 CatalogObjectProxy CatalogObjectProxy::taskError(std::string name, std::string description,
                                                  std::optional<std::string> object,
-                                                 std::optional<TaskSubject::Kind> subject) {
+                                                 std::optional<TaskSubject::Kind> subject,
+                                                 std::optional<SourceIdentity> identity) {
     CatalogObjectProxy proxy(Kind::taskError);
     proxy._name = std::move(name);
     proxy._description = std::move(description);
-    if (object || subject)
-        proxy._details =
-            std::make_shared<const Details>(Details{std::nullopt, std::move(object), nullptr, subject});
+    if (object || subject || identity)
+        proxy._details = std::make_shared<const Details>(
+            Details{std::nullopt, std::move(object), nullptr, subject, std::move(identity)});
     return proxy;
 }
 
@@ -252,7 +270,7 @@ CatalogObjectProxy CatalogObjectProxy::fileOnDisk(CatalogObjectProxy reference, 
     CatalogObjectProxy proxy(Kind::fileOnDisk);
     proxy._details = std::make_shared<const Details>(
         Details{std::nullopt, std::nullopt, std::make_shared<const CatalogObjectProxy>(std::move(reference)),
-                std::nullopt});
+                std::nullopt, std::nullopt});
     proxy._name = std::move(path);
     return proxy;
 }
@@ -275,6 +293,15 @@ const std::shared_ptr<const CatalogObjectProxy>& CatalogObjectProxy::reference()
 const std::optional<TaskSubject::Kind>& CatalogObjectProxy::subject() const {
     static const std::optional<TaskSubject::Kind> none;
     return _details ? _details->subject : none;
+}
+
+const std::optional<SourceIdentity>& CatalogObjectProxy::identity() const {
+    static const std::optional<SourceIdentity> none;
+    if (!_details)
+        return none;
+    if (_details->reference)
+        return _details->reference->identity();
+    return _details->identity;
 }
 
 std::string CatalogObjectProxy::objectTypeText() const {
@@ -319,7 +346,7 @@ std::string CatalogObjectProxy::failureText() const {
 
 bool CatalogObjectProxy::operator==(const CatalogObjectProxy& other) const {
     if (_kind != other._kind || _name != other._name || _description != other._description ||
-        object() != other.object() || subject() != other.subject())
+        object() != other.object() || subject() != other.subject() || identity() != other.identity())
         return false;
     const auto& date = this->date();
     const auto& otherDate = other.date();
@@ -344,6 +371,10 @@ std::size_t CatalogObjectProxy::hash() const {
         combine(seed, std::hash<int>()(static_cast<int>(*subject) + 1));
     if (const auto& date = this->date())
         combine(seed, std::hash<double>()(date->timeIntervalSinceReferenceDate()));
+    if (const auto& identity = this->identity()) {
+        combine(seed, std::hash<int>()(static_cast<int>(identity->of) + 1));
+        combine(seed, std::hash<std::string>()(identity->uuid));
+    }
     if (const auto& reference = this->reference())
         combine(seed, reference->hash());
     return seed;

@@ -14,6 +14,9 @@
 
 namespace quor {
 
+class MasterDefinition;
+class VideoMasterDefinition;
+
 enum class CatalogObjectType {
     library,
     master,
@@ -39,6 +42,17 @@ std::string_view key(CatalogObjectType type);
 // The translated name; the key when the table has no entry.
 std::string localizedName(CatalogObjectType type);
 } // namespace catalog_object_type
+
+// Which object of the source a report's object is, by identity rather than by name, so that the
+// report can tell two photos of one name apart (a library may hold many "IMG_0001.HEIC"): a master, a
+// version, a video or a video's version by its uuid, or the second file of a raw + JPEG pair kept
+// with its photo (`pairedFile`) by the uuid of the pair's master.
+struct SourceIdentity {
+    enum class Of { master, version, video, videoVersion, pairedFile };
+    Of of;
+    std::string uuid;
+    bool operator==(const SourceIdentity&) const = default;
+};
 
 // What a step of a conversion writes, as the user knows it, so that the report of its failure says
 // what failed ("The album 'Trip' could not be written: …") and never names the step itself. Only the
@@ -66,6 +80,9 @@ struct TaskSubject {
     };
     Kind kind;
     std::string name;
+    // The photo or video of the source the step writes, when it knows which: its failure is then that
+    // photo's row in the report.
+    std::optional<SourceIdentity> identity = std::nullopt;
 };
 
 namespace task_subject {
@@ -80,7 +97,8 @@ std::string failureSentence(std::optional<TaskSubject::Kind> kind, const std::st
 
 class CatalogObjectProxy {
 public:
-    // In the order of the system's cases; equality and hashing cover the case and all payloads.
+    // In the order of the system's cases; equality and hashing cover the case, all payloads and the
+    // identity (two photos of one name are two objects).
     enum class Kind {
         library,
         master,
@@ -105,13 +123,21 @@ public:
     // Every case whose payload is one name (videoMaster: the file name). Not for importSession,
     // taskError or fileOnDisk.
     static CatalogObjectProxy named(Kind kind, std::string name);
+    // The same, naming the source's object of that identity.
+    static CatalogObjectProxy named(Kind kind, std::string name, SourceIdentity identity);
+    // A master (kind master) or a video (videoMaster) of the source, named as the photographer knows
+    // it (its defaultDescription()), with its identity.
+    static CatalogObjectProxy of(const MasterDefinition& master);
+    static CatalogObjectProxy of(const VideoMasterDefinition& video);
     static CatalogObjectProxy importSession(Date date);
     // A failed step: `name` the task's own name and `description` the reason, both kept for logs and
     // tests and never shown as they are (the report shows failureText()); `object` what it wrote,
-    // as `subject` names its kind when it says.
+    // as `subject` names its kind when it says, and `identity` the source's photo or video it wrote
+    // when it knows which.
     static CatalogObjectProxy taskError(std::string name, std::string description,
                                         std::optional<std::string> object = std::nullopt,
-                                        std::optional<TaskSubject::Kind> subject = std::nullopt);
+                                        std::optional<TaskSubject::Kind> subject = std::nullopt,
+                                        std::optional<SourceIdentity> identity = std::nullopt);
     static CatalogObjectProxy fileOnDisk(CatalogObjectProxy reference, std::string path);
 
     Kind kind() const { return _kind; }
@@ -123,6 +149,8 @@ public:
     const std::shared_ptr<const CatalogObjectProxy>& reference() const;
     // The kind of what a failed step wrote, when it said.
     const std::optional<TaskSubject::Kind>& subject() const;
+    // The source's object this one names, when its maker said (of a file on disk, its object's).
+    const std::optional<SourceIdentity>& identity() const;
 
     // The "Object Type" column of the report (of a failed step, the kind of what it wrote).
     std::string objectTypeText() const;
@@ -139,13 +167,14 @@ private:
     explicit CatalogObjectProxy(Kind kind) : _kind(kind) {}
 
     // What only some cases carry (an import session's date, a failed task's object, the object of a
-    // file on disk), kept apart and shared by copies, so that the usual proxy (a name, or a failed
-    // task's name and reason) stays small: a report may list one per photo.
+    // file on disk, the identity of a photo), kept apart and shared by copies, so that the usual proxy
+    // (a name, or a failed task's name and reason) stays small: a report may list one per photo.
     struct Details {
         std::optional<Date> date;
         std::optional<std::string> object;
         std::shared_ptr<const CatalogObjectProxy> reference;
         std::optional<TaskSubject::Kind> subject;
+        std::optional<SourceIdentity> identity;
     };
 
     Kind _kind;

@@ -82,6 +82,38 @@ TEST(CatalogObjectProxy, reportTexts) {
     EXPECT_EQ(catalog_object_type::key(CatalogObjectType::keyword), "CatalogObjectType.Keyword");
 }
 
+// Two photos of one name are two objects: the report's object of an entity carries its identity, its
+// file on disk has it too, and an object filed by name alone is neither of them.
+TEST(CatalogObjectProxy, anEntitysObjectIsKnownByItsIdentity) {
+    using Proxy = CatalogObjectProxy;
+    FakeMaster first("A", "IMG_0001.HEIC");
+    FakeMaster second("B", "IMG_0001.HEIC");
+    FakeVideo clip("A");
+    clip._videoPath = "/Card/IMG_0001.HEIC";
+    const Proxy ofFirst = Proxy::of(first);
+    EXPECT_EQ(ofFirst.kind(), Proxy::Kind::master);
+    EXPECT_EQ(ofFirst.name(), "IMG_0001.HEIC");
+    EXPECT_EQ(ofFirst.identity(), (SourceIdentity{SourceIdentity::Of::master, "A"}));
+    EXPECT_EQ(Proxy::of(clip).identity(), (SourceIdentity{SourceIdentity::Of::video, "A"}));
+    EXPECT_EQ(Proxy::fileOnDisk(ofFirst, "/Card/IMG_0001.HEIC").identity(), ofFirst.identity());
+
+    const Proxy byName = Proxy::named(Proxy::Kind::master, "IMG_0001.HEIC");
+    EXPECT_EQ(byName.identity(), std::nullopt);
+    const std::pair<Proxy, Proxy> distinct[] = {
+        {ofFirst, Proxy::of(second)},
+        {ofFirst, byName},
+        {Proxy::of(clip),
+         Proxy::named(Proxy::Kind::videoMaster, "IMG_0001.HEIC", {SourceIdentity::Of::master, "A"})},
+        {Proxy::fileOnDisk(ofFirst, "/p"), Proxy::fileOnDisk(Proxy::of(second), "/p")},
+    };
+    for (const auto& [one, other] : distinct) {
+        EXPECT_FALSE(one == other) << one.name();
+        EXPECT_NE(one.hash(), other.hash()) << one.name();
+    }
+    EXPECT_TRUE(ofFirst == Proxy::of(first));
+    EXPECT_EQ(ofFirst.hash(), Proxy::of(first).hash());
+}
+
 TEST(OrganizableHelper, ancestorsChildrenAndCycles) {
     OrganizableHelper helper;
     auto a = std::make_shared<FakeOrganizable>("A", std::nullopt, "a");

@@ -116,8 +116,10 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
         header.pop_back();
     std::string text = header + "\n";
 
-    // Every recorded issue object of the reported categories, in the result's order; the masters'
-    // ones are filed by path and by name so that each master's row can carry them.
+    // Every recorded issue object of the reported categories, in the result's order. An issue that
+    // names the source's object it is about (its identity) is that object's, whatever other photo
+    // bears its name; only one that does not (a writer's row about no photo, or one filed by name
+    // alone) is found by the path or the name of its object.
     std::vector<std::pair<const Proxy*, IssueNote>> notes;
     for (CatalogCreatorIssueCategory category : CatalogCreatorResult::reportCategories()) {
         const auto* map = result.issues(category);
@@ -129,25 +131,33 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
                 notes.push_back({&object, IssueNote{categoryName, sub.issueTypeLabel(),
                                                     detailsOf(object, sub), &objects}});
     }
+    const auto identityKey = [](SourceIdentity::Of of, const std::string& uuid) {
+        return std::to_string(static_cast<int>(of)) + ':' + uuid;
+    };
+    std::multimap<std::string, std::size_t> byIdentity;
     std::multimap<std::string, std::size_t> byPath;
     std::multimap<std::string, std::size_t> byName;
     std::multimap<std::string, std::size_t> byVideoName;
+    bool videoVersionsNamed = false;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const Proxy& object = *notes[i].first;
-        if (object.kind() == Proxy::Kind::fileOnDisk && object.reference() &&
-            object.reference()->kind() == Proxy::Kind::master)
+        if (const auto& identity = object.identity()) {
+            byIdentity.emplace(identityKey(identity->of, identity->uuid), i);
+            videoVersionsNamed = videoVersionsNamed || identity->of == SourceIdentity::Of::videoVersion;
+        } else if (object.kind() == Proxy::Kind::fileOnDisk && object.reference() &&
+                   object.reference()->kind() == Proxy::Kind::master) {
             byPath.emplace(object.name(), i);
-        else if (object.kind() == Proxy::Kind::master)
+        } else if (object.kind() == Proxy::Kind::master) {
             byName.emplace(object.name(), i);
-        else if (object.kind() == Proxy::Kind::videoMaster)
+        } else if (object.kind() == Proxy::Kind::videoMaster) {
             byVideoName.emplace(object.name(), i);
+        }
     }
-    // Each issue goes to one row only: with several photos of one name (many "IMG_0001.HEIC"), a photo's
-    // issue is no other photo's. The issues name their object by its file's path or by its name, not by
-    // its identity, so the photos that share a name take the issues of that name in the order both were
-    // made, each one issue of each kind (a category's subcategory) at most.
+    // Each issue goes to one row only. Among the issues found by name, the photos that share a name
+    // (many "IMG_0001.HEIC") take the issues of that name in the order both were made, each one issue
+    // of each kind (a category's subcategory) at most: a photo's issue is no other photo's.
     std::map<std::string, int> rowsNamed;
-    if (source) {
+    if (source && (!byName.empty() || !byVideoName.empty())) {
         if (source->masters())
             for (const auto& master : *source->masters())
                 if (master)
@@ -158,6 +168,14 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
                     ++rowsNamed[video->defaultDescription()];
     }
     std::vector<bool> used(notes.size(), false);
+    const auto takeOwn = [&](std::vector<const IssueNote*>& found, SourceIdentity::Of of,
+                             const std::string& uuid) {
+        for (auto [it, end] = byIdentity.equal_range(identityKey(of, uuid)); it != end; ++it)
+            if (!used[it->second]) {
+                found.push_back(&notes[it->second].second);
+                used[it->second] = true;
+            }
+    };
     const auto take = [&](std::vector<const IssueNote*>& found,
                           const std::multimap<std::string, std::size_t>& index, const std::string& key,
                           bool shared) {
@@ -176,30 +194,9 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
         }
     };
     const auto sharedName = [&rowsNamed](const std::string& name) { return rowsNamed[name] > 1; };
-    // The row a pair kept as one photo has for its second file is the note filed for the pair, named
-    // as that file is: it is that file's row, at its path, whatever photo of the same name there is. The
-    // note is known by its text, which names the pair's first file.
-    std::map<std::size_t, std::string> secondFileRows;
-    if (source && source->masters())
-        for (const auto& master : *source->masters()) {
-            if (!master || !paired_files::isPair(*master))
-                continue;
-            CatalogCreatorResult filed(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-            paired_files::notePairKeptTogether(filed, *master);
-            const auto* pairNotes = filed.issues(CatalogCreatorIssueCategory::catalogContent);
-            if (!pairNotes || pairNotes->empty() || pairNotes->front().second.empty())
-                continue;
-            const auto& [sub, objects] = pairNotes->front();
-            const std::string details = detailsOf(objects.front(), sub);
-            for (auto [it, end] = byName.equal_range(objects.front().name()); it != end; ++it)
-                if (!used[it->second] && notes[it->second].second.details == details) {
-                    used[it->second] = true;
-                    secondFileRows.emplace(it->second, *master->pairedFilePath());
-                    break;
-                }
-        }
     const auto notesOf = [&](const MasterDefinition& master) {
         std::vector<const IssueNote*> found;
+        takeOwn(found, SourceIdentity::Of::master, master.uuid());
         if (const auto path = master.masterPath())
             take(found, byPath, *path, false);
         take(found, byName, master.defaultDescription(), sharedName(master.defaultDescription()));
@@ -247,6 +244,7 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
                     if (auto it = masterNotes.find(*uuid); it != masterNotes.end())
                         found = it->second;
                 }
+                takeOwn(found, SourceIdentity::Of::version, version->uuid());
                 row(versionType, versionRowName(*version, master.get()), version->masterPath().value_or(""),
                     !found.empty(), join(found));
             }
@@ -254,7 +252,14 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
             for (const auto& video : *source->videos()) {
                 if (!video)
                     continue;
+                // A video's row stands for its versions, which have none of their own.
                 std::vector<const IssueNote*> found;
+                takeOwn(found, SourceIdentity::Of::video, video->uuid());
+                if (videoVersionsNamed)
+                    if (const auto versions = source->videoVersionsOf(*video))
+                        for (const auto& version : *versions)
+                            if (version)
+                                takeOwn(found, SourceIdentity::Of::videoVersion, version->uuid());
                 take(found, byVideoName, video->defaultDescription(),
                      sharedName(video->defaultDescription()));
                 row(videoType, video->defaultDescription(), video->videoPath().value_or(""), !found.empty(),
@@ -262,17 +267,24 @@ std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorRe
             }
     }
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        const auto second = secondFileRows.find(i);
-        if (used[i] && second == secondFileRows.end())
+        if (used[i])
             continue;
         const Proxy& object = *notes[i].first;
+        const auto& identity = object.identity();
         std::string path = object.kind() == Proxy::Kind::fileOnDisk ? object.name() : std::string();
-        if (second != secondFileRows.end())
-            path = second->second;
-        else if (object.kind() == Proxy::Kind::master)
+        std::vector<const IssueNote*> found{&notes[i].second};
+        used[i] = true;
+        if (identity && identity->of == SourceIdentity::Of::pairedFile) {
+            // The second file's row, at its path, holds every issue about it.
+            takeOwn(found, identity->of, identity->uuid);
+            if (const auto first = source ? source->master(identity->uuid) : nullptr)
+                if (const auto second = first->pairedFilePath())
+                    path = *second;
+        } else if (!identity && object.kind() == Proxy::Kind::master) {
             if (auto it = secondFilePaths.find(object.name()); it != secondFilePaths.end())
                 path = it->second;
-        row(object.objectTypeText(), object.objectText(), path, true, join({&notes[i].second}));
+        }
+        row(object.objectTypeText(), object.objectText(), path, true, join(found));
     }
     return text;
 }

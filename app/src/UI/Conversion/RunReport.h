@@ -3,9 +3,10 @@
 // The two files a run leaves beside what it wrote: the report "conversion.log.csv", comma-separated
 // as its name says, with a header and one row per master, per version (named as its photo) and per
 // video of the source, then one per issue that concerns none of them (the second file of a pair kept
-// with its photo at its path), and the end of the log "Brontavel.log" (when the run ended and what it
-// wrote). Cells that come from a catalog are made inert for spreadsheets: a leading "=", "+", "-" or
-// "@" gets an apostrophe before it.
+// with its photo: one row at its path), and the end of the log "Brontavel.log" (when the run ended
+// and what it wrote). An issue is the row of the object whose identity it carries, else of the photo
+// at its path or of its name; each issue is on one row only. Cells that come from a catalog are made
+// inert for spreadsheets: a leading "=", "+", "-" or "@" gets an apostrophe before it.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "core/Base/Date.h"

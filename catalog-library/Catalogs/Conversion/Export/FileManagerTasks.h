@@ -91,7 +91,7 @@ public:
 
     std::string description() const override { return "FileManagerCopyItemTask"; }
     std::optional<TaskSubject> subject(const SourceCatalog&) const override {
-        return task_subjects::file(TaskSubject::Kind::fileCopy, knownAs ? *knownAs : fromPath);
+        return task_subjects::fileCopy(knownAs ? *knownAs : fromPath, photo);
     }
     std::string debugDescription() const override {
         return "FileManagerCopyItemTask from path: " + fromPath + " to path: " + toPath;
@@ -163,7 +163,7 @@ public:
     // The file by the name its copy was to take (the name the photographer knows it by), else by the
     // source's.
     std::optional<TaskSubject> subject(const SourceCatalog&) const override {
-        return task_subjects::file(TaskSubject::Kind::fileCopy, newName ? *newName : fromPath.string());
+        return task_subjects::fileCopy(newName ? *newName : fromPath.string(), photo);
     }
     std::string debugDescription() const override;
     // The planned name, made free when taken (unless collisions are allowed); when the copy's final

@@ -230,7 +230,7 @@ public:
                         }
             }
             _run.run.checkCancelled();
-            const Proxy object = Proxy::named(Proxy::Kind::master, master->defaultDescription());
+            const Proxy object = Proxy::of(*master);
             const auto path = master->masterPath();
             if (!master->fileName() || !path) {
                 _run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
@@ -287,7 +287,9 @@ private:
                     "_processMaster(_:masterVersion:inSession:usingOriginalPath:withCoordinator:"
                     "masterNeedsToBeCopied:folderHelper:previewFolderHelper:creatorResult:"
                     "options:isPreview:)",
-                    Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+                    // A preview's master is made for the run, no object of the source: named only.
+                    isPreview ? Proxy::named(Proxy::Kind::master, master->defaultDescription())
+                              : Proxy::of(*master));
                 return false;
             }
             run.file(CaptureOneMasterCreationTask(master, version, quality, session, place->folder.string(),
@@ -327,7 +329,7 @@ private:
                 run.options.applyPreviewSuffixToVersionName);
         } catch (const std::exception&) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::corruptedDataInSource(),
-                                Proxy::named(Proxy::Kind::master, master.defaultDescription()));
+                                Proxy::of(master));
             return;
         }
         if (!preview.master || !preview.version || !preview.master->masterPath() ||
@@ -499,8 +501,7 @@ void fileVideos(ExportRun& run) {
                 const auto path = video->videoPath();
                 if (!video->preferredFileName() || !path) {
                     run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                                        Issue::missingDataInSource(),
-                                        Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
+                                        Issue::missingDataInSource(), Proxy::of(*video));
                     continue;
                 }
                 CatalogCreationState state;
@@ -527,7 +528,7 @@ void fileVideos(ExportRun& run) {
                         run,
                         "_processVideos(videos:inSession:withCoordinator:creatorResult:obs:"
                         "willCopyReferenceFiles:videoFolderHelper:)",
-                        Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()));
+                        Proxy::of(*video));
                     continue;
                 }
                 run.file(CaptureOneVideoCreationTask(video, masterVersion, nullptr, place->folder.string(),

@@ -103,7 +103,7 @@ TaskResultPtr CaptureOneVariantTask::written(std::int64_t masters, std::int64_t 
                   "The report's row of a photo that is a favourite in the source: a Capture One catalog has "
                   "no mark for it.",
                   "Not carried over: its favourite mark, which a Capture One catalog has no place for"),
-        CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, master->defaultDescription())});
+        CatalogObjectProxy::of(*master)});
     return result;
 }
 

@@ -435,8 +435,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         const std::int64_t versionCount = versions ? counted(versions->size()) : 0;
         // A master that is not copied takes its versions with it: its row in the report stands for them.
         if (!toCopy) {
-            noteLoss(*result, CatalogObjectType::master, referencedMasterNotCopiedText(),
-                     Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+            noteLoss(*result, CatalogObjectType::master, referencedMasterNotCopiedText(), Proxy::of(*master));
             result->addLosses(CatalogObjectType::version, versionCount);
             continue;
         }
@@ -444,8 +443,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         const auto masterPath = master->masterPath();
         if (!fileName || !masterPath) {
             result->addLoss(CatalogObjectType::master, CatalogCreatorIssueCategory::catalogContent,
-                            Issue::missingDataInSource(),
-                            Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+                            Issue::missingDataInSource(), Proxy::of(*master));
             result->addLosses(CatalogObjectType::version, versionCount);
             continue;
         }
@@ -455,7 +453,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         const fs::path localPath = photo.copySource().value_or(PathMapping(volumes).resolve(*masterPath));
         if (photo.fate() == MasterFileFate::notCopied) {
             noteLoss(*result, CatalogObjectType::master, missingFileNotCopiedText(localPath),
-                     Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+                     Proxy::of(*master));
             result->addLosses(CatalogObjectType::version, versionCount);
             continue;
         }
@@ -481,8 +479,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         if (sidecars) {
             const SidecarNaming naming = sidecarPlan.naming(master->uuid());
             if (naming == SidecarNaming::fullFileName)
-                noteSecondSidecarName(*result,
-                                      Proxy::named(Proxy::Kind::master, master->defaultDescription()),
+                noteSecondSidecarName(*result, Proxy::of(*master),
                                       plannedCopyName(master->originalFileName(), *masterPath));
             FoldersMasterXMPCreationTask sidecar(localPath, master->uuid(), folder, naming);
             sidecar.confinedTo = root;
@@ -504,7 +501,8 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                     ++ledgerCopy.ownVersions;
                 else
                     noteLoss(*result, CatalogObjectType::version, versionsNotWrittenText(),
-                             Proxy::named(Proxy::Kind::version, versionLabel(*version, *master)));
+                             Proxy::named(Proxy::Kind::version, versionLabel(*version, *master),
+                                          {SourceIdentity::Of::version, version->uuid()}));
             };
             const auto stack = version->adjustments();
             const AdjustmentConversionQuality quality =
@@ -526,12 +524,10 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                 if (version->isMasterVersion()) {
                     ++ledgerCopy.ownVersions;
                     result->addIssue(CatalogCreatorIssueCategory::catalogContent,
-                                     Issue::corruptedDataInSource(),
-                                     Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+                                     Issue::corruptedDataInSource(), Proxy::of(*master));
                 } else {
                     result->addLoss(CatalogObjectType::version, CatalogCreatorIssueCategory::catalogContent,
-                                    Issue::corruptedDataInSource(),
-                                    Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+                                    Issue::corruptedDataInSource(), Proxy::of(*master));
                 }
                 continue;
             }
@@ -583,7 +579,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             const std::int64_t videoVersionCount = videoVersions ? counted(videoVersions->size()) : 0;
             if (!toCopy) {
                 noteLoss(*result, CatalogObjectType::videoMaster, referencedMasterNotCopiedText(),
-                         Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()));
+                         Proxy::of(*video));
                 result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
                 continue;
             }
@@ -592,8 +588,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                 QUOR_CATALOG_LOG(LogLevel::error, "doExport(withCoordinator:completionHandler:observable:)",
                                  "The video {} could not be located and cannot be copied", video->uuid());
                 result->addLoss(CatalogObjectType::videoMaster, CatalogCreatorIssueCategory::catalogContent,
-                                Issue::missingDataInSource(),
-                                Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
+                                Issue::missingDataInSource(), Proxy::of(*video));
                 result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
                 continue;
             }
@@ -601,7 +596,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                 photo.copySource().value_or(PathMapping(volumes).resolve(*videoPath));
             if (photo.fate() == MasterFileFate::notCopied) {
                 noteLoss(*result, CatalogObjectType::videoMaster, missingFileNotCopiedText(localVideoPath),
-                         Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()));
+                         Proxy::of(*video));
                 result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
                 continue;
             }
@@ -612,11 +607,13 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                     if (videoVersion && videoVersion->isMasterVersion())
                         ++ownVideoVersions;
                     else
-                        noteLoss(*result, CatalogObjectType::videoVersion, versionsNotWrittenText(),
-                                 Proxy::named(Proxy::Kind::videoVersion,
-                                              videoVersion
-                                                  ? videoVersion->versionName().value_or(videoVersion->uuid())
-                                                  : video->uuid()));
+                        noteLoss(
+                            *result, CatalogObjectType::videoVersion, versionsNotWrittenText(),
+                            videoVersion
+                                ? Proxy::named(Proxy::Kind::videoVersion,
+                                               videoVersion->versionName().value_or(videoVersion->uuid()),
+                                               {SourceIdentity::Of::videoVersion, videoVersion->uuid()})
+                                : Proxy::named(Proxy::Kind::videoVersion, video->uuid()));
                 }
             }
             ledger.copies.push_back(FoldersCopyLedger::Copy{
@@ -637,9 +634,8 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             if (sidecars) {
                 const SidecarNaming naming = sidecarPlan.naming(video->uuid());
                 if (naming == SidecarNaming::fullFileName)
-                    noteSecondSidecarName(
-                        *result, Proxy::named(Proxy::Kind::videoMaster, lastPathComponent(*videoPath)),
-                        plannedCopyName(video->originalFileName(), *videoPath));
+                    noteSecondSidecarName(*result, Proxy::of(*video),
+                                          plannedCopyName(video->originalFileName(), *videoPath));
                 FoldersVideoXMPCreationTask sidecar(localVideoPath, video->uuid(), folder, naming);
                 sidecar.confinedTo = root;
                 sidecar.destination = destination;
@@ -650,8 +646,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         for (const auto& video : *source.videos()) {
             if (!video)
                 continue;
-            noteLoss(*result, CatalogObjectType::videoMaster, videosLeftOutText(),
-                     Proxy::named(Proxy::Kind::videoMaster, video->defaultDescription()));
+            noteLoss(*result, CatalogObjectType::videoMaster, videosLeftOutText(), Proxy::of(*video));
             const auto videoVersions = source.videoVersionsOf(*video);
             result->addLosses(CatalogObjectType::videoVersion,
                               videoVersions ? counted(videoVersions->size()) : 0);

@@ -266,7 +266,7 @@ private:
         // What becomes of the master's file, its names and its part in a pair are the run's (decided
         // once for every writer); the walk only writes them.
         const WrittenPhoto& photo = run.coordinator.written().of(master);
-        const Proxy masterObject = Proxy::named(Proxy::Kind::master, photo.reportName());
+        const Proxy masterObject = written_photos::objectOf(photo);
         const std::optional<std::string> name = photo.name();
         const std::optional<std::string> path = master.masterPath();
         if (!name || !path) {
@@ -608,10 +608,10 @@ void fileVideo(ExportRun& run, VideoFolders& videoFolders, const VideoMasterDefi
         QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "The video {} could not be located and cannot be copied",
                          video.uuid());
         run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
-                            Proxy::named(Proxy::Kind::videoMaster, video.uuid()));
+                            written_photos::objectOf(photo));
         return;
     }
-    const Proxy videoObject = Proxy::named(Proxy::Kind::videoMaster, photo.reportName());
+    const Proxy videoObject = written_photos::objectOf(photo);
     const bool copied = photo.isCopied();
     const std::string copyName = copied ? photo.copyName() : *name;
     RootFolder* folders = copied ? &videoFolders.get() : nullptr;

@@ -141,7 +141,7 @@ TaskResultPtr LRVirtualCopyCreationTask::runTask(Database& db, LRTaskContext& co
                 "The report's row of a photo that is a favourite in the source: a Lightroom catalog has "
                 "no field for it.",
                 "Not carried over: the photo is a favourite, and a Lightroom catalog has no field for it"),
-            CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, master->defaultDescription())});
+            CatalogObjectProxy::of(*master)});
         return noted;
     }
     return result;

@@ -245,8 +245,7 @@ void fileVideos(ExportRun& run) {
             QUOR_CATALOG_LOG(LogLevel::error, kDoExport,
                              "The video {} could not be located and cannot be copied", video->uuid());
             run.result.addLoss(CatalogObjectType::videoMaster, CatalogCreatorIssueCategory::catalogContent,
-                               Issue::missingDataInSource(),
-                               Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
+                               Issue::missingDataInSource(), videoObject);
             continue;
         }
         // Filed by the day the run writes for it: a date that cannot be one files it as undated, and
@@ -376,11 +375,10 @@ void runTasks(ExportRun& run) {
                                       "has it. Takes 1 %@ argument: that path.",
                                       "Not copied: the copy could not be made; kept as a reference to %@"),
                             *copy->master->masterPath()),
-                copy->photo ? written_photos::objectOf(*copy->photo)
-                            : Proxy::named(Proxy::Kind::master, copy->master->defaultDescription()));
+                copy->photo ? written_photos::objectOf(*copy->photo) : Proxy::of(*copy->master));
     // One row per photo written without its size: it is in the catalog, but what could not be read
     // is said.
-    for (const auto& [master, path] : run.context->writtenWithoutSize())
+    for (const auto& [object, path] : run.context->writtenWithoutSize())
         run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                             Issue::info(fillLocalizedFormat(
                                 localized("LuminarCreator.Message.SizeUnknown",
@@ -388,7 +386,7 @@ void runTasks(ExportRun& run) {
                                           "from the source catalog nor from its file: the photo is "
                                           "written without it. Takes 1 %@ argument: the path."),
                                 {path})),
-                            Proxy::named(Proxy::Kind::master, master));
+                            object);
     // Video versions and faces have no place of their own in a Luminar catalog: they stay with the
     // videos and versions that carry them, and are no count mismatch.
     for (const auto type : {CatalogObjectType::videoVersion, CatalogObjectType::face})

@@ -40,10 +40,6 @@ using Issue = CatalogCreatorIssueSubCategory;
 using Proxy = CatalogObjectProxy;
 using Q = AdjustmentConversionQuality;
 
-Proxy masterObject(const MasterDefinition& master) {
-    return Proxy::named(Proxy::Kind::master, master.defaultDescription());
-}
-
 // The master's file where this machine reads it (a Mac volume path mapped to its mount here).
 fs::path localFile(const ExportRun& run, const std::string& storedPath) {
     return PathMapping(run.volumes).resolve(storedPath);
@@ -316,7 +312,7 @@ private:
                 run.options.previewFileNameSuffix, run.options.applyPreviewSuffixToVersionName);
         } catch (const std::exception&) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::corruptedDataInSource(),
-                                masterObject(master));
+                                Proxy::of(master));
             return;
         }
         if (!made.master || !made.version || !made.master->masterPath() || !made.master->fileName())
@@ -350,7 +346,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
         const auto path = master->masterPath();
         if (!photo.name() || !path) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
-                                masterObject(*master));
+                                Proxy::of(*master));
             continue;
         }
         // A master whose file is missing (its disk not connected, the file moved or deleted) is not
@@ -381,7 +377,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
         if (type == ImageType::PDF) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                                 Issue::unsupportedMasterFormat(std::string(image_type::rawValue(type))),
-                                masterObject(*master));
+                                Proxy::of(*master));
             continue;
         }
         if (!masterVersion) {

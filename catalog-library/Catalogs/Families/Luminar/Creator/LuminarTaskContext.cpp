@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarStateFileWriter.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/LuminarMLModels.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "core/Utils/Extensions/PathText.h"
 
 namespace quor {
@@ -24,13 +25,13 @@ std::string LuminarTaskContext::description() const {
            appendingPathComponent(catalogRootPath, LuminarCatalogWriterConstants::HISTORY_FOLDER_NAME) + "'";
 }
 
-void LuminarTaskContext::noteWrittenWithoutSize(std::string master, std::string path) {
+void LuminarTaskContext::noteWrittenWithoutSize(const MasterDefinition& master, std::string path) {
     const std::lock_guard lock(_notesLock);
-    if (_withoutSizeNoted.emplace(master, path).second)
-        _withoutSize.emplace_back(std::move(master), std::move(path));
+    if (_withoutSizeNoted.emplace(master.uuid(), path).second)
+        _withoutSize.emplace_back(CatalogObjectProxy::of(master), std::move(path));
 }
 
-std::vector<std::pair<std::string, std::string>> LuminarTaskContext::writtenWithoutSize() const {
+std::vector<std::pair<CatalogObjectProxy, std::string>> LuminarTaskContext::writtenWithoutSize() const {
     const std::lock_guard lock(_notesLock);
     return _withoutSize;
 }

@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarAppVersion.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MLModelProtocols.h"
+#include "catalog-library/Catalogs/Model/CatalogObjectType.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 
 #include <filesystem>
@@ -26,6 +27,7 @@ namespace quor {
 
 class GenericEntityGenerator;
 class LuminarStateFileWriter;
+class MasterDefinition;
 class LuminarStateTextCache;
 class VolumeProvider;
 
@@ -92,13 +94,14 @@ public:
     std::unordered_set<std::string> migratedVersions;
 
     // The photos whose image was written without its pixel size (neither the source nor the file
-    // gave one): the master's description and path, each once, for the report after the run.
-    void noteWrittenWithoutSize(std::string master, std::string path);
-    std::vector<std::pair<std::string, std::string>> writtenWithoutSize() const;
+    // gave one): the master's report object and path, each master and path once, for the report
+    // after the run.
+    void noteWrittenWithoutSize(const MasterDefinition& master, std::string path);
+    std::vector<std::pair<CatalogObjectProxy, std::string>> writtenWithoutSize() const;
 
 private:
     mutable std::mutex _notesLock;
-    std::vector<std::pair<std::string, std::string>> _withoutSize;
+    std::vector<std::pair<CatalogObjectProxy, std::string>> _withoutSize;
     std::set<std::pair<std::string, std::string>> _withoutSizeNoted;
 
     mutable std::shared_ptr<const WhiteBalanceMLModel> _whiteBalance;

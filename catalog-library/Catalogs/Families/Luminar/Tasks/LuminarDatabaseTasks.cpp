@@ -120,7 +120,7 @@ TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContex
         measured);
     // A lost master is reported as offline, which says why its file could not be measured.
     if (image && withoutSize && !_masterIsLost)
-        context.noteWrittenWithoutSize(master->defaultDescription(), *masterPath);
+        context.noteWrittenWithoutSize(*master, *masterPath);
     if (!image)
         throw CatalogCreatorError::failedToRunTask(
             name, "Database error [Failed to write the image data for '" + fileName.value_or("???") + "']");

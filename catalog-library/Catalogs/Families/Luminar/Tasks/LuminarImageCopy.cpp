@@ -120,7 +120,7 @@ std::string LuminarImageCopyTask::debugDescription() const {
 
 std::optional<TaskSubject> LuminarImageCopyTask::subject(const SourceCatalog&) const {
     const auto name = copy->master ? copy->master->preferredFileName() : std::nullopt;
-    return task_subjects::file(TaskSubject::Kind::fileCopy, name ? *name : copy->from.string());
+    return task_subjects::fileCopy(name ? *name : copy->from.string(), copy->photo);
 }
 
 TaskResultPtr LuminarImageCopyTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {

@@ -202,7 +202,7 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, Lumin
         db, *master, *version, fileName, rows.folder, generator, filings, importSession.get(),
         context.appVersion, luminar_rows::creationInstant(coordinator, *master), false, &withoutSize);
     if (image && withoutSize)
-        context.noteWrittenWithoutSize(master->defaultDescription(),
+        context.noteWrittenWithoutSize(*master,
                                        master->masterPath().value_or(fullFolderPath + "/" + fileName));
     if (!image)
         throw fail("Database error [Failed to write the image data for '" +

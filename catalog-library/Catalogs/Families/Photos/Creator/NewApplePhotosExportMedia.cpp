@@ -74,7 +74,7 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
                                                            ConversionCoordinator& coordinator,
                                                            CatalogCreatorResult& creatorResult,
                                                            NewApplePhotosFolderHelper* masterFolderHelper) {
-    const Proxy masterObject = Proxy::named(Proxy::Kind::master, master->defaultDescription());
+    const Proxy masterObject = Proxy::of(*master);
     const WrittenPhoto& photo = coordinator.written().of(*master);
     // A RAW+JPEG pair is the asset of its JPEG: the asset's file, whose fate and kind are the photo's.
     const auto pair = NewApplePhotosFilePair::of(photo);
@@ -161,9 +161,8 @@ void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionD
     const auto file = newApplePhotosAssetFile(photo, pair);
     if (!file) {
         QUOR_CATALOG_LOG(LogLevel::error, kProcessVersion, "Master without Path");
-        creatorResult.addIssue(
-            CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
-            Proxy::fileOnDisk(Proxy::named(Proxy::Kind::master, photo.reportName()), "undefined"));
+        creatorResult.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
+                               Proxy::fileOnDisk(written_photos::objectOf(photo), "undefined"));
         return;
     }
 

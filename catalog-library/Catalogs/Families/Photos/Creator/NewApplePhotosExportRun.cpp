@@ -232,10 +232,8 @@ void fileMastersAndVersions(PhotosExport& run) {
             run.publish(state);
             if (!fileName || !path) {
                 QUOR_CATALOG_LOG(LogLevel::warning, kDoExport, "no path or filename for {}", master->uuid());
-                run.result.addIssue(
-                    CatalogCreatorIssueCategory::catalogContent, Issue::missingFileInfo(),
-                    Proxy::fileOnDisk(Proxy::named(Proxy::Kind::master, fileName.value_or("Nil")),
-                                      path.value_or("Nil")));
+                run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFileInfo(),
+                                    Proxy::fileOnDisk(Proxy::of(*master), path.value_or("Nil")));
             }
         }
         if (helper)

@@ -353,7 +353,7 @@ std::optional<TaskResult::Note> absentMasterNote(const ConversionCoordinator& co
                   "The report's row of a photo kept as a reference to a file that is not on this machine, "
                   "of which no preview could be made for the Photos library",
                   "No preview was made: the file is not on this machine, so a placeholder stands in"),
-        master ? CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, master->defaultDescription())
+        master ? CatalogObjectProxy::of(*master)
                : CatalogObjectProxy::named(CatalogObjectProxy::Kind::version,
                                            task_subjects::photo(&version, nullptr).name)};
 }

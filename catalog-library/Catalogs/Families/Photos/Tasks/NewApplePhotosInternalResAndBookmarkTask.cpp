@@ -130,6 +130,9 @@ TaskResult::Note keptAtSourceNote(const WrittenPhoto* photo, const CatalogObject
     if (photo)
         return {text, written_photos::objectOf(*photo)};
     const auto subject = task_subjects::media(&object);
+    if (subject && subject->identity)
+        return {text, CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, subject->name,
+                                                *subject->identity)};
     return {text, CatalogObjectProxy::named(CatalogObjectProxy::Kind::master,
                                             subject ? subject->name : object.uuid())};
 }
