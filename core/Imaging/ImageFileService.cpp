@@ -807,6 +807,14 @@ private:
 
 std::shared_ptr<ImageSource> openImageFile(const fs::path& path,
                                            const std::optional<ImageSource::CreateOptions>&) {
+    // Only a regular file is read: opening a FIFO waits for a writer that may never come (a catalog
+    // naming one, or one put at a master's path), and a device or a folder holds no image.
+    std::error_code error;
+    if (const auto status = fs::status(path, error); !error && !fs::is_regular_file(status)) {
+        QUOR_LOG_ERROR(QuorCoreModule::logger(), "cannot open {} as an image: not a regular file",
+                       path.string());
+        return nullptr;
+    }
     return open(Input{path, nullptr});
 }
 

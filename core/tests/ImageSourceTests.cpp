@@ -3,6 +3,7 @@
 #include "core/Imaging/ImageSource.h"
 #include "core/Module/QuorCoreModule.h"
 #include "core/tests/ImagingFixtures.h"
+#include "core/tests/support/TemporaryFolder.h"
 #include "platform/NotificationCenter/NotificationCenter.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace quor;
 using quor::testing::ImagingFixtures;
@@ -503,4 +506,13 @@ TEST(ImageServiceLimits, PicturesAboveThePixelCapAreNeitherDecodedNorScaled) {
     options.createThumbnailFromImageAlways = true;
     options.thumbnailMaxPixelSize = 256;
     EXPECT_FALSE(source->thumbnail(0, options));
+}
+
+// What is no regular file at an image's path (a FIFO, a folder) is refused at once: reading a FIFO would
+// wait for a writer that never comes.
+TEST(ImageServiceLimits, OnlyARegularFileIsOpened) {
+    const quor::testing::TemporaryFolder folder("image-fifo");
+    ASSERT_EQ(::mkfifo((folder.path() / "photo.jpg").c_str(), 0600), 0);
+    EXPECT_FALSE(ImageSource::make(folder.path() / "photo.jpg"));
+    EXPECT_FALSE(ImageSource::make(folder.path()));
 }
