@@ -32,6 +32,7 @@
 #include "platform/UserDefaults/UserDefaults.h"
 #include "ui-controls/FlatButton/FlatButton.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -157,6 +158,11 @@ public:
         _questions.setInterval(20);
         QObject::connect(&_questions, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                auto* goOn = box->findChild<QAbstractButton*>(QStringLiteral("alertButton0"));
+                if (!expectedNotice.empty() && box->text().toStdString() == expectedNotice && goOn) {
+                    goOn->click();
+                    return;
+                }
                 question = box->text().toStdString();
                 box->reject();
             }
@@ -194,6 +200,9 @@ public:
     std::unique_ptr<ConversionViewController> screen;
     bool ok = false;
     std::string question;
+    // The title of a notice the run is meant to give, answered with its first button (go on) as a user
+    // who read it would; any other question stays an error.
+    std::string expectedNotice;
 
 private:
     UserDefaults _defaults;
@@ -260,7 +269,7 @@ void ScreenExportAgainstCp(benchmark::State& state) {
             comparison.prepareSide();
             const auto start = std::chrono::steady_clock::now();
             session.convert();
-            if (!spinUntil([&] { return session.finished(); }))
+            if (!spinUntil([&] { return session.finished() || !session.question.empty(); }))
                 failure = "the run did not finish";
             time = bench::secondsSince(start);
             const auto folder = session.screen->runController().runFolder();
@@ -345,13 +354,15 @@ void ScreenStreamStall(benchmark::State& state) {
                 break;
             }
             session.options()->copyReferencedMasterFiles.accept(ControlState::off);
+            // Its masters are nowhere: the run says so before it starts, and goes on to report them.
+            session.expectedNotice = "Some masters are not on this computer";
             session.chooseFolder(chosen);
             bench::EventLoopHeartbeat heartbeat;
             state.ResumeTiming();
 
             heartbeat.start();
             session.convert();
-            const bool finished = spinUntil([&] { return session.finished(); });
+            const bool finished = spinUntil([&] { return session.finished() || !session.question.empty(); });
 
             state.PauseTiming();
             heartbeat.stop();
