@@ -39,34 +39,6 @@ Date at(double secondsSince1970) {
 // 2019-04-15T10:30:23 as the photographer's clock showed it, read in UTC.
 const Date kWallClock = at(1555324223);
 
-// What an entity says of its capture date.
-struct Dated {
-    Dated(std::optional<Date> date = std::nullopt, std::optional<std::int32_t> zone = std::nullopt,
-          DateSource source = DateSource::library, DatePrecision precision = DatePrecision::seconds,
-          std::optional<std::string> damaged = std::nullopt)
-        : date(date), zone(zone), source(source), precision(precision), damaged(std::move(damaged)) {}
-    std::optional<Date> date;
-    std::optional<std::int32_t> zone;
-    DateSource source;
-    DatePrecision precision;
-    std::optional<std::string> damaged;
-};
-
-struct DatedMaster : public FolderMaster {
-    Dated dated;
-    std::optional<std::string> paired;
-    using FolderMaster::FolderMaster;
-    std::optional<Date> captureDate() const override { return dated.date; }
-    std::optional<Date> captureInstant() const override {
-        return dated.date && dated.zone ? dated.date->addingTimeInterval(-*dated.zone) : dated.date;
-    }
-    std::optional<std::int32_t> captureZoneOffset() const override { return dated.zone; }
-    DateSource captureDateSource() const override { return dated.source; }
-    DatePrecision captureDatePrecision() const override { return dated.precision; }
-    std::optional<std::string> damagedCaptureDate() const override { return dated.damaged; }
-    std::optional<std::string> pairedFilePath() const override { return paired; }
-};
-
 struct DatedVersion : public FakeVersion {
     Dated dated;
     using FakeVersion::FakeVersion;
@@ -92,10 +64,10 @@ class WrittenPhotosTest : public ::testing::Test {
 protected:
     void SetUp() override { setLocalizationTable({}); }
 
-    std::shared_ptr<DatedMaster> master(const std::string& uuid, const std::string& file, Dated dated = {},
-                                        bool here = true) {
+    std::shared_ptr<DatedFolderMaster> master(const std::string& uuid, const std::string& file,
+                                              Dated dated = {}, bool here = true) {
         const fs::path path = here ? folder.makeFile("src/" + file, uuid) : folder.path() / "away" / file;
-        auto made = std::make_shared<DatedMaster>(uuid, path);
+        auto made = std::make_shared<DatedFolderMaster>(uuid, path);
         made->dated = std::move(dated);
         reader->_masters.push_back(made);
         return made;

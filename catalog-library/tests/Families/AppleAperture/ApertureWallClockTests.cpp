@@ -5,17 +5,13 @@
 // Pacific/Honolulu, CMakeLists.txt). A photo of 10:30:23 at GMT is 10:30:23 on a Tokyo computer too.
 
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
-#include "catalog-library/Catalogs/Model/CaptureDates.h"
-#include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/tests/support/ApertureTestLibrary.h"
+#include "catalog-library/tests/support/RKWallClockCases.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "database/Database.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -24,23 +20,10 @@ namespace {
 
 using testing::TestFolder;
 
-std::string text(const std::optional<Date>& date) {
-    return date ? CatalogSignature::iso8601Text(*date).substr(0, 19) : std::string("none");
-}
-
 TEST(WallClockAperture, EachPhotoIsReadAtTheWallClockOfItsVersionsZone) {
     TestFolder folder;
     const auto package = aperture_test::copyRealLibrary(folder.path());
-    struct Case {
-        const char* name;
-        std::int64_t master;
-        // Statements that store the change, the master's model id bound as ?1.
-        std::vector<std::string> change;
-        std::optional<std::string> wallClock;
-        std::optional<std::int32_t> offset;
-        bool damaged = false;
-    };
-    const std::vector<Case> cases{
+    const std::vector<testing::RKWallClockCase> cases{
         {"as the library holds it, at GMT", 1, {}, "2020-04-12T10:30:23", 0},
         {"a zone set to the photographer's, west of UTC",
          6,
@@ -82,55 +65,11 @@ TEST(WallClockAperture, EachPhotoIsReadAtTheWallClockOfItsVersionsZone) {
     std::map<std::int64_t, std::string> uuids;
     {
         Database db(aperture_test::apdbFolder(package) / "Library.apdb");
-        for (const auto& c : cases) {
-            for (const auto& statement : c.change)
-                db.execute(statement, {c.master});
-            uuids[c.master] =
-                *db.fetchValue<std::string>("SELECT uuid FROM RKMaster WHERE modelId = ?", {c.master});
-        }
+        uuids = testing::storeWallClockChanges(db, cases);
     }
     const auto reader = aperture_test::makeReader(package);
     ASSERT_TRUE(reader && reader->Load());
-    std::map<std::string, std::shared_ptr<MasterDefinition>> masters;
-    for (const auto& master : reader->masters(CancellationRef()))
-        masters[master->uuid()] = master;
-    std::map<std::string, std::shared_ptr<VersionDefinition>> versions;
-    for (const auto& version : reader->versions(CancellationRef()))
-        versions[version->masterUuid().value_or("")] = version;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(masters.count(uuids[c.master]) && versions.count(uuids[c.master]));
-        // The master and its version answer alike.
-        const auto expect = [&](const capture_dates::ReadCaptureDate& read) {
-            EXPECT_EQ(text(read.date), c.wallClock.value_or("none"));
-            EXPECT_EQ(read.zoneOffset, c.offset);
-            EXPECT_EQ(read.damaged.has_value(), c.damaged);
-        };
-        expect(capture_dates::captureDateOf(*masters[uuids[c.master]]));
-        expect(capture_dates::captureDateOf(*versions[uuids[c.master]]));
-        const auto& master = *masters[uuids[c.master]];
-        if (master.captureDate()) {
-            EXPECT_EQ(master.captureInstant()->timeIntervalSince1970(),
-                      master.captureDate()->timeIntervalSince1970() - c.offset.value_or(0));
-        }
-    }
-
-    // The summary's range and the timeline's days are the masters' wall clocks.
-    std::optional<Date> first, last;
-    std::map<std::int64_t, std::int64_t> days;
-    for (const auto& [uuid, master] : masters)
-        if (const auto date = master->captureDate()) {
-            first = first ? std::min(*first, *date) : *date;
-            last = last ? std::max(*last, *date) : *date;
-            ++days[static_cast<std::int64_t>(std::floor(date->timeIntervalSince1970() / 86400))];
-        }
-    const auto info = reader->getInfo();
-    EXPECT_EQ(info.startDate, first);
-    EXPECT_EQ(info.endDate, last);
-    std::map<std::int64_t, std::int64_t> timeline;
-    for (const auto& day : reader->getPhotoDates())
-        timeline[static_cast<std::int64_t>(day.date.timeIntervalSince1970() / 86400)] = day.count;
-    EXPECT_EQ(timeline, days);
+    testing::expectReadAtTheirWallClocks(*reader, uuids, cases);
 }
 
 } // namespace

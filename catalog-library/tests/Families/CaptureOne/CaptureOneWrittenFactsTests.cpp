@@ -34,34 +34,6 @@ Date at(double secondsSince1970) {
     return Date::since1970(secondsSince1970);
 }
 
-// What an entity says of its capture date.
-struct Dated {
-    Dated(std::optional<Date> date = std::nullopt, std::optional<std::int32_t> zone = std::nullopt,
-          DateSource source = DateSource::library, DatePrecision precision = DatePrecision::seconds,
-          std::optional<std::string> damaged = std::nullopt)
-        : date(date), zone(zone), source(source), precision(precision), damaged(std::move(damaged)) {}
-    std::optional<Date> date;
-    std::optional<std::int32_t> zone;
-    DateSource source;
-    DatePrecision precision;
-    std::optional<std::string> damaged;
-};
-
-struct DatedMaster : public FolderMaster {
-    Dated dated;
-    std::optional<std::string> paired;
-    using FolderMaster::FolderMaster;
-    std::optional<Date> captureDate() const override { return dated.date; }
-    std::optional<Date> captureInstant() const override {
-        return dated.date && dated.zone ? dated.date->addingTimeInterval(-*dated.zone) : dated.date;
-    }
-    std::optional<std::int32_t> captureZoneOffset() const override { return dated.zone; }
-    DateSource captureDateSource() const override { return dated.source; }
-    DatePrecision captureDatePrecision() const override { return dated.precision; }
-    std::optional<std::string> damagedCaptureDate() const override { return dated.damaged; }
-    std::optional<std::string> pairedFilePath() const override { return paired; }
-};
-
 struct DatedVersion : public FakeVersion {
     std::optional<Date> date;
     using FakeVersion::FakeVersion;
@@ -95,11 +67,11 @@ protected:
         reader->url = folder.path() / "source.lrcat";
     }
 
-    std::shared_ptr<DatedMaster> master(const std::string& uuid, const std::string& file, Dated dated = {},
-                                        bool here = true) {
+    std::shared_ptr<DatedFolderMaster> master(const std::string& uuid, const std::string& file,
+                                              Dated dated = {}, bool here = true) {
         const fs::path path =
             here ? folder.makeFile("src/" + file, uuid) : fs::path("/Volumes/Away-c1") / file;
-        auto made = std::make_shared<DatedMaster>(uuid, path);
+        auto made = std::make_shared<DatedFolderMaster>(uuid, path);
         made->dated = std::move(dated);
         made->_fileIsReference = !here;
         reader->_masters.push_back(made);
@@ -189,8 +161,8 @@ TEST_F(CaptureOneWrittenFacts, everyPhotoIsWrittenAsTheLibraryShowsItOnAMachineO
     // A referenced file on a disk that is not connected.
     master("away", "away.jpg", {at(kWallClock)}, false);
     // Two photos of one name, from two folders.
-    auto first = std::make_shared<DatedMaster>("dup-a", folder.makeFile("src/a/IMG_1.JPG", "a"));
-    auto second = std::make_shared<DatedMaster>("dup-b", folder.makeFile("src/b/IMG_1.JPG", "b"));
+    auto first = std::make_shared<DatedFolderMaster>("dup-a", folder.makeFile("src/a/IMG_1.JPG", "a"));
+    auto second = std::make_shared<DatedFolderMaster>("dup-b", folder.makeFile("src/b/IMG_1.JPG", "b"));
     for (const auto& dup : {first, second}) {
         dup->dated.date = at(kWallClock);
         reader->_masters.push_back(dup);

@@ -6,11 +6,13 @@
 // was built from.
 
 #include "catalog-library/Catalogs/Conversion/Export/FoldersAdjustmentQuality.h"
+#include "catalog-library/Catalogs/Model/CaptureDateFacts.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Metadata/XMPPacketWriter.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/StoredAdjustmentStack.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,6 +59,36 @@ struct FolderVideo : public FakeVideo {
     }
     std::optional<Date> captureDate() const override { return _captureDate; }
     std::optional<std::string> projectName() const override { return _projectName; }
+};
+
+// What an entity says of its capture date.
+struct Dated {
+    Dated(std::optional<Date> date = std::nullopt, std::optional<std::int32_t> zone = std::nullopt,
+          capture_dates::DateSource source = capture_dates::DateSource::library,
+          capture_dates::DatePrecision precision = capture_dates::DatePrecision::seconds,
+          std::optional<std::string> damaged = std::nullopt)
+        : date(date), zone(zone), source(source), precision(precision), damaged(std::move(damaged)) {}
+    std::optional<Date> date;
+    std::optional<std::int32_t> zone;
+    capture_dates::DateSource source;
+    capture_dates::DatePrecision precision;
+    std::optional<std::string> damaged;
+};
+
+// A folder's master that says of its capture date what `dated` holds, and of its second file `paired`.
+struct DatedFolderMaster : public FolderMaster {
+    Dated dated;
+    std::optional<std::string> paired;
+    using FolderMaster::FolderMaster;
+    std::optional<Date> captureDate() const override { return dated.date; }
+    std::optional<Date> captureInstant() const override {
+        return dated.date && dated.zone ? dated.date->addingTimeInterval(-*dated.zone) : dated.date;
+    }
+    std::optional<std::int32_t> captureZoneOffset() const override { return dated.zone; }
+    capture_dates::DateSource captureDateSource() const override { return dated.source; }
+    capture_dates::DatePrecision captureDatePrecision() const override { return dated.precision; }
+    std::optional<std::string> damagedCaptureDate() const override { return dated.damaged; }
+    std::optional<std::string> pairedFilePath() const override { return paired; }
 };
 
 // A short recipe for a graded stack: an enabled red-eye correction with a spot count, and develop

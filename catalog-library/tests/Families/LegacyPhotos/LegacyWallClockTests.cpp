@@ -4,16 +4,12 @@
 // (the suite runs again with TZ set to Asia/Tokyo, America/New_York and Pacific/Honolulu,
 // CMakeLists.txt).
 
-#include "catalog-library/Catalogs/Model/CaptureDates.h"
-#include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/tests/Families/LegacyPhotos/LegacyPhotosLibraries.h"
+#include "catalog-library/tests/support/RKWallClockCases.h"
 #include "database/Database.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -22,23 +18,10 @@ namespace {
 
 using testing::TestFolder;
 
-std::string text(const std::optional<Date>& date) {
-    return date ? CatalogSignature::iso8601Text(*date).substr(0, 19) : std::string("none");
-}
-
 TEST(WallClockLegacyPhotos, EachPhotoIsReadAtTheWallClockOfItsVersionsZone) {
     TestFolder folder;
     const auto library = testing::copyLegacyLibrary(folder, testing::realLegacyLibrary);
-    struct Case {
-        const char* name;
-        std::int64_t master;
-        // Statements that store the change, the master's model id bound as ?1 (its version shares it).
-        std::vector<std::string> change;
-        std::optional<std::string> wallClock;
-        std::optional<std::int32_t> offset;
-        bool damaged = false;
-    };
-    const std::vector<Case> cases{
+    const std::vector<testing::RKWallClockCase> cases{
         {"as the library holds it, four hours west", 2, {}, "2019-04-15T14:40:24", -14400},
         {"a date the photographer moved by an hour",
          6,
@@ -79,56 +62,11 @@ TEST(WallClockLegacyPhotos, EachPhotoIsReadAtTheWallClockOfItsVersionsZone) {
     std::map<std::int64_t, std::string> uuids;
     {
         Database db(library / "database" / "photos.db");
-        for (const auto& c : cases) {
-            for (const auto& statement : c.change)
-                db.execute(statement, {c.master});
-            uuids[c.master] =
-                *db.fetchValue<std::string>("SELECT uuid FROM RKMaster WHERE modelId = ?", {c.master});
-        }
+        uuids = testing::storeWallClockChanges(db, cases);
     }
     const auto reader = testing::loadLegacyReader(library);
     ASSERT_TRUE(reader);
-    std::map<std::string, std::shared_ptr<MasterDefinition>> masters;
-    for (const auto& master : reader->masters(CancellationRef()))
-        masters[master->uuid()] = master;
-    std::map<std::string, std::shared_ptr<VersionDefinition>> versions;
-    for (const auto& version : reader->versions(CancellationRef()))
-        versions[version->masterUuid().value_or("")] = version;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(masters.count(uuids[c.master]) && versions.count(uuids[c.master]));
-        // The master and its version answer alike.
-        const auto expect = [&](const capture_dates::ReadCaptureDate& read) {
-            EXPECT_EQ(text(read.date), c.wallClock.value_or("none"));
-            EXPECT_EQ(read.zoneOffset, c.offset);
-            EXPECT_EQ(read.damaged.has_value(), c.damaged);
-            EXPECT_EQ(read.source, capture_dates::DateSource::library);
-        };
-        expect(capture_dates::captureDateOf(*masters[uuids[c.master]]));
-        expect(capture_dates::captureDateOf(*versions[uuids[c.master]]));
-        const auto& master = *masters[uuids[c.master]];
-        if (master.captureDate()) {
-            EXPECT_EQ(master.captureInstant()->timeIntervalSince1970(),
-                      master.captureDate()->timeIntervalSince1970() - c.offset.value_or(0));
-        }
-    }
-
-    // The summary's range and the timeline's days are the masters' wall clocks.
-    std::optional<Date> first, last;
-    std::map<std::int64_t, std::int64_t> days;
-    for (const auto& [uuid, master] : masters)
-        if (const auto date = master->captureDate()) {
-            first = first ? std::min(*first, *date) : *date;
-            last = last ? std::max(*last, *date) : *date;
-            ++days[static_cast<std::int64_t>(std::floor(date->timeIntervalSince1970() / 86400))];
-        }
-    const auto info = reader->getInfo();
-    EXPECT_EQ(info.startDate, first);
-    EXPECT_EQ(info.endDate, last);
-    std::map<std::int64_t, std::int64_t> timeline;
-    for (const auto& day : reader->getPhotoDates())
-        timeline[static_cast<std::int64_t>(day.date.timeIntervalSince1970() / 86400)] = day.count;
-    EXPECT_EQ(timeline, days);
+    testing::expectReadAtTheirWallClocks(*reader, uuids, cases, capture_dates::DateSource::library);
 }
 
 } // namespace
