@@ -110,21 +110,7 @@ protected:
         options.exportSidecarXMP = true;
         options.copyReferencedMasterFiles = true;
         auto coordinator = ConversionCoordinator::make(reader, FoldersCatalogCreator::make(options));
-        ExportRun run;
-        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
-                                         [&] { run.prepared = true; });
-        bool started = false;
-        coordinator->exportCatalog([&](const CatalogCreatorResult& result) { run.result = result; })
-            .subscribe(
-                [&](const CatalogCreationState&) {
-                    if (!started && meanwhile)
-                        meanwhile();
-                    started = true;
-                },
-                [&](std::exception_ptr error) { run.failure = describe(error); },
-                [&] { run.completed = true; });
-        main.executor->drain();
-        return run;
+        return prepareAndExport(*coordinator, *main.executor, meanwhile);
     }
 
     TestFolder folder;

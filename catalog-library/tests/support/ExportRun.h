@@ -8,6 +8,7 @@
 #include "platform/Dispatch/Dispatch.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,18 +33,27 @@ struct ScopedMainQueue {
     ScopedMainQueue& operator=(const ScopedMainQueue&) = delete;
 };
 
-// The export runs whether or not the preparation finished, so a test sees both answers.
-inline ExportRun prepareAndExport(ConversionCoordinator& coordinator, ManualExecutor& mainQueue) {
+// The export runs whether or not the preparation finished, so a test sees both answers. `atStart` is
+// called once, as the export's first state arrives: with the run under way (what a test does meanwhile,
+// like a user's file put where a copy is to go).
+inline ExportRun prepareAndExport(ConversionCoordinator& coordinator, ManualExecutor& mainQueue,
+                                  const std::function<void()>& atStart = {}) {
     ExportRun run;
     std::string preparation;
     coordinator.prepare().subscribe(
         [](const CatalogReadingProgress&) {},
         [&](std::exception_ptr error) { preparation = "preparation: " + describe(error) + "; "; },
         [&] { run.prepared = true; });
+    bool started = false;
     coordinator.exportCatalog([&](const CatalogCreatorResult& result) { run.result = result; })
-        .subscribe([](const CatalogCreationState&) {},
-                   [&](std::exception_ptr error) { run.failure = preparation + describe(error); },
-                   [&] { run.completed = true; });
+        .subscribe(
+            [&](const CatalogCreationState&) {
+                if (!started && atStart)
+                    atStart();
+                started = true;
+            },
+            [&](std::exception_ptr error) { run.failure = preparation + describe(error); },
+            [&] { run.completed = true; });
     mainQueue.drain();
     return run;
 }

@@ -83,21 +83,7 @@ protected:
         options.adjustDevelopSettingsUsingML = false;
         ScopedMainQueue main;
         auto coordinator = ConversionCoordinator::make(reader, CaptureOneCatalogCreator::create(&options));
-        ExportRun run;
-        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
-                                         [&] { run.prepared = true; });
-        bool started = false;
-        coordinator->exportCatalog([&](const CatalogCreatorResult& result) { run.result = result; })
-            .subscribe(
-                [&](const CatalogCreationState&) {
-                    if (!started && meanwhile)
-                        meanwhile();
-                    started = true;
-                },
-                [&](std::exception_ptr error) { run.failure = describe(error); },
-                [&] { run.completed = true; });
-        main.executor->drain();
-        return run;
+        return prepareAndExport(*coordinator, *main.executor, meanwhile);
     }
 
     // Each image's file name and folder, by the source's uuid.

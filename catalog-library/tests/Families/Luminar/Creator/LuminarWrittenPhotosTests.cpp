@@ -181,24 +181,7 @@ protected:
         options.adjustDevelopSettingsUsingML = false;
         creator = LuminarCatalogCreator::create(&options);
         auto coordinator = ConversionCoordinator::make(reader, creator);
-        ExportRun run;
-        std::string preparation;
-        coordinator->prepare().subscribe(
-            [](const CatalogReadingProgress&) {},
-            [&](std::exception_ptr error) { preparation = "preparation: " + describe(error) + "; "; },
-            [&] { run.prepared = true; });
-        bool started = false;
-        coordinator->exportCatalog([&](const CatalogCreatorResult& result) { run.result = result; })
-            .subscribe(
-                [&](const CatalogCreationState&) {
-                    if (!started && meanwhile)
-                        meanwhile();
-                    started = true;
-                },
-                [&](std::exception_ptr error) { run.failure = preparation + describe(error); },
-                [&] { run.completed = true; });
-        main.executor->drain();
-        return run;
+        return prepareAndExport(*coordinator, *main.executor, meanwhile);
     }
 
     // Every image of the written catalog by its version's uuid.
