@@ -225,6 +225,10 @@ std::string failureSentence(std::optional<TaskSubject::Kind> kind, const std::st
 
 } // namespace task_subject
 
+// A proxy that names a photo costs the same as one that names anything else, with no allocation of its
+// own: the report keeps one per row, and a large library has rows for most of its photos.
+static_assert(sizeof(CatalogObjectProxy) <= 8 + 2 * sizeof(std::string) + sizeof(std::shared_ptr<int>));
+
 CatalogObjectProxy CatalogObjectProxy::named(Kind kind, std::string name) {
     CatalogObjectProxy proxy(kind);
     proxy._name = std::move(name);
@@ -233,8 +237,9 @@ CatalogObjectProxy CatalogObjectProxy::named(Kind kind, std::string name) {
 
 CatalogObjectProxy CatalogObjectProxy::named(Kind kind, std::string name, SourceIdentity identity) {
     CatalogObjectProxy proxy = named(kind, std::move(name));
-    proxy._details = std::make_shared<const Details>(
-        Details{std::nullopt, std::nullopt, nullptr, std::nullopt, std::move(identity)});
+    proxy._identified = true;
+    proxy._identityOf = identity.of;
+    proxy._uuid = std::move(identity.uuid);
     return proxy;
 }
 
@@ -248,8 +253,7 @@ CatalogObjectProxy CatalogObjectProxy::of(const VideoMasterDefinition& video) {
 
 CatalogObjectProxy CatalogObjectProxy::importSession(Date date) {
     CatalogObjectProxy proxy(Kind::importSession);
-    proxy._details =
-        std::make_shared<const Details>(Details{date, std::nullopt, nullptr, std::nullopt, std::nullopt});
+    proxy._details = std::make_shared<const Details>(Details{date, {}, std::nullopt, nullptr, std::nullopt});
     return proxy;
 }
 
@@ -259,18 +263,25 @@ CatalogObjectProxy CatalogObjectProxy::taskError(std::string name, std::string d
                                                  std::optional<SourceIdentity> identity) {
     CatalogObjectProxy proxy(Kind::taskError);
     proxy._name = std::move(name);
-    proxy._description = std::move(description);
-    if (object || subject || identity)
+    if (identity) {
+        proxy._identified = true;
+        proxy._identityOf = identity->of;
+        proxy._uuid = std::move(identity->uuid);
+    }
+    if (!description.empty() || object || subject)
         proxy._details = std::make_shared<const Details>(
-            Details{std::nullopt, std::move(object), nullptr, subject, std::move(identity)});
+            Details{std::nullopt, std::move(description), std::move(object), nullptr, subject});
     return proxy;
 }
 
 CatalogObjectProxy CatalogObjectProxy::fileOnDisk(CatalogObjectProxy reference, std::string path) {
     CatalogObjectProxy proxy(Kind::fileOnDisk);
     proxy._details = std::make_shared<const Details>(
-        Details{std::nullopt, std::nullopt, std::make_shared<const CatalogObjectProxy>(std::move(reference)),
-                std::nullopt, std::nullopt});
+        Details{std::nullopt,
+                {},
+                std::nullopt,
+                std::make_shared<const CatalogObjectProxy>(std::move(reference)),
+                std::nullopt});
     proxy._name = std::move(path);
     return proxy;
 }
@@ -295,13 +306,17 @@ const std::optional<TaskSubject::Kind>& CatalogObjectProxy::subject() const {
     return _details ? _details->subject : none;
 }
 
-const std::optional<SourceIdentity>& CatalogObjectProxy::identity() const {
-    static const std::optional<SourceIdentity> none;
-    if (!_details)
-        return none;
-    if (_details->reference)
+const std::string& CatalogObjectProxy::description() const {
+    static const std::string none;
+    return _details ? _details->description : none;
+}
+
+std::optional<SourceIdentity> CatalogObjectProxy::identity() const {
+    if (_details && _details->reference)
         return _details->reference->identity();
-    return _details->identity;
+    if (!_identified)
+        return std::nullopt;
+    return SourceIdentity{_identityOf, _uuid};
 }
 
 std::string CatalogObjectProxy::objectTypeText() const {
@@ -338,14 +353,14 @@ std::string CatalogObjectProxy::failureText() const {
                                                        "The reason of a failed step that gave none",
                                                        "the reason is not known"));
     case Kind::taskError:
-        return task_subject::failureSentence(subject(), object().value_or(std::string()), _description);
+        return task_subject::failureSentence(subject(), object().value_or(std::string()), description());
     default:
         return {};
     }
 }
 
 bool CatalogObjectProxy::operator==(const CatalogObjectProxy& other) const {
-    if (_kind != other._kind || _name != other._name || _description != other._description ||
+    if (_kind != other._kind || _name != other._name || description() != other.description() ||
         object() != other.object() || subject() != other.subject() || identity() != other.identity())
         return false;
     const auto& date = this->date();
@@ -364,7 +379,7 @@ bool CatalogObjectProxy::operator==(const CatalogObjectProxy& other) const {
 std::size_t CatalogObjectProxy::hash() const {
     std::size_t seed = static_cast<std::size_t>(_kind);
     combine(seed, std::hash<std::string>()(_name));
-    combine(seed, std::hash<std::string>()(_description));
+    combine(seed, std::hash<std::string>()(description()));
     if (const auto& object = this->object())
         combine(seed, std::hash<std::string>()(*object));
     if (const auto& subject = this->subject())

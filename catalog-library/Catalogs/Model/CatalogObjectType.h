@@ -6,6 +6,7 @@
 
 #include "core/Base/Date.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +49,7 @@ std::string localizedName(CatalogObjectType type);
 // version, a video or a video's version by its uuid, or the second file of a raw + JPEG pair kept
 // with its photo (`pairedFile`) by the uuid of the pair's master.
 struct SourceIdentity {
-    enum class Of { master, version, video, videoVersion, pairedFile };
+    enum class Of : std::uint8_t { master, version, video, videoVersion, pairedFile };
     Of of;
     std::string uuid;
     bool operator==(const SourceIdentity&) const = default;
@@ -144,13 +145,13 @@ public:
     // name / fileName of the named cases, the task name of taskError, the path of fileOnDisk.
     const std::string& name() const { return _name; }
     const std::optional<Date>& date() const;
-    const std::string& description() const { return _description; }
+    const std::string& description() const;
     const std::optional<std::string>& object() const;
     const std::shared_ptr<const CatalogObjectProxy>& reference() const;
     // The kind of what a failed step wrote, when it said.
     const std::optional<TaskSubject::Kind>& subject() const;
     // The source's object this one names, when its maker said (of a file on disk, its object's).
-    const std::optional<SourceIdentity>& identity() const;
+    std::optional<SourceIdentity> identity() const;
 
     // The "Object Type" column of the report (of a failed step, the kind of what it wrote).
     std::string objectTypeText() const;
@@ -166,20 +167,23 @@ public:
 private:
     explicit CatalogObjectProxy(Kind kind) : _kind(kind) {}
 
-    // What only some cases carry (an import session's date, a failed task's object, the object of a
-    // file on disk, the identity of a photo), kept apart and shared by copies, so that the usual proxy
-    // (a name, or a failed task's name and reason) stays small: a report may list one per photo.
+    // What only some cases carry (an import session's date, a failed task's reason and object, the
+    // object of a file on disk), kept apart and shared by copies, so that the usual proxy (a name, with
+    // the identity of its photo where it names one) stays small and makes no allocation of its own: a
+    // report may list one per photo, several for a photo whose file is not here.
     struct Details {
         std::optional<Date> date;
+        std::string description;
         std::optional<std::string> object;
         std::shared_ptr<const CatalogObjectProxy> reference;
         std::optional<TaskSubject::Kind> subject;
-        std::optional<SourceIdentity> identity;
     };
 
     Kind _kind;
+    bool _identified = false;
+    SourceIdentity::Of _identityOf = SourceIdentity::Of::master;
     std::string _name;
-    std::string _description;
+    std::string _uuid;
     std::shared_ptr<const Details> _details;
 };
 
