@@ -5,7 +5,8 @@
 // database, read back beforehand and inserted by one prepared statement per table in one transaction
 // per database on fresh copies of the prepared empty ones (automatic checkpoints off and the closing
 // checkpoint and journal switch paid, as the runner and the writer do), and every state file it wrote, the
-// same bytes written with one write each into a fresh History folder in a bare loop. The two sides alternate
+// same bytes written with one write each into a fresh History folder in a bare loop and flushed to the disk
+// once (a finished conversion's output is on its disk before it says so). The two sides alternate
 // in pairs (ours first, then the bare side first, ...), each after an untimed sync; reported are the
 // conversion's versions per second, the ratio to the inserts alone ("ratio") and the ratio to the inserts and
 // the files together ("ratio_to_floor", the figure the export is judged by), each as min, median and max.
@@ -248,7 +249,8 @@ StateFiles stateFilesOf(const fs::path& history) {
     return out;
 }
 
-// The bare loop: each file created exclusively in a fresh folder and written with one write.
+// The bare loop: each file created exclusively in a fresh folder and written with one write, then the
+// disk flushed once, as a conversion's finish flushes everything it wrote before it says "completed".
 void writeBare(const StateFiles& states, const fs::path& history) {
     fs::create_directory(history);
     const int folder = ::open(history.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -260,7 +262,10 @@ void writeBare(const StateFiles& states, const fs::path& history) {
             throw std::runtime_error("a bare state file cannot be written: " + name);
         ::close(fd);
     }
+    const bool flushed = ::syncfs(folder) == 0;
     ::close(folder);
+    if (!flushed)
+        throw std::runtime_error("the bare History folder's disk cannot be flushed");
 }
 
 void BM_ConvertIntoLuminarAIAgainstBareInserts(benchmark::State& state) {
