@@ -153,3 +153,30 @@ TEST(Graphemes, BoundariesCountCombiningSequencesAsOneCharacter) {
     EXPECT_EQ(offsetAfterCharacters("ab", 3), std::nullopt);
     EXPECT_EQ(offsetOfLastCharacters("xe\u0301", 1), 1u);
 }
+
+TEST(Graphemes, FoldedNamesAreOneWhereCaseAndNormalFormAreIgnored) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool one;
+    };
+    const Case cases[] = {
+        {"IMG_1.JPG", "img_1.jpg", true},
+        {"Caf\u00e9.jpg", "Cafe\u0301.jpg", true},    // composed and decomposed
+        {"\u00c9lodie.jpg", "\u00e9lodie.jpg", true}, // a capital outside ASCII
+        {"E\u0301LODIE.JPG", "\u00e9lodie.jpg", true},
+        {"Stra\u00dfe", "STRASSE", true},       // full folding, not a character for a character
+        {"\u0391\u03a3", "\u03b1\u03c2", true}, // Greek final sigma
+        {"Cafe.jpg", "Caf\u00e9.jpg", false},
+        {"IMG_1.JPG", "IMG_1.JPEG", false},
+        {"\xff\xfe", "\xff\xfe", true}, // not UTF-8: only its own bytes match it
+        {"\xff"
+         "A",
+         "\xff"
+         "a",
+         false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(foldedName(c.a) == foldedName(c.b), c.one) << c.a << " / " << c.b;
+    EXPECT_EQ(foldedName("Cafe\u0301"), "caf\u00e9");
+}

@@ -1,7 +1,8 @@
 // The program's own walks, removals and whole writes of files and folders (platform/FileSystem/): the
 // link rule of a folder handle, what tells a file from a later one, the remover of what the program
-// made, and a file put whole at its name.
+// made, a file put whole at its name, and what a look finds of the disk a folder lies on.
 
+#include "platform/FileSystem/DiskFacts.h"
 #include "platform/FileSystem/FolderHandle.h"
 #include "platform/FileSystem/TreeRemoval.h"
 #include "platform/FileSystem/WholeFile.h"
@@ -487,6 +488,42 @@ TEST(WholeFile, theTemporaryNameIsOneComponentWhateverTheName) {
     EXPECT_EQ(kept.size() % 2, 0u) << "a character is never cut in two";
     TemporaryFolder folder{"partial"};
     EXPECT_TRUE(std::ofstream(folder.file(cut)).good());
+}
+
+TEST(DiskFacts, aLookAtALocalDiskFindsItsCallsAndLeavesNothingBehind) {
+    TemporaryFolder folder;
+    std::error_code error;
+    const FolderHandle handle = FolderHandle::open(folder.path(), error);
+    ASSERT_FALSE(error);
+    const DiskFacts facts = diskFactsOf(handle.fd(), "t1");
+    // The test folder lies on the machine's own disk (ext4, xfs, btrfs or tmpfs): all of it there.
+    EXPECT_TRUE(facts.renamesWithoutReplacing);
+    EXPECT_TRUE(facts.exchanges);
+    EXPECT_TRUE(facts.hardLinks);
+    EXPECT_TRUE(facts.identityKeptThroughLinks);
+    EXPECT_TRUE(facts.keepsRights);
+    EXPECT_FALSE(facts.foldsCase);
+    EXPECT_FALSE(facts.foldsNormalForm);
+    EXPECT_FALSE(facts.windowsNames);
+    EXPECT_FALSE(facts.fuse);
+    EXPECT_FALSE(facts.largestFileBytes);
+    EXPECT_EQ(facts.timeStepNanoseconds, 1);
+    EXPECT_GE(facts.allocationBytes, 512u);
+    EXPECT_FALSE(facts.formatName.empty());
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+
+    // A test stands for a disk this machine has no driver of.
+    setDiskFactsOverride([](const DiskFacts& found, int) -> std::optional<DiskFacts> {
+        DiskFacts vfat = found;
+        vfat.format = DiskFormat::fat;
+        vfat.formatName = "FAT32";
+        vfat.hardLinks = false;
+        return vfat;
+    });
+    EXPECT_EQ(diskFactsOf(handle.fd(), "t2").formatName, "FAT32");
+    setDiskFactsOverride(nullptr);
+    EXPECT_TRUE(diskFactsOf(handle.fd(), "t3").hardLinks);
+    EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 } // namespace

@@ -212,4 +212,34 @@ std::string unicodeLowercased(std::string_view text) {
     return lowered;
 }
 
+std::string foldedName(std::string_view name) {
+    if (isAscii(name)) {
+        std::string folded(name);
+        for (char& c : folded) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return folded;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
+        return std::string(name);
+    icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+    if (unicode.isBogus() || unicode.indexOf(static_cast<UChar>(0xFFFD)) >= 0)
+        return std::string(name);
+    // Folding a decomposed text can leave marks out of their canonical order (and a composed one can
+    // fold into a sequence no longer composed): decomposed first, folded, then composed again.
+    icu::UnicodeString decomposed = nfd->normalize(unicode, status);
+    decomposed.foldCase(U_FOLD_CASE_DEFAULT);
+    const icu::UnicodeString composed = nfc->normalize(decomposed, status);
+    if (U_FAILURE(status))
+        return std::string(name);
+    std::string folded;
+    composed.toUTF8String(folded);
+    return folded;
+}
+
 } // namespace quor

@@ -143,10 +143,12 @@ std::shared_ptr<DestinationClaim> DestinationClaim::claim(const fs::path& reques
         claim->refuseLeftovers(planned);
         if (exists) {
             claim->startMarker();
+            claim->_disk = diskFactsOf(claim->_folderHandle.fd(), claim->_tag);
             return claim;
         }
         try {
             claim->makeClaimedFolder({claim->_folder.filename().string()});
+            claim->_disk = diskFactsOf(claim->_folderHandle.fd(), claim->_tag);
             return claim;
         } catch (const DestinationClaimError& error) {
             if (error.kind() != DestinationClaimError::Kind::taken || attempt > 0)
@@ -170,6 +172,7 @@ DestinationClaim::claimNewFolder(const fs::path& parent, const std::string& name
     for (int number = 1; number < 1000; ++number)
         candidates.push_back(name + "-" + std::to_string(number));
     claim->makeClaimedFolder(candidates);
+    claim->_disk = diskFactsOf(claim->_folderHandle.fd(), claim->_tag);
     return claim;
 }
 
@@ -494,7 +497,7 @@ void DestinationClaim::commitMarker() {
 
 // ---------------------------------------------------------------- the end of the run
 
-void DestinationClaim::finish() {
+void DestinationClaim::finish(const FinishProgress& progress) {
     std::lock_guard lock(_mutex);
     if (_state != State::holding)
         return;
@@ -503,9 +506,11 @@ void DestinationClaim::finish() {
     // Every byte the run wrote is on the disk before the marker lets go: a power cut or a disk pulled
     // out just after "completed" must not leave a finished catalog of empty files.
     step("sync");
-    flushWritten();
+    flushWritten(progress);
     // A folder moved away during the run took part of the output with it: no finished output.
     checkStampedInPlace();
+    if (progress.mayCommit && !progress.mayCommit())
+        throw DestinationClaimError(claim_texts::runEnded(), DestinationClaimError::Kind::cancelled);
     // The commit point: once the marker went, the output is finished, and its stamps are inert.
     step("commit");
     commitMarker();
@@ -513,7 +518,12 @@ void DestinationClaim::finish() {
     removeStamps();
 }
 
-void DestinationClaim::flushWritten() {
+void DestinationClaim::flushWritten(const FinishProgress& progress) {
+    std::uint64_t written = 0;
+    for (const auto& [identity, state] : _ownFiles)
+        written += state.size;
+    if (progress.flushing)
+        progress.flushing(written, written);
     const auto claimed = _folderHandle.identity();
     const bool onClaimedDisk = claimed.has_value();
     for (const auto& [device, folder] : _disks) {
@@ -543,6 +553,8 @@ void DestinationClaim::flushWritten() {
             if (const auto why = durable::syncFolder(_folder.parent_path()))
                 throw claim_texts::cannotWrite(_folder.parent_path(), why);
     }
+    if (progress.flushing)
+        progress.flushing(0, written);
 }
 
 void DestinationClaim::flushOwnTree(const FolderHandle& folder) {

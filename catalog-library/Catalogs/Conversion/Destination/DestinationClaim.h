@@ -57,6 +57,7 @@
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "core/Base/Error.h"
 #include "core/Base/FileDescriptor.h"
+#include "platform/FileSystem/DiskFacts.h"
 #include "platform/FileSystem/FolderHandle.h"
 #include "platform/FileSystem/TreeRemoval.h"
 
@@ -82,8 +83,9 @@ class DestinationClaimError : public Error {
 public:
     // refused: what is there is not the run's to write over or through; link: a link is on the way;
     // taken: a folder the run must make new is already there; cannotMake: a folder or file could not
-    // be made (`detail` is "<path>: <the reason>", `systemError` the system's errno behind it).
-    enum class Kind { refused, link, taken, cannotMake };
+    // be made (`detail` is "<path>: <the reason>", `systemError` the system's errno behind it);
+    // cancelled: a finish stopped before its commit point because its run was cancelled meanwhile.
+    enum class Kind { refused, link, taken, cannotMake, cancelled };
 
     explicit DestinationClaimError(std::string text, Kind kind = Kind::refused, std::string detail = {},
                                    int systemError = 0)
@@ -141,6 +143,8 @@ public:
     const std::string& run() const { return _run; }
     const std::string& tag() const { return _tag; }
     const std::string& writer() const { return _writer; }
+    // What the claimed folder's disk can do and which names it takes, read once at the claim.
+    const DiskFacts& disk() const { return _disk; }
 
     // Throws DestinationClaimError when a place a run plans under this claim lies in what a run left
     // unfinished or is reached through a link (what claim() refuses for the places it is given).
@@ -208,11 +212,22 @@ public:
 
     // ----- The end of the run
 
+    // What a finish says while it flushes what the run wrote to its disk, which on a slow disk takes
+    // a while: `flushing` is called from the finishing thread now and then with what is still on its
+    // way to the disk and what the run wrote in all (bytes); `mayCommit`, when given, is asked once the
+    // flush is done, just before the commit point: false stops the finish there, the output
+    // unfinished (a cancel that came during the flush), and the finish throws
+    // DestinationClaimError::Kind::cancelled.
+    struct FinishProgress {
+        std::function<void(std::uint64_t bytesLeft, std::uint64_t bytesInAll)> flushing;
+        std::function<bool()> mayCommit;
+    };
+
     // The run ended well: the commit point. Throws DestinationClaimError when what the run wrote
     // cannot be flushed to its disk, a folder it stamped is no longer where it made it, or the marker
     // stays (the output is then unfinished, and a discard takes it back); a stamp that stays after the
     // commit is logged and says nothing any more.
-    void finish();
+    void finish(const FinishProgress& progress = {});
     // Takes back everything the run made and can prove its own; true when all of it went (the run's
     // lines of the marker go then too), false when something stayed (and stays marked unfinished: see
     // kept()).
@@ -288,7 +303,7 @@ private:
     // the run's "done" line.
     void commitMarker();
     // Everything the run wrote on the disk: throws DestinationClaimError when a disk fails the flush.
-    void flushWritten();
+    void flushWritten(const FinishProgress& progress);
     void flushOwnTree(const FolderHandle& folder);
     // Throws DestinationClaimError when a folder the run stamped is not where it made it.
     void checkStampedInPlace() const;
@@ -303,6 +318,7 @@ private:
     std::string _run;
     std::string _tag;
     FolderHandle _folderHandle;
+    DiskFacts _disk;
     // Whether the claim made the folder (its marker then stands for its stamp).
     bool _madeFolder = false;
     // The folders above the claimed one that the claim made, outermost first.

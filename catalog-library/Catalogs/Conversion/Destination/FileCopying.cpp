@@ -61,6 +61,7 @@ enum class Side { source, destination };
     case DestinationClaimError::Kind::cannotMake:
         fail(reason, folder, refusal.what(), refusal.systemError(), Side::destination);
     case DestinationClaimError::Kind::refused:
+    case DestinationClaimError::Kind::cancelled:
         throw RunEndingFailure(refusal.what());
     case DestinationClaimError::Kind::link:
     case DestinationClaimError::Kind::taken:

@@ -1,0 +1,376 @@
+#include "platform/FileSystem/DiskFacts.h"
+
+#include "core/Base/FileDescriptor.h"
+#include "platform/FileSystem/FolderHandle.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace quor {
+
+namespace {
+
+std::mutex& overrideMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+DiskFactsOverride& installedOverride() {
+    static DiskFactsOverride override;
+    return override;
+}
+
+// The statfs types of the disks the program tells apart.
+constexpr long kExt4 = 0xEF53;
+constexpr long kXfs = 0x58465342;
+constexpr long kBtrfs = 0x9123683E;
+constexpr long kTmpfs = 0x01021994;
+constexpr long kMsdos = 0x4d44;
+constexpr long kExfat = 0x2011BAB0;
+constexpr long kNtfs3 = 0x7366746e;
+constexpr long kNtfsOld = 0x5346544e;
+constexpr long kNfs = 0x6969;
+constexpr long kSmb2 = static_cast<long>(0xFE534D42u);
+constexpr long kCifs = static_cast<long>(0xFF534D42u);
+constexpr long kSmb = 0x517B;
+constexpr long kFuse = 0x65735546;
+
+// The mount's type and source as the mount table gives them, for the device `device`.
+struct MountEntry {
+    std::string type;
+    std::string source;
+};
+
+std::optional<MountEntry> mountOf(std::uint64_t major, std::uint64_t minor) {
+    std::ifstream table("/proc/self/mountinfo");
+    const std::string wanted = std::to_string(major) + ":" + std::to_string(minor);
+    std::string line;
+    std::optional<MountEntry> found;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device;
+        fields >> id >> parent >> device;
+        if (device != wanted)
+            continue;
+        const auto separator = line.find(" - ");
+        if (separator == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(separator + 3));
+        MountEntry entry;
+        rest >> entry.type >> entry.source;
+        // The last mount of that device is the one a path reaches.
+        found = entry;
+    }
+    return found;
+}
+
+// The format of the block device `source` as its first sector names it (exFAT, NTFS, FAT), or as the
+// device manager recorded it where the device cannot be read; unknown otherwise.
+DiskFormat formatOfDevice(const std::string& source, std::string& name) {
+    struct stat device {};
+    if (::stat(source.c_str(), &device) == 0 && S_ISBLK(device.st_mode)) {
+        std::ifstream record("/run/udev/data/b" + std::to_string(major(device.st_rdev)) + ":" +
+                             std::to_string(minor(device.st_rdev)));
+        std::string line;
+        while (std::getline(record, line)) {
+            if (line == "E:ID_FS_TYPE=exfat")
+                return name = "exFAT", DiskFormat::exfat;
+            if (line == "E:ID_FS_TYPE=ntfs")
+                return name = "NTFS", DiskFormat::ntfs;
+            if (line == "E:ID_FS_TYPE=vfat")
+                return name = "FAT32", DiskFormat::fat;
+        }
+    }
+    const FileDescriptor fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    unsigned char sector[512] = {};
+    if (!fd.isOpen() || ::pread(fd.get(), sector, sizeof sector, 0) != static_cast<ssize_t>(sizeof sector))
+        return DiskFormat::unknown;
+    const auto at = [&](std::size_t offset, std::string_view text) {
+        return std::memcmp(sector + offset, text.data(), text.size()) == 0;
+    };
+    if (at(3, "EXFAT   "))
+        return name = "exFAT", DiskFormat::exfat;
+    if (at(3, "NTFS    "))
+        return name = "NTFS", DiskFormat::ntfs;
+    if (at(82, "FAT32   "))
+        return name = "FAT32", DiskFormat::fat;
+    if (at(54, "FAT16   ") || at(54, "FAT12   "))
+        return name = "FAT", DiskFormat::fat;
+    return DiskFormat::unknown;
+}
+
+void formatFromType(long type, DiskFacts& facts) {
+    switch (type) {
+    case kExt4:
+        facts.format = DiskFormat::ext4, facts.formatName = "ext4";
+        break;
+    case kXfs:
+        facts.format = DiskFormat::xfs, facts.formatName = "XFS";
+        break;
+    case kBtrfs:
+        facts.format = DiskFormat::btrfs, facts.formatName = "Btrfs";
+        break;
+    case kTmpfs:
+        facts.format = DiskFormat::tmpfs, facts.formatName = "tmpfs";
+        break;
+    case kMsdos:
+        facts.format = DiskFormat::fat, facts.formatName = "FAT32";
+        break;
+    case kExfat:
+        facts.format = DiskFormat::exfat, facts.formatName = "exFAT";
+        break;
+    case kNtfs3:
+    case kNtfsOld:
+        facts.format = DiskFormat::ntfs, facts.formatName = "NTFS";
+        break;
+    case kNfs:
+        facts.format = DiskFormat::nfs, facts.formatName = "NFS";
+        break;
+    case kSmb2:
+    case kCifs:
+    case kSmb:
+        facts.format = DiskFormat::smb, facts.formatName = "SMB";
+        break;
+    case kFuse:
+        facts.fuse = true;
+        break;
+    default:
+        facts.format = DiskFormat::other;
+        break;
+    }
+}
+
+// The hidden files the look makes, each removed again while its name still holds it.
+class ProbeFiles {
+public:
+    ProbeFiles(int folderFd, std::string base) : _folderFd(folderFd), _base(std::move(base)) {}
+    ~ProbeFiles() {
+        for (const auto& [name, made] : _made) {
+            struct stat now {};
+            if (::fstatat(_folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                now.st_dev == made.st_dev && now.st_ino == made.st_ino)
+                ::unlinkat(_folderFd, name.c_str(), 0);
+        }
+    }
+    ProbeFiles(const ProbeFiles&) = delete;
+    ProbeFiles& operator=(const ProbeFiles&) = delete;
+
+    std::string name(std::string_view suffix) const { return _base + std::string(suffix); }
+
+    // A new file of the look's at `suffix`, open for writing; -1 (errno set) when it cannot be made.
+    FileDescriptor make(std::string_view suffix) {
+        const std::string at = name(suffix);
+        FileDescriptor fd(
+            ::openat(_folderFd, at.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (fd.isOpen())
+            noteAt(at, fd.get());
+        return fd;
+    }
+    // The file open as `fd` is the look's under `name` now.
+    void noteAt(const std::string& at, int fd) {
+        struct stat status {};
+        if (::fstat(fd, &status) == 0)
+            _made.emplace_back(at, status);
+    }
+
+private:
+    int _folderFd;
+    std::string _base;
+    std::vector<std::pair<std::string, struct stat>> _made;
+};
+
+bool refusedAsUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// What a look at the disk finds of its calls, times and names, in the folder open as `folderFd`.
+void look(int folderFd, const std::string& tag, DiskFacts& facts) {
+    ProbeFiles files(folderFd, ".brontavel-disk-" + tag + "-");
+    FileDescriptor first = files.make("a");
+    if (!first.isOpen())
+        return; // a folder it may not write into: its format says what it can
+    const int firstFd = first.get();
+    (void)!::write(firstFd, "disk", 4);
+
+    // Renames.
+    std::string current = files.name("a");
+    const std::string renamed = files.name("b");
+    if (::renameat2(folderFd, current.c_str(), folderFd, renamed.c_str(), RENAME_NOREPLACE) == 0) {
+        facts.renamesWithoutReplacing = true;
+    } else {
+        facts.renamesWithoutReplacing = false;
+        if (::renameat(folderFd, current.c_str(), folderFd, renamed.c_str()) != 0)
+            return;
+    }
+    current = renamed;
+    files.noteAt(current, firstFd);
+    FileDescriptor second = files.make("c");
+    if (second.isOpen()) {
+        const std::string other = files.name("c");
+        if (::renameat2(folderFd, current.c_str(), folderFd, other.c_str(), RENAME_EXCHANGE) == 0) {
+            facts.exchanges = true;
+            ::renameat2(folderFd, current.c_str(), folderFd, other.c_str(), RENAME_EXCHANGE);
+        } else {
+            facts.exchanges = false;
+        }
+    }
+
+    // Links, and whether a file keeps what a look finds of it through one.
+    const auto before = identityAt(folderFd, current);
+    const std::string linked = files.name("l");
+    if (::linkat(folderFd, current.c_str(), folderFd, linked.c_str(), 0) == 0) {
+        facts.hardLinks = true;
+        files.noteAt(linked, firstFd);
+        ::unlinkat(folderFd, current.c_str(), 0);
+        const auto after = identityAt(folderFd, linked);
+        facts.identityKeptThroughLinks = before && after && *before == *after;
+        current = linked;
+    } else {
+        facts.hardLinks = false;
+        facts.identityKeptThroughLinks = true;
+    }
+
+    // Files without a name.
+    const FileDescriptor unnamed(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    facts.unnamedFiles = unnamed.isOpen();
+
+    // Attributes and rights.
+    facts.extendedAttributes =
+        ::fsetxattr(firstFd, "user.brontavel.disk", "1", 1, 0) == 0 || !refusedAsUnsupported(errno);
+    if (::fchmod(firstFd, 0600) == 0) {
+        struct stat status {};
+        facts.keepsRights = ::fstatat(folderFd, current.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            (status.st_mode & 0777) == 0600;
+    } else {
+        facts.keepsRights = false;
+    }
+
+    // Times: an odd second with nanoseconds, read back as the disk keeps it.
+    const struct timespec wanted = {1'600'000'001, 123'456'789};
+    const struct timespec times[2] = {wanted, wanted};
+    struct statx status {};
+    if (::futimens(firstFd, times) == 0 &&
+        ::statx(folderFd, current.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MTIME | STATX_BTIME, &status) == 0) {
+        facts.birthTimes = (status.stx_mask & STATX_BTIME) != 0 &&
+                           (status.stx_btime.tv_sec != 0 || status.stx_btime.tv_nsec != 0);
+        const auto kept = status.stx_mtime;
+        if (kept.tv_sec != wanted.tv_sec)
+            facts.timeStepNanoseconds = 2'000'000'000;
+        else if (kept.tv_nsec == 0)
+            facts.timeStepNanoseconds = 1'000'000'000;
+        else if (kept.tv_nsec == wanted.tv_nsec)
+            facts.timeStepNanoseconds = 1;
+        else if (kept.tv_nsec % 100 == 0)
+            facts.timeStepNanoseconds = 100;
+        else
+            facts.timeStepNanoseconds = 1'000;
+    }
+
+    // Names: another case, another normal form, a character Windows refuses. The names are the look's
+    // own (its tag is the run's), so whatever answers to another spelling of one is that file; its
+    // inode number is no proof on FUSE, which numbers what each name finds.
+    std::string otherCase = current;
+    otherCase.back() = static_cast<char>(otherCase.back() - 'a' + 'A');
+    struct stat found {};
+    facts.foldsCase = ::fstatat(folderFd, otherCase.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+    if (files.make("\xc3\xa9").isOpen())
+        facts.foldsNormalForm =
+            ::fstatat(folderFd, files.name("e\xcc\x81").c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
+    FileDescriptor windows = files.make("?");
+    if (!windows.isOpen())
+        facts.windowsNames = true;
+}
+
+} // namespace
+
+namespace {
+
+DiskFacts factsOf(int folderFd, const std::string* tag) {
+    DiskFacts facts;
+    struct statfs disk {};
+    if (::fstatfs(folderFd, &disk) == 0) {
+        formatFromType(static_cast<long>(disk.f_type), facts);
+        if (disk.f_bsize > 0)
+            facts.allocationBytes = static_cast<std::uint64_t>(disk.f_bsize);
+        if (disk.f_namelen > 0 && disk.f_namelen < 255)
+            facts.longestNameBytes = static_cast<std::uint32_t>(disk.f_namelen);
+    }
+    struct statx self {};
+    if (facts.fuse && ::statx(folderFd, "", AT_EMPTY_PATH, STATX_INO, &self) == 0) {
+        if (const auto mount = mountOf(self.stx_dev_major, self.stx_dev_minor)) {
+            std::string name;
+            DiskFormat format = DiskFormat::unknown;
+            if (mount->type == "fuse.fusefat")
+                format = DiskFormat::fat, name = "FAT32";
+            else if (mount->type == "fuse.exfat" || mount->type == "fuseblk.exfat")
+                format = DiskFormat::exfat, name = "exFAT";
+            else if (mount->type == "fuse.ntfs-3g" || mount->type == "fuseblk.ntfs-3g")
+                format = DiskFormat::ntfs, name = "NTFS";
+            else if (!mount->source.empty() && mount->source.front() == '/')
+                format = formatOfDevice(mount->source, name);
+            facts.format = format == DiskFormat::unknown ? DiskFormat::other : format;
+            facts.formatName = name.empty() ? mount->type : name;
+        }
+    }
+    if (tag)
+        look(folderFd, *tag, facts);
+    // What a look cannot tell, the format says.
+    switch (facts.format) {
+    case DiskFormat::fat:
+        facts.largestFileBytes = (std::uint64_t{1} << 32) - 1;
+        [[fallthrough]];
+    case DiskFormat::exfat:
+        facts.stableInodes = false;
+        facts.windowsNames = true;
+        facts.longestNameUtf16 = 255;
+        break;
+    case DiskFormat::ntfs:
+    case DiskFormat::smb:
+        facts.windowsNames = true;
+        facts.longestNameUtf16 = 255;
+        break;
+    default:
+        break;
+    }
+    if (facts.formatName.empty())
+        facts.formatName = "unknown";
+    DiskFactsOverride override;
+    {
+        std::lock_guard lock(overrideMutex());
+        override = installedOverride();
+    }
+    if (override)
+        if (auto replaced = override(facts, folderFd))
+            return *replaced;
+    return facts;
+}
+
+} // namespace
+
+DiskFacts diskFactsOf(int folderFd, const std::string& tag) {
+    return factsOf(folderFd, &tag);
+}
+
+DiskFacts formatFactsOf(int folderFd) {
+    return factsOf(folderFd, nullptr);
+}
+
+void setDiskFactsOverride(DiskFactsOverride override) {
+    std::lock_guard lock(overrideMutex());
+    installedOverride() = std::move(override);
+}
+
+} // namespace quor

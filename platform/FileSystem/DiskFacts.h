@@ -1,0 +1,95 @@
+#pragma once
+
+// What the disk a run writes to can do, read once when the run claims its folder: which of the calls
+// the program's writes rely on it answers, how finely it keeps times, whether a file keeps its
+// identity when it is named again, how it compares names and which names and sizes it refuses. A
+// photographer's disk is as often exFAT (shared between a Mac and a PC), NTFS, FAT32 or a share on a
+// NAS as it is ext4, and each step of a run takes the way that disk can do it.
+//
+// The facts come from looking at the disk itself (a few files of the run's own, made and removed in
+// the folder it claims) and from its format where a look cannot tell (inode numbers that change at
+// the next mount, the largest file of FAT32).
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+enum class DiskFormat { unknown, ext4, xfs, btrfs, tmpfs, exfat, fat, ntfs, nfs, smb, other };
+
+struct DiskFacts {
+    DiskFormat format = DiskFormat::unknown;
+    // The format as a photographer knows it, for texts: "exFAT", "NTFS", "FAT32", "ext4", a network
+    // share's protocol ("NFS", "SMB"); the file system's own type name for another.
+    std::string formatName;
+    // Served by a process of its own (FUSE: exfat-fuse, ntfs-3g, fusefat), whose flush is its own.
+    bool fuse = false;
+
+    // ----- The calls
+    // renameat2(RENAME_NOREPLACE).
+    bool renamesWithoutReplacing = true;
+    // renameat2(RENAME_EXCHANGE).
+    bool exchanges = true;
+    // A second name for a file (link()).
+    bool hardLinks = true;
+    // A file that gets a second name and loses its first keeps the identity a look finds (its inode
+    // and handle): false on FUSE file systems of the high-level kind (ntfs-3g), whose handle changes.
+    bool identityKeptThroughLinks = true;
+    // A file made without a name (O_TMPFILE).
+    bool unnamedFiles = true;
+    // Extended attributes.
+    bool extendedAttributes = true;
+    // Birth times (statx's btime).
+    bool birthTimes = true;
+    // The finest step of the modification time it keeps, in nanoseconds: 1 (ext4, xfs, btrfs), 100
+    // (NTFS), 1'000'000'000 (exFAT through FUSE), 2'000'000'000 (FAT).
+    std::int64_t timeStepNanoseconds = 1;
+    // Rights set with chmod are kept (exFAT and FAT ignore them; ntfs-3g without its user mapping).
+    bool keepsRights = true;
+    // The inode number of a file is the same at the next mount (and while the file is not open): false
+    // on FAT and exFAT (numbers handed out as files are looked at) and on FUSE without its own numbers.
+    bool stableInodes = true;
+
+    // ----- Names
+    // Two names that differ only by case are one name here.
+    bool foldsCase = false;
+    // A composed and a decomposed spelling of one name are one name here.
+    bool foldsNormalForm = false;
+    // The names Windows refuses are refused here, or cannot be opened by the system that reads this
+    // disk (NTFS, exFAT, FAT, SMB): `? : * " < > | \`, control characters, a trailing dot or space,
+    // the reserved device names (CON, PRN, AUX, NUL, COM1–COM9, LPT1–LPT9, with any extension).
+    bool windowsNames = false;
+    // The longest name of one folder entry: in bytes of UTF-8 (255 on Linux's own disks), and in
+    // UTF-16 units where the disk counts those (255 on exFAT, FAT and NTFS); 0 where it does not.
+    std::uint32_t longestNameBytes = 255;
+    std::uint32_t longestNameUtf16 = 0;
+
+    // ----- Room
+    // The largest file it holds (FAT32: 4 GiB less a byte); none where there is no such bound.
+    std::optional<std::uint64_t> largestFileBytes;
+    // What one file takes at least, and the step by which files grow on the disk (its block or cluster
+    // size).
+    std::uint64_t allocationBytes = 4096;
+
+    bool operator==(const DiskFacts&) const = default;
+};
+
+// The facts of the disk the folder open as `folderFd` lies on. The look makes hidden files of its own
+// in that folder (named with `tag`, made new, removed again by their identity) and leaves nothing
+// else changed; a folder it may not write into answers what its format says.
+DiskFacts diskFactsOf(int folderFd, const std::string& tag);
+
+// What the format alone says of the disk the folder open as `folderFd` lies on (its name, the largest
+// file, the allocation step, whether it is served by FUSE), without making anything in it: what the
+// checks before a run ask of the folder the user chose.
+DiskFacts formatFactsOf(int folderFd);
+
+// Tests: replaces what diskFactsOf() and formatFactsOf() answers (given what the look found and the folder)
+// while it is in force, to stand for a disk whose driver this machine does not have (the kernel's exFAT,
+// vfat, ntfs3, NFS). Empty in a real run.
+using DiskFactsOverride = std::function<std::optional<DiskFacts>(const DiskFacts& found, int folderFd)>;
+void setDiskFactsOverride(DiskFactsOverride override);
+
+} // namespace quor
