@@ -254,6 +254,105 @@ private:
     bool _mounted = false;
 };
 
+// A disk a photographer carries, in an image file mounted at a folder (inside the test's own mount
+// namespace) as this system mounts such disks: exFAT through exfat-fuse (on a loop device, which it
+// needs), NTFS through ntfs-3g (with or without its `windows_names` option), FAT32 through fusefat.
+enum class CarriedFormat { exfat, ntfs, ntfsWindowsNames, fat32 };
+
+inline const char* carriedFormatName(CarriedFormat format) {
+    switch (format) {
+    case CarriedFormat::exfat:
+        return "exFAT";
+    case CarriedFormat::ntfs:
+        return "NTFS";
+    case CarriedFormat::ntfsWindowsNames:
+        return "NTFS-windows_names";
+    case CarriedFormat::fat32:
+        return "FAT32";
+    }
+    return "?";
+}
+
+class CarriedDisk {
+public:
+    // Makes the image (`size`: "64M") and mounts it at `at`; false, and why, when it cannot (a tool or
+    // FUSE missing here).
+    bool make(CarriedFormat format, const std::filesystem::path& image, const std::filesystem::path& at,
+              const std::string& size = "64M", std::string* why = nullptr) {
+        _format = format;
+        _image = image;
+        _at = at;
+        const char* maker = format == CarriedFormat::exfat   ? "mkfs.exfat"
+                            : format == CarriedFormat::fat32 ? "mkfs.vfat -F 32"
+                                                             : "mkntfs -F -Q -q";
+        if (std::system(fmt::format("truncate -s {} '{}' && {} '{}' >/dev/null 2>&1", size, image.string(),
+                                    maker, image.string())
+                            .c_str()) != 0) {
+            if (why)
+                *why = fmt::format("the {} image cannot be made", carriedFormatName(format));
+            return false;
+        }
+        if (!mount()) {
+            if (why)
+                *why = fmt::format("no {} disk through FUSE here", carriedFormatName(format));
+            return false;
+        }
+        return true;
+    }
+    // Mounts the image again (after unmount()): a disk taken out and put back.
+    bool mount() {
+        std::string device = _image.string();
+        if (_format == CarriedFormat::exfat) {
+            std::FILE* loop =
+                ::popen(fmt::format("losetup -f --show '{}' 2>/dev/null", _image.string()).c_str(), "r");
+            char line[256] = {};
+            const bool read = loop && std::fgets(line, sizeof line, loop);
+            if (loop)
+                ::pclose(loop);
+            if (!read)
+                return false;
+            _loop = line;
+            while (!_loop.empty() && (_loop.back() == '\n' || _loop.back() == ' '))
+                _loop.pop_back();
+            device = _loop;
+        }
+        const std::string command =
+            _format == CarriedFormat::exfat ? fmt::format("mount.exfat-fuse '{}' '{}'", device, _at.string())
+            : _format == CarriedFormat::fat32 ? fmt::format("fusefat -o rw+ '{}' '{}'", device, _at.string())
+            : _format == CarriedFormat::ntfsWindowsNames
+                ? fmt::format("ntfs-3g -o windows_names '{}' '{}'", device, _at.string())
+                : fmt::format("ntfs-3g '{}' '{}'", device, _at.string());
+        _mounted = std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+        if (!_mounted)
+            detachLoop();
+        return _mounted;
+    }
+    // Unmounts it, its FUSE process flushing what it holds first.
+    void unmount() {
+        if (_mounted && ::umount2(_at.c_str(), 0) != 0)
+            ::umount2(_at.c_str(), MNT_DETACH);
+        _mounted = false;
+        detachLoop();
+    }
+    ~CarriedDisk() { unmount(); }
+
+    CarriedFormat format() const { return _format; }
+    const std::filesystem::path& at() const { return _at; }
+
+private:
+    void detachLoop() {
+        if (!_loop.empty())
+            (void)!std::system(fmt::format("losetup -d '{}' >/dev/null 2>&1", _loop).c_str());
+        _loop.clear();
+    }
+
+    CarriedFormat _format = CarriedFormat::exfat;
+    std::filesystem::path _image;
+    std::filesystem::path _at;
+    std::string _loop;
+    bool _mounted = false;
+};
+
 } // namespace quor::testing
 
 #define QUOR_RUN_IN_OWN_MOUNT_NAMESPACE()                                                                    \
