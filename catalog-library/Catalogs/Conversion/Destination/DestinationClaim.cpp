@@ -498,7 +498,7 @@ void DestinationClaim::commitMarker() {
 // ---------------------------------------------------------------- the end of the run
 
 void DestinationClaim::finish(const FinishProgress& progress) {
-    std::lock_guard lock(_mutex);
+    std::unique_lock lock(_mutex);
     if (_state != State::holding)
         return;
     if (!_unfinishable.empty())
@@ -509,8 +509,16 @@ void DestinationClaim::finish(const FinishProgress& progress) {
     flushWritten(progress);
     // A folder moved away during the run took part of the output with it: no finished output.
     checkStampedInPlace();
-    if (progress.mayCommit && !progress.mayCommit())
-        throw DestinationClaimError(claim_texts::runEnded(), DestinationClaimError::Kind::cancelled);
+    if (progress.mayCommit) {
+        // Asked without the claim held: what it writes of the run's last files goes through writeFile().
+        lock.unlock();
+        const bool may = progress.mayCommit();
+        lock.lock();
+        if (_state != State::holding)
+            throw claim_texts::cannotWrite(_folder, claim_texts::runEnded());
+        if (!may)
+            throw DestinationClaimError(claim_texts::runEnded(), DestinationClaimError::Kind::cancelled);
+    }
     // The commit point: once the marker went, the output is finished, and its stamps are inert.
     step("commit");
     commitMarker();

@@ -215,8 +215,9 @@ public:
     // What a finish says while it flushes what the run wrote to its disk, which on a slow disk takes
     // a while: `flushing` is called from the finishing thread now and then with what is still on its
     // way to the disk and what the run wrote in all (bytes); `mayCommit`, when given, is asked once the
-    // flush is done, just before the commit point: false stops the finish there, the output
-    // unfinished (a cancel that came during the flush), and the finish throws
+    // flush is done, just before the commit point, without the claim held: it may write the run's last
+    // files (the end of its log) through writeFile(), each flushed as it is written; false stops the
+    // finish there, the output unfinished (a cancel that came during the flush), and the finish throws
     // DestinationClaimError::Kind::cancelled.
     struct FinishProgress {
         std::function<void(std::uint64_t bytesLeft, std::uint64_t bytesInAll)> flushing;
