@@ -15,11 +15,17 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/QuorCatalogKit.h"
+#include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/FileSystemOperations.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "platform/FileSystem/DiskFacts.h"
 
 #include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 
 namespace quor {
 
@@ -35,13 +41,18 @@ struct ConversionRunController::Run {
     // The option set of the destination for the catalog shown, taken when the run starts: the run
     // converts with what the panes showed then, whatever catalog the screen shows later.
     std::shared_ptr<ConversionOptions> options;
-    // The estimate shown before the run, at the assumed pace, the bytes it copies and the room its
-    // catalog takes beside them (main thread, then read-only).
+    // The estimate shown before the run, at the assumed pace, the bytes it copies and the files they
+    // are, the room its catalog takes beside them and its journal's while it is written (main thread,
+    // then read-only).
     std::optional<double> assumedPaceSeconds;
     std::optional<std::int64_t> bytesToCopy;
+    std::optional<FileRoomTally> copiedFiles;
     std::optional<std::int64_t> catalogBytes;
-    // The bytes free on the chosen folder's disk when the run was checked (main thread).
+    std::optional<std::int64_t> journalBytes;
+    // The bytes free on the chosen folder's disk when the run was checked, and what its format says of
+    // it (main thread).
     std::optional<std::int64_t> destinationFreeBytes;
+    std::optional<DiskFacts> destinationDisk;
     // The user asked the pre-flight alert for another folder (main thread).
     bool choosesAnotherFolder = false;
     std::atomic<bool> cancelled{false};
@@ -149,7 +160,9 @@ void ConversionRunController::startConversion() {
     run->options = ConversionModel::shared().conversionOptions(run->destination);
     run->assumedPaceSeconds = _model.assumedPaceSeconds;
     run->bytesToCopy = _model.estimatedCopyBytes;
+    run->copiedFiles = _model.estimatedCopyFiles;
     run->catalogBytes = _model.estimatedCatalogBytes;
+    run->journalBytes = _model.estimatedJournalBytes;
     {
         std::lock_guard lock(_mutex);
         _activeRun = run;
@@ -203,7 +216,9 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
     if (auto constraints = CatalogCreatorConstraintsHelper::shared().constraints(run->destination))
         input.constraints = constraints->rawValue();
     input.bytesToCopy = run->bytesToCopy;
+    input.copiedFiles = run->copiedFiles;
     input.catalogBytes = run->catalogBytes;
+    input.journalBytes = run->journalBytes;
     input.destinationFolder = run->chosenFolder;
     // The facts may take the file system a while (offline network folders): they are gathered off
     // the main thread, then the questions are asked there in their order.
@@ -233,6 +248,15 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
                     QUOR_LOG_WARNING(self->_services.logger, "The free room of {} cannot be told: {}",
                                      input.destinationFolder->string(), error.what());
                 }
+                // What the disk's format says of it (its block, the largest file it holds), without
+                // making anything there.
+                const FileDescriptor folder(
+                    ::open(input.destinationFolder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (folder.isOpen())
+                    input.facts.destinationDisk = formatFactsOf(folder.get());
+                else
+                    QUOR_LOG_WARNING(self->_services.logger, "The disk of {} cannot be looked at: {}",
+                                     input.destinationFolder->string(), std::strerror(errno));
             }
         }
         self->postToMain([run, reader, input, loaded](ConversionRunController& screen) {
@@ -240,6 +264,7 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
                 return; // cancelled while the facts were gathered
             if (loaded) {
                 run->destinationFreeBytes = input.facts.destinationFreeBytes;
+                run->destinationDisk = input.facts.destinationDisk;
                 screen._model.preliminariesChecker.accept(runPreflightChecks(
                     input, *screen._services.alerts,
                     [reader] {
@@ -942,8 +967,19 @@ std::optional<std::string> ConversionRunController::failureInUsersWords(const Ru
     }
     if (!result || !result->failure() || !result->failureFacts().diskFull || !run.chosenFolder)
         return std::nullopt;
-    return fullDiskText(*run.chosenFolder, run.bytesToCopy, run.destinationFreeBytes,
-                        result->failureFacts().writing, run.catalogBytes);
+    // The figures the checks before the run counted, or the disk's format alone.
+    const auto& writing = result->failureFacts().writing;
+    if (run.bytesToCopy)
+        return fullDiskText(*run.chosenFolder,
+                            destinationRoomOf(run.bytesToCopy, run.copiedFiles, run.destinationDisk,
+                                              run.catalogBytes, run.journalBytes),
+                            run.destinationFreeBytes, writing);
+    if (run.destinationDisk) {
+        DestinationRoom room;
+        room.formatName = run.destinationDisk->formatName;
+        return fullDiskText(*run.chosenFolder, room, std::nullopt, writing);
+    }
+    return fullDiskText(*run.chosenFolder, std::nullopt, run.destinationFreeBytes, writing);
 }
 
 void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,

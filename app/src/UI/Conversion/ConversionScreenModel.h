@@ -129,11 +129,14 @@ public:
     // The videos' versions of the summary, which a run writes beside the photos' (versionsCount).
     std::int64_t videoVersionsCount = 0;
     // The duration of the estimate last shown, at the assumed pace (before this machine's factor),
-    // the bytes it copies and the room its catalog takes beside them (catalogRoomBytes); nothing
-    // while no estimate is shown.
+    // the bytes it copies, the files they are (for the room they take on the destination's disk), the
+    // room its catalog takes beside them (catalogRoomBytes) and what its journal takes more while it
+    // is written (catalogJournalBytes); nothing while no estimate is shown.
     std::optional<double> assumedPaceSeconds;
     std::optional<std::int64_t> estimatedCopyBytes;
+    std::optional<FileRoomTally> estimatedCopyFiles;
     std::optional<std::int64_t> estimatedCatalogBytes;
+    std::optional<std::int64_t> estimatedJournalBytes;
     bool inputCatalogIsComingFromADrop = false;
     std::optional<CatalogLocation> location;
     BehaviorRelay<ConversionState> idleState{ConversionState::idle};
@@ -228,10 +231,12 @@ std::string spaceGroupedNumber(std::int64_t value);
 // A duration in days, hours, minutes and seconds, abbreviated, units of zero left out ("5m 14s",
 // "1h 2m 5s", "0s").
 std::string abbreviatedDuration(double seconds);
-// Bytes to write and seconds it takes, for a catalog's file sizes and the destination's options.
+// Bytes to write and seconds it takes, for a catalog's file sizes and the destination's options, and
+// the files it copies, for the room they take (those the sizes tallied one by one).
 struct ConversionEstimate {
     std::int64_t bytes = 0;
     double seconds = 0;
+    FileRoomTally files;
 };
 ConversionEstimate estimateConversion(const CatalogFileSize& masterSize, const CatalogFileSize& videoSize,
                                       std::int64_t versionCount, bool copyReferencedFiles, bool ignoreVideos,
