@@ -1379,6 +1379,29 @@ TEST(LogHeaderTest, TheStartAndTheEndAreWrittenInOneFormat) {
     EXPECT_EQ(std::count(end.begin(), end.end(), '\n'), 3);
 }
 
+// The run's timing (the finished page's notes) is taken again once its finish has written everything to
+// the disk: the timing lines say the run's whole time; every other issue stays as it was, in its order.
+TEST(LogHeaderTest, TheTimingIsTakenAgainAtTheRunsEnd) {
+    const Date start = Date::since1970(1700000000);
+    CatalogCreatorResult result(5, 6, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    result.setCreationDate(start.addingTimeInterval(30));
+    const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, "Takeout");
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::info("Before the timing"), library);
+    result.timingSummary(start, "Takeout", start.addingTimeInterval(40));
+    result.addIssue(CatalogCreatorIssueCategory::taskError,
+                    CatalogCreatorIssueSubCategory::info("After the timing"), library);
+    const CatalogCreatorResult timed = resultTimedAt(result, start, start.addingTimeInterval(100), "Takeout");
+    EXPECT_EQ(timed.summaryLines(CatalogCreatorIssueCategory::timing, true),
+              (std::vector<std::string>{"Reading the source took 30 seconds",
+                                        "Converting took 1 minute and 10 seconds",
+                                        "Total time: 1 minute and 40 seconds"}));
+    EXPECT_EQ(timed.issueCategories(), result.issueCategories());
+    for (const auto category :
+         {CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueCategory::taskError})
+        EXPECT_EQ(timed.summaryLines(category, false), result.summaryLines(category, false));
+}
+
 // --- Files of the export folder -------------------------------------------------------------------
 
 // A run's export folder is made new with its marker, numbered when taken; the run's logs are its own
@@ -2188,6 +2211,8 @@ TEST_F(ConversionRunTest, ARunsReportsReachTheScreenAsFewDeliveriesEndingInTheLa
     view.percents.clear();
     view.completedParts.clear();
     runHeldRun();
+    // The run's finish writes to the disk off the main thread, then completes the run on it.
+    main->runUntil([this] { return controller->runsInFlight() == 0; }, std::chrono::seconds(60));
     main->drain();
 
     ASSERT_EQ(model->idleState.value(), ConversionState::finished) << ::testing::PrintToString(log.lines());
@@ -2213,6 +2238,7 @@ TEST_F(ConversionRunTest, ARunEndingAfterItsScreenClosedLeavesTheScreenAlone) {
     const auto shown = view.bottomViews;
     runHeldRun();
     model->detachView();
+    main->runUntil([this] { return controller->runsInFlight() == 0; }, std::chrono::seconds(60));
     main->drain();
     EXPECT_EQ(view.bottomViews, shown);
     EXPECT_EQ(model->idleState.value(), ConversionState::finished);
@@ -2694,6 +2720,108 @@ TEST_F(ConversionRunTest, AFileOverFourGigabytesIsRefusedBeforeARunOntoFat32) {
     EXPECT_TRUE(folder.names(chosen).empty());
 }
 
+// A run is over once its finish wrote everything to the disk: while the disk takes its time (the
+// finish held before its flush) the run still runs, nothing says it completed, nothing records it, and
+// going back waits; then the log's Ended line is the time the finish ended, the history and the
+// notification come, and the page's timing is taken again.
+TEST_F(ConversionRunTest, TheRunEndsOnceItsFinishWroteEverythingToTheDisk) {
+    useTakeout();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    DestinationClaim::setStepHook([&](std::string_view step) {
+        if (step != "sync")
+            return;
+        std::unique_lock lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+    });
+    const auto release = [&] {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    };
+    struct Unhooked {
+        std::function<void()> release;
+        ~Unhooked() {
+            release();
+            DestinationClaim::setStepHook({});
+        }
+    } unhooked{release};
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return held;
+        },
+        std::chrono::seconds(60)));
+    main->drain();
+    EXPECT_EQ(model->idleState.value(), ConversionState::running);
+    EXPECT_FALSE(model->goBackState.value());
+    EXPECT_EQ(view.finishedShown, 0);
+    EXPECT_EQ(view.results, 0);
+    EXPECT_FALSE(history->event(*model->location));
+    EXPECT_TRUE(notifier->delivered.empty());
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    EXPECT_EQ(testing::contents(*exportFolder / conversionLogFileName).find("\nEnded: "), std::string::npos);
+    EXPECT_FALSE(fs::exists(*exportFolder / "conversion.log.csv"));
+
+    clock->moved = 90;
+    release();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return model->idleState.value() == ConversionState::finished && controller->runsInFlight() == 0;
+        },
+        std::chrono::seconds(60)));
+    main->drain();
+    EXPECT_EQ(view.finishedShown, 1);
+    EXPECT_TRUE(model->goBackState.value());
+    EXPECT_TRUE(history->event(*model->location));
+    EXPECT_EQ(notifier->delivered.size(), 1u);
+    const std::string log = testing::contents(*exportFolder / conversionLogFileName);
+    EXPECT_NE(log.find("\nEnded: " + logDateText(Date::since1970(1700000090)) + "\n"), std::string::npos)
+        << log;
+    // The finished page's timing was taken again at the finish's end (its own clock is the machine's).
+    const auto result = controller->catalogCreatorResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->summaryLines(CatalogCreatorIssueCategory::timing, true).size(), 3u);
+}
+
+// The estimate before a run counts its finish at the speed an earlier finish measured of the chosen
+// folder's disk, and so does the projection while it runs: 20 MB onto a disk that took 2 MB a second
+// add 10 seconds to both.
+TEST_F(ConversionRunTest, TheEstimateCountsTheFinishAtItsDisksMeasuredSpeed) {
+    useTakeout();
+    model->masterCatalogFileSize = CatalogFileSize{0, 20'000'000, false};
+    model->videosCatalogFileSize = CatalogFileSize{};
+    model->versionsCount = 6'000;
+    model->refreshEstimatedSize();
+    ASSERT_EQ(view.estimates.back()->durationText, "3s") << "a disk no finish has measured";
+    const std::string disk = model->diskKeyOf(chosen);
+    ASSERT_FALSE(disk.empty());
+    model->recordFlush(disk, 100'000'000, 50);
+    model->refreshEstimatedSize();
+    EXPECT_EQ(view.estimates.back()->durationText, "13s");
+
+    gateOpen = false;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return isAtGate(); }, std::chrono::seconds(30)));
+    main->drain();
+    clock->moved = 1;
+    controller->updatePace(0);
+    clock->moved = 2;
+    controller->updatePace(0.1);
+    ASSERT_FALSE(view.projections.empty());
+    EXPECT_EQ(view.projections.back(), "21s")
+        << "2 seconds so far, 9 for the rest of the writing, 10 for the finish";
+    releaseGate();
+    ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0 && !busy(); },
+                               std::chrono::seconds(60)));
+}
+
 // A run that meets a full disk says so in the photographer's words, with the figures of its start and
 // the photo whose copy did not fit, in its alert and on the page behind it.
 TEST_F(ConversionRunTest, AFullDiskIsToldWithTheCopyUnderWayAndTheFigures) {
@@ -2754,6 +2882,7 @@ TEST_F(ConversionRunTest, ARunWhoseFolderCannotBeMarkedFinishedHasFailed) {
     ASSERT_TRUE(turned);
     EXPECT_NE(view.finishedMessage.find("could not be marked as finished"), std::string::npos)
         << view.finishedMessage;
+    EXPECT_TRUE(notifier->delivered.empty()) << "a failed run is told as complete";
     EXPECT_FALSE(history->event(*model->location));
     const auto exportFolder = controller->runFolder();
     ASSERT_TRUE(exportFolder);

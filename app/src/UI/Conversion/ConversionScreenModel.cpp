@@ -772,10 +772,15 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
         versionCount + (creatorOptions->ignoreVideos ? 0 : videoVersionsCount);
     estimatedCatalogBytes = catalogRoomBytes(catalogTypeDestination, writtenVersions);
     estimatedJournalBytes = catalogJournalBytes(catalogTypeDestination, writtenVersions);
+    // The finish writes the copies and the catalog to the disk at the disk's own pace.
+    const double finishing = finishSeconds(
+        destinationURL, static_cast<std::uint64_t>(estimate.bytes) +
+                            static_cast<std::uint64_t>(std::max<std::int64_t>(*estimatedCatalogBytes, 0)));
     double seconds =
-        estimate.seconds * conversion_speed::machineFactor(*_services.defaults, catalogTypeDestination);
+        estimate.seconds * conversion_speed::machineFactor(*_services.defaults, catalogTypeDestination) +
+        finishing;
     // Any work takes some time: a run is never announced as taking none.
-    if (estimate.seconds > 0)
+    if (estimate.seconds > 0 || finishing > 0)
         seconds = std::max(seconds, 1.0);
     _view.showEstimate(EstimateDisplay{estimate.bytes, abbreviatedDuration(seconds)});
 }
@@ -783,6 +788,28 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
 void ConversionScreenModel::recordFinishedRun(CatalogType destination, double estimatedSeconds,
                                               double tookSeconds) {
     conversion_speed::recordFinishedRun(*_services.defaults, destination, estimatedSeconds, tookSeconds);
+}
+
+void ConversionScreenModel::recordFlush(const std::string& diskKey, std::uint64_t bytes, double seconds) {
+    conversion_speed::recordFlush(*_services.defaults, diskKey, bytes, seconds);
+}
+
+const std::string& ConversionScreenModel::diskKeyOf(const std::optional<std::filesystem::path>& folder) {
+    if (_diskKeyFolder != folder) {
+        _diskKey = folder && !folder->empty() ? conversion_speed::diskKeyOf(*folder) : std::string();
+        _diskKeyFolder = folder;
+    }
+    return _diskKey;
+}
+
+std::optional<double>
+ConversionScreenModel::diskWriteSpeedOf(const std::optional<std::filesystem::path>& folder) {
+    return conversion_speed::diskWriteSpeed(*_services.defaults, diskKeyOf(folder));
+}
+
+double ConversionScreenModel::finishSeconds(const std::optional<std::filesystem::path>& folder,
+                                            std::uint64_t bytes) {
+    return conversion_speed::flushSeconds(*_services.defaults, diskKeyOf(folder), bytes);
 }
 
 void ConversionScreenModel::refreshEstimatedSize() {

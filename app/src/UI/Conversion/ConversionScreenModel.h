@@ -178,6 +178,16 @@ public:
     // A run into `destination` estimated at `estimatedSeconds` at the assumed pace took `tookSeconds`:
     // later estimates of that destination are made at this machine's pace (ConversionSpeed.h).
     void recordFinishedRun(CatalogType destination, double estimatedSeconds, double tookSeconds);
+    // A run's finish wrote `bytes` to the disk `diskKey` in `seconds`: later estimates of runs onto
+    // that disk count their own finish at that speed.
+    void recordFlush(const std::string& diskKey, std::uint64_t bytes, double seconds);
+    // The disk `folder` lies on, as the speed of its finishes is kept (conversion_speed::diskKeyOf).
+    const std::string& diskKeyOf(const std::optional<std::filesystem::path>& folder);
+    // What earlier finishes measured of writing to the disk of `folder` (bytes a second); none for a
+    // disk none has written to.
+    std::optional<double> diskWriteSpeedOf(const std::optional<std::filesystem::path>& folder);
+    // The seconds the finish of a run writing `bytes` into `folder` takes at that speed; 0 without it.
+    double finishSeconds(const std::optional<std::filesystem::path>& folder, std::uint64_t bytes);
     // Follows the destination requested in `catalogTypeDestinationObs` (its current value first) with
     // `destinationTypeChanged`, for the life of the screen.
     void observeDestinationChoice();
@@ -224,6 +234,10 @@ private:
     Disposable _idleStateSubscription;
     std::vector<Disposable> _optionSubscriptions;
     std::shared_ptr<std::atomic<int>> _loadsInFlight = std::make_shared<std::atomic<int>>(0);
+    // The disk of the folder last asked of diskKeyOf (main thread): the mount table is read once per
+    // folder.
+    std::optional<std::filesystem::path> _diskKeyFolder;
+    std::string _diskKey;
 };
 
 // Decimal digits grouped by threes with a space between the groups ("1 000", "-12 345").
