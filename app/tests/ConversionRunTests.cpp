@@ -1090,6 +1090,149 @@ TEST(PreflightChecksTest, TheCatalogsRoomIsItsVersionsAtItsWritersSizeWithAMargi
         EXPECT_GT(catalog_families::of(kind).catalogBytesPerVersion, 0) << catalog_type::description(kind);
 }
 
+// Twenty thousand small photos, as a phone's library holds them: 23.3 MB of bytes.
+FileRoomTally smallCopies(int count = 20'000, std::uint64_t bytes = 1'166) {
+    FileRoomTally files;
+    for (int i = 0; i < count; ++i)
+        files.add(bytes, "/media/me/Phone/IMG_" + std::to_string(i) + ".JPG");
+    return files;
+}
+
+DiskFacts diskOf(const char* format, std::uint64_t allocation,
+                 std::optional<std::uint64_t> largestFile = std::nullopt) {
+    DiskFacts facts;
+    facts.formatName = format;
+    facts.allocationBytes = allocation;
+    facts.largestFileBytes = largestFile;
+    return facts;
+}
+
+// Every file takes whole blocks of its disk: the room of many small copies is their number of blocks,
+// not their bytes, at any block a disk format uses; a block of another size is bounded from above.
+TEST(PreflightChecksTest, EachCopyTakesTheWholeBlocksOfItsDisk) {
+    const FileRoomTally files = smallCopies();
+    EXPECT_EQ(files.count(), 20'000u);
+    EXPECT_EQ(files.bytes(), 23'320'000u);
+    const std::pair<std::uint64_t, std::uint64_t> rooms[] = {
+        {0, 23'320'000},                   // the disk is not known: the bytes
+        {512, 20'000 * 3 * 512},           // 1,166 bytes in three sectors
+        {4096, 20'000 * 4096},             // ext4, xfs, btrfs, tmpfs, NTFS
+        {131'072, 20'000ull * 131'072},    // exFAT's large clusters
+        {64 << 20, 20'000ull * (64 << 20)} // the largest block tallied
+    };
+    for (const auto& [allocation, room] : rooms)
+        EXPECT_EQ(files.roomOn(allocation), room) << allocation;
+    // A block of no power of two: never less than the files take.
+    EXPECT_GE(files.roomOn(3'000), 20'000u * 3'000);
+    EXPECT_LE(files.roomOn(3'000), 23'320'000u + 20'000u * 3'000);
+    // A file of exactly a block takes one; an empty file still takes one; a file a byte more, two.
+    FileRoomTally edges;
+    for (const std::uint64_t bytes : {4096u, 0u, 4097u})
+        edges.add(bytes, "/x");
+    EXPECT_EQ(edges.roomOn(4096), 4u * 4096);
+    EXPECT_EQ(edges.largestBytes(), 4097u);
+}
+
+// The check before a run counts each copy as the blocks it takes on the chosen folder's disk and, for
+// a catalog, what its journal takes more while it is written: 20,000 small copies that fit by their
+// bytes do not fit on a 4 KB disk, and fill 2.6 GB of an exFAT disk of 128 KB clusters. A disk that
+// cannot be looked at is reckoned by the bytes, as before.
+TEST(PreflightChecksTest, TheRoomOfSmallCopiesIsTheBlocksTheyTakeOnTheDisk) {
+    const struct {
+        const char* what;
+        std::optional<DiskFacts> disk;
+        std::int64_t catalog, journal, free;
+        // The alert's text; none: the run fits.
+        std::optional<std::string> said;
+    } cases[] = {
+        {"a 4 KB disk", diskOf("ext4", 4096), 0, 0, 50'000'000,
+         "The disk of '/media/me/Stick/Exports' (ext4) has too little room for the photos and videos this "
+         "conversion copies: 23.3 MB to copy, which take 81.9 MB on this disk (at least 4 KB a file), 50 MB "
+         "free. Choose a folder on a disk with more room."},
+        {"exFAT of 128 KB clusters", diskOf("exFAT", 131'072), 0, 0, 1'000'000'000,
+         "The disk of '/media/me/Stick/Exports' (exFAT) has too little room for the photos and videos this "
+         "conversion copies: 23.3 MB to copy, which take 2.62 GB on this disk (at least 128 KB a file), 1 GB "
+         "free. Choose a folder on a disk with more room."},
+        {"a catalog and its journal", diskOf("ext4", 4096), 87'000'000, 70'000'000, 200'000'000,
+         "The disk of '/media/me/Stick/Exports' (ext4) has too little room for this conversion: 23.3 MB to "
+         "copy, which take 81.9 MB on this disk (at least 4 KB a file) and about 87 MB for the new catalog, "
+         "with 70 MB more while it is written, 200 MB free. Choose a folder on a disk with more room."},
+        {"room enough for the blocks", diskOf("ext4", 4096), 87'000'000, 70'000'000, 240'000'000,
+         std::nullopt},
+        {"a disk not looked at", std::nullopt, 0, 0, 50'000'000, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreflightInput in;
+        in.sourceCatalogType = CatalogType::GooglePhotos;
+        in.catalogTypeDestination = c.catalog > 0 ? CatalogType::Lightroom : CatalogType::FileSystem;
+        in.copiedFiles = smallCopies();
+        in.bytesToCopy = static_cast<std::int64_t>(in.copiedFiles->bytes());
+        in.catalogBytes = c.catalog;
+        in.journalBytes = c.journal;
+        in.destinationFolder = fs::path("/media/me/Stick/Exports");
+        in.facts.destinationFreeBytes = c.free;
+        in.facts.destinationDisk = c.disk;
+        ScriptedAlerts alerts;
+        const auto verdict = runPreflightChecks(in, alerts, {});
+        if (!c.said) {
+            EXPECT_EQ(verdict, PreliminaryChecksStatus::OK);
+            EXPECT_TRUE(alerts.asked.empty()) << alerts.asked.front().informativeText;
+            continue;
+        }
+        EXPECT_EQ(verdict, PreliminaryChecksStatus::KO);
+        ASSERT_EQ(alerts.asked.size(), 1u);
+        EXPECT_EQ(alerts.asked[0].informativeText, *c.said);
+    }
+}
+
+// A file larger than the chosen disk holds (a video over FAT32's 4 GB) is said before the run, alone,
+// naming the file, the disk's format and what to choose instead, whatever room the disk has; the
+// largest file the disk holds, and any file on a disk without such a bound, pass.
+TEST(PreflightChecksTest, AFileTheDiskCannotHoldIsSaidBeforeTheRun) {
+    constexpr std::uint64_t fat32Largest = (std::uint64_t{1} << 32) - 1;
+    const struct {
+        const char* what;
+        DiskFacts disk;
+        std::uint64_t video;
+        bool refused;
+    } cases[] = {
+        {"a byte over 4 GB on FAT32", diskOf("FAT32", 32'768, fat32Largest), fat32Largest + 2, true},
+        {"the largest FAT32 holds", diskOf("FAT32", 32'768, fat32Largest), fat32Largest, false},
+        {"over 4 GB on exFAT", diskOf("exFAT", 131'072), fat32Largest + 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreflightInput in;
+        in.sourceCatalogType = CatalogType::GooglePhotos;
+        in.catalogTypeDestination = CatalogType::FileSystem;
+        in.copiedFiles = smallCopies(10);
+        in.copiedFiles->add(c.video, "/media/me/Camera/DCIM/CLIP0001.MOV");
+        in.bytesToCopy = static_cast<std::int64_t>(in.copiedFiles->bytes());
+        in.destinationFolder = fs::path("/media/me/CARD/Exports");
+        in.facts.destinationFreeBytes = 60'000'000'000;
+        in.facts.destinationDisk = c.disk;
+        ScriptedAlerts alerts;
+        alerts.answers = {first};
+        int choosers = 0;
+        const auto verdict = runPreflightChecks(in, alerts, {}, nullptr, [&choosers] { ++choosers; });
+        EXPECT_EQ(verdict, c.refused ? PreliminaryChecksStatus::KO : PreliminaryChecksStatus::OK);
+        if (!c.refused) {
+            EXPECT_TRUE(alerts.asked.empty());
+            continue;
+        }
+        ASSERT_EQ(alerts.asked.size(), 1u);
+        EXPECT_EQ(alerts.asked[0].messageText, "A file is too large for this disk");
+        EXPECT_EQ(
+            alerts.asked[0].informativeText,
+            "The disk of '/media/me/CARD/Exports' (FAT32) cannot hold files over 4 GB: 'CLIP0001.MOV' is "
+            "4.29 GB. Choose a folder on a disk formatted as exFAT, NTFS or ext4.");
+        EXPECT_EQ(alerts.asked[0].buttonTitles,
+                  (std::vector<std::string>{"Choose Another Folder…", "Cancel"}));
+        EXPECT_EQ(choosers, 1);
+    }
+}
+
 TEST(PreflightChecksTest, SizesReadAsTheScreensEstimateShowsThem) {
     const std::pair<std::uint64_t, const char*> sizes[] = {
         {0, "0 bytes"},
@@ -1115,6 +1258,19 @@ TEST(PreflightChecksTest, SizesReadAsTheScreensEstimateShowsThem) {
     EXPECT_EQ(fullDiskText("/media/me/Small", 15'900'000, 4'000'000, std::nullopt, 9'000'000),
               "The disk of '/media/me/Small' is full: 15.9 MB to copy and about 9 MB for the new catalog, 4 "
               "MB free. It filled while the catalog was being written.");
+    // With the disk known, as the check before the run reckoned it; the format alone without figures.
+    const DestinationRoom room =
+        destinationRoomOf(23'320'000, smallCopies(), diskOf("ext4", 4096), std::nullopt, std::nullopt);
+    EXPECT_EQ(
+        fullDiskText("/media/me/Small", room, 50'000'000,
+                     TaskSubject{TaskSubject::Kind::fileCopy, "IMG_1.JPG"}),
+        "The disk of '/media/me/Small' (ext4) is full: 23.3 MB to copy, which take 81.9 MB on this disk (at "
+        "least 4 KB a file), 50 MB free. It filled while 'IMG_1.JPG' was being copied.");
+    DestinationRoom formatOnly;
+    formatOnly.formatName = "exFAT";
+    EXPECT_EQ(
+        fullDiskText("/media/me/Small", formatOnly, std::nullopt, std::nullopt),
+        "The disk of '/media/me/Small' (exFAT) is full. It filled while the catalog was being written.");
 }
 
 // --- The log header -----------------------------------------------------------------------------
@@ -1221,6 +1377,29 @@ TEST(LogHeaderTest, TheStartAndTheEndAreWrittenInOneFormat) {
     ASSERT_FALSE(end.empty());
     EXPECT_EQ(end.back(), '\n');
     EXPECT_EQ(std::count(end.begin(), end.end(), '\n'), 3);
+}
+
+// The run's timing (the finished page's notes) is taken again once its finish has written everything to
+// the disk: the timing lines say the run's whole time; every other issue stays as it was, in its order.
+TEST(LogHeaderTest, TheTimingIsTakenAgainAtTheRunsEnd) {
+    const Date start = Date::since1970(1700000000);
+    CatalogCreatorResult result(5, 6, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    result.setCreationDate(start.addingTimeInterval(30));
+    const auto library = CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, "Takeout");
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::info("Before the timing"), library);
+    result.timingSummary(start, "Takeout", start.addingTimeInterval(40));
+    result.addIssue(CatalogCreatorIssueCategory::taskError,
+                    CatalogCreatorIssueSubCategory::info("After the timing"), library);
+    const CatalogCreatorResult timed = resultTimedAt(result, start, start.addingTimeInterval(100), "Takeout");
+    EXPECT_EQ(timed.summaryLines(CatalogCreatorIssueCategory::timing, true),
+              (std::vector<std::string>{"Reading the source took 30 seconds",
+                                        "Converting took 1 minute and 10 seconds",
+                                        "Total time: 1 minute and 40 seconds"}));
+    EXPECT_EQ(timed.issueCategories(), result.issueCategories());
+    for (const auto category :
+         {CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueCategory::taskError})
+        EXPECT_EQ(timed.summaryLines(category, false), result.summaryLines(category, false));
 }
 
 // --- Files of the export folder -------------------------------------------------------------------
@@ -2032,6 +2211,8 @@ TEST_F(ConversionRunTest, ARunsReportsReachTheScreenAsFewDeliveriesEndingInTheLa
     view.percents.clear();
     view.completedParts.clear();
     runHeldRun();
+    // The run's finish writes to the disk off the main thread, then completes the run on it.
+    main->runUntil([this] { return controller->runsInFlight() == 0; }, std::chrono::seconds(60));
     main->drain();
 
     ASSERT_EQ(model->idleState.value(), ConversionState::finished) << ::testing::PrintToString(log.lines());
@@ -2057,6 +2238,7 @@ TEST_F(ConversionRunTest, ARunEndingAfterItsScreenClosedLeavesTheScreenAlone) {
     const auto shown = view.bottomViews;
     runHeldRun();
     model->detachView();
+    main->runUntil([this] { return controller->runsInFlight() == 0; }, std::chrono::seconds(60));
     main->drain();
     EXPECT_EQ(view.bottomViews, shown);
     EXPECT_EQ(model->idleState.value(), ConversionState::finished);
@@ -2385,6 +2567,261 @@ TEST_F(ConversionRunTest, ARunThatDoesNotFitOnItsDiskIsStoppedBeforeItStarts) {
     }
 }
 
+// What the disk answers in place of the chosen folder's own format, while it lives.
+struct DiskFactsOverridden {
+    explicit DiskFactsOverridden(DiskFacts facts) {
+        setDiskFactsOverride([facts](const DiskFacts&, int) { return std::optional<DiskFacts>(facts); });
+    }
+    ~DiskFactsOverridden() { setDiskFactsOverride({}); }
+};
+
+// Small photos that are only sizes: every file under "/phone" is 1,166 bytes.
+class SmallPhotosLookup : public FileLookup {
+public:
+    bool isRegularFile(const fs::path& path) const override {
+        return onPhone(path) || FileLookup::isRegularFile(path);
+    }
+    bool isFolder(const fs::path& path) const override {
+        return path == "/phone" || FileLookup::isFolder(path);
+    }
+    bool isPresent(const fs::path& path) const override {
+        return onPhone(path) || path == "/phone" || FileLookup::isPresent(path);
+    }
+    std::optional<std::uintmax_t> fileSize(const fs::path& path) const override {
+        return onPhone(path) ? std::optional<std::uintmax_t>(1'166) : FileLookup::fileSize(path);
+    }
+
+private:
+    static bool onPhone(const fs::path& path) { return path.parent_path() == "/phone"; }
+};
+
+// A folder of the photos a run copies; the source's kind asks to go on before anything else, which is
+// declined: a run that passes the check of its room stops there.
+std::shared_ptr<VolumesReader> photosReader(const std::vector<std::string>& paths) {
+    auto reader = std::make_shared<VolumesReader>();
+    reader->type = CatalogType::iViewMedia;
+    for (const auto& path : paths)
+        reader->add(path, false);
+    return reader;
+}
+
+// 20,000 small copies that fit by their bytes on the chosen folder's disk, as the application reckons
+// them from the files it finds: a disk of 4 KB blocks (a tmpfs of 64 MB) has no room for them, nor
+// does an exFAT disk of 128 KB clusters of 1 GB; the same 1 GB with 4 KB blocks has. The check reads
+// the disk's format from the chosen folder itself.
+TEST_F(ConversionRunTest, TheCheckBeforeARunCountsTheBlocksOfTwentyThousandSmallCopies) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    const SmallPhotosLookup lookup;
+    const ScopedFileLookup installed(lookup);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20'000; ++i)
+        paths.push_back("/phone/IMG_" + std::to_string(i) + ".JPG");
+    DiskFacts exfat;
+    exfat.format = DiskFormat::exfat;
+    exfat.formatName = "exFAT";
+    exfat.allocationBytes = 131'072;
+    const struct {
+        const char* what;
+        const char* size;
+        std::optional<DiskFacts> disk;
+        // What the copies take there, as the alert says it; none: they fit.
+        const char* said;
+    } cases[] = {
+        {"a 64 MB disk of 4 KB blocks", "64m", std::nullopt,
+         "(tmpfs) has too little room for the photos and videos this conversion copies: 23.3 MB to copy, "
+         "which take 81.9 MB on this disk (at least 4 KB a file)"},
+        {"a 1 GB exFAT disk of 128 KB clusters", "1g", exfat,
+         "(exFAT) has too little room for the photos and videos this conversion copies: 23.3 MB to copy, "
+         "which take 2.62 GB on this disk (at least 128 KB a file)"},
+        {"a 1 GB disk of 4 KB blocks", "1g", std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        model->acHelper = photosReader(paths);
+        model->sourceCatalogType = CatalogType::iViewMedia;
+        model->location =
+            CatalogLocation(CatalogVolume::rootVolume(), CatalogType::iViewMedia, "Phone", "/phone");
+        chosen = folder.path() / "chosen";
+        fs::create_directories(chosen);
+        model->destinationURL = chosen;
+        const CopyableFilesSize sizes = copyableFilesSize(*model->acHelper);
+        model->masterCatalogFileSize = sizes.masters;
+        model->videosCatalogFileSize = sizes.videos;
+        model->refreshEstimatedSize();
+        ASSERT_EQ(model->estimatedCopyBytes, 23'320'000);
+        ASSERT_TRUE(mountSmallDiskOnChosenFolder(std::string("size=") + c.size));
+        std::optional<DiskFactsOverridden> overridden;
+        if (c.disk)
+            overridden.emplace(*c.disk);
+        alerts->asked.clear();
+        alerts->answers = {second};
+        pressConvertTwice();
+        ASSERT_TRUE(main->runUntil(
+            [this] {
+                return controller->runsInFlight() == 0 && model->idleState.value() == ConversionState::browse;
+            },
+            std::chrono::seconds(30)));
+        main->drain();
+        ASSERT_EQ(alerts->asked.size(), 1u);
+        if (c.said) {
+            EXPECT_EQ(alerts->asked[0].messageText, "The copies do not fit on this disk");
+            EXPECT_NE(alerts->asked[0].informativeText.find(c.said), std::string::npos)
+                << alerts->asked[0].informativeText;
+        } else {
+            EXPECT_EQ(alerts->asked[0].messageText,
+                      localized("Alert.Conversion.IVAppPreFlight.Warning.Title"))
+                << "the check of the room passed: the next question is asked";
+        }
+        EXPECT_TRUE(folder.names(chosen).empty()) << "nothing was started on the disk";
+        model->idleState.accept(ConversionState::idle);
+        ::umount2(chosen.c_str(), MNT_DETACH);
+    }
+}
+
+// A video over 4 GB (a sparse file, as big as it says and taking nothing) is refused before a run into
+// a FAT32 disk, with the text naming the disk's format and the file; nothing is made there.
+TEST_F(ConversionRunTest, AFileOverFourGigabytesIsRefusedBeforeARunOntoFat32) {
+    const fs::path video = folder.path() / "camera" / "CLIP0001.MOV";
+    fs::create_directories(video.parent_path());
+    { std::ofstream made(video); }
+    fs::resize_file(video, (std::uintmax_t{1} << 32) + 1);
+    model->acHelper = photosReader({video.string()});
+    model->sourceCatalogType = CatalogType::iViewMedia;
+    model->location =
+        CatalogLocation(CatalogVolume::rootVolume(), CatalogType::iViewMedia, "Camera", video.parent_path());
+    chosen = folder.path() / "chosen";
+    fs::create_directories(chosen);
+    model->destinationURL = chosen;
+    const CopyableFilesSize sizes = copyableFilesSize(*model->acHelper);
+    model->masterCatalogFileSize = sizes.masters;
+    model->videosCatalogFileSize = sizes.videos;
+    model->refreshEstimatedSize();
+    DiskFacts fat32;
+    fat32.format = DiskFormat::fat;
+    fat32.formatName = "FAT32";
+    fat32.allocationBytes = 32'768;
+    fat32.largestFileBytes = (std::uint64_t{1} << 32) - 1;
+    const DiskFactsOverridden overridden(fat32);
+    alerts->answers = {second};
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return controller->runsInFlight() == 0 && model->idleState.value() == ConversionState::browse;
+        },
+        std::chrono::seconds(30)));
+    main->drain();
+    ASSERT_EQ(alerts->asked.size(), 1u);
+    EXPECT_EQ(alerts->asked[0].messageText, "A file is too large for this disk");
+    EXPECT_EQ(
+        alerts->asked[0].informativeText,
+        "The disk of '" + chosen.string() +
+            "' (FAT32) cannot hold files over 4 GB: 'CLIP0001.MOV' is 4.29 GB. Choose a folder on a disk "
+            "formatted as exFAT, NTFS or ext4.");
+    EXPECT_TRUE(folder.names(chosen).empty());
+}
+
+// A run is over once its finish wrote everything to the disk: while the disk takes its time (the
+// finish held before its flush) the run still runs, nothing says it completed, nothing records it, and
+// going back waits; then the log's Ended line is the time the finish ended, the history and the
+// notification come, and the page's timing is taken again.
+TEST_F(ConversionRunTest, TheRunEndsOnceItsFinishWroteEverythingToTheDisk) {
+    useTakeout();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    DestinationClaim::setStepHook([&](std::string_view step) {
+        if (step != "sync")
+            return;
+        std::unique_lock lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+    });
+    const auto release = [&] {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    };
+    struct Unhooked {
+        std::function<void()> release;
+        ~Unhooked() {
+            release();
+            DestinationClaim::setStepHook({});
+        }
+    } unhooked{release};
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return held;
+        },
+        std::chrono::seconds(60)));
+    main->drain();
+    EXPECT_EQ(model->idleState.value(), ConversionState::running);
+    EXPECT_FALSE(model->goBackState.value());
+    EXPECT_EQ(view.finishedShown, 0);
+    EXPECT_EQ(view.results, 0);
+    EXPECT_FALSE(history->event(*model->location));
+    EXPECT_TRUE(notifier->delivered.empty());
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    EXPECT_EQ(testing::contents(*exportFolder / conversionLogFileName).find("\nEnded: "), std::string::npos);
+    EXPECT_FALSE(fs::exists(*exportFolder / "conversion.log.csv"));
+
+    clock->moved = 90;
+    release();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return model->idleState.value() == ConversionState::finished && controller->runsInFlight() == 0;
+        },
+        std::chrono::seconds(60)));
+    main->drain();
+    EXPECT_EQ(view.finishedShown, 1);
+    EXPECT_TRUE(model->goBackState.value());
+    EXPECT_TRUE(history->event(*model->location));
+    EXPECT_EQ(notifier->delivered.size(), 1u);
+    const std::string log = testing::contents(*exportFolder / conversionLogFileName);
+    EXPECT_NE(log.find("\nEnded: " + logDateText(Date::since1970(1700000090)) + "\n"), std::string::npos)
+        << log;
+    // The finished page's timing was taken again at the finish's end (its own clock is the machine's).
+    const auto result = controller->catalogCreatorResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->summaryLines(CatalogCreatorIssueCategory::timing, true).size(), 3u);
+}
+
+// The estimate before a run counts its finish at the speed an earlier finish measured of the chosen
+// folder's disk, and so does the projection while it runs: 20 MB onto a disk that took 2 MB a second
+// add 10 seconds to both.
+TEST_F(ConversionRunTest, TheEstimateCountsTheFinishAtItsDisksMeasuredSpeed) {
+    useTakeout();
+    model->masterCatalogFileSize = CatalogFileSize{0, 20'000'000, false};
+    model->videosCatalogFileSize = CatalogFileSize{};
+    model->versionsCount = 6'000;
+    model->refreshEstimatedSize();
+    ASSERT_EQ(view.estimates.back()->durationText, "3s") << "a disk no finish has measured";
+    const std::string disk = model->diskKeyOf(chosen);
+    ASSERT_FALSE(disk.empty());
+    model->recordFlush(disk, 100'000'000, 50);
+    model->refreshEstimatedSize();
+    EXPECT_EQ(view.estimates.back()->durationText, "13s");
+
+    gateOpen = false;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return isAtGate(); }, std::chrono::seconds(30)));
+    main->drain();
+    clock->moved = 1;
+    controller->updatePace(0);
+    clock->moved = 2;
+    controller->updatePace(0.1);
+    ASSERT_FALSE(view.projections.empty());
+    EXPECT_EQ(view.projections.back(), "21s")
+        << "2 seconds so far, 9 for the rest of the writing, 10 for the finish";
+    releaseGate();
+    ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0 && !busy(); },
+                               std::chrono::seconds(60)));
+}
+
 // A run that meets a full disk says so in the photographer's words, with the figures of its start and
 // the photo whose copy did not fit, in its alert and on the page behind it.
 TEST_F(ConversionRunTest, AFullDiskIsToldWithTheCopyUnderWayAndTheFigures) {
@@ -2412,9 +2849,10 @@ TEST_F(ConversionRunTest, AFullDiskIsToldWithTheCopyUnderWayAndTheFigures) {
         std::chrono::seconds(60)));
     main->drain();
     ASSERT_EQ(alerts->asked.size(), 1u);
+    // The disk is named with its format, whatever this machine's temporary folder lies on.
     const std::regex words(
         "The disk of '" + chosen.string() +
-        "' is full: 15\\.9 MB to copy, [0-9.]+ (bytes|KB|MB|GB|TB|PB) free\\. It filled while "
+        "' \\([^)]+\\) is full: 15\\.9 MB to copy, [0-9.]+ (bytes|KB|MB|GB|TB|PB) free\\. It filled while "
         "'DSC03584\\.dng' was being copied\\.");
     EXPECT_TRUE(std::regex_match(alerts->asked[0].informativeText, words))
         << alerts->asked[0].informativeText;
@@ -2444,6 +2882,7 @@ TEST_F(ConversionRunTest, ARunWhoseFolderCannotBeMarkedFinishedHasFailed) {
     ASSERT_TRUE(turned);
     EXPECT_NE(view.finishedMessage.find("could not be marked as finished"), std::string::npos)
         << view.finishedMessage;
+    EXPECT_TRUE(notifier->delivered.empty()) << "a failed run is told as complete";
     EXPECT_FALSE(history->event(*model->location));
     const auto exportFolder = controller->runFolder();
     ASSERT_TRUE(exportFolder);

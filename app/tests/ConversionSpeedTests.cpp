@@ -1,15 +1,19 @@
 // How long a conversion takes on this machine, on a clock set by hand: the projection of a run from
-// its writer's first items, and the machine's factor that a finished run leaves in the preferences
-// for the next estimate.
+// its writer's first items, the machine's factor that a finished run leaves in the preferences for the
+// next estimate, and the time its finish takes writing to the disk, from its own reports and from what
+// earlier finishes measured of that disk.
 
 #include "app/src/UI/Conversion/ConversionSpeed.h"
 #include "core/tests/support/TemporaryFolder.h"
+#include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quor {
@@ -106,6 +110,93 @@ TEST(MachineFactor, AFinishedRunScalesTheNextEstimatesOfItsDestinationAndAnOddOn
     }
     EXPECT_EQ(conversion_speed::machineFactorKey(CatalogType::CaptureOne).name,
               "conversionSpeedFactor.CaptureOne");
+}
+
+struct FlushReport {
+    double at; // seconds since the finish's first report
+    std::uint64_t left;
+    std::optional<double> secondsLeft;
+};
+
+// The finish's time left: at the disk's measured speed until the finish itself has written for half a
+// second, then at the speed it shows; nothing while neither is known. Its own measure is taken from
+// its first report to the one that says nothing is left.
+TEST(FlushPace, TheTimeLeftIsTheFinishsOwnSpeedOnceItShowsOne) {
+    constexpr std::uint64_t all = 40'000'000;
+    const struct {
+        const char* name;
+        std::optional<double> diskSpeed;
+        std::vector<FlushReport> reports;
+        std::optional<std::pair<std::uint64_t, double>> measured;
+    } cases[] = {
+        // A stick measured at 4 MB a second before: 10 seconds for the whole, until this finish shows
+        // its own 2 MB a second.
+        {"a measured disk",
+         4'000'000,
+         {{0, all, 10}, {0.2, 39'000'000, 39.0 / 4}, {1, 38'000'000, 19}, {20, 0, 0}},
+         std::pair{all, 20.0}},
+        // A disk never measured: nothing is said of the time until the finish wrote for a while.
+        {"an unknown disk",
+         std::nullopt,
+         {{0, all, std::nullopt}, {0.4, all, std::nullopt}, {2, 30'000'000, 6}},
+         std::nullopt},
+        // A finish that reports only its start and its end (one flush of the whole disk) is measured
+        // all the same.
+        {"a single flush", std::nullopt, {{0, all, std::nullopt}, {8, 0, 0}}, std::pair{all, 8.0}},
+        // Nothing written yet after the half second: the disk's speed still stands.
+        {"a slow start", 1'000'000, {{0, all, 40}, {3, all, 40}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlushPace pace(c.diskSpeed);
+        for (const FlushReport& report : c.reports) {
+            const auto left = pace.secondsLeft(report.left, all, started.addingTimeInterval(report.at));
+            ASSERT_EQ(left.has_value(), report.secondsLeft.has_value()) << "at " << report.at;
+            if (left) {
+                EXPECT_NEAR(*left, *report.secondsLeft, 1e-9) << "at " << report.at;
+            }
+        }
+        EXPECT_EQ(pace.measured(), c.measured);
+    }
+}
+
+// What a finish measured of a disk is kept for that disk, known by its file system's UUID or, without
+// one, where it is mounted, and gives the time the next finish there takes; a disk never written to
+// takes none, and a finish too small or too quick to tell measures nothing.
+TEST(DiskWriteSpeed, AFinishLeavesItsDisksSpeedForTheNextEstimatesOntoIt) {
+    TemporaryFolder folder;
+    UserDefaults defaults(folder.path() / "defaults.json");
+    testing::FakeVolumeProvider provider;
+    provider.volumes = {testing::FakeVolumeProvider::volume("/", "Root", "1111-ROOT"),
+                        testing::FakeVolumeProvider::volume("/media/me/STICK", "STICK", "ABCD-1234"),
+                        testing::FakeVolumeProvider::volume("/mnt/nas", "nas")};
+    provider.existingFiles = {"/", "/home/me/Pictures", "/media/me/STICK/Exports", "/mnt/nas/photos"};
+    EXPECT_EQ(conversion_speed::diskKeyOf("/media/me/STICK/Exports", provider), "uuid:ABCD-1234");
+    EXPECT_EQ(conversion_speed::diskKeyOf("/mnt/nas/photos", provider), "mount:/mnt/nas");
+    EXPECT_EQ(conversion_speed::diskKeyOf("/nowhere/at/all", provider), "");
+
+    const std::string stick = "uuid:ABCD-1234";
+    EXPECT_EQ(conversion_speed::flushSeconds(defaults, stick, 40'000'000), 0) << "never measured";
+    conversion_speed::recordFlush(defaults, stick, 115'200'000, 28.8);
+    EXPECT_DOUBLE_EQ(*conversion_speed::diskWriteSpeed(defaults, stick), 4'000'000);
+    EXPECT_DOUBLE_EQ(conversion_speed::flushSeconds(defaults, stick, 40'000'000), 10);
+    EXPECT_EQ(conversion_speed::flushSeconds(defaults, "uuid:1111-ROOT", 40'000'000), 0) << "another disk";
+    EXPECT_DOUBLE_EQ(
+        conversion_speed::flushSeconds(UserDefaults(folder.path() / "defaults.json"), stick, 4'000'000), 1)
+        << "kept for the next start";
+    const struct {
+        const char* what;
+        std::string disk;
+        std::uint64_t bytes;
+        double seconds;
+    } ignored[] = {{"too few bytes", stick, 999'999, 1},
+                   {"no time", stick, 50'000'000, 0},
+                   {"a time that is none", stick, 50'000'000, std::nan("")},
+                   {"an unknown disk", "", 50'000'000, 1}};
+    for (const auto& finish : ignored) {
+        conversion_speed::recordFlush(defaults, finish.disk, finish.bytes, finish.seconds);
+        EXPECT_DOUBLE_EQ(*conversion_speed::diskWriteSpeed(defaults, stick), 4'000'000) << finish.what;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/Ports/OpeningFailedAlert.h"
 #include "app/src/Support/ApplicationLogger.h"
+#include "app/src/Support/TextFormat.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/DestinationFolder.h"
@@ -15,15 +16,30 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/QuorCatalogKit.h"
+#include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/FileSystemOperations.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "platform/FileSystem/DiskFacts.h"
 
 #include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 
 namespace quor {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// How far the finish of a run that exported well has gone: waiting for its worker, writing to the
+// disk (a cancel is taken then: the finish stops before its commit), cancelled, or past the point
+// where it asked to commit (a cancel is refused: the output is finished a moment later).
+enum class FinishPhase { waiting, flushing, cancelled, committing };
+
+} // namespace
 
 struct ConversionRunController::Run {
     // Taken from the screen on the main thread when the run starts.
@@ -35,13 +51,23 @@ struct ConversionRunController::Run {
     // The option set of the destination for the catalog shown, taken when the run starts: the run
     // converts with what the panes showed then, whatever catalog the screen shows later.
     std::shared_ptr<ConversionOptions> options;
-    // The estimate shown before the run, at the assumed pace, the bytes it copies and the room its
-    // catalog takes beside them (main thread, then read-only).
+    // The estimate shown before the run, at the assumed pace, the bytes it copies and the files they
+    // are, the room its catalog takes beside them and its journal's while it is written (main thread,
+    // then read-only).
     std::optional<double> assumedPaceSeconds;
     std::optional<std::int64_t> bytesToCopy;
+    std::optional<FileRoomTally> copiedFiles;
     std::optional<std::int64_t> catalogBytes;
-    // The bytes free on the chosen folder's disk when the run was checked (main thread).
+    std::optional<std::int64_t> journalBytes;
+    // The disk of the chosen folder, as its finishes' speed is kept, what they measured of it and the
+    // seconds this run's finish is expected to take there (main thread, then read-only).
+    std::string diskKey;
+    std::optional<double> diskWriteSpeed;
+    double expectedFinishSeconds = 0;
+    // The bytes free on the chosen folder's disk when the run was checked, and what its format says of
+    // it (main thread).
     std::optional<std::int64_t> destinationFreeBytes;
+    std::optional<DiskFacts> destinationDisk;
     // The user asked the pre-flight alert for another folder (main thread).
     bool choosesAnotherFolder = false;
     std::atomic<bool> cancelled{false};
@@ -55,21 +81,24 @@ struct ConversionRunController::Run {
     std::optional<fs::path> exportFolder;
     std::shared_ptr<DestinationClaim> exportClaim;
     std::shared_ptr<ConversionCoordinator> coordinator;
+    // The run's writer, once its export ended well (its catalog opens once the run completed).
+    std::shared_ptr<CatalogCreator> creator;
     std::vector<std::shared_ptr<ProgressNotificationToken>> progressTokens;
-    // The completion event waits for both: the final display ran, the result was stored.
-    std::atomic<int> completionJoin{0};
+    // The export ended well (set on the run's thread before its result is handed over): its output is
+    // finished next, and a cancel from then on is the finish's.
+    std::atomic<bool> exportEnded{false};
+    std::atomic<FinishPhase> finishPhase{FinishPhase::waiting};
+    // What the analytics record of a run that completed.
     std::optional<std::string> completionEvent;
     AnalyticsSegmentation completionSegmentation;
     double completionSum = 0;
     // The result the writer handed back (guarded by the controller's mutex).
     std::shared_ptr<const CatalogCreatorResult> finalResult;
-    // The log's header as written, which its end is added to (the run's thread, then the main one).
+    // The log's header as written, which its end is added to (the run's thread, then the finish's).
     std::string logHeader;
-    // The finished display and the history wait for both the run's end and its result, which may
-    // come in either order (main thread).
-    std::atomic<int> finishJoin{0};
-    // What the history records of the run, set at its end (guarded by the controller's mutex): the
-    // source, the destination (named at the join from the result) and the names that name it.
+    // What the history records of the run, set at its export's end (guarded by the controller's
+    // mutex): the source, the destination (named from the result once it completed) and the names
+    // that name it.
     std::optional<CatalogLocation> historySource;
     std::optional<CatalogLocation> historyDestination;
     std::string readerName;
@@ -149,7 +178,16 @@ void ConversionRunController::startConversion() {
     run->options = ConversionModel::shared().conversionOptions(run->destination);
     run->assumedPaceSeconds = _model.assumedPaceSeconds;
     run->bytesToCopy = _model.estimatedCopyBytes;
+    run->copiedFiles = _model.estimatedCopyFiles;
     run->catalogBytes = _model.estimatedCatalogBytes;
+    run->journalBytes = _model.estimatedJournalBytes;
+    run->diskKey = _model.diskKeyOf(run->chosenFolder);
+    run->diskWriteSpeed = _model.diskWriteSpeedOf(run->chosenFolder);
+    if (run->diskWriteSpeed)
+        run->expectedFinishSeconds =
+            static_cast<double>(std::max<std::int64_t>(run->bytesToCopy.value_or(0), 0) +
+                                std::max<std::int64_t>(run->catalogBytes.value_or(0), 0)) /
+            *run->diskWriteSpeed;
     {
         std::lock_guard lock(_mutex);
         _activeRun = run;
@@ -203,7 +241,9 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
     if (auto constraints = CatalogCreatorConstraintsHelper::shared().constraints(run->destination))
         input.constraints = constraints->rawValue();
     input.bytesToCopy = run->bytesToCopy;
+    input.copiedFiles = run->copiedFiles;
     input.catalogBytes = run->catalogBytes;
+    input.journalBytes = run->journalBytes;
     input.destinationFolder = run->chosenFolder;
     // The facts may take the file system a while (offline network folders): they are gathered off
     // the main thread, then the questions are asked there in their order.
@@ -233,6 +273,15 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
                     QUOR_LOG_WARNING(self->_services.logger, "The free room of {} cannot be told: {}",
                                      input.destinationFolder->string(), error.what());
                 }
+                // What the disk's format says of it (its block, the largest file it holds), without
+                // making anything there.
+                const FileDescriptor folder(
+                    ::open(input.destinationFolder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                if (folder.isOpen())
+                    input.facts.destinationDisk = formatFactsOf(folder.get());
+                else
+                    QUOR_LOG_WARNING(self->_services.logger, "The disk of {} cannot be looked at: {}",
+                                     input.destinationFolder->string(), std::strerror(errno));
             }
         }
         self->postToMain([run, reader, input, loaded](ConversionRunController& screen) {
@@ -240,6 +289,7 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
                 return; // cancelled while the facts were gathered
             if (loaded) {
                 run->destinationFreeBytes = input.facts.destinationFreeBytes;
+                run->destinationDisk = input.facts.destinationDisk;
                 screen._model.preliminariesChecker.accept(runPreflightChecks(
                     input, *screen._services.alerts,
                     [reader] {
@@ -273,6 +323,15 @@ void ConversionRunController::cancelConversion() {
             // Still asking its questions (or gathering what they are about).
             lock.unlock();
             returnFromPreflight(run);
+            return;
+        }
+    }
+    {
+        std::unique_lock lock(_mutex);
+        if (auto run = _activeRun; run && run->exportEnded) {
+            // The export is over: what is left is its finish.
+            lock.unlock();
+            cancelFinish(run);
             return;
         }
     }
@@ -432,21 +491,21 @@ bool ConversionRunController::cleanUp(const std::shared_ptr<Run>& run) {
                        claim->folder().string());
     if (!run->logHeader.empty() || !removed)
         _model.idleState.accept(ConversionState::finished);
-    if (!removed) {
-        postToMain([](ConversionRunController& self) {
-            if (self._services.alerts)
-                self._services.alerts->runModal(AlertRequest{
-                    localized("ConversionController.Alert.Title.DestinatyionNotCleaned",
-                              "The title of the alter indicating that the destination folder could not be "
-                              "cleaned."),
-                    localized("ConversionController.Alert.Message.DestinatyionNotCleaned",
-                              "The message of the alter indicating that the destination folder could not be "
-                              "cleaned."),
-                    {},
-                    AlertStyle::critical});
-        });
-    }
+    if (!removed)
+        postToMain([](ConversionRunController& self) { self.tellNotCleaned(); });
     return removed;
+}
+
+void ConversionRunController::tellNotCleaned() {
+    if (_services.alerts)
+        _services.alerts->runModal(AlertRequest{
+            localized("ConversionController.Alert.Title.DestinatyionNotCleaned",
+                      "The title of the alter indicating that the destination folder could not be cleaned."),
+            localized(
+                "ConversionController.Alert.Message.DestinatyionNotCleaned",
+                "The message of the alter indicating that the destination folder could not be cleaned."),
+            {},
+            AlertStyle::critical});
 }
 
 void ConversionRunController::notify(const std::string& title, const std::string& subtitle) {
@@ -554,7 +613,49 @@ void ConversionRunController::updatePace(double writtenShare) {
     const auto projected = _pace->projectedSeconds(writtenShare, _services.clock->now());
     if (!projected)
         return;
-    std::string text = abbreviatedDuration(*projected);
+    std::string text = abbreviatedDuration(*projected + _expectedFinishSeconds);
+    if (text == _shownProjection)
+        return;
+    _shownProjection = text;
+    _view.showEstimatedDuration(_shownProjection);
+}
+
+void ConversionRunController::updateFlushProgress(std::uint64_t left, std::uint64_t all) {
+    if (!_flushPace)
+        return;
+    const Date now = _services.clock->now();
+    const auto secondsLeft = _flushPace->secondsLeft(left, all, now);
+    bool cancelled = false;
+    {
+        std::lock_guard lock(_mutex);
+        cancelled = _activeRun && _activeRun->finishPhase == FinishPhase::cancelled;
+    }
+    const std::string bytes = fileSizeText(left);
+    if (cancelled)
+        _view.showProgressMessage(fillLocalizedFormat(
+            localized("ConversionController.Progress.CancellingFinishLeft",
+                      "The progress label of a run cancelled while it writes to the disk. Takes 1 %@ "
+                      "parameter: what is left to write (\"12.3 MB\")",
+                      "Cancelling once the disk has taken what was written (%@ left)"),
+            {bytes}));
+    else if (secondsLeft && left > 0)
+        _view.showProgressMessage(fillLocalizedFormat(
+            localized("ConversionController.Progress.WritingToDiskLeftAbout",
+                      "The progress label of a run that writes to the disk what it wrote. Takes 2 %@ "
+                      "parameters: what is left to write (\"12.3 MB\") and the time it takes (\"1m 5s\")",
+                      "Writing to the disk: %1$@ left, about %2$@"),
+            {bytes, abbreviatedDuration(*secondsLeft)}));
+    else
+        _view.showProgressMessage(fillLocalizedFormat(
+            localized("ConversionController.Progress.WritingToDiskLeft",
+                      "The progress label of a run that writes to the disk what it wrote. Takes 1 %@ "
+                      "parameter: what is left to write (\"12.3 MB\")",
+                      "Writing to the disk: %@ left"),
+            {bytes}));
+    if (!secondsLeft)
+        return;
+    // The run's whole duration, its finish's time at the speed it shows.
+    std::string text = abbreviatedDuration(now.timeIntervalSince(_runStarted) + *secondsLeft);
     if (text == _shownProjection)
         return;
     _shownProjection = text;
@@ -615,8 +716,12 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
     const CatalogType destination = run->destination;
     const Date started = _services.clock->now();
     const std::optional<double> estimated = run->assumedPaceSeconds;
-    postToMain([source, destination, started, estimated](ConversionRunController& self) {
+    const double finishing = run->expectedFinishSeconds;
+    postToMain([source, destination, started, estimated, finishing](ConversionRunController& self) {
         self._pace.emplace(started, estimated.value_or(0));
+        self._runStarted = started;
+        self._expectedFinishSeconds = finishing;
+        self._flushPace.reset();
         self._shownProjection.clear();
         self._model.showBottomView(BottomViewType::BottomViewProgress);
         self._view.showRunningScreen(source, destination);
@@ -772,30 +877,33 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
             }
         });
     auto self = shared_from_this();
-    std::weak_ptr<ConversionCoordinator> weakCoordinator = coordinator;
     coordinator
-        ->exportCatalog([self, run, weakCoordinator](const CatalogCreatorResult& result) {
+        ->exportCatalog([self, run](const CatalogCreatorResult& result) {
             auto copy = std::make_shared<CatalogCreatorResult>(result);
             {
                 std::lock_guard lock(self->_mutex);
                 run->finalResult = copy;
             }
-            // The report walks every master and version of the source: on the run's thread.
-            std::string report;
-            if (!result.isCancelled) {
-                const auto reading = weakCoordinator.lock();
-                report = composeRunReport(reading ? &reading->source() : nullptr, result);
-            }
-            DispatchQueue::main().async(
-                [self, run, copy, report = std::move(report)] { self->handleResult(run, *copy, report); });
+            DispatchQueue::main().async([self, run, copy] { self->handleResult(run, *copy); });
         })
         .subscribe([states](const CatalogCreationState& state) { states->push(state); },
                    [self, run](std::exception_ptr error) { self->failExport(run, error); },
-                   [self, run, options] { self->finishRun(run, options); })
+                   [self, run, options, states] {
+                       // The writer's end state says its export completed; the run is not done
+                       // before its finish wrote everything to the disk.
+                       states->push(messageState(
+                           localized("ConversionController.Progress.WritingToDisk",
+                                     "The progress label of a run that writes to the disk what it wrote, "
+                                     "before it says how much is left",
+                                     "Writing to the disk…")));
+                       self->finishRun(run, options);
+                   })
         .disposed(bag);
     if (run->cancelled)
         coordinator->clearCancellation();
-    _model.goBackState.accept(true);
+    // A run that exported well may go back once its finish is over.
+    if (!run->exportEnded)
+        _model.goBackState.accept(true);
 }
 
 void ConversionRunController::writeLogHeader(Run& run, const std::shared_ptr<ConversionOptions>& options) {
@@ -942,12 +1050,23 @@ std::optional<std::string> ConversionRunController::failureInUsersWords(const Ru
     }
     if (!result || !result->failure() || !result->failureFacts().diskFull || !run.chosenFolder)
         return std::nullopt;
-    return fullDiskText(*run.chosenFolder, run.bytesToCopy, run.destinationFreeBytes,
-                        result->failureFacts().writing, run.catalogBytes);
+    // The figures the checks before the run counted, or the disk's format alone.
+    const auto& writing = result->failureFacts().writing;
+    if (run.bytesToCopy)
+        return fullDiskText(*run.chosenFolder,
+                            destinationRoomOf(run.bytesToCopy, run.copiedFiles, run.destinationDisk,
+                                              run.catalogBytes, run.journalBytes),
+                            run.destinationFreeBytes, writing);
+    if (run.destinationDisk) {
+        DestinationRoom room;
+        room.formatName = run.destinationDisk->formatName;
+        return fullDiskText(*run.chosenFolder, room, std::nullopt, writing);
+    }
+    return fullDiskText(*run.chosenFolder, std::nullopt, run.destinationFreeBytes, writing);
 }
 
 void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
-                                           const CatalogCreatorResult& result, const std::string& report) {
+                                           const CatalogCreatorResult& result) {
     auto stored = std::make_shared<CatalogCreatorResult>(result);
     std::optional<fs::path> folder;
     std::shared_ptr<DestinationClaim> claim;
@@ -958,104 +1077,149 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
         claim = run->exportClaim;
     }
     // Only a run that ran to its end tells how fast this machine converts: a cancelled or failed one
-    // stopped short of its work, and its time would make every later estimate too short.
+    // stopped short of its work, and its time would make every later estimate too short. Its finish is
+    // measured apart, by the disk it writes to.
     if (_pace && !result.isCancelled && !result.failure())
         _model.recordFinishedRun(run->destination, _pace->estimatedSeconds(),
                                  _pace->elapsedSeconds(_services.clock->now()));
     _pace.reset();
-    if (!result.isCancelled) {
-        // A run that finished writes its report and the end of its log, then lets go of its folder: from
-        // then on what is in it is finished. A failed run's folder went with its discard.
-        if (claim && !claim->isOver()) {
-            if (report.empty())
-                QUOR_LOG_WARNING(_services.logger, "Export did not produce a log file.");
-            else if (auto error = claim->writeFile(std::string(CatalogCreatorResult::reportFileName), report))
+    if (result.isCancelled)
+        return;
+    if (run->exportEnded) {
+        // What the run wrote is finished now, off this thread: on a slow disk that takes a while.
+        if (claim && !claim->isOver())
+            beginFinish(run, stored);
+        else
+            completeRun(run, stored);
+        return;
+    }
+    // A failed run's folder went with its discard: what survives of it is shown.
+    _view.showResult(*stored);
+    const CatalogCreatorResult::Count* counts[] = {&stored->masterCount(), &stored->versionCount(),
+                                                   &stored->videoCount(), &stored->facesCount(),
+                                                   &stored->albumsCount()};
+    for (int part = 0; part < 5; ++part)
+        _view.showPartStatus(part, counts[part]->actual == counts[part]->expected);
+    _view.showReportAvailable(regularReportIn(folder).has_value());
+}
+
+void ConversionRunController::beginFinish(const std::shared_ptr<Run>& run,
+                                          const std::shared_ptr<CatalogCreatorResult>& stored) {
+    _flushPace.emplace(run->diskWriteSpeed);
+    _runsInFlight->fetch_add(1);
+    auto self = shared_from_this();
+    DispatchQueue::global(QualityOfService::userInitiated).async([self, run, stored] {
+        struct InFlight {
+            ConversionRunController& controller;
+            ~InFlight() { controller.leaveFlight(); }
+        } inFlight{*self};
+        self->runFinish(run, stored);
+    });
+}
+
+void ConversionRunController::runFinish(const std::shared_ptr<Run>& run,
+                                        const std::shared_ptr<CatalogCreatorResult>& stored) {
+    std::shared_ptr<DestinationClaim> claim;
+    {
+        std::lock_guard lock(_mutex);
+        claim = run->exportClaim;
+    }
+    // The result the finish completes is its own copy: the main thread may read the stored one.
+    auto finished = std::make_shared<CatalogCreatorResult>(*stored);
+    std::weak_ptr<ConversionRunController> weak = weak_from_this();
+    // The flush reports far more often than a screen shows: the main queue gets the newest report.
+    auto flushes = CoalescedDelivery<std::pair<std::uint64_t, std::uint64_t>>::make(
+        [](std::pair<std::uint64_t, std::uint64_t>& pending,
+           const std::pair<std::uint64_t, std::uint64_t>& newer) { pending = newer; },
+        [weak](const std::pair<std::uint64_t, std::uint64_t>& report) {
+            if (auto self = weak.lock())
+                self->updateFlushProgress(report.first, report.second);
+        });
+    auto waiting = FinishPhase::waiting;
+    bool cancelled =
+        run->cancelled || !run->finishPhase.compare_exchange_strong(waiting, FinishPhase::flushing);
+    bool failed = false;
+    if (!cancelled && claim) {
+        DestinationClaim::FinishProgress progress;
+        progress.flushing = [flushes](std::uint64_t left, std::uint64_t all) { flushes->push({left, all}); };
+        // Everything the run wrote is on the disk: the run ends now, and its log and report say so. A
+        // cancel that came meanwhile stops the finish here instead, before its commit.
+        progress.mayCommit = [this, run, finished, claim] {
+            auto flushing = FinishPhase::flushing;
+            if (run->cancelled ||
+                !run->finishPhase.compare_exchange_strong(flushing, FinishPhase::committing))
+                return false;
+            const Date ended = _services.clock->now();
+            const auto& coordinator = run->coordinator;
+            // On the clock the writer timed its run by, as the log's times are on the run's.
+            if (coordinator)
+                *finished = resultTimedAt(*finished, coordinator->startPrepareDate(), Date::now(),
+                                          coordinator->source().typeName());
+            // The report walks every master and version of the source.
+            const std::string report =
+                composeRunReport(coordinator ? &coordinator->source() : nullptr, *finished);
+            if (auto error = claim->writeFile(std::string(CatalogCreatorResult::reportFileName), report))
                 QUOR_LOG_SEVERE(_services.logger,
                                 "Unable to write log file because of an unexpected error: {}",
                                 error.message());
             // The log ends with the run's end.
-            if (!run->logHeader.empty()) {
-                if (auto error =
-                        claim->writeFile(conversionLogFileName,
-                                         run->logHeader + composeLogEnd(*stored, _services.clock->now())))
+            if (!run->logHeader.empty())
+                if (auto error = claim->writeFile(conversionLogFileName,
+                                                  run->logHeader + composeLogEnd(*finished, ended)))
                     QUOR_LOG_WARNING(_services.logger, "The end of the log could not be written: {}",
                                      error.message());
-            }
-            try {
-                claim->finish();
-            } catch (const std::exception& error) {
-                // The finish stopped before its commit (a disk turned read-only, say): nothing of the
-                // run is finished, so the run failed, and takes back what it made; what it cannot stays
-                // refused as unfinished.
-                QUOR_LOG_ERROR(_services.logger, "The export folder could not be marked as finished: {}",
-                               error.what());
-                stored->outputDiscarded();
-                stored->setFailure(fillLocalizedFormat(
-                    localized("ConversionController.Error.NotFinished",
-                              "The failure of a run whose output could not be marked as finished. Takes 1 "
-                              "%@ parameter that is the reason",
-                              "What the conversion wrote could not be marked as finished: %@"),
-                    {error.what()}));
-                if (!claim->discard())
-                    QUOR_LOG_ERROR(_services.logger,
-                                   "What the run made stays where it is, marked as unfinished");
-                std::lock_guard lock(_mutex);
-                run->finalResult = stored;
-            }
+            return true;
+        };
+        std::optional<std::string> failure;
+        try {
+            claim->finish(progress);
+        } catch (const DestinationClaimError& error) {
+            cancelled = error.kind() == DestinationClaimError::Kind::cancelled && run->cancelled;
+            if (!cancelled)
+                failure = error.what();
+        } catch (const std::exception& error) {
+            failure = error.what();
         }
-        _view.showResult(*stored);
-        const CatalogCreatorResult::Count* counts[] = {&stored->masterCount(), &stored->versionCount(),
-                                                       &stored->videoCount(), &stored->facesCount(),
-                                                       &stored->albumsCount()};
-        for (int part = 0; part < 5; ++part)
-            _view.showPartStatus(part, counts[part]->actual == counts[part]->expected);
-        _view.showReportAvailable(regularReportIn(folder).has_value());
-        joinFinish(run);
-    }
-    if (run->completionJoin.fetch_add(1) == 1 && run->completionEvent) {
-        if (auto* recorder = analytics()) {
-            auto segmentation = run->completionSegmentation;
-            auto mismatch = [](const CatalogCreatorResult::Count& count) {
-                return std::to_string(count.expected - count.actual);
-            };
-            segmentation.push_back({"MismatchedMasters", mismatch(stored->masterCount())});
-            segmentation.push_back({"MismatchedVersions", mismatch(stored->versionCount())});
-            segmentation.push_back({"MismatchedVideos", mismatch(stored->videoCount())});
-            recorder->recordEvent(*run->completionEvent, segmentation, 1, run->completionSum);
+        if (failure) {
+            // The finish stopped before its commit (a disk turned read-only, say): nothing of the run
+            // is finished, so the run failed, and takes back what it made; what it cannot stays
+            // refused as unfinished.
+            QUOR_LOG_ERROR(_services.logger, "The export folder could not be marked as finished: {}",
+                           *failure);
+            failed = true;
+            finished->outputDiscarded();
+            finished->setFailure(fillLocalizedFormat(
+                localized("ConversionController.Error.NotFinished",
+                          "The failure of a run whose output could not be marked as finished. Takes 1 "
+                          "%@ parameter that is the reason",
+                          "What the conversion wrote could not be marked as finished: %@"),
+                {*failure}));
+        } else if (cancelled) {
+            QUOR_LOG_INFO(_services.logger, "The conversion was cancelled while it wrote to the disk");
         }
     }
-}
-
-void ConversionRunController::joinFinish(const std::shared_ptr<Run>& run) {
-    if (run->finishJoin.fetch_add(1) != 1)
-        return; // the run's end or its result is still to come
-    std::shared_ptr<const CatalogCreatorResult> result;
-    std::optional<CatalogLocation> source;
-    std::optional<CatalogLocation> destination;
-    std::string readerName;
-    std::string convertedName;
-    {
-        std::lock_guard lock(_mutex);
-        result = run->finalResult;
-        source = run->historySource;
-        destination = run->historyDestination;
-        readerName = run->readerName;
-        convertedName = run->convertedName;
+    bool removed = true;
+    if (cancelled || failed) {
+        run->cleanedUp = true;
+        removed = !claim || claim->discard();
+        if (!removed)
+            QUOR_LOG_ERROR(_services.logger, "What the run made stays where it is, marked as unfinished");
     }
-    // Only a run that wrote photos makes its source "converted" in the browser; a failed or empty
-    // run says so on the finished page instead.
-    if (result && runConvertedSource(*result) && source && destination) {
-        destination->name = historyNameOfRun(*result, readerName, convertedName);
-        ConversionHistoryManager& history =
-            _services.history ? *_services.history : ConversionHistoryManager::shared();
-        history.recordConversion(*source, *destination, *_services.clock);
-    }
-    _view.showFinished(finishedHeadline(result.get()));
+    postToMain([run, finished, cancelled, removed](ConversionRunController& self) {
+        if (!cancelled) {
+            self.completeRun(run, finished);
+            return;
+        }
+        self.endCancelledFinish(run);
+        if (!removed)
+            self.tellNotCleaned();
+    });
 }
 
 void ConversionRunController::finishRun(const std::shared_ptr<Run>& run,
                                         const std::shared_ptr<ConversionOptions>& options) {
     QUOR_LOG_INFO(_services.logger, "The coordinator completed the export");
+    run->exportEnded = true;
     std::shared_ptr<ConversionCoordinator> coordinator;
     std::shared_ptr<CatalogCreator> creator;
     std::shared_ptr<CatalogHelper> reader;
@@ -1110,52 +1274,124 @@ void ConversionRunController::finishRun(const std::shared_ptr<Run>& run,
                                                            : 0)}};
         run->completionSum = static_cast<double>(masters);
     }
-    _model.idleState.accept(ConversionState::finished);
-    postToMain([run](ConversionRunController& self) {
-        if (auto* recorder = self.analytics())
-            recorder->endEvent("Conversion_Time");
-        self.joinFinish(run);
-        self._model.acHelper.reset(); // the screen keeps no reader after a completed run
-        self._model.showBottomView(BottomViewType::BottomViewFinished);
-        if (run->completionJoin.fetch_add(1) == 1 && run->completionEvent) {
-            auto stored = self.catalogCreatorResult();
-            if (auto* recorder = self.analytics()) {
-                auto segmentation = run->completionSegmentation;
-                auto mismatch = [&](auto pick) {
-                    return stored ? std::to_string(pick(*stored).expected - pick(*stored).actual)
-                                  : std::string("0");
-                };
-                segmentation.push_back(
-                    {"MismatchedMasters", mismatch([](auto& r) { return r.masterCount(); })});
-                segmentation.push_back(
-                    {"MismatchedVersions", mismatch([](auto& r) { return r.versionCount(); })});
-                segmentation.push_back(
-                    {"MismatchedVideos", mismatch([](auto& r) { return r.videoCount(); })});
-                recorder->recordEvent(*run->completionEvent, segmentation, 1, run->completionSum);
-            }
-        }
-    });
-    const std::string title =
-        fillLocalizedFormat(localized("Brontavel.Notification.Title.ExportComplete",
-                                      "The title of the notification upon successful export of the catalog. "
-                                      "Takes 1 %@ parameter that is the type of the catalog."),
-                            {catalog_type::description(run->destination)});
-    const std::string subtitle = fillLocalizedFormat(
-        localized("Brontavel.Notification.Subtitle.ExportComplete",
-                  "The message of the notification upon successful export of the catalog. "
-                  "Takes 1 %@ parameter that is the name of the catalog."),
-        {reader ? reader->getCatalogName() : std::string()});
-    postToMain([title, subtitle](ConversionRunController& self) { self.notify(title, subtitle); });
-    _model.goBackState.accept(true);
     {
         std::lock_guard lock(_mutex);
-        _openableURL = creator ? creator->openableURL() : std::nullopt;
-        _coordinator.reset();
-        _catalogCreator.reset();
-        _acHelper.reset();
-        if (_activeRun == run)
-            _activeRun.reset();
+        run->creator = creator;
     }
+}
+
+void ConversionRunController::completeRun(const std::shared_ptr<Run>& run,
+                                          const std::shared_ptr<CatalogCreatorResult>& stored) {
+    const bool committed = !stored->failure();
+    std::optional<fs::path> folder;
+    std::optional<CatalogLocation> source;
+    std::optional<CatalogLocation> destination;
+    std::string readerName;
+    std::string convertedName;
+    std::shared_ptr<CatalogCreator> creator;
+    {
+        std::lock_guard lock(_mutex);
+        _catalogCreatorResult = stored;
+        run->finalResult = stored;
+        folder = run->exportFolder;
+        source = run->historySource;
+        destination = run->historyDestination;
+        readerName = run->readerName;
+        convertedName = run->convertedName;
+        creator = run->creator;
+    }
+    // What the finish measured of its disk, for the estimates of the next runs onto it.
+    if (committed && _flushPace)
+        if (const auto measured = _flushPace->measured())
+            _model.recordFlush(run->diskKey, measured->first, measured->second);
+    _flushPace.reset();
+    if (auto* recorder = analytics())
+        recorder->endEvent("Conversion_Time");
+    _model.idleState.accept(ConversionState::finished);
+    _model.acHelper.reset(); // the screen keeps no reader after a completed run
+    _model.showBottomView(BottomViewType::BottomViewFinished);
+    _view.showResult(*stored);
+    const CatalogCreatorResult::Count* counts[] = {&stored->masterCount(), &stored->versionCount(),
+                                                   &stored->videoCount(), &stored->facesCount(),
+                                                   &stored->albumsCount()};
+    for (int part = 0; part < 5; ++part)
+        _view.showPartStatus(part, counts[part]->actual == counts[part]->expected);
+    _view.showReportAvailable(regularReportIn(folder).has_value());
+    // Only a run that wrote photos makes its source "converted" in the browser; a failed or empty
+    // run says so on the finished page instead.
+    if (runConvertedSource(*stored) && source && destination) {
+        destination->name = historyNameOfRun(*stored, readerName, convertedName);
+        ConversionHistoryManager& history =
+            _services.history ? *_services.history : ConversionHistoryManager::shared();
+        history.recordConversion(*source, *destination, *_services.clock);
+    }
+    _view.showFinished(finishedHeadline(stored.get()));
+    if (committed) {
+        if (auto* recorder = analytics(); recorder && run->completionEvent) {
+            auto segmentation = run->completionSegmentation;
+            auto mismatch = [](const CatalogCreatorResult::Count& count) {
+                return std::to_string(count.expected - count.actual);
+            };
+            segmentation.push_back({"MismatchedMasters", mismatch(stored->masterCount())});
+            segmentation.push_back({"MismatchedVersions", mismatch(stored->versionCount())});
+            segmentation.push_back({"MismatchedVideos", mismatch(stored->videoCount())});
+            recorder->recordEvent(*run->completionEvent, segmentation, 1, run->completionSum);
+        }
+        notify(
+            fillLocalizedFormat(localized("Brontavel.Notification.Title.ExportComplete",
+                                          "The title of the notification upon successful export of the "
+                                          "catalog. Takes 1 %@ parameter that is the type of the catalog."),
+                                {catalog_type::description(run->destination)}),
+            fillLocalizedFormat(localized("Brontavel.Notification.Subtitle.ExportComplete",
+                                          "The message of the notification upon successful export of the "
+                                          "catalog. Takes 1 %@ parameter that is the name of the catalog."),
+                                {run->reader ? run->reader->getCatalogName() : std::string()}));
+    }
+    _model.goBackState.accept(true);
+    std::lock_guard lock(_mutex);
+    // Only a finished output opens: a failed finish took it back.
+    _openableURL = committed && creator ? creator->openableURL() : std::nullopt;
+    _coordinator.reset();
+    _catalogCreator.reset();
+    _acHelper.reset();
+    if (_activeRun == run)
+        _activeRun.reset();
+}
+
+void ConversionRunController::cancelFinish(const std::shared_ptr<Run>& run) {
+    auto phase = run->finishPhase.load();
+    while (phase == FinishPhase::waiting || phase == FinishPhase::flushing) {
+        if (!run->finishPhase.compare_exchange_weak(phase, FinishPhase::cancelled))
+            continue;
+        run->userCancelled = true;
+        run->cancelled = true;
+        // The disk is still taking what the run wrote: the run is taken back once it has, and the page
+        // says so until then.
+        _view.showCancelling();
+        _view.showProgressMessage(
+            localized("ConversionController.Progress.CancellingFinish",
+                      "The progress label of a run cancelled while it writes to the disk",
+                      "Cancelling once the disk has taken what was written"));
+        return;
+    }
+    if (phase == FinishPhase::cancelled)
+        return;
+    // The finish asked to commit: a moment later the output is finished, whatever a cancel says.
+    _view.showProgressMessage(localized("ConversionController.Progress.CancelTooLate",
+                                        "The progress label when Cancel is pressed as the conversion commits",
+                                        "Too late to cancel: the conversion is being completed"));
+}
+
+void ConversionRunController::endCancelledFinish(const std::shared_ptr<Run>& run) {
+    _flushPace.reset();
+    // A cancel asked of the export just as it ended waits for its completion: it runs now.
+    if (run->coordinator)
+        run->coordinator->clearCancellation();
+    _model.goBackState.accept(true);
+    // Back to the options of the destination's tab, as the button's "Next" then says.
+    _view.showSelectedDestinationTab();
+    endRun(run);
+    postCancelledDisplay(run->reader);
 }
 
 std::optional<fs::path> ConversionRunController::catalogURLFrom(const CatalogCreator* creator) {

@@ -4,6 +4,14 @@
 // before a run, the run itself on the conversion queue with its progress, its cancellation and the
 // emptying of what it wrote, and its completion (issue report, history, notification, result).
 //
+// A run that exported well is not done yet: everything it wrote has to reach the disk before its
+// folder lets go of its marker (the claim's finish), which on a slow disk takes as long as the rest of
+// the run. The finish is work like the export: it runs on a worker, its progress on the progress page
+// ("Writing to the disk: 12 MB left"), the button still CANCEL. A cancel while it writes is taken (the
+// finish stops before its commit and what the run made is taken back); once it commits, a cancel is
+// too late and is refused in words. The page says completed, the history and the analytics record the
+// run, and the log and the report take their end only once the finish committed.
+//
 // Each run has its own record: a cancel token, the export folder it made, its creator and
 // coordinator. Clean-up only ever touches the export folder of the run still active, so a cancel
 // after a run ended, or before one made its folder, leaves the user's folders alone. The run slots
@@ -145,9 +153,12 @@ public:
     // The percentage of the reading phase and the writing phase (main thread).
     void updateReadingProgress(double masters, double versions, double videos);
     void updatePercentProgress(double percent);
-    // The writer's own share done: the run's projected duration, once its first items tell its pace
-    // (main thread).
+    // The writer's own share done: the run's projected duration, once its first items tell its pace,
+    // with its finish at its disk's measured speed (main thread).
     void updatePace(double writtenShare);
+    // The finish's write to the disk: `left` of the `all` bytes the run wrote are still on their way
+    // (main thread).
+    void updateFlushProgress(std::uint64_t left, std::uint64_t all);
 
 private:
     struct Run;
@@ -162,13 +173,22 @@ private:
     void returnFromPreflight(const std::shared_ptr<Run>& run);
     void doConvertCatalog(const std::shared_ptr<Run>& run);
     void writeLogHeader(Run& run, const std::shared_ptr<ConversionOptions>& options);
-    // `report` is the run's report, composed on the run's thread.
-    void handleResult(const std::shared_ptr<Run>& run, const CatalogCreatorResult& result,
-                      const std::string& report);
+    void handleResult(const std::shared_ptr<Run>& run, const CatalogCreatorResult& result);
+    // The export ended well (the run's thread): what the history and the analytics will record of it.
     void finishRun(const std::shared_ptr<Run>& run, const std::shared_ptr<ConversionOptions>& options);
-    // The second of the run's end and its result: records a run that converted its source in the
-    // history and shows the finished headline (main thread).
-    void joinFinish(const std::shared_ptr<Run>& run);
+    // The finish of a run that exported well, handed to a worker (main thread).
+    void beginFinish(const std::shared_ptr<Run>& run, const std::shared_ptr<CatalogCreatorResult>& stored);
+    // The worker's part: the flush, the log's end and the report once it is through, the commit; or the
+    // take-back of a finish cancelled or failed.
+    void runFinish(const std::shared_ptr<Run>& run, const std::shared_ptr<CatalogCreatorResult>& stored);
+    // The run ended on the finished page (main thread): committed, or failed at its finish (`stored`
+    // says so); the result shown, the history and analytics of a committed run recorded.
+    void completeRun(const std::shared_ptr<Run>& run, const std::shared_ptr<CatalogCreatorResult>& stored);
+    // A cancel of a run that exported well: taken while its finish has not reached its commit, else
+    // refused in words (main thread).
+    void cancelFinish(const std::shared_ptr<Run>& run);
+    // A finish stopped by a cancel took back what the run made: the run ends as a cancelled one does.
+    void endCancelledFinish(const std::shared_ptr<Run>& run);
     void failExport(const std::shared_ptr<Run>& run, std::exception_ptr error);
     // What the photographer is told of a failed export: a full disk in their words (both figures, the
     // copy under way); nothing for any other failure.
@@ -183,6 +203,8 @@ private:
     // A run's step on a worker has ended (the counterpart of the increment where it was handed over).
     void leaveFlight();
     bool cleanUp(const std::shared_ptr<Run>& run);
+    // What a cancelled run made could not all be taken back: an alert says so (main thread).
+    void tellNotCleaned();
     void showUnknownError(const std::string& description);
     void postToMain(std::function<void(ConversionRunController&)> block);
     void notify(const std::string& title, const std::string& subtitle);
@@ -198,6 +220,11 @@ private:
     // The pace of the run being shown, and the projection last shown of it (main thread).
     std::optional<RunPace> _pace;
     std::string _shownProjection;
+    // The run being shown: when it started and what its finish is expected to take; then its finish's
+    // own pace, once it writes (main thread).
+    Date _runStarted;
+    double _expectedFinishSeconds = 0;
+    std::optional<FlushPace> _flushPace;
     Disposable _preliminariesSubscription;
 
     std::shared_ptr<std::atomic<int>> _runsInFlight = std::make_shared<std::atomic<int>>(0);

@@ -639,6 +639,75 @@ std::string sizeText(std::int64_t bytes) {
     return fileSizeText(static_cast<std::uint64_t>(std::max<std::int64_t>(bytes, 0)));
 }
 
+std::string chooseAnotherFolderTitle() {
+    return localized("Action.ChooseAnotherFolder", "The button that opens the folder chooser again",
+                     "Choose Another Folder…");
+}
+
+// A disk's own sizes as its format names them, in binary units where they are whole ones: its block
+// ("4 KB", "128 KB") and the bound of its files ("4 GB" for FAT32's 4 GiB less a byte).
+std::string diskUnitText(std::uint64_t bytes) {
+    const std::pair<std::uint64_t, const char*> units[] = {
+        {std::uint64_t{1} << 30, "GB"}, {std::uint64_t{1} << 20, "MB"}, {std::uint64_t{1} << 10, "KB"}};
+    for (const auto& [unit, name] : units)
+        if (bytes >= unit && bytes % unit == 0)
+            return fmt::format("{} {}", bytes / unit, name);
+    return fileSizeText(bytes);
+}
+
+std::string fileBoundText(std::uint64_t largest) {
+    return largest < std::numeric_limits<std::uint64_t>::max() ? diskUnitText(largest + 1)
+                                                               : fileSizeText(largest);
+}
+
+// The chosen folder as the texts name the disk it lies on: "'/media/me/Stick' (exFAT)", its format
+// where it is known.
+std::string diskNamed(const std::filesystem::path& folder, const DestinationRoom& room) {
+    return room.formatName.empty()
+               ? fillLocalizedFormat(
+                     localized("Conversion.Disk.Named",
+                               "A disk named by a folder on it. Takes 1 %@ parameter: the folder", "'%@'"),
+                     {folder.string()})
+               : fillLocalizedFormat(localized("Conversion.Disk.NamedWithFormat",
+                                               "A disk named by a folder on it and its format. Takes 2 %@ "
+                                               "parameters: the folder and the format (\"exFAT\")",
+                                               "'%1$@' (%2$@)"),
+                                     {folder.string(), room.formatName});
+}
+
+// A file larger than the destination's disk holds cannot be copied there, however much room it has:
+// the run would fail at that file. Said before the run, with the file, the disk's format and what to
+// choose instead.
+std::optional<PreliminaryChecksStatus>
+checkDestinationHoldsEveryFile(const PreflightInput& input, AlertPresenter& alerts,
+                               const std::function<void()>& chooseAnotherFolder) {
+    const auto& disk = input.facts.destinationDisk;
+    if (!disk || !disk->largestFileBytes || !input.copiedFiles || !input.destinationFolder ||
+        input.copiedFiles->largestBytes() <= *disk->largestFileBytes)
+        return std::nullopt;
+    const std::string name = std::filesystem::path(input.copiedFiles->largestPath()).filename().string();
+    const std::string message = fillLocalizedFormat(
+        localized(
+            "Alert.Conversion.FileTooLargeForDisk.Message",
+            "The alert before a conversion that copies a file larger than the destination's disk holds. "
+            "Takes 5 %@ parameters: the folder chosen, the disk's format (\"FAT32\"), the largest "
+            "file the disk holds (\"4 GB\"), the name of the file and its size",
+            "The disk of '%1$@' (%2$@) cannot hold files over %3$@: '%4$@' is %5$@. Choose a folder on "
+            "a disk formatted as exFAT, NTFS or ext4."),
+        {input.destinationFolder->string(), disk->formatName, fileBoundText(*disk->largestFileBytes), name,
+         fileSizeText(input.copiedFiles->largestBytes())});
+    const ModalResponse response =
+        ask(alerts,
+            localized("Alert.Conversion.FileTooLargeForDisk.Title",
+                      "The title of the alert before a conversion that copies a file larger than the "
+                      "destination's disk holds",
+                      "A file is too large for this disk"),
+            message, AlertStyle::critical, {chooseAnotherFolderTitle(), cancelTitle()});
+    if (response == ModalResponse::alertFirstButtonReturn && chooseAnotherFolder)
+        chooseAnotherFolder();
+    return PreliminaryChecksStatus::KO;
+}
+
 // Copies and a catalog that cannot fit on the destination's disk would fail the run once the disk is
 // full: the run does not start, and the alert offers another folder.
 std::optional<PreliminaryChecksStatus>
@@ -647,13 +716,14 @@ checkDestinationRoom(const PreflightInput& input, AlertPresenter& alerts,
     const auto& free = input.facts.destinationFreeBytes;
     if ((!input.bytesToCopy && !input.catalogBytes) || !free || !input.destinationFolder)
         return std::nullopt;
-    const std::int64_t copies = input.bytesToCopy.value_or(0);
-    const std::int64_t catalog = input.catalogBytes.value_or(0);
-    if (saturatingAdd(copies, catalog) <= *free)
+    const DestinationRoom room =
+        destinationRoomOf(input.bytesToCopy, input.copiedFiles, input.facts.destinationDisk,
+                          input.catalogBytes, input.journalBytes);
+    if (room.total() <= *free)
         return std::nullopt;
     // A run that writes a catalog is said with it; one that writes only its copies (a folder tree) as
     // the copies that do not fit.
-    const bool withCatalog = catalog > 0;
+    const bool withCatalog = room.catalogBytes > 0;
     const std::string title =
         withCatalog
             ? localized("Alert.Conversion.ConversionTooLarge.Title",
@@ -667,31 +737,33 @@ checkDestinationRoom(const PreflightInput& input, AlertPresenter& alerts,
     const std::string message =
         withCatalog
             ? fillLocalizedFormat(
-                  localized("Alert.Conversion.ConversionTooLarge.Message",
+                  localized("Alert.Conversion.ConversionTooLarge.Room",
                             "The alert before a conversion whose copies and catalog do not fit on the "
-                            "destination's disk. Takes 4 %@ parameters: the folder chosen, the size to copy, "
-                            "the room the new catalog takes and the size free (\"15.9 MB\")",
-                            "The disk of '%1$@' has too little room for this conversion: %2$@ to copy and "
-                            "about %3$@ for the new catalog, %4$@ free. Choose a folder on a disk with more "
-                            "room."),
-                  {input.destinationFolder->string(), sizeText(copies), sizeText(catalog), sizeText(*free)})
+                            "destination's disk. Takes 3 %@ parameters: the folder chosen as the disk's name "
+                            "says it (\"'/media/me/Stick' (exFAT)\"), what the run takes (\"15.9 MB to copy "
+                            "and about 87 MB for the new catalog\") and the size free (\"15.9 MB\")",
+                            "The disk of %1$@ has too little room for this conversion: %2$@, %3$@ free. "
+                            "Choose a folder on a disk with more room."),
+                  {diskNamed(*input.destinationFolder, room), roomFigures(room), sizeText(*free)})
             : fillLocalizedFormat(
-                  localized("Alert.Conversion.DestinationTooSmall.Message",
+                  localized("Alert.Conversion.DestinationTooSmall.Room",
                             "The alert before a conversion whose copies do not fit on the destination's "
-                            "disk. Takes 3 %@ parameters: the folder chosen, the size to copy and the size "
-                            "free (\"15.9 MB\")",
-                            "The disk of '%1$@' has too little room for the photos and videos this "
-                            "conversion copies: %2$@ to copy, %3$@ free. Choose a folder on a disk with more "
-                            "room."),
-                  {input.destinationFolder->string(), sizeText(copies), sizeText(*free)});
+                            "disk. Takes 3 %@ parameters: the folder chosen as the disk's name says it "
+                            "(\"'/media/me/Stick' (exFAT)\"), what the copies take (\"15.9 MB to copy\") and "
+                            "the size free (\"15.9 MB\")",
+                            "The disk of %1$@ has too little room for the photos and videos this "
+                            "conversion copies: %2$@, %3$@ free. Choose a folder on a disk with more room."),
+                  {diskNamed(*input.destinationFolder, room), roomFigures(room), sizeText(*free)});
     const ModalResponse response =
-        ask(alerts, title, message, AlertStyle::critical,
-            {localized("Action.ChooseAnotherFolder", "The button that opens the folder chooser again",
-                       "Choose Another Folder…"),
-             cancelTitle()});
+        ask(alerts, title, message, AlertStyle::critical, {chooseAnotherFolderTitle(), cancelTitle()});
     if (response == ModalResponse::alertFirstButtonReturn && chooseAnotherFolder)
         chooseAnotherFolder();
     return PreliminaryChecksStatus::KO;
+}
+
+std::int64_t toBytes(std::uint64_t bytes) {
+    return static_cast<std::int64_t>(
+        std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
 }
 
 } // namespace
@@ -706,10 +778,82 @@ std::int64_t catalogRoomBytes(CatalogType destination, std::int64_t versions) {
     return saturatingAdd(measured, std::max(measured / 4, leastMargin));
 }
 
+std::int64_t catalogJournalBytes(CatalogType destination, std::int64_t versions) {
+    const std::int64_t perVersion = catalog_families::of(destination).catalogBytesPerVersion;
+    if (perVersion <= 0 || versions <= 0)
+        return 0;
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    return versions > largest / perVersion ? largest : versions * perVersion;
+}
+
+std::int64_t DestinationRoom::total() const {
+    return saturatingAdd(saturatingAdd(copyRoom.value_or(copyBytes), catalogBytes), journalBytes);
+}
+
+DestinationRoom destinationRoomOf(std::optional<std::int64_t> bytesToCopy,
+                                  const std::optional<FileRoomTally>& files,
+                                  const std::optional<DiskFacts>& disk, std::optional<std::int64_t> catalog,
+                                  std::optional<std::int64_t> journal) {
+    DestinationRoom room;
+    room.copyBytes = std::max<std::int64_t>(bytesToCopy.value_or(0), 0);
+    room.catalogBytes = std::max<std::int64_t>(catalog.value_or(0), 0);
+    room.journalBytes = room.catalogBytes > 0 ? std::max<std::int64_t>(journal.value_or(0), 0) : 0;
+    if (!disk)
+        return room;
+    room.formatName = disk->formatName;
+    room.allocationBytes = disk->allocationBytes;
+    // Only files looked at one by one have a room of their own; bytes the tally does not hold (a
+    // figure the catalog only records) count as they are.
+    if (files && files->count() > 0) {
+        const std::uint64_t tallied =
+            std::min<std::uint64_t>(files->bytes(), static_cast<std::uint64_t>(room.copyBytes));
+        room.copyRoom = saturatingAdd(toBytes(files->roomOn(disk->allocationBytes)),
+                                      room.copyBytes - static_cast<std::int64_t>(tallied));
+    }
+    return room;
+}
+
+std::string roomFigures(const DestinationRoom& room) {
+    const std::string copies =
+        room.copyRoom
+            ? fillLocalizedFormat(
+                  localized("Conversion.Room.CopiesOnDisk",
+                            "What a run's copies take on the destination's disk. Takes 3 %@ parameters: "
+                            "their bytes (\"15.9 MB\"), what they take on the disk and the least a file "
+                            "takes there (\"128 KB\")",
+                            "%1$@ to copy, which take %2$@ on this disk (at least %3$@ a file)"),
+                  {sizeText(room.copyBytes), sizeText(*room.copyRoom), diskUnitText(room.allocationBytes)})
+            : fillLocalizedFormat(
+                  localized("Conversion.Room.Copies",
+                            "What a run copies. Takes 1 %@ parameter: the bytes (\"15.9 MB\")", "%@ to copy"),
+                  {sizeText(room.copyBytes)});
+    if (room.catalogBytes <= 0)
+        return copies;
+    const std::string catalog =
+        room.journalBytes > 0
+            ? fillLocalizedFormat(
+                  localized("Conversion.Room.CatalogWithJournal",
+                            "The room a run's new catalog takes, and its journal more while it is written. "
+                            "Takes 2 %@ parameters: the catalog's room and the journal's (\"87 MB\")",
+                            "about %1$@ for the new catalog, with %2$@ more while it is written"),
+                  {sizeText(room.catalogBytes), sizeText(room.journalBytes)})
+            : fillLocalizedFormat(localized("Conversion.Room.Catalog",
+                                            "The room a run's new catalog takes. Takes 1 %@ parameter "
+                                            "(\"87 MB\")",
+                                            "about %@ for the new catalog"),
+                                  {sizeText(room.catalogBytes)});
+    return fillLocalizedFormat(localized("Conversion.Room.CopiesAndCatalog",
+                                         "What a run's copies and its catalog take. Takes 2 %@ parameters: "
+                                         "the copies' figures and the catalog's",
+                                         "%1$@ and %2$@"),
+                               {copies, catalog});
+}
+
 PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPresenter& alerts,
                                            const std::function<void()>& processPhotoStreams, Logger* logger,
                                            const std::function<void()>& chooseAnotherFolder) {
-    if (checkDestinationRoom(input, alerts, chooseAnotherFolder))
+    if (checkDestinationHoldsEveryFile(input, alerts, chooseAnotherFolder) ||
+        checkDestinationRoom(input, alerts, chooseAnotherFolder))
         return PreliminaryChecksStatus::KO;
     // What applies to this source and destination is said once, in one alert; the question of the
     // cloud's photos, whose answer changes what is read, is asked after it.
@@ -727,28 +871,27 @@ PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPre
     return cloud == PreliminaryChecksStatus::unset ? PreliminaryChecksStatus::OK : cloud;
 }
 
-std::string fullDiskText(const std::filesystem::path& folder, std::optional<std::int64_t> toCopy,
-                         std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing,
-                         std::optional<std::int64_t> catalog) {
+namespace {
+
+std::string fullDiskTextOf(const std::filesystem::path& folder, const std::optional<DestinationRoom>& room,
+                           std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing) {
+    const std::string disk = diskNamed(folder, room.value_or(DestinationRoom{}));
     std::string text =
-        toCopy && free && catalog && *catalog > 0
-            ? fillLocalizedFormat(
-                  localized(
-                      "ConversionController.Failure.DiskFullWithCatalog",
-                      "A run that met a full disk. Takes 4 %@ parameters: the folder it wrote into, the "
-                      "size it copies, the room its new catalog takes and the size that was free "
-                      "before it (\"15.9 MB\")",
-                      "The disk of '%1$@' is full: %2$@ to copy and about %3$@ for the new catalog, %4$@ "
-                      "free."),
-                  {folder.string(), sizeText(*toCopy), sizeText(*catalog), sizeText(*free)})
-        : toCopy && free
-            ? fillLocalizedFormat(
-                  localized(
-                      "ConversionController.Failure.DiskFull",
-                      "A run that met a full disk. Takes 3 %@ parameters: the folder it wrote into, the "
-                      "size it copies and the size that was free before it (\"15.9 MB\")",
-                      "The disk of '%1$@' is full: %2$@ to copy, %3$@ free."),
-                  {folder.string(), sizeText(*toCopy), sizeText(*free)})
+        room && free ? fillLocalizedFormat(
+                           localized("ConversionController.Failure.DiskFullRoom",
+                                     "A run that met a full disk. Takes 3 %@ parameters: the folder it "
+                                     "wrote into as the disk's name says it (\"'/media/me/Stick' (exFAT)\"), "
+                                     "what the run takes (\"15.9 MB to copy and about 87 MB for the new "
+                                     "catalog\") and the size that was free before it (\"15.9 MB\")",
+                                     "The disk of %1$@ is full: %2$@, %3$@ free."),
+                           {disk, roomFigures(*room), sizeText(*free)})
+        : room && !room->formatName.empty()
+            ? fillLocalizedFormat(localized("ConversionController.Failure.DiskFullNamed",
+                                            "A run that met a full disk. Takes 1 %@ parameter: the folder it "
+                                            "wrote into as the disk's name says it (\"'/media/me/Stick' "
+                                            "(exFAT)\")",
+                                            "The disk of %@ is full."),
+                                  {disk})
             : fillLocalizedFormat(localized("ConversionController.Failure.DiskFullWithoutSizes",
                                             "A run that met a full disk. Takes 1 %@ parameter: the folder "
                                             "it wrote into",
@@ -764,6 +907,22 @@ std::string fullDiskText(const std::filesystem::path& folder, std::optional<std:
                                        "After the full disk, when no copy was under way",
                                        "It filled while the catalog was being written."));
     return text;
+}
+
+} // namespace
+
+std::string fullDiskText(const std::filesystem::path& folder, const DestinationRoom& room,
+                         std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing) {
+    return fullDiskTextOf(folder, room, free, writing);
+}
+
+std::string fullDiskText(const std::filesystem::path& folder, std::optional<std::int64_t> toCopy,
+                         std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing,
+                         std::optional<std::int64_t> catalog) {
+    std::optional<DestinationRoom> room;
+    if (toCopy)
+        room = destinationRoomOf(toCopy, std::nullopt, std::nullopt, catalog, std::nullopt);
+    return fullDiskTextOf(folder, room, free, writing);
 }
 
 // --- The log header -----------------------------------------------------------------------------

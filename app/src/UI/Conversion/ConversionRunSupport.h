@@ -6,6 +6,7 @@
 
 #include "app/src/Ports/AlertPresenter.h"
 #include "app/src/UI/Conversion/ConversionScreenTypes.h"
+#include "app/src/UI/Conversion/FileRoom.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
@@ -15,6 +16,7 @@
 #include "core/Base/Date.h"
 #include "core/Base/Logger.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "platform/FileSystem/DiskFacts.h"
 #include "platform/Volumes/VolumeProvider.h"
 
 #include <cstdint>
@@ -138,6 +140,9 @@ struct PreflightFacts {
     std::optional<std::string> destinationDataLoadingError;
     // The bytes free on the disk of the folder the run writes into; nothing when it cannot be told.
     std::optional<std::int64_t> destinationFreeBytes;
+    // What that disk's format says of it (its name, the block it gives a file, the largest file it
+    // holds: formatFactsOf); nothing when the folder cannot be looked at.
+    std::optional<DiskFacts> destinationDisk;
 };
 
 struct PreflightInput {
@@ -149,10 +154,13 @@ struct PreflightInput {
     std::optional<CatalogCreatorOptions> creatorOptions;
     std::optional<PreviewImportType> previewImportType;
     std::uint16_t constraints = 0;
-    // The bytes the run copies (the estimate's), the room its catalog needs beside them
-    // (catalogRoomBytes) and the folder it writes into.
+    // The bytes the run copies (the estimate's) and the files they are, the room its catalog needs
+    // beside them (catalogRoomBytes), what its journal takes more while it is written
+    // (catalogJournalBytes) and the folder it writes into.
     std::optional<std::int64_t> bytesToCopy;
+    std::optional<FileRoomTally> copiedFiles;
     std::optional<std::int64_t> catalogBytes;
+    std::optional<std::int64_t> journalBytes;
     std::optional<std::filesystem::path> destinationFolder;
     PreflightFacts facts;
 };
@@ -187,24 +195,64 @@ std::string nameLines(const std::vector<std::string>& names);
 // journal while it writes, photos with more to them than those measured). 0 for a writer that writes
 // no catalog (a folder tree).
 std::int64_t catalogRoomBytes(CatalogType destination, std::int64_t versions);
+// What the catalog of a run takes more while it is written: a database writer keeps every page it
+// writes in its journal (the write-ahead log) until it closes the catalog, which then copies them
+// into the catalog beside the journal, so the run needs as much again as the catalog's rows hold (its
+// `versions` at the measured size per version) until its end. 0 for a writer that writes no catalog.
+std::int64_t catalogJournalBytes(CatalogType destination, std::int64_t versions);
 
-// Says first, alone, when the copies and the catalog cannot fit on the destination's disk (the
-// figures of both and of the room free), which the run does not start with; then what applies to this source
-// and destination in one alert (a single notice as its own alert, several gathered into one summary going on
-// only with Continue), then asks the question of the cloud's photos, and answers the verdict: a KO ends the
-// chain. Notices that the run goes on with are warnings, never errors. `processPhotoStreams` is called when
-// the user asks for the photo-stream assets to be read, `chooseAnotherFolder` when the user asks to choose
-// another folder for copies that do not fit (the verdict is then KO).
+// What a run takes of its destination's disk, as the checks before it reckon it and as a disk that
+// filled all the same is told.
+struct DestinationRoom {
+    // The bytes the run copies, and what they take on the disk, each file in whole blocks: known once
+    // the files were tallied one by one and the disk's block is known.
+    std::int64_t copyBytes = 0;
+    std::optional<std::int64_t> copyRoom;
+    // The disk's format as texts name it ("exFAT") and the block it gives a file, with the copies' room.
+    std::string formatName;
+    std::uint64_t allocationBytes = 0;
+    // The room the catalog takes (0 for a writer of none), and its journal's more while it is written.
+    std::int64_t catalogBytes = 0;
+    std::int64_t journalBytes = 0;
+
+    // Everything the run needs at its fullest.
+    std::int64_t total() const;
+};
+// The room of a run that copies `bytesToCopy` (the `files` tallied among them) onto `disk`, with its
+// catalog's and its journal's.
+DestinationRoom destinationRoomOf(std::optional<std::int64_t> bytesToCopy,
+                                  const std::optional<FileRoomTally>& files,
+                                  const std::optional<DiskFacts>& disk, std::optional<std::int64_t> catalog,
+                                  std::optional<std::int64_t> journal);
+// The figures of the room, as the alerts say them: "23.5 MB to copy, which take 82.5 MB on this disk
+// (at least 4 KB a file) and about 162.5 MB for the new catalog, with 130 MB more while it is
+// written"; the copies' room only where it is known, the catalog only for a run that writes one. The
+// alerts name the disk with its format where it is known ("The disk of '/media/me/Stick' (exFAT) …").
+std::string roomFigures(const DestinationRoom& room);
+
+// Says first, alone, when the destination's disk cannot hold one of the files the run copies (a file
+// over FAT32's 4 GB), naming the file, the disk's format and what to choose instead, or when the copies
+// and the catalog cannot fit on it (the figures of both, each copy counted as the blocks it takes
+// there, the catalog's journal, and the room free); the run does not start then. Then what applies to this
+// source and destination in one alert (a single notice as its own alert, several gathered into one summary
+// going on only with Continue), then asks the question of the cloud's photos, and answers the verdict: a KO
+// ends the chain. Notices that the run goes on with are warnings, never errors. `processPhotoStreams` is
+// called when the user asks for the photo-stream assets to be read, `chooseAnotherFolder` when the user asks
+// to choose another folder for copies that do not fit (the verdict is then KO).
 PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPresenter& alerts,
                                            const std::function<void()>& processPhotoStreams,
                                            Logger* logger = nullptr,
                                            const std::function<void()>& chooseAnotherFolder = {});
 
-// What the photographer is told of a run that met a full disk: "The disk of '<folder>' is full: 15.9
-// MB to copy and about 9 MB for the new catalog, 4 MB free. It filled while 'IMG_1.JPG' was being
-// copied." (the catalog's figure only when the run writes one). Without the figures to copy and free
-// the first sentence says only that the disk is full; without a copy under way, that it filled while
-// the catalog was being written.
+// What the photographer is told of a run that met a full disk: "The disk of '<folder>' (exFAT) is
+// full: 15.9 MB to copy and about 9 MB for the new catalog, 4 MB free. It filled while 'IMG_1.JPG' was
+// being copied." (the figures as roomFigures says them; the catalog's only when the run writes one;
+// the format where the disk is known). Without the figures to copy and free the first sentence says
+// only that the disk is full; without a copy under way, that it filled while the catalog was being
+// written.
+std::string fullDiskText(const std::filesystem::path& folder, const DestinationRoom& room,
+                         std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing);
+// The same of the bytes to copy and the catalog's room alone, when they are known.
 std::string fullDiskText(const std::filesystem::path& folder, std::optional<std::int64_t> toCopy,
                          std::optional<std::int64_t> free, const std::optional<TaskSubject>& writing,
                          std::optional<std::int64_t> catalog = std::nullopt);

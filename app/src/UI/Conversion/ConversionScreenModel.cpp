@@ -158,6 +158,14 @@ ConversionEstimate estimateConversion(const CatalogFileSize& masterSize, const C
     ConversionEstimate estimate;
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     estimate.bytes = static_cast<std::int64_t>(std::min(bytes, largest));
+    estimate.files.add(masterSize.embeddedFiles);
+    if (copyReferencedFiles)
+        estimate.files.add(masterSize.referencedFiles);
+    if (!ignoreVideos) {
+        estimate.files.add(videoSize.embeddedFiles);
+        if (copyReferencedFiles)
+            estimate.files.add(videoSize.referencedFiles);
+    }
     estimate.seconds = static_cast<double>(versionCount) * conversion_speed::secondsPerVersion +
                        static_cast<double>(bytes) * conversion_speed::secondsPerByte;
     return estimate;
@@ -166,18 +174,20 @@ ConversionEstimate estimateConversion(const CatalogFileSize& masterSize, const C
 namespace {
 
 // Adds the size of the file at `storedPath` when it lies here (a Mac volume's path where that volume
-// is mounted), saturating.
-void addFileHere(std::uint64_t& total, const std::optional<std::string>& storedPath,
+// is mounted), saturating, and the file to `files`.
+void addFileHere(std::uint64_t& total, FileRoomTally& files, const std::optional<std::string>& storedPath,
                  const PathMapping& mapping) {
     if (!storedPath || storedPath->empty())
         return;
-    const auto bytes = FileLookup::current().fileSize(mapping.resolve(*storedPath));
+    const std::filesystem::path here = mapping.resolve(*storedPath);
+    const auto bytes = FileLookup::current().fileSize(here);
     if (!bytes)
         return;
     const auto add = static_cast<std::uint64_t>(*bytes);
     total = total > std::numeric_limits<std::uint64_t>::max() - add
                 ? std::numeric_limits<std::uint64_t>::max()
                 : total + add;
+    files.add(add, here.string());
 }
 
 } // namespace
@@ -193,10 +203,12 @@ CopyableFilesSize copyableFilesSize(CatalogHelper& reader, const VolumeProvider&
             if (!master)
                 continue;
             widenCaptureRange(sizes.firstCaptureDate, sizes.lastCaptureDate, *master);
-            std::uint64_t& total = master->fileIsReference() ? found.referenced : found.embedded;
-            addFileHere(total, master->masterPath(), mapping);
+            const bool reference = master->fileIsReference();
+            std::uint64_t& total = reference ? found.referenced : found.embedded;
+            FileRoomTally& files = reference ? found.referencedFiles : found.embeddedFiles;
+            addFileHere(total, files, master->masterPath(), mapping);
             if (paired_files::isPair(*master))
-                addFileHere(total, master->pairedFilePath(), mapping);
+                addFileHere(total, files, master->pairedFilePath(), mapping);
         }
         sizes.masters = found;
     }
@@ -204,7 +216,9 @@ CopyableFilesSize copyableFilesSize(CatalogHelper& reader, const VolumeProvider&
         for (const auto& video : videos->listedVideos())
             if (video) {
                 widenCaptureRange(sizes.firstCaptureDate, sizes.lastCaptureDate, *video);
-                addFileHere(video->fileIsReference() ? sizes.videos.referenced : sizes.videos.embedded,
+                const bool reference = video->fileIsReference();
+                addFileHere(reference ? sizes.videos.referenced : sizes.videos.embedded,
+                            reference ? sizes.videos.referencedFiles : sizes.videos.embeddedFiles,
                             video->videoPath(), mapping);
             }
     return sizes;
@@ -607,7 +621,9 @@ bool ConversionScreenModel::showCopyableSizes(const std::shared_ptr<CatalogLoadC
             else {
                 self.assumedPaceSeconds.reset();
                 self.estimatedCopyBytes.reset();
+                self.estimatedCopyFiles.reset();
                 self.estimatedCatalogBytes.reset();
+                self.estimatedJournalBytes.reset();
                 self._view.showEstimate(std::nullopt);
             }
         }
@@ -697,7 +713,9 @@ void ConversionScreenModel::showCatalogSummary(const CatalogInfo& info, CatalogL
     videosCatalogFileSize.reset();
     assumedPaceSeconds.reset();
     estimatedCopyBytes.reset();
+    estimatedCopyFiles.reset();
     estimatedCatalogBytes.reset();
+    estimatedJournalBytes.reset();
     _view.showEstimate(std::nullopt);
 
     if (context.countOnDates.empty() && context.readerCountOnDates) {
@@ -731,7 +749,9 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
                    catalog_type::description(catalogTypeDestination));
     assumedPaceSeconds.reset();
     estimatedCopyBytes.reset();
+    estimatedCopyFiles.reset();
     estimatedCatalogBytes.reset();
+    estimatedJournalBytes.reset();
     const auto options = ConversionModel::shared().conversionOptions(catalogTypeDestination);
     if (!options)
         return;
@@ -745,14 +765,22 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
                            _services.logger.get());
     assumedPaceSeconds = estimate.seconds;
     estimatedCopyBytes = estimate.bytes;
+    estimatedCopyFiles = estimate.files;
     // Every version the run writes takes its room in the catalog, the videos' too unless they are
     // left out.
-    estimatedCatalogBytes = catalogRoomBytes(
-        catalogTypeDestination, versionCount + (creatorOptions->ignoreVideos ? 0 : videoVersionsCount));
+    const std::int64_t writtenVersions =
+        versionCount + (creatorOptions->ignoreVideos ? 0 : videoVersionsCount);
+    estimatedCatalogBytes = catalogRoomBytes(catalogTypeDestination, writtenVersions);
+    estimatedJournalBytes = catalogJournalBytes(catalogTypeDestination, writtenVersions);
+    // The finish writes the copies and the catalog to the disk at the disk's own pace.
+    const double finishing = finishSeconds(
+        destinationURL, static_cast<std::uint64_t>(estimate.bytes) +
+                            static_cast<std::uint64_t>(std::max<std::int64_t>(*estimatedCatalogBytes, 0)));
     double seconds =
-        estimate.seconds * conversion_speed::machineFactor(*_services.defaults, catalogTypeDestination);
+        estimate.seconds * conversion_speed::machineFactor(*_services.defaults, catalogTypeDestination) +
+        finishing;
     // Any work takes some time: a run is never announced as taking none.
-    if (estimate.seconds > 0)
+    if (estimate.seconds > 0 || finishing > 0)
         seconds = std::max(seconds, 1.0);
     _view.showEstimate(EstimateDisplay{estimate.bytes, abbreviatedDuration(seconds)});
 }
@@ -760,6 +788,28 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
 void ConversionScreenModel::recordFinishedRun(CatalogType destination, double estimatedSeconds,
                                               double tookSeconds) {
     conversion_speed::recordFinishedRun(*_services.defaults, destination, estimatedSeconds, tookSeconds);
+}
+
+void ConversionScreenModel::recordFlush(const std::string& diskKey, std::uint64_t bytes, double seconds) {
+    conversion_speed::recordFlush(*_services.defaults, diskKey, bytes, seconds);
+}
+
+const std::string& ConversionScreenModel::diskKeyOf(const std::optional<std::filesystem::path>& folder) {
+    if (_diskKeyFolder != folder) {
+        _diskKey = folder && !folder->empty() ? conversion_speed::diskKeyOf(*folder) : std::string();
+        _diskKeyFolder = folder;
+    }
+    return _diskKey;
+}
+
+std::optional<double>
+ConversionScreenModel::diskWriteSpeedOf(const std::optional<std::filesystem::path>& folder) {
+    return conversion_speed::diskWriteSpeed(*_services.defaults, diskKeyOf(folder));
+}
+
+double ConversionScreenModel::finishSeconds(const std::optional<std::filesystem::path>& folder,
+                                            std::uint64_t bytes) {
+    return conversion_speed::flushSeconds(*_services.defaults, diskKeyOf(folder), bytes);
 }
 
 void ConversionScreenModel::refreshEstimatedSize() {

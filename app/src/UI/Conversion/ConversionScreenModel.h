@@ -129,11 +129,14 @@ public:
     // The videos' versions of the summary, which a run writes beside the photos' (versionsCount).
     std::int64_t videoVersionsCount = 0;
     // The duration of the estimate last shown, at the assumed pace (before this machine's factor),
-    // the bytes it copies and the room its catalog takes beside them (catalogRoomBytes); nothing
-    // while no estimate is shown.
+    // the bytes it copies, the files they are (for the room they take on the destination's disk), the
+    // room its catalog takes beside them (catalogRoomBytes) and what its journal takes more while it
+    // is written (catalogJournalBytes); nothing while no estimate is shown.
     std::optional<double> assumedPaceSeconds;
     std::optional<std::int64_t> estimatedCopyBytes;
+    std::optional<FileRoomTally> estimatedCopyFiles;
     std::optional<std::int64_t> estimatedCatalogBytes;
+    std::optional<std::int64_t> estimatedJournalBytes;
     bool inputCatalogIsComingFromADrop = false;
     std::optional<CatalogLocation> location;
     BehaviorRelay<ConversionState> idleState{ConversionState::idle};
@@ -175,6 +178,16 @@ public:
     // A run into `destination` estimated at `estimatedSeconds` at the assumed pace took `tookSeconds`:
     // later estimates of that destination are made at this machine's pace (ConversionSpeed.h).
     void recordFinishedRun(CatalogType destination, double estimatedSeconds, double tookSeconds);
+    // A run's finish wrote `bytes` to the disk `diskKey` in `seconds`: later estimates of runs onto
+    // that disk count their own finish at that speed.
+    void recordFlush(const std::string& diskKey, std::uint64_t bytes, double seconds);
+    // The disk `folder` lies on, as the speed of its finishes is kept (conversion_speed::diskKeyOf).
+    const std::string& diskKeyOf(const std::optional<std::filesystem::path>& folder);
+    // What earlier finishes measured of writing to the disk of `folder` (bytes a second); none for a
+    // disk none has written to.
+    std::optional<double> diskWriteSpeedOf(const std::optional<std::filesystem::path>& folder);
+    // The seconds the finish of a run writing `bytes` into `folder` takes at that speed; 0 without it.
+    double finishSeconds(const std::optional<std::filesystem::path>& folder, std::uint64_t bytes);
     // Follows the destination requested in `catalogTypeDestinationObs` (its current value first) with
     // `destinationTypeChanged`, for the life of the screen.
     void observeDestinationChoice();
@@ -221,6 +234,10 @@ private:
     Disposable _idleStateSubscription;
     std::vector<Disposable> _optionSubscriptions;
     std::shared_ptr<std::atomic<int>> _loadsInFlight = std::make_shared<std::atomic<int>>(0);
+    // The disk of the folder last asked of diskKeyOf (main thread): the mount table is read once per
+    // folder.
+    std::optional<std::filesystem::path> _diskKeyFolder;
+    std::string _diskKey;
 };
 
 // Decimal digits grouped by threes with a space between the groups ("1 000", "-12 345").
@@ -228,10 +245,12 @@ std::string spaceGroupedNumber(std::int64_t value);
 // A duration in days, hours, minutes and seconds, abbreviated, units of zero left out ("5m 14s",
 // "1h 2m 5s", "0s").
 std::string abbreviatedDuration(double seconds);
-// Bytes to write and seconds it takes, for a catalog's file sizes and the destination's options.
+// Bytes to write and seconds it takes, for a catalog's file sizes and the destination's options, and
+// the files it copies, for the room they take (those the sizes tallied one by one).
 struct ConversionEstimate {
     std::int64_t bytes = 0;
     double seconds = 0;
+    FileRoomTally files;
 };
 ConversionEstimate estimateConversion(const CatalogFileSize& masterSize, const CatalogFileSize& videoSize,
                                       std::int64_t versionCount, bool copyReferencedFiles, bool ignoreVideos,

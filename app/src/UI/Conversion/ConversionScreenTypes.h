@@ -1,7 +1,10 @@
 #pragma once
 
 // The conversion screen's small value types: its run state, display mode, bottom areas and pre-flight
-// outcome, the byte totals of a catalog's files, and the figures its loading look and estimate use.
+// outcome, the byte totals of a catalog's files (with the room they take, FileRoom.h), and the figures
+// its loading look and estimate use.
+
+#include "app/src/UI/Conversion/FileRoom.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,12 +36,19 @@ constexpr std::optional<BottomViewType> bottomViewTypeFromRaw(std::int64_t raw) 
 }
 
 // Bytes of the files a catalog points to in place, bytes of the files inside the catalog, and whether
-// the figures are estimates.
+// the figures are estimates. Where the files were looked at one by one (those a run can copy), each
+// kind's files are tallied too, for the room they take on the destination's disk; a figure the
+// catalog only records has none.
 struct CatalogFileSize {
     std::uint64_t referenced = 0;
     std::uint64_t embedded = 0;
     bool isEstimate = false;
-    bool operator==(const CatalogFileSize&) const = default;
+    FileRoomTally referencedFiles{};
+    FileRoomTally embeddedFiles{};
+    // The same figures; the tallies say how those bytes lie in files, which the figures do not.
+    bool operator==(const CatalogFileSize& other) const {
+        return referenced == other.referenced && embedded == other.embedded && isEstimate == other.isEstimate;
+    }
 };
 
 namespace conversion_screen {

@@ -13,11 +13,23 @@
 // During a run, its own pace takes over: once the writer has done its first items (a share of its
 // work and a little time, so that opening its files and a first burst do not decide), the run's whole
 // duration is projected from how long those items took.
+//
+// A run ends by writing what it wrote to the disk itself (its finish): the system takes the run's
+// files into memory at once and writes them out at the disk's own pace, which on a cheap USB stick is
+// a few megabytes a second, so that most of a small run's time can be that last write. The writer's
+// pace says nothing of it, so it is counted apart: every finish measures how fast its disk took the
+// run's bytes, kept per disk (its file system's UUID, or where it is mounted), and the estimates of
+// later runs onto that disk add their bytes at that speed. A disk no finish has written to yet adds
+// nothing before its first run: another disk's speed (an internal drive's, a stick's) would mislead
+// as often as not. While the finish writes, its own reports tell its speed.
 
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "core/Base/Date.h"
 #include "platform/UserDefaults/UserDefaults.h"
+#include "platform/Volumes/VolumeProvider.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -54,6 +66,22 @@ double machineFactor(const UserDefaults& defaults, CatalogType destination);
 void recordFinishedRun(UserDefaults& defaults, CatalogType destination, double estimatedSeconds,
                        double tookSeconds);
 
+// A finish that wrote fewer bytes than this, or in no time, measures nothing of its disk.
+inline constexpr std::uint64_t smallestMeasuredFlush = 1'000'000;
+
+// The disk `folder` lies on, as its speed is kept: "uuid:" and its file system's UUID, else "mount:"
+// and where it is mounted (a share, a disk without a UUID); empty when its volume cannot be told.
+std::string diskKeyOf(const std::filesystem::path& folder,
+                      const VolumeProvider& provider = VolumeProvider::system());
+// The speed a finish last measured of writing to the disk `diskKey` (bytes a second), as a decimal
+// text under "diskWriteSpeed.<the key>"; none before any finish wrote there.
+DefaultsKey<std::string> diskWriteSpeedKey(const std::string& diskKey);
+std::optional<double> diskWriteSpeed(const UserDefaults& defaults, const std::string& diskKey);
+// A finish wrote `bytes` to the disk `diskKey` in `seconds`: the disk's speed from now on.
+void recordFlush(UserDefaults& defaults, const std::string& diskKey, std::uint64_t bytes, double seconds);
+// The seconds writing `bytes` to that disk takes at its measured speed; 0 when it was never measured.
+double flushSeconds(const UserDefaults& defaults, const std::string& diskKey, std::uint64_t bytes);
+
 } // namespace conversion_speed
 
 // One run's pace, told on the main thread as the run reports.
@@ -74,6 +102,28 @@ private:
     double _estimatedSeconds;
     // The writer's first report: its time and share, which its pace is measured from.
     std::optional<std::pair<Date, double>> _writingStart;
+};
+
+// One finish's write to the disk, told on the main thread as it reports what is still on its way.
+class FlushPace {
+public:
+    // `diskSpeed`: what an earlier finish measured of the disk (bytes a second), which stands until
+    // this one has written for a while.
+    explicit FlushPace(std::optional<double> diskSpeed) : _diskSpeed(diskSpeed) {}
+
+    // A report at `now`: `left` of `all` bytes are still on their way to the disk. The seconds they
+    // take, at the speed this finish has shown (once it wrote for half a second), else at the disk's
+    // measured one; none while neither is known.
+    std::optional<double> secondsLeft(std::uint64_t left, std::uint64_t all, Date now);
+    // What the finish wrote and how long it took, from its first report to its last (none before a
+    // report said that nothing was left).
+    std::optional<std::pair<std::uint64_t, double>> measured() const;
+
+private:
+    std::optional<double> _diskSpeed;
+    // The first report: its time and what was left then.
+    std::optional<std::pair<Date, std::uint64_t>> _first;
+    std::optional<std::pair<std::uint64_t, double>> _ended;
 };
 
 } // namespace quor

@@ -323,4 +323,23 @@ std::string composeLogEnd(const CatalogCreatorResult& result, const Date& ended)
     return text;
 }
 
+CatalogCreatorResult resultTimedAt(const CatalogCreatorResult& result, const Date& prepared,
+                                   const Date& ended, const std::string& libraryName) {
+    CatalogCreatorResult timed = result;
+    if (!result.issues(CatalogCreatorIssueCategory::timing))
+        return timed;
+    timed.clearIssues();
+    for (const CatalogCreatorIssueCategory category : result.issueCategories()) {
+        if (category == CatalogCreatorIssueCategory::timing) {
+            timed.timingSummary(prepared, libraryName, ended);
+            continue;
+        }
+        if (const auto* map = result.issues(category))
+            for (const auto& [sub, objects] : *map)
+                for (const auto& object : objects)
+                    timed.addIssue(category, sub, object);
+    }
+    return timed;
+}
+
 } // namespace quor

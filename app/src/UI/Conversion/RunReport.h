@@ -36,4 +36,12 @@ std::string historyNameOfRun(const CatalogCreatorResult& result, const std::stri
 // each kind; each line ended by a line feed.
 std::string composeLogEnd(const CatalogCreatorResult& result, const Date& ended);
 
+// `result` with its timing ("Total time: …") taken again at `ended`, from `prepared` (the start of the
+// source's preparation) on, `libraryName` naming the source as the timing lines do. The writer times
+// its run as its export ends, but the run ends once its finish wrote everything to the disk, which
+// on a slow disk is much of its time (the finished page shows the timing beside the issues). Every
+// other issue stays as it was, in its order.
+CatalogCreatorResult resultTimedAt(const CatalogCreatorResult& result, const Date& prepared,
+                                   const Date& ended, const std::string& libraryName);
+
 } // namespace quor

@@ -42,6 +42,8 @@ ConversionDestinationController::ConversionDestinationController(ConversionScree
     _folderChoice->didChoose = [this] {
         _model.destinationURL = _folderChoice->destinationURL;
         _model.setConvertButtonEnabled(true);
+        // The estimate counts the finish at what earlier runs measured of the chosen folder's disk.
+        _model.refreshEstimatedSize();
     };
     _folderChoice->didCancel = [this] {
         _model.destinationURL.reset();

@@ -28,6 +28,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -159,12 +160,25 @@ public:
         setActiveTextColor(Qt::white);
     }
     void press() {
-        if (_action && isEnabled())
+        if (_action && isEnabled() && !_pressedInAnotherRole)
             _action();
     }
     void setAction(std::function<void()> action) { _action = std::move(action); }
+    // What the button does now (the screen's run state for its main button): a click pressed in one
+    // role and let go in another (CANCEL pressed, the run completing, DONE under the mouse when it is
+    // let go) presses nothing.
+    void setRole(std::function<int()> role) { _role = std::move(role); }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        _roleAtPress = _role ? _role() : 0;
+        FlatButton::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        _pressedInAnotherRole = _role && _role() != _roleAtPress;
+        FlatButton::mouseReleaseEvent(event);
+        _pressedInAnotherRole = false;
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
             press();
@@ -183,6 +197,9 @@ protected:
 
 private:
     std::function<void()> _action;
+    std::function<int()> _role;
+    int _roleAtPress = 0;
+    bool _pressedInAnotherRole = false;
 };
 
 QLabel* makeLabel(const QString& value, QWidget* parent, Qt::Alignment alignment = Qt::AlignCenter) {
@@ -429,6 +446,9 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
         _runController->destinationPageCount = static_cast<int>(
             _destinations->tabBar() ? _destinations->tabBar()->destinationTabContents.size() : 0);
         _runController->convertCatalog();
+    });
+    static_cast<ScreenButton*>(_convertButton)->setRole([this] {
+        return static_cast<int>(_model->idleState.value());
     });
     _destinations->cancelConversion = [this] { _runController->cancelConversion(); };
     connect(_openCatalogButton, &QPushButton::clicked, this,

@@ -1,0 +1,271 @@
+// The end of a conversion on a slow disk, in the conversion screen as the program builds it: while
+// the run's finish writes what it wrote to the disk (held at its flush, as a cheap USB stick holds it
+// for half a minute), the window answers, the progress page says what is left, and CANCEL is taken or,
+// once the run commits, refused in words; no click meant for CANCEL presses DONE, and the log's end is
+// taken after the flush.
+
+#include "app/src/DB/CatalogCacheDatabase.h"
+#include "app/src/Ports/Clock.h"
+#include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
+#include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/ConversionRunSupport.h"
+#include "app/src/UI/Conversion/Views/ConversionDestinationController.h"
+#include "app/src/UI/Conversion/Views/ConversionTabViews.h"
+#include "app/src/UI/Conversion/Views/ConversionViewController.h"
+#include "app/src/UI/Conversion/Views/DestinationTabBar.h"
+#include "app/tests/views/support/EventLoop.h"
+#include "app/tests/views/support/SampleCatalogs.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
+#include "platform/UserDefaults/UserDefaults.h"
+#include "ui-controls/FlatButton/FlatButton.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::runUntil;
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        char pattern[] = "/tmp/quor-finish-test-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+// A clock the test moves by hand.
+class MovedClock : public Clock {
+public:
+    Date now() const override { return Date::since1970(1700000000 + moved.load()); }
+    std::atomic<double> moved{0};
+};
+
+// Holds a run's finish at one of its steps, on the thread that runs it, as a disk that takes its time
+// would: "sync" before its flush, "commit" once it asked to commit. Never for more than 20 s, so that
+// a finish held on the window's own thread fails the test instead of hanging it.
+class HeldFinishStep {
+public:
+    explicit HeldFinishStep(std::string step) : _step(std::move(step)) {
+        DestinationClaim::setStepHook([this](std::string_view step) {
+            if (step != _step)
+                return;
+            std::unique_lock lock(_mutex);
+            _held = true;
+            _thread = std::this_thread::get_id();
+            _changed.notify_all();
+            _changed.wait_for(lock, std::chrono::seconds(20), [this] { return _released; });
+        });
+    }
+    ~HeldFinishStep() {
+        release();
+        DestinationClaim::setStepHook({});
+    }
+    bool isHeld() const {
+        std::lock_guard lock(_mutex);
+        return _held;
+    }
+    std::thread::id thread() const {
+        std::lock_guard lock(_mutex);
+        return _thread;
+    }
+    void release() {
+        std::lock_guard lock(_mutex);
+        _released = true;
+        _changed.notify_all();
+    }
+
+private:
+    std::string _step;
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _held = false;
+    bool _released = false;
+    std::thread::id _thread;
+};
+
+std::string contents(const fs::path& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// The line of `text` that starts with `start`, without it.
+std::string lineAfter(const std::string& text, const std::string& start) {
+    const auto at = text.find("\n" + start);
+    if (at == std::string::npos)
+        return {};
+    const auto from = at + 1 + start.size();
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+struct FinishFixture : ::testing::Test {
+    TempFolder home;
+    UserDefaults defaults{home.path / "defaults.json"};
+    CatalogCacheDatabase cache{CatalogCacheConfiguration{home.path / "cache.realm"}};
+    std::shared_ptr<MovedClock> clock = std::make_shared<MovedClock>();
+    std::unique_ptr<ConversionViewController> screen;
+    fs::path chosen = home.path / "Out";
+    int leaves = 0;
+
+    FinishFixture() {
+        ConversionModel::shared().removeAll();
+        BrontavelCatalogTypeExportHelper::shared().allow(CatalogType::FileSystem);
+        ConversionScreenServices services;
+        services.cache = &cache;
+        services.defaults = &defaults;
+        ConversionRunServices run;
+        run.clock = clock;
+        screen = std::make_unique<ConversionViewController>(nullptr, services, run);
+        screen->resize(1200, 800);
+        screen->show();
+        screen->completionHandler = [this] { ++leaves; };
+        fs::create_directories(chosen);
+    }
+    ~FinishFixture() override {
+        runUntil([this] {
+            return screen->model().loadsInFlight() == 0 && screen->runController().runsInFlight() == 0;
+        });
+        screen.reset();
+        ConversionModel::shared().removeAll();
+    }
+
+    // A takeout into a folder tree in `chosen`, the run started; its finish is held by the test.
+    void startTakeoutRun() {
+        const fs::path takeout = testing::rebuildTakeout(home.path / "takeout");
+        screen->sourceCatalogType = CatalogType::GooglePhotos;
+        screen->updateLoadingAppearance();
+        screen->setCatalogToConvert(
+            CatalogLocation(CatalogVolume::rootVolume(), CatalogType::GooglePhotos, "Takeout", takeout),
+            ConversionViewMode::Conversion, false);
+        ASSERT_TRUE(runUntil([this] { return screen->model().loadsInFlight() == 0; }));
+        screen->destinations()
+            ->tabBar()
+            ->findChild<QPushButton*>(QString::number(catalog_type::rawValue(CatalogType::FileSystem)))
+            ->click();
+        ASSERT_TRUE(
+            runUntil([this] { return screen->model().catalogTypeDestination == CatalogType::FileSystem; }));
+        QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+        ASSERT_TRUE(
+            runUntil([this] { return screen->model().idleState.value() == ConversionState::browse; }));
+        screen->model().destinationURL = chosen;
+        screen->model().setConvertButtonEnabled(true);
+        QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    }
+    bool runEnded(ConversionState state) const {
+        return screen->model().idleState.value() == state && screen->runController().runsInFlight() == 0;
+    }
+    QString progressText() const { return screen->mainProgressLabel()->text(); }
+};
+
+// While the finish writes to the disk the window is the user's: events and timers run, the page says
+// that the run is writing to the disk, with CANCEL. CANCEL then is taken, in words, and once the disk
+// has taken what was written the run takes it all back and ends as a cancelled run does, on the
+// options, the screen still there: nothing pressed the button of a page that never came.
+TEST_F(FinishFixture, ACancelWhileTheDiskWritesIsTakenInWordsAndTakesTheRunBack) {
+    HeldFinishStep hold("sync");
+    startTakeoutRun();
+    ASSERT_TRUE(runUntil([&] { return hold.isHeld(); }, 60000));
+    EXPECT_NE(hold.thread(), std::this_thread::get_id()) << "the finish runs on the window's thread";
+    bool fired = false;
+    QTimer::singleShot(0, screen.get(), [&fired] { fired = true; });
+    EXPECT_TRUE(runUntil([&] { return fired; }, 5000)) << "a timer fires while the disk writes";
+    EXPECT_TRUE(runUntil([&] { return progressText().startsWith("Writing to the disk"); }, 5000))
+        << progressText().toStdString();
+    EXPECT_EQ(screen->bottomTabView()->currentIndex(), static_cast<int>(BottomViewType::BottomViewProgress));
+    EXPECT_EQ(screen->model().idleState.value(), ConversionState::running);
+    EXPECT_EQ(screen->convertButton()->title(), "CANCEL");
+    ASSERT_TRUE(screen->convertButton()->isEnabled());
+    const auto exportFolder = screen->runController().runFolder();
+    ASSERT_TRUE(exportFolder);
+
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(progressText(), "Cancelling once the disk has taken what was written");
+    EXPECT_FALSE(screen->convertButton()->isEnabled());
+    EXPECT_EQ(screen->model().idleState.value(), ConversionState::running);
+
+    hold.release();
+    ASSERT_TRUE(runUntil([&] {
+        return runEnded(ConversionState::idle) &&
+               screen->bottomTabView()->currentIndex() == static_cast<int>(BottomViewType::BottomViewOptions);
+    }));
+    EXPECT_EQ(leaves, 0) << "the screen was left";
+    EXPECT_FALSE(fs::exists(*exportFolder));
+    EXPECT_TRUE(fs::is_empty(chosen));
+    EXPECT_EQ(screen->convertButton()->title(), "Next");
+}
+
+// A click whose press CANCEL took and whose release comes once the run completed presses nothing: DONE
+// takes only a click of its own. The run's end is the end of its finish: the log's Ended line is taken
+// after the flush.
+TEST_F(FinishFixture, AClickPressedOnCancelAndLetGoOnDonePressesNothing) {
+    HeldFinishStep hold("sync");
+    startTakeoutRun();
+    ASSERT_TRUE(runUntil([&] { return hold.isHeld(); }, 60000));
+    QTest::mousePress(screen->convertButton(), Qt::LeftButton);
+    // The disk takes a minute and a half to write what the run wrote.
+    clock->moved = 90;
+    hold.release();
+    ASSERT_TRUE(runUntil(
+        [&] { return runEnded(ConversionState::finished) && screen->convertButton()->title() == "DONE"; }));
+    EXPECT_EQ(progressText(), "Export complete");
+    QTest::mouseRelease(screen->convertButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(leaves, 0) << "the click meant for CANCEL pressed DONE";
+    EXPECT_EQ(screen->bottomTabView()->currentIndex(), static_cast<int>(BottomViewType::BottomViewFinished));
+
+    const auto exportFolder = screen->runController().runFolder();
+    ASSERT_TRUE(exportFolder);
+    const std::string log = contents(*exportFolder / conversionLogFileName);
+    EXPECT_EQ(lineAfter(log, "Started: "), logDateText(Date::since1970(1700000000)));
+    EXPECT_EQ(lineAfter(log, "Ended: "), logDateText(Date::since1970(1700000090))) << log;
+
+    // DONE's own click leaves the screen.
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    EXPECT_EQ(leaves, 1);
+}
+
+// Once the finish asked to commit, the output is finished a moment later: CANCEL then is refused in
+// words, and the run completes.
+TEST_F(FinishFixture, ACancelAsTheRunCommitsIsRefusedInWords) {
+    HeldFinishStep hold("commit");
+    startTakeoutRun();
+    ASSERT_TRUE(runUntil([&] { return hold.isHeld(); }, 60000));
+    EXPECT_EQ(screen->convertButton()->title(), "CANCEL");
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(progressText(), "Too late to cancel: the conversion is being completed");
+    hold.release();
+    ASSERT_TRUE(runUntil([&] { return runEnded(ConversionState::finished); }));
+    EXPECT_EQ(leaves, 0);
+    EXPECT_EQ(progressText(), "Export complete");
+    const auto exportFolder = screen->runController().runFolder();
+    ASSERT_TRUE(exportFolder);
+    EXPECT_TRUE(fs::is_regular_file(*exportFolder / "conversion.log.csv"));
+    EXPECT_FALSE(fs::exists(*exportFolder / unfinished_output::markerName));
+}
+
+} // namespace
+} // namespace quor
