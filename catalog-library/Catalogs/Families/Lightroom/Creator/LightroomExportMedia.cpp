@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 using Issue = CatalogCreatorIssueSubCategory;
 using Proxy = CatalogObjectProxy;
 
+// Lightroom's lower-cased name column.
 std::string lowercasedName(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -111,18 +112,25 @@ FileFolder fileFolder(ExportRun& run, RootFolder* copiedInto, const CopyNamed& n
 
 // The library file row of a master or video, filed once per folder and name.
 // `name` is the file's name where it lies (its copy's, or the referenced file's own), `originalName`
-// the one the photographer knows it by (Lightroom's original file name).
+// the one the photographer knows it by (Lightroom's original file name). The row is keyed by the name
+// byte for byte: a folder of the photographer's may hold "IMG_1.JPG" beside "img_1.jpg", two files
+// each of its own photo (the copies of one folder never share a name in any spelling). Lightroom keeps
+// one row of a lower-cased name per folder, so the second file of one lower-cased name has that name
+// marked as its own in its row ("img_1.jpg", a byte 1, its row's id): each photo is at its own file.
 std::optional<AdobeLREntity> libraryFile(ExportRun& run, std::string_view kind, const AdobeLREntity& folder,
                                          const std::string& name, const std::optional<std::string>& sidecar,
                                          const std::optional<std::string>& originalName) {
-    const std::string lowered = lowercasedName(name);
-    const std::string fileKey = std::string(kind) + "File" + std::to_string(folder.id_local) + lowered;
+    const std::string fileKey = std::string(kind) + "File" + std::to_string(folder.id_local) + name;
     std::optional<AdobeLREntity> fileEntity = run.generator.lookupEntity(fileKey);
     if (!fileEntity) {
         fileEntity = run.generator.createEntity(fileKey);
-        if (fileEntity)
+        if (fileEntity) {
+            std::string lowered = lowercasedName(name);
+            if (!run.lowercasedFileNames.insert(std::to_string(folder.id_local) + "/" + lowered).second)
+                lowered += "\x01" + std::to_string(fileEntity->id_local);
             run.file(LRLibraryFileCreationTask(*fileEntity, name, folder.id_local, sidecar, lowered,
                                                originalName));
+        }
     } else if (kind == "Master") {
         QUOR_CATALOG_LOG(LogLevel::error, kDoExport,
                          "The master {} stored in the folder id:{} has already been stored and can't be "
