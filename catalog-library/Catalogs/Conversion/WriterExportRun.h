@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Signposts/Signposts.h"
 
@@ -37,7 +38,8 @@ template <class Creator>
 struct WriterExportRun {
     WriterExportRun(Creator& creator, CreatorRun& run)
         : creator(creator), run(run), coordinator(run.coordinator()), result(run.result()),
-          options(creator.options()), source(run.coordinator().source().type()), intervals(&creator) {}
+          options(creator.options()), source(run.coordinator().source().type()), intervals(&creator),
+          diskNames(DestinationNames::ofRun(coordinator, result)) {}
 
     Creator& creator;
     CreatorRun& run;
@@ -47,6 +49,8 @@ struct WriterExportRun {
     // The source's kind.
     const CatalogType source;
     const ExportIntervals intervals;
+    // The names the destination's disk takes, for every name the writer gives a copy or a folder.
+    const std::shared_ptr<DestinationNames> diskNames;
 
     // Files a task of the core phase.
     template <class Task>

@@ -1,9 +1,14 @@
 #include "catalog-library/Catalogs/Conversion/Export/ExportLocation.h"
 
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
+#include "core/Localization/Localized.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <vector>
 
 namespace quor {
@@ -106,6 +111,73 @@ TEST(ExportLocations, FlatFoldersNumberTheirSiblingsWhenANameRepeats) {
         EXPECT_EQ(manager.location(master("img_2.JPG"), root, false).location, second.location);
         EXPECT_EQ(manager.allLocations().size(), 3u);
     }
+}
+
+// Two names a Mac, or a disk that folds case and normal form, takes for one never share a folder, in
+// any script: the second of each goes into the next folder of the group. Two projects whose names are
+// one are one folder, under the name met first.
+TEST(ExportLocations, NamesThatAreOneNeverShareAFolder) {
+    const std::pair<std::string, std::string> twins[] = {
+        {"\xC3\x89lodie.jpg", "\xC3\xA9lodie.jpg"},
+        {"Caf\xC3\xA9.jpg", "Cafe\xCC\x81.jpg"},
+        {"Stra\xC3\x9F"
+         "e.jpg",
+         "STRASSE.JPG"},
+        {"\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1.jpg", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1.jpg"},
+    };
+    Recorder recorder;
+    FlatExportLocationManager manager(FlatExportLocationManagerStyle::Flat, std::nullopt,
+                                      recorder.building());
+    const auto root = std::make_shared<ExportLocation>("");
+    for (const auto& [first, second] : twins) {
+        SCOPED_TRACE(second);
+        EXPECT_EQ(manager.location(master(first), root, false).location, root);
+        const auto apart = manager.location(master(second), root, false).location;
+        ASSERT_TRUE(apart);
+        EXPECT_EQ(apart->relativePath, "1");
+    }
+
+    Recorder projects;
+    FlatExportLocationManager byProject(FlatExportLocationManagerStyle::Project, std::nullopt,
+                                        projects.building());
+    const auto wedding =
+        byProject.location(master("a.jpg", std::nullopt, "Wedding"), nullptr, false).location;
+    EXPECT_EQ(byProject.location(master("b.jpg", std::nullopt, "wedding"), nullptr, false).location, wedding);
+    EXPECT_EQ(
+        byProject.location(master("A.jpg", std::nullopt, "WEDDING"), nullptr, false).location->relativePath,
+        "Wedding/1");
+    EXPECT_EQ(projects.built, (std::vector<std::string>{"Wedding", "Wedding/1"}));
+}
+
+// The layouts' folders are named as the destination's disk takes them: on a disk of Windows a
+// project's "?" and the undated photos' "???" change, each folder's change one row of the report
+// however many photos go into it.
+TEST(ExportLocations, FoldersTakeTheNamesTheDiskTakesEachChangeNotedOnce) {
+    setLocalizationTable({});
+    DiskFacts exfat;
+    exfat.formatName = "exFAT";
+    exfat.windowsNames = true;
+    CatalogCreatorResult result(4, 4, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    const auto names = std::make_shared<DestinationNames>(exfat, &result);
+    Recorder recorder;
+    CaptureDateExportLocationManager manager(CaptureDateExportLocationManagerStyle::ProjectYearMonth,
+                                             std::nullopt, recorder.building(), names);
+    const Date march7 = noonUTC(2021, 3, 7);
+    EXPECT_EQ(manager.location(master("a.jpg", march7, "Trip?"), nullptr, false).location->relativePath,
+              "Trip_/2021/3");
+    EXPECT_EQ(manager.location(master("b.jpg", march7, "Trip?"), nullptr, false).location->relativePath,
+              "Trip_/2021/3");
+    EXPECT_EQ(manager.location(master("c.jpg", std::nullopt, "Trip?"), nullptr, false).location->relativePath,
+              "Undated");
+    EXPECT_EQ(manager.location(master("d.jpg"), nullptr, false).location->relativePath, "Undated");
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const auto& [kind, objects] : *result.issues(CatalogCreatorIssueCategory::catalogContent))
+        for (const auto& object : objects)
+            rows[object.name()].push_back(kind.text());
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows["Trip?"], std::vector<std::string>{destination_names::renamedText(
+                                 "Trip?", "Trip_", "exFAT", NameRefusal::character)});
+    EXPECT_EQ(rows["???"].size(), 1u);
 }
 
 TEST(ExportLocations, WithoutDefaultTheRootIsBuiltAndCollisionsMayShareIt) {

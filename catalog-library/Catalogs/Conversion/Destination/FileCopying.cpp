@@ -4,10 +4,12 @@
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaimTexts.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
+#include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "platform/FileSystem/WholeFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -385,7 +387,7 @@ FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const st
             discard(made);
         taken.clear();
     };
-    takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
+    const auto attempt = [&](const std::string& candidate) {
         giveBack();
         const std::string stem = splitFileName(candidate).first;
         std::vector<std::string> wanted{candidate};
@@ -406,7 +408,8 @@ FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const st
                 {std::move(fd), pathInFolder(folder, each), folderFd, each, nullptr, std::nullopt});
         }
         return 0;
-    });
+    };
+    takeFreeName(folder, name, renameWhenTaken, reason, attempt, companionExtensions);
     return taken;
 }
 
@@ -430,24 +433,69 @@ fs::path FreeNameRegistry::linkIntoFreeName(const fs::path& folder, int folderFd
 
 std::string FreeNameRegistry::takeFreeName(const fs::path& folder, const std::string& name,
                                            bool renameWhenTaken, std::string_view reason,
-                                           const std::function<int(const std::string&)>& attempt) {
+                                           const std::function<int(const std::string&)>& attempt,
+                                           const std::vector<std::string>& companionExtensions) {
+    // The folder as the run names it (each folder the same way every time), without a trailing "/".
+    std::string_view folderText = folder.native();
+    while (folderText.size() > 1 && folderText.back() == '/')
+        folderText.remove_suffix(1);
+    // The folded names a candidate takes: its own first, then its companions' under its stem.
+    const auto foldedNamesOf = [&](const std::string& candidate) {
+        std::vector<std::string> folded{foldedName(candidate)};
+        if (!companionExtensions.empty()) {
+            const std::string stem = splitFileName(candidate).first;
+            for (const auto& extension : companionExtensions) {
+                std::string companion = foldedName(stem + "." + extension);
+                if (std::find(folded.begin(), folded.end(), companion) == folded.end())
+                    folded.push_back(std::move(companion));
+            }
+        }
+        return folded;
+    };
+    // A candidate one of whose names is one with a name given or found taken in the folder is taken,
+    // without an attempt; the names of one being tried are held meanwhile, so that two callers never
+    // take twins at once.
     const auto counted = [&](const std::string& candidate) {
+        const std::vector<std::string> folded = foldedNamesOf(candidate);
         {
             std::lock_guard lock(_mutex);
             ++_attempts;
+            auto& taken = _takenFolded[std::string(folderText)];
+            for (const auto& each : folded)
+                if (taken.count(each))
+                    return EEXIST;
+            taken.insert(folded.begin(), folded.end());
         }
-        return attempt(candidate);
+        const int error = attempt(candidate);
+        if (error != 0) {
+            // A name found taken keeps its twins taken; what the attempt did not get is free again.
+            std::lock_guard lock(_mutex);
+            auto& taken = _takenFolded[std::string(folderText)];
+            for (std::size_t i = error == EEXIST ? 1 : 0; i < folded.size(); ++i)
+                taken.erase(folded[i]);
+        }
+        return error;
+    };
+    // A name the disk does not take fails its own file, never the run: exFAT through FUSE answers
+    // ENOENT for it (which says the destination went away where the folder is gone).
+    const auto failAt = [&](const std::string& candidate, int failure) {
+        struct stat status {};
+        if (failure == ENOENT && ::stat(folder.empty() ? "." : folder.c_str(), &status) == 0 &&
+            S_ISDIR(status.st_mode))
+            fail(reason, folder / candidate, "the disk does not take this name", EINVAL, Side::destination);
+        failWriting(reason, folder / candidate, failure);
     };
     int error = counted(name);
     if (error == 0)
         return pathInFolder(folder, name);
     if (error != EEXIST)
-        failWriting(reason, folder / name, error);
+        failAt(name, error);
     if (!renameWhenTaken)
         fail(reason, folder / name, "a file of that name already exists");
 
     const auto [stem, extension] = splitFileName(name);
-    const std::string key = folderKey(folder, stem, extension);
+    // Twins share their numbers, as they share their names.
+    const std::string key = folderKey(folder, foldedName(stem), foldedName(extension));
     std::uint64_t number = 1;
     {
         std::lock_guard lock(_mutex);
@@ -468,7 +516,7 @@ std::string FreeNameRegistry::takeFreeName(const fs::path& folder, const std::st
             return pathInFolder(folder, candidate);
         }
         if (error != EEXIST)
-            failWriting(reason, folder / candidate, error);
+            failAt(candidate, error);
         std::lock_guard lock(_mutex);
         auto& next = _nextNumber[key];
         next = std::max(next, number + 1);

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <sys/stat.h>
@@ -86,6 +87,11 @@ std::string numberedFileName(std::string_view stem, std::string_view extension, 
 // last one it handed out or found taken, so that N copies of one name into one folder cost O(N)
 // attempts in all instead of O(N²). Safe to use from several threads; the exclusive creation is what
 // keeps two callers (or two processes) apart, the memory only saves attempts.
+//
+// A name is taken too where it is one with a name the run gave in that folder, or found taken there,
+// as a disk that folds case and normal form or the Mac that opens the catalog compares them
+// (foldedName: "img_1.jpg" beside "IMG_1.JPG", "Café.jpg" composed beside decomposed), whatever the
+// disk under the run says: such twins are written as two files, the second under its next free name.
 class FreeNameRegistry {
 public:
     // Creates `folder`/`name` exclusively. When it exists and `renameWhenTaken`, creates the first
@@ -124,18 +130,24 @@ public:
                                            const std::string& name, bool renameWhenTaken,
                                            std::string_view failureReason);
 
-    // Number of exclusive-creation attempts so far (for tests and benchmarks).
+    // Number of candidate names tried so far, each an exclusive creation or one known taken (for
+    // tests and benchmarks).
     std::uint64_t attempts() const;
 
 private:
     // `attempt` takes one candidate name: 0 when it got it, else the errno (EEXIST: taken).
     // Returns the path it got, as text.
+    // `companionExtensions`: the companions each candidate takes under its stem, which must not be
+    // one with a name taken either.
     std::string takeFreeName(const std::filesystem::path& folder, const std::string& name,
                              bool renameWhenTaken, std::string_view failureReason,
-                             const std::function<int(const std::string&)>& attempt);
+                             const std::function<int(const std::string&)>& attempt,
+                             const std::vector<std::string>& companionExtensions = {});
 
     mutable std::mutex _mutex;
     std::unordered_map<std::string, std::uint64_t> _nextNumber;
+    // Per folder, the folded names the run gave there or found taken.
+    std::unordered_map<std::string, std::unordered_set<std::string>> _takenFolded;
     std::uint64_t _attempts = 0;
 };
 

@@ -16,7 +16,8 @@ ExportFolders::ExportFolders(std::filesystem::path root, ExportFolderLayout layo
       _destination(std::move(destination)) {}
 
 void ExportFolders::makeLocationManager() {
-    _manager = makeExportLocationManager(_layout.type, _layout.project, _layout.numberedAs, _building);
+    _manager =
+        makeExportLocationManager(_layout.type, _layout.project, _layout.numberedAs, _building, _names);
 }
 
 ExportLocationAnswer ExportFolders::place(const MasterCatalogObject& master,

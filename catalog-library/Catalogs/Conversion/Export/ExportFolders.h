@@ -2,12 +2,13 @@
 
 // The folders below one root folder (a writer's masters, videos or previews folder) into which a
 // writer copies files. The location manager of the user's layout, made on first need, picks each
-// file's folder so that no two names of one folder differ only in case; every folder a placement
-// opens gets a task that makes it on disk, confined to the root. The writer says which entity of its
-// catalog stands for a folder (the building closure) and how its layout reads (ExportFolderLayout);
-// it files the tasks with its own phase.
+// file's folder so that no two names of one folder are one name (ExportLocation.h); every folder a
+// placement opens gets a task that makes it on disk, confined to the root. The writer says which
+// entity of its catalog stands for a folder (the building closure) and how its layout reads
+// (ExportFolderLayout); it files the tasks with its own phase.
 //
-// Folder names come from the managers already cleaned by safeComponent; a location's folder on disk
+// Folder names come from the managers already cleaned by safeComponent and taken as the destination's
+// disk takes them (DestinationNames); a location's folder on disk
 // is the root with the location's path joined one cleaned component at a time, and a folder that
 // would leave the root is never used.
 
@@ -25,6 +26,7 @@
 namespace quor {
 
 class ConfinedDestination;
+class DestinationNames;
 class GenericEntityGenerator;
 class WrittenPhoto;
 
@@ -75,6 +77,11 @@ public:
     // Files a task of the writer's own among the folder tasks, in order (a folder's declaration).
     void addTask(CoordinatorTaskPtr task) { _tasks.push_back(std::move(task)); }
 
+    // The names the destination's disk takes, which the layout's folders take (every name as it is
+    // until given); given before the first placement.
+    void setNames(std::shared_ptr<DestinationNames> names) { _names = std::move(names); }
+    const std::shared_ptr<DestinationNames>& names() const { return _names; }
+
     // Makes the manager of the layout, replacing any earlier one.
     void makeLocationManager();
     bool hasLocationManager() const { return _manager != nullptr; }
@@ -88,6 +95,7 @@ private:
     ExportFolderLayout _layout;
     ExportLocationBuilding _building;
     std::shared_ptr<ConfinedDestination> _destination;
+    std::shared_ptr<DestinationNames> _names;
     std::unique_ptr<ExportLocationManager> _manager;
     CoordinatorTaskList _tasks;
     // Where the first file of each pair written as two photos went, until its second takes it.

@@ -1,25 +1,19 @@
 #include "catalog-library/Catalogs/Conversion/Export/ExportLocation.h"
 
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace quor {
 
 namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string joined(const std::string& base, const std::string& component) {
     if (base.empty())
@@ -73,49 +67,73 @@ std::optional<std::string> CopyNamed::damagedCaptureDate() const {
     return _written ? _written->leftOut.optional() : _object.damagedCaptureDate();
 }
 
+std::string ExportLocation::keyOf(std::string_view name) {
+    return foldedName(name);
+}
+
 bool takeNameBeside(ExportLocation& location, const MasterCatalogObject& object) {
     const auto name = object.fileName();
     if (!name)
         return false;
-    const std::string lowered = lowercased(*name);
-    if (location.holds(lowered))
+    std::string key = ExportLocation::keyOf(*name);
+    if (location.holdsKey(key))
         return false;
-    location.add(lowered);
+    location.addKey(std::move(key));
     return true;
 }
 
 namespace export_location_detail {
 
-ExportLocationAnswer Groups::place(const std::string& key, const std::string& folderPath,
-                                   const std::string& name,
+std::string Groups::writtenPath(const std::vector<LaidOutFolder>& folders) const {
+    std::string path;
+    std::string original;
+    for (const auto& folder : folders) {
+        DiskName written{folder.name};
+        if (_names)
+            written = folder.undated ? _names->undatedFolder() : _names->folder(folder.name);
+        path = joined(path, written.name);
+        original = joined(original, folder.name);
+        if (written.changed())
+            _names->noteFolder(original, path, written.refusal);
+    }
+    return path;
+}
+
+ExportLocationAnswer Groups::place(const std::vector<LaidOutFolder>& folders, const std::string& name,
                                    const std::shared_ptr<ExportLocation>& defaultLocation,
                                    bool allowCollisions) {
+    const std::string folderPath = writtenPath(folders);
+    const std::string key = ExportLocation::keyOf(folderPath);
+    std::string fileKey = ExportLocation::keyOf(name);
     auto& group = _locations[key];
     std::string path = folderPath;
     if (!group.empty()) {
         if (allowCollisions) {
-            group.front()->add(name);
+            group.front()->addKey(std::move(fileKey));
             return {group.front(), false};
         }
         for (const auto& location : group) {
-            if (!location->holds(name)) {
-                location->add(name);
+            if (!location->holdsKey(fileKey)) {
+                location->addKey(std::move(fileKey));
                 return {location, false};
             }
         }
         const auto [prefix, numbered] = _catalogType ? catalog_type::versionsCollectionName(*_catalogType)
                                                      : std::pair<std::string_view, bool>{"", false};
         const std::size_t number = group.size() + (numbered ? 1 : 0);
-        path = joined(path, fmt::format("{}{}", prefix, number));
+        // Numbered below the group's folder as it was first named, which a second spelling of it is.
+        path = joined(_firstPaths[key], fmt::format("{}{}", prefix, number));
+    } else {
+        _firstPaths[key] = folderPath;
     }
     if (path.empty() && defaultLocation) {
         group.push_back(defaultLocation);
-        defaultLocation->add(name);
+        defaultLocation->addKey(std::move(fileKey));
         return {defaultLocation, false};
     }
     const BuiltFolder built = _building(path);
     auto location = std::make_shared<ExportLocation>(path, built.entity, built.isNew);
-    location->add(name);
+    location->addKey(std::move(fileKey));
     group.push_back(location);
     return {location, true};
 }
@@ -136,14 +154,12 @@ FlatExportLocationManager::location(const MasterCatalogObject& master,
     const auto fileName = master.fileName();
     if (!fileName)
         return {};
-    std::string key;
-    std::string path;
+    std::vector<export_location_detail::LaidOutFolder> folders;
     if (_style == FlatExportLocationManagerStyle::Project) {
         const auto project = projectFolder(master);
-        key = project ? *project + ":" : std::string();
-        path = project ? *project : safeComponent(untitledProjectName());
+        folders.push_back({project ? *project : safeComponent(untitledProjectName())});
     }
-    return _groups.place(key, path, lowercased(*fileName), defaultLocation, allowCollisions);
+    return _groups.place(folders, *fileName, defaultLocation, allowCollisions);
 }
 
 ExportLocationAnswer CaptureDateExportLocationManager::location(const MasterCatalogObject& master,
@@ -154,51 +170,60 @@ ExportLocationAnswer CaptureDateExportLocationManager::location(const MasterCata
         return {};
     // A date that cannot be one files the copy as undated.
     const auto date = written_dates::plausibleCapture(master);
-    std::string key;
-    std::string path;
+    std::vector<export_location_detail::LaidOutFolder> folders;
     if (!date) {
-        key = path = "???";
+        folders.push_back({std::string(destination_names::undatedFolderName), true});
     } else {
         const DayOfYear day = dayOf(*date);
-        const std::string yearMonth = fmt::format("{}/{}", day.year, day.month);
-        const std::string yearMonthDay = fmt::format("{}/{}/{}", day.year, day.month, day.day);
         const auto project = projectFolder(master);
+        const auto add = [&](std::string name) { folders.push_back({std::move(name)}); };
+        const auto addDay = [&](bool withDay) {
+            add(std::to_string(day.year));
+            add(std::to_string(day.month));
+            if (withDay)
+                add(std::to_string(day.day));
+        };
         switch (_style) {
         case CaptureDateExportLocationManagerStyle::Year:
-            key = path = std::to_string(day.year);
+            add(std::to_string(day.year));
             break;
         case CaptureDateExportLocationManagerStyle::YearMonth:
-            key = path = yearMonth;
+            addDay(false);
             break;
         case CaptureDateExportLocationManagerStyle::YearMonthDay:
-            key = path = yearMonthDay;
+            addDay(true);
             break;
         case CaptureDateExportLocationManagerStyle::ProjectYearMonth:
-            key = project ? *project + ":" + yearMonth : yearMonth;
-            path = project ? joined(*project, yearMonth) : yearMonth;
+            if (project)
+                add(*project);
+            addDay(false);
             break;
         case CaptureDateExportLocationManagerStyle::ProjectYearMonthDay:
-            key = project ? *project + ":" + yearMonthDay : yearMonthDay;
-            path = project ? joined(*project, yearMonthDay) : yearMonthDay;
+            if (project)
+                add(*project);
+            addDay(true);
             break;
         case CaptureDateExportLocationManagerStyle::Project:
-            key = path = project ? *project : std::string("Default");
+            add(project ? *project : std::string("Default"));
             break;
         case CaptureDateExportLocationManagerStyle::YearYearMonthDay:
-            key = path = fmt::format("{:04d}/{:04d}-{:02d}-{:02d}", day.year, day.year, day.month, day.day);
+            add(fmt::format("{:04d}", day.year));
+            add(fmt::format("{:04d}-{:02d}-{:02d}", day.year, day.month, day.day));
             break;
         }
     }
-    return _groups.place(key, path, lowercased(*fileName), nullptr, allowCollisions);
+    return _groups.place(folders, *fileName, nullptr, allowCollisions);
 }
 
 std::unique_ptr<ExportLocationManager> makeExportLocationManager(FolderLayoutType layout,
                                                                  ProjectLayoutManager project,
                                                                  std::optional<CatalogType> catalogType,
-                                                                 ExportLocationBuilding building) {
+                                                                 ExportLocationBuilding building,
+                                                                 std::shared_ptr<DestinationNames> names) {
     using Date = CaptureDateExportLocationManagerStyle;
     const auto byDate = [&](Date style) {
-        return std::make_unique<CaptureDateExportLocationManager>(style, catalogType, std::move(building));
+        return std::make_unique<CaptureDateExportLocationManager>(style, catalogType, std::move(building),
+                                                                  std::move(names));
     };
     switch (layout) {
     case FolderLayoutType::Flat:
@@ -214,13 +239,13 @@ std::unique_ptr<ExportLocationManager> makeExportLocationManager(FolderLayoutTyp
     case FolderLayoutType::Project:
         if (project == ProjectLayoutManager::captureDate)
             return byDate(Date::Project);
-        return std::make_unique<FlatExportLocationManager>(FlatExportLocationManagerStyle::Project,
-                                                           catalogType, std::move(building));
+        return std::make_unique<FlatExportLocationManager>(
+            FlatExportLocationManagerStyle::Project, catalogType, std::move(building), std::move(names));
     case FolderLayoutType::YearYearMonthDay:
         return byDate(Date::YearYearMonthDay);
     }
     return std::make_unique<FlatExportLocationManager>(FlatExportLocationManagerStyle::Flat, catalogType,
-                                                       std::move(building));
+                                                       std::move(building), std::move(names));
 }
 
 } // namespace quor

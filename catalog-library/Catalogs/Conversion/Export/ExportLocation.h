@@ -1,14 +1,18 @@
 #pragma once
 
 // Where a writer puts each copied master: a folder below the writer's root for copied files, chosen
-// so that no two files of one folder share a name (compared lowercased). The managers never create
-// a directory; for a new folder they ask the writer's building closure for the destination-catalog
-// entity that stands for it and tell the caller the folder is new.
+// so that no two files of one folder share a name, compared as a disk that folds case and normal form,
+// or the Mac that opens the catalog, compares them (foldedName: "IMG_1.JPG" and "img_1.jpg", "Café.jpg"
+// composed and decomposed are one name), on every disk. The managers never create a directory; for a
+// new folder they ask the writer's building closure for the destination-catalog entity that stands for
+// it and tell the caller the folder is new.
 //
 // Folder names derived from the catalog (project names) pass the one safeComponent rule, so a path
-// never leaves the writer's root. Capture dates become folders by the Gregorian day of the
-// photographer's wall clock (read in UTC, never in this machine's zone). A manager takes no lock: one
-// thread builds the writer's tasks.
+// never leaves the writer's root, and then the destination's names (DestinationNames: the undated
+// photos' "???", a project's "?" on a disk that refuses them), which note each folder they change; two
+// folders whose names are one are one folder, under the name met first. Capture dates become folders
+// by the Gregorian day of the photographer's wall clock (read in UTC, never in this machine's zone). A
+// manager takes no lock: one thread builds the writer's tasks.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -20,11 +24,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace quor {
 
+class DestinationNames;
 struct WrittenTime;
 
 class ExportLocation {
@@ -38,8 +44,14 @@ public:
     std::shared_ptr<CatalogEntity> entity;
     std::optional<bool> entityIsNew;
 
-    bool holds(const std::string& lowercasedName) const { return _fileNames.count(lowercasedName) != 0; }
-    void add(const std::string& lowercasedName) { _fileNames.insert(lowercasedName); }
+    // Whether a file of the location's is one with `name` (foldedName), and the name taken there.
+    bool holds(std::string_view name) const { return holdsKey(keyOf(name)); }
+    void add(std::string_view name) { addKey(keyOf(name)); }
+    // The same by the key two names that are one share.
+    static std::string keyOf(std::string_view name);
+    bool holdsKey(const std::string& key) const { return _fileNames.count(key) != 0; }
+    void addKey(std::string key) { _fileNames.insert(std::move(key)); }
+    // The keys of the names taken.
     const std::set<std::string>& fileNames() const { return _fileNames; }
 
 private:
@@ -70,7 +82,7 @@ private:
 };
 
 // Whether `object` can lie in `location` beside the file it was given to: no file of its name is there
-// yet (compared lowercased); if so, its name is taken there. The second file of a RAW+JPEG pair goes
+// yet (compared folded); if so, its name is taken there. The second file of a RAW+JPEG pair goes
 // beside its first so, where a layout would put it into another folder of the same place, so that a
 // person and an application still tell which two files are one photo.
 bool takeNameBeside(ExportLocation& location, const MasterCatalogObject& object);
@@ -118,21 +130,37 @@ enum class CaptureDateExportLocationManagerStyle {
 enum class ProjectLayoutManager { flat, captureDate };
 
 namespace export_location_detail {
+// One folder of a layout's path, as the layout names it: a project's name, a date's number, or the
+// folder of the photos without a date.
+struct LaidOutFolder {
+    std::string name;
+    bool undated = false;
+};
+
 // The groups of one manager and the shared placement steps.
 class Groups {
 public:
-    Groups(ExportLocationBuilding building, std::optional<CatalogType> catalogType)
-        : _building(std::move(building)), _catalogType(catalogType) {}
+    Groups(ExportLocationBuilding building, std::optional<CatalogType> catalogType,
+           std::shared_ptr<DestinationNames> names)
+        : _building(std::move(building)), _catalogType(catalogType), _names(std::move(names)) {}
 
-    // `folderPath` is the first folder of the group; `defaultLocation` is used for an empty path.
-    ExportLocationAnswer place(const std::string& key, const std::string& folderPath, const std::string& name,
+    // The folder laid out of `folders` as the disk takes it, each folder it changes noted. Placed there:
+    // `name`, in the group of that folder (folders whose paths are one are one group, under the path
+    // met first); `defaultLocation` is used for an empty path.
+    ExportLocationAnswer place(const std::vector<LaidOutFolder>& folders, const std::string& name,
                                const std::shared_ptr<ExportLocation>& defaultLocation, bool allowCollisions);
     std::vector<std::shared_ptr<ExportLocation>> all() const;
 
 private:
+    // The folder path of `folders` as the disk takes it.
+    std::string writtenPath(const std::vector<LaidOutFolder>& folders) const;
+
     ExportLocationBuilding _building;
     std::optional<CatalogType> _catalogType;
+    std::shared_ptr<DestinationNames> _names;
+    // Per group, its locations and the path it was first met under.
     std::map<std::string, std::vector<std::shared_ptr<ExportLocation>>> _locations;
+    std::map<std::string, std::string> _firstPaths;
 };
 } // namespace export_location_detail
 
@@ -141,8 +169,9 @@ private:
 class FlatExportLocationManager : public ExportLocationManager {
 public:
     FlatExportLocationManager(FlatExportLocationManagerStyle style, std::optional<CatalogType> catalogType,
-                              ExportLocationBuilding building)
-        : _groups(std::move(building), catalogType), _style(style) {}
+                              ExportLocationBuilding building,
+                              std::shared_ptr<DestinationNames> names = nullptr)
+        : _groups(std::move(building), catalogType, std::move(names)), _style(style) {}
 
     ExportLocationAnswer location(const MasterCatalogObject& master,
                                   const std::shared_ptr<ExportLocation>& defaultLocation,
@@ -159,8 +188,9 @@ private:
 class CaptureDateExportLocationManager : public ExportLocationManager {
 public:
     CaptureDateExportLocationManager(CaptureDateExportLocationManagerStyle style,
-                                     std::optional<CatalogType> catalogType, ExportLocationBuilding building)
-        : _groups(std::move(building), catalogType), _style(style) {}
+                                     std::optional<CatalogType> catalogType, ExportLocationBuilding building,
+                                     std::shared_ptr<DestinationNames> names = nullptr)
+        : _groups(std::move(building), catalogType, std::move(names)), _style(style) {}
 
     ExportLocationAnswer location(const MasterCatalogObject& master,
                                   const std::shared_ptr<ExportLocation>& defaultLocation,
@@ -172,10 +202,11 @@ private:
     CaptureDateExportLocationManagerStyle _style;
 };
 
-// The manager of a writer's folder layout; `project` says which one the Project layout uses.
-std::unique_ptr<ExportLocationManager> makeExportLocationManager(FolderLayoutType layout,
-                                                                 ProjectLayoutManager project,
-                                                                 std::optional<CatalogType> catalogType,
-                                                                 ExportLocationBuilding building);
+// The manager of a writer's folder layout; `project` says which one the Project layout uses. Its
+// folders take the destination's `names` (every name as it is without them).
+std::unique_ptr<ExportLocationManager>
+makeExportLocationManager(FolderLayoutType layout, ProjectLayoutManager project,
+                          std::optional<CatalogType> catalogType, ExportLocationBuilding building,
+                          std::shared_ptr<DestinationNames> names = nullptr);
 
 } // namespace quor

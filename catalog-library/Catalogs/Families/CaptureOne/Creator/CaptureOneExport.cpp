@@ -6,6 +6,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/Export/ExifBurnGPSTask.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
@@ -99,6 +100,7 @@ CopyRoot copyRoot(ExportRun& run, const fs::path& folder) {
     root.destination = std::make_shared<ConfinedDestination>(folder, run.creator.destinationClaim());
     root.helper = std::make_shared<CaptureOneFolderHelper>(folder, run.creator.entityGenerator(),
                                                            run.options.folderLayout, root.destination);
+    root.helper->setNames(run.diskNames);
     FileManagerCreateFolderTask task(folder.string(), folder);
     task.destination = root.destination;
     run.coordinator.add(std::move(task), CoordinatorTaskType::preTask);
@@ -134,11 +136,17 @@ std::optional<CopyPlace> placeIn(const CopyRoot& root, const std::shared_ptr<Exp
     return CopyPlace{folder->folder, std::move(name)};
 }
 
+// The name a copy is written under: `planned`, as the destination's disk takes it, with the report's
+// row of a change.
+std::string diskName(const CopyRoot& root, const std::string& planned, const Proxy& object) {
+    return root.helper->names() ? root.helper->names()->photoName(planned, object) : planned;
+}
+
 // The copy of a master or video the run decided: under its copy's name, filed by its written time.
 std::optional<CopyPlace> copyPlace(const CopyRoot& root, const WrittenPhoto& photo) {
     if (!root.helper)
         return std::nullopt;
-    std::string name = photo.copyName();
+    std::string name = diskName(root, photo.copyName(), written_photos::objectOf(photo));
     const auto location = root.helper->location(photo, name);
     return placeIn(root, location, std::move(name));
 }
@@ -154,8 +162,9 @@ std::optional<CopyPlace> previewPlace(const CopyRoot& root, const MasterDefiniti
         name = preview.fileName();
     if (!name || name->empty() || safeComponent(*name) != *name)
         return std::nullopt;
-    const auto location = root.helper->location(CopyNamed(preview, *name));
-    return placeIn(root, location, *name);
+    const std::string written = diskName(root, *name, Proxy::of(preview));
+    const auto location = root.helper->location(CopyNamed(preview, written));
+    return placeIn(root, location, written);
 }
 
 // A master or video to be copied whose copy has no place: logged under the pass's `function`, and an

@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersAdjustmentQuality.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "core/Localization/Localized.h"
@@ -38,35 +39,51 @@ const std::string& untitledProjectName() {
 
 std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
                                                 const std::optional<Date>& captureDate,
-                                                const std::optional<std::string>& projectName) {
+                                                const std::optional<std::string>& projectName,
+                                                DestinationNames* names) {
     std::vector<std::string> components;
+    // The folders as the layout names them, for the rows of those the disk takes otherwise.
+    std::string original;
+    std::string written;
+    const auto add = [&](const std::string& name, const std::optional<DiskName>& onDisk) {
+        original = original.empty() ? name : original + "/" + name;
+        const std::string& taken = onDisk ? onDisk->name : name;
+        written = written.empty() ? taken : written + "/" + taken;
+        if (names && onDisk && onDisk->changed())
+            names->noteFolder(original, written, onDisk->refusal);
+        components.push_back(taken);
+    };
+    const auto addName = [&](const std::string& name) {
+        add(name, names ? std::optional<DiskName>(names->folder(name)) : std::nullopt);
+    };
+    // Without a date that can be one (the caller asks written_dates) the copy is filed as undated.
+    const auto addUndated = [&] {
+        add(std::string(destination_names::undatedFolderName),
+            names ? std::optional<DiskName>(names->undatedFolder()) : std::nullopt);
+        return components;
+    };
     const bool hasProject = projectName && !projectName->empty();
     switch (layout) {
     case FolderLayoutType::Flat:
         return components;
     case FolderLayoutType::Project:
-        components.push_back(hasProject ? safeComponent(*projectName, safeComponent(untitledProjectName()))
-                                        : safeComponent(untitledProjectName()));
+        addName(hasProject ? safeComponent(*projectName, safeComponent(untitledProjectName()))
+                           : safeComponent(untitledProjectName()));
         return components;
     case FolderLayoutType::ProjectYearMonth:
     case FolderLayoutType::ProjectYearMonthDay:
         if (hasProject)
-            components.push_back(safeComponent(*projectName, safeComponent(untitledProjectName())));
+            addName(safeComponent(*projectName, safeComponent(untitledProjectName())));
         break;
     default:
         break;
     }
 
-    // Without a date that can be one (the caller asks written_dates) the copy is filed as undated.
-    if (!captureDate || !std::isfinite(captureDate->timeIntervalSince1970())) {
-        components.emplace_back("???");
-        return components;
-    }
+    if (!captureDate || !std::isfinite(captureDate->timeIntervalSince1970()))
+        return addUndated();
     const auto fields = written_times::fieldsOf(*captureDate);
-    if (!fields) {
-        components.emplace_back("???");
-        return components;
-    }
+    if (!fields)
+        return addUndated();
     const auto year = fields->year;
     const int month = fields->month;
     const int day = fields->day;

@@ -9,7 +9,8 @@
 // previews.
 //
 // Every name taken from the catalog (project names, file names) becomes a path component through
-// safeComponent(), and every destination folder is checked to stay inside the export's root folder.
+// safeComponent() and a name the destination's disk takes (DestinationNames), and every destination
+// folder is checked to stay inside the export's root folder.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
@@ -28,6 +29,7 @@
 namespace quor {
 
 class CatalogCreatorResult;
+class DestinationNames;
 class VolumeProvider;
 struct FoldersCopyLedger;
 
@@ -46,10 +48,13 @@ const std::string& foldersUnfinishedMarkerName();
 // `projectName`. Flat: none. Date layouts: year, month[, day] as plain numbers, or "???" without a capture
 // date; YearYearMonthDay: year
 // and "YYYY-MM-DD". Project: the project (the untitled-project name without one); the project-date layouts:
-// the project when there is one, then the date components. Project names are made safe path components.
+// the project when there is one, then the date components. Project names are made safe path components,
+// and every name as the destination's disk takes it when `names` are given (the undated folder, a
+// project's "?"), each folder it changes noted there.
 std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
                                                 const std::optional<Date>& captureDate,
-                                                const std::optional<std::string>& projectName);
+                                                const std::optional<std::string>& projectName,
+                                                DestinationNames* names = nullptr);
 
 // The context handed to every task of a folder export; it carries nothing.
 class FoldersTaskContext final : public CoordinatorTaskContext {

@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
@@ -15,13 +16,13 @@
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
@@ -43,12 +44,6 @@ fs::path joined(fs::path folder, const std::vector<std::string>& components) {
     for (const auto& component : components)
         folder /= component;
     return folder;
-}
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // The folders to create, each once, in the order first met.
@@ -76,9 +71,9 @@ public:
 
     void add(const std::string& uuid, const fs::path& folder, const std::string& copyName, Rank rank) {
         const std::string key =
-            standardizedPath(folder.string()) + '\0' + lowercased(deletingPathExtension(copyName));
+            standardizedPath(folder.string()) + '\0' + foldedName(deletingPathExtension(copyName));
         Group& group = _groups[key];
-        if (!group.firstOfName.emplace(lowercased(copyName), uuid).second)
+        if (!group.firstOfName.emplace(foldedName(copyName), uuid).second)
             return; // a duplicate name: numbered by its copy
         const Candidate candidate{rank, _order++, uuid};
         if (group.plainOwner.uuid.empty() || std::tie(candidate.rank, candidate.order) <
@@ -358,6 +353,9 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
     const bool sidecars = _options.exportSidecarXMP;
     const bool withVideos = !_options.ignoreVideos;
     const auto freeNames = std::make_shared<FreeNameRegistry>();
+    // Every folder and file name as the destination's disk takes it, each change in the report.
+    const auto names = DestinationNames::ofRun(coordinator, *result);
+    FolderSpellings spellings;
     const VolumeProvider& volumes = _volumes ? *_volumes : VolumeProvider::system();
     // The root is resolved and every folder opened once for the whole run; the sidecars pass the same
     // confinement as the copies and are written only beside copies that were made.
@@ -382,13 +380,15 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
     };
     // Each photo's folder is filed by the time the run writes for it, as its sidecar says it.
     const WrittenPhotos& written = coordinator.written();
-    auto masterFolder = [&](const WrittenPhoto& photo) {
-        return joined(mastersFolder,
-                      folderLayoutComponents(layout, photo.time().wallClock, photo.object().projectName()));
+    auto componentsOf = [&](const WrittenPhoto& photo) {
+        return spellings.of(folderLayoutComponents(layout, photo.time().wallClock,
+                                                   photo.object().projectName(), names.get()));
     };
-    auto videoFolder = [&](const WrittenPhoto& photo) {
-        return joined(videosFolder,
-                      folderLayoutComponents(layout, photo.time().wallClock, photo.object().projectName()));
+    auto masterFolder = [&](const WrittenPhoto& photo) { return joined(mastersFolder, componentsOf(photo)); };
+    auto videoFolder = [&](const WrittenPhoto& photo) { return joined(videosFolder, componentsOf(photo)); };
+    // The name a copy takes on the disk: the one it is planned under, as the disk takes it.
+    auto diskName = [&](const std::optional<std::string>& originalFileName, const std::string& sourcePath) {
+        return names->file(plannedCopyName(originalFileName, sourcePath)).name;
     };
 
     // Which copies keep the plain sidecar name; decided before any task is filed, from the names the
@@ -399,15 +399,14 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             if (!master || !masterIsCopied(*master))
                 continue;
             sidecarPlan.add(master->uuid(), masterFolder(written.of(*master)),
-                            plannedCopyName(master->originalFileName(), *master->masterPath()),
+                            diskName(master->originalFileName(), *master->masterPath()),
                             master->isTrulyRaw() ? SidecarPlan::rawMaster : SidecarPlan::otherMaster);
         }
         for (const auto& video : videos) {
             if (!video || !videoIsCopied(*video))
                 continue;
             sidecarPlan.add(video->uuid(), videoFolder(written.of(*video)),
-                            plannedCopyName(video->originalFileName(), *video->videoPath()),
-                            SidecarPlan::video);
+                            diskName(video->originalFileName(), *video->videoPath()), SidecarPlan::video);
         }
     }
 
@@ -460,13 +459,15 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
 
         // A date that cannot be one files the photo under "???" and leaves it out of the sidecar (the
         // report's row says why, whatever the layout).
-        const auto components = folderLayoutComponents(layout, photo.time().wallClock, master->projectName());
+        const auto components = spellings.of(
+            folderLayoutComponents(layout, photo.time().wallClock, master->projectName(), names.get()));
         const fs::path folder = joined(mastersFolder, components);
         if (layout != FolderLayoutType::Flat)
             folderSet.insert(folder);
 
-        FileKitCopyItemTask copy(localPath, folder, false, CatalogObjectType::master,
-                                 master->originalFileName());
+        const std::string copyName =
+            names->photoName(plannedCopyName(master->originalFileName(), *masterPath), Proxy::of(*master));
+        FileKitCopyItemTask copy(localPath, folder, false, CatalogObjectType::master, copyName);
         // The second file of a RAW+JPEG pair takes the stem its first file's copy got.
         copy.photo = &photo;
         copy.freeNames = freeNames;
@@ -479,8 +480,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         if (sidecars) {
             const SidecarNaming naming = sidecarPlan.naming(master->uuid());
             if (naming == SidecarNaming::fullFileName)
-                noteSecondSidecarName(*result, Proxy::of(*master),
-                                      plannedCopyName(master->originalFileName(), *masterPath));
+                noteSecondSidecarName(*result, Proxy::of(*master), copyName);
             FoldersMasterXMPCreationTask sidecar(localPath, master->uuid(), folder, naming);
             sidecar.confinedTo = root;
             sidecar.destination = destination;
@@ -540,9 +540,13 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                 standardizedPath(preview.path ? *preview.path : std::string(*preview.master->masterPath())));
             const fs::path previewDestination = joined(previewsFolder, components);
             folderSet.insert(previewDestination);
+            const std::string previewName =
+                names->photoName(safeComponent(*preview.master->fileName(), "file"),
+                                 Proxy::named(Proxy::Kind::version, versionLabel(*version, *master),
+                                              {SourceIdentity::Of::version, version->uuid()}));
             FileKitCopyItemTask previewCopy(
                 preview.path ? fs::path(*preview.path) : fs::path(*preview.master->masterPath()),
-                previewDestination, false, CatalogObjectType::preview, preview.master->fileName());
+                previewDestination, false, CatalogObjectType::preview, previewName);
             previewCopy.freeNames = freeNames;
             previewCopy.confinedTo = root;
             previewCopy.destination = destination;
@@ -623,8 +627,9 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             FileManagerCreateFolderTask create(standardizedPath(folder.string()), root);
             create.destination = destination;
             coordinator.add(std::move(create), CoordinatorTaskType::coreTask);
-            FileKitCopyItemTask copy(localVideoPath, folder, false, CatalogObjectType::videoMaster,
-                                     video->originalFileName());
+            const std::string copyName =
+                names->photoName(plannedCopyName(video->originalFileName(), *videoPath), Proxy::of(*video));
+            FileKitCopyItemTask copy(localVideoPath, folder, false, CatalogObjectType::videoMaster, copyName);
             copy.photo = &photo;
             copy.freeNames = freeNames;
             copy.confinedTo = root;
@@ -634,8 +639,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             if (sidecars) {
                 const SidecarNaming naming = sidecarPlan.naming(video->uuid());
                 if (naming == SidecarNaming::fullFileName)
-                    noteSecondSidecarName(*result, Proxy::of(*video),
-                                          plannedCopyName(video->originalFileName(), *videoPath));
+                    noteSecondSidecarName(*result, Proxy::of(*video), copyName);
                 FoldersVideoXMPCreationTask sidecar(localVideoPath, video->uuid(), folder, naming);
                 sidecar.confinedTo = root;
                 sidecar.destination = destination;

@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 using Issue = CatalogCreatorIssueSubCategory;
 using Proxy = CatalogObjectProxy;
 
+// Lightroom's lower-cased name column.
 std::string lowercasedName(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -111,18 +112,25 @@ FileFolder fileFolder(ExportRun& run, RootFolder* copiedInto, const CopyNamed& n
 
 // The library file row of a master or video, filed once per folder and name.
 // `name` is the file's name where it lies (its copy's, or the referenced file's own), `originalName`
-// the one the photographer knows it by (Lightroom's original file name).
+// the one the photographer knows it by (Lightroom's original file name). The row is keyed by the name
+// byte for byte: a folder of the photographer's may hold "IMG_1.JPG" beside "img_1.jpg", two files
+// each of its own photo (the copies of one folder never share a name in any spelling). Lightroom keeps
+// one row of a lower-cased name per folder, so the second file of one lower-cased name has that name
+// marked as its own in its row ("img_1.jpg", a byte 1, its row's id): each photo is at its own file.
 std::optional<AdobeLREntity> libraryFile(ExportRun& run, std::string_view kind, const AdobeLREntity& folder,
                                          const std::string& name, const std::optional<std::string>& sidecar,
                                          const std::optional<std::string>& originalName) {
-    const std::string lowered = lowercasedName(name);
-    const std::string fileKey = std::string(kind) + "File" + std::to_string(folder.id_local) + lowered;
+    const std::string fileKey = std::string(kind) + "File" + std::to_string(folder.id_local) + name;
     std::optional<AdobeLREntity> fileEntity = run.generator.lookupEntity(fileKey);
     if (!fileEntity) {
         fileEntity = run.generator.createEntity(fileKey);
-        if (fileEntity)
+        if (fileEntity) {
+            std::string lowered = lowercasedName(name);
+            if (!run.lowercasedFileNames.insert(std::to_string(folder.id_local) + "/" + lowered).second)
+                lowered += "\x01" + std::to_string(fileEntity->id_local);
             run.file(LRLibraryFileCreationTask(*fileEntity, name, folder.id_local, sidecar, lowered,
                                                originalName));
+        }
     } else if (kind == "Master") {
         QUOR_CATALOG_LOG(LogLevel::error, kDoExport,
                          "The master {} stored in the folder id:{} has already been stored and can't be "
@@ -172,6 +180,7 @@ RootFolder masterRootFolder(ExportRun& run) {
     if (rootEntity) {
         folders.helper.emplace(*rootEntity, masterFolder, creator.entityGenerator(),
                                run.options.folderLayout);
+        folders.helper->setNames(run.diskNames);
         FileManagerCreateFolderTask create(masterFolder.string(), masterFolder.parent_path());
         run.file(std::move(create));
         folders.root = rootLibraryFolder(run, *rootEntity, "LibraryFolderForRootMasterFolder");
@@ -188,6 +197,7 @@ RootFolder previewRootFolder(ExportRun& run) {
     if (auto previewEntity = run.generator.createEntity(std::string("MasterPreviewFolder"))) {
         folders.helper.emplace(*previewEntity, previewFolder, creator.entityGenerator(),
                                run.options.folderLayout);
+        folders.helper->setNames(run.diskNames);
         run.file(LRDeclareRootFolderTask(previewEntity->id_local, previewEntity->uuid, previewFolder.string(),
                                          CatalogVolume::make(previewFolder, false) == run.catalogVolume));
         run.file(FileManagerCreateFolderTask(previewFolder.string(), creator.pathURL()->parent_path()));
@@ -300,7 +310,9 @@ private:
             pairedExtension = copied && !pathExtension(photo.pairedName()).empty()
                                   ? pathExtension(photo.pairedName())
                                   : pathExtension(photo.pairedPath());
-        const std::string copyName = copied ? photo.copyName() : *name;
+        // A copy is named as the photographer knows the file, as the destination's disk takes it.
+        const std::string copyName =
+            copied ? run.diskNames->photoName(photo.copyName(), masterObject) : *name;
         FileFolder placed;
         bool besideItsFirst = false;
         if (copied) {
@@ -310,7 +322,7 @@ private:
             if (pairedExtension) {
                 // The JPEG's copy goes beside the master's under the same base name: a folder whose
                 // files already hold that name is passed over for the next one the layout gives.
-                const std::string taken = lowercasedName(sidecarName(copyName, *pairedExtension));
+                const std::string taken = sidecarName(copyName, *pairedExtension);
                 while (placed.location && placed.location->holds(taken))
                     placed = copiedFolder(photo, copyName);
                 if (placed.location)
@@ -503,19 +515,27 @@ private:
     void filePreview(const MasterImage& image, const VersionDefinition& version,
                      const VersionPreviewMaster& preview) {
         ExportRun& run = _run;
+        // The preview's copy is named as its file, as the destination's disk takes it.
+        const std::string previewName =
+            preview.master->fileName()
+                ? run.diskNames->photoName(*preview.master->fileName(),
+                                           Proxy::named(Proxy::Kind::version,
+                                                        version.versionName().value_or(image.object.name()),
+                                                        {SourceIdentity::Of::version, version.uuid()}))
+                : std::string();
         std::shared_ptr<ExportLocation> previewLocation;
-        if (_previewFolders.helper)
-            previewLocation = _previewFolders.helper->location(*preview.master, _previewFolders.root);
+        if (_previewFolders.helper && !previewName.empty())
+            previewLocation = _previewFolders.helper->location(
+                CopyNamed(*preview.master, previewName, nullptr), _previewFolders.root);
         const auto previewFolder =
             previewLocation ? std::dynamic_pointer_cast<AdobeLREntity>(previewLocation->entity) : nullptr;
         if (!previewFolder)
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFileInfo(),
                                 image.object);
-        const std::string previewName = preview.master->fileName().value_or(std::string());
         std::optional<AdobeLREntity> previewFile;
         if (previewFolder) {
             const std::string previewKey =
-                "PreviewFile" + std::to_string(previewFolder->id_local) + lowercasedName(previewName);
+                "PreviewFile" + std::to_string(previewFolder->id_local) + previewName;
             previewFile = run.generator.lookupEntity(previewKey);
             if (!previewFile) {
                 previewFile = run.generator.createEntity(previewKey);
@@ -574,6 +594,7 @@ RootFolder videoRootFolder(ExportRun& run) {
                                          onCatalogVolume(run, videoFolder)));
     if (rootEntity) {
         folders.helper.emplace(*rootEntity, videoFolder, creator.entityGenerator(), run.options.folderLayout);
+        folders.helper->setNames(run.diskNames);
         folders.root = rootLibraryFolder(run, *rootEntity,
                                          separate ? "LibraryFolderForRootVideodFolder"
                                                   : "LibraryFolderForRootMasterFolder");
@@ -613,7 +634,7 @@ void fileVideo(ExportRun& run, VideoFolders& videoFolders, const VideoMasterDefi
     }
     const Proxy videoObject = written_photos::objectOf(photo);
     const bool copied = photo.isCopied();
-    const std::string copyName = copied ? photo.copyName() : *name;
+    const std::string copyName = copied ? run.diskNames->photoName(photo.copyName(), videoObject) : *name;
     RootFolder* folders = copied ? &videoFolders.get() : nullptr;
     const CopyNamed named(video, copyName, &photo.time());
     auto [location, folderEntity] = fileFolder(run, folders, named, path, true);

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quor {
@@ -66,6 +67,9 @@ struct ExportRun : WriterExportRun<LightroomCatalogCreator> {
     std::shared_ptr<FreeNameRegistry> freeNames = std::make_shared<FreeNameRegistry>();
     std::shared_ptr<std::vector<LRPlannedCopy>> plannedCopies =
         std::make_shared<std::vector<LRPlannedCopy>>();
+    // The lower-cased names of the file rows filed so far, per folder row ("<folder id>/<name>"):
+    // Lightroom keeps one row of a lower-cased name in a folder.
+    std::unordered_set<std::string> lowercasedFileNames;
     // The tasks' context, made by the variables pass; the counter variable reads it while the tasks
     // run, so it lives as long as the run.
     std::unique_ptr<LRTaskContext> context;

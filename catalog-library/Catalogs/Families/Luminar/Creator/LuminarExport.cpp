@@ -5,6 +5,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
@@ -22,6 +23,7 @@
 #include "catalog-library/Catalogs/Model/Adjustments/Models/ModelLoader.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "platform/Volumes/VolumeProvider.h"
 
@@ -40,15 +42,7 @@ using Phase = DatabaseWriterPhase;
 
 namespace luminar_export {
 
-namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-} // namespace
+namespace {} // namespace
 
 CatalogCreatorMLUsageState modelState(const CatalogCreatorOptions& options, CatalogType source,
                                       CatalogType destination) {
@@ -99,7 +93,8 @@ RootMatch matchRoot(const std::string& folder, const std::vector<std::string>& r
 }
 
 fs::path videoFolder(const fs::path& base, FolderLayoutType layout, const std::optional<Date>& wallClock,
-                     const std::optional<std::string>& projectName, const std::string& untitledProject) {
+                     const std::optional<std::string>& projectName, const std::string& untitledProject,
+                     DestinationNames* names) {
     // The photographer's calendar day: the wall clock's own fields, whatever this machine's zone.
     const auto fields = wallClock ? written_times::fieldsOf(*wallClock) : std::nullopt;
     const std::int64_t year = fields ? fields->year : 0;
@@ -109,9 +104,25 @@ fs::path videoFolder(const fs::path& base, FolderLayoutType layout, const std::o
     const std::optional<std::string> project =
         projectName ? std::optional<std::string>(safeComponent(*projectName)) : std::nullopt;
     fs::path folder = base;
+    // The folders below the base as the layout names them, for the rows of those the disk takes
+    // otherwise.
+    std::string original;
+    const auto add = [&](const std::string& name, const std::optional<DiskName>& onDisk) {
+        original = original.empty() ? name : original + "/" + name;
+        folder /= onDisk ? onDisk->name : name;
+        if (names && onDisk && onDisk->changed())
+            names->noteFolder(original, folder.lexically_relative(base).string(), onDisk->refusal);
+    };
+    const auto addName = [&](const std::string& name) {
+        add(name, names ? std::optional<DiskName>(names->folder(name)) : std::nullopt);
+    };
+    const auto addUndated = [&] {
+        add(std::string(destination_names::undatedFolderName),
+            names ? std::optional<DiskName>(names->undatedFolder()) : std::nullopt);
+    };
     const auto byDate = [&](bool withDay) {
         if (!captureDate) {
-            folder /= "???";
+            addUndated();
             return;
         }
         folder /= std::to_string(year);
@@ -123,7 +134,7 @@ fs::path videoFolder(const fs::path& base, FolderLayoutType layout, const std::o
     case FolderLayoutType::Flat:
         break;
     case FolderLayoutType::Project:
-        folder /= project ? *project : safeComponent(untitledProject);
+        addName(project ? *project : safeComponent(untitledProject));
         break;
     case FolderLayoutType::YearMonth:
         byDate(false);
@@ -133,17 +144,17 @@ fs::path videoFolder(const fs::path& base, FolderLayoutType layout, const std::o
         break;
     case FolderLayoutType::ProjectYearMonth:
         if (project)
-            folder /= *project;
+            addName(*project);
         byDate(false);
         break;
     case FolderLayoutType::ProjectYearMonthDay:
         if (project)
-            folder /= *project;
+            addName(*project);
         byDate(true);
         break;
     case FolderLayoutType::YearYearMonthDay:
         if (!captureDate) {
-            folder /= "???";
+            addUndated();
             break;
         }
         folder /= std::to_string(year);
@@ -159,12 +170,12 @@ std::string PlannedNames::reserve(const fs::path& folder, const std::string& nam
     if (key.has_relative_path() && key.filename().empty())
         key = key.parent_path();
     auto& taken = _taken[key.string()];
-    if (taken.insert(lowercased(safe)).second)
+    if (taken.insert(foldedName(safe)).second)
         return safe;
     const auto [stem, extension] = splitFileName(safe);
     for (std::uint64_t number = 1;; ++number) {
         std::string candidate = numberedFileName(stem, extension, number);
-        if (taken.insert(lowercased(candidate)).second)
+        if (taken.insert(foldedName(candidate)).second)
             return candidate;
     }
 }
@@ -208,6 +219,7 @@ void fileVideos(ExportRun& run) {
     const double videoCount = videos ? std::max<double>(1, static_cast<double>(videos->size())) : 1;
     run.publish(messageState(W::convertingVideosMessage()));
     std::set<std::string> folders{videoRoot->lexically_normal().string()};
+    FolderSpellings spellings;
     std::int64_t processed = 0;
     for (const auto& video : videos ? *videos : HasVideos::Videos{}) {
         if (!video)
@@ -251,16 +263,18 @@ void fileVideos(ExportRun& run) {
         // Filed by the day the run writes for it: a date that cannot be one files it as undated, and
         // the run's row says why.
         const fs::path local(*photo.copySource());
-        const fs::path folder = videoFolder(*videoRoot, run.options.folderLayout, photo.time().wallClock,
-                                            video->projectName(), W::untitledProjectName());
+        const fs::path folder = spellings.of(
+            *videoRoot, videoFolder(*videoRoot, run.options.folderLayout, photo.time().wallClock,
+                                    video->projectName(), W::untitledProjectName(), run.diskNames.get()));
         if (folders.insert(folder.lexically_normal().string()).second) {
             auto create = std::make_shared<FileManagerCreateFolderTask>(folder.string(), *videoRoot);
             create->destination = run.videos;
             run.file(std::move(create));
         }
         // The copy takes its name on the disk when it is made, a free one when its own was taken.
-        auto copy = std::make_shared<FileKitCopyItemTask>(local, folder, false,
-                                                          CatalogObjectType::videoMaster, photo.copyName());
+        auto copy =
+            std::make_shared<FileKitCopyItemTask>(local, folder, false, CatalogObjectType::videoMaster,
+                                                  run.diskNames->photoName(photo.copyName(), videoObject));
         copy->photo = &photo;
         copy->freeNames = run.freeNames;
         copy->destination = run.videos;

@@ -38,6 +38,8 @@
 
 namespace quor {
 
+class DestinationNames;
+
 class ConfinedDestination;
 struct CatalogCreatorOptions;
 class ConversionCoordinator;
@@ -77,14 +79,15 @@ RootMatch matchRoot(const std::string& folder, const std::vector<std::string>& r
 // The folder a copied video goes to below `base`: by the layout, the day of its wall clock (the
 // written time read in UTC, whatever this computer's zone), and the project (`untitledProject` for
 // the project layout without one); "???" for a date layout without a date. Project names become single
-// components.
+// components, each as the destination's disk takes it when `names` are given (the undated folder too),
+// each folder it changes noted there.
 std::filesystem::path videoFolder(const std::filesystem::path& base, FolderLayoutType layout,
                                   const std::optional<Date>& wallClock,
                                   const std::optional<std::string>& projectName,
-                                  const std::string& untitledProject);
+                                  const std::string& untitledProject, DestinationNames* names = nullptr);
 
-// The file names the export has given out per destination folder (compared lowercased): a name
-// taken becomes "<stem><n>.<ext>" with the first n from 1 that is free.
+// The file names the export has given out per destination folder (compared as two names that are one,
+// foldedName): a name taken becomes "<stem><n>.<ext>" with the first n from 1 that is free.
 class PlannedNames {
 public:
     // `name` is made one safe path component first.

@@ -21,6 +21,7 @@
 #include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/Extensions/SafeComponent.h"
 #include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 
@@ -236,13 +237,17 @@ private:
         LuminarCatalogCreator& creator = run.creator;
         if (!helper)
             return;
-        const std::optional<std::string> name =
+        const std::optional<std::string> known =
             filed.photo ? std::optional<std::string>(filed.photo->copyName()) : master->preferredFileName();
-        if (!name)
+        if (!known)
             return;
         // The photo's own file is placed by its written facts (the second file of a pair beside its
         // first); a version's copy of its own, or a preview, where the layout puts it.
         const bool ownFile = filed.photo && version.isMasterVersion() && !isPreview;
+        // Named as the destination's disk takes it; the photo's row says so once, for its own file.
+        const std::optional<std::string> name =
+            ownFile ? run.diskNames->photoName(*known, written_photos::objectOf(*filed.photo))
+                    : run.diskNames->file(safeComponent(*known, "file")).name;
         const ExportLocationAnswer answer =
             ownFile ? helper->place(*filed.photo, *name)
                     : helper->place(CopyNamed(*master, *name, &filed.time()), nullptr, false);
@@ -433,6 +438,7 @@ void fileMastersAndVersions(ExportRun& run) {
             if (!entity)
                 return;
             helper.emplace(root, run.generator, run.options.folderLayout, destination);
+            helper->setNames(run.diskNames);
             auto create = std::make_shared<FileManagerCreateFolderTask>(root.string(), root);
             create->destination = destination;
             run.fileFolder(std::move(create));

@@ -7,6 +7,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
@@ -58,6 +59,12 @@ std::string libraryExtension(const std::string& path) {
 std::string extensionOf(const std::string& name) {
     const std::string extension = fs::path(name).extension().string();
     return extension.empty() ? extension : extension.substr(1);
+}
+
+// The name a copy beside the library is written under: `planned`, as the destination's disk takes it
+// (the folder helper holds the run's names), with the report's row of a change.
+std::string diskName(const ExportFolders& folders, const std::string& planned, const Proxy& object) {
+    return folders.names() ? folders.names()->photoName(planned, object) : planned;
 }
 
 // The raw file of a kept pair goes with its JPEG's copy, under the stem the copy takes, when both are
@@ -112,7 +119,9 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
     // is made (the resource tasks then point at what the copy made).
     std::optional<std::string> besideLibrary;
     if (file->isCopied() && !_photos->embedMediaInLibrary && masterFolderHelper) {
-        const std::string name = pair ? safeComponent(pair->jpeg.name, "file") : photo.copyName();
+        const std::string name =
+            diskName(*masterFolderHelper, pair ? safeComponent(pair->jpeg.name, "file") : photo.copyName(),
+                     masterObject);
         if (const auto location = masterFolderHelper->location(photo, name)) {
             if (const auto folder = masterFolderHelper->folderOf(*location)) {
                 besideLibrary = (folder->folder / name).string();
@@ -277,7 +286,7 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
             }
         }
     } else if (folderHelper) {
-        const std::string name = photo.copyName();
+        const std::string name = diskName(*folderHelper, photo.copyName(), written_photos::objectOf(photo));
         if (const auto location = folderHelper->location(photo, name))
             if (const auto folder = folderHelper->folderOf(*location)) {
                 destination = (folder->folder / name).string();

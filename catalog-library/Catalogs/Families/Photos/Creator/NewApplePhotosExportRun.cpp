@@ -90,6 +90,7 @@ struct PhotosExport : WriterExportRun<NewApplePhotosCatalogCreator> {
         const auto layout =
             creator.photosOptions().embedMediaInLibrary ? FolderLayoutType::Flat : options.folderLayout;
         auto helper = std::make_unique<NewApplePhotosFolderHelper>(root, creator.entityGenerator(), layout);
+        helper->setNames(diskNames);
         coordinator.add(FileManagerCreateFolderTask(root.string()), CoordinatorTaskType::preTask);
         return helper;
     }

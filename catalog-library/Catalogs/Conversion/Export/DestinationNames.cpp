@@ -1,0 +1,265 @@
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/Graphemes.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quor {
+
+namespace {
+
+bool refusedByWindows(unsigned char c) {
+    switch (c) {
+    case '?':
+    case ':':
+    case '*':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+    case '\\':
+        return true;
+    default:
+        return c < 0x20;
+    }
+}
+
+bool isAsciiLetter(char a, char upper) {
+    return a == upper || a == static_cast<char>(upper - 'A' + 'a');
+}
+
+bool equalsIgnoringAsciiCase(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!isAsciiLetter(text[i], upper[i]))
+            return false;
+    return true;
+}
+
+// CON, PRN, AUX, NUL, COM1–COM9 and LPT1–LPT9 (Windows takes the superscript digits ¹ ² ³ there
+// too), whatever their case: the names Windows opens as devices, with any extension after them.
+bool isDeviceName(std::string_view base) {
+    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL"})
+        if (equalsIgnoringAsciiCase(base, device))
+            return true;
+    if (base.size() < 4)
+        return false;
+    const std::string_view head = base.substr(0, 3);
+    if (!equalsIgnoringAsciiCase(head, "COM") && !equalsIgnoringAsciiCase(head, "LPT"))
+        return false;
+    const std::string_view digit = base.substr(3);
+    if (digit.size() == 1)
+        return digit[0] >= '1' && digit[0] <= '9';
+    return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
+// The UTF-16 units of a UTF-8 text: one per character, two above U+FFFF (a four-byte sequence).
+std::size_t utf16Units(std::string_view text) {
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+void dropTrailingDotsAndSpaces(std::string& name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.pop_back();
+}
+
+} // namespace
+
+DestinationNames::DestinationNames(const DiskFacts& disk, CatalogCreatorResult* rows)
+    : _windowsNames(disk.windowsNames),
+      _longestBytes(std::min<std::uint32_t>(disk.longestNameBytes > 0 ? disk.longestNameBytes : kMostBytes,
+                                            kMostBytes)),
+      _longestUtf16(disk.longestNameUtf16), _formatName(disk.formatName), _rows(rows) {}
+
+std::shared_ptr<DestinationNames> DestinationNames::ofRun(const ConversionCoordinator& coordinator,
+                                                          CatalogCreatorResult& rows) {
+    const auto claim = coordinator.destinationClaim();
+    return std::make_shared<DestinationNames>(claim ? claim->disk() : DiskFacts{}, &rows);
+}
+
+DiskName DestinationNames::file(std::string_view name) const {
+    return taken(name, true);
+}
+
+DiskName DestinationNames::folder(std::string_view name) const {
+    return taken(name, false);
+}
+
+DiskName DestinationNames::undatedFolder() const {
+    if (!_windowsNames)
+        return {std::string(destination_names::undatedFolderName), NameRefusal::none};
+    static const std::string name =
+        localized("CatalogCreator.FolderName.Undated",
+                  "The folder of the photos without a date in the date layouts, on a disk that takes no "
+                  "\"???\" (exFAT, FAT32, NTFS): what the folder holds, in a few words",
+                  "Undated");
+    return {name, NameRefusal::character};
+}
+
+DiskName DestinationNames::taken(std::string_view name, bool isFile) const {
+    DiskName result{std::string(name), NameRefusal::none};
+    if (!changesNames())
+        return result;
+    std::string& text = result.name;
+    const auto because = [&](NameRefusal why) {
+        if (result.refusal == NameRefusal::none)
+            result.refusal = why;
+    };
+    if (_windowsNames) {
+        for (char& c : text) {
+            if (refusedByWindows(static_cast<unsigned char>(c))) {
+                c = '_';
+                because(NameRefusal::character);
+            }
+        }
+        const std::size_t before = text.size();
+        dropTrailingDotsAndSpaces(text);
+        if (text.size() != before)
+            because(NameRefusal::trailingDotOrSpace);
+        if (text.empty())
+            text = "_";
+        const std::size_t baseEnd = std::min(text.find('.'), text.size());
+        if (isDeviceName(std::string_view(text).substr(0, baseEnd))) {
+            text.insert(baseEnd, "_");
+            because(NameRefusal::deviceName);
+        }
+    }
+    const auto fits = [&](std::string_view candidate) {
+        return candidate.size() <= _longestBytes &&
+               (_longestUtf16 == 0 || candidate.size() <= _longestUtf16 ||
+                utf16Units(candidate) <= _longestUtf16);
+    };
+    if (!fits(text)) {
+        because(NameRefusal::tooLong);
+        // The extension is kept where a useful part of the name is left before it.
+        auto [stem, extension] = isFile ? splitFileName(text) : std::pair<std::string, std::string>{text, ""};
+        std::string suffix = extension.empty() ? std::string() : "." + extension;
+        if (suffix.size() * 2 >= _longestBytes) {
+            stem = text;
+            suffix.clear();
+        }
+        // The longest start of the stem, cut between two characters, that fits with the suffix.
+        std::string cut;
+        const auto boundaries = graphemeBoundaries(stem);
+        for (std::size_t i = 1; i < boundaries.size(); ++i) {
+            const std::string_view longer = std::string_view(stem).substr(0, boundaries[i]);
+            if (!fits(std::string(longer) + suffix))
+                break;
+            cut = std::string(longer);
+        }
+        text = cut + suffix;
+        if (_windowsNames)
+            dropTrailingDotsAndSpaces(text);
+        if (text.empty())
+            text = "_";
+    }
+    return result;
+}
+
+std::string DestinationNames::photoName(const std::string& name, const CatalogObjectProxy& object) {
+    DiskName written = file(name);
+    if (written.changed())
+        noteRow(object, name, written.name, written.refusal);
+    return std::move(written.name);
+}
+
+void DestinationNames::noteFolder(const std::string& original, const std::string& written, NameRefusal why) {
+    if (original == written)
+        return;
+    {
+        std::lock_guard lock(_mutex);
+        if (!_notedFolders.insert(original).second)
+            return;
+    }
+    noteRow(CatalogObjectProxy::named(CatalogObjectProxy::Kind::folder, original), original, written, why);
+}
+
+void DestinationNames::noteRow(const CatalogObjectProxy& object, const std::string& original,
+                               const std::string& written, NameRefusal why) {
+    if (!_rows)
+        return;
+    std::lock_guard lock(_mutex);
+    _rows->addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::info(
+                        destination_names::renamedText(original, written, _formatName, why)),
+                    object);
+}
+
+std::vector<std::string> FolderSpellings::of(std::vector<std::string> components) {
+    std::string key;
+    for (auto& component : components) {
+        key += '/';
+        key += foldedName(component);
+        const auto [first, isNew] = _first.emplace(key, component);
+        if (!isNew)
+            component = first->second;
+    }
+    return components;
+}
+
+std::filesystem::path FolderSpellings::of(const std::filesystem::path& root,
+                                          const std::filesystem::path& folder) {
+    const std::filesystem::path below = folder.lexically_relative(root);
+    if (below.empty() || *below.begin() == "..")
+        return folder;
+    std::vector<std::string> components;
+    for (const auto& component : below)
+        if (!component.empty() && component != ".")
+            components.push_back(component.string());
+    std::filesystem::path spelled = root;
+    for (const auto& component : of(std::move(components)))
+        spelled /= component;
+    return spelled;
+}
+
+std::string destination_names::renamedText(const std::string& original, const std::string& written,
+                                           const std::string& format, NameRefusal why) {
+    std::string reason;
+    switch (why) {
+    case NameRefusal::none:
+    case NameRefusal::character:
+        reason = localized("CatalogCreator.Message.Names.RefusedCharacter",
+                           "Why a name was written otherwise: it holds a character Windows refuses",
+                           "holds a character Windows refuses in a name (? : * \" < > | \\ or a control "
+                           "character)");
+        break;
+    case NameRefusal::trailingDotOrSpace:
+        reason = localized("CatalogCreator.Message.Names.TrailingDotOrSpace",
+                           "Why a name was written otherwise: it ends in a dot or a space",
+                           "ends in a dot or a space, which Windows refuses in a name");
+        break;
+    case NameRefusal::deviceName:
+        reason = localized("CatalogCreator.Message.Names.DeviceName",
+                           "Why a name was written otherwise: Windows keeps it for a device (CON, NUL, …)",
+                           "is a name Windows keeps for a device");
+        break;
+    case NameRefusal::tooLong:
+        reason = localized("CatalogCreator.Message.Names.TooLong",
+                           "Why a name was written otherwise: it is longer than the disk takes",
+                           "is longer than the disk takes for a name");
+        break;
+    }
+    return fillLocalizedFormat(
+        localized("CatalogCreator.Message.Names.Renamed",
+                  "The report's row of a photo, video or folder written under another name than its own, "
+                  "as the destination's disk does not take its own. Takes 4 %@ arguments: its own name, the "
+                  "name it is written under, the disk's format (exFAT, NTFS), why the disk does not take "
+                  "its own name.",
+                  "Written as %2$@ on the %3$@ disk: %1$@ %4$@"),
+        {original, written, format, reason});
+}
+
+} // namespace quor

@@ -1,0 +1,123 @@
+#pragma once
+
+// The one mapping of a name a writer gives a folder or a file of the destination to a name the
+// destination's disk takes, and the report's rows of every name it changed. Every writer and layout
+// takes its copies', previews' and folders' names through it, so that a photo is found under the same
+// name in its folder, in the catalog's rows and in the report.
+//
+// A name is kept byte for byte wherever the disk takes it: a Linux or a Mac disk holds "IMG?2.jpg", and
+// it stays so there. Where the disk refuses the names Windows refuses, or is read by Windows (exFAT,
+// FAT, NTFS even where its driver here would hold them, a Windows share: DiskFacts::windowsNames):
+//   - each of ? : * " < > | \ and a control character becomes "_", as a "/" in a catalog's name
+//     already does (safeComponent): "IMG?2.jpg" → "IMG_2.jpg", the name as it read, at its length;
+//   - trailing dots and spaces go, as Windows drops them itself when it names a file ("IMG_1.jpg." is
+//     the IMG_1.jpg a Windows user would have made); a name of nothing else is "_";
+//   - a device name of Windows (CON, PRN, AUX, NUL, COM1–COM9, LPT1–LPT9, with any extension) gets a
+//     "_" after it: "CON.jpg" → "CON_.jpg";
+//   - the folder of photos without a date, "???" where a disk takes it, is "Undated" (in the
+//     photographer's language): three underscores would tell nobody what the folder holds.
+// On every disk a name longer than the disk takes (its bytes, or the UTF-16 units it counts) is cut at
+// a character, its extension kept.
+//
+// Two names are one name when a disk that folds case and normal form, or the Mac that opens the
+// catalog (APFS and HFS+ fold both), takes them for one: their foldedName() is the key under which the
+// layouts and the free names compare them, on every disk, ext4 included.
+
+#include "platform/FileSystem/DiskFacts.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quor {
+
+class CatalogCreatorResult;
+class CatalogObjectProxy;
+class ConversionCoordinator;
+
+// Why a name had to change before the disk takes it (the first rule it broke).
+enum class NameRefusal { none, character, trailingDotOrSpace, deviceName, tooLong };
+
+// A name as the disk takes it.
+struct DiskName {
+    std::string name;
+    NameRefusal refusal = NameRefusal::none;
+    bool changed() const { return refusal != NameRefusal::none; }
+};
+
+class DestinationNames {
+public:
+    // A disk that takes every name a path component can be (Linux's own): each kept as it is.
+    DestinationNames() = default;
+    // The names `disk` takes; the rows of the names changed go into `rows` when given.
+    explicit DestinationNames(const DiskFacts& disk, CatalogCreatorResult* rows = nullptr);
+    // The names of the disk the run's claim holds (every name kept where the run holds no claim); the
+    // rows go into the run's result.
+    static std::shared_ptr<DestinationNames> ofRun(const ConversionCoordinator& coordinator,
+                                                   CatalogCreatorResult& rows);
+
+    // `name` (one path component, as safeComponent leaves it) as the disk takes it: a file's name,
+    // whose extension is kept when it is cut, and a folder's.
+    DiskName file(std::string_view name) const;
+    DiskName folder(std::string_view name) const;
+    // The folder the date layouts file photos without a date into.
+    DiskName undatedFolder() const;
+
+    // The name the copy of a photo or video is planned under, as the disk takes it; one row for
+    // `object` names the change. A name the disk takes comes back as it is, with no row.
+    std::string photoName(const std::string& name, const CatalogObjectProxy& object);
+    // A layout's folder whose own name, `original` below its root, is written as `written`: one row
+    // names it, however many photos go into it.
+    void noteFolder(const std::string& original, const std::string& written, NameRefusal why);
+
+    // The disk's format as a photographer knows it ("exFAT", "NTFS").
+    const std::string& formatName() const { return _formatName; }
+    // Whether some name needs a change here (else every mapping is the name itself).
+    bool changesNames() const { return _windowsNames || _longestBytes < kMostBytes || _longestUtf16 > 0; }
+
+private:
+    static constexpr std::uint32_t kMostBytes = 255;
+
+    DiskName taken(std::string_view name, bool isFile) const;
+    void noteRow(const CatalogObjectProxy& object, const std::string& original, const std::string& written,
+                 NameRefusal why);
+
+    bool _windowsNames = false;
+    std::uint32_t _longestBytes = kMostBytes;
+    std::uint32_t _longestUtf16 = 0;
+    std::string _formatName;
+    CatalogCreatorResult* _rows = nullptr;
+    std::mutex _mutex;
+    std::set<std::string> _notedFolders;
+};
+
+// Folders whose names are one name (a disk that folds case or normal form, the Mac that opens the
+// output) are one folder, under the spelling met first: a project "Wedding" and a project "wedding"
+// share theirs. For a writer that joins its folders' names itself; the layouts' managers group them so.
+class FolderSpellings {
+public:
+    // `components` (the folders below a root, outermost first), each as it was first spelled.
+    std::vector<std::string> of(std::vector<std::string> components);
+    // `folder`, below `root`, with the folders below the root as they were first spelled.
+    std::filesystem::path of(const std::filesystem::path& root, const std::filesystem::path& folder);
+
+private:
+    std::unordered_map<std::string, std::string> _first;
+};
+
+namespace destination_names {
+// The name the date layouts give the folder of photos without a date where the disk takes it.
+inline constexpr std::string_view undatedFolderName = "???";
+// The text of the report's row of a name written otherwise: "Written as IMG_2.jpg on the exFAT disk:
+// IMG?2.jpg holds a character Windows refuses in a name (…)".
+std::string renamedText(const std::string& original, const std::string& written, const std::string& format,
+                        NameRefusal why);
+} // namespace destination_names
+
+} // namespace quor
