@@ -662,6 +662,31 @@ TEST(GoogleTakeoutReader, CopiesMergeOnlyWhenTheirBytesAreEqual) {
     EXPECT_EQ(dates[1], CountOnDate(Date::since1970(1560000900), 1));
 }
 
+// A takeout of an account in German: the photos folder "Google Fotos", year folders "Fotos von
+// <year>", an album file under the German name, the archive's other products beside it. Read from its
+// "Takeout" folder, the folder it was unpacked into and its photos folder: every photo with its date,
+// every album with its members.
+TEST(GoogleTakeoutReader, ATakeoutInAnotherLanguageIsReadWholeFromEachOfItsFolders) {
+    TemporaryFolder folder;
+    testing::GeneratedTakeout layout;
+    layout.photos = 300;
+    layout.albums = 3;
+    layout.photosPerAlbum = 10;
+    const fs::path unpacked = folder.path() / "takeout-20240101T000000Z-001";
+    const fs::path takeout = testing::writeGeneratedTakeout(unpacked, layout);
+    const fs::path photos = takeout / "Google Fotos";
+    fs::rename(takeout / "Google Photos", photos);
+    for (const auto& entry : std::vector<fs::directory_entry>(fs::directory_iterator(photos), {})) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Photos from ", 0) == 0)
+            fs::rename(entry.path(), photos / ("Fotos von " + name.substr(12)));
+    }
+    fs::rename(photos / "Album 1" / "metadata.json", photos / "Album 1" / "Metadaten.json");
+    writeFile(takeout / "YouTube und YouTube Music" / "Verlauf" / "Wiedergabeverlauf.json", "[]");
+    for (const fs::path& opened : {takeout, unpacked, photos})
+        expectGeneratedTakeoutRead(layout, opened, photos);
+}
+
 // Nothing read is dropped without a word: each side file or album file that cannot be read is named
 // with what its photo or album loses, whatever keeps it from being read; the side files of a split
 // archive's part whose photos lie in another part are said once, with their count.
