@@ -798,6 +798,14 @@ std::vector<CountOnDate> GooglePhotoCatalogHelper::getPhotoDates() const {
     return result;
 }
 
+std::vector<CatalogReadIssue> GooglePhotoCatalogHelper::readIssues() const {
+    auto issues = _readIssues;
+    for (const auto& entry : mastersByUuid)
+        if (auto note = google_entities::takenDateNote(entry.second->fsMetadata()))
+            issues.push_back({std::move(*note)});
+    return issues;
+}
+
 // MARK: Summary
 
 CatalogPhotoCount GooglePhotoCatalogHelper::photoCount() const {

@@ -184,6 +184,11 @@ public:
     // New masters per photo-taken date, in date order.
     std::vector<CountOnDate> getPhotoDates() const override;
 
+    // MARK: Read issues
+    // The load's (what it passed over, the side files and album files it could not read), then, of the
+    // photos read from their files, each whose side file and own date name other moments.
+    std::vector<CatalogReadIssue> readIssues() const override;
+
     // The side file of a media file among the decoded side files (path → record) of its folder, as
     // GoogleSideFileIndex::find answers it.
     static const GooglePhotoModels::PhotoMetadata*
