@@ -68,12 +68,14 @@ bool anyEntry(int fd, Visit&& visit) {
     return found;
 }
 
-// Whether the regular file `name` of `folder` is a takeout's side file or album file: named as one
-// (nothing else is opened), and holding one. A folder of the photographer's own whose photos some
-// other program gave "<name>.json" files is no takeout.
+bool isNamedAsTakeoutFile(std::string_view name) {
+    return GoogleSideFileIndex::isSideFileName(name) || GoogleSideFileIndex::isAlbumFileName(name);
+}
+
+// Whether the regular file `name` of `folder`, named as a takeout's side file or album file, holds one.
+// A folder of the photographer's own whose photos some other program gave "<name>.json" files is no
+// takeout.
 bool isTakeoutFile(const fs::path& folder, std::string_view name) {
-    if (!GoogleSideFileIndex::isSideFileName(name) && !GoogleSideFileIndex::isAlbumFileName(name))
-        return false;
     nlohmann::json document;
     if (google_side_files::readDocument((folder / name).string(),
                                         GooglePhotoCatalogHelper::maximumSideFileSize, document))
@@ -150,10 +152,19 @@ bool FSCatalogHelperDetector::holdsTakeoutContent(const std::string& photosFolde
         const int child = ::openat(folderFd, entry.d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child < 0)
             return false;
+        // The first few files named as side files tell of their folder (one of them may be damaged): a
+        // folder of thousands of another program's "<name>.json" files is not read through.
+        constexpr int looked = 4;
         const fs::path folder = fs::path(photosFolder) / entry.d_name;
-        return anyEntry(child, [&](int innerFd, const dirent& inner) {
-            return typeOf(innerFd, inner) == DT_REG && isTakeoutFile(folder, inner.d_name);
+        int candidates = 0;
+        bool holds = false;
+        anyEntry(child, [&](int innerFd, const dirent& inner) {
+            if (!isNamedAsTakeoutFile(inner.d_name) || typeOf(innerFd, inner) != DT_REG)
+                return false;
+            holds = isTakeoutFile(folder, inner.d_name);
+            return holds || ++candidates == looked;
         });
+        return holds;
     });
 }
 

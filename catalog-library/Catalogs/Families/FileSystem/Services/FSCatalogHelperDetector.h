@@ -37,7 +37,8 @@ public:
     // Whether a takeout's photos folder could be this one by what it holds: the two account files, or
     // a direct sub-folder (a directory, links not followed, hidden ones passed over) holding a side
     // file or an album file: a regular file named as one ("IMG_1.jpg.json", "metadata.json") that holds
-    // a JSON object of a side file's or an album file's kind. Stops at the first one found.
+    // a JSON object of a side file's or an album file's kind (of each folder, the first few files so
+    // named are looked into). Stops at the first one found.
     static bool holdsTakeoutContent(const std::string& photosFolder);
 };
 
