@@ -9,9 +9,12 @@
 //
 // Every "is it here?" goes through FileLookup::current() (a test's look-up hides what it hides), and
 // the common case costs what it did: the exact name found, no folder is listed. A folder is listed at
-// most once while it stays as it was (its identity and change time): the listings are kept for the
-// process, a few hundred folders at most, so that a catalog's thousand files of one folder under other
-// names list it once, in the reader as in the writers. Any thread may call these.
+// most once while it stays as it was (its identity, modification and change times), and where a
+// catalog's folder lies here (or that it lies nowhere) is kept while the folder that told it is as it
+// was: the listings of a few hundred folders and the places of a few thousand are kept for the
+// process, so that a catalog's thousand files of one folder under other names list it once, in the
+// reader as in the writers, and a catalog whose disk is not here costs a look more per file. Any
+// thread may call these.
 
 #include <filesystem>
 #include <optional>

@@ -325,6 +325,8 @@ TEST(GoogleTakeoutReader, Real2022TakeoutReadsEachDistinctFileOnce) {
     const auto takeout = rebuild2022Whole(folder.path());
     auto reader = GooglePhotoCatalogHelper::make((takeout / "Google Photos").string(), {});
     ASSERT_TRUE(reader && reader->Load());
+    // Every side file and album file of a whole real takeout is read and names its photo.
+    EXPECT_TRUE(reader->readIssues().empty()) << reader->readIssues().front().description;
 
     // The year folders hold 24 distinct photos; every album's photo is one of them.
     const auto masters = mastersByPath(*reader);
