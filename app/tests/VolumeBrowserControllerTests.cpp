@@ -772,6 +772,8 @@ TEST_F(BrowserController, stoppingADeepScanAsksOnlyWhileOneRuns) {
 TEST_F(BrowserController, openingDecidesKindDestinationAndAlerts) {
     const fs::path home = folder.path();
     fs::create_directories(home / "Takeout" / "Google Photos" / "Trip");
+    write(home / "Takeout" / "Google Photos" / "Trip" / "IMG_1.jpg.json",
+          R"({"title":"IMG_1.jpg","photoTakenTime":{"timestamp":"1"}})");
     write(home / "Takeout" / "archive_browser.html", "<html/>");
     fs::create_directories(home / "Pictures" / "Plain");
     write(home / "Travel.lrcat", "x");
@@ -870,6 +872,8 @@ TEST_F(BrowserController, everySourceKindIsHandedOverAndRecordedUnderItsRow) {
     };
     const fs::path unpacked = folder.path() / "Downloads";
     fs::create_directories(unpacked / "Takeout" / "Google Photos" / "Trip");
+    write(unpacked / "Takeout" / "Google Photos" / "Trip" / "IMG_1.jpg.json",
+          R"({"title":"IMG_1.jpg","photoTakenTime":{"timestamp":"1"}})");
     write(unpacked / "Takeout" / "archive_browser.html", "<html/>");
     const fs::path takeout = unpacked / "Takeout";
 
@@ -968,7 +972,8 @@ TEST_F(BrowserController, aDeepScanOfTheRootVolumeWalksTheHomeFolderIntoTheList)
     // An unpacked takeout is found by its folders and side files, and not walked into.
     fs::create_directories(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip");
     write(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip" / "Inside.lrcat", "x");
-    write(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip" / "IMG_1.jpg.json", "{}");
+    write(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip" / "IMG_1.jpg.json",
+          R"({"title":"IMG_1.jpg","photoTakenTime":{"timestamp":"1"}})");
     const CatalogVolume root = CatalogVolume::rootVolume();
     for (const char* name : {"Pictures/Old/Found.lrcat", "Pictures/Also.ivc", "Downloads/Takeout"})
         existing.insert((folder.path() / name).string());
@@ -1060,14 +1065,15 @@ TEST_F(BrowserController, aTakeoutIsListedOpenedAndReadAsWhatItIs) {
         EXPECT_EQ(info.photoCount->totalMasterCount(), layout.photos);
         EXPECT_EQ(info.albumCount, layout.albums);
     }
-    // The plain "Takeout" folder opens by its photos folder, which is read as the takeout it is named.
-    handOffs.clear();
-    ASSERT_TRUE(controller->openCatalogFrom(plain, false));
-    ASSERT_EQ(handOffs.size(), 1u);
-    EXPECT_EQ(handOffs[0].location.url, plain / "Google Photos");
-    EXPECT_EQ(handOffs[0].location.name, "Google Photos");
-    EXPECT_EQ(CatalogHelperFactory::getCatalogType(handOffs[0].location.url->string()),
-              CatalogType::GooglePhotos);
+    // The plain "Takeout" folder and its "Google Photos" folder, which hold no takeout's side files, are
+    // no takeouts, whatever their names: neither is handed over as one.
+    for (const fs::path& chosen : {plain, plain / "Google Photos"}) {
+        SCOPED_TRACE(chosen.string());
+        handOffs.clear();
+        EXPECT_FALSE(controller->openCatalogFrom(chosen, false));
+        EXPECT_TRUE(handOffs.empty());
+        EXPECT_EQ(CatalogHelperFactory::getCatalogType(chosen.string()), CatalogType::FileSystem);
+    }
 
     // The search, before and after the takeouts' summaries are read.
     const auto searched = [&](const std::string& text) {
@@ -1250,7 +1256,8 @@ TEST_F(BrowserController, theFormatFilterListsLegacyPhotosLibrariesAndRefusedLib
 TEST_F(BrowserController, deepScanFindsAreListedAgainAtTheNextStart) {
     ScopedEnvironment home("HOME", folder.path().string());
     fs::create_directories(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip");
-    write(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip" / "IMG_1.jpg.json", "{}");
+    write(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip" / "IMG_1.jpg.json",
+          R"({"title":"IMG_1.jpg","photoTakenTime":{"timestamp":"1"}})");
     fs::create_directories(folder.path() / "Pictures" / "Old.photolibrary");
     write(folder.path() / "Pictures" / "Found.lrcat", "x");
     for (const char* name : {"Downloads/Takeout", "Pictures/Old.photolibrary", "Pictures/Found.lrcat"})

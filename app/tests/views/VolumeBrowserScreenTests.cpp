@@ -710,7 +710,8 @@ TEST(VolumeBrowserScreen, theDeepScanScrollsTheListToTheRowsItAdds) {
                       s.path("Pictures/Archive " + std::to_string(index) + ".lrcat"));
     // A second unpacked takeout (its photos folder holds a side file), which only the deep scan finds too.
     fs::create_directories(s.path("Older/Takeout/Google Photos/Trip"));
-    std::ofstream(s.path("Older/Takeout/Google Photos/Trip/IMG_1.jpg.json")) << "{}";
+    std::ofstream(s.path("Older/Takeout/Google Photos/Trip/IMG_1.jpg.json"))
+        << R"({"title":"IMG_1.jpg","photoTakenTime":{"timestamp":"1"}})";
     s.screen->show();
     ASSERT_TRUE(s.pickRootVolume());
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.rows() == 18; }, 15000)) << s.rows();

@@ -2,9 +2,8 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Model/FoundFiles.h"
 #include "core/Localization/Localized.h"
-#include "core/Utils/Extensions/Graphemes.h"
-#include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <filesystem>
@@ -69,19 +68,15 @@ MasterFileFate ofVideo(const CatalogCreatorOptions& options, bool fileIsReferenc
 }
 
 std::optional<std::string> readableFile(const std::string& storedPath, const VolumeProvider& provider) {
-    const fs::path local = PathMapping(provider).resolve(storedPath);
-    if (!FileLookup::current().isRegularFile(local))
+    // A name the disk holds in another case or normal form is the file, as on the Mac that wrote it.
+    const auto found = found_files::regularFile(PathMapping(provider).resolve(storedPath));
+    if (!found)
         return std::nullopt;
-    return local.string();
+    return found->path.string();
 }
 
 bool folderIsPresent(const std::string& storedPath, const VolumeProvider& provider) {
-    const std::string resolved = PathMapping(provider).resolve(storedPath).string();
-    for (const auto& form : {resolved, canonicallyComposed(resolved), canonicallyDecomposed(resolved)}) {
-        if (FileLookup::current().isFolder(form))
-            return true;
-    }
-    return false;
+    return found_files::folder(PathMapping(provider).resolve(storedPath)).has_value();
 }
 
 void noteKeptAsOfflineReference(CatalogCreatorResult& result, CatalogObjectProxy object,

@@ -62,12 +62,14 @@ MasterFileFate of(const CatalogCreatorOptions& options, bool fileIsReference, bo
 MasterFileFate ofVideo(const CatalogCreatorOptions& options, bool fileIsReference, bool fileIsReadable);
 
 // The file at `storedPath` as this machine reads it: a Mac volume path mapped to where that volume is
-// mounted here; nothing when no regular file lies there (a link is followed to what it names).
+// mounted here, its names found as the Mac that wrote them finds them (in another case or normal form
+// where the disk holds them so, Model/FoundFiles.h); nothing when no regular file lies there (a link is
+// followed to what it names).
 std::optional<std::string> readableFile(const std::string& storedPath,
                                         const VolumeProvider& provider = VolumeProvider::system());
 
-// Whether the folder at `storedPath` is on this machine: mapped as above, in either Unicode normal
-// form (a Mac stores names in one, a copy here may carry the other), and a folder, not a file.
+// Whether the folder at `storedPath` is on this machine: mapped and found as above, and a folder, not
+// a file.
 bool folderIsPresent(const std::string& storedPath,
                      const VolumeProvider& provider = VolumeProvider::system());
 

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/FoundFiles.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "platform/PathMapping/PathMapping.h"
 
@@ -40,14 +41,14 @@ std::optional<CCT> computeCCT(const std::optional<std::string>& masterPath, bool
         return std::nullopt;
     if (image_type::heicExtensions().count(lowerExtension(*masterPath)) != 0)
         return std::nullopt;
-    const fs::path local = PathMapping(provider).resolve(*masterPath);
-    std::error_code error;
-    if (!fs::exists(local, error)) {
+    // The file as a Mac finds the name, where the disk holds it in another case or normal form.
+    const auto local = found_files::regularFile(PathMapping(provider).resolve(*masterPath));
+    if (!local) {
         QUOR_CATALOG_LOG(LogLevel::info, "computeCCT()", "Skipping CCT for missing RAW file: {}",
                          lastComponent(*masterPath));
         return std::nullopt;
     }
-    auto cct = asShotCCT(local.string());
+    auto cct = asShotCCT(local->path.string());
     if (!cct) {
         QUOR_CATALOG_LOG(LogLevel::error, "computeCCT()", "Computed CCT from RAW for {} failed!",
                          lastComponent(*masterPath));
@@ -66,7 +67,9 @@ std::optional<std::array<double, 4>> asShotCameraMultipliers(const std::optional
                                                              const std::optional<CCT>& cct) {
     if (!masterPath || !cct)
         return std::nullopt;
-    auto multipliers = cct->cameraMultipliers(PathMapping().resolve(*masterPath).string());
+    const fs::path local = PathMapping().resolve(*masterPath);
+    const auto found = found_files::regularFile(local);
+    auto multipliers = cct->cameraMultipliers((found ? found->path : local).string());
     if (!multipliers || multipliers->size() != 3)
         return std::nullopt;
     return std::array<double, 4>{(*multipliers)[0], (*multipliers)[1], (*multipliers)[2], 1.0};

@@ -1,7 +1,8 @@
 #include "catalog-library/Catalogs/Model/StoredEntities.h"
 
+#include "catalog-library/Catalogs/Model/FoundFiles.h"
+
 #include "core/Utils/Extensions/PathText.h"
-#include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <fmt/format.h>
@@ -52,10 +53,10 @@ std::string entity_texts::optionalText(const std::optional<std::string>& text) {
 std::optional<std::filesystem::path> entity_files::regularFile(std::string_view storedPath) {
     if (storedPath.empty())
         return std::nullopt;
-    std::filesystem::path local = PathMapping().resolve(storedPath);
-    if (!FileLookup::current().isRegularFile(local))
+    const auto found = found_files::regularFile(PathMapping().resolve(storedPath));
+    if (!found)
         return std::nullopt;
-    return local;
+    return found->path;
 }
 
 const OpaqueSignpostID& entity_files::masterReadSignpostID() {

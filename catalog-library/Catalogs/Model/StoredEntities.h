@@ -57,7 +57,8 @@ namespace entity_files {
 
 // The file a stored path names, as this machine opens it (PathMapping), when it is a regular file: a
 // device or a pipe under a catalog's name could block or change under the reader, so it is never
-// opened.
+// opened. A name the disk holds only in another case or normal form is found as a Mac finds it
+// (FoundFiles.h).
 std::optional<std::filesystem::path> regularFile(std::string_view storedPath);
 // The one signpost identifier of the masters' file reads, made on first use.
 const OpaqueSignpostID& masterReadSignpostID();

@@ -189,7 +189,8 @@ protected:
         for (const auto& name : folders)
             folder.makeDirectory(name);
         folder.makeFile("Takeout/archive_browser.html");
-        folder.makeDirectory("Takeout/Google Photos");
+        folder.makeFile("Takeout/Google Photos/Photos from 2020/IMG_1.jpg.json",
+                        R"({"title":"IMG_1.jpg","photoTakenTime":{"timestamp":"1"}})");
         folder.makeFile("takeout.cocatalog/archive_browser.html");
         folder.makeDirectory("takeout.cocatalog/Google Photos");
         photosLibrary("new.photoslibrary", 5000);

@@ -95,7 +95,8 @@ TEST_F(CatalogHelperFactoryTest, eachLayoutGetsItsReader) {
     auto plain = folder.makeDirectory("Pictures");
     auto plainNamedLikeCatalog = folder.makeDirectory("NotReally.lrcat");
     auto takeout = folder.makeDirectory("Takeout");
-    folder.makeDirectory("Takeout/Google Photos");
+    folder.makeFile("Takeout/Google Photos/Photos from 2020/IMG_1.jpg.json",
+                    R"({"title":"IMG_1.jpg","photoTakenTime":{"timestamp":"1"}})");
     folder.makeFile("Takeout/archive_browser.html");
 
     const std::vector<std::tuple<fs::path, CatalogType, fs::path>> cases = {

@@ -118,8 +118,12 @@ TEST(FSCatalogHelperDetector, takeoutCasesInTheirOrder) {
     folder.makeFile("x/Google Photos/.hidden");
     auto emptyNamed = folder.makeDirectory("y/Google Photos");
     auto archive = folder.makeDirectory("archive");
-    folder.makeDirectory("archive/Google Photos");
+    folder.makeFile("archive/Google Photos/Trip/IMG_1.jpg.json",
+                    R"({"title":"IMG_1.jpg","photoTakenTime":{"timestamp":"1"}})");
     folder.makeFile("archive/archive_browser.html");
+    auto emptyArchive = folder.makeDirectory("emptyArchive");
+    folder.makeDirectory("emptyArchive/Google Photos/Trip");
+    folder.makeFile("emptyArchive/archive_browser.html");
     auto fileNotFolder = folder.makeDirectory("fileNotFolder");
     folder.makeFile("fileNotFolder/Google Photos");
     folder.makeFile("fileNotFolder/archive_browser.html");
@@ -127,11 +131,13 @@ TEST(FSCatalogHelperDetector, takeoutCasesInTheirOrder) {
 
     EXPECT_EQ(FSCatalogHelperDetector::detect(both.string()).root, both.string());
     EXPECT_FALSE(FSCatalogHelperDetector::detect(one.string()).isTakeout);
-    auto namedAnswer = FSCatalogHelperDetector::detect(named.string() + "/");
-    EXPECT_TRUE(namedAnswer.isTakeout);
-    EXPECT_EQ(namedAnswer.root, std::nullopt);
+    // A takeout's names without a takeout's content are a plain folder's.
+    EXPECT_FALSE(FSCatalogHelperDetector::detect(named.string() + "/").isTakeout);
     EXPECT_FALSE(FSCatalogHelperDetector::detect(emptyNamed.string()).isTakeout);
     EXPECT_EQ(FSCatalogHelperDetector::detect(archive.string()).root, (archive / "Google Photos").string());
+    EXPECT_EQ(FSCatalogHelperDetector::detect((archive / "Google Photos").string() + "/").root,
+              (archive / "Google Photos").string());
+    EXPECT_FALSE(FSCatalogHelperDetector::detect(emptyArchive.string()).isTakeout);
     EXPECT_FALSE(FSCatalogHelperDetector::detect(fileNotFolder.string()).isTakeout);
     EXPECT_FALSE(FSCatalogHelperDetector::detect(lower.string()).isTakeout);
     EXPECT_FALSE(FSCatalogHelperDetector::detect((folder.path() / "missing").string()).isTakeout);

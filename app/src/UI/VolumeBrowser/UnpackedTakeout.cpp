@@ -2,7 +2,6 @@
 
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 
-#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -10,23 +9,11 @@ namespace quor {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string>& takeoutPhotosFolderNames() {
-    static const std::vector<std::string> names{"Google Photos"};
-    return names;
-}
-
 namespace {
 
 bool isFolder(const fs::path& path) {
     std::error_code error;
     return fs::is_directory(fs::symlink_status(path, error));
-}
-
-std::optional<fs::path> photosFolderIn(const fs::path& folder) {
-    for (const auto& name : takeoutPhotosFolderNames())
-        if (isFolder(folder / name))
-            return folder / name;
-    return std::nullopt;
 }
 
 // Whether the catalog library reads the folder as a takeout, and the root its reader starts from.
@@ -63,9 +50,7 @@ bool isTakeoutFolder(const fs::path& folder) {
 
 fs::path takeoutAsListed(const fs::path& root) {
     const fs::path folder = root.has_filename() ? root : root.parent_path();
-    const auto& names = takeoutPhotosFolderNames();
-    if (std::find(names.begin(), names.end(), folder.filename().string()) == names.end() ||
-        folder.parent_path().filename() != "Takeout")
+    if (folder.parent_path().filename() != "Takeout")
         return root;
     // Only where the "Takeout" folder is read from this photos folder: a "Takeout" folder the reader
     // does not take for a takeout would be read as plain files under the takeout's name.
@@ -76,12 +61,7 @@ fs::path takeoutAsListed(const fs::path& root) {
 }
 
 std::optional<fs::path> takeoutFolderToOpen(const fs::path& folder) {
-    std::vector<fs::path> candidates{folder / "Takeout", folder};
-    if (auto photos = photosFolderIn(folder / "Takeout"))
-        candidates.push_back(*photos);
-    if (auto photos = photosFolderIn(folder))
-        candidates.push_back(*photos);
-    for (const auto& candidate : candidates)
+    for (const auto& candidate : {folder / "Takeout", folder})
         if (readerRecognises(candidate))
             return candidate;
     return std::nullopt;

@@ -1,20 +1,15 @@
 #pragma once
 
 // An unpacked Google Photos takeout as a person finds it on a disk: the archive's "Takeout" folder
-// with its "Google Photos" folder inside, often within a download folder of its own. The takeout
-// reader decides what it can open, and these helpers ask it: a folder the browser shows, opens or
-// lists as a takeout is one the catalog library reads as a takeout, never as plain files.
+// with its photos folder inside (named in the account's language), often within a download folder of
+// its own. The takeout reader decides what it can open, and these helpers ask it: a folder the browser
+// shows, opens or lists as a takeout is one the catalog library reads as a takeout, never as plain
+// files, and a folder it reads as plain files is never shown as a takeout, whatever its name.
 
 #include <filesystem>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace quor {
-
-// The names of the photos folder inside "Takeout" that the takeout reader knows.
-const std::vector<std::string>& takeoutPhotosFolderNames();
 
 // Whether `folder` is a "Takeout" folder that the takeout reader reads as a takeout (the deep scan's
 // test: a folder of another name is not looked into).
@@ -31,9 +26,8 @@ bool isTakeoutFolder(const std::filesystem::path& folder);
 // row that shows it.
 std::filesystem::path takeoutAsListed(const std::filesystem::path& root);
 
-// The folder to open for a folder a person chose: the takeout within it ("<folder>/Takeout"), the
-// folder itself, or its photos folder, whichever the takeout reader recognises first; nothing when
-// none of them is a takeout.
+// The folder to open for a folder a person chose: the takeout within it ("<folder>/Takeout") or the
+// folder itself, whichever the takeout reader recognises first; nothing when neither is a takeout.
 std::optional<std::filesystem::path> takeoutFolderToOpen(const std::filesystem::path& folder);
 
 } // namespace quor

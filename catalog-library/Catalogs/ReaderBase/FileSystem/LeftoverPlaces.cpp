@@ -28,6 +28,11 @@ std::string joined(const std::string& folder, std::string_view name) {
     return path;
 }
 
+// The run a stamp names; none for one a kill cut before it was written whole.
+std::string runOf(const unfinished::Marker& stamp) {
+    return stamp.runs.empty() ? std::string() : stamp.runs.front().run;
+}
+
 fs::path normalAbsolute(const std::string& path) {
     std::error_code error;
     fs::path absolute = fs::absolute(path, error).lexically_normal();
@@ -61,11 +66,23 @@ bool LeftoverPlaces::isStampName(std::string_view name) {
 }
 
 std::size_t LeftoverPlaces::listing(const fs::path& listedBy) {
+    if (const auto stamped = _stampListings.find(listedBy.string()); stamped != _stampListings.end())
+        return stamped->second;
     for (std::size_t index = 0; index < _listings.size(); ++index)
-        if (_listings[index].listedBy == listedBy)
+        if (!_listings[index].stamps && _listings[index].listedBy == listedBy)
             return index;
-    _listings.push_back({listedBy, {}});
+    _listings.push_back({listedBy, {}, false, {}});
     return _listings.size() - 1;
+}
+
+std::size_t LeftoverPlaces::stampListing(const std::string& run, const fs::path& stamp) {
+    std::size_t index = 0;
+    while (index < _listings.size() && !(_listings[index].stamps && _listings[index].run == run))
+        ++index;
+    if (index == _listings.size())
+        _listings.push_back({stamp, {}, true, run});
+    _stampListings.emplace(stamp.string(), index);
+    return index;
 }
 
 void LeftoverPlaces::add(const std::string& folder, const fs::path& relative, bool database,
@@ -107,7 +124,7 @@ void LeftoverPlaces::readAbove(const fs::path& along) {
         if (stamp.state == unfinished::MarkerReading::State::marker)
             if (const auto place = unfinished::stampedPlace(stamp.marker, fd.get(), folder)) {
                 _rootPassedOver = true;
-                _rootListedBy = listing(place->listedBy);
+                _rootListedBy = stampListing(runOf(stamp.marker), place->listedBy);
                 return;
             }
         const auto reading = unfinished::readMarkerAt(fd.get(), folder);
@@ -139,7 +156,7 @@ bool LeftoverPlaces::enter(int fd, const std::string& path, bool hasMarker, bool
         const auto stamp = unfinished::readMarkerAt(fd, folder, unfinished::stampName);
         if (stamp.state == unfinished::MarkerReading::State::marker)
             if (const auto place = unfinished::stampedPlace(stamp.marker, fd, folder)) {
-                met(listing(place->listedBy), path);
+                met(stampListing(runOf(stamp.marker), place->listedBy), path);
                 return false;
             }
     }
@@ -192,6 +209,12 @@ std::vector<CatalogReadIssue> LeftoverPlaces::issues() const {
             result.push_back({fmt::format("'{}' is what a conversion that did not finish left, and is not "
                                           "read: {} lists it.",
                                           found.met.front(), found.listedBy.string())});
+        else if (found.stamps)
+            result.push_back(
+                {fmt::format("{} places that a conversion that did not finish left are not read, "
+                             "the first of them '{}': the stamps of the folders it made say so, the first "
+                             "of them {}.",
+                             found.met.size(), found.met.front(), found.listedBy.string())});
         else
             result.push_back(
                 {fmt::format("{} places that a conversion that did not finish left are not read, "

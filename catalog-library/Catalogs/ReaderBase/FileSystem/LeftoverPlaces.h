@@ -50,11 +50,16 @@ public:
     // that lies in what a conversion that did not finish left; notes it when it does.
     bool passesOverLinkTarget(const std::string& linkPath, const std::string& target);
 
-    // What was passed over, one issue per hidden file that listed it, in the order met.
+    // What was passed over, one issue per leftover, in the order met: per marker that listed places,
+    // and per run whose stamps its folders hold (a killed export leaves one stamp in each folder it
+    // made, thousands of them, and they are one leftover).
     std::vector<CatalogReadIssue> issues() const;
 
 private:
     std::size_t listing(const std::filesystem::path& listedBy);
+    // The listing of the stamped folders of the run `run` ("" for a stamp a kill left before it named
+    // its run), the stamp at `stamp` among them.
+    std::size_t stampListing(const std::string& run, const std::filesystem::path& stamp);
     // Passes over the place at `relative` (normal, no "..") below the folder the walk spells `folder`.
     void add(const std::string& folder, const std::filesystem::path& relative, bool database,
              std::size_t listedBy);
@@ -67,10 +72,15 @@ private:
     std::size_t _rootListedBy = 0;
     std::unordered_map<std::string, Names> _names;
     struct Listing {
+        // The marker, or the first stamp of the run's folders met.
         std::filesystem::path listedBy;
         std::vector<std::string> met;
+        bool stamps = false;
+        std::string run;
     };
     std::vector<Listing> _listings;
+    // Each stamp met → the listing of its run's stamped folders.
+    std::unordered_map<std::string, std::size_t> _stampListings;
 };
 
 } // namespace quor

@@ -44,8 +44,8 @@ void writeMarker(const fs::path& folder, const std::vector<MarkedPlace>& places,
 }
 
 // A stamp that speaks for its run: the folder whose marker the run held cannot be found.
-void stampUnfinished(const fs::path& folder) {
-    std::ofstream(folder / std::string(stampName)) << stampText({"R9", "FileSystem"});
+void stampUnfinished(const fs::path& folder, const std::string& run = "R9") {
+    std::ofstream(folder / std::string(stampName)) << stampText({run, "FileSystem"});
 }
 
 // A stamp made outside the folder the run claimed, whose marker no longer lists the run: it finished.
@@ -181,6 +181,49 @@ TEST(FolderReadersLeftovers, TheTakeoutReaderPassesOverWhatAnUnfinishedConversio
                   std::string::npos)
             << passed << "\n"
             << told;
+}
+
+// A killed export leaves a stamp in every folder it made: the folders of one run are one row,
+// however many they are, in both folder readers; another run's are a row of their own.
+TEST(FolderReadersLeftovers, TheStampedFoldersOfOneRunAreOneRow) {
+    TemporaryFolder folder;
+    const fs::path photos = folder.makeDirectory("Google Photos");
+    folder.makeFile("Google Photos/Photos from 2020/IMG_1.jpg");
+    folder.makeFile("Google Photos/Photos from 2020/IMG_1.jpg.json",
+                    R"({"title":"IMG_1.jpg","photoTakenTime":{"timestamp":"1"}})");
+    for (int made = 0; made < 300; ++made) {
+        const std::string name = "Google Photos/Export " + std::to_string(1000 + made);
+        folder.makeFile(name + "/IMG_" + std::to_string(made) + ".jpg");
+        stampUnfinished(photos / ("Export " + std::to_string(1000 + made)), "R9");
+    }
+    for (int made = 0; made < 2; ++made) {
+        folder.makeFile("Google Photos/Other " + std::to_string(made) + "/IMG.jpg");
+        stampUnfinished(photos / ("Other " + std::to_string(made)), "R7");
+    }
+    const std::vector<std::shared_ptr<FSCatalogHelper>> readers = {
+        FinderCatalogHelper::make(photos.string(), {}), GooglePhotoCatalogHelper::make(photos.string(), {})};
+    for (const auto& reader : readers) {
+        ASSERT_TRUE(reader && reader->Load(CatalogLoadingHint::standard));
+        SCOPED_TRACE(reader->getCatalogType() == CatalogType::FileSystem ? "plain folder" : "takeout");
+        EXPECT_EQ(reader->masterIds().size(), 1u);
+        std::vector<CatalogReadIssue> issues;
+        for (const auto& issue : reader->readIssues())
+            if (issue.description.find("did not finish") != std::string::npos)
+                issues.push_back(issue);
+        ASSERT_EQ(issues.size(), 2u) << joinedIssues(*reader);
+        EXPECT_NE(issues[0].description.find("300 places that a conversion that did not finish left are not "
+                                             "read, the first of them '" +
+                                             (photos / "Export 1000").string() +
+                                             "': the stamps of the folders it made say so"),
+                  std::string::npos)
+            << issues[0].description;
+        EXPECT_NE(
+            issues[1].description.find("2 places that a conversion that did not finish left are not read, "
+                                       "the first of them '" +
+                                       (photos / "Other 0").string() + "'"),
+            std::string::npos)
+            << issues[1].description;
+    }
 }
 
 // A plain folder holding a takeout's side files and album files says that it does not read them;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace quor {
 namespace {
 
@@ -112,6 +116,96 @@ TEST(GoogleTakeoutEntities, TheTakenTimeIsTheDateAndTheUploadTimeNone) {
     auto kept = google_entities::merge(precise, sideFile(uploaded));
     EXPECT_EQ(kept->exif()->_originalDate, Date::since1970(1224692919.25));
     EXPECT_EQ(kept->exif()->_captureDate, Date::since1970(1224692919.25));
+}
+
+// The side file's taken time is an instant; the photo is written at its camera's clock: that instant in
+// the zone the file's own date names, else in the zone its own wall clock lies in from the instant,
+// where a zone of the world can lie so. Where the two name other moments the side file's wins and the
+// record says so.
+TEST(GoogleTakeoutEntities, TheTakenTimeIsShownInTheZoneTheFilesOwnDateGives) {
+    constexpr double taken = 1618174073; // 2021-04-11T20:47:53Z
+    struct Case {
+        const char* name;
+        double ownWallClock;                 // seconds of the file's own date read in UTC
+        std::optional<std::int32_t> ownZone; // its offset, as the file names it
+        double wallClock;                    // the date written, read in UTC
+        std::optional<std::int32_t> zone;    // its zone
+        const char* note;                    // what the record says of it; empty: nothing
+    };
+    const std::vector<Case> cases = {
+        {"the same moment in the file's zone", taken - 5 * 3600 + 0.054, -5 * 3600, taken - 5 * 3600 + 0.054,
+         -5 * 3600, ""},
+        {"no zone: the one the wall clock lies in", taken - 5 * 3600 + 0.054, std::nullopt,
+         taken - 5 * 3600 + 0.054, -5 * 3600, ""},
+        {"no zone, a quarter-hour one", taken + 5 * 3600 + 45 * 60, std::nullopt, taken + 5 * 3600 + 45 * 60,
+         5 * 3600 + 45 * 60, ""},
+        {"no zone, the eastmost", taken + 14 * 3600, std::nullopt, taken + 14 * 3600, 14 * 3600, ""},
+        {"no zone, the westmost", taken - 12 * 3600, std::nullopt, taken - 12 * 3600, -12 * 3600, ""},
+        {"no zone, and no zone lies so far", taken - 12 * 3600 - 15 * 60, std::nullopt, taken, std::nullopt,
+         "'/t/IMG.HEIC' is written at its side file's date, 2021-04-11T20:47:53 UTC, not at the date its own "
+         "metadata gives, 2021-04-11T08:32:53, 12 h 15 min from it."},
+        {"no zone, minutes off a zone", taken - 5 * 3600 + 120, std::nullopt, taken, std::nullopt,
+         "not at the date its own metadata gives, 2021-04-11T15:49:53, 4 h 58 min from it."},
+        {"a date corrected on the web site", taken - 5 * 3600 + 3 * 86400, -5 * 3600, taken - 5 * 3600,
+         -5 * 3600,
+         "'/t/IMG.HEIC' is written at its side file's date, 2021-04-11T15:47:53-05:00, not at the date its "
+         "own "
+         "metadata gives, 2021-04-14T15:47:53-05:00, 3 days from it."},
+        {"an offset no zone has", taken + 23 * 3600 + 59 * 60, 23 * 3600 + 59 * 60, taken, std::nullopt,
+         "not at the date its own metadata gives, 2021-04-12T20:46:53, 23 h 59 min from it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FinderPhotoMetadata file;
+        file._exif = EXIF();
+        file._exif->_originalDate = Date::since1970(c.ownWallClock);
+        file._exif->_originalOffset = c.ownZone;
+        const auto merged = google_entities::merge(
+            file,
+            sideFile(R"({"title":"IMG.HEIC","description":"","photoTakenTime":{"timestamp":"1618174073"}})"),
+            "/t/IMG.HEIC");
+        const EXIF& exif = *merged->exif();
+        EXPECT_EQ(exif._captureDate, Date::since1970(c.wallClock));
+        EXPECT_EQ(exif._originalDate, Date::since1970(c.wallClock));
+        EXPECT_EQ(exif._captureOffset, c.zone);
+        const auto note = google_entities::takenDateNote(merged);
+        if (*c.note == 0)
+            EXPECT_FALSE(note) << *note;
+        else
+            EXPECT_NE(note.value_or("").find(c.note), std::string::npos) << note.value_or("none");
+    }
+}
+
+// Read from its file, a takeout's photo answers the merged date and zone; without a side file date,
+// the file's own, which the report counts as the camera's time stamp standing in.
+TEST(GoogleTakeoutEntities, AReadPhotoAnswersItsCamerasClock) {
+    FinderPhotoMetadata file;
+    file._exif = EXIF();
+    file._exif->_captureDate = Date::since1970(1618174073 - 5 * 3600);
+    file._exif->_captureOffset = -5 * 3600;
+    for (const char* side :
+         {R"({"title":"IMG.HEIC","description":"","photoTakenTime":{"timestamp":"1618174073"}})",
+          R"({"title":"IMG.HEIC","description":""})"}) {
+        SCOPED_TRACE(side);
+        GooglePhotoMasterDefinition master("sig", "/t/IMG.HEIC", ImageType::HEIC, attributes());
+        master.gMetadata = sideFile(side);
+        const bool dated = google_entities::photoTakenDate(master.gMetadata).has_value();
+        // Not read yet: the side file's instant in UTC, when it has one.
+        EXPECT_EQ(master.captureDate(), dated ? std::optional(Date::since1970(1618174073)) : std::nullopt);
+        EXPECT_FALSE(master.captureZoneOffset());
+        master.setFsMetadata(google_entities::merge(file, master.gMetadata, "/t/IMG.HEIC"));
+        GooglePhotoVersionDefinition version(master);
+        for (const MasterCatalogObject* photo : std::initializer_list<const MasterCatalogObject*>{&master}) {
+            EXPECT_EQ(photo->captureDate(), Date::since1970(1618174073 - 5 * 3600));
+            EXPECT_EQ(photo->captureZoneOffset(), -5 * 3600);
+            EXPECT_EQ(photo->captureInstant(), Date::since1970(1618174073));
+            EXPECT_EQ(photo->captureDateSource(),
+                      dated ? capture_dates::DateSource::library : capture_dates::DateSource::timeStamp);
+        }
+        EXPECT_EQ(version.captureDate(), Date::since1970(1618174073 - 5 * 3600));
+        EXPECT_EQ(version.captureZoneOffset(), -5 * 3600);
+        EXPECT_EQ(version.captureInstant(), Date::since1970(1618174073));
+    }
 }
 
 TEST(GoogleTakeoutEntities, AZeroPositionIsNoPosition) {

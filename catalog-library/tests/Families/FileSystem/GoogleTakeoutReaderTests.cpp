@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quor {
@@ -322,6 +325,8 @@ TEST(GoogleTakeoutReader, Real2022TakeoutReadsEachDistinctFileOnce) {
     const auto takeout = rebuild2022Whole(folder.path());
     auto reader = GooglePhotoCatalogHelper::make((takeout / "Google Photos").string(), {});
     ASSERT_TRUE(reader && reader->Load());
+    // Every side file and album file of a whole real takeout is read and names its photo.
+    EXPECT_TRUE(reader->readIssues().empty()) << reader->readIssues().front().description;
 
     // The year folders hold 24 distinct photos; every album's photo is one of them.
     const auto masters = mastersByPath(*reader);
@@ -657,6 +662,111 @@ TEST(GoogleTakeoutReader, CopiesMergeOnlyWhenTheirBytesAreEqual) {
     const auto dates = reader->getPhotoDates();
     ASSERT_EQ(dates.size(), 2u);
     EXPECT_EQ(dates[1], CountOnDate(Date::since1970(1560000900), 1));
+}
+
+// A takeout of an account in German: the photos folder "Google Fotos", year folders "Fotos von
+// <year>", an album file under the German name, the archive's other products beside it. Read from its
+// "Takeout" folder, the folder it was unpacked into and its photos folder: every photo with its date,
+// every album with its members.
+TEST(GoogleTakeoutReader, ATakeoutInAnotherLanguageIsReadWholeFromEachOfItsFolders) {
+    TemporaryFolder folder;
+    testing::GeneratedTakeout layout;
+    layout.photos = 300;
+    layout.albums = 3;
+    layout.photosPerAlbum = 10;
+    const fs::path unpacked = folder.path() / "takeout-20240101T000000Z-001";
+    const fs::path takeout = testing::writeGeneratedTakeout(unpacked, layout);
+    const fs::path photos = takeout / "Google Fotos";
+    fs::rename(takeout / "Google Photos", photos);
+    for (const auto& entry : std::vector<fs::directory_entry>(fs::directory_iterator(photos), {})) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Photos from ", 0) == 0)
+            fs::rename(entry.path(), photos / ("Fotos von " + name.substr(12)));
+    }
+    fs::rename(photos / "Album 1" / "metadata.json", photos / "Album 1" / "Metadaten.json");
+    writeFile(takeout / "YouTube und YouTube Music" / "Verlauf" / "Wiedergabeverlauf.json", "[]");
+    for (const fs::path& opened : {takeout, unpacked, photos})
+        expectGeneratedTakeoutRead(layout, opened, photos);
+}
+
+// Nothing read is dropped without a word: each side file or album file that cannot be read is named
+// with what its photo or album loses, whatever keeps it from being read; the side files of a split
+// archive's part whose photos lie in another part are said once, with their count.
+TEST(GoogleTakeoutReader, EverySideFileOrAlbumFileThatCannotBeReadIsNamed) {
+    TemporaryFolder folder;
+    const fs::path root = folder.path() / "Google Photos";
+    const fs::path year = root / "Photos from 2021";
+    const std::string whole = sideFile("x.jpg", "1618174073");
+    struct Case {
+        const char* photo;
+        std::function<void(const fs::path&)> make; // makes the side file at the path
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"cut.jpg", [&](const fs::path& at) { writeFile(at, whole.substr(0, whole.size() / 2)); },
+         "it is cut short"},
+        {"empty.jpg", [&](const fs::path& at) { writeFile(at, ""); }, "it is empty"},
+        {"big.jpg",
+         [&](const fs::path& at) {
+             writeFile(at, whole);
+             fs::resize_file(at, GooglePhotoCatalogHelper::maximumSideFileSize + 1);
+         },
+         "it is larger than 16 MiB"},
+        {"fifo.jpg", [&](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+         "it is not a regular file"},
+        {"link.jpg",
+         [&](const fs::path& at) {
+             writeFile(folder.path() / "elsewhere.json", whole);
+             fs::create_symlink(folder.path() / "elsewhere.json", at);
+         },
+         "it is a link, which is not followed"},
+        {"text.jpg", [&](const fs::path& at) { writeFile(at, "photo of the harbour"); },
+         "it is not JSON text"},
+        {"kind.jpg", [&](const fs::path& at) { writeFile(at, R"({"title":5,"photoTakenTime":{}})"); },
+         "it does not hold what a takeout's side file holds (type mismatch at title"},
+    };
+    for (const auto& c : cases) {
+        writeFile(year / c.photo, c.photo);
+        c.make(year / (std::string(c.photo) + ".json"));
+    }
+    // An album file cut short, beside its two photos' side files.
+    const fs::path trip = root / "Trip";
+    writeFile(trip / "metadata.json", R"({"title":"Trip to Rome","acc)");
+    for (const char* photo : {"IMG_1.jpg", "IMG_2.jpg"}) {
+        writeFile(trip / photo, photo);
+        writeFile(trip / (std::string(photo) + ".json"), sideFile(photo, "1618174073"));
+    }
+    // A part of a split archive: the side files of 50 photos that lie in another part.
+    for (int photo = 0; photo < 50; ++photo)
+        writeFile(root / "Photos from 2022" / ("IMG_" + std::to_string(100 + photo) + ".jpg.json"),
+                  sideFile("IMG_" + std::to_string(100 + photo) + ".jpg", "1650000000"));
+
+    auto reader = GooglePhotoCatalogHelper::make(root.string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+    EXPECT_EQ(reader->masterIds().size(), cases.size() + 2);
+    EXPECT_TRUE(reader->albumIds().empty());
+    std::vector<std::string> told;
+    for (const auto& issue : reader->readIssues())
+        told.push_back(issue.description);
+    const auto saying = [&](const std::string& text) {
+        return std::count_if(told.begin(), told.end(),
+                             [&](const std::string& row) { return row.find(text) != std::string::npos; });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.photo);
+        const std::string path = (year / (std::string(c.photo) + ".json")).string();
+        EXPECT_EQ(saying("The side file '" + path + "' cannot be read: " + c.says), 1);
+        EXPECT_EQ(saying("'" + std::string(c.photo) +
+                         "' is read without the date, place, title and "
+                         "description it gives"),
+                  1);
+    }
+    EXPECT_EQ(saying("The album file '" + (trip / "metadata.json").string() +
+                     "' cannot be read: it is cut short. 'Trip' is read as a folder, not as an album: its 2 "
+                     "photos are not grouped in one."),
+              1);
+    EXPECT_EQ(saying("50 side files in 1 folder name photos that are not in their folders"), 1);
+    EXPECT_EQ(told.size(), cases.size() + 2) << ::testing::PrintToString(told);
 }
 
 } // namespace

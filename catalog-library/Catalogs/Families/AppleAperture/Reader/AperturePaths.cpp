@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
 
-#include "platform/PathMapping/FileLookup.h"
+#include "catalog-library/Catalogs/Model/FoundFiles.h"
+
 #include "platform/PathMapping/PathMapping.h"
 
 namespace quor::aperture_paths {
@@ -52,10 +53,11 @@ fs::path openablePath(const std::string& storedPath) {
 }
 
 std::optional<fs::path> regularFile(const std::string& storedPath) {
-    const fs::path path = openablePath(storedPath);
-    if (!FileLookup::current().isRegularFile(path))
+    // A referenced master's name the disk holds in another case or normal form, as a Mac finds it.
+    const auto found = found_files::regularFile(openablePath(storedPath));
+    if (!found)
         return std::nullopt;
-    return path;
+    return found->path;
 }
 
 bool namesIrregularFile(const std::string& storedPath) {

@@ -335,6 +335,8 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
     }
     _importMasterMap = std::move(importMasters);
     if (!filter) {
+        if (auto row = files.foundUnderAnotherFormRow())
+            rowIssues.push_back(std::move(*row));
         _masterMap = std::move(result);
         _masterList = ordered;
         _masterRowIssues = std::move(rowIssues);

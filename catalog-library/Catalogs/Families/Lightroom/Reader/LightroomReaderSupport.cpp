@@ -1,11 +1,13 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomReaderSupport.h"
 
+#include "catalog-library/Catalogs/Model/FoundFiles.h"
 #include "catalog-library/Catalogs/Model/StoredEntities.h"
 #include "core/Utils/Extensions/DateOperations.h"
 #include "database/Row.h"
-#include "platform/PathMapping/FileLookup.h"
 #include "platform/PathMapping/PathMapping.h"
 #include "platform/PropertyList/PropertyListCoding.h"
+
+#include <fmt/format.h>
 
 #include <array>
 #include <cmath>
@@ -228,10 +230,30 @@ std::optional<std::filesystem::path> LightroomFileLocator::localPath(std::string
 }
 
 std::optional<std::filesystem::path> LightroomFileLocator::localRegularFile(std::string_view storedPath) {
-    auto local = localPath(storedPath);
-    if (!local || !FileLookup::current().isRegularFile(*local))
+    const auto local = localPath(storedPath);
+    const auto found = local ? found_files::regularFile(*local) : std::nullopt;
+    if (!found)
         return std::nullopt;
-    return local;
+    if (found->underAnotherForm && _foundUnderAnotherForm++ == 0) {
+        _firstAsked = std::string(storedPath);
+        _firstFound = found->path.string();
+    }
+    return found->path;
+}
+
+std::optional<std::string> LightroomFileLocator::foundUnderAnotherFormRow() const {
+    if (_foundUnderAnotherForm == 0)
+        return std::nullopt;
+    if (_foundUnderAnotherForm == 1)
+        return fmt::format(
+            "'{}' is not on this disk under that name: the file '{}', whose name differs only "
+            "in case or Unicode form, is read as it, as the Mac that wrote the catalog finds it.",
+            _firstAsked, _firstFound);
+    return fmt::format(
+        "{} files the catalog names are not on this disk under those names: each is read from the "
+        "file whose name differs only in case or Unicode form, as the Mac that wrote the catalog "
+        "finds it. The first of them: '{}', read from '{}'.",
+        _foundUnderAnotherForm, _firstAsked, _firstFound);
 }
 
 bool pathIsInside(std::string_view path, std::string_view folder) {

@@ -78,14 +78,22 @@ std::optional<std::filesystem::path> localPath(std::string_view storedPath);
 std::optional<std::filesystem::path> localRegularFile(std::string_view storedPath);
 
 // localPath() and localRegularFile() for many files: the mount point of each Mac volume is looked up
-// once (a look-up reads the system's mount table).
+// once (a look-up reads the system's mount table). A file whose name the disk holds only in another
+// case or normal form is found as the Mac that wrote the catalog finds it (Model/FoundFiles.h), and
+// counted for the report.
 class LightroomFileLocator {
 public:
     std::optional<std::filesystem::path> localPath(std::string_view storedPath);
     std::optional<std::filesystem::path> localRegularFile(std::string_view storedPath);
 
+    // The report's row of the files found under another form of their names; none when none was.
+    std::optional<std::string> foundUnderAnotherFormRow() const;
+
 private:
     std::map<std::string, std::optional<std::filesystem::path>, std::less<>> _mountPoints;
+    std::size_t _foundUnderAnotherForm = 0;
+    std::string _firstAsked;
+    std::string _firstFound;
 };
 
 // Whether `path` is `folder` or lies below it, by whole components (trailing "/" ignored).

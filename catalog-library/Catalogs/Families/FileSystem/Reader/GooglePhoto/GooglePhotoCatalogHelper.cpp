@@ -9,17 +9,17 @@
 #include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/TextOperations.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <system_error>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -86,16 +86,6 @@ std::optional<std::uint64_t> mediaSize(const FSVideoMasterDefinition& video) {
 std::string nameWithoutExtension(const std::string& name) {
     const auto dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-std::optional<std::string> readSmallFile(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad())
-        return std::nullopt;
-    return text;
 }
 
 } // namespace
@@ -388,7 +378,16 @@ bool GooglePhotoCatalogHelper::Load(CatalogLoadingHint /*hint*/) {
         root, [this](const std::string& folder, const std::vector<std::string>& content) {
             processDirectory(folder, content);
         }};
+    _sideFileIssues.clear();
+    _sideFilesWithoutPhotos = 0;
+    _foldersWithSideFilesWithoutPhotos = 0;
+    _firstSideFileWithoutPhoto.clear();
     _readIssues = scanner.scan();
+    _readIssues.insert(_readIssues.end(), std::make_move_iterator(_sideFileIssues.begin()),
+                       std::make_move_iterator(_sideFileIssues.end()));
+    _sideFileIssues.clear();
+    if (auto issue = sideFilesWithoutPhotosIssue())
+        _readIssues.push_back(std::move(*issue));
     _contentDigests.clear();
     return true;
 }
@@ -412,22 +411,16 @@ void GooglePhotoCatalogHelper::processDirectory(const std::string& folder,
         const bool isJSON = lowered == "json";
         if (imageType == ImageType::Unknown && videoType == VideoType::Unknown && !isJSON)
             continue;
+        // A side file that is not a regular file is named in the report (processFolderMetadataFile).
+        if (isJSON) {
+            processFolderMetadataFile(entry, scan);
+            continue;
+        }
         // Links are never followed and only regular files are read.
         const auto attributes = meta_utilities::getFileAttributes(entry);
         if (!attributes || attributes->type != meta_utilities::FileAttributes::Type::regular)
             continue;
-        if (isJSON) {
-            if (attributes->size > maximumSideFileSize) {
-                QUOR_CATALOG_LOG(LogLevel::error, "processFolderMetadataFiles(at:)",
-                                 "Could not parse json file at {}", entry);
-                QUOR_CATALOG_LOG(LogLevel::error, "processFolderMetadataFiles(at:)",
-                                 "the file is larger than {} bytes", maximumSideFileSize);
-                continue;
-            }
-            processFolderMetadataFile(entry, scan);
-        } else {
-            media.push_back({entry, *attributes, imageType, videoType});
-        }
+        media.push_back({entry, *attributes, imageType, videoType});
     }
     const auto folderAttributes = meta_utilities::getFileAttributes(folder);
     if (!folderAttributes)
@@ -442,10 +435,31 @@ void GooglePhotoCatalogHelper::processDirectory(const std::string& folder,
     const GoogleSideFileIndex index(scan.photosMetadata, folder, stillImages);
     std::vector<std::pair<const Media*, GoogleSideFileIndex::Match>> matched;
     matched.reserve(media.size());
+    std::unordered_set<const PhotoMetadata*> taken;
+    std::vector<std::string> mediaNames;
+    std::vector<bool> found;
+    mediaNames.reserve(media.size());
+    found.reserve(media.size());
     for (const auto& item : media) {
-        const auto name = fs_rules::lastComponent(item.path);
-        matched.emplace_back(&item, index.find(name));
+        mediaNames.push_back(fs_rules::lastComponent(item.path));
+        matched.emplace_back(&item, index.find(mediaNames.back()));
+        found.push_back(matched.back().second.metadata != nullptr);
+        if (matched.back().second.metadata)
+            taken.insert(matched.back().second.metadata);
     }
+    if (!scan.unread.empty())
+        noteUnreadFiles(folder, scan, mediaNames, found);
+    // Side files whose photos are not here: a split archive's part whose photos lie in another part.
+    bool withoutPhoto = false;
+    for (const auto& [path, metadata] : scan.photosMetadata) {
+        if (taken.count(&metadata))
+            continue;
+        if (_sideFilesWithoutPhotos++ == 0)
+            _firstSideFileWithoutPhoto = path;
+        withoutPhoto = true;
+    }
+    if (withoutPhoto)
+        ++_foldersWithSideFilesWithoutPhotos;
     // Files with a side file of their own first: the photo, not its edited copy or its video, takes the
     // side file's signature as identity.
     std::stable_partition(matched.begin(), matched.end(),
@@ -475,27 +489,97 @@ void GooglePhotoCatalogHelper::processDirectory(const std::string& folder,
 }
 
 void GooglePhotoCatalogHelper::processFolderMetadataFile(const std::string& path, FolderScan& scan) {
+    using google_side_files::Unread;
+    const auto unread = [&](Unread why) {
+        QUOR_CATALOG_LOG(LogLevel::error, "processFolderMetadataFiles(at:)",
+                         "Could not read json file at {}: {}", path, why.text(maximumSideFileSize));
+        scan.unread.emplace_back(path, std::move(why));
+    };
+    nlohmann::json document;
+    if (auto why = google_side_files::readDocument(path, maximumSideFileSize, document)) {
+        unread(std::move(*why));
+        return;
+    }
+    const std::string name = fs_rules::lastComponent(path);
     try {
-        const auto text = readSmallFile(path);
-        if (!text)
-            throw Error("the file cannot be read");
-        const auto document = GooglePhotoModels::parseDocument(*text);
-        if (!document.is_object())
-            return;
-        if (document.contains("albumData")) {
-            scan.albumMetadata = google_side_files::decodeAlbumMetadata(document);
+        if (google_side_files::isAlbumFile(document)) {
+            scan.albumMetadata = google_side_files::decodeAlbumFile(document);
         } else if (google_side_files::isPhotoSideFile(document)) {
             scan.photosMetadata.insert_or_assign(path, PhotoMetadata::decode(document));
-        } else if (fs_rules::lastComponent(path) == "metadata.json" && document.contains("title") &&
-                   document.contains("access")) {
-            // Newer takeouts write the album at the top level of the album file.
-            scan.albumMetadata = GooglePhotoModels::AlbumMetadata::decode(document);
+        } else if (GoogleSideFileIndex::isSideFileName(name) || GoogleSideFileIndex::isAlbumFileName(name)) {
+            // Named as a side file, it holds none: what it was to say is lost all the same.
+            unread({Unread::Reason::notSideFile,
+                    document.is_object() ? "no title or taken time" : "no JSON object"});
         }
+        // Any other JSON file is no file of the takeout's.
     } catch (const std::exception& error) {
-        QUOR_CATALOG_LOG(LogLevel::error, "processFolderMetadataFiles(at:)",
-                         "Could not parse json file at {}", path);
-        QUOR_CATALOG_LOG(LogLevel::error, "processFolderMetadataFiles(at:)", "{}", error.what());
+        unread({Unread::Reason::notSideFile, error.what()});
     }
+}
+
+void GooglePhotoCatalogHelper::noteUnreadFiles(const std::string& folder, const FolderScan& scan,
+                                               const std::vector<std::string>& mediaNames,
+                                               const std::vector<bool>& matched) {
+    // The unread side files are found by the names of the photos they are for, as read ones are.
+    std::map<std::string, PhotoMetadata> named;
+    for (const auto& [path, why] : scan.unread)
+        if (GoogleSideFileIndex::isSideFileName(fs_rules::lastComponent(path)))
+            named.emplace(path, PhotoMetadata{});
+    std::map<const PhotoMetadata*, std::vector<std::string>> photosOf;
+    if (!named.empty()) {
+        const GoogleSideFileIndex index(named, folder);
+        for (std::size_t item = 0; item < mediaNames.size(); ++item)
+            if (!matched[item])
+                if (const auto* found = index.namedSideFile(mediaNames[item]))
+                    photosOf[found].push_back(mediaNames[item]);
+    }
+    const auto members = mediaNames.size();
+    bool albumNoted = scan.albumMetadata.has_value();
+    for (const auto& [path, why] : scan.unread) {
+        const std::string reason = why.text(maximumSideFileSize);
+        if (const auto side = named.find(path); side != named.end()) {
+            const auto photos = photosOf.find(&side->second);
+            if (photos == photosOf.end()) {
+                _sideFileIssues.push_back({fmt::format(
+                    "The side file '{}' cannot be read: {}; no photo of its folder is named for it.", path,
+                    reason)});
+                continue;
+            }
+            for (const auto& photo : photos->second)
+                _sideFileIssues.push_back({fmt::format(
+                    "The side file '{}' cannot be read: {}. '{}' is read without the date, place, title and "
+                    "description it gives; the photo's own date is written where it has one.",
+                    path, reason, photo)});
+            continue;
+        }
+        // A takeout's folder holds no other JSON file than its side files and its album file.
+        if (!albumNoted) {
+            albumNoted = true;
+            _sideFileIssues.push_back({fmt::format("The album file '{}' cannot be read: {}. '{}' is read as "
+                                                   "a folder, not as an album: its {} {} "
+                                                   "not grouped in one.",
+                                                   path, reason, fs_rules::lastComponent(folder), members,
+                                                   members == 1 ? "photo is" : "photos are")});
+            continue;
+        }
+        _sideFileIssues.push_back({fmt::format("The file '{}' cannot be read: {}.", path, reason)});
+    }
+}
+
+std::optional<CatalogReadIssue> GooglePhotoCatalogHelper::sideFilesWithoutPhotosIssue() const {
+    if (_sideFilesWithoutPhotos == 0)
+        return std::nullopt;
+    if (_sideFilesWithoutPhotos == 1)
+        return CatalogReadIssue{fmt::format(
+            "The side file '{}' names a photo that is not in its folder (in a takeout split into several "
+            "archives, the photo may lie in another part): what it says of that photo is not read.",
+            _firstSideFileWithoutPhoto)};
+    return CatalogReadIssue{fmt::format(
+        "{} side files in {} {} name photos that are not in their folders (in a takeout split into several "
+        "archives, the photos may lie in another part): what they say of those photos is not read. The "
+        "first of them is '{}'.",
+        _sideFilesWithoutPhotos, _foldersWithSideFilesWithoutPhotos,
+        _foldersWithSideFilesWithoutPhotos == 1 ? "folder" : "folders", _firstSideFileWithoutPhoto)};
 }
 
 const PhotoMetadata*
@@ -712,6 +796,14 @@ std::vector<CountOnDate> GooglePhotoCatalogHelper::getPhotoDates() const {
         first = next;
     }
     return result;
+}
+
+std::vector<CatalogReadIssue> GooglePhotoCatalogHelper::readIssues() const {
+    auto issues = _readIssues;
+    for (const auto& entry : mastersByUuid)
+        if (auto note = google_entities::takenDateNote(entry.second->fsMetadata()))
+            issues.push_back({std::move(*note)});
+    return issues;
 }
 
 // MARK: Summary

@@ -17,6 +17,11 @@
 // Determinism: each folder's entries are taken in bytewise name order, so which album file wins and
 // which person gets which identifier never depends on the file system's listing order. Only regular
 // files are read (links are never followed), and side files larger than 16 MiB are passed over.
+//
+// Nothing read is dropped without a word: a side file or album file that cannot be read (a link, a
+// FIFO, empty, over the bound, cut short, no JSON, not what its kind holds) is a read issue naming it
+// and what its photo or album loses, and the side files that name no photo of their folder (a split
+// archive's part whose photos lie in another) are one read issue with their count.
 
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoEntities.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoProject.h"
@@ -179,6 +184,11 @@ public:
     // New masters per photo-taken date, in date order.
     std::vector<CountOnDate> getPhotoDates() const override;
 
+    // MARK: Read issues
+    // The load's (what it passed over, the side files and album files it could not read), then, of the
+    // photos read from their files, each whose side file and own date name other moments.
+    std::vector<CatalogReadIssue> readIssues() const override;
+
     // The side file of a media file among the decoded side files (path → record) of its folder, as
     // GoogleSideFileIndex::find answers it.
     static const GooglePhotoModels::PhotoMetadata*
@@ -193,10 +203,19 @@ private:
     struct FolderScan {
         std::optional<GooglePhotoModels::AlbumMetadata> albumMetadata;
         std::map<std::string, GooglePhotoModels::PhotoMetadata> photosMetadata;
+        // The JSON files that could not be read, by path, in name order.
+        std::vector<std::pair<std::string, google_side_files::Unread>> unread;
     };
 
     void processDirectory(const std::string& folder, const std::vector<std::string>& content);
     void processFolderMetadataFile(const std::string& path, FolderScan& scan);
+    // The read issues of the JSON files of `folder` that could not be read: what each photo named for
+    // one is read without, an album file's folder read as no album (`members` photos not grouped).
+    // `mediaNames` are the folder's media files and `matched` whether each found its side file.
+    void noteUnreadFiles(const std::string& folder, const FolderScan& scan,
+                         const std::vector<std::string>& mediaNames, const std::vector<bool>& matched);
+    // The one read issue of the side files that named no photo of their folder.
+    std::optional<CatalogReadIssue> sideFilesWithoutPhotosIssue() const;
     // The album of a folder with an album file; none for other folders.
     std::shared_ptr<GooglePhotoAlbum> makeAlbum(const std::string& folder,
                                                 const GooglePhotoModels::AlbumMetadata& metadata,
@@ -261,6 +280,12 @@ private:
     GooglePhotoKeywordIdGenerator _keywordsIdsGenerator;
     // The taken date of each master with one, in the order read; counted per date when asked for.
     std::vector<Date> _takenDates;
+    // What the load could not read of the side files and album files, in the order met.
+    std::vector<CatalogReadIssue> _sideFileIssues;
+    // The side files that named no photo of their folder: how many, in how many folders, the first.
+    std::size_t _sideFilesWithoutPhotos = 0;
+    std::size_t _foldersWithSideFilesWithoutPhotos = 0;
+    std::string _firstSideFileWithoutPhoto;
 };
 
 } // namespace quor

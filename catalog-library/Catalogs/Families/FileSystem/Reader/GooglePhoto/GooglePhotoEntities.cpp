@@ -1,6 +1,9 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoEntities.h"
 
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Metadata/MetaContainer.h"
+
+#include <fmt/format.h>
 
 #include <cmath>
 
@@ -54,7 +57,52 @@ std::optional<EXIF::ExifGPS> sideFilePlace(const GoogleSideFile& sideFile) {
     return std::nullopt;
 }
 
-FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& sideFile) {
+namespace {
+
+// The offsets of the zones of the world, east of UTC; every zone's is a whole number of quarter hours.
+constexpr std::int32_t kWestmostZone = -12 * 3600;
+constexpr std::int32_t kEastmostZone = 14 * 3600;
+constexpr std::int32_t kZoneStep = 15 * 60;
+
+bool isZoneOfTheWorld(std::int32_t offset) {
+    return offset >= kWestmostZone && offset <= kEastmostZone;
+}
+
+// The zone a wall clock shows an instant in, where their distance is one a zone can have (the wall
+// clock's fraction aside: the taken time is whole seconds).
+std::optional<std::int32_t> zoneBetween(Date wallClock, Date instant) {
+    const double shift = wallClock.timeIntervalSince1970() - instant.timeIntervalSince1970();
+    if (!std::isfinite(shift))
+        return std::nullopt;
+    const double zone = std::round(shift / kZoneStep) * kZoneStep;
+    if (std::fabs(shift - zone) >= 1 || zone < kWestmostZone || zone > kEastmostZone)
+        return std::nullopt;
+    return static_cast<std::int32_t>(zone);
+}
+
+std::string dateText(Date wallClock, const std::optional<std::int32_t>& offset) {
+    return capture_dates::wallClockText(wallClock, offset)
+        .value_or(capture_dates::instantText(offset ? wallClock.addingTimeInterval(-*offset) : wallClock));
+}
+
+// "3 days", "5 h 12 min", "40 min 3 s", "12 s": how far apart two moments lie.
+std::string distanceText(double seconds) {
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15)
+        return "far";
+    const auto whole = static_cast<std::int64_t>(std::llround(std::fabs(seconds)));
+    if (whole >= 2 * 86400)
+        return fmt::format("{} days", whole / 86400);
+    if (whole >= 3600)
+        return fmt::format("{} h {} min", whole / 3600, whole / 60 % 60);
+    if (whole >= 60)
+        return fmt::format("{} min {} s", whole / 60, whole % 60);
+    return fmt::format("{} s", whole);
+}
+
+} // namespace
+
+FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& sideFile,
+                         const std::string& name) {
     if (!sideFile)
         return std::make_shared<const FinderPhotoMetadata>(std::move(metadata));
     metadata._title = sideFile->title;
@@ -66,38 +114,59 @@ FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& 
     // and place; a block is made for them.
     if (!metadata._exif && (taken || place))
         metadata._exif = EXIF();
+    std::optional<std::string> note;
     if (metadata._exif) {
         EXIF& exif = *metadata._exif;
         // The taken time is when the photo was taken; "creationTime" is when it was uploaded and never
-        // a capture date. A file whose own original date names the same second (its wall clock moved
-        // back by the offset it names) keeps it, with whatever precision it was written in. Otherwise the
-        // taken instant is the date: the wall clock of the file's own offset where it names one, else
-        // read in UTC (Model/CaptureDates.h).
+        // a capture date. It is an instant, shown at the camera's clock: in the zone the file names for
+        // its own date, else in the one its own date's wall clock lies in from the instant.
         const auto own = exif.originalDate();
-        const auto ownOffset = exif.originalOffset();
-        const bool sameSecond = taken && own &&
-                                std::floor(own->timeIntervalSince1970() - ownOffset.value_or(0)) ==
-                                    std::floor(taken->timeIntervalSince1970());
-        if (taken && !sameSecond) {
-            const Date wallClock = taken->addingTimeInterval(ownOffset.value_or(0));
+        auto ownOffset = exif.originalOffset();
+        if (ownOffset && !isZoneOfTheWorld(*ownOffset))
+            ownOffset.reset();
+        const auto zone = ownOffset ? ownOffset : own && taken ? zoneBetween(*own, *taken) : std::nullopt;
+        // Within the second: the taken time is whole seconds, the file's own date may hold a fraction.
+        const bool sameMoment =
+            taken && own && zone &&
+            std::fabs(own->timeIntervalSince1970() - *zone - taken->timeIntervalSince1970()) < 1;
+        if (sameMoment) {
+            // The file's own date, with whatever precision it was written in.
+            exif._captureDate = own;
+            exif._originalDate = own;
+            exif._captureOffset = zone;
+            exif._originalOffset = zone;
+        } else if (taken) {
+            const Date wallClock = taken->addingTimeInterval(zone.value_or(0));
+            if (own)
+                note = fmt::format("'{}' is written at its side file's date, {}, not at the date its own "
+                                   "metadata gives, {}, "
+                                   "{} from it.",
+                                   name, dateText(wallClock, zone) + (zone ? "" : " UTC"),
+                                   dateText(*own, ownOffset),
+                                   distanceText(own->timeIntervalSince1970() - ownOffset.value_or(0) -
+                                                taken->timeIntervalSince1970()));
             exif._captureDate = wallClock;
             exif._originalDate = wallClock;
-            exif._captureOffset = ownOffset;
-            exif._originalOffset = ownOffset;
-        } else if (sameSecond && exif._originalDate) {
-            exif._captureDate = exif._originalDate;
-            exif._captureOffset = exif._originalOffset;
+            exif._captureOffset = zone;
+            exif._originalOffset = zone;
         }
         if (place)
             exif.gps = std::move(*place);
     }
-    return std::make_shared<const GooglePhotoMetadata>(std::move(metadata));
+    auto merged = std::make_shared<GooglePhotoMetadata>(std::move(metadata));
+    merged->_takenDateNote = std::move(note);
+    return merged;
 }
 
 FSPhotoMetadataRef readMerged(const std::string& path, const GoogleSideFileRef& sideFile) {
     MetaContainer container(path);
     container._load();
-    return merge(FinderPhotoMetadata(container), sideFile);
+    return merge(FinderPhotoMetadata(container), sideFile, path);
+}
+
+std::optional<std::string> takenDateNote(const FSPhotoMetadataRef& metadata) {
+    const auto* merged = dynamic_cast<const GooglePhotoMetadata*>(metadata.get());
+    return merged ? merged->_takenDateNote : std::nullopt;
 }
 
 } // namespace google_entities
@@ -119,6 +188,44 @@ void GooglePhotoMasterDefinition::setSignature(std::optional<std::string> signat
 
 std::shared_ptr<FSMasterDefinition> GooglePhotoMasterDefinition::clone() const {
     return std::make_shared<GooglePhotoMasterDefinition>(*this);
+}
+
+namespace {
+
+// Of a record read from its file (its metadata merged), the merged date; of one not read yet, the side
+// file's taken time in UTC.
+std::optional<Date> takenDateOf(const FSPhotoMetadataRef& metadata, const GoogleSideFileRef& sideFile) {
+    if (metadata) {
+        const EXIF* exif = fs_rules::exifOf(metadata);
+        return exif ? exif->_captureDate : std::nullopt;
+    }
+    return google_entities::photoTakenDate(sideFile);
+}
+
+std::optional<std::int32_t> takenZoneOf(const FSPhotoMetadataRef& metadata) {
+    const EXIF* exif = fs_rules::exifOf(metadata);
+    return exif && exif->_captureDate ? exif->_captureOffset : std::nullopt;
+}
+
+capture_dates::DateSource takenSourceOf(const FSPhotoMetadataRef& metadata,
+                                        const GoogleSideFileRef& sideFile) {
+    return metadata && !google_entities::photoTakenDate(sideFile) && takenDateOf(metadata, sideFile)
+               ? capture_dates::DateSource::timeStamp
+               : capture_dates::DateSource::library;
+}
+
+} // namespace
+
+std::optional<Date> GooglePhotoMasterDefinition::captureDate() const {
+    return takenDateOf(_fsMetadata, gMetadata);
+}
+
+std::optional<std::int32_t> GooglePhotoMasterDefinition::captureZoneOffset() const {
+    return takenZoneOf(_fsMetadata);
+}
+
+capture_dates::DateSource GooglePhotoMasterDefinition::captureDateSource() const {
+    return takenSourceOf(_fsMetadata, gMetadata);
 }
 
 void GooglePhotoMasterDefinition::readIOProperties(bool /*deep*/) {
@@ -148,6 +255,18 @@ void GooglePhotoVersionDefinition::update(const FSMasterDefinition& master) {
     _lastEditedDate = master.lastEditedDate();
     if (const auto* google = dynamic_cast<const GooglePhotoMasterDefinition*>(&master))
         gMetadata = google->gMetadata;
+}
+
+std::optional<Date> GooglePhotoVersionDefinition::captureDate() const {
+    return takenDateOf(_fsMetadata, gMetadata);
+}
+
+std::optional<std::int32_t> GooglePhotoVersionDefinition::captureZoneOffset() const {
+    return takenZoneOf(_fsMetadata);
+}
+
+capture_dates::DateSource GooglePhotoVersionDefinition::captureDateSource() const {
+    return takenSourceOf(_fsMetadata, gMetadata);
 }
 
 std::shared_ptr<FSVersionDefinition> GooglePhotoVersionDefinition::clone() const {

@@ -46,6 +46,11 @@ public:
     using FinderPhotoMetadata::FinderPhotoMetadata;
     explicit GooglePhotoMetadata(FinderPhotoMetadata metadata) : FinderPhotoMetadata(std::move(metadata)) {}
     void applyTo(MetaContainer& container) const override;
+
+    // Where the side file's taken time and the file's own date name other moments (a date the
+    // photographer corrected on the web site, a camera's clock set wrong): which of them the photo is
+    // written at, for the report. None where they agree.
+    std::optional<std::string> _takenDateNote;
 };
 
 namespace google_entities {
@@ -56,12 +61,22 @@ std::optional<Date> photoTakenDate(const GoogleSideFileRef& sideFile);
 std::optional<EXIF::ExifGPS> sideFilePlace(const GoogleSideFile& sideFile);
 // The file's own metadata with the side file merged in: title and caption always, the favourite mark
 // (never none afterwards), and, when the file has an EXIF block, the taken time as capture and original
-// date (the file's own dates stay when its original date names the same second) and the side file's
-// place; "creationTime" (the upload) is never a date of the photo. A file without an EXIF block gets one
-// when the side file has a taken time or a place. Without a side file, unchanged.
-FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& sideFile);
+// date and the side file's place; "creationTime" (the upload) is never a date of the photo. The taken
+// time is an instant; the photo is written at the camera's clock, that instant in the zone the file's
+// own metadata gives: its original date's offset (one of the world's zones, −12:00 to +14:00), else
+// the distance of its original date's wall clock from the instant where a zone can lie so (a whole
+// number of quarter hours within those bounds). The file's own date stays, with its fraction, where it
+// names the same second; where the two name other moments the taken time wins, in the file's zone
+// where it names one, else in UTC, and the record says so (`_takenDateNote`, naming `name`). A file
+// without an EXIF block gets one when the side file has a taken time or a place. Without a side file,
+// unchanged: the file's own date is the photo's.
+FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& sideFile,
+                         const std::string& name = {});
 // Reads the file's metadata through a metadata container and merges the side file.
 FSPhotoMetadataRef readMerged(const std::string& path, const GoogleSideFileRef& sideFile);
+// The report's row of a photo whose side file and own date name other moments; none where they agree,
+// and for a photo not read yet.
+std::optional<std::string> takenDateNote(const FSPhotoMetadataRef& metadata);
 } // namespace google_entities
 
 class GooglePhotoMasterDefinition : public FSStoredMaster {
@@ -82,9 +97,13 @@ public:
     void setSignature(std::optional<std::string> signature) override;
     std::shared_ptr<FSMasterDefinition> clone() const override;
 
-    // The side file's taken time: an instant with no zone, read in UTC (Model/CaptureDates.h).
-    std::optional<Date> captureDate() const override { return google_entities::photoTakenDate(gMetadata); }
-    std::optional<std::int32_t> captureZoneOffset() const override { return std::nullopt; }
+    // Once the file is read, the camera's clock (see google_entities::merge): the side file's taken
+    // time in the zone the file's own metadata gives, or the file's own date where the side file holds
+    // none. Before, the side file's taken time, an instant with no zone, read in UTC.
+    std::optional<Date> captureDate() const override;
+    std::optional<std::int32_t> captureZoneOffset() const override;
+    // `timeStamp` where the file's own date stands in for a side file that gives none.
+    capture_dates::DateSource captureDateSource() const override;
 
     // Reads the file's metadata and merges the side file; `deep` changes nothing.
     void readIOProperties(bool deep) override;
@@ -109,9 +128,10 @@ public:
     void update(const FSMasterDefinition& master) override;
     std::shared_ptr<FSVersionDefinition> clone() const override;
 
-    // The side file's taken time: an instant with no zone, read in UTC (Model/CaptureDates.h).
-    std::optional<Date> captureDate() const override { return google_entities::photoTakenDate(gMetadata); }
-    std::optional<std::int32_t> captureZoneOffset() const override { return std::nullopt; }
+    // The master's (see GooglePhotoMasterDefinition), from what it took of the master.
+    std::optional<Date> captureDate() const override;
+    std::optional<std::int32_t> captureZoneOffset() const override;
+    capture_dates::DateSource captureDateSource() const override;
     std::optional<std::string> versionName() const override { return fs_rules::lastComponent(_url); }
 };
 
