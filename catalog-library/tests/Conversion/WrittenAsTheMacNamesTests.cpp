@@ -63,16 +63,12 @@ TEST(WrittenAsTheLibraryShowsMacNames, AFileUnderAnotherCaseOrNormalFormIsFoundA
         {"a file decomposed", {{"Caf\xC3\xA9_3047.jpg", "2013/9/8", "2013-09-08T06:52:07"}}, {}},
         {"the name as it is", {{"_MAX3065.jpg", "2013/9/8", "2013-09-08T07:06:00"}}, {}},
     };
-    // The folder tree names each copy after the file it copies, as this disk names it.
-    std::vector<Case> asCopied = cases;
-    asCopied[1].written.front().name = "_max7674.nef";
-    asCopied[2].written.front().name = "Cafe\xCC\x81_3047.jpg";
     for (const auto& [writer, name] : everyWriter()) {
         SCOPED_TRACE(name);
         const auto reader = CatalogHelperFactory::getCatalogHelper(catalog.string(), {});
         ASSERT_TRUE(reader && reader->Load());
         const auto converted = convertInto(writer, reader, folder.makeDirectory(name));
-        expectCases(writer == Writer::folderTree ? asCopied : cases, converted, writer == Writer::luminarAI);
+        expectCases(cases, converted, writer == Writer::luminarAI);
         ASSERT_TRUE(converted.run.result);
         EXPECT_EQ(converted.run.result->csvReport().find("Not copied"), std::string::npos)
             << converted.run.result->csvReport();
