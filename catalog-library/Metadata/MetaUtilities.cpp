@@ -265,7 +265,7 @@ std::optional<std::int32_t> timeZoneOffsetSeconds(std::string_view text) {
         return std::nullopt;
     const int h = (hours[0] - '0') * 10 + (hours[1] - '0');
     const int m = minutes.empty() ? 0 : (minutes[0] - '0') * 10 + (minutes[1] - '0');
-    if (h > 18 || m > 59 || h * 60 + m > 18 * 60)
+    if (m > 59 || !capture_dates::isZoneOfTheWorld(sign * (h * 3600 + m * 60)))
         return std::nullopt;
     return sign * (h * 3600 + m * 60);
 }

@@ -88,8 +88,8 @@ struct ExifDateTime {
 std::optional<ExifDateTime> exifDateTime(std::string_view text,
                                          const std::optional<std::string_view>& subSeconds,
                                          const std::optional<std::string_view>& offset);
-// "+09:00", "-05:30", "+0900", "+09" or "Z" as seconds east of UTC (at most 18 hours); nothing for any
-// other text.
+// "+09:00", "-05:30", "+0900", "+09" or "Z" as seconds east of UTC, for a zone of the world (from
+// -12:00 to +14:00, Model/CaptureDates.h); nothing for any other text ("+23:59" names no zone).
 std::optional<std::int32_t> timeZoneOffsetSeconds(std::string_view text);
 
 // MARK: Descriptions

@@ -73,11 +73,31 @@ std::optional<std::string> altText(const pugi::xml_node& description, const char
     return elementText(item);
 }
 
+// An XMP date as the packets hold it: its wall clock and offset, and whether it is a day alone.
+struct XMPDate {
+    meta_utilities::ExifDateTime read;
+    bool dayOnly = false;
+};
+
+// The day alone, "yyyy-MM-dd" (a date of days only, as the packets hold one): that day's midnight.
+std::optional<Date> xmpDay(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    std::string wallClock(text);
+    wallClock[4] = ':';
+    wallClock[7] = ':';
+    return meta_utilities::exifDate(wallClock + " 00:00:00");
+}
+
 // "yyyy-MM-ddTHH:mm:ss", then an optional fraction of a second and zone designator ("Z", "+02:00"): the
-// wall clock (read in UTC, Model/CaptureDates.h) and, with a designator, its offset. A designator that
-// does not read is left out.
-std::optional<meta_utilities::ExifDateTime> xmpDate(const std::optional<std::string_view>& text) {
-    if (!text || text->size() < 19 || (*text)[4] != '-' || (*text)[7] != '-' || (*text)[10] != 'T')
+// wall clock (read in UTC, Model/CaptureDates.h) and, with a designator, its offset; or the day alone.
+// A designator that does not read, or names no zone of the world, is left out.
+std::optional<XMPDate> xmpDate(const std::optional<std::string_view>& text) {
+    if (!text)
+        return std::nullopt;
+    if (const auto day = xmpDay(*text))
+        return XMPDate{{*day, std::nullopt}, true};
+    if (text->size() < 19 || (*text)[4] != '-' || (*text)[7] != '-' || (*text)[10] != 'T')
         return std::nullopt;
     std::string wallClock(text->substr(0, 19));
     wallClock[4] = ':';
@@ -92,15 +112,20 @@ std::optional<meta_utilities::ExifDateTime> xmpDate(const std::optional<std::str
         fraction = rest.substr(1, digits - 1);
         rest.remove_prefix(digits);
     }
-    return meta_utilities::exifDateTime(wallClock, fraction,
-                                        rest.empty() ? std::nullopt : std::optional<std::string_view>(rest));
+    const auto read = meta_utilities::exifDateTime(
+        wallClock, fraction, rest.empty() ? std::nullopt : std::optional<std::string_view>(rest));
+    if (!read)
+        return std::nullopt;
+    return XMPDate{*read, false};
 }
 
 // The wall clock of an XMP date in one of the shapes yyyy-MM-ddTHH:mm:ss and the same with four
 // fraction digits (.SSSS), each read in UTC as every capture date is (Model/CaptureDates.h), the zone
-// designator after it ("Z", "+02:00") saying only where the clock was read; nothing for a text of
-// another shape.
+// designator after it ("Z", "+02:00") saying only where the clock was read; the day alone
+// (yyyy-MM-dd) as that day's midnight; nothing for a text of another shape.
 std::optional<Date> xmpWallClock(std::string_view text) {
+    if (const auto day = xmpDay(text))
+        return day;
     static const std::array<DateFormatter, 2> formatters{
         DateFormatter("yyyy-MM-dd'T'HH:mm:ss", "en_US_POSIX",
                       std::unique_ptr<icu::TimeZone>(icu::TimeZone::getGMT()->clone()), "gregorian"),
@@ -117,10 +142,12 @@ std::optional<Date> xmpWallClock(std::string_view text) {
     return std::nullopt;
 }
 
-void setDate(std::optional<Date>& date, std::optional<std::int32_t>& offset,
-             const std::optional<meta_utilities::ExifDateTime>& read) {
-    date = read ? std::optional<Date>(read->date) : std::nullopt;
-    offset = read ? read->offsetSeconds : std::nullopt;
+// Sets a date and its offset; whether it is a day alone.
+bool setDate(std::optional<Date>& date, std::optional<std::int32_t>& offset,
+             const std::optional<XMPDate>& read) {
+    date = read ? std::optional<Date>(read->read.date) : std::nullopt;
+    offset = read ? read->read.offsetSeconds : std::nullopt;
+    return read && read->dayOnly;
 }
 
 std::optional<std::int64_t> integer(const std::optional<std::string_view>& text) {
@@ -221,10 +248,14 @@ EXIF readEXIF(const Description& d) {
 
     // The capture date is the original date, else the creation (digitized) date; xmp:ModifyDate is
     // the last save by an editor and no capture date.
-    setDate(exif._originalDate, exif._originalOffset, xmpDate(d.attribute("exif:DateTimeOriginal")));
-    setDate(exif._digitizedDate, exif._digitizedOffset, xmpDate(d.attribute("exif:DateTimeDigitized")));
+    // A packet of days only holds its dates as the day alone: the record is of days (EXIF::datePrecision)
+    // when its capture date is.
+    const bool originalDay =
+        setDate(exif._originalDate, exif._originalOffset, xmpDate(d.attribute("exif:DateTimeOriginal")));
+    bool digitizedDay =
+        setDate(exif._digitizedDate, exif._digitizedOffset, xmpDate(d.attribute("exif:DateTimeDigitized")));
     if (const auto created = d.attribute("xmp:CreateDate"))
-        setDate(exif._digitizedDate, exif._digitizedOffset, xmpDate(created));
+        digitizedDay = setDate(exif._digitizedDate, exif._digitizedOffset, xmpDate(created));
     if (exif._originalDate) {
         exif._captureDate = exif._originalDate;
         exif._captureOffset = exif._originalOffset;
@@ -232,6 +263,8 @@ EXIF readEXIF(const Description& d) {
         exif._captureDate = exif._digitizedDate;
         exif._captureOffset = exif._digitizedOffset;
     }
+    if (exif._originalDate ? originalDay : exif._digitizedDate && digitizedDay)
+        exif.datePrecision = capture_dates::DatePrecision::day;
 
     exposure.contrast = decimal(d.attribute("exif:Contrast"));
     exposure.saturation = decimal(d.attribute("exif:Saturation"));

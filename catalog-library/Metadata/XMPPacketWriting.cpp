@@ -142,7 +142,9 @@ std::optional<std::string> dateText(const std::optional<Date>& date,
                                     capture_dates::DatePrecision precision) {
     if (!date)
         return std::nullopt;
-    const Date instant = offset ? date->addingTimeInterval(-*offset) : *date;
+    // An offset no zone of the world has names no zone; the wall clock stands alone.
+    const auto zone = offset && capture_dates::isZoneOfTheWorld(*offset) ? offset : std::nullopt;
+    const Date instant = zone ? date->addingTimeInterval(-*zone) : *date;
     if (!capture_dates::isPlausible(instant))
         return std::nullopt;
     if (precision == capture_dates::DatePrecision::day)
@@ -159,9 +161,9 @@ std::optional<std::string> dateText(const std::optional<Date>& date,
         return std::nullopt;
     if (milliseconds > 0)
         *text += fmt::format(".{:03}", milliseconds);
-    if (offset) {
-        const std::int32_t minutes = std::abs(*offset) / 60;
-        *text += fmt::format("{}{:02}:{:02}", *offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    if (zone) {
+        const std::int32_t minutes = std::abs(*zone) / 60;
+        *text += fmt::format("{}{:02}:{:02}", *zone < 0 ? '-' : '+', minutes / 60, minutes % 60);
     }
     return text;
 }

@@ -118,11 +118,10 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
         // Each photo's facts, decided once for every pass and task of the run; their rows go in once.
         coordinator.setWritten(WrittenPhotos::decide(
             coordinator.source(), options(),
-            {captureTimeOrder(), [this](const MasterDefinition& master) { return keepsFilePair(master); }},
-            sourceVolumes()));
+            {[this](const MasterDefinition& master) { return keepsFilePair(master); }}, sourceVolumes()));
         paired_files::notePairsWrittenApart(run->result(), coordinator.source());
         paired_files::notePairsWithoutSecondFile(run->result(), coordinator.source());
-        written_photos::noteRows(run->result(), coordinator.written());
+        written_photos::noteRows(run->result(), coordinator.written(), coordinator.source().typeName());
         passes = exportPasses(*run);
     } catch (...) {
         const auto failure = creatorFailure(std::current_exception());
@@ -212,10 +211,6 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
     observable.onCompleted();
     result.isCancelled = false;
     handOver(completionHandler, run->sharedResult());
-}
-
-CaptureTimeOrder CatalogCreator::captureTimeOrder() const {
-    return CaptureTimeOrder::master;
 }
 
 const VolumeProvider& CatalogCreator::sourceVolumes() const {

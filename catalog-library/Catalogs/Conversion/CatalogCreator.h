@@ -13,7 +13,7 @@
 //
 //   1. makeExportResult() makes the result (the source's expected counts, and one issue per part of
 //      the source its reader could not read); each photo's written facts are decided
-//      (WrittenPhotos::decide, with the writer's captureTimeOrder() and keepsFilePair()) and the rows
+//      (WrittenPhotos::decide, with the writer's keepsFilePair()) and the rows
 //      they call for filed once (pairs written apart or without their second file, dates left out,
 //      dates standing in, kept pairs and offline references: the writers read the facts and file none
 //      of these rows); then exportPasses() checks that the writer can run and hands its passes over. A
@@ -75,7 +75,6 @@ class DatabaseQueue;
 class ImageAdjustmentStack;
 class MasterDefinition;
 class VolumeProvider;
-enum class CaptureTimeOrder : std::uint8_t;
 
 // Receives the finished result; creators call it on the main queue.
 using CatalogCreatorCompletionHandler = std::function<void(const CatalogCreatorResult&)>;
@@ -134,8 +133,6 @@ public:
     // the second file itself (PairedFiles.h). A pair it does not keep is split by the preparation
     // into two photos. None by default.
     virtual bool keepsFilePair(const MasterDefinition&) const { return false; }
-    // The writer's order of a photo's candidate dates (WrittenPhotos.h): the master's by default.
-    virtual CaptureTimeOrder captureTimeOrder() const;
     // Where the Mac volumes of the source's paths are mounted here, which the written facts look up:
     // the machine's own mount table unless the writer was given another (tests).
     virtual const VolumeProvider& sourceVolumes() const;

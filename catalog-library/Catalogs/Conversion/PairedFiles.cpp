@@ -59,8 +59,9 @@ namespace {
 
 template <class Entity>
 PairedCaptureDate capturedAs(const Entity& first) {
-    return {first.captureDate(),       first.captureInstant(),       first.captureZoneOffset(),
-            first.captureDateSource(), first.captureDatePrecision(), first.damagedCaptureDate()};
+    return {first.captureDate(),        first.captureInstant(),       first.captureZoneOffset(),
+            first.captureDateSource(),  first.captureDatePrecision(), first.damagedCaptureDate(),
+            first.captureZoneUnknown(), first.unusedCaptureZone()};
 }
 
 } // namespace

@@ -40,6 +40,8 @@ struct PairedCaptureDate {
     capture_dates::DateSource source = capture_dates::DateSource::library;
     capture_dates::DatePrecision precision = capture_dates::DatePrecision::seconds;
     std::optional<std::string> damaged;
+    bool zoneUnknown = false;
+    std::optional<std::string> unusedZone;
 
     static PairedCaptureDate of(const MasterCatalogObject& first);
     static PairedCaptureDate of(const VersionDefinition& first);
@@ -73,6 +75,8 @@ public:
     capture_dates::DateSource captureDateSource() const override { return _taken.source; }
     capture_dates::DatePrecision captureDatePrecision() const override { return _taken.precision; }
     std::optional<std::string> damagedCaptureDate() const override { return _taken.damaged; }
+    bool captureZoneUnknown() const override { return _taken.zoneUnknown; }
+    std::optional<std::string> unusedCaptureZone() const override { return _taken.unusedZone; }
 
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return _metadata; }
     MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::master; }
@@ -110,6 +114,8 @@ public:
     capture_dates::DateSource captureDateSource() const override { return _taken.source; }
     capture_dates::DatePrecision captureDatePrecision() const override { return _taken.precision; }
     std::optional<std::string> damagedCaptureDate() const override { return _taken.damaged; }
+    bool captureZoneUnknown() const override { return _taken.zoneUnknown; }
+    std::optional<std::string> unusedCaptureZone() const override { return _taken.unusedZone; }
 
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return _metadata; }
     MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::version; }

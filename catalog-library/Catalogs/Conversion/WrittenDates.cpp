@@ -35,6 +35,8 @@ Candidate candidateOf(const Entity& entity) {
     candidate.zoneOffset = zoneOf(candidate.date, candidate.instant, entity.captureZoneOffset());
     candidate.source = entity.captureDateSource();
     candidate.precision = entity.captureDatePrecision();
+    candidate.zoneUnknown = entity.captureZoneUnknown();
+    candidate.unusedZone = entity.unusedCaptureZone();
     return candidate;
 }
 
@@ -69,6 +71,8 @@ void orElse(Choice& choice, const Candidate& candidate) {
         choice.zoneOffset = candidate.zoneOffset;
         choice.source = candidate.source;
         choice.precision = candidate.precision;
+        choice.zoneUnknown = candidate.zoneUnknown && !candidate.zoneOffset;
+        choice.unusedZone = candidate.unusedZone;
     } else if (!choice.skipped)
         choice.skipped = capture_dates::instantText(instant);
 }

@@ -42,6 +42,9 @@ struct Candidate {
     std::optional<std::int32_t> zoneOffset;
     capture_dates::DateSource source = capture_dates::DateSource::library;
     capture_dates::DatePrecision precision = capture_dates::DatePrecision::seconds;
+    // A moment kept without its zone, and a zone value the reader did not use (CatalogEntities.h).
+    bool zoneUnknown = false;
+    std::optional<std::string> unusedZone;
 
     Candidate(const std::optional<Date>& date) : date(date), instant(date) {}
     Candidate(Date date) : Candidate(std::optional<Date>(date)) {}
@@ -69,6 +72,8 @@ struct Choice {
     std::optional<std::int32_t> zoneOffset = std::nullopt;
     capture_dates::DateSource source = capture_dates::DateSource::library;
     capture_dates::DatePrecision precision = capture_dates::DatePrecision::seconds;
+    bool zoneUnknown = false;
+    std::optional<std::string> unusedZone = std::nullopt;
 
     bool operator==(const Choice&) const = default;
 };

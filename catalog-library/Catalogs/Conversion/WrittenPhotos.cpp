@@ -38,6 +38,8 @@ WrittenTime timeOf(const written_dates::Choice& choice) {
         time.zoneOffset = choice.zoneOffset;
         time.source = choice.source;
         time.precision = choice.precision;
+        time.zoneUnknown = choice.zoneUnknown;
+        time.unusedZone = choice.unusedZone;
     }
     time.leftOut = choice.skipped;
     return time;
@@ -59,60 +61,28 @@ std::shared_ptr<VersionDefinition> ownVersion(const SourceCatalog& source, const
     return nullptr;
 }
 
-WrittenTime timeOfMaster(const SourceCatalog& source, const MasterDefinition& master,
-                         CaptureTimeOrder order) {
+// The time the library shows for a photo: its own version's date (where a library keeps the
+// photographer's correction, legacy Photos and Aperture, the master holds the date as imported), then
+// the master's. One order for every writer, so that one library gives one time in every destination.
+WrittenTime timeOfMaster(const SourceCatalog& source, const MasterDefinition& master) {
     const Candidate own = captureOf(master);
-    switch (order) {
-    case CaptureTimeOrder::master:
-        break;
-    case CaptureTimeOrder::versionThenMaster: {
-        const auto version = ownVersion(source, master);
-        WrittenTime time = version ? firstPlausible({captureOf(*version), own}) : firstPlausible({own});
-        // Each version is written with its own date, else the master's: a version whose own date
-        // could not be one names the photo too.
-        if (!time.leftOut)
-            if (const auto versions = source.versionsOf(master))
-                for (const auto& other : *versions) {
-                    if (!other || other == version)
-                        continue;
-                    const auto its = written_dates::firstPlausible({captureOf(*other), own});
-                    if (its.skipped) {
-                        time.leftOut = *its.skipped;
-                        break;
-                    }
-                }
-        return time;
-    }
-    case CaptureTimeOrder::latestVersionThenMaster: {
-        written_dates::Choice choice;
+    const auto version = ownVersion(source, master);
+    WrittenTime time = version ? firstPlausible({captureOf(*version), own}) : firstPlausible({own});
+    // A destination that writes each version (Lightroom's images, Capture One's variants) writes it
+    // with its own date, else the master's: a version whose own date could not be one names the
+    // photo too.
+    if (!time.leftOut)
         if (const auto versions = source.versionsOf(master))
-            for (const auto& version : *versions) {
-                if (!version)
+            for (const auto& other : *versions) {
+                if (!other || other == version)
                     continue;
-                const Candidate candidate = captureOf(*version);
-                if (candidate.damaged && !choice.skipped)
-                    choice.skipped = candidate.damaged;
-                if (!candidate.date)
-                    continue;
-                const Date instant = candidate.instant.value_or(*candidate.date);
-                if (!capture_dates::isPlausible(instant)) {
-                    if (!choice.skipped)
-                        choice.skipped = capture_dates::instantText(instant);
-                } else if (!choice.written || candidate.date->timeIntervalSince1970() >
-                                                  choice.written->timeIntervalSince1970()) {
-                    // The latest wall clock: what the photographer's clock showed last.
-                    choice.written = candidate.date;
-                    choice.zoneOffset = candidate.zoneOffset;
-                    choice.source = candidate.source;
-                    choice.precision = candidate.precision;
+                const auto its = written_dates::firstPlausible({captureOf(*other), own});
+                if (its.skipped) {
+                    time.leftOut = *its.skipped;
+                    break;
                 }
             }
-        // The master's date stands in for versions that carry none that can be a date.
-        written_dates::orElse(choice, own);
-        return timeOf(choice);
-    }
-    }
-    return firstPlausible({own});
+    return time;
 }
 
 std::optional<std::string> readable(const std::optional<std::string>& path, const VolumeProvider& volumes) {
@@ -160,7 +130,8 @@ std::optional<Date> WrittenTime::instant() const {
 
 bool WrittenTime::operator==(const WrittenTime& other) const {
     return wallClock == other.wallClock && zoneOffset == other.zoneOffset && source == other.source &&
-           precision == other.precision && leftOut == other.leftOut;
+           precision == other.precision && leftOut == other.leftOut && unusedZone == other.unusedZone &&
+           zoneUnknown == other.zoneUnknown;
 }
 
 // ---------------------------------------------------------------- one photo
@@ -270,10 +241,9 @@ WrittenPhotos WrittenPhotos::decide(const SourceCatalog& source, const CatalogCr
             photo._fate = fateOf(options, master->fileIsReference(), false, path, volumes, readablePath);
             if (photo._fate == MasterFileFate::copied)
                 photo._copySource = differing(readablePath, path);
-            photo._time = timeOfMaster(source, *master, rules.order);
-            if (rules.order != CaptureTimeOrder::master)
-                if (WrittenTime own = written_times::of(*master); !(own == photo._time))
-                    photo._masterTime = std::move(own);
+            photo._time = timeOfMaster(source, *master);
+            if (WrittenTime own = written_times::of(*master); !(own == photo._time))
+                photo._masterTime = std::move(own);
 
             if (const auto first = source.firstOfSecond(master->uuid())) {
                 photo._role = PairRole::second;
@@ -414,6 +384,33 @@ CatalogObjectProxy objectOf(const WrittenPhoto& photo) {
                                      photo.reportName(), identityOf(photo));
 }
 
+namespace {
+// The time written as the report shows it: with its zone's designator where it has one, the day
+// alone for a day-only date.
+std::string writtenText(const WrittenTime& time) {
+    if (!time.wallClock)
+        return {};
+    return capture_dates::wallClockText(*time.wallClock, time.zoneOffset, time.precision)
+        .value_or(written_times::localText(time));
+}
+
+void noteUnusedZone(CatalogCreatorResult& result, CatalogObjectProxy object, const WrittenTime& time) {
+    if (!time.unusedZone || !time.wallClock)
+        return;
+    result.addIssue(
+        CatalogCreatorIssueCategory::catalogContent,
+        CatalogCreatorIssueSubCategory::info(fillLocalizedFormat(
+            localized("CatalogCreator.Message.ZoneNotAZone",
+                      "The report's row of a photo or video whose library stores a time zone that is "
+                      "no zone of the world (beyond 12 hours west or 14 hours east of UTC, or a name "
+                      "no zone has): its time was written without that zone. Takes 2 %@ arguments: "
+                      "the zone as the library stores it, and the time written.",
+                      "The zone %1$@ is not a zone of the world; %2$@ was written without it"),
+            {*time.unusedZone, writtenText(time)})),
+        std::move(object));
+}
+} // namespace
+
 void noteImportDateStandingIn(CatalogCreatorResult& result, CatalogObjectProxy object, Date wallClock) {
     result.addIssue(
         CatalogCreatorIssueCategory::catalogContent,
@@ -421,13 +418,18 @@ void noteImportDateStandingIn(CatalogCreatorResult& result, CatalogObjectProxy o
         std::move(object));
 }
 
-void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written) {
+void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written, const std::string& libraryName) {
+    std::size_t withoutZone = 0;
     for (const auto& photo : written.photos()) {
         if (!photo.isCarried())
             continue;
         const WrittenTime& time = photo.time();
+        // A moment without its zone that the report names otherwise (a zone thrown out, the date it
+        // was added standing in) is counted there.
+        if (time.wallClock && time.zoneUnknown && !time.unusedZone && time.source != DateSource::importDate)
+            ++withoutZone;
         const bool offline = photo.fate() == MasterFileFate::keptAsOfflineReference;
-        if (!offline && photo.pairRole() != PairRole::keptAsOne && !time.leftOut &&
+        if (!offline && photo.pairRole() != PairRole::keptAsOne && !time.leftOut && !time.unusedZone &&
             time.source != DateSource::importDate)
             continue;
         // Named only when a row names it: most photos call for none.
@@ -449,9 +451,22 @@ void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written) {
         if (time.leftOut)
             written_dates::noteSkippedDate(result, object,
                                            written_dates::Choice{time.wallClock, time.leftOut.optional()});
+        noteUnusedZone(result, object, time);
         if (time.wallClock && time.source == DateSource::importDate)
             noteImportDateStandingIn(result, object, *time.wallClock);
     }
+    if (withoutZone > 0)
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                        CatalogCreatorIssueSubCategory::info(
+                            localized("CatalogCreator.Message.MomentsWithoutZone",
+                                      "The report's one row of the photos and videos whose library keeps "
+                                      "the moment they were taken but not the zone: the photographer's "
+                                      "clock cannot be known, and their time was written as the clock "
+                                      "of UTC showed it. Takes 1 %@ argument: how many.",
+                                      "Photos and videos whose moment the library keeps without its "
+                                      "time zone: %@; each was written at its time in UTC"),
+                            std::to_string(withoutZone)),
+                        CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, libraryName));
 }
 
 } // namespace written_photos

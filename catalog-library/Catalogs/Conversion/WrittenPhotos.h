@@ -8,16 +8,18 @@
 //   - the names it is known by: the photographer's (the report's rows, a destination's name and
 //     original-file-name fields, whatever the source called its file on its disk) and the one its
 //     copy is to take;
-//   - when it was taken, as the writer writes it (WrittenTime): the photographer's wall clock, read
-//     in UTC, with the zone where the source records one, or named as left out (a stored value that
-//     cannot be a date) or as standing in (the date the photo was added), in the writer's own order
-//     of candidates (CaptureTimeOrder);
+//   - when it was taken, as every writer writes it (WrittenTime): the time the source's library shows,
+//     the photographer's wall clock, read in UTC, with the zone where the source records one, or named
+//     as left out (a stored value that cannot be a date) or as standing in (the date the photo was
+//     added), in the one order of candidates of every writer (the version the library shows for the
+//     photo, with any correction the photographer made there, then the master's date as imported);
 //   - its part in a RAW+JPEG pair: kept as one photo (with its second file), the first of a pair
 //     written as two photos, or the second of one (beside its first, under its first's stem).
 // The base files the report's rows these facts call for, once, in every destination: a date that
-// cannot be one, a date that stands in for the photo's own, a pair kept as one photo, a pair written
-// as two, a pair whose second file is gone, a file kept as a reference it cannot read. Writers read
-// the values (ConversionCoordinator::written()); they decide none of it and file none of these rows.
+// cannot be one, a zone that is no zone of the world, a date that stands in for the photo's own, the
+// photos whose moment the source keeps without its zone (one row for all), a pair kept as one photo, a
+// pair written as two, a pair whose second file is gone, a file kept as a reference it cannot read. Writers
+// read the values (ConversionCoordinator::written()); they decide none of it and file none of these rows.
 //
 // The values point at the source's entities, which the coordinator keeps for the run.
 
@@ -57,6 +59,12 @@ struct WrittenTime {
     // A value the source stores as the date that could not be one, met before the date written (or
     // in its place), as the report shows it ("3914190-11-26", "'NaN'").
     compact::RarelySet<std::string> leftOut;
+    // A zone the source stores for the date written that is no zone of the world, which the date was
+    // read without ("'GMT+23:59'", "UTC+23:59:59").
+    compact::RarelySet<std::string> unusedZone;
+    // The date is a moment the source keeps without its zone: the wall clock of UTC, which need not
+    // be the photographer's.
+    bool zoneUnknown = false;
 
     // The instant the wall clock stands for: moved back by the zone where it is known, else the wall
     // clock itself (the date rule judges it). Nothing without a date.
@@ -65,12 +73,6 @@ struct WrittenTime {
 
     bool operator==(const WrittenTime& other) const;
 };
-
-// The order in which a writer takes a photo's candidate dates: the first that can be a date is
-// written. The master's date alone (Luminar, Photos, the folder tree); the master version's date,
-// then the master's (Lightroom, which writes each version's own date that way); the latest of the
-// versions' dates, then the master's (Capture One's image row).
-enum class CaptureTimeOrder : std::uint8_t { master, versionThenMaster, latestVersionThenMaster };
 
 // A photo's part in a RAW+JPEG pair.
 enum class PairRole : std::uint8_t {
@@ -120,12 +122,17 @@ public:
     // here): what a copy is made from. Nothing unless the file is copied.
     std::optional<std::string> copySource() const;
 
+    // The time every writer writes for the photo: the date of the version the library shows for it
+    // (its master's own version), where it can be a date, else the master's. A library that keeps a
+    // photographer's correction on the version (legacy Photos, Aperture) shows the corrected time, which
+    // every destination writes; the master keeps the date as imported.
     const WrittenTime& time() const { return _time; }
-    // The master's (or video's) own date by the rule, whatever the writer's order: time() where the
-    // order is the master's, or where the versions gave nothing else.
+    // The master's (or video's) own date by the rule: the original where a destination has a place for
+    // it beside time() (Lightroom's original capture time); time() itself where the versions gave
+    // nothing else.
     const WrittenTime& masterTime() const { return _masterTime ? *_masterTime : _time; }
     // The time written for one of its versions: the version's own date where it can be one, else
-    // masterTime() (Lightroom's image rows).
+    // masterTime() (a destination's row of each version: Lightroom's images, Capture One's variants).
     WrittenTime timeOf(const VersionDefinition& version) const;
 
     PairRole pairRole() const { return _role; }
@@ -161,10 +168,9 @@ private:
     PairRole _role = PairRole::single;
 };
 
-// What a writer tells the decision: its order of candidate dates, and which pairs it keeps as one
-// photo (CatalogCreator::keepsFilePair; none when absent).
+// What a writer tells the decision: which pairs it keeps as one photo (CatalogCreator::keepsFilePair;
+// none when absent). Every writer takes the dates in one order (WrittenPhoto::time()).
 struct WrittenPhotoRules {
-    CaptureTimeOrder order = CaptureTimeOrder::master;
     std::function<bool(const MasterDefinition&)> keepsFilePair;
 };
 
@@ -234,10 +240,13 @@ namespace written_photos {
 
 // The report's rows of the written facts, each photo named as the photographer knows it, for the
 // photos the destination carries: a date that could not be one ("The date … cannot be a date; … was
-// written instead", or "…; no date was written"), a date that stands in for the photo's own, a pair
-// kept as one photo, a file kept as a reference it cannot read (a kept pair's second file named apart
-// only when it alone cannot be read).
-void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written);
+// written instead", or "…; no date was written"), a zone that is no zone of the world ("The zone
+// 'GMT+23:59' is not a zone of the world; 2019-04-15T18:40:23 was written without it"), a date that
+// stands in for the photo's own, a pair kept as one photo, a file kept as a reference it cannot read (a
+// kept pair's second file named apart only when it alone cannot be read); and one row for all the
+// photos whose moment the source keeps without its zone, written at their time in UTC, which names the
+// source's library (`libraryName`, its kind's name).
+void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written, const std::string& libraryName);
 
 // The report's row of a photo whose written date is the day it was added to the library, standing in
 // for a date the library does not hold: "No date of its own: <day>, when it was added to the

@@ -51,6 +51,21 @@ std::string storedText(std::string_view text) {
     return "'" + std::string(text.substr(0, cut)) + "\u2026'";
 }
 
+std::string zoneNameText(std::string_view name) {
+    return storedText(name);
+}
+
+std::string zoneOffsetText(double offsetSeconds) {
+    if (!std::isfinite(offsetSeconds) || std::fabs(offsetSeconds) >= 1e9)
+        return fmt::format("{} s", offsetSeconds);
+    const auto seconds = static_cast<std::int64_t>(std::llround(std::fabs(offsetSeconds)));
+    std::string text =
+        fmt::format("UTC{}{:02}:{:02}", offsetSeconds < 0 ? '-' : '+', seconds / 3600, seconds / 60 % 60);
+    if (seconds % 60 != 0)
+        text += fmt::format(":{:02}", seconds % 60);
+    return text;
+}
+
 namespace {
 
 // The zone of a name; nothing for a name no zone has.
@@ -96,7 +111,8 @@ bool isLeapYear(std::int64_t year) {
 
 std::optional<std::int32_t> zoneOffset(std::string_view zone, Date instant) {
     const auto found = zoneNamed(zone);
-    return found ? offsetIn(*found, instant) : std::nullopt;
+    const auto offset = found ? offsetIn(*found, instant) : std::nullopt;
+    return offset && isZoneOfTheWorld(*offset) ? offset : std::nullopt;
 }
 
 std::int32_t zoneShift(const std::optional<Date>& date, const std::optional<Date>& instant) {
@@ -171,7 +187,10 @@ std::optional<Date> exifWallClock(std::string_view text) {
 }
 
 ReadCaptureDate readInstant(Date instant, std::optional<std::int32_t> offsetSeconds) {
-    return judged(instant, offsetSeconds ? wallClockAt(instant, *offsetSeconds) : instant, offsetSeconds);
+    ReadCaptureDate read =
+        judged(instant, offsetSeconds ? wallClockAt(instant, *offsetSeconds) : instant, offsetSeconds);
+    read.zoneUnknown = read.date && !offsetSeconds;
+    return read;
 }
 
 ReadCaptureDate readWallClock(Date wallClock, std::optional<std::int32_t> offsetSeconds) {
@@ -191,17 +210,29 @@ std::optional<std::int32_t> CaptureZones::offset(std::string_view zone, Date ins
     auto found = _kept->zones.find(zone);
     if (found == _kept->zones.end())
         found = _kept->zones.emplace(std::string(zone), zoneNamed(zone)).first;
-    return found->second ? offsetIn(*found->second, instant) : std::nullopt;
+    const auto offset = found->second ? offsetIn(*found->second, instant) : std::nullopt;
+    return offset && isZoneOfTheWorld(*offset) ? offset : std::nullopt;
 }
 
 ReadCaptureDate CaptureZones::read(Date instant, const std::optional<std::string>& zone) {
     if (!zone || !isPlausible(instant))
         return readInstant(instant);
-    return readAt(instant, offset(*zone, instant));
+    const auto found = offset(*zone, instant);
+    ReadCaptureDate read = readInstant(instant, found);
+    if (!found && read.date)
+        read.unusedZone = zoneNameText(*zone);
+    return read;
 }
 
 ReadCaptureDate CaptureZones::readAt(Date instant, std::optional<std::int32_t> offsetSeconds) {
-    return readInstant(instant, isPlausible(instant) ? offsetSeconds : std::nullopt);
+    if (!isPlausible(instant))
+        return readInstant(instant);
+    if (offsetSeconds && !isZoneOfTheWorld(*offsetSeconds)) {
+        ReadCaptureDate read = readInstant(instant);
+        read.unusedZone = zoneOffsetText(*offsetSeconds);
+        return read;
+    }
+    return readInstant(instant, offsetSeconds);
 }
 
 } // namespace quor::capture_dates

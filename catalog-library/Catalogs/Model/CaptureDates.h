@@ -57,8 +57,26 @@ std::string instantText(Date instant);
 // start ("'NaN'", "'3914190-06-01T12:00:00'").
 std::string storedText(std::string_view text);
 
+// The zones of the world lie from 12 hours west of UTC (Baker Island) to 14 hours east (the Line
+// Islands). An offset beyond them (a stored value just under a day, a custom name such as "GMT+23:59")
+// is no zone a photo was taken in: a reader takes no zone from it and names the value instead.
+inline constexpr std::int32_t westmostZoneOffset = -12 * 3600;
+inline constexpr std::int32_t eastmostZoneOffset = 14 * 3600;
+
+// Whether `offsetSeconds` east of UTC is the offset of a zone of the world (a number that is not
+// finite is none).
+constexpr bool isZoneOfTheWorld(double offsetSeconds) {
+    return offsetSeconds >= westmostZoneOffset && offsetSeconds <= eastmostZoneOffset;
+}
+
+// How the report names a zone value a reader did not use: a name quoted as it is stored
+// ("'GMT+23:59'", "'Mars/Olympus'"), an offset as the zone it would be ("UTC+23:59:59", "UTC-13:00").
+std::string zoneNameText(std::string_view name);
+std::string zoneOffsetText(double offsetSeconds);
+
 // The seconds east of UTC of the zone named `zone` at `instant`, summer time included: an identifier
-// ("America/Los_Angeles") or a fixed offset ("GMT-0400", "GMT+01:00"); nothing for a name no zone has.
+// ("America/Los_Angeles") or a fixed offset ("GMT-0400", "GMT+01:00"); nothing for a name no zone has,
+// or one whose offset there is no zone of the world ("GMT+23:59").
 std::optional<std::int32_t> zoneOffset(std::string_view zone, Date instant);
 
 // The wall clock of `instant` at `offsetSeconds` east of UTC, as a capture date (read in UTC).
@@ -110,12 +128,18 @@ std::optional<Date> exifWallClock(std::string_view text);
 
 // A capture date as a reader gives it: the wall clock, the zone's offset where the source records it,
 // where the date came from and how much of it the source holds, and a stored value that was no date.
+// Beside them, what is known of a date without a zone: `zoneUnknown` where the source keeps the
+// moment and no zone (its date is the wall clock of UTC, which the photographer's clock may not have
+// shown), and `unusedZone`, a zone value the source stores that is no zone of the world or has no
+// zone of that name, as the report names it (the date was read without it).
 struct ReadCaptureDate {
     std::optional<Date> date;
     std::optional<std::int32_t> zoneOffset;
     DateSource source = DateSource::library;
     DatePrecision precision = DatePrecision::seconds;
     std::optional<std::string> damaged;
+    bool zoneUnknown = false;
+    std::optional<std::string> unusedZone;
 
     // The wall clock moved back by the zone's offset; the date itself without a zone.
     std::optional<Date> instant() const { return instantOf(date, zoneOffset ? -*zoneOffset : 0); }
@@ -124,15 +148,22 @@ struct ReadCaptureDate {
 
 // The capture date a stored entity keeps: the wall clock its reader gives, the seconds from it to the
 // instant it stands for (minus the zone's offset), the facts beside it packed in one byte (whether the
-// zone is known, the source, the precision: they take the padding the date already had, so a record
-// is no larger), and a stored date that cannot be one. An entity answers captureDate(),
-// captureInstant(), captureZoneOffset(), captureDateSource(), captureDatePrecision() and
-// damagedCaptureDate() from it.
+// zone is known, or unknown for a moment kept without one, the source, the precision: they take the
+// padding the date already had, so a record is no larger), and what the reader could not use, kept
+// apart where a reader met any (a stored date that cannot be one, a zone value that is no zone). An
+// entity answers captureDate(), captureInstant(), captureZoneOffset(), captureDateSource(),
+// captureDatePrecision(), captureZoneUnknown(), damagedCaptureDate() and unusedCaptureZone() from it.
 struct StoredCaptureDate {
+    // The values a reader read and could not use; most photos have none.
+    struct Unusable {
+        std::optional<std::string> date;
+        std::optional<std::string> zone;
+    };
+
     std::optional<Date> _captureDate;
     std::int32_t _captureZoneShift = 0;
     std::uint8_t _captureFacts = 0;
-    compact::RarelySet<std::string> _damagedCaptureDate;
+    compact::RarelySet<Unusable> _unusableCapture;
 
     std::optional<Date> keptCaptureInstant() const { return instantOf(_captureDate, _captureZoneShift); }
     std::optional<std::int32_t> keptCaptureZoneOffset() const {
@@ -145,14 +176,25 @@ struct StoredCaptureDate {
     DatePrecision keptCaptureDatePrecision() const {
         return (_captureFacts & kDayOnly) != 0 ? DatePrecision::day : DatePrecision::seconds;
     }
+    bool keptCaptureZoneUnknown() const { return (_captureFacts & kZoneUnknown) != 0; }
+    std::optional<std::string> keptDamagedCaptureDate() const {
+        return _unusableCapture ? _unusableCapture->date : std::nullopt;
+    }
+    std::optional<std::string> keptUnusedCaptureZone() const {
+        return _unusableCapture ? _unusableCapture->zone : std::nullopt;
+    }
     // Keeps the capture date a reader read by the date rule.
     void takeCaptureDate(ReadCaptureDate read) {
         _captureDate = read.date;
         _captureZoneShift = read.zoneOffset ? -*read.zoneOffset : 0;
         _captureFacts = static_cast<std::uint8_t>((read.zoneOffset ? kZoneKnown : 0) |
                                                   (static_cast<unsigned>(read.source) << kSourceShift) |
-                                                  (read.precision == DatePrecision::day ? kDayOnly : 0));
-        _damagedCaptureDate = std::move(read.damaged);
+                                                  (read.precision == DatePrecision::day ? kDayOnly : 0) |
+                                                  (read.zoneUnknown && !read.zoneOffset ? kZoneUnknown : 0));
+        if (read.damaged || read.unusedZone)
+            _unusableCapture.emplace(Unusable{std::move(read.damaged), std::move(read.unusedZone)});
+        else
+            _unusableCapture.reset();
     }
 
 private:
@@ -160,18 +202,20 @@ private:
     static constexpr unsigned kSourceShift = 1;
     static constexpr std::uint8_t kSourceMask = 0x06;
     static constexpr std::uint8_t kDayOnly = 0x08;
+    static constexpr std::uint8_t kZoneUnknown = 0x10;
 };
 
 // The capture date an entity answers, as a reader gives it: for a record that takes another's (a
 // version its master's, the second file of a pair its first's).
 template <class Entity>
 ReadCaptureDate captureDateOf(const Entity& entity) {
-    return {entity.captureDate(), entity.captureZoneOffset(), entity.captureDateSource(),
-            entity.captureDatePrecision(), entity.damagedCaptureDate()};
+    return {entity.captureDate(),          entity.captureZoneOffset(),  entity.captureDateSource(),
+            entity.captureDatePrecision(), entity.damagedCaptureDate(), entity.captureZoneUnknown(),
+            entity.unusedCaptureZone()};
 }
 
-// A stored instant read by the rule: its wall clock at `offsetSeconds` (in UTC without one) when the
-// instant is plausible, else its text as damaged.
+// A stored instant read by the rule: its wall clock at `offsetSeconds` when the instant is plausible,
+// else its text as damaged. Without an offset it is the wall clock of UTC, and the zone unknown.
 ReadCaptureDate readInstant(Date instant, std::optional<std::int32_t> offsetSeconds = std::nullopt);
 
 // A stored wall clock read by the rule: the wall clock itself, at `offsetSeconds` where the source
@@ -187,8 +231,10 @@ public:
     CaptureZones(const CaptureZones&) = delete;
     CaptureZones& operator=(const CaptureZones&) = delete;
 
-    // zoneOffset() and readInstant() with the zones kept: by the zone's name, or by its offset. A name
-    // no zone has reads the instant without a zone.
+    // zoneOffset() and readInstant() with the zones kept: by the zone's name, or by its offset. A zone
+    // value that gives no zone of the world (a name no zone has, "GMT+23:59", an offset of 86,399 s)
+    // reads the instant without a zone and names the value as unused; no zone at all reads it in UTC
+    // with the zone unknown.
     std::optional<std::int32_t> offset(std::string_view zone, Date instant);
     ReadCaptureDate read(Date instant, const std::optional<std::string>& zone);
     ReadCaptureDate readAt(Date instant, std::optional<std::int32_t> offsetSeconds);

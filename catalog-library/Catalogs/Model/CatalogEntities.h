@@ -85,6 +85,13 @@ public:
     // shows it ("3914190-11-26", "NaN"): the reader left it out (captureDate() is the reader's next
     // date, if any), and each writer names the object with it.
     virtual std::optional<std::string> damagedCaptureDate() const { return std::nullopt; }
+    // Whether captureDate() is a moment the catalog keeps without its zone, read in UTC: the wall clock
+    // of UTC, which need not be the one the photographer saw.
+    virtual bool captureZoneUnknown() const { return false; }
+    // A zone the catalog stores for the date that is no zone of the world (or no zone of that name),
+    // as the report shows it ("'GMT+23:59'", "UTC+23:59:59"): the reader read the date without it, and
+    // each writer names the object with it.
+    virtual std::optional<std::string> unusedCaptureZone() const { return std::nullopt; }
     // The identifier of the import session that brought the object into the catalog.
     virtual std::optional<std::string> importSessionUuid() const { return std::nullopt; }
     // The name of the project the object belongs to.
@@ -219,6 +226,8 @@ public:
         return capture_dates::DatePrecision::seconds;
     }
     virtual std::optional<std::string> damagedCaptureDate() const { return std::nullopt; }
+    virtual bool captureZoneUnknown() const { return false; }
+    virtual std::optional<std::string> unusedCaptureZone() const { return std::nullopt; }
     // When the version was last edited, when the source keeps it.
     virtual std::optional<Date> lastEditedDate() const { return std::nullopt; }
     virtual std::shared_ptr<const ImageAdjustmentStack> adjustments() const { return nullptr; }

@@ -90,7 +90,9 @@ public:
     std::optional<std::int32_t> captureZoneOffset() const override { return keptCaptureZoneOffset(); }
     capture_dates::DateSource captureDateSource() const override { return keptCaptureDateSource(); }
     capture_dates::DatePrecision captureDatePrecision() const override { return keptCaptureDatePrecision(); }
-    std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
+    std::optional<std::string> damagedCaptureDate() const override { return keptDamagedCaptureDate(); }
+    bool captureZoneUnknown() const override { return keptCaptureZoneUnknown(); }
+    std::optional<std::string> unusedCaptureZone() const override { return keptUnusedCaptureZone(); }
     bool isTrulyRaw() const override { return _isTrulyRaw; }
     std::optional<double> fileWidth() const override { return _fileWidth; }
     std::optional<double> fileHeight() const override { return _fileHeight; }
@@ -188,7 +190,9 @@ public:
     std::optional<std::int32_t> captureZoneOffset() const override { return keptCaptureZoneOffset(); }
     capture_dates::DateSource captureDateSource() const override { return keptCaptureDateSource(); }
     capture_dates::DatePrecision captureDatePrecision() const override { return keptCaptureDatePrecision(); }
-    std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
+    std::optional<std::string> damagedCaptureDate() const override { return keptDamagedCaptureDate(); }
+    bool captureZoneUnknown() const override { return keptCaptureZoneUnknown(); }
+    std::optional<std::string> unusedCaptureZone() const override { return keptUnusedCaptureZone(); }
     std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     std::optional<double> pixelWidth() const override { return _pixelWidth; }
     std::optional<double> pixelHeight() const override { return _pixelHeight; }
@@ -280,7 +284,9 @@ public:
     std::optional<std::int32_t> captureZoneOffset() const override { return keptCaptureZoneOffset(); }
     capture_dates::DateSource captureDateSource() const override { return keptCaptureDateSource(); }
     capture_dates::DatePrecision captureDatePrecision() const override { return keptCaptureDatePrecision(); }
-    std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
+    std::optional<std::string> damagedCaptureDate() const override { return keptDamagedCaptureDate(); }
+    bool captureZoneUnknown() const override { return keptCaptureZoneUnknown(); }
+    std::optional<std::string> unusedCaptureZone() const override { return keptUnusedCaptureZone(); }
     std::optional<std::string> importSessionUuid() const override { return importUuid; }
     std::optional<std::string> projectName() const override { return _projectName; }
 

@@ -246,9 +246,12 @@ TEST(CaptureDates, TheEdgesAreInstantsWhateverZoneThePhotoWasTakenIn) {
             EXPECT_EQ(CatalogSignature::iso8601Text(*read.date).substr(0, 19), c.wallClock);
             EXPECT_EQ(written_dates::firstPlausible({{read.date, read.instant(), read.damaged}}).written,
                       read.date);
-            // The one-off reading agrees with the kept zones.
-            EXPECT_EQ(capture_dates::readInstant(c.instant, capture_dates::zoneOffset(c.zone, c.instant)),
-                      read);
+            // The one-off reading agrees with the kept zones, which name a zone they do not know of.
+            const auto offset = capture_dates::zoneOffset(c.zone, c.instant);
+            auto oneOff = capture_dates::readInstant(c.instant, offset);
+            if (!offset)
+                oneOff.unusedZone = capture_dates::zoneNameText(c.zone);
+            EXPECT_EQ(oneOff, read);
         }
     }
 }
@@ -295,8 +298,6 @@ fs::path datedLegacyLibrary(const TestFolder& folder) {
 struct Writer {
     const char* name;
     std::function<CatalogCreatorOptions(const fs::path& out)> options;
-    // Whether the writer writes a version's own date before its master's (else the master's alone).
-    bool writesVersionDates;
     // Whether the catalog read back gives a photo written without a date the time it was added (the
     // conversion's), as Photos does.
     bool readsNoDateAsTheAddedOne = false;
@@ -314,21 +315,19 @@ std::vector<Writer> writers() {
         {"Lightroom",
          [](const fs::path& out) {
              return LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
-         },
-         true},
+         }},
         {"Capture One",
          [](const fs::path& out) {
              return CaptureOneCatalogCreatorOptions::make("Converted", CaptureOneLibraryVersion::v16,
                                                           out.string());
-         },
-         true},
-        {"Luminar 4", luminar(LuminarAppVersion::luminar4), false},
-        {"Luminar AI", luminar(LuminarAppVersion::luminarAI), false},
+         }},
+        {"Luminar 4", luminar(LuminarAppVersion::luminar4)},
+        {"Luminar AI", luminar(LuminarAppVersion::luminarAI)},
         {"Photos",
          [](const fs::path& out) {
              return NewApplePhotosCatalogCreatorOptions::make("Converted", out.string());
          },
-         false, true},
+         true},
     };
 }
 
@@ -413,12 +412,11 @@ TEST_F(WrittenDatesThroughTheWriters, EveryWriterTakesTheNextDateThatCanBeOneAnd
         EXPECT_EQ(result.issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u)
             << result.csvReport();
 
-        // One row per photo whose date was left out: Tulips only where the version's date comes first.
-        std::map<std::string, std::string> expected{
-            {"Broken.jpg", "The date " + notADay + " cannot be a date; no date was written"}};
-        if (writer.writesVersionDates)
-            expected["Tulips.jpg"] =
-                "The date " + notADay + " cannot be a date; " + tulipsDay + " was written instead";
+        // One row per photo whose date was left out, in every writer: each takes the version's date first.
+        const std::map<std::string, std::string> expected{
+            {"Broken.jpg", "The date " + notADay + " cannot be a date; no date was written"},
+            {"Tulips.jpg",
+             "The date " + notADay + " cannot be a date; " + tulipsDay + " was written instead"}};
         EXPECT_EQ(dateRows(result), expected) << result.csvReport();
 
         // Read back: Tulips has its master's date, Broken none (or, in Photos, the time it was added),
@@ -576,11 +574,12 @@ std::map<std::string, DatabaseValue> writtenCaptureDates(CatalogType type, const
 }
 
 // What each writer stores for a kept asset: the wall clock (Lightroom's local text, Capture One's
-// seconds of the wall clock), the instant the library stores (Luminar's seconds or ticks, which
-// Luminar shows in its viewer's zone), or the instant itself beside its zone (Photos' seconds since 2001).
+// seconds of the wall clock, Luminar's seconds or ticks of the wall clock), or the instant itself beside
+// its zone (Photos' seconds since 2001).
 DatabaseValue expectedCaptureDate(CatalogType type, const StoredCreation& asset) {
-    const auto instantSeconds = static_cast<std::int64_t>(std::trunc(
-        std::get<double>(asset.created.storage()) + Date::timeIntervalBetween1970AndReferenceDate));
+    const auto wallClockSeconds = static_cast<std::int64_t>(
+        std::trunc(std::get<double>(asset.created.storage()) + asset.offset.value_or(0) +
+                   Date::timeIntervalBetween1970AndReferenceDate));
     switch (type) {
     case CatalogType::Lightroom:
         return DatabaseValue(wallClock(asset));
@@ -588,9 +587,9 @@ DatabaseValue expectedCaptureDate(CatalogType type, const StoredCreation& asset)
         return DatabaseValue(std::get<double>(asset.created.storage()) + asset.offset.value_or(0) +
                              Date::timeIntervalBetween1970AndReferenceDate);
     case CatalogType::Luminar4:
-        return DatabaseValue(instantSeconds);
+        return DatabaseValue(wallClockSeconds);
     case CatalogType::LuminarAI:
-        return DatabaseValue(luminar_dates::ticksOfUnixSeconds(instantSeconds));
+        return DatabaseValue(luminar_dates::ticksOfUnixSeconds(wallClockSeconds));
     default:
         return asset.created;
     }
@@ -875,23 +874,6 @@ TEST(DamagedDatesOfALightroomCatalog, AreNamedInEveryDestinationInBothCopyModesA
 }
 
 // ---------------------------------------------------------------- the zone a photo was taken in
-
-// Gives every master of a library's copy that lies inside it (both files of a pair) bytes at its path.
-void fillMasters(CatalogHelper& reader, const fs::path& library) {
-    auto* masters = dynamic_cast<HasMasters*>(&reader);
-    ASSERT_TRUE(masters);
-    const std::string inside = library.string() + "/";
-    for (const auto& master : masters->masters(CancellationRef())) {
-        for (const auto& path : {master->masterPath(), master->pairedFilePath()}) {
-            if (!path || !path->starts_with(inside) || fs::exists(*path))
-                continue;
-            if (!writePlaceholderImage(*path)) {
-                fs::create_directories(fs::path(*path).parent_path());
-                std::ofstream(*path) << "raw";
-            }
-        }
-    }
-}
 
 // The capture times a Lightroom catalog holds, and the date folders of a folder tree's copies (below
 // its masters folder), each as often as it occurs.

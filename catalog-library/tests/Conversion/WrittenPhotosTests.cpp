@@ -177,7 +177,7 @@ TEST_F(WrittenPhotosTest, eachFileHasOneFateForTheDestinationAndACopyIsMadeFromW
     EXPECT_EQ(mac.storedPath(), "/Volumes/Photos/IMG_1.JPG");
 }
 
-TEST_F(WrittenPhotosTest, theTimeWrittenIsTheFirstDateOfTheWritersOrderThatCanBeOneWithItsZone) {
+TEST_F(WrittenPhotosTest, theTimeWrittenIsTheFirstDateOfTheOneOrderThatCanBeOneWithItsZone) {
     const Date early = kWallClock.addingTimeInterval(-3600);
     const Date late = kWallClock.addingTimeInterval(3600);
     // 1800-01-01T00:00:00Z taken four hours west of UTC: its wall clock is still 1799.
@@ -187,10 +187,8 @@ TEST_F(WrittenPhotosTest, theTimeWrittenIsTheFirstDateOfTheWritersOrderThatCanBe
         const char* name;
         Dated master;
         std::vector<Dated> versions; // the first is the master's own
-        CaptureTimeOrder order;
         WrittenTime expected;
     };
-    using O = CaptureTimeOrder;
     const auto written = [](std::optional<Date> wallClock, std::optional<std::int32_t> zone = std::nullopt,
                             std::optional<std::string> leftOut = std::nullopt,
                             DateSource source = DateSource::library,
@@ -204,55 +202,43 @@ TEST_F(WrittenPhotosTest, theTimeWrittenIsTheFirstDateOfTheWritersOrderThatCanBe
         return time;
     };
     const std::vector<Case> cases = {
-        {"a wall clock without zone", {kWallClock}, {}, O::master, written(kWallClock)},
-        {"east of UTC", {kWallClock, 9 * 3600}, {}, O::master, written(kWallClock, 9 * 3600)},
-        {"west of UTC", {kWallClock, -7 * 3600}, {}, O::master, written(kWallClock, -7 * 3600)},
+        {"a wall clock without zone", {kWallClock}, {}, written(kWallClock)},
+        {"east of UTC", {kWallClock, 9 * 3600}, {}, written(kWallClock, 9 * 3600)},
+        {"west of UTC", {kWallClock, -7 * 3600}, {}, written(kWallClock, -7 * 3600)},
         {"the 1800 edge west of UTC is judged as its instant",
          {westOf1800, -4 * 3600},
          {},
-         O::master,
          written(westOf1800, -4 * 3600)},
         {"a day only",
          {kWallClock, {}, DateSource::library, DatePrecision::day},
          {},
-         O::master,
          written(kWallClock, {}, {}, DateSource::library, DatePrecision::day)},
         {"the date it was added, standing in",
          {kWallClock, {}, DateSource::importDate},
          {},
-         O::master,
          written(kWallClock, {}, {}, DateSource::importDate)},
         {"a damaged date with nothing else",
          {{}, {}, DateSource::library, DatePrecision::seconds, nan},
          {},
-         O::master,
          written({}, {}, nan)},
-        {"the master's order passes over the versions",
+        // Where the library keeps the photographer's correction on the version, the master holds the
+        // date as imported: the version's is the time the library shows, in every writer.
+        {"the version the library shows over its master's date",
+         {early, -4 * 3600},
+         {{late, 19800}},
+         written(late, 19800)},
+        {"the version over a master's date that cannot be one",
          {{}, {}, DateSource::library, DatePrecision::seconds, nan},
          {{late}},
-         O::master,
-         written({}, {}, nan)},
-        {"the master's own version first",
-         {early},
-         {{late, 3600}},
-         O::versionThenMaster,
-         written(late, 3600)},
-        {"a version without a date takes the master's", {early}, {{}}, O::versionThenMaster, written(early)},
+         written(late)},
+        {"the master's own version first", {early}, {{late, 3600}}, written(late, 3600)},
+        {"a version without a date takes the master's", {early}, {{}}, written(early)},
         {"another version whose date is damaged names the photo",
          {early},
          {{late}, {{}, {}, DateSource::library, DatePrecision::seconds, nan}},
-         O::versionThenMaster,
          written(late, {}, nan)},
-        {"the latest of the versions",
-         {early},
-         {{kWallClock}, {late}},
-         O::latestVersionThenMaster,
-         written(late)},
-        {"the master stands in for versions without a date",
-         {early},
-         {{}, {}},
-         O::latestVersionThenMaster,
-         written(early)},
+        {"the master's own version, not the latest", {early}, {{kWallClock}, {late}}, written(kWallClock)},
+        {"the master stands in for versions without a date", {early}, {{}, {}}, written(early)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,8 +248,12 @@ TEST_F(WrittenPhotosTest, theTimeWrittenIsTheFirstDateOfTheWritersOrderThatCanBe
         for (std::size_t i = 0; i < c.versions.size(); ++i)
             version("v" + std::to_string(i), "m", i == 0, c.versions[i]);
         read();
-        const auto decided = WrittenPhotos::decide(source, lightroom(true), {c.order, nullptr});
-        const WrittenTime& time = decided.of(*source.master("m")).time();
+        const auto decided = WrittenPhotos::decide(source, lightroom(true), {});
+        const WrittenPhoto& photo = decided.of(*source.master("m"));
+        const WrittenTime& time = photo.time();
+        // The master keeps its own date beside it, for a destination that has a place for the original.
+        EXPECT_EQ(photo.masterTime().wallClock, c.master.date);
+        EXPECT_EQ(photo.masterTime().zoneOffset, c.master.date ? c.master.zone : std::nullopt);
         EXPECT_EQ(time.wallClock, c.expected.wallClock);
         EXPECT_EQ(time.zoneOffset, c.expected.zoneOffset);
         EXPECT_EQ(time.source, c.expected.source);
@@ -290,8 +280,7 @@ TEST_F(WrittenPhotosTest, aPhotosPartInAPairIsTheSplitsAndTheWritersAnswer) {
     version("v-kept", "kept", true);
     read([](const MasterDefinition& m) { return m.uuid() == "kept"; });
     const auto decided = WrittenPhotos::decide(
-        source, lightroom(true),
-        {CaptureTimeOrder::master, [](const MasterDefinition& m) { return m.uuid() == "kept"; }});
+        source, lightroom(true), {[](const MasterDefinition& m) { return m.uuid() == "kept"; }});
     std::map<std::string, PairRole> roles;
     for (const auto& photo : decided.photos())
         roles[photo.uuid()] = photo.pairRole();
@@ -319,7 +308,8 @@ TEST_F(WrittenPhotosTest, aPhotosPartInAPairIsTheSplitsAndTheWritersAnswer) {
 
 // The rows come once, for the photos the destination carries, each named as the photographer knows
 // it: a file kept as a reference it cannot read (one row for a kept pair of two such files), a pair
-// kept as one photo, a date left out with what was written instead or nothing, a date standing in.
+// kept as one photo, a date left out with what was written instead or nothing, a date standing in, a
+// zone no place has; and one row for every photo whose moment the library keeps without its zone.
 TEST_F(WrittenPhotosTest, theRowsOfTheFactsAreFiledOnceForWhatTheDestinationCarries) {
     const std::string nan = "'NaN'";
     master("gone", "gone.jpg", {kWallClock}, false);
@@ -330,6 +320,9 @@ TEST_F(WrittenPhotosTest, theRowsOfTheFactsAreFiledOnceForWhatTheDestinationCarr
     master("stand-in", "added.jpg", {kWallClock, {}, DateSource::importDate});
     master("ref", "ref.jpg", {{}, {}, DateSource::library, DatePrecision::seconds, nan})->_fileIsReference =
         true;
+    master("nowhere", "nowhere.jpg", {kWallClock})->dated.unusedZone = "'GMT+23:59'";
+    for (const char* moment : {"moment1", "moment2"})
+        master(moment, std::string(moment) + ".jpg", {kWallClock})->dated.zoneUnknown = true;
     auto clip = std::make_shared<DatedVideo>("clip", folder.makeFile("src/1EB2B765.mov"));
     clip->original = "Birthday.mov";
     clip->dated.damaged = "3914190-11-26";
@@ -337,11 +330,11 @@ TEST_F(WrittenPhotosTest, theRowsOfTheFactsAreFiledOnceForWhatTheDestinationCarr
     read([](const MasterDefinition& m) { return m.uuid() == "kept"; });
     const auto rowsFor = [&](const CatalogCreatorOptions& options) {
         CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-        written_photos::noteRows(
-            result,
-            WrittenPhotos::decide(source, options, {CaptureTimeOrder::master, [](const MasterDefinition& m) {
-                                                        return m.uuid() == "kept";
-                                                    }}));
+        written_photos::noteRows(result,
+                                 WrittenPhotos::decide(source, options, {[](const MasterDefinition& m) {
+                                                           return m.uuid() == "kept";
+                                                       }}),
+                                 "Library");
         std::multiset<std::string> rows;
         std::istringstream csv(result.csvReport());
         std::string line;
@@ -367,6 +360,10 @@ TEST_F(WrittenPhotosTest, theRowsOfTheFactsAreFiledOnceForWhatTheDestinationCarr
             "Content\tInformation\tMaster\tref.jpg\tThe date 'NaN' cannot be a date; no date was written",
             "Content\tInformation\tVideo\tBirthday.mov\tThe date 3914190-11-26 cannot be a date; no date "
             "was written",
+            "Content\tInformation\tMaster\tnowhere.jpg\tThe zone 'GMT+23:59' is not a zone of the world; "
+            "2019-04-15T10:30:23 was written without it",
+            "Content\tInformation\tLibrary\tLibrary\tPhotos and videos whose moment the library keeps "
+            "without its time zone: 2; each was written at its time in UTC",
         }))
         << "the rows of a destination that refers to files";
     // A folder tree carries neither the missing file nor the referenced one: their losses are its

@@ -155,7 +155,7 @@ TEST(CatalogConstantsTests, LegacyPhotosReaderSQLPrepares) {
         CREATE TABLE RKImportGroup (modelId INTEGER PRIMARY KEY, uuid, name, importDate, isSynthesized);
         CREATE TABLE RKMaster (modelId INTEGER PRIMARY KEY, uuid, fingerprint, uti, fileSize, isInTrash,
             importGroupUuid, name, originalVersionName, imagePath, imageDate, alternateMasterUuid, width, height,
-            orientation, isTrulyRaw, fileIsReference);
+            orientation, isTrulyRaw, fileIsReference, imageTimeZoneOffsetSeconds);
         CREATE TABLE RKCloudResource (modelId INTEGER PRIMARY KEY, fingerprint, isOnDisk);
         CREATE TABLE RKVersion (modelId INTEGER PRIMARY KEY, uuid, name, type, subType, masterUuid, masterId,
             processedHeight, processedWidth, masterHeight, masterWidth, orientation, createDate, imageDate,

@@ -465,6 +465,12 @@ TEST(MetaUtilitiesTests, TimeZoneOffsets) {
         {"   :  ", std::nullopt},
         {"", std::nullopt},
         {"+19:00", std::nullopt},
+        // The zones of the world lie from 12 hours west of UTC to 14 east.
+        {"+14:00", 50400},
+        {"-12:00", -43200},
+        {"+14:01", std::nullopt},
+        {"-13:00", std::nullopt},
+        {"+23:59", std::nullopt},
         {"+05:60", std::nullopt},
         {"09:00", std::nullopt},
         {"+9:00", std::nullopt},

@@ -409,6 +409,63 @@ TEST(XMPReaderTests, PropertyForms) {
     }
 }
 
+// The reader reads back every date form its writer writes: each offset of a zone of the world with its
+// fraction, the day alone; an offset no zone has is written as no designator, and read back as none.
+TEST(XMPReaderTests, ReadsBackEveryDateFormTheWriterWrites) {
+    struct Case {
+        double wallClock;
+        std::optional<std::int32_t> offset;
+        std::string text;
+        std::optional<std::int32_t> readOffset;
+    };
+    const Case cases[] = {
+        {1555324223, -43200, "2019-04-15T10:30:23-12:00", -43200},
+        {1555324223.25, -34200, "2019-04-15T10:30:23.250-09:30", -34200},
+        {1555324223, 20700, "2019-04-15T10:30:23+05:45", 20700},
+        {1555324223, 49500, "2019-04-15T10:30:23+13:45", 49500},
+        {1555324223.5, 50400, "2019-04-15T10:30:23.500+14:00", 50400},
+        {1555324223, 0, "2019-04-15T10:30:23+00:00", 0},
+        {1555324223, 86399, "2019-04-15T10:30:23", std::nullopt},
+        {1555324223, -46800, "2019-04-15T10:30:23", std::nullopt},
+        {1555324223, 54000, "2019-04-15T10:30:23", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        XMPMetadata metadata;
+        metadata.exif = EXIF();
+        metadata.exif->_captureDate = Date::since1970(c.wallClock);
+        metadata.exif->_captureOffset = c.offset;
+        const std::string packet = xmpPacket(metadata, true);
+        EXPECT_NE(packet.find("exif:DateTimeOriginal=\"" + c.text + "\""), std::string::npos) << packet;
+        const auto [iptc, exif] = metadataFromXMP(packet);
+        ASSERT_TRUE(exif._originalDate);
+        EXPECT_NEAR(exif._originalDate->timeIntervalSince1970(), c.wallClock, 1e-3);
+        EXPECT_EQ(exif.originalOffset(), c.readOffset);
+        EXPECT_EQ(exif.datePrecision, capture_dates::DatePrecision::seconds);
+    }
+    // The day alone, before any camera: that day, of days only, in every date it is written to.
+    XMPMetadata day;
+    day.exif = EXIF();
+    const auto dayOf = capture_dates::dateOfWallClock(1808, 6, 27);
+    ASSERT_TRUE(dayOf);
+    day.exif->_captureDate = *dayOf;
+    day.exif->datePrecision = capture_dates::DatePrecision::day;
+    const std::string packet = xmpPacket(day, true);
+    ASSERT_NE(packet.find("exif:DateTimeOriginal=\"1808-06-27\""), std::string::npos) << packet;
+    const auto [iptc, exif] = metadataFromXMP(packet);
+    EXPECT_EQ(exif._originalDate, dayOf);
+    EXPECT_EQ(exif._captureDate, dayOf);
+    EXPECT_FALSE(exif.originalOffset());
+    EXPECT_EQ(exif.datePrecision, capture_dates::DatePrecision::day);
+    EXPECT_EQ(iptc.image.dateCreated, dayOf);
+    // Another program's designator beyond the zones of the world leaves the wall clock alone.
+    const auto [otherIptc, other] = metadataFromXMP(
+        R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+        R"(<rdf:Description exif:DateTimeOriginal="2019-04-16T18:40:23+23:59"/></rdf:RDF></x:xmpmeta>)");
+    EXPECT_EQ(other._originalDate, capture_dates::dateOfWallClock(2019, 4, 16, 18, 40, 23));
+    EXPECT_FALSE(other.originalOffset());
+}
+
 TEST(LightroomBlobTests, PackAndUnpack) {
     const auto blob = *mu::lengthPrefixedData("abc");
     ASSERT_GE(blob.size(), 4u + 2 + 4);

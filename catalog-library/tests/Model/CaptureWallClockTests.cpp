@@ -99,6 +99,8 @@ TEST(WallClockModel, AStoredInstantIsReadAsTheWallClockOfItsZone) {
         std::optional<Date> date;
         std::optional<std::int32_t> offset;
         std::optional<std::string> damaged;
+        // A zone value that is no zone of the world, named.
+        std::optional<std::string> unusedZone = std::nullopt;
     };
     const Date july4 = utc(1562271841.0); // 2019-07-04T20:24:01Z
     const Date first = utc(-5364662400.0);
@@ -110,7 +112,16 @@ TEST(WallClockModel, AStoredInstantIsReadAsTheWallClockOfItsZone) {
          std::nullopt},
         {"a fixed offset", july4, "GMT-0400", utc(1562271841.0 - 14400), -14400, std::nullopt},
         {"GMT", july4, "GMT", july4, 0, std::nullopt},
-        {"a zone no library names is read in UTC", july4, "Nowhere/Else", july4, std::nullopt, std::nullopt},
+        {"a zone no library names is read in UTC", july4, "Nowhere/Else", july4, std::nullopt, std::nullopt,
+         "'Nowhere/Else'"},
+        // The zones of the world lie from 12 hours west of UTC to 14 east; a custom name beyond them is
+        // no zone.
+        {"23:59 east", july4, "GMT+23:59", july4, std::nullopt, std::nullopt, "'GMT+23:59'"},
+        {"23:59 west", july4, "GMT-2359", july4, std::nullopt, std::nullopt, "'GMT-2359'"},
+        {"13 hours west", july4, "GMT-13:00", july4, std::nullopt, std::nullopt, "'GMT-13:00'"},
+        {"the easternmost zone", july4, "Pacific/Kiritimati", utc(1562271841.0 + 50400), 50400, std::nullopt},
+        {"fourteen hours east", july4, "GMT+14:00", utc(1562271841.0 + 50400), 50400, std::nullopt},
+        {"the westernmost zone", july4, "Etc/GMT+12", utc(1562271841.0 - 43200), -43200, std::nullopt},
         {"no zone", july4, std::nullopt, july4, std::nullopt, std::nullopt},
         {"the first instant keeps its date west of UTC", first, "GMT-0400", utc(-5364662400.0 - 14400),
          -14400, std::nullopt},
@@ -123,13 +134,29 @@ TEST(WallClockModel, AStoredInstantIsReadAsTheWallClockOfItsZone) {
         EXPECT_EQ(read.date, c.date);
         EXPECT_EQ(read.zoneOffset, c.offset);
         EXPECT_EQ(read.damaged, c.damaged);
+        EXPECT_EQ(read.unusedZone, c.unusedZone);
+        // A moment read in UTC has no zone it is known to be of.
+        EXPECT_EQ(read.zoneUnknown, read.date && !c.offset);
         if (read.date) {
             EXPECT_EQ(read.instant(), c.instant);
         }
-        // The one-off reading agrees with the kept zones.
-        EXPECT_EQ(capture_dates::readInstant(c.instant, c.zone ? capture_dates::zoneOffset(*c.zone, c.instant)
-                                                               : std::nullopt),
-                  read);
+        // The one-off reading agrees with the kept zones, but for the name it does not know of.
+        auto oneOff = capture_dates::readInstant(
+            c.instant, c.zone ? capture_dates::zoneOffset(*c.zone, c.instant) : std::nullopt);
+        oneOff.unusedZone = c.unusedZone;
+        EXPECT_EQ(oneOff, read);
+    }
+    // A stored offset is a zone where the world has one, and named as the zone it would be elsewhere.
+    const std::pair<std::int32_t, std::optional<std::string>> offsets[] = {
+        {86399, "UTC+23:59:59"}, {-86399, "UTC-23:59:59"}, {50401, "UTC+14:00:01"}, {-46800, "UTC-13:00"},
+        {50400, std::nullopt},   {-43200, std::nullopt},   {20700, std::nullopt}};
+    for (const auto& [offset, named] : offsets) {
+        SCOPED_TRACE(offset);
+        const auto read = zones.readAt(july4, offset);
+        EXPECT_EQ(read.unusedZone, named);
+        EXPECT_EQ(read.zoneOffset, named ? std::nullopt : std::optional(offset));
+        EXPECT_EQ(read.date, named ? july4 : utc(1562271841.0 + offset));
+        EXPECT_EQ(capture_dates::isZoneOfTheWorld(offset), !named);
     }
 }
 
@@ -183,6 +210,8 @@ TEST(WallClockModel, AStoredEntityAnswersEveryFactItWasGivenInTheBytesItHad) {
                 read.source = source;
                 read.precision = precision;
                 read.damaged = "'NaN'";
+                read.zoneUnknown = !offset;
+                read.unusedZone = offset ? std::nullopt : std::optional<std::string>("'GMT+23:59'");
                 Master master("M");
                 master.takeCaptureDate(read);
                 EXPECT_EQ(master.captureDate(), utc(kApril15));
@@ -191,6 +220,8 @@ TEST(WallClockModel, AStoredEntityAnswersEveryFactItWasGivenInTheBytesItHad) {
                 EXPECT_EQ(master.captureDateSource(), source);
                 EXPECT_EQ(master.captureDatePrecision(), precision);
                 EXPECT_EQ(master.damagedCaptureDate(), "'NaN'");
+                EXPECT_EQ(master.captureZoneUnknown(), !offset);
+                EXPECT_EQ(master.unusedCaptureZone(), read.unusedZone);
                 // A record that takes another's capture date takes all of it.
                 Version version("V", "M");
                 version.takeCaptureDate(capture_dates::captureDateOf(master));

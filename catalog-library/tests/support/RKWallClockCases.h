@@ -3,7 +3,8 @@
 // The capture dates of a library of RK tables (the legacy Photos library, Aperture) whose dates and
 // zones are changed as the application stores a photographer's change: the statements that store each
 // change, and the checks that the reader gives each photo the wall clock of its zone, whatever zone
-// this machine is set to.
+// this machine is set to. A change of the version alone (a correction the library keeps on the version)
+// leaves the master's date as imported.
 
 #include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
@@ -31,6 +32,11 @@ struct RKWallClockCase {
     std::optional<std::string> wallClock;
     std::optional<std::int32_t> offset;
     bool damaged = false;
+    // A zone the library stores that is no zone of the world, as the report names it.
+    std::optional<std::string> unusedZone = std::nullopt;
+    // The master's wall clock and zone where they are not its version's: the date as imported.
+    std::optional<std::string> masterWallClock = std::nullopt;
+    std::optional<std::int32_t> masterOffset = std::nullopt;
 };
 
 // Stores every case's change; the uuids of the cases' masters by their model ids.
@@ -50,9 +56,10 @@ inline std::string secondsText(const std::optional<Date>& date) {
     return date ? CatalogSignature::iso8601Text(*date).substr(0, 19) : std::string("none");
 }
 
-// Each case's master and its version read alike at the case's wall clock and zone, the instant their
-// difference; the summary's range and the timeline's days are the masters' wall clocks. `source`: the
-// date's source every case must name, where the library says one.
+// Each case's master and its version read alike at the case's wall clock and zone (the master at its
+// own where the case gives one), the instant their difference; the summary's range and the timeline's
+// days are the masters' wall clocks. `source`: the date's source every case must name, where the
+// library says one.
 template <class Reader>
 void expectReadAtTheirWallClocks(Reader& reader, const std::map<std::int64_t, std::string>& uuids,
                                  const std::vector<RKWallClockCase>& cases,
@@ -67,20 +74,29 @@ void expectReadAtTheirWallClocks(Reader& reader, const std::map<std::int64_t, st
         SCOPED_TRACE(c.name);
         const std::string& uuid = uuids.at(c.master);
         ASSERT_TRUE(masters.count(uuid) && versions.count(uuid));
-        const auto expect = [&](const capture_dates::ReadCaptureDate& read) {
-            EXPECT_EQ(secondsText(read.date), c.wallClock.value_or("none"));
-            EXPECT_EQ(read.zoneOffset, c.offset);
+        const auto expect = [&](const capture_dates::ReadCaptureDate& read,
+                                const std::optional<std::string>& wallClock,
+                                const std::optional<std::int32_t>& offset) {
+            EXPECT_EQ(secondsText(read.date), wallClock.value_or("none"));
+            EXPECT_EQ(read.zoneOffset, offset);
             EXPECT_EQ(read.damaged.has_value(), c.damaged);
             if (source) {
                 EXPECT_EQ(read.source, *source);
             }
         };
-        expect(capture_dates::captureDateOf(*masters[uuid]));
-        expect(capture_dates::captureDateOf(*versions[uuid]));
+        const bool masterApart = c.masterWallClock.has_value();
+        expect(capture_dates::captureDateOf(*masters[uuid]), masterApart ? c.masterWallClock : c.wallClock,
+               masterApart ? c.masterOffset : c.offset);
+        const auto version = capture_dates::captureDateOf(*versions[uuid]);
+        expect(version, c.wallClock, c.offset);
+        EXPECT_EQ(version.unusedZone, c.unusedZone);
+        // A moment kept without a zone of the world is read in UTC, the zone unknown.
+        EXPECT_EQ(version.zoneUnknown, version.date && !c.offset);
         const auto& master = *masters[uuid];
         if (master.captureDate()) {
             EXPECT_EQ(master.captureInstant()->timeIntervalSince1970(),
-                      master.captureDate()->timeIntervalSince1970() - c.offset.value_or(0));
+                      master.captureDate()->timeIntervalSince1970() -
+                          (masterApart ? c.masterOffset : c.offset).value_or(0));
         }
     }
 

@@ -75,12 +75,13 @@ struct ApplePhotosCatalogHelperConstants {
                                                                    "FROM RKMaster ma\n"
                                                                    "WHERE ma.isInTrash=0";
     // one row per master with its import group, name, type, paths, date, size, orientation, raw flag, the
-    // joined version's latitude and longitude, the reference flag and the joined version's zone
+    // joined version's latitude and longitude, the reference flag, the zone the master was imported at
+    // and the joined version's zone
     static constexpr std::string_view _masters_photoQuery =
         "    SELECT ma.uuid, ma.importGroupUuid, ma.name, ma.UTI, ve.type, ve.subtype, "
         "ma.originalVersionName, ma.imagePath, ma.imageDate, ma.importGroupUuid, ma.modelId, "
         "ma.alternateMasterUuid, ma.fileSize, ma.width, ma.height, ma.orientation, ma.isTrulyRaw, "
-        "ve.latitude, ve.longitude, ma.fileIsReference, ve.imageTimeZoneName\n"
+        "ve.latitude, ve.longitude, ma.fileIsReference, ma.imageTimeZoneOffsetSeconds, ve.imageTimeZoneName\n"
         "    FROM RKMaster ma\n"
         "    LEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
         "    WHERE ma.isInTrash=0\n"

@@ -22,6 +22,8 @@ namespace quor {
 // The creation and EXIF dates of a Luminar catalog. Luminar AI and Neo store images.creation_date_int_64
 // as .NET ticks (100 ns since 0001-01-01); catalogs we wrote before, and the other date columns, hold
 // Unix seconds. A value of 10^15 or more is ticks (seconds never reach it); 0, the default, is no date.
+// Both capture columns count the photographer's wall clock, with no zone (an EXIF date holds none): its
+// fields are those of the seconds read in UTC, for the reader and the writer alike.
 namespace luminar_dates {
 inline constexpr std::int64_t kTicksPerSecond = 10'000'000;
 inline constexpr std::int64_t kTicksAtUnixEpoch = 621'355'968'000'000'000;

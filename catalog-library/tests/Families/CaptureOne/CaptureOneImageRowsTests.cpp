@@ -225,10 +225,10 @@ TEST_P(CaptureOneImageRows, sidecarIndexesCountThePhotosOfEachImportDate) {
               (std::vector<std::string>{"0", "0", "0", "0", "1", "1"}));
 }
 
-// The image's date is the time the run decided for its photo: the latest of the versions' dates, else
-// the master's own (a master whose versions carry no date keeps its own, as one the reader lists no
-// versions of).
-TEST_P(CaptureOneImageRows, theLatestVersionDateWinsWhenTheReaderListsVersions) {
+// The image's date is the time the run decided for its photo, as every writer writes it: its own
+// version's date (the first the reader lists, not the latest), else the master's own (a master whose
+// versions carry no date keeps its own, as one the reader lists no versions of).
+TEST_P(CaptureOneImageRows, theDateOfTheVersionTheLibraryShowsWinsWhenTheReaderListsVersions) {
     const ScopedTimeZone zone("UTC");
     auto reader = std::make_shared<testing::FakeFullReader>();
     auto master = std::make_shared<SourceMaster>("M1", "a.jpg", "JPEG");
@@ -248,16 +248,15 @@ TEST_P(CaptureOneImageRows, theLatestVersionDateWinsWhenTheReaderListsVersions) 
     const auto by = ConversionCoordinator::make(reader, nullptr);
     ASSERT_TRUE(testing::readSource(by));
     // The run decides each photo's time in the writer's order, before any task.
-    by->setWritten(WrittenPhotos::decide(by->source(),
-                                         CaptureOneCatalogCreatorOptions::make("Out", GetParam(), "/tmp"),
-                                         {CaptureTimeOrder::latestVersionThenMaster, nullptr}));
+    by->setWritten(WrittenPhotos::decide(
+        by->source(), CaptureOneCatalogCreatorOptions::make("Out", GetParam(), "/tmp"), {}));
 
     const auto listed = write(*master, nullptr, by.get());
     const auto empty = write(*lonely, nullptr, by.get());
     const auto own = write(*unlisted, nullptr, by.get());
     EXPECT_EQ(column("SELECT ZEXP_DATE FROM ZIMAGE WHERE Z_PK IN (" + std::to_string(listed) + "," +
                      std::to_string(empty) + "," + std::to_string(own) + ") ORDER BY Z_PK"),
-              (std::vector<std::string>{capture_one_text::doubleText(noonMay3 + 50),
+              (std::vector<std::string>{capture_one_text::doubleText(noonMay3),
                                         capture_one_text::doubleText(noonMay3),
                                         capture_one_text::doubleText(noonMay3)}));
 }

@@ -1,9 +1,9 @@
 // A Capture One catalog writes each photo as the run decided it, and the same on a machine of any zone:
 // the name it takes (its file's and the one shown), the local time of its image (the photographer's
-// wall clock: a zone east or west of UTC, a day only, the 1800 edge, the latest of its versions, a date
-// standing in), its IPTC creation day, the folder it lies in (a split pair's two files in one folder,
-// two photos of one name in two) and the report's rows naming it (a date that cannot be one, a date
-// standing in, a pair written as two, a pair whose second file is gone, a file that is not here).
+// wall clock: a zone east or west of UTC, a day only, the 1800 edge, its own version's date over another
+// version's, a date standing in), its IPTC creation day, the folder it lies in (a split pair's two files in
+// one folder, two photos of one name in two) and the report's rows naming it (a date that cannot be one, a
+// date standing in, a pair written as two, a pair whose second file is gone, a file that is not here).
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -150,7 +150,7 @@ TEST_F(CaptureOneWrittenFacts, everyPhotoIsWrittenAsTheLibraryShowsItOnAMachineO
     master("day", "day.jpg", {at(1590969600), std::nullopt, DateSource::library, DatePrecision::day});
     // 1800-01-01T00:00:00Z four hours west of UTC: its wall clock is 1799, and the date is kept.
     master("edge", "edge.jpg", {at(-5364662400.0 - 4 * 3600), -4 * 3600});
-    // The latest of its versions' dates, over the master's own.
+    // Its own version carries no date: the master's, as every writer takes it, over a later version's.
     master("versions", "versions.jpg", {at(kWallClock)});
     auto later = std::make_shared<DatedVersion>("versions-later", "versions");
     later->date = at(kWallClock + 60);
@@ -192,7 +192,7 @@ TEST_F(CaptureOneWrittenFacts, everyPhotoIsWrittenAsTheLibraryShowsItOnAMachineO
                         "written instead"}}},
         {"day", {"day.jpg", "day", "2020-06-01T00:00:00", "20200601", "Originals", {}}},
         {"edge", {"edge.jpg", "edge", "1799-12-31T20:00:00", "17991231", "Originals", {}}},
-        {"versions", {"versions.jpg", "versions", "2019-04-15T10:31:23", "20190415", "Originals", {}}},
+        {"versions", {"versions.jpg", "versions", "2019-04-15T10:30:23", "20190415", "Originals", {}}},
         {"pair", {"IMG_7.CR2", "IMG_7", "2019-04-15T10:30:23", "20190415", "Originals", {}}},
         {"pair-paired",
          {"IMG_7.JPG",

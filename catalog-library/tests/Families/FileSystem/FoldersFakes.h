@@ -73,6 +73,9 @@ struct Dated {
     capture_dates::DateSource source;
     capture_dates::DatePrecision precision;
     std::optional<std::string> damaged;
+    // A moment kept without its zone; a zone value no zone of the world has.
+    bool zoneUnknown = false;
+    std::optional<std::string> unusedZone;
 };
 
 // A folder's master that says of its capture date what `dated` holds, and of its second file `paired`.
@@ -88,6 +91,8 @@ struct DatedFolderMaster : public FolderMaster {
     capture_dates::DateSource captureDateSource() const override { return dated.source; }
     capture_dates::DatePrecision captureDatePrecision() const override { return dated.precision; }
     std::optional<std::string> damagedCaptureDate() const override { return dated.damaged; }
+    bool captureZoneUnknown() const override { return dated.zoneUnknown; }
+    std::optional<std::string> unusedCaptureZone() const override { return dated.unusedZone; }
     std::optional<std::string> pairedFilePath() const override { return paired; }
 };
 

@@ -37,6 +37,8 @@ TEST(WallClockLightroom, EachCaptureTimeIsReadAsTheCatalogStoresIt) {
         std::optional<std::int32_t> offset;
         DatePrecision precision;
         std::optional<std::string> damaged;
+        // A designator no zone of the world has, named; the wall clock stands alone.
+        std::optional<std::string> unusedZone = std::nullopt;
     };
     // The catalog holds four images: each round sets their capture times.
     const std::vector<std::vector<Case>> rounds{
@@ -56,6 +58,14 @@ TEST(WallClockLightroom, EachCaptureTimeIsReadAsTheCatalogStoresIt) {
           "2013-09-08T06:52:07", std::nullopt, DatePrecision::seconds, std::nullopt},
          {"the seconds of a wall clock", DatabaseValue(1555324223.0), "2019-04-15T10:30:23", std::nullopt,
           DatePrecision::seconds, std::nullopt}},
+        {{"a designator 23 hours east", DatabaseValue(std::string("2019-04-15T10:30:23+23:00")),
+          "2019-04-15T10:30:23", std::nullopt, DatePrecision::seconds, std::nullopt, "UTC+23:00"},
+         {"a designator 13 hours west", DatabaseValue(std::string("2019-04-15T10:30:23-13:00")),
+          "2019-04-15T10:30:23", std::nullopt, DatePrecision::seconds, std::nullopt, "UTC-13:00"},
+         {"the easternmost zone", DatabaseValue(std::string("2019-04-15T10:30:23+14:00")),
+          "2019-04-15T10:30:23", 50400, DatePrecision::seconds, std::nullopt},
+         {"the westernmost zone", DatabaseValue(std::string("2019-04-15T10:30:23-12:00")),
+          "2019-04-15T10:30:23", -43200, DatePrecision::seconds, std::nullopt}},
     };
     const std::int64_t images[] = {21, 40, 63, 78};
     for (const auto& round : rounds) {
@@ -82,6 +92,7 @@ TEST(WallClockLightroom, EachCaptureTimeIsReadAsTheCatalogStoresIt) {
             EXPECT_EQ(master->captureZoneOffset(), c.offset);
             EXPECT_EQ(master->captureDatePrecision(), c.precision);
             EXPECT_EQ(master->damagedCaptureDate(), c.damaged);
+            EXPECT_EQ(master->unusedCaptureZone(), c.unusedZone);
             if (const auto date = master->captureDate()) {
                 EXPECT_EQ(master->captureInstant()->timeIntervalSince1970(),
                           date->timeIntervalSince1970() - c.offset.value_or(0));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -70,6 +71,24 @@ inline bool writePlaceholderImage(const std::filesystem::path& path, int width =
     if (extension == ".tif" || extension == ".tiff")
         return image->writeTIFF(path, true, false, std::nullopt);
     return false;
+}
+
+// Gives every master of a library's copy that lies inside it (both files of a pair) bytes at its path:
+// a placeholder image where its kind can be made, else a few bytes.
+inline void fillMasters(CatalogHelper& reader, const std::filesystem::path& library) {
+    auto* masters = dynamic_cast<HasMasters*>(&reader);
+    ASSERT_TRUE(masters);
+    const std::string inside = library.string() + "/";
+    for (const auto& master : masters->masters(CancellationRef())) {
+        for (const auto& path : {master->masterPath(), master->pairedFilePath()}) {
+            if (!path || !path->starts_with(inside) || std::filesystem::exists(*path))
+                continue;
+            if (!writePlaceholderImage(*path)) {
+                std::filesystem::create_directories(std::filesystem::path(*path).parent_path());
+                std::ofstream(*path) << "raw";
+            }
+        }
+    }
 }
 
 // A visible photo or video of a generated library in `directory` as `fileName`; `attributes` go to

@@ -41,6 +41,8 @@ TEST(WallClockPhotos, EachPhotoIsReadAtTheTimeTheLibraryShowsInItsZone) {
         std::optional<std::int32_t> offset;
         DateSource source;
         bool damaged = false;
+        // A zone value the asset stores that is no zone of the world, as the report names it.
+        std::optional<std::string> unusedZone = std::nullopt;
     };
     const std::vector<Case> cases{
         {"as the library holds it, west of UTC", 9, {}, "2020-04-12T10:30:23", -25200, DateSource::library},
@@ -94,6 +96,42 @@ TEST(WallClockPhotos, EachPhotoIsReadAtTheTimeTheLibraryShowsInItsZone) {
          "2019-03-10T02:30:00",
          0,
          DateSource::library},
+        // Real zones lie from 12 hours west of UTC to 14 east: a value beyond them is no zone. The moment
+        // is then read in UTC, unless the name gives the zone, and the value is named.
+        {"an offset just under a day, its name no zone either",
+         2,
+         {"UPDATE ZADDITIONALASSETATTRIBUTES SET ZTIMEZONEOFFSET = 86399, ZTIMEZONENAME = 'GMT+23:59' "
+          "WHERE ZASSET = ?1"},
+         "2018-09-28T20:09:33",
+         std::nullopt,
+         DateSource::library,
+         false,
+         "UTC+23:59:59"},
+        {"an offset just under a day beside a zone's name",
+         3,
+         {"UPDATE ZADDITIONALASSETATTRIBUTES SET ZTIMEZONEOFFSET = 86399, ZTIMEZONENAME = 'America/New_York' "
+          "WHERE ZASSET = ?1"},
+         "2019-04-15T14:40:24",
+         -14400,
+         DateSource::library,
+         false,
+         "UTC+23:59:59"},
+        {"a name of 23:59 west alone",
+         4,
+         {"UPDATE ZADDITIONALASSETATTRIBUTES SET ZTIMEZONEOFFSET = NULL, ZTIMEZONENAME = 'GMT-2359' "
+          "WHERE ZASSET = ?1"},
+         "2018-09-28T19:35:49",
+         std::nullopt,
+         DateSource::library,
+         false,
+         "'GMT-2359'"},
+        {"no zone at all: the moment in UTC",
+         5,
+         {"UPDATE ZADDITIONALASSETATTRIBUTES SET ZTIMEZONEOFFSET = NULL, ZTIMEZONENAME = NULL WHERE ZASSET = "
+          "?1"},
+         "2018-09-28T20:07:07",
+         std::nullopt,
+         DateSource::library},
     };
     std::map<std::int64_t, std::string> uuids;
     {
@@ -124,6 +162,8 @@ TEST(WallClockPhotos, EachPhotoIsReadAtTheTimeTheLibraryShowsInItsZone) {
         EXPECT_EQ(master.captureInstant()->timeIntervalSince1970(),
                   master.captureDate()->timeIntervalSince1970() - c.offset.value_or(0));
         EXPECT_EQ(master.damagedCaptureDate().has_value(), c.damaged);
+        EXPECT_EQ(master.unusedCaptureZone(), c.unusedZone);
+        EXPECT_EQ(master.captureZoneUnknown(), !c.offset.has_value());
         // The asset's version answers the same.
         const auto versions = reader->versions(master);
         ASSERT_TRUE(versions && !versions->empty());

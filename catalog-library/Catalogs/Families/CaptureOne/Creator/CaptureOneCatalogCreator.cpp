@@ -247,10 +247,6 @@ CaptureOneCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
     return result;
 }
 
-CaptureTimeOrder CaptureOneCatalogCreator::captureTimeOrder() const {
-    return CaptureTimeOrder::latestVersionThenMaster;
-}
-
 CreatorRunMessages CaptureOneCatalogCreator::exportMessages() const {
     return {localized("CaptureOne.StartingExport", "Progress message when CaptureOne export starts."),
             localized("CaptureOne.ExportCompleted", "Progress message when CaptureOne export is finished.")};

@@ -113,8 +113,6 @@ protected:
     // use (CaptureOneExport.h), with the info line of the models that do not ship.
     std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator) override;
     CreatorRunMessages exportMessages() const override;
-    // An image's date is the latest of its versions' dates, else its master's.
-    CaptureTimeOrder captureTimeOrder() const override;
     // The passes of CaptureOneExport.h, once the preparation left what they need.
     CreatorPasses exportPasses(CreatorRun& run) override;
     // The faces and flags notes (the base notes the previews exported).

@@ -28,6 +28,20 @@ namespace quor {
 namespace fs = std::filesystem;
 using Q = ApplePhotosCatalogHelperConstants;
 
+capture_dates::ReadCaptureDate legacy_photos::masterTakenAt(capture_dates::CaptureZones& zones, Date instant,
+                                                            const std::optional<double>& masterOffset,
+                                                            const std::optional<std::string>& versionZone) {
+    if (!masterOffset)
+        return zones.read(instant, versionZone);
+    if (!capture_dates::isZoneOfTheWorld(*masterOffset)) {
+        auto read = capture_dates::readInstant(instant);
+        if (read.date)
+            read.unusedZone = capture_dates::zoneOffsetText(*masterOffset);
+        return read;
+    }
+    return zones.readAt(instant, static_cast<std::int32_t>(std::lround(*masterOffset)));
+}
+
 namespace {
 
 bool cancelled(const CancellationRef& cancellation) {
@@ -67,10 +81,12 @@ std::optional<Date> storedDate(const DatabaseValue& value) {
 
 // A stored capture date (seconds since 2001) read by the date rule, as the instant it stores, and
 // moved to the zone the library names for it ("GMT-0400", "America/Los_Angeles"), so that the photo
-// keeps the photographer's wall-clock time; NULL is no date, and any other value that is no number is
-// named as it is stored.
+// keeps the photographer's wall-clock time: a version's in the zone it names, a master's in its own
+// (`masterOffset`, legacy_photos::masterTakenAt); NULL is no date, and any other value that is no
+// number is named as it is stored.
 capture_dates::ReadCaptureDate capturedAt(capture_dates::CaptureZones& zones, const DatabaseValue& value,
-                                          const std::optional<std::string>& zone) {
+                                          const std::optional<std::string>& zone,
+                                          const std::optional<DatabaseValue>& masterOffset = std::nullopt) {
     capture_dates::ReadCaptureDate read;
     if (std::holds_alternative<std::nullptr_t>(value.storage()))
         return read;
@@ -82,6 +98,9 @@ capture_dates::ReadCaptureDate capturedAt(capture_dates::CaptureZones& zones, co
             read.damaged = capture_dates::storedText("");
         return read;
     }
+    if (masterOffset)
+        return legacy_photos::masterTakenAt(zones, Date::sinceReferenceDate(*seconds), realOf(*masterOffset),
+                                            zone);
     return zones.read(Date::sinceReferenceDate(*seconds), zone);
 }
 
@@ -137,7 +156,8 @@ struct MasterColumns {
           width(positionOf(row, "width")), height(positionOf(row, "height")),
           orientation(positionOf(row, "orientation")), fileSize(positionOf(row, "fileSize")),
           latitude(positionOf(row, "latitude")), longitude(positionOf(row, "longitude")),
-          imageTimeZoneName(positionOf(row, "imageTimeZoneName")) {}
+          imageTimeZoneName(positionOf(row, "imageTimeZoneName")),
+          imageTimeZoneOffsetSeconds(positionOf(row, "imageTimeZoneOffsetSeconds")) {}
     int uuid;
     int modelId;
     int imagePath;
@@ -157,6 +177,7 @@ struct MasterColumns {
     int latitude;
     int longitude;
     int imageTimeZoneName;
+    int imageTimeZoneOffsetSeconds;
 };
 
 // The columns the versions scan reads, by position in its statement.
@@ -686,9 +707,9 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                 master->_type = integerOf(row.get<DatabaseValue>(at->type));
                 master->_subtype = integerOf(row.get<DatabaseValue>(at->subtype));
                 master->_importUuid = row.get<std::optional<std::string>>(at->importGroupUuid);
-                master->takeCaptureDate(
-                    capturedAt(zones, row.get<DatabaseValue>(at->imageDate),
-                               row.get<std::optional<std::string>>(at->imageTimeZoneName)));
+                master->takeCaptureDate(capturedAt(zones, row.get<DatabaseValue>(at->imageDate),
+                                                   row.get<std::optional<std::string>>(at->imageTimeZoneName),
+                                                   row.get<DatabaseValue>(at->imageTimeZoneOffsetSeconds)));
                 if (const auto width = row.get<std::optional<std::int64_t>>(at->width))
                     master->_fileWidth = static_cast<double>(*width);
                 if (const auto height = row.get<std::optional<std::int64_t>>(at->height))

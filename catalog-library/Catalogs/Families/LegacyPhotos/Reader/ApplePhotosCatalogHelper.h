@@ -35,6 +35,7 @@
 // caller at a time; the lock only keeps two threads from building twice).
 
 #include "catalog-library/Catalogs/Families/LegacyPhotos/Reader/ApplePhotosEntities.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
@@ -62,6 +63,18 @@ namespace quor {
 
 class Database;
 class DatabasePool;
+
+namespace legacy_photos {
+
+// When a master was taken as the library imported it: its stored instant (seconds since 2001) read in
+// the master's own zone, the offset it was imported at (RKMaster.imageTimeZoneOffsetSeconds), which a
+// correction of the date and zone on the version leaves as it was; in the zone its version names
+// where the library keeps no offset of the master. An offset that is no zone of the world is named.
+capture_dates::ReadCaptureDate masterTakenAt(capture_dates::CaptureZones& zones, Date instant,
+                                             const std::optional<double>& masterOffset,
+                                             const std::optional<std::string>& versionZone);
+
+} // namespace legacy_photos
 
 // An object that wants to hear that a catalog changed. The legacy reader keeps it without keeping it
 // alive.

@@ -53,6 +53,18 @@ std::optional<Date> storedDate(const Row& row, std::string_view column) {
     return Date::sinceReferenceDate(seconds);
 }
 
+// A master's date as the masters scan reads it: in its own zone, else its version's.
+std::optional<Date> masterDate(capture_dates::CaptureZones& zones, const Row& row, Date instant) {
+    const auto storage = row.storageClass("imageTimeZoneOffsetSeconds");
+    const bool hasOffset =
+        storage == DatabaseValue::StorageClass::integer || storage == DatabaseValue::StorageClass::real;
+    return legacy_photos::masterTakenAt(
+               zones, instant,
+               hasOffset ? std::optional(row.get<double>("imageTimeZoneOffsetSeconds")) : std::nullopt,
+               row.get<std::optional<std::string>>("imageTimeZoneName"))
+        .date;
+}
+
 // The video types among the masters' type identifiers (QuickTime movies included: Photos imports them
 // as videos like any other).
 const std::set<std::string, std::less<>>& videoTypes() {
@@ -199,11 +211,11 @@ std::optional<CatalogInfo> ApplePhotosCatalogHelper::summary() {
     summary.videoCount = videos;
     step([&](Database& db) {
         // The masters' capture dates as they are read (Model/CaptureDates.h): the wall clock in the
-        // zone of the master's version, and only the dates the date rule keeps, so a damaged one does
-        // not stretch the range, nor a text, which sorts above every number.
+        // master's own zone, and only the dates the date rule keeps, so a damaged one does not stretch
+        // the range, nor a text, which sorts above every number.
         capture_dates::CaptureZones zones;
         db.forEachRow(
-            "SELECT ma.imageDate, ve.imageTimeZoneName FROM RKMaster ma\n"
+            "SELECT ma.imageDate, ma.imageTimeZoneOffsetSeconds, ve.imageTimeZoneName FROM RKMaster ma\n"
             "LEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
             "WHERE ma.isInTrash == 0 AND typeof(ma.imageDate) IN ('integer', 'real')\n"
             "AND ma.imageDate >= ? AND ma.imageDate < ?\n"
@@ -213,8 +225,7 @@ std::optional<CatalogInfo> ApplePhotosCatalogHelper::summary() {
                 const auto instant = storedDate(row, "imageDate");
                 if (!instant)
                     return true;
-                const auto date =
-                    zones.read(*instant, row.get<std::optional<std::string>>("imageTimeZoneName")).date;
+                const auto date = masterDate(zones, row, *instant);
                 if (date && (!summary.startDate || *date < *summary.startDate))
                     summary.startDate = date;
                 if (date && (!summary.endDate || *summary.endDate < *date))
@@ -259,7 +270,8 @@ std::vector<CountOnDate> ApplePhotosCatalogHelper::getPhotoDates() const {
     capture_dates::CaptureZones zones;
     pool_reads::forEachRow(
         dbQueue.load(),
-        "SELECT ma.uuid, alt.uuid AS alternate, ma.UTI, ma.imageDate, ve.imageTimeZoneName FROM RKMaster ma\n"
+        "SELECT ma.uuid, alt.uuid AS alternate, ma.UTI, ma.imageDate, ma.imageTimeZoneOffsetSeconds, "
+        "ve.imageTimeZoneName FROM RKMaster ma\n"
         "LEFT JOIN RKMaster alt ON alt.uuid = ma.alternateMasterUuid AND alt.isInTrash == 0\n"
         "LEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
         "WHERE ma.isInTrash == 0 AND ma.imageDate IS NOT NULL\n"
@@ -277,8 +289,7 @@ std::vector<CountOnDate> ApplePhotosCatalogHelper::getPhotoDates() const {
             // A date that cannot be one is no day of the timeline; a day is the wall clock's, in the zone
             // the master's date is read in.
             if (const auto instant = capture_dates::plausible(storedDate(row, "imageDate")))
-                if (const auto date =
-                        zones.read(*instant, row.get<std::optional<std::string>>("imageTimeZoneName")).date)
+                if (const auto date = masterDate(zones, row, *instant))
                     days.add(*date);
         },
         [&] {

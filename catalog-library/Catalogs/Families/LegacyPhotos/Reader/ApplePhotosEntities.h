@@ -143,7 +143,9 @@ public:
     std::optional<Date> captureDate() const override { return _captureDate; }
     std::optional<Date> captureInstant() const override { return keptCaptureInstant(); }
     std::optional<std::int32_t> captureZoneOffset() const override { return keptCaptureZoneOffset(); }
-    std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
+    std::optional<std::string> damagedCaptureDate() const override { return keptDamagedCaptureDate(); }
+    bool captureZoneUnknown() const override { return keptCaptureZoneUnknown(); }
+    std::optional<std::string> unusedCaptureZone() const override { return keptUnusedCaptureZone(); }
     std::optional<std::string> importSessionUuid() const override { return _importUuid; }
     std::optional<std::string> masterPath() const override { return applePhotosText(_masterPath); }
     // --- MasterDefinition
@@ -230,7 +232,9 @@ public:
     std::optional<Date> captureDate() const override { return _captureDate; }
     std::optional<Date> captureInstant() const override { return keptCaptureInstant(); }
     std::optional<std::int32_t> captureZoneOffset() const override { return keptCaptureZoneOffset(); }
-    std::optional<std::string> damagedCaptureDate() const override { return _damagedCaptureDate; }
+    std::optional<std::string> damagedCaptureDate() const override { return keptDamagedCaptureDate(); }
+    bool captureZoneUnknown() const override { return keptCaptureZoneUnknown(); }
+    std::optional<std::string> unusedCaptureZone() const override { return keptUnusedCaptureZone(); }
     std::optional<std::int64_t> rotation() const override { return applePhotosRotation(orientation()); }
     std::optional<std::int64_t> masterRotation() const override {
         return applePhotosRotation(masterOrientation());

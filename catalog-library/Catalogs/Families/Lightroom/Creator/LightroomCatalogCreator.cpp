@@ -135,10 +135,6 @@ bool LightroomCatalogCreator::pairFormsOnePhoto(const MasterDefinition& master, 
     return sameCase ? firstBase == secondBase : unicodeLowercased(firstBase) == unicodeLowercased(secondBase);
 }
 
-CaptureTimeOrder LightroomCatalogCreator::captureTimeOrder() const {
-    return CaptureTimeOrder::versionThenMaster;
-}
-
 bool LightroomCatalogCreator::keepsFilePair(const MasterDefinition& master) const {
     if (!pairFormsOnePhoto(master, false))
         return false;

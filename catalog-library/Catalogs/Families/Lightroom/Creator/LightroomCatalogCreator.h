@@ -102,9 +102,6 @@ public:
     // Every other pair is written as two photos, stacked: a photo that shows the JPEG keeps the picture
     // its edits, sizes and previews were made on, and the raw file is a photo of its own.
     bool keepsFilePair(const MasterDefinition& master) const override;
-    // Each version's image row takes its own date, else its master's: the photo's written time is its
-    // master version's.
-    CaptureTimeOrder captureTimeOrder() const override;
     // Whether a master and its second file have the form of Lightroom's photo of two files (raw
     // master, JPEG of the same folder and base name), the base names compared letter for letter when
     // `sameCase`, else ignoring case. Nothing of the disk is asked.

@@ -137,8 +137,13 @@ capture_dates::ReadCaptureDate captureTime(const Row& row, std::string_view colu
         if (text.empty())
             return read;
         if (const auto parsed = parseDateText(text)) {
-            read = capture_dates::readWallClock(
-                parsed->wallClock(), parsed->hasZone ? std::optional(parsed->zoneSeconds) : std::nullopt);
+            // A designator beyond the zones of the world names no zone: the text's wall clock stands
+            // alone, and the designator is named.
+            const bool zoned = parsed->hasZone && capture_dates::isZoneOfTheWorld(parsed->zoneSeconds);
+            read = capture_dates::readWallClock(parsed->wallClock(),
+                                                zoned ? std::optional(parsed->zoneSeconds) : std::nullopt);
+            if (read.date && parsed->hasZone && !zoned)
+                read.unusedZone = capture_dates::zoneOffsetText(parsed->zoneSeconds);
             if (parsed->dayOnly)
                 read.precision = capture_dates::DatePrecision::day;
         }

@@ -48,7 +48,8 @@ std::optional<Date> catalogDate(const Row& row, std::string_view column);
 
 // A capture time of a column read by the date rule (Model/CaptureDates.h), as the photographer's wall
 // clock whatever this machine's zone: a text's wall clock, with the offset of a zone it names
-// ("2019-08-10T14:32:10+02:00" is 14:32:10 at +02:00) and precision `day` for a day alone
+// ("2019-08-10T14:32:10+02:00" is 14:32:10 at +02:00; a designator beyond the zones of the world, as
+// "+23:00", is named as unused and the wall clock stands without it) and precision `day` for a day alone
 // ("2020-06-01"); a number as the wall clock's seconds since 1970. A value that is there but is no
 // date (a text that does not parse, as "NaN" or "3914190-06-01T12:00:00", or a date whose instant
 // is outside the rule) is named as it is stored. NULL, an empty text and a missing column give

@@ -146,7 +146,7 @@ public:
     static std::optional<Date> dateOfUnixSeconds(std::int64_t seconds);
     // images.creation_date_int_64 and image_exiv_attributes.date_time_int_64: .NET ticks (100 ns since
     // 0001-01-01, what Luminar AI and Neo store) from 10^15 on, Unix seconds below; 0 (the columns'
-    // default) is no date.
+    // default) is no date. The photographer's wall clock, read in UTC, as every capture date is.
     static std::optional<Date> dateOfStoredDate(std::int64_t value);
     // Whether a file name from the catalog is one path component: not empty, ".", "..", and without
     // "/" or NUL.

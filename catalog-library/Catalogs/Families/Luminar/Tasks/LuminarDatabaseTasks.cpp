@@ -116,7 +116,7 @@ TaskResultPtr LuminarMasterCreationTask::runTask(Database& db, LuminarTaskContex
     }
     const auto image = luminar_rows::getAndInsertImage(
         db, *master, *version, storedName, rows.folder, generator, filings, importSession.get(),
-        context.appVersion, luminar_rows::creationInstant(coordinator, *master), _masterIsLost, &withoutSize,
+        context.appVersion, luminar_rows::takenWallClock(coordinator, *master), _masterIsLost, &withoutSize,
         measured);
     // A lost master is reported as offline, which says why its file could not be measured.
     if (image && withoutSize && !_masterIsLost)

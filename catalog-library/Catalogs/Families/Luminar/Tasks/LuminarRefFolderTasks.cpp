@@ -200,7 +200,7 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, Lumin
     bool withoutSize = false;
     const auto image = luminar_rows::getAndInsertImage(
         db, *master, *version, fileName, rows.folder, generator, filings, importSession.get(),
-        context.appVersion, luminar_rows::creationInstant(coordinator, *master), false, &withoutSize);
+        context.appVersion, luminar_rows::takenWallClock(coordinator, *master), false, &withoutSize);
     if (image && withoutSize)
         context.noteWrittenWithoutSize(*master,
                                        master->masterPath().value_or(fullFolderPath + "/" + fileName));

@@ -416,11 +416,10 @@ FolderAndName folderAndName(const std::string& path) {
     return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-std::optional<Date> creationInstant(const ConversionCoordinator& coordinator,
-                                    const MasterDefinition& master) {
+std::optional<Date> takenWallClock(const ConversionCoordinator& coordinator, const MasterDefinition& master) {
     if (const auto* photo = coordinator.written().find(master))
-        return photo->time().instant();
-    return written_times::of(master).instant();
+        return photo->time().wallClock;
+    return written_times::of(master).wallClock;
 }
 
 std::int64_t fileSizeOf(const std::optional<std::string>& path) {

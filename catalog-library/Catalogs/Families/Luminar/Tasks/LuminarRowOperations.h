@@ -106,7 +106,7 @@ FolderAndName folderAndName(const std::string& path);
 // The rows of one image (images, paths_images, image_user_attributes, image_exiv_attributes), or
 // the entity already registered under the image key, in which case nothing is written.
 // `storedFileName` is the name the file has where the catalog finds it (images.path_wide_ch). The
-// creation date (`creationDate`, the instant creationInstant() gives) is written as the destination's
+// creation date (`creationDate`, the wall clock takenWallClock() gives) is written as the destination's
 // application stores it: .NET ticks for Luminar AI, Unix seconds for Luminar 4, 0 without one. A lost master
 // (its file missing at the conversion) is written with the pixel size the source records, file size 0, and
 // marked lost in image_user_attributes. A master whose pixel size neither the source nor its file gives is
@@ -121,13 +121,13 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
                   const std::optional<Date>& creationDate, bool masterIsLost, bool* withoutSize = nullptr,
                   std::optional<std::int64_t> measuredFileSize = std::nullopt);
 
-// When the photo of `master` was taken, as an image row stores it: an instant, which Luminar shows in
-// its viewer's zone and keeps no zone of. The instant of the time the run decided for the photo
-// (ConversionCoordinator::written(): the wall clock moved back by the zone the source records, or
-// for a source that records no zone the wall clock read as UTC); for a master the run did not decide
-// (a preview made into a master, a task run on its own) that of the master's own date. Nothing when
+// When the photo of `master` was taken, as an image row stores it (images.creation_date_int_64 and
+// image_exiv_attributes.date_time_int_64): the photographer's wall clock, its fields counted as the
+// seconds since 1970 of UTC, with no zone (Luminar keeps none), as the Luminar reader reads it back.
+// The time the run decided for the photo (ConversionCoordinator::written()); for a master the run did
+// not decide (a preview made into a master, a task run on its own) the master's own date. Nothing when
 // no date is written.
-std::optional<Date> creationInstant(const ConversionCoordinator& coordinator, const MasterDefinition& master);
+std::optional<Date> takenWallClock(const ConversionCoordinator& coordinator, const MasterDefinition& master);
 
 // The size of the regular file at `path`; 0 without a path, for anything else, or when it cannot be
 // read. Safe on any thread.

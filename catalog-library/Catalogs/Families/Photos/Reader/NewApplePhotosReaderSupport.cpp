@@ -273,12 +273,17 @@ bool isReferencedDirectory(std::string_view directory) {
 
 namespace {
 
-// The stored offset of the zone an asset was taken in, in whole seconds; nothing for a value that is
-// no number or lies a day or more from UTC.
-std::optional<std::int32_t> zoneOffsetOf(const std::optional<DatabaseValue>& value) {
+// The stored offset of the zone an asset was taken in, in whole seconds, where it is a zone of the
+// world; nothing for a value that is no number or lies beyond them (`unused` then names a number).
+std::optional<std::int32_t> zoneOffsetOf(const std::optional<DatabaseValue>& value,
+                                         std::optional<std::string>& unused) {
     const auto seconds = numberOf(value);
-    if (!seconds || !(std::fabs(*seconds) < 86400.0))
+    if (!seconds)
         return std::nullopt;
+    if (!capture_dates::isZoneOfTheWorld(*seconds)) {
+        unused = capture_dates::zoneOffsetText(*seconds);
+        return std::nullopt;
+    }
     return static_cast<std::int32_t>(std::trunc(*seconds));
 }
 
@@ -296,21 +301,35 @@ std::string storedValueText(const DatabaseValue& value) {
 
 AssetDates assetDates(const Row& row, const AssetColumns& columns, capture_dates::CaptureZones& zones) {
     AssetDates dates;
-    const auto storedOffset = zoneOffsetOf(columns.optional<DatabaseValue>(row, C::timeZoneOffset));
+    std::optional<std::string> unusedOffset;
+    const auto storedOffset =
+        zoneOffsetOf(columns.optional<DatabaseValue>(row, C::timeZoneOffset), unusedOffset);
     const auto zoneName = columns.optional<std::string>(row, C::timeZoneName);
-    // The zone's offset at an instant: the one stored, else the named zone's there.
+    // The zone's offset at an instant: the one stored, else the named zone's there, each only where it
+    // is a zone of the world.
     const auto offsetAt = [&](Date instant) -> std::optional<std::int32_t> {
         if (storedOffset || !zoneName)
             return storedOffset;
         return zones.offset(*zoneName, instant);
+    };
+    // A date read with `offset`, naming the zone value the asset stores that was not used: an offset
+    // that is no zone of the world (whatever the name gave), else a name that gave no zone.
+    const auto naming = [&](capture_dates::ReadCaptureDate read, const std::optional<std::int32_t>& offset) {
+        if (read.date) {
+            if (unusedOffset)
+                read.unusedZone = unusedOffset;
+            else if (!offset && zoneName)
+                read.unusedZone = capture_dates::zoneNameText(*zoneName);
+        }
+        return read;
     };
     // The creation date, judged as the instant it stores, read as the wall clock of its zone.
     capture_dates::ReadCaptureDate created;
     if (const auto stored = columns.optional<DatabaseValue>(row, C::dateCreated)) {
         if (const auto seconds = numberOf(stored)) {
             const Date instant = Date::sinceReferenceDate(*seconds);
-            created =
-                zones.readAt(instant, capture_dates::isPlausible(instant) ? offsetAt(instant) : std::nullopt);
+            const auto offset = capture_dates::isPlausible(instant) ? offsetAt(instant) : std::nullopt;
+            created = naming(zones.readAt(instant, offset), offset);
         } else {
             created.damaged = storedValueText(*stored);
         }
@@ -327,7 +346,7 @@ AssetDates assetDates(const Row& row, const AssetColumns& columns, capture_dates
             auto offset = offsetAt(*wallClock);
             if (offset && !storedOffset)
                 offset = offsetAt(wallClock->addingTimeInterval(-*offset));
-            auto read = capture_dates::readWallClock(*wallClock, offset);
+            auto read = naming(capture_dates::readWallClock(*wallClock, offset), offset);
             if (read.date) {
                 read.source = capture_dates::DateSource::timeStamp;
                 read.damaged = created.damaged;
@@ -341,7 +360,8 @@ AssetDates assetDates(const Row& row, const AssetColumns& columns, capture_dates
     if (!dates.capture.damaged)
         if (const auto added = Helper::storedDate(columns.optional<double>(row, C::addedDate));
             added && capture_dates::isPlausible(*added)) {
-            dates.capture = capture_dates::readInstant(*added, offsetAt(*added));
+            const auto offset = offsetAt(*added);
+            dates.capture = naming(capture_dates::readInstant(*added, offset), offset);
             dates.capture.source = capture_dates::DateSource::importDate;
         }
     return dates;

@@ -550,7 +550,7 @@ protected:
         // Each photo's facts, decided as the run decides them before its passes, with their rows.
         coordinator->setWritten(WrittenPhotos::decide(coordinator->source(), options, {}, volumes));
         result = std::make_shared<CatalogCreatorResult>(1, 1, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-        written_photos::noteRows(*result, coordinator->written());
+        written_photos::noteRows(*result, coordinator->written(), coordinator->source().typeName());
         creatorRun.emplace(*coordinator, Observer<CatalogCreationState>(), result);
         exportRun = std::make_unique<ExportRun>(*creator, *creatorRun, volumes);
         exportRun->masters = std::make_shared<ConfinedDestination>(*creator->masterFolderURL());

@@ -1,6 +1,6 @@
 // What a Luminar catalog holds of each photo's written facts, read back from the catalog a whole run
-// wrote: the name of its file, the folder it lies in, when it was taken (an instant, which Luminar
-// shows in its viewer's zone) and the report's rows, the same on a computer set to any zone. Then the
+// wrote: the name of its file, the folder it lies in, when it was taken (the photographer's wall clock,
+// with no zone: Luminar keeps none) and the report's rows, the same on a computer set to any zone. Then the
 // names the copies take on the disk during the run: a file the user saves at a copy's name, or at its
 // pair's stem, stays theirs and no image names it; a copy that cannot be made leaves its image a
 // reference to the source's file; a run that made none of its copies does not end as completed. And
@@ -232,8 +232,8 @@ protected:
 };
 
 // Each case of a library's dates, names, pairs and references, as a Luminar catalog holds it: the
-// copy's name and folder (by the day of the photographer's wall clock), the instant it was taken and
-// the report's rows, the same on a computer set to any of four zones.
+// copy's name and folder (by the day of the photographer's wall clock), the wall clock it was taken at
+// and the report's rows, the same on a computer set to any of four zones.
 TEST_F(LuminarWrittenPhotos, eachPhotoIsWrittenAsTheLibraryShowsItWhateverThisComputersZone) {
     const double earlyInTokyo = 1615077000;             // 2021-03-07T00:30:00 on the photographer's clock
     const double westOf1800 = -5364662400.0 - 4 * 3600; // 1799-12-31T20:00, four hours west of UTC
@@ -258,19 +258,18 @@ TEST_F(LuminarWrittenPhotos, eachPhotoIsWrittenAsTheLibraryShowsItWhateverThisCo
     reader->_videos = {clip};
     reader->info = reader->countedPhotosInfo();
 
-    const auto seconds = [](double wallClock, std::int32_t zone = 0) {
-        return static_cast<std::int64_t>(wallClock) - zone;
-    };
+    // The photographer's wall clock, counted as the seconds of UTC, whatever zone the photo was taken in.
+    const auto seconds = [](double wallClock) { return static_cast<std::int64_t>(wallClock); };
     const std::string day = "2019/2019-04-15";
     const std::map<std::string, Image> expected = {
         {"plain-v", {"plain.jpg", day, seconds(kWallClock)}},
-        {"corrected-v", {"corrected.jpg", day, seconds(kWallClock + 3600, 2 * 3600)}},
-        {"east-v", {"east.jpg", day, seconds(kWallClock, 9 * 3600)}},
-        {"west-v", {"west.jpg", day, seconds(kWallClock, -7 * 3600)}},
+        {"corrected-v", {"corrected.jpg", day, seconds(kWallClock + 3600)}},
+        {"east-v", {"east.jpg", day, seconds(kWallClock)}},
+        {"west-v", {"west.jpg", day, seconds(kWallClock)}},
         // Filed by its own day, the 7th, which its instant is not in UTC.
-        {"early-v", {"early.jpg", "2021/2021-03-07", seconds(earlyInTokyo, 9 * 3600)}},
+        {"early-v", {"early.jpg", "2021/2021-03-07", seconds(earlyInTokyo)}},
         // 1800-01-01T00:00:00Z: kept, its wall clock still in 1799.
-        {"edge-v", {"edge.jpg", "1799/1799-12-31", -5364662400}},
+        {"edge-v", {"edge.jpg", "1799/1799-12-31", seconds(westOf1800)}},
         {"day-v", {"day.jpg", "2020/2020-06-01", 1590969600}},
         {"damaged-v", {"damaged.jpg", "???", 0}},
         {"undated-v", {"undated.jpg", "???", 0}},

@@ -59,14 +59,10 @@ std::optional<EXIF::ExifGPS> sideFilePlace(const GoogleSideFile& sideFile) {
 
 namespace {
 
-// The offsets of the zones of the world, east of UTC; every zone's is a whole number of quarter hours.
-constexpr std::int32_t kWestmostZone = -12 * 3600;
-constexpr std::int32_t kEastmostZone = 14 * 3600;
+// Every zone's offset is a whole number of quarter hours.
 constexpr std::int32_t kZoneStep = 15 * 60;
 
-bool isZoneOfTheWorld(std::int32_t offset) {
-    return offset >= kWestmostZone && offset <= kEastmostZone;
-}
+using capture_dates::isZoneOfTheWorld;
 
 // The zone a wall clock shows an instant in, where their distance is one a zone can have (the wall
 // clock's fraction aside: the taken time is whole seconds).
@@ -75,7 +71,7 @@ std::optional<std::int32_t> zoneBetween(Date wallClock, Date instant) {
     if (!std::isfinite(shift))
         return std::nullopt;
     const double zone = std::round(shift / kZoneStep) * kZoneStep;
-    if (std::fabs(shift - zone) >= 1 || zone < kWestmostZone || zone > kEastmostZone)
+    if (std::fabs(shift - zone) >= 1 || !isZoneOfTheWorld(zone))
         return std::nullopt;
     return static_cast<std::int32_t>(zone);
 }
