@@ -68,7 +68,7 @@ TEST(WrittenAsTheLibraryShowsMacNames, AFileUnderAnotherCaseOrNormalFormIsFoundA
         const auto reader = CatalogHelperFactory::getCatalogHelper(catalog.string(), {});
         ASSERT_TRUE(reader && reader->Load());
         const auto converted = convertInto(writer, reader, folder.makeDirectory(name));
-        expectCases(cases, converted, writer == Writer::luminarAI);
+        expectCases(cases, converted);
         ASSERT_TRUE(converted.run.result);
         EXPECT_EQ(converted.run.result->csvReport().find("Not copied"), std::string::npos)
             << converted.run.result->csvReport();

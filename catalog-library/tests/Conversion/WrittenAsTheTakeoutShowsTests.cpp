@@ -71,8 +71,7 @@ TEST(WrittenAsTheLibraryShowsTakeout, APhotoIsWrittenAtItsCamerasClockWithOrWith
         ASSERT_TRUE(reader && reader->Load());
         ASSERT_EQ(reader->getCatalogType(), CatalogType::GooglePhotos);
         const bool zones = writer == Writer::folderTree || writer == Writer::photos;
-        expectCases(zones ? zoned : cases, convertInto(writer, reader, folder.makeDirectory(name), zones),
-                    writer == Writer::luminarAI);
+        expectCases(zones ? zoned : cases, convertInto(writer, reader, folder.makeDirectory(name), zones));
     }
 }
 

@@ -291,10 +291,8 @@ inline Converted convertInto(Writer writer, const std::shared_ptr<CatalogHelper>
     return converted;
 }
 
-// Each case as `converted` holds it; a destination that `storesInstants` holds each photo's instant
-// where the others hold its wall clock. A row is found on a line of the report that names its object.
-inline void expectCases(const std::vector<Case>& cases, const Converted& converted,
-                        bool storesInstants = false) {
+// Each case as `converted` holds it. A row is found on a line of the report that names its object.
+inline void expectCases(const std::vector<Case>& cases, const Converted& converted) {
     ASSERT_TRUE(converted.run.completed && converted.run.result) << converted.run.failure;
     const auto& held = converted.held;
     const auto& result = *converted.run.result;
@@ -304,9 +302,7 @@ inline void expectCases(const std::vector<Case>& cases, const Converted& convert
         lines.push_back(line);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (auto written : c.written) {
-            if (storesInstants && !written.localTime.empty())
-                written.localTime = moved(written.localTime.substr(0, 19), -c.zone);
+        for (const auto& written : c.written) {
             EXPECT_TRUE(held.count(written)) << "not held: " << written << "\n" << listed(held);
         }
         for (const auto& row : c.rows) {
