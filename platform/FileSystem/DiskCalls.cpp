@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -64,6 +65,10 @@ int setAttribute(int fd, const char* name, const void* value, std::size_t size, 
     return ::fsetxattr(fd, name, value, size, flags);
 }
 
+int changeMode(int fd, mode_t mode) {
+    return ::fchmod(fd, mode);
+}
+
 } // namespace system
 
 void installSeam(std::shared_ptr<Seam> seam) {
@@ -106,6 +111,12 @@ int setAttribute(int fd, const char* name, const void* value, std::size_t size, 
     if (const auto seam = currentSeam())
         return seam->setAttribute(fd, name, value, size, flags);
     return system::setAttribute(fd, name, value, size, flags);
+}
+
+int changeMode(int fd, mode_t mode) {
+    if (const auto seam = currentSeam())
+        return seam->changeMode(fd, mode);
+    return system::changeMode(fd, mode);
 }
 
 } // namespace quor::disk_calls

@@ -27,6 +27,8 @@ int openUnnamedAt(int folderFd, int flags, mode_t mode);
 int statxAt(int folderFd, const char* name, int flags, unsigned mask, struct statx* status);
 int nameToHandleAt(int folderFd, const char* name, struct file_handle* handle, int* mountId, int flags);
 int setAttribute(int fd, const char* name, const void* value, std::size_t size, int flags);
+// fchmod(): the rights of the file open as `fd`.
+int changeMode(int fd, mode_t mode);
 
 // Tests: answers the calls in place of the system while installed, for the disk it stands for (it
 // passes the others on to the system itself). Nothing is installed in a real run.
@@ -41,6 +43,7 @@ public:
     virtual int nameToHandleAt(int folderFd, const char* name, struct file_handle* handle, int* mountId,
                                int flags) = 0;
     virtual int setAttribute(int fd, const char* name, const void* value, std::size_t size, int flags) = 0;
+    virtual int changeMode(int fd, mode_t mode) = 0;
 };
 
 // Installs `seam` (none: the system answers again). Not while a call may be under way on another
@@ -55,6 +58,7 @@ int openUnnamedAt(int folderFd, int flags, mode_t mode);
 int statxAt(int folderFd, const char* name, int flags, unsigned mask, struct statx* status);
 int nameToHandleAt(int folderFd, const char* name, struct file_handle* handle, int* mountId, int flags);
 int setAttribute(int fd, const char* name, const void* value, std::size_t size, int flags);
+int changeMode(int fd, mode_t mode);
 } // namespace system
 
 } // namespace quor::disk_calls

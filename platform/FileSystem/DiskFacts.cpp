@@ -268,7 +268,7 @@ void look(int folderFd, const std::string& tag, DiskFacts& facts) {
     // Attributes and rights.
     facts.extendedAttributes = disk_calls::setAttribute(firstFd, "user.brontavel.disk", "1", 1, 0) == 0 ||
                                !refusedAsUnsupported(errno);
-    if (::fchmod(firstFd, 0600) == 0) {
+    if (disk_calls::changeMode(firstFd, 0600) == 0) {
         struct stat status {};
         facts.keepsRights = ::fstatat(folderFd, current.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                             (status.st_mode & 0777) == 0600;

@@ -107,7 +107,10 @@ std::error_code putWholeAt(int folderFd, const std::string& name, const WholePut
     }
     const std::optional<FileIdentity> made = identityOf(file.get());
     std::error_code error;
-    if (!made || ::fchmod(file.get(), how.mode) != 0)
+    if (!made)
+        error = lastError();
+    // A disk that keeps no rights (exFAT, FAT) refuses the change: the file has the disk's own then.
+    else if (disk_calls::changeMode(file.get(), how.mode) != 0 && errno != EPERM && errno != EOPNOTSUPP)
         error = lastError();
     try {
         if (!error)

@@ -547,6 +547,7 @@ public:
     int setAttribute(int fd, const char* name, const void* value, std::size_t size, int flags) override {
         return disk_calls::system::setAttribute(fd, name, value, size, flags);
     }
+    int changeMode(int fd, mode_t mode) override { return disk_calls::system::changeMode(fd, mode); }
 
 private:
     static int refuse(int error) {

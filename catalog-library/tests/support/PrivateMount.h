@@ -529,6 +529,12 @@ private:
                 return refuse(EOPNOTSUPP);
             return disk_calls::system::setAttribute(fd, name, value, size, flags);
         }
+        // exFAT and vfat keep the rights their mount gives every file, and refuse another.
+        int changeMode(int fd, mode_t mode) override {
+            if ((_driver == KernelDriver::exfat || _driver == KernelDriver::vfat) && isOurs(fd, ""))
+                return refuse(EPERM);
+            return disk_calls::system::changeMode(fd, mode);
+        }
 
     private:
         static int refuse(int error) {
@@ -619,6 +625,9 @@ public:
     int setAttribute(int fd, const char* name, const void* value, std::size_t size, int flags) override {
         return _calls ? _calls->setAttribute(fd, name, value, size, flags)
                       : disk_calls::system::setAttribute(fd, name, value, size, flags);
+    }
+    int changeMode(int fd, mode_t mode) override {
+        return _calls ? _calls->changeMode(fd, mode) : disk_calls::system::changeMode(fd, mode);
     }
 
 private:

@@ -144,13 +144,16 @@ std::shared_ptr<DestinationClaim> DestinationClaim::claim(const fs::path& reques
             claim->holdExistingMarker();
         claim->refuseLeftovers(planned);
         if (exists) {
+            // The disk first: what its refusal of the marker's lines says names it.
+            claim->lookAtDisk();
             claim->startMarker();
-            claim->readDisk();
+            claim->settleDisk();
             return claim;
         }
         try {
             claim->makeClaimedFolder({claim->_folder.filename().string()});
-            claim->readDisk();
+            claim->lookAtDisk();
+            claim->settleDisk();
             return claim;
         } catch (const DestinationClaimError& error) {
             if (error.kind() != DestinationClaimError::Kind::taken || attempt > 0)
@@ -174,14 +177,13 @@ DestinationClaim::claimNewFolder(const fs::path& parent, const std::string& name
     for (int number = 1; number < 1000; ++number)
         candidates.push_back(name + "-" + std::to_string(number));
     claim->makeClaimedFolder(candidates);
-    claim->readDisk();
+    claim->lookAtDisk();
+    claim->settleDisk();
     return claim;
 }
 
-void DestinationClaim::readDisk() {
+void DestinationClaim::lookAtDisk() {
     _disk = diskFactsOf(_folderHandle.fd(), _tag);
-    if (!(_disk.fuse && _disk.format == DiskFormat::fat))
-        _markerWriting.reset();
     _naming = wholeNamingOf(_disk);
     _keysByPlace = !_disk.stableInodes;
     // The claimed folder the claim made was noted before the disk was known.
@@ -189,6 +191,11 @@ void DestinationClaim::readDisk() {
         _ownFolders.clear();
         noteOwnFolder(_folderHandle);
     }
+}
+
+void DestinationClaim::settleDisk() {
+    if (!(_disk.fuse && _disk.format == DiskFormat::fat))
+        _markerWriting.reset();
     if (_naming != WholeNaming::inPlace)
         return;
     // A run whose files are filled at their final names says so, so that a kill's leftover says its

@@ -303,8 +303,10 @@ private:
 
     // The steps of claim().
     bool openExistingFolder();
-    // Reads what the claimed folder's disk can do and settles the ways of the run's steps on it.
-    void readDisk();
+    // Reads what the claimed folder's disk can do and the ways of the run's steps on it; then, the
+    // marker being the run's, what the marker says of them.
+    void lookAtDisk();
+    void settleDisk();
     void holdExistingMarker();
     void refuseLeftovers(const std::vector<PlannedPlace>& planned) const;
     void startMarker();

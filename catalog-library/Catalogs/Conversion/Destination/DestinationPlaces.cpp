@@ -248,6 +248,10 @@ Owned DestinationClaim::proofOf(const FileEntry& entry, int folderFd, const std:
         // place of the run's) looks the same: the stamp the run wrote into it tells it.
         if (key.isWhole())
             return Owned::yes;
+        // The claimed folder the run made holds its marker, not a stamp: the descriptor the run holds of
+        // it keeps its identity for as long as the run lives.
+        if (_madeFolder && entry.identity == _folderHandle.identity())
+            return Owned::yes;
         return holdsOwnStamp(key, folderFd, name) ? Owned::yes : Owned::unproven;
     }
     if (_ownSideFiles.count(key))
@@ -361,7 +365,7 @@ std::error_code DestinationClaim::rewriteMadeFile(int folderFd, const std::strin
     lock.unlock();
     std::error_code error = made ? destination_files::copyInPlace(fromFd, file.get())
                                  : std::error_code(errno, std::generic_category());
-    if (!error && ::fchmod(file.get(), entry->state.mode & 07777) != 0)
+    if (!error && disk_calls::changeMode(file.get(), entry->state.mode & 07777) != 0)
         error.assign(errno, std::generic_category());
     lock.lock();
     if (const auto written = entryOf(file.get()); written && !error)

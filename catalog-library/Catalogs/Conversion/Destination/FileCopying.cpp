@@ -241,7 +241,7 @@ struct stat fillCopy(const fs::path& from, int source, const struct stat& status
     // the new file's inode costs more than looking at it).
     struct stat created {};
     if (::fstat(target, &created) != 0 || (created.st_mode & 07777) != (status.st_mode & 0777))
-        ::fchmod(target, status.st_mode & 0777);
+        disk_calls::changeMode(target, status.st_mode & 0777);
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     if (::futimens(target, times) != 0) {
         const int error = errno;

@@ -175,8 +175,8 @@ public:
     std::string debugDescription() const override;
     // The planned name, made free when taken (unless collisions are allowed); when the copy's final
     // name differs from the source's file name, the final path is recorded in the coordinator's
-    // collision map under the source's standardized path (before the copy, so it stays recorded when
-    // the copy fails). Throws FileTaskError when the copy fails.
+    // collision map under the source's standardized path (once the copy has its name; without the run's
+    // destination, before the copy). Throws FileTaskError when the copy fails.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
     // A whole copy (a destination and a temporary tag) of a source of at most 64 MB, into a folder the
