@@ -311,6 +311,31 @@ TEST_F(DestinationClaimTest, aFinishSaysHowFarItsFlushIsWithoutHoldingTheClaim) 
     EXPECT_FALSE(fs::exists(unfinished_output::markerIn(claim->folder())));
 }
 
+// A cancel while the finish flushes (the window's, on its own thread) is taken: the run's output goes,
+// and the finish ends as cancelled, never as finished.
+TEST_F(DestinationClaimTest, aCancelDuringTheFlushIsTakenAndTheFinishSaysSo) {
+    TestFolder folder;
+    const auto claim = DestinationClaim::claimNewFolder(folder.path(), "Export", "LR");
+    const FolderHandle masters = claim->makeFolder(claim->folder() / "Masters");
+    ASSERT_FALSE(destination_files::writeNewFileAt(masters.fd(), "IMG_1.jpg", "a copy", claim.get()));
+    bool discarded = false;
+    DestinationClaim::FinishProgress progress;
+    progress.flushing = [&](std::uint64_t, std::uint64_t) {
+        if (!discarded)
+            discarded = std::async(std::launch::async, [&] { return claim->discard(); }).get();
+    };
+    DestinationClaim::setFlushFileByFile(true);
+    try {
+        claim->finish(progress);
+        ADD_FAILURE() << "the finish ended as finished";
+    } catch (const DestinationClaimError& error) {
+        EXPECT_EQ(error.kind(), DestinationClaimError::Kind::cancelled) << error.what();
+    }
+    DestinationClaim::setFlushFileByFile(false);
+    EXPECT_TRUE(discarded);
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
 // Where the disk is the cause of a failure, the text names the disk's format and what to choose,
 // never the bare system text of a call the disk lacks; other failures keep their words.
 TEST_F(DestinationClaimTest, aFailureTheDiskCausesNamesTheDisk) {

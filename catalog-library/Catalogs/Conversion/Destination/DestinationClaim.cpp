@@ -576,7 +576,14 @@ void DestinationClaim::finish(const FinishProgress& progress) {
     // Every byte the run wrote is on the disk before the marker lets go: a power cut or a disk pulled
     // out just after "completed" must not leave a finished catalog of empty files. Flushed without the
     // claim held: on a slow disk this takes a while, and the window asks the claim what it holds.
-    flushWritten(plan, progress);
+    try {
+        flushWritten(plan, progress);
+    } catch (const DestinationClaimError&) {
+        // A take-back that came meanwhile (the run was cancelled) removed what the flush was reaching.
+        if (isOver())
+            throw DestinationClaimError(claim_texts::runEnded(), DestinationClaimError::Kind::cancelled);
+        throw;
+    }
     std::unique_lock lock(_mutex);
     if (_state != State::holding)
         throw DestinationClaimError(claim_texts::runEnded(), DestinationClaimError::Kind::cancelled);

@@ -255,7 +255,8 @@ public:
 
     // The run ended well: the commit point. Throws DestinationClaimError when what the run wrote
     // cannot be flushed to its disk, a folder it stamped is no longer where it made it, or the marker
-    // stays (the output is then unfinished, and a discard takes it back); a stamp that stays after the
+    // stays (the output is then unfinished, and a discard takes it back); Kind::cancelled when a
+    // discard() came during the flush (which runs without the claim held); a stamp that stays after the
     // commit is logged and says nothing any more.
     void finish(const FinishProgress& progress = {});
     // Takes back everything the run made and can prove its own; true when all of it went (the run's
