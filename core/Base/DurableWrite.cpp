@@ -3,6 +3,8 @@
 #include "core/Base/FileDescriptor.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -73,6 +75,29 @@ std::error_code syncDisk(int fd, bool& honoured) {
         return lastError();
     }
     return {};
+}
+
+std::optional<std::uint64_t> bytesOnTheirWay() {
+    const FileDescriptor fd(::open("/proc/meminfo", O_RDONLY | O_CLOEXEC));
+    if (!fd.isOpen())
+        return std::nullopt;
+    char text[8192];
+    const ssize_t got = ::read(fd.get(), text, sizeof text - 1);
+    if (got <= 0)
+        return std::nullopt;
+    text[got] = '\0';
+    std::uint64_t kilobytes = 0;
+    int found = 0;
+    for (const char* field : {"\nDirty:", "\nWriteback:"}) {
+        const char* at = std::strstr(text, field);
+        if (!at)
+            continue;
+        kilobytes += std::strtoull(at + std::strlen(field), nullptr, 10);
+        ++found;
+    }
+    if (found == 0)
+        return std::nullopt;
+    return kilobytes * 1024;
 }
 
 } // namespace quor::durable

@@ -5,7 +5,9 @@
 // here, so that what counts as written is decided in one place; a small file written whole under its
 // name is platform/FileSystem/WholeFile.h's, over these.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <sys/types.h>
 #include <system_error>
@@ -28,5 +30,10 @@ std::error_code syncFolder(const std::filesystem::path& folder);
 // by a process of its own, FUSE, or one that answers that it cannot): the caller then flushes each
 // file and folder it wrote itself. An error (a failing disk) says that not all of it is there.
 std::error_code syncDisk(int fd, bool& honoured);
+
+// What the kernel holds of all writes to every disk that has not reached its disk yet (its dirty
+// pages and those being written back), in bytes; nothing where it cannot be read. One look at a small
+// file of the kernel's: a flush that takes a while says how far it is by it.
+std::optional<std::uint64_t> bytesOnTheirWay();
 
 } // namespace quor::durable

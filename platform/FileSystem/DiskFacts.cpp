@@ -1,6 +1,7 @@
 #include "platform/FileSystem/DiskFacts.h"
 
 #include "core/Base/FileDescriptor.h"
+#include "platform/FileSystem/DiskCalls.h"
 #include "platform/FileSystem/FolderHandle.h"
 
 #include <cerrno>
@@ -196,6 +197,20 @@ bool refusedAsUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
 }
 
+// The file system's handle of the entry as bytes; empty where it gives none. A file that keeps its
+// identity through a new name keeps its handle too.
+std::string handleAt(int folderFd, const std::string& name) {
+    alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + MAX_HANDLE_SZ] = {};
+    auto* handle = reinterpret_cast<struct file_handle*>(storage);
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mount = 0;
+    if (disk_calls::nameToHandleAt(folderFd, name.c_str(), handle, &mount, 0) != 0 ||
+        handle->handle_bytes > MAX_HANDLE_SZ)
+        return {};
+    return std::string(reinterpret_cast<const char*>(storage),
+                       sizeof(struct file_handle) + handle->handle_bytes);
+}
+
 // What a look at the disk finds of its calls, times and names, in the folder open as `folderFd`.
 void look(int folderFd, const std::string& tag, DiskFacts& facts) {
     ProbeFiles files(folderFd, ".brontavel-disk-" + tag + "-");
@@ -208,11 +223,11 @@ void look(int folderFd, const std::string& tag, DiskFacts& facts) {
     // Renames.
     std::string current = files.name("a");
     const std::string renamed = files.name("b");
-    if (::renameat2(folderFd, current.c_str(), folderFd, renamed.c_str(), RENAME_NOREPLACE) == 0) {
+    if (disk_calls::renameAt(folderFd, current.c_str(), folderFd, renamed.c_str(), RENAME_NOREPLACE) == 0) {
         facts.renamesWithoutReplacing = true;
     } else {
         facts.renamesWithoutReplacing = false;
-        if (::renameat(folderFd, current.c_str(), folderFd, renamed.c_str()) != 0)
+        if (disk_calls::renameAt(folderFd, current.c_str(), folderFd, renamed.c_str(), 0) != 0)
             return;
     }
     current = renamed;
@@ -220,23 +235,26 @@ void look(int folderFd, const std::string& tag, DiskFacts& facts) {
     FileDescriptor second = files.make("c");
     if (second.isOpen()) {
         const std::string other = files.name("c");
-        if (::renameat2(folderFd, current.c_str(), folderFd, other.c_str(), RENAME_EXCHANGE) == 0) {
+        if (disk_calls::renameAt(folderFd, current.c_str(), folderFd, other.c_str(), RENAME_EXCHANGE) == 0) {
             facts.exchanges = true;
-            ::renameat2(folderFd, current.c_str(), folderFd, other.c_str(), RENAME_EXCHANGE);
+            disk_calls::renameAt(folderFd, current.c_str(), folderFd, other.c_str(), RENAME_EXCHANGE);
         } else {
             facts.exchanges = false;
         }
     }
 
-    // Links, and whether a file keeps what a look finds of it through one.
+    // Links, and whether a file keeps what a look finds of it through one: its identity and its
+    // handle (a FUSE process numbers a linked name's record anew).
     const auto before = identityAt(folderFd, current);
+    const std::string handleBefore = handleAt(folderFd, current);
     const std::string linked = files.name("l");
-    if (::linkat(folderFd, current.c_str(), folderFd, linked.c_str(), 0) == 0) {
+    if (disk_calls::linkAt(folderFd, current.c_str(), folderFd, linked.c_str(), 0) == 0) {
         facts.hardLinks = true;
         files.noteAt(linked, firstFd);
         ::unlinkat(folderFd, current.c_str(), 0);
         const auto after = identityAt(folderFd, linked);
-        facts.identityKeptThroughLinks = before && after && *before == *after;
+        facts.identityKeptThroughLinks =
+            before && after && *before == *after && handleAt(folderFd, linked) == handleBefore;
         current = linked;
     } else {
         facts.hardLinks = false;
@@ -244,13 +262,13 @@ void look(int folderFd, const std::string& tag, DiskFacts& facts) {
     }
 
     // Files without a name.
-    const FileDescriptor unnamed(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    const FileDescriptor unnamed(disk_calls::openUnnamedAt(folderFd, O_WRONLY | O_CLOEXEC, 0600));
     facts.unnamedFiles = unnamed.isOpen();
 
     // Attributes and rights.
-    facts.extendedAttributes =
-        ::fsetxattr(firstFd, "user.brontavel.disk", "1", 1, 0) == 0 || !refusedAsUnsupported(errno);
-    if (::fchmod(firstFd, 0600) == 0) {
+    facts.extendedAttributes = disk_calls::setAttribute(firstFd, "user.brontavel.disk", "1", 1, 0) == 0 ||
+                               !refusedAsUnsupported(errno);
+    if (disk_calls::changeMode(firstFd, 0600) == 0) {
         struct stat status {};
         facts.keepsRights = ::fstatat(folderFd, current.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                             (status.st_mode & 0777) == 0600;
@@ -262,8 +280,8 @@ void look(int folderFd, const std::string& tag, DiskFacts& facts) {
     const struct timespec wanted = {1'600'000'001, 123'456'789};
     const struct timespec times[2] = {wanted, wanted};
     struct statx status {};
-    if (::futimens(firstFd, times) == 0 &&
-        ::statx(folderFd, current.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MTIME | STATX_BTIME, &status) == 0) {
+    if (::futimens(firstFd, times) == 0 && disk_calls::statxAt(folderFd, current.c_str(), AT_SYMLINK_NOFOLLOW,
+                                                               STATX_MTIME | STATX_BTIME, &status) == 0) {
         facts.birthTimes = (status.stx_mask & STATX_BTIME) != 0 &&
                            (status.stx_btime.tv_sec != 0 || status.stx_btime.tv_nsec != 0);
         const auto kept = status.stx_mtime;
@@ -327,6 +345,14 @@ DiskFacts factsOf(int folderFd, const std::string* tag) {
     }
     if (tag)
         look(folderFd, *tag, facts);
+    // A FUSE process of the high-level kind names a file's record anew when the file gets another
+    // name, and numbers its files as it meets them unless the format numbers them itself (NTFS).
+    if (facts.fuse) {
+        if (facts.hardLinks)
+            facts.identityKeptThroughLinks = false;
+        if (facts.format != DiskFormat::ntfs)
+            facts.stableInodes = false;
+    }
     // What a look cannot tell, the format says.
     switch (facts.format) {
     case DiskFormat::fat:
@@ -359,6 +385,17 @@ DiskFacts factsOf(int folderFd, const std::string* tag) {
 }
 
 } // namespace
+
+WholeNaming wholeNamingOf(const DiskFacts& facts) {
+    if (facts.renamesWithoutReplacing)
+        return WholeNaming::rename;
+    // A network share's client hides a file it still holds open under a name of its own when its
+    // first name goes, and a FUSE process does the same: a link and an unlink leave names behind there.
+    const bool network = facts.format == DiskFormat::nfs || facts.format == DiskFormat::smb;
+    if (facts.hardLinks && facts.identityKeptThroughLinks && !facts.fuse && !network)
+        return WholeNaming::link;
+    return WholeNaming::inPlace;
+}
 
 DiskFacts diskFactsOf(int folderFd, const std::string& tag) {
     return factsOf(folderFd, &tag);

@@ -76,6 +76,20 @@ struct DiskFacts {
     bool operator==(const DiskFacts&) const = default;
 };
 
+// How a file the program makes whole gets its final name on a disk, never over anything:
+enum class WholeNaming {
+    // made at a temporary name and renamed without replacing (ext4, xfs, btrfs, tmpfs, the kernel's
+    // exFAT, vfat and ntfs3);
+    rename,
+    // made at a temporary name, linked to its name and unlinked from the first, where the disk has no
+    // such rename but keeps links and a file's identity through them;
+    link,
+    // neither (exFAT, FAT and NTFS through FUSE, NFS, SMB): made new at its free final name and
+    // filled there, so that what a kill cuts short lies under its final name, marked as unfinished.
+    inPlace,
+};
+WholeNaming wholeNamingOf(const DiskFacts& facts);
+
 // The facts of the disk the folder open as `folderFd` lies on. The look makes hidden files of its own
 // in that folder (named with `tag`, made new, removed again by their identity) and leaves nothing
 // else changed; a folder it may not write into answers what its format says.

@@ -1,5 +1,7 @@
 #include "platform/FileSystem/FolderHandle.h"
 
+#include "platform/FileSystem/DiskCalls.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace quor {
@@ -26,8 +29,18 @@ std::int64_t nanoseconds(const struct statx_timestamp& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
+// Whether the folder open as `folderFd` lies on a disk served by a process of its own (FUSE): its
+// handles name the process's own record of a file, which it numbers anew when the file gets another
+// name or leaves the kernel's cache, so they say nothing lasting of the file.
+bool onFuse(int folderFd) {
+    constexpr decltype(statfs::f_type) fuseMagic = 0x65735546;
+    struct statfs disk {};
+    return ::fstatfs(folderFd, &disk) == 0 && disk.f_type == fuseMagic;
+}
+
 // What the file system's handle of the entry says of its inode beyond the number, folded into one
-// number (never 0); 0 where the file system gives no handles. Nothing is opened and no link followed.
+// number (never 0); 0 where the file system gives no handles, or none that last (FUSE). Nothing is
+// opened and no link followed.
 std::uint64_t generationAt(int folderFd, const std::string& name) {
     alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + MAX_HANDLE_SZ] = {};
     auto* handle = reinterpret_cast<struct file_handle*>(storage);
@@ -35,7 +48,8 @@ std::uint64_t generationAt(int folderFd, const std::string& name) {
     int mount = 0;
     const int saved = errno;
     const int flags = name.empty() ? AT_EMPTY_PATH : 0;
-    const bool known = ::name_to_handle_at(folderFd, name.c_str(), handle, &mount, flags) == 0;
+    const bool known =
+        !onFuse(folderFd) && disk_calls::nameToHandleAt(folderFd, name.c_str(), handle, &mount, flags) == 0;
     errno = saved;
     if (!known || handle->handle_bytes > MAX_HANDLE_SZ)
         return 0;
@@ -63,7 +77,7 @@ constexpr unsigned kEntryMask =
 std::optional<FileEntry> entryFrom(int folderFd, const std::string& name) {
     struct statx status {};
     const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
-    if (::statx(folderFd, name.c_str(), flags, kEntryMask, &status) != 0)
+    if (disk_calls::statxAt(folderFd, name.c_str(), flags, kEntryMask, &status) != 0)
         return std::nullopt;
     FileEntry entry;
     entry.identity = identityFrom(status, folderFd, name);
@@ -83,7 +97,7 @@ std::optional<FileEntry> entryFrom(int folderFd, const std::string& name) {
 std::optional<FileIdentity> identityAt(int folderFd, const std::string& name) {
     struct statx status {};
     const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
-    if (::statx(folderFd, name.c_str(), flags, STATX_INO | STATX_BTIME, &status) != 0)
+    if (disk_calls::statxAt(folderFd, name.c_str(), flags, STATX_INO | STATX_BTIME, &status) != 0)
         return std::nullopt;
     return identityFrom(status, folderFd, name);
 }
@@ -105,19 +119,28 @@ bool isLinkAt(int folderFd, const std::string& name) {
     return ::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
 }
 
-int renameWithoutReplacingAt(int fromFolderFd, const std::string& from, int toFolderFd,
-                             const std::string& to) {
-    if (::renameat2(fromFolderFd, from.c_str(), toFolderFd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
+int renameWithoutReplacingAt(int fromFolderFd, const std::string& from, int toFolderFd, const std::string& to,
+                             NameWithout way) {
+    if (way == NameWithout::renameOrLink || way == NameWithout::renaming) {
+        if (disk_calls::renameAt(fromFolderFd, from.c_str(), toFolderFd, to.c_str(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return errno;
+        if (way == NameWithout::renaming)
+            return EOPNOTSUPP;
+    }
     struct stat status {};
     if (::fstatat(fromFolderFd, from.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
     if (S_ISDIR(status.st_mode))
-        return EINVAL;
-    if (::linkat(fromFolderFd, from.c_str(), toFolderFd, to.c_str(), 0) != 0)
-        return errno;
+        return EOPNOTSUPP;
+    if (disk_calls::linkAt(fromFolderFd, from.c_str(), toFolderFd, to.c_str(), 0) != 0) {
+        // A disk without links answers EPERM (exFAT, FAT) or that it cannot: neither is the user's
+        // permission to give.
+        const int error = errno;
+        return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL ? EOPNOTSUPP
+                                                                                           : error;
+    }
     ::unlinkat(fromFolderFd, from.c_str(), 0);
     return 0;
 }

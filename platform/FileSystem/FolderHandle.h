@@ -84,12 +84,20 @@ std::optional<FileEntry> entryOf(int fd);
 // Whether `name` in the folder open as `folderFd` is a symbolic link.
 bool isLinkAt(int folderFd, const std::string& name);
 
+// The ways an entry can get a name without replacing what is there: a rename that replaces nothing,
+// or a link (which fails on a taken name) and the loss of the first name.
+enum class NameWithout {
+    renameOrLink, // the rename, else the link where the file system has no such rename
+    renaming,     // the rename only
+    linking,      // the link only
+};
+
 // Gives the entry `from` of the folder open as `fromFolderFd` the name `to` in the folder open as
-// `toFolderFd`, never over anything: 0, else the errno (EEXIST: the name is taken). Where the file
-// system has no such rename, a file gets a second name by a link (which fails on a taken name) and
-// loses its first; a folder answers EINVAL then.
-int renameWithoutReplacingAt(int fromFolderFd, const std::string& from, int toFolderFd,
-                             const std::string& to);
+// `toFolderFd`, never over anything, the way `way` says: 0, else the errno (EEXIST: the name is
+// taken; EOPNOTSUPP: the disk names nothing that way, as a folder cannot be linked and exFAT or FAT
+// link nothing).
+int renameWithoutReplacingAt(int fromFolderFd, const std::string& from, int toFolderFd, const std::string& to,
+                             NameWithout way = NameWithout::renameOrLink);
 
 // The names in the folder open as `folderFd` but "." and ".." (the folder's own position is not
 // moved); nothing when it cannot be listed (errno tells why).

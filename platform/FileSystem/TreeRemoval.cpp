@@ -64,7 +64,7 @@ TreeRemovalOutcome removeOwnedEntry(const FolderHandle& parent, const std::strin
         if (::unlinkat(parent.fd(), name.c_str(), 0) != 0 && errno != ENOENT)
             noteFailure(outcome, path, errno);
         else if (rule.removed)
-            rule.removed(*entry);
+            rule.removed(*entry, parent.fd(), name);
         return outcome;
     }
 
@@ -91,7 +91,7 @@ TreeRemovalOutcome removeOwnedEntry(const FolderHandle& parent, const std::strin
     }
     if (::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) == 0) {
         if (rule.removed)
-            rule.removed(*folder);
+            rule.removed(*folder, parent.fd(), name);
     } else if (errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST) {
         noteFailure(outcome, path, errno); // ENOTEMPTY: what is not owned keeps the folder
     }

@@ -29,8 +29,9 @@ struct TreeRemoval {
     // What the entry `name` of the folder open as `folderFd` is to the remover. A folder that is not
     // its own is still walked, for what is its own inside it, and stays.
     std::function<Owned(const FileEntry& entry, int folderFd, const std::string& name)> owns;
-    // Told of each owned entry once it is gone (may be empty).
-    std::function<void(const FileEntry& entry)> removed;
+    // Told of each owned entry once it is gone, with the folder it was in and its name there (may be
+    // empty).
+    std::function<void(const FileEntry& entry, int folderFd, const std::string& name)> removed;
     // Removed from an owned folder once everything else the remover owns in it went (a run's stamp),
     // whether or not the folder itself can go; kept where anything in it is unproven.
     std::string_view lastName;

@@ -2,6 +2,7 @@
 
 #include "core/Base/DurableWrite.h"
 #include "core/Base/FileDescriptor.h"
+#include "platform/FileSystem/DiskCalls.h"
 
 #include <cerrno>
 #include <random>
@@ -41,40 +42,40 @@ void dropTemporary(int folderFd, const std::string& temporary, const std::option
 // put back when it is another; where the file system exchanges nothing, what is at the name is moved
 // aside first, checked, and moved back when it is another. Never replaces what nobody asked it to.
 std::error_code replaceChecked(int folderFd, const std::string& temporary, const std::string& name,
-                               const std::string& aside, const MayReplace& mayReplace) {
+                               const std::string& aside, const MayReplace& mayReplace, NameWithout naming) {
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (::renameat2(folderFd, temporary.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE) == 0) {
+        if (disk_calls::renameAt(folderFd, temporary.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE) == 0) {
             const auto found = entryAt(folderFd, temporary);
             if (found && mayReplace(*found)) {
                 ::unlinkat(folderFd, temporary.c_str(), 0);
                 return {};
             }
             // Another file than the one meant: it goes back to its name.
-            ::renameat2(folderFd, temporary.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE);
+            disk_calls::renameAt(folderFd, temporary.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE);
             return std::make_error_code(std::errc::file_exists);
         }
         if (errno == ENOENT) {
             // Nothing at the name (any more): it is taken without replacing.
-            const int failure = renameWithoutReplacingAt(folderFd, temporary, folderFd, name);
+            const int failure = renameWithoutReplacingAt(folderFd, temporary, folderFd, name, naming);
             if (failure != EEXIST)
                 return {failure, std::generic_category()};
             continue;
         }
-        if (errno != EINVAL && errno != ENOSYS)
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
             return lastError();
         // No exchange here: what is at the name moves aside first.
-        const int moved = renameWithoutReplacingAt(folderFd, name, folderFd, aside);
+        const int moved = renameWithoutReplacingAt(folderFd, name, folderFd, aside, naming);
         if (moved == ENOENT)
             continue;
         if (moved != 0)
             return {moved, std::generic_category()};
         const auto found = entryAt(folderFd, aside);
         if (!found || !mayReplace(*found)) {
-            renameWithoutReplacingAt(folderFd, aside, folderFd, name);
+            renameWithoutReplacingAt(folderFd, aside, folderFd, name, naming);
             return std::make_error_code(std::errc::file_exists);
         }
-        if (const int named = renameWithoutReplacingAt(folderFd, temporary, folderFd, name)) {
-            renameWithoutReplacingAt(folderFd, aside, folderFd, name);
+        if (const int named = renameWithoutReplacingAt(folderFd, temporary, folderFd, name, naming)) {
+            renameWithoutReplacingAt(folderFd, aside, folderFd, name, naming);
             return {named, std::generic_category()};
         }
         ::unlinkat(folderFd, aside.c_str(), 0);
@@ -106,7 +107,10 @@ std::error_code putWholeAt(int folderFd, const std::string& name, const WholePut
     }
     const std::optional<FileIdentity> made = identityOf(file.get());
     std::error_code error;
-    if (!made || ::fchmod(file.get(), how.mode) != 0)
+    if (!made)
+        error = lastError();
+    // A disk that keeps no rights (exFAT, FAT) refuses the change: the file has the disk's own then.
+    else if (disk_calls::changeMode(file.get(), how.mode) != 0 && errno != EPERM && errno != EOPNOTSUPP)
         error = lastError();
     try {
         if (!error)
@@ -126,11 +130,12 @@ std::error_code putWholeAt(int folderFd, const std::string& name, const WholePut
     if (!error) {
         if (how.replace && how.mayReplace) {
             error = replaceChecked(folderFd, temporary, name, partialNameOf(name, how.tag + "-aside"),
-                                   how.mayReplace);
+                                   how.mayReplace, how.naming);
         } else if (how.replace) {
-            if (::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0)
+            if (disk_calls::renameAt(folderFd, temporary.c_str(), folderFd, name.c_str(), 0) != 0)
                 error = lastError();
-        } else if (const int failure = renameWithoutReplacingAt(folderFd, temporary, folderFd, name)) {
+        } else if (const int failure =
+                       renameWithoutReplacingAt(folderFd, temporary, folderFd, name, how.naming)) {
             error.assign(failure, std::generic_category());
         }
     }
@@ -147,6 +152,7 @@ std::error_code writeWholeFileAt(int folderFd, const std::string& name, std::str
     put.replace = how.replace;
     put.mode = how.mode;
     put.mayReplace = how.mayReplace;
+    put.naming = how.naming;
     put.make = [&](int, const std::string&, int file) -> std::error_code {
         std::error_code error = durable::writeAll(file, bytes);
         if (!error)

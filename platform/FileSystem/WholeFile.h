@@ -55,6 +55,9 @@ struct WholePut {
     MayReplace mayReplace;
     // The new file's permission bits, exactly (not narrowed by the umask).
     mode_t mode = 0644;
+    // How the whole file gets its name (and, where nothing is exchanged, how a file it replaces moves
+    // aside): the caller that knows the disk says; by default a rename, else a link.
+    NameWithout naming = NameWithout::renameOrLink;
 };
 
 // Makes the file `name` of the folder open as `folderFd` whole as `how` says. Nothing is left under
@@ -76,6 +79,8 @@ struct WholeFileWrite {
     std::function<void(const std::string& temporaryName)> beforeRename;
     // Set to the new file as it is once it has its name.
     std::optional<FileEntry>* made = nullptr;
+    // How the file gets its name (WholePut::naming).
+    NameWithout naming = NameWithout::renameOrLink;
 };
 
 // Writes `bytes` as `name` in the folder open as `folderFd`.

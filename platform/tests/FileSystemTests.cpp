@@ -2,6 +2,7 @@
 // link rule of a folder handle, what tells a file from a later one, the remover of what the program
 // made, a file put whole at its name, and what a look finds of the disk a folder lies on.
 
+#include "platform/FileSystem/DiskCalls.h"
 #include "platform/FileSystem/DiskFacts.h"
 #include "platform/FileSystem/FolderHandle.h"
 #include "platform/FileSystem/TreeRemoval.h"
@@ -298,7 +299,7 @@ TEST(TreeRemoval, removesWhatItOwnsOnlyAndNeverThroughALink) {
             return std::find(owned.begin(), owned.end(), entry.identity) != owned.end() ? Owned::yes
                                                                                         : Owned::no;
         };
-        rule.removed = [&](const FileEntry&) { ++gone; };
+        rule.removed = [&](const FileEntry&, int, const std::string&) { ++gone; };
         rule.lastName = ".last";
         const auto outcome = removeOwnedContents(opened(root), rule);
         EXPECT_TRUE(outcome.removed) << outcome.failure;
@@ -524,6 +525,84 @@ TEST(DiskFacts, aLookAtALocalDiskFindsItsCallsAndLeavesNothingBehind) {
     setDiskFactsOverride(nullptr);
     EXPECT_TRUE(diskFactsOf(handle.fd(), "t3").hardLinks);
     EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// A disk that renames nothing without replacing, links nothing and makes no file without a name, as
+// exFAT through FUSE answers: every other call goes to the system.
+class NoRenameFlagsNorLinks final : public disk_calls::Seam {
+public:
+    int renameAt(int fromFd, const char* from, int toFd, const char* to, unsigned flags) override {
+        if (flags != 0)
+            return refuse(EINVAL);
+        return disk_calls::system::renameAt(fromFd, from, toFd, to, flags);
+    }
+    int linkAt(int, const char*, int, const char*, int) override { return refuse(EPERM); }
+    int openUnnamedAt(int, int, mode_t) override { return refuse(EOPNOTSUPP); }
+    int statxAt(int fd, const char* name, int flags, unsigned mask, struct statx* status) override {
+        return disk_calls::system::statxAt(fd, name, flags, mask, status);
+    }
+    int nameToHandleAt(int fd, const char* name, struct file_handle* handle, int* mount, int flags) override {
+        return disk_calls::system::nameToHandleAt(fd, name, handle, mount, flags);
+    }
+    int setAttribute(int fd, const char* name, const void* value, std::size_t size, int flags) override {
+        return disk_calls::system::setAttribute(fd, name, value, size, flags);
+    }
+    int changeMode(int fd, mode_t mode) override { return disk_calls::system::changeMode(fd, mode); }
+
+private:
+    static int refuse(int error) {
+        errno = error;
+        return -1;
+    }
+};
+
+// Through the one call layer a disk that lacks a call says so: the look finds it, a name given without
+// replacing answers that the disk cannot (never a permission the user could give), and the way a file
+// made whole gets its name follows what the disk offers.
+TEST(DiskCalls, aDiskThatLacksACallIsFoundSoAndNamesNothingThatWay) {
+    TemporaryFolder folder;
+    folder.makeFile("a.jpg", "photo");
+    const FolderHandle handle = opened(folder.path());
+    disk_calls::installSeam(std::make_shared<NoRenameFlagsNorLinks>());
+    const DiskFacts facts = diskFactsOf(handle.fd(), "t4");
+    const int renamed = renameWithoutReplacingAt(handle.fd(), "a.jpg", handle.fd(), "b.jpg");
+    const int linked =
+        renameWithoutReplacingAt(handle.fd(), "a.jpg", handle.fd(), "b.jpg", NameWithout::linking);
+    disk_calls::installSeam(nullptr);
+    EXPECT_FALSE(facts.renamesWithoutReplacing);
+    EXPECT_FALSE(facts.hardLinks);
+    EXPECT_FALSE(facts.unnamedFiles);
+    EXPECT_EQ(wholeNamingOf(facts), WholeNaming::inPlace);
+    EXPECT_EQ(renamed, EOPNOTSUPP);
+    EXPECT_EQ(linked, EOPNOTSUPP);
+    EXPECT_EQ(tree(folder.path()), std::set<std::string>{"a.jpg"});
+
+    struct Case {
+        const char* disk;
+        bool renames;
+        bool links;
+        bool kept;
+        bool fuse;
+        DiskFormat format;
+        WholeNaming naming;
+    };
+    const Case cases[] = {
+        {"ext4", true, true, true, false, DiskFormat::ext4, WholeNaming::rename},
+        {"the kernel's exFAT", true, false, true, false, DiskFormat::exfat, WholeNaming::rename},
+        {"links that keep the file", false, true, true, false, DiskFormat::other, WholeNaming::link},
+        {"NTFS through FUSE", false, true, false, true, DiskFormat::ntfs, WholeNaming::inPlace},
+        {"NFS", false, true, true, false, DiskFormat::nfs, WholeNaming::inPlace},
+        {"FAT through FUSE", false, false, true, true, DiskFormat::fat, WholeNaming::inPlace},
+    };
+    for (const auto& c : cases) {
+        DiskFacts disk;
+        disk.renamesWithoutReplacing = c.renames;
+        disk.hardLinks = c.links;
+        disk.identityKeptThroughLinks = c.kept;
+        disk.fuse = c.fuse;
+        disk.format = c.format;
+        EXPECT_EQ(wholeNamingOf(disk), c.naming) << c.disk;
+    }
 }
 
 } // namespace

@@ -118,8 +118,12 @@ std::optional<std::string> putInPlace(DestinationClaim& claim, const TemplateCop
     } catch (const std::exception&) {
         return describe(std::current_exception());
     }
+    // The disk named where it is the cause (a call it lacks, a name it refuses), never a bare errno.
     if (error)
-        return copy.to.string() + ": " + error.message();
+        return copy.to.string() + ": " +
+               (error.category() == std::generic_category()
+                    ? claim.reasonOf(error.value(), copy.to.filename().string())
+                    : error.message());
     return std::nullopt;
 }
 

@@ -150,7 +150,9 @@ PathFacts examine(const std::string& path) {
         throw CatalogError::insufficientFilePrivileges();
     // What a conversion that did not end well left: it may look whole and be empty or half written.
     if (const auto unfinished = unfinished_output::unfinishedPlaceOf(path))
-        throw CatalogError::cannotLoad(unfinishedOutputText(*unfinished));
+        throw CatalogError::cannotLoad(
+            unfinishedOutputText(*unfinished) +
+            (unfinished->running ? std::string() : unfinished_output::cutFilesNote(*unfinished)));
     PathFacts facts;
     facts.isDirectory = fs::is_directory(status);
     facts.isPackage = isFilePackage(path);

@@ -2,6 +2,7 @@
 
 #include "core/Base/FileDescriptor.h"
 #include "core/Base/HexDigit.h"
+#include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
 #include <algorithm>
@@ -267,8 +268,13 @@ bool Marker::listsUnfinished(std::string_view run) const {
     return named && std::find(done.begin(), done.end(), run) == done.end();
 }
 
+bool Marker::writesInPlace(std::string_view run) const {
+    return std::find(inPlace.begin(), inPlace.end(), run) != inPlace.end();
+}
+
 bool Marker::listsNothing() const {
-    return runs.empty() && places.empty() && done.empty() && gone.empty() && outside.empty() && trees.empty();
+    return runs.empty() && places.empty() && done.empty() && gone.empty() && outside.empty() &&
+           trees.empty() && inPlace.empty();
 }
 
 std::vector<MarkedPlace> Marker::unfinishedPlaces() const {
@@ -318,6 +324,10 @@ std::string treeLine(std::string_view run) {
     return "tree " + encoded(run) + "\n";
 }
 
+std::string inPlaceLine(std::string_view run) {
+    return "inplace " + encoded(run) + "\n";
+}
+
 std::string cutLine(std::string_view run) {
     return "\ncut " + encoded(run) + "\n";
 }
@@ -337,6 +347,8 @@ std::string encode(const Marker& marker) {
         text += goneLine(place);
     for (const auto& run : marker.trees)
         text += treeLine(run);
+    for (const auto& run : marker.inPlace)
+        text += inPlaceLine(run);
     for (const auto& run : marker.done)
         text += doneLine(run);
     return text;
@@ -344,7 +356,7 @@ std::string encode(const Marker& marker) {
 
 std::string stampText(const MarkedRun& run, const fs::path& claimedFolder,
                       const std::optional<FileIdentity>& identity, const fs::path& fromStamp,
-                      const std::optional<FileIdentity>& stamped) {
+                      const std::optional<FileIdentity>& stamped, bool inPlace) {
     std::string text =
         headerLine() + runLine(run) + placeLine({run.run, PlaceKind::folder, ".", std::nullopt});
     if (!claimedFolder.empty())
@@ -354,6 +366,8 @@ std::string stampText(const MarkedRun& run, const fs::path& claimedFolder,
                 encoded(fromStamp.string()) + "\n";
     if (stamped)
         text += "self " + encoded(run.run) + " " + identityText(*stamped) + "\n";
+    if (inPlace)
+        text += inPlaceLine(run.run);
     return text;
 }
 
@@ -451,6 +465,8 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
             marker.done.push_back(std::move(*run));
         } else if (word == "tree" && parts.size() == 2) {
             marker.trees.push_back(std::move(*run));
+        } else if (word == "inplace" && parts.size() == 2) {
+            marker.inPlace.push_back(std::move(*run));
         } else if (word == "claim" && parts.size() == 3) {
             const auto path = decoded(parts[2]);
             if (path && path->find('\0') == std::string::npos && fs::path(*path).is_absolute()) {
@@ -603,6 +619,7 @@ std::optional<UnfinishedPlace> stampedPlace(const Marker& stamp, int folderFd, c
         return place;
     const MarkedRun& run = stamp.runs.front();
     place.writer = run.writer;
+    place.mayHoldCutFiles = stamp.writesInPlace(run.run);
     // A copy of a stamped folder may have been taken halfway, whatever became of its run since.
     if (stamp.stampedIdentity) {
         const auto self = identityOf(folderFd);
@@ -681,6 +698,17 @@ std::optional<UnfinishedPlace> stampedPlace(const Marker& stamp, int folderFd, c
     return place;
 }
 
+std::string cutFilesNote(const UnfinishedPlace& place) {
+    if (!place.mayHoldCutFiles)
+        return {};
+    return " " +
+           localized("UnfinishedOutput.CutFiles",
+                     "Said of what a conversion that did not finish left, when its disk could not give a "
+                     "file its name only once it was whole",
+                     "Some of its photos may be cut short: the disk it was written to cannot give a file "
+                     "its name only once the file is whole.");
+}
+
 UnfinishedPlace::Made madeAt(int folderFd, const MarkedPlace& place) {
     if (place.path == ".")
         return madeOfFolder(folderFd);
@@ -729,6 +757,7 @@ std::optional<UnfinishedPlace> placeAlong(const fs::path& target, const fs::path
                     found.running = place.run == holder;
                     found.made = madeAt(fd.get(), place);
                     found.listedBy = markerIn(folder);
+                    found.mayHoldCutFiles = reading.marker.writesInPlace(place.run);
                     return found;
                 }
             }

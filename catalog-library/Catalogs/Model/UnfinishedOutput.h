@@ -28,6 +28,9 @@
 //   gone <run> <path>               a later run found nothing at that place of a run that did not end
 //   tree <run>                      the run made more folders than its marker lists: those it does
 //                                   not list are known by their stamps alone
+//   inplace <run>                   the run wrote its files at their final names and filled them
+//                                   there (its disk gives no file a name only once it is whole): a
+//                                   file a kill cut short may lie under its final name
 //   cut <run>                       the line before it was cut by a kill; <run> ended it
 //   claim <run> <path>              (stamps only) the folder whose marker the run holds, absolute
 //   claimed <run> <device> <inode> <birth> <path>
@@ -100,6 +103,8 @@ struct Marker {
     std::vector<MarkedPlace> outside;
     // The runs that made more folders than they list.
     std::vector<std::string> trees;
+    // The runs that wrote their files in place, at their final names.
+    std::vector<std::string> inPlace;
     // Written by an early version: one absolute path a line, with no run.
     bool earlierForm = false;
     // Lines this version passes over (a later version's, or damaged), but those a kill cut and a run
@@ -117,6 +122,8 @@ struct Marker {
     std::string writerOf(std::string_view run) const;
     // Whether any line names `run` (its claim, a place, a folder outside) and it has not ended.
     bool listsUnfinished(std::string_view run) const;
+    // Whether `run` wrote its files at their final names.
+    bool writesInPlace(std::string_view run) const;
     // Whether every line was read (a last line a kill cut says nothing and counts as read).
     bool isReadWhole() const { return unreadLines == 0 && !earlierForm; }
     // Whether it names no run and no place at all (a marker a kill left empty or with its first line
@@ -137,17 +144,18 @@ std::string outsideLine(std::string_view run, const std::filesystem::path& folde
 std::string doneLine(std::string_view run);
 std::string goneLine(const MarkedPlace& place);
 std::string treeLine(std::string_view run);
+std::string inPlaceLine(std::string_view run);
 // Ends a line a kill cut: what the next run appends first.
 std::string cutLine(std::string_view run);
 // The marker's text, whole.
 std::string encode(const Marker& marker);
 // The text of the stamp of a folder `run` made, the run holding the marker of `claimedFolder`
 // (`identity`), which is `fromStamp` from the stamped folder; `stamped` is the stamped folder's own
-// identity.
+// identity; `inPlace` says that the run writes its files at their final names.
 std::string stampText(const MarkedRun& run, const std::filesystem::path& claimedFolder = {},
                       const std::optional<FileIdentity>& identity = std::nullopt,
                       const std::filesystem::path& fromStamp = {},
-                      const std::optional<FileIdentity>& stamped = std::nullopt);
+                      const std::optional<FileIdentity>& stamped = std::nullopt, bool inPlace = false);
 // Nothing when the text is no marker of ours (a path that leads out of its folder, a NUL in a path).
 // `folder` is where the marker lies now: the absolute paths of earlier versions are read relative to
 // it when they lie inside it, and left out otherwise.
@@ -212,7 +220,14 @@ struct UnfinishedPlace {
     bool claimedFolderLost = false;
     // A copy of a folder a run stamped (not the folder itself).
     bool copied = false;
+    // The run wrote its files at their final names: what it was writing when it stopped may lie there
+    // cut short.
+    bool mayHoldCutFiles = false;
 };
+
+// What the texts of an unfinished place add for a run that wrote its files at their final names
+// (" Some of its photos may be cut short: …"); empty for any other.
+std::string cutFilesNote(const UnfinishedPlace& place);
 
 // Made::yes or Made::folder for the folder open as `folderFd`: whether it holds anything but a run's
 // hidden files (its stamp, a marker).

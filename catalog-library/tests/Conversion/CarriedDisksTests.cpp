@@ -1,13 +1,25 @@
-// The disks photographers carry, as this system mounts them: what the claim of a folder on each finds it
-// can do, and that the look leaves nothing in the folder.
+// The disks photographers carry, as this system mounts them (exFAT, NTFS with and without its Windows
+// names and FAT32 through FUSE), and as the kernel drivers this machine lacks answer (exFAT, vfat,
+// ntfs3, NFS, through a shim over an ext4 disk): what the claim of a folder on each finds it can do, and
+// every step of a run through its claim taken the way that disk can: whole files at their names, the
+// template, the sidecar filled in its place, the log rewritten, a finish that flushes what the run
+// wrote, a cancel that leaves nothing of the run, a kill whose leftover stays refused after the disk is
+// mounted again, a photographer's tree beside it unchanged.
 
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
+#include "catalog-library/Catalogs/Conversion/Export/ExifBurnGPSTask.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "catalog-library/Metadata/MetaContainerSource.h"
+#include "catalog-library/tests/support/ClaimSteps.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/PrivateMount.h"
 #include "catalog-library/tests/support/TestFolder.h"
+#include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/Graphemes.h"
+#include "core/tests/support/Commands.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +28,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace quor {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace quor::testing;
+using namespace quor::testing::claim_steps;
 
 std::set<std::string> listing(const fs::path& root) {
     std::set<std::string> entries;
@@ -29,7 +45,85 @@ std::set<std::string> listing(const fs::path& root) {
     return entries;
 }
 
-TEST(CarriedDisks, aClaimReadsWhatEachDiskCanDo) {
+// A photographer's own files on the disk, beside what the runs write.
+void makeUsersTree(const fs::path& disk) {
+    writeBytes(disk / "Photos 2019" / "DSC_0001.jpg", photoBytes('u', 40 * 1024));
+    writeBytes(disk / "Photos 2019" / "notes.txt", "the photographer's");
+}
+
+struct Flushes {
+    int calls = 0;
+    std::uint64_t lastLeft = 1;
+    std::uint64_t inAll = 0;
+};
+
+DestinationClaim::FinishProgress saying(Flushes& flushes) {
+    DestinationClaim::FinishProgress progress;
+    progress.flushing = [&flushes](std::uint64_t left, std::uint64_t inAll) {
+        ++flushes.calls;
+        flushes.lastLeft = left;
+        flushes.inAll = inAll;
+    };
+    return progress;
+}
+
+// The three ends of a run on the disk at `disk`: finished, cancelled, killed (then the disk taken out
+// and put back by `remount`, after which its leftover is still refused). A tree of the photographer's
+// beside them stays as it was.
+void everyEndOfARunOn(const fs::path& disk, const Sources& sources, const std::function<void()>& remount) {
+    makeUsersTree(disk);
+    const TreeRecord users = recordOf(disk);
+    {
+        SCOPED_TRACE("finished");
+        auto claim = DestinationClaim::claimNewFolder(disk, "Finished", "LR");
+        const Made made = takeSteps(claim, sources);
+        Flushes flushes;
+        claim->finish(saying(flushes));
+        EXPECT_GT(flushes.calls, 1);
+        EXPECT_EQ(flushes.lastLeft, 0u);
+        EXPECT_GE(flushes.inAll, 2 * fs::file_size(sources.jpeg));
+        EXPECT_FALSE(fs::exists(claim->folder() / std::string(unfinished_output::markerName)));
+        EXPECT_EQ(refusalOf(made.copy), "");
+        EXPECT_EQ(bytesOf(made.copy), bytesOf(sources.jpeg));
+        std::error_code ignored;
+        fs::remove_all(claim->folder(), ignored);
+    }
+    EXPECT_EQ(recordOf(disk), users);
+    {
+        SCOPED_TRACE("cancelled");
+        auto claim = DestinationClaim::claimNewFolder(disk, "Cancelled", "LR");
+        takeSteps(claim, sources);
+        EXPECT_TRUE(claim->discard());
+        EXPECT_EQ(claim->kept(), std::vector<std::string>{});
+        EXPECT_EQ(recordOf(disk), users) << "nothing of the run is left";
+    }
+    {
+        SCOPED_TRACE("killed");
+        auto claim = DestinationClaim::claimNewFolder(disk, "Killed", "LR");
+        const Made made = takeSteps(claim, sources);
+        claim->abandon();
+        for (const fs::path& place : {made.catalog, made.copy, made.masters, claim->folder()})
+            EXPECT_NE(refusalOf(place), "") << place;
+        remount();
+        for (const fs::path& place : {made.catalog, made.copy, made.masters, claim->folder()})
+            EXPECT_NE(refusalOf(place), "") << "after the disk was mounted again: " << place;
+        // A retry into the same folder is refused too, and changes nothing.
+        const TreeRecord left = recordOf(disk);
+        EXPECT_THROW(DestinationClaim::claim(claim->folder(), "LR",
+                                             {{unfinished_output::PlaceKind::database, made.catalog}}),
+                     DestinationClaimError);
+        EXPECT_EQ(recordOf(disk), left);
+        for (const auto& [path, what] : users)
+            EXPECT_EQ(left.at(path), what) << path;
+    }
+}
+
+class CarriedDisks : public ::testing::Test {
+protected:
+    void SetUp() override { setLocalizationTable({}); }
+};
+
+TEST_F(CarriedDisks, aClaimReadsWhatEachDiskCanDo) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     struct Expected {
         CarriedFormat format;
@@ -68,9 +162,223 @@ TEST(CarriedDisks, aClaimReadsWhatEachDiskCanDo) {
         EXPECT_EQ(facts.foldsCase, expected.foldsCase);
         EXPECT_EQ(facts.timeStepNanoseconds, expected.timeStep);
         EXPECT_EQ(facts.largestFileBytes.has_value(), expected.fourGigabytes);
+        // None of them names a file only once it is whole: each is filled at its name.
+        EXPECT_EQ(claim->naming(), WholeNaming::inPlace);
         // Only the claim's marker is in the folder: the look took its files away again.
         EXPECT_EQ(listing(claim->folder()), std::set<std::string>{".brontavel-unfinished"});
-        claim->discard();
+        EXPECT_TRUE(claim->discard());
+        EXPECT_EQ(listing(at), std::set<std::string>{});
+    }
+}
+
+TEST_F(CarriedDisks, everyStepOfARunEndsAsItMustOnEachDisk) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    for (const auto format :
+         {CarriedFormat::exfat, CarriedFormat::ntfs, CarriedFormat::ntfsWindowsNames, CarriedFormat::fat32}) {
+        SCOPED_TRACE(carriedFormatName(format));
+        TemporaryFolder folder{"carried"};
+        const Sources sources = makeSources(folder.makeDirectory("sources"));
+        const fs::path at = folder.makeDirectory("disk");
+        CarriedDisk disk;
+        std::string why;
+        if (!disk.make(format, folder.path() / "disk.img", at, "64M", &why))
+            GTEST_SKIP() << why;
+        everyEndOfARunOn(at, sources, [&] {
+            disk.unmount();
+            ASSERT_TRUE(disk.mount());
+        });
+    }
+}
+
+// A kill's leftover on a disk where copies are filled at their names says that its photos may be cut
+// short, and so does the refusal of a place a copy into a folder of the photographer's was marked at.
+TEST_F(CarriedDisks, aLeftoverOfCopiesFilledInPlaceSaysTheyMayBeCut) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder folder{"carried"};
+    const Sources sources = makeSources(folder.makeDirectory("sources"));
+    const fs::path at = folder.makeDirectory("disk");
+    CarriedDisk disk;
+    std::string why;
+    if (!disk.make(CarriedFormat::exfat, folder.path() / "disk.img", at, "64M", &why))
+        GTEST_SKIP() << why;
+    const fs::path merged = at / "Tree";
+    fs::create_directories(merged / "2019");
+    auto claim = DestinationClaim::claim(merged, "FS");
+    ConfinedDestination destination(merged, claim);
+    FreeNameRegistry names;
+    const auto year = destination.folder(merged / "2019", false, "FileSystem error [Failed to copy a file]");
+    const fs::path copy = copyWholeIntoFreeName(sources.jpeg, destination, merged / "2019", year->get(),
+                                                "IMG.jpg", true, claim->tag(), names);
+    claim->abandon();
+    const std::string text = refusalOf(copy);
+    EXPECT_NE(text.find("Some of its photos may be cut short"), std::string::npos) << text;
+}
+
+// The copy tasks on each disk: a copy burnt with its position as it is written (no rewrite of it
+// afterwards, which no disk here could exchange), whole at its name.
+TEST_F(CarriedDisks, theCopyTasksBurnThePositionAsTheCopyIsWritten) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    if (::access("/usr/bin/exiftool", X_OK) != 0 || ::access("/usr/bin/ffmpeg", X_OK) != 0)
+        GTEST_SKIP() << "exiftool or ffmpeg is not installed";
+    TemporaryFolder folder{"carried"};
+    const fs::path photo = folder.path() / "IMG_7.jpg";
+    ASSERT_EQ(commandOutput("ffmpeg -loglevel error -f lavfi -i testsrc=size=32x32 -frames:v 1 '" +
+                            photo.string() + "' 2>&1"),
+              "");
+    for (const auto format : {CarriedFormat::exfat, CarriedFormat::ntfs, CarriedFormat::fat32}) {
+        SCOPED_TRACE(carriedFormatName(format));
+        const fs::path at = folder.makeDirectory(std::string("disk-") + carriedFormatName(format));
+        CarriedDisk disk;
+        std::string why;
+        if (!disk.make(format, folder.path() / (std::string(carriedFormatName(format)) + ".img"), at, "64M",
+                       &why))
+            GTEST_SKIP() << why;
+        auto claim = DestinationClaim::claimNewFolder(at, "Export", "C1");
+        const fs::path masters = claim->folder() / "Originals";
+        claim->makeFolder(masters);
+        FakeConversionCoordinator coordinator;
+        struct Context : CoordinatorTaskContext {
+            std::string description() const override { return "context"; }
+        } context;
+        auto burnt = std::make_shared<BurntSource>();
+        ExifBurnGPSTask burn(EXIF::ExifGPS::make(48.858093, 2.294113, std::nullopt, std::nullopt),
+                             photo.string(), (masters / photo.filename()).string(), burnt);
+        ASSERT_TRUE(burn.run(context, coordinator)->success());
+        FileKitCopyItemTask copy(photo, masters, false);
+        copy.destination = std::make_shared<ConfinedDestination>(masters, claim);
+        copy.burnt = burnt;
+        copy.run(context, coordinator);
+        const fs::path copied = masters / photo.filename();
+        EXPECT_EQ(commandOutput("exiftool -n -s3 -GPSLatitude '" + copied.string() + "'"), "48.858093\n");
+        EXPECT_EQ(listing(masters), (std::set<std::string>{".brontavel-run", "IMG_7.jpg"}));
+        EXPECT_TRUE(claim->discard());
+        EXPECT_EQ(listing(at), std::set<std::string>{});
+    }
+}
+
+// ---------------------------------------------------------------- the kernel's drivers
+
+// An ext4 disk of this machine answering as each kernel driver does (DriverShim).
+class KernelDriverDisks : public ::testing::Test {
+protected:
+    void SetUp() override { setLocalizationTable({}); }
+
+    bool mountDisk(LoopDisk& disk, const fs::path& at, std::string& why) {
+        return disk.make(folder.path() / "disk.img", at, "96M", {}, &why);
+    }
+
+    TemporaryFolder folder{"drivers"};
+};
+
+TEST_F(KernelDriverDisks, eachStepTakesTheWayTheDriverCanAndEveryEndOfARunHolds) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    struct Row {
+        KernelDriver driver;
+        WholeNaming naming;
+        bool unstableNumbers;
+    };
+    const Row rows[] = {
+        {KernelDriver::exfat, WholeNaming::rename, true},
+        {KernelDriver::vfat, WholeNaming::rename, true},
+        {KernelDriver::ntfs3, WholeNaming::rename, false},
+        {KernelDriver::nfs, WholeNaming::inPlace, false},
+    };
+    const Sources sources = makeSources(folder.makeDirectory("sources"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(kernelDriverName(row.driver));
+        const fs::path at = folder.makeDirectory(std::string("disk-") + std::to_string(int(row.driver)));
+        LoopDisk disk;
+        std::string why;
+        if (!mountDisk(disk, at, why))
+            GTEST_SKIP() << why;
+        DriverShim shim(row.driver, at);
+        {
+            auto claim = DestinationClaim::claimNewFolder(at, "Look", "LR");
+            EXPECT_EQ(claim->naming(), row.naming);
+            EXPECT_FALSE(claim->disk().exchanges);
+            EXPECT_FALSE(claim->disk().unnamedFiles);
+            EXPECT_EQ(claim->disk().stableInodes, !row.unstableNumbers);
+            // A rewrite that needs an exchange is answered at once, cleanly.
+            const FolderHandle folder = claim->makeFolder(claim->folder());
+            const FileDescriptor bytes(::open(sources.jpeg.c_str(), O_RDONLY | O_CLOEXEC));
+            EXPECT_EQ(claim->rewriteMadeFile(folder.fd(), "none.jpg", bytes.get()),
+                      std::make_error_code(std::errc::not_supported));
+            EXPECT_TRUE(claim->discard());
+        }
+        // Numbers that change while the run runs (an inode left the cache) do not lose the run's files.
+        if (row.unstableNumbers) {
+            SCOPED_TRACE("renumbered during the run");
+            auto claim = DestinationClaim::claimNewFolder(at, "Renumbered", "LR");
+            takeSteps(claim, sources);
+            shim.renumber();
+            EXPECT_TRUE(claim->discard());
+            EXPECT_EQ(listing(at), (std::set<std::string>{"lost+found"}));
+        }
+        everyEndOfARunOn(at, sources, [&] {
+            disk.unmount();
+            ASSERT_TRUE(disk.mount());
+            shim.attach(at);
+        });
+    }
+}
+
+// A kill while a copy gets its name, at each of the copies of a run: every photo under its final name
+// is whole (the disk names it only once it is), and the leftover is refused.
+TEST_F(KernelDriverDisks, aKillAtAnyCopyLeavesNoPhotoCutUnderItsName) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    const Sources sources = makeSources(folder.makeDirectory("sources"));
+    const fs::path at = folder.makeDirectory("disk");
+    LoopDisk disk;
+    std::string why;
+    if (!mountDisk(disk, at, why))
+        GTEST_SKIP() << why;
+    const std::optional<KernelDriver> drivers[] = {std::nullopt, KernelDriver::exfat, KernelDriver::vfat,
+                                                   KernelDriver::ntfs3};
+    int run = 0;
+    for (const auto& driver : drivers) {
+        SCOPED_TRACE(driver ? kernelDriverName(*driver) : "ext4");
+        std::optional<DriverShim> shim;
+        if (driver)
+            shim.emplace(*driver, at);
+        for (int killAt = 1; killAt <= 6; ++killAt) {
+            SCOPED_TRACE("killed at the naming call " + std::to_string(killAt));
+            const std::string name = "Run" + std::to_string(run++);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                auto claim = DestinationClaim::claimNewFolder(at, name, "LR");
+                disk_calls::installSeam(
+                    std::make_shared<KillWhenNaming>(killAt, shim ? shim->calls() : nullptr));
+                const fs::path masters = claim->folder() / "Masters";
+                claim->makeFolder(masters);
+                ConfinedDestination destination(masters, claim);
+                FreeNameRegistry names;
+                const auto held = destination.folder(masters, false, "copy");
+                for (int i = 0; i < 3; ++i) {
+                    copyWholeIntoFreeName(sources.jpeg, destination, masters, held->get(), "IMG.jpg", true,
+                                          claim->tag(), names);
+                    copyIntoFreeNameWith(sources.raw, masters, "P.nef", {{"jpg", sources.pairJpeg}}, true,
+                                         names, claim.get());
+                }
+                std::_Exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const fs::path masters = at / name / "Masters";
+            ASSERT_TRUE(fs::exists(masters));
+            for (const auto& entry : fs::directory_iterator(masters)) {
+                const std::string file = entry.path().filename().string();
+                if (file.front() == '.')
+                    continue;
+                const fs::path& from = file.ends_with(".nef")  ? sources.raw
+                                       : file.starts_with("P") ? sources.pairJpeg
+                                                               : sources.jpeg;
+                EXPECT_EQ(bytesOf(entry.path()), bytesOf(from)) << file << " is cut under its name";
+                EXPECT_NE(refusalOf(entry.path()), "") << file;
+            }
+            // Room for the next run.
+            fs::remove_all(at / name);
+        }
     }
 }
 
@@ -79,7 +387,7 @@ TEST(CarriedDisks, aClaimReadsWhatEachDiskCanDo) {
 // names it; twins ("IMG_1.JPG", "img_1.jpg"; "Café.jpg" composed and decomposed) are two files, on the
 // disk that folds them and on the one that holds both. A name the disk still refuses (FAT32 through
 // FUSE takes no character beyond ASCII) fails its own file, not the run.
-TEST(CarriedDisks, eachNameGoesUnderOneTheDiskTakesAndTwinsAreTwoFiles) {
+TEST_F(CarriedDisks, eachNameGoesUnderOneTheDiskTakesAndTwinsAreTwoFiles) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     const std::vector<std::string> photos = {
         "IMG?2.jpg",  "a:b.jpg",    "a*b.jpg",         "a\"b.jpg",

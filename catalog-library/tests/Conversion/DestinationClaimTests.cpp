@@ -1,6 +1,7 @@
 // A run's claim on its own, as the writers use it: what it makes once it is over, a merge that makes
-// more folders than its marker can list, a copy rewritten whole or not at all, and a finish whose folder
-// was moved away.
+// more folders than its marker can list, a copy rewritten whole or not at all, a finish whose folder
+// was moved away, a finish that says how far its flush is without holding the claim, and the texts
+// that name the disk where the disk is the cause.
 
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
@@ -15,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <set>
 #include <sstream>
 #include <string>
@@ -271,6 +274,100 @@ TEST_F(DestinationClaimTest, aFolderMovedAwayDuringTheRunFailsItsFinishAndStaysR
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_NE(kept.front().find("moved away during the run"), std::string::npos) << kept.front();
     EXPECT_NE(kept.front().find((out / "2020").string()), std::string::npos) << kept.front();
+}
+
+// A finish flushing each file of the run's one by one says after each how much is left, and the window
+// may ask the claim what it holds meanwhile (nothing waits on the claim during the flush); its last
+// files are written just before the commit point.
+TEST_F(DestinationClaimTest, aFinishSaysHowFarItsFlushIsWithoutHoldingTheClaim) {
+    TestFolder folder;
+    const auto claim = DestinationClaim::claimNewFolder(folder.path(), "Export", "LR");
+    const FolderHandle masters = claim->makeFolder(claim->folder() / "Masters");
+    for (const char* name : {"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg"})
+        ASSERT_FALSE(
+            destination_files::writeNewFileAt(masters.fd(), name, std::string(1000, 'p'), claim.get()));
+    std::vector<std::uint64_t> left;
+    bool answered = true;
+    DestinationClaim::FinishProgress progress;
+    progress.flushing = [&](std::uint64_t bytesLeft, std::uint64_t inAll) {
+        left.push_back(bytesLeft);
+        EXPECT_EQ(inAll, 3000u);
+        // What the window asks from its own thread while the flush runs.
+        auto asked = std::async(std::launch::async,
+                                [&] { return !claim->isOver() && !claim->disk().formatName.empty(); });
+        answered =
+            answered && asked.wait_for(std::chrono::seconds(30)) == std::future_status::ready && asked.get();
+    };
+    progress.mayCommit = [&] { return !claim->writeFile("Conversion.log", "the end\n"); };
+    DestinationClaim::setFlushFileByFile(true);
+    claim->finish(progress);
+    DestinationClaim::setFlushFileByFile(false);
+    EXPECT_TRUE(answered);
+    ASSERT_GE(left.size(), 5u) << "once before, once a file, once at the end";
+    EXPECT_EQ(left.front(), 3000u);
+    EXPECT_EQ(left.back(), 0u);
+    EXPECT_TRUE(std::is_sorted(left.rbegin(), left.rend()));
+    EXPECT_EQ(contents(claim->folder() / "Conversion.log"), "the end\n");
+    EXPECT_FALSE(fs::exists(unfinished_output::markerIn(claim->folder())));
+}
+
+// A cancel while the finish flushes (the window's, on its own thread) is taken: the run's output goes,
+// and the finish ends as cancelled, never as finished.
+TEST_F(DestinationClaimTest, aCancelDuringTheFlushIsTakenAndTheFinishSaysSo) {
+    TestFolder folder;
+    const auto claim = DestinationClaim::claimNewFolder(folder.path(), "Export", "LR");
+    const FolderHandle masters = claim->makeFolder(claim->folder() / "Masters");
+    ASSERT_FALSE(destination_files::writeNewFileAt(masters.fd(), "IMG_1.jpg", "a copy", claim.get()));
+    bool discarded = false;
+    DestinationClaim::FinishProgress progress;
+    progress.flushing = [&](std::uint64_t, std::uint64_t) {
+        if (!discarded)
+            discarded = std::async(std::launch::async, [&] { return claim->discard(); }).get();
+    };
+    DestinationClaim::setFlushFileByFile(true);
+    try {
+        claim->finish(progress);
+        ADD_FAILURE() << "the finish ended as finished";
+    } catch (const DestinationClaimError& error) {
+        EXPECT_EQ(error.kind(), DestinationClaimError::Kind::cancelled) << error.what();
+    }
+    DestinationClaim::setFlushFileByFile(false);
+    EXPECT_TRUE(discarded);
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// Where the disk is the cause of a failure, the text names the disk's format and what to choose,
+// never the bare system text of a call the disk lacks; other failures keep their words.
+TEST_F(DestinationClaimTest, aFailureTheDiskCausesNamesTheDisk) {
+    DiskFacts fat;
+    fat.format = DiskFormat::fat, fat.formatName = "FAT32", fat.hardLinks = false, fat.windowsNames = true;
+    fat.largestFileBytes = (std::uint64_t{1} << 32) - 1, fat.longestNameUtf16 = 255;
+    DiskFacts ext4;
+    ext4.format = DiskFormat::ext4, ext4.formatName = "ext4";
+    struct Case {
+        const char* what;
+        int error;
+        const DiskFacts* disk;
+        const char* name;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a file over FAT32's largest", EFBIG, &fat, "", "(FAT32) holds no file larger than 4 GB"},
+        {"a disk without links", EPERM, &fat, "", "(FAT32) cannot do what the conversion needs there"},
+        {"a call the disk lacks", EOPNOTSUPP, &ext4, "", "(ext4) cannot do what the conversion needs there"},
+        {"a name the disk refuses", EINVAL, &fat, "IMG?2.jpg", "does not take the name 'IMG?2.jpg'"},
+        {"a reserved name", ENOENT, &fat, "CON.jpg", "does not take the name 'CON.jpg'"},
+        {"a name ext4 takes", ENOENT, &ext4, "IMG?2.jpg", "No such file or directory"},
+        {"a full disk", ENOSPC, &fat, "", "the disk is full"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = destination_files::reasonOf(c.error, *c.disk, "/media/card", c.name);
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.what << ": " << text;
+        EXPECT_EQ(text.find("Operation not permitted"), std::string::npos) << c.what << ": " << text;
+        if (c.disk == &fat && c.error != ENOSPC) {
+            EXPECT_NE(text.find("the disk of '/media/card'"), std::string::npos) << c.what << ": " << text;
+        }
+    }
 }
 
 } // namespace

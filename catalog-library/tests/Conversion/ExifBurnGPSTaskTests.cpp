@@ -1,9 +1,11 @@
-// The GPS-writing task burns a position into a copied JPEG that exiftool reads back, and turns every
-// failure into a failed result (an issue of the conversion), never a silent pass.
+// The GPS-writing task burns a position into the file a copy is made of, which exiftool reads back in
+// the copy, and turns every failure into a failed result (an issue of the conversion), never a silent
+// pass; the source and the destination are never handed to exiftool.
 
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/Export/ExifBurnGPSTask.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
-#include "catalog-library/tests/support/PrivateMount.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/tests/support/Commands.h"
@@ -21,7 +23,6 @@
 #include <sstream>
 #include <vector>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,25 @@ protected:
         return json::parse(testing::commandOutput("exiftool -n -j -GPS:all '" + file.string() + "'"))[0];
     }
     TaskResultPtr run(ExifBurnGPSTask& task) { return task.run(context, coordinator); }
+    // The burn of `source` as a writer files it, right before the copy into `out`.
+    std::shared_ptr<BurntSource> burnt(const EXIF::ExifGPS& gps, const fs::path& source, const fs::path& out,
+                                       TaskResultPtr* result = nullptr) {
+        auto slot = std::make_shared<BurntSource>();
+        ExifBurnGPSTask task(gps, source.string(), (out / source.filename()).string(), slot);
+        const auto answer = run(task);
+        if (result)
+            *result = answer;
+        return slot;
+    }
+    // The copy task the burn goes with.
+    fs::path copied(const fs::path& source, const fs::path& out, std::shared_ptr<BurntSource> slot) {
+        fs::create_directories(out);
+        FileKitCopyItemTask copy(source, out, false);
+        copy.destination = std::make_shared<ConfinedDestination>(out);
+        copy.burnt = std::move(slot);
+        copy.run(context, coordinator);
+        return out / source.filename();
+    }
     std::size_t errors() const {
         std::size_t count = 0;
         for (const auto& record : log->records())
@@ -93,17 +113,18 @@ TEST_F(ExifBurnGPS, TheSignsComeFromTheReferences) {
     };
     int index = 0;
     for (const auto& entry : cases) {
-        const fs::path file = jpeg("copy" + std::to_string(index++) + ".jpg");
+        const fs::path file = jpeg("source" + std::to_string(index++) + ".jpg");
         EXIF::ExifGPS gps;
         gps._latitude = entry.latitude;
         gps._latitudeRef = static_cast<ExifLatitudeRef>(entry.latitudeRef[0]);
         gps._longitude = entry.longitude;
         gps._longitudeRef = static_cast<ExifLongitudeRef>(entry.longitudeRef[0]);
         gps.altitude = entry.altitude;
-        ExifBurnGPSTask task(gps, file.string());
-        const auto result = run(task);
+        TaskResultPtr result;
+        const auto slot = burnt(gps, file, folder.path() / "out", &result);
         ASSERT_TRUE(result->success()) << result->failureReason().value_or("");
-        const json read = tags(file);
+        ASSERT_FALSE(slot->path.empty());
+        const json read = tags(slot->path);
         EXPECT_NEAR(read["GPSLatitude"].get<double>(), std::abs(entry.signedLatitude), 1e-6);
         EXPECT_EQ(read["GPSLatitudeRef"], entry.signedLatitude < 0 ? "S" : "N");
         EXPECT_NEAR(read["GPSLongitude"].get<double>(), std::abs(entry.signedLongitude), 1e-6);
@@ -112,11 +133,12 @@ TEST_F(ExifBurnGPS, TheSignsComeFromTheReferences) {
     }
 }
 
-// The copy takes its position whole: the burnt file at the copy's name, nothing beside it (no
-// "_original", no temporary file), and nothing of exiftool's left in the process's private temporary
-// folder.
-TEST_F(ExifBurnGPS, TheCopyTakesItsPositionWholeAndNothingIsLeftBesideIt) {
-    const fs::path file = jpeg("copy.jpg");
+// The copy is written with its final bytes: the burnt file copied into place under the source's name,
+// nothing beside it, the source untouched, and nothing of exiftool's or of the burn left in the
+// process's private temporary folder once the copy is made.
+TEST_F(ExifBurnGPS, TheCopyIsWrittenWithItsPositionAndNothingIsLeftOfTheBurn) {
+    const fs::path source = jpeg("IMG_1.jpg");
+    const std::string before = bytes(source);
     const auto temporaries = [] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(temporaryDirectory()))
@@ -124,63 +146,44 @@ TEST_F(ExifBurnGPS, TheCopyTakesItsPositionWholeAndNothingIsLeftBesideIt) {
         return names;
     };
     const auto temporariesBefore = temporaries();
-    ExifBurnGPSTask task(EXIF::ExifGPS::make(48.858093, 2.294113, std::nullopt, std::nullopt), file.string());
-    const auto result = run(task);
-    ASSERT_TRUE(result->success()) << result->failureReason().value_or("");
-    EXPECT_NEAR(tags(file)["GPSLatitude"].get<double>(), 48.858093, 1e-6);
-    EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"copy.jpg"});
+    const fs::path out = folder.path() / "out";
+    auto slot = burnt(EXIF::ExifGPS::make(48.858093, 2.294113, std::nullopt, std::nullopt), source, out);
+    const fs::path copy = copied(source, out, slot);
+    EXPECT_NEAR(tags(copy)["GPSLatitude"].get<double>(), 48.858093, 1e-6);
+    EXPECT_EQ(bytes(source), before);
+    EXPECT_FALSE(tags(source).contains("GPSLatitude"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"IMG_1.jpg"});
+    // The source's time, as any copy keeps it.
+    EXPECT_EQ(fs::last_write_time(copy), fs::last_write_time(source));
+    slot.reset();
     EXPECT_EQ(temporaries(), temporariesBefore);
 }
 
-// A burn on a disk that fills while the burnt file is written beside the copy: the copy stays as it
-// was, nothing is left beside it, and the failed result names the photo.
-TEST_F(ExifBurnGPS, ABurnOnADiskThatFillsLeavesTheCopyAsItWasAndNamesThePhoto) {
-    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
-    testing::TestFolder scratch;
-    const fs::path disk = scratch.path() / "disk";
-    fs::create_directories(disk);
-    ASSERT_TRUE(testing::mountTmpfs(disk, "size=512k")) << std::strerror(errno);
-    const fs::path file = disk / "copy.jpg";
-    fs::copy_file(jpeg("picture.jpg"), file);
-    const std::string before = bytes(file);
+// A burn with nothing to write, or one that fails, leaves the copy to be made of the source as it is;
+// the failure is a failed result with one error line, named by the copy's planned path.
+TEST_F(ExifBurnGPS, ABurnThatCannotBeMadeLeavesTheCopyTheSourcesOwn) {
+    const fs::path out = folder.path() / "out";
     {
-        std::ofstream filler(disk / "filler", std::ios::binary);
-        const std::string block(4096, 'f');
-        while (filler.write(block.data(), block.size()))
-            ;
+        const fs::path file = jpeg("half.jpg");
+        EXIF::ExifGPS gps;
+        gps._latitude = 10.0;
+        TaskResultPtr result;
+        const auto slot = burnt(gps, file, out, &result);
+        EXPECT_EQ(result, TaskResult::defaultSuccess());
+        EXPECT_TRUE(slot->path.empty());
+        EXPECT_EQ(bytes(copied(file, out, slot)), bytes(file));
     }
-    ExifBurnGPSTask task(EXIF::ExifGPS::make(48.858093, 2.294113, std::nullopt, std::nullopt), file.string());
-    const auto result = run(task);
-    ASSERT_TRUE(result);
-    EXPECT_FALSE(result->success());
-    EXPECT_NE(result->failedTaskName().value_or("").find(" to path: " + file.string()), std::string::npos);
-    EXPECT_EQ(bytes(file), before);
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(disk))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"copy.jpg", "filler"}));
-    ::umount2(disk.c_str(), MNT_DETACH);
-}
-
-TEST_F(ExifBurnGPS, AHalfPositionLeavesTheFileAsItWas) {
-    const fs::path file = jpeg("half.jpg");
-    const std::string before = bytes(file);
-    EXIF::ExifGPS gps;
-    gps._latitude = 10.0;
-    ExifBurnGPSTask task(gps, file.string());
-    EXPECT_EQ(run(task), TaskResult::defaultSuccess());
-    EXPECT_EQ(bytes(file), before);
-}
-
-TEST_F(ExifBurnGPS, AFailedBurnIsAFailedResultWithOneErrorLine) {
     const auto gps = EXIF::ExifGPS::make(48.0, 2.0, std::nullopt, std::nullopt);
-    // Nothing at the path; then a file exiftool cannot write into.
+    // Nothing at the path; then a file exiftool cannot write.
     const fs::path notAnImage = folder.path() / "notes.jpg";
     std::ofstream(notAnImage) << "not an image";
     for (const fs::path& path : {folder.path() / "missing.jpg", notAnImage}) {
         log->clear();
-        ExifBurnGPSTask task(gps, path.string());
+        auto slot = std::make_shared<BurntSource>();
+        ExifBurnGPSTask task(gps, path.string(), (out / path.filename()).string(), slot);
         TaskResultPtr result;
         EXPECT_NO_THROW(result = run(task));
         ASSERT_TRUE(result);
@@ -188,8 +191,10 @@ TEST_F(ExifBurnGPS, AFailedBurnIsAFailedResultWithOneErrorLine) {
         EXPECT_EQ(result->failureReason(), "Metadata error [Failed to burn GPS data into image file]");
         EXPECT_EQ(result->failedTaskName(), task.description());
         EXPECT_EQ(task.description().rfind("ExifBurnGPSTask of GPS data: ", 0), 0u);
-        EXPECT_NE(task.description().find(" to path: " + path.string()), std::string::npos);
+        EXPECT_NE(task.description().find(" to path: " + (out / path.filename()).string()),
+                  std::string::npos);
         EXPECT_FALSE(result->failureObject());
+        EXPECT_TRUE(slot->path.empty());
         EXPECT_EQ(errors(), 1u) << path;
     }
 }

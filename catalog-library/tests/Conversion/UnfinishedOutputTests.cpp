@@ -676,20 +676,17 @@ TEST_F(UnfinishedOutput, noRunRemovesWhatItDidNotMakeOrTakesAKilledRunsLeftovers
              const fs::path out = home / "Out";
              write(out / "notes.txt", "the user's");
              const UserTree before = record(out);
-             std::map<fs::path, std::uintmax_t> sizes;
+             // A copy is written with its position burnt in: the first one at its name is a burnt copy.
              bool burnt = false;
              const auto cancelled =
                  convert(source, captureOne("G", out, true),
                          [&](ConversionCoordinator& coordinator, const CatalogCreationState&) {
                              std::error_code error;
                              for (fs::recursive_directory_iterator it(out / "G", error), end;
-                                  !error && it != end; it.increment(error)) {
-                                 if (it->path().extension() != ".jpg")
-                                     continue;
-                                 const auto size = fs::file_size(it->path(), error);
-                                 const auto [seen, isNew] = sizes.emplace(it->path(), size);
-                                 burnt = burnt || (!isNew && seen->second != size);
-                             }
+                                  !burnt && !error && it != end; it.increment(error))
+                                 burnt = it->path().extension() == ".jpg" &&
+                                         commandOutput("exiftool -n -s3 -GPSLatitude '" +
+                                                       it->path().string() + "'") != "";
                              if (burnt)
                                  coordinator.cancel({});
                          });
@@ -1961,6 +1958,17 @@ TEST(UnfinishedOutputMarker, decodesWhatRunsWriteAndRefusesWhatLeadsOut) {
     ASSERT_TRUE(tree);
     EXPECT_EQ(tree->trees, std::vector<std::string>{"R1"});
     EXPECT_TRUE(tree->listsUnfinished("R1"));
+    // A run that fills its files at their final names says so, in its marker and its stamps.
+    const auto inPlace = decode(header + "run R1 X\n" + inPlaceLine("R1"));
+    ASSERT_TRUE(inPlace);
+    EXPECT_TRUE(inPlace->writesInPlace("R1"));
+    EXPECT_FALSE(inPlace->writesInPlace("R2"));
+    EXPECT_TRUE(inPlace->isReadWhole());
+    EXPECT_EQ(decode(encode(*inPlace))->inPlace, std::vector<std::string>{"R1"});
+    const auto inPlaceStamp =
+        decode(stampText({"R1", "X"}, "/data/out/A", std::nullopt, {}, std::nullopt, true));
+    ASSERT_TRUE(inPlaceStamp);
+    EXPECT_TRUE(inPlaceStamp->writesInPlace("R1"));
 }
 
 } // namespace

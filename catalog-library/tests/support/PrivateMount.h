@@ -21,6 +21,9 @@
 // mounted on it: the test's mount points go away with the namespace, and nothing else under the
 // system's temporary folder (a build tree, the test program itself) is hidden from the test.
 
+#include "platform/FileSystem/DiskCalls.h"
+#include "platform/FileSystem/DiskFacts.h"
+
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -31,14 +34,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -351,6 +362,282 @@ private:
     std::filesystem::path _at;
     std::string _loop;
     bool _mounted = false;
+};
+
+// The kernel's drivers of the disks a photographer carries, which this machine does not have.
+enum class KernelDriver { exfat, vfat, ntfs3, nfs };
+
+inline const char* kernelDriverName(KernelDriver driver) {
+    switch (driver) {
+    case KernelDriver::exfat:
+        return "kernel exFAT";
+    case KernelDriver::vfat:
+        return "kernel vfat";
+    case KernelDriver::ntfs3:
+        return "kernel ntfs3";
+    case KernelDriver::nfs:
+        return "NFS";
+    }
+    return "?";
+}
+
+// A disk of this machine (a tmpfs or an ext4 loop disk, in the test's own mount namespace) answering
+// as one of those drivers does, while the shim lives: the calls that driver lacks are refused with its
+// errno (the kernel's exFAT and vfat link nothing, EPERM; none of them exchanges files or makes one
+// without a name; NFS takes no rename flags at all; exFAT, vfat and NFS keep no extended attributes),
+// birth times and time steps are those of the driver (exFAT whole seconds, vfat two seconds, NTFS 100
+// ns; no birth times but on NTFS), exFAT and vfat give no handles, and their inode numbers change as
+// the driver's do when an inode leaves the kernel's cache (renumber()) or the disk is mounted again.
+// The claim's look at the disk then finds what that driver offers; what a look cannot find (the
+// format, its names, its largest file) the facts' override says. A step that still calls what the
+// driver lacks fails the test as it would fail a photographer.
+class DriverShim {
+public:
+    DriverShim(KernelDriver driver, const std::filesystem::path& onDisk)
+        : _seam(std::make_shared<Seam>(driver)) {
+        attach(onDisk);
+        disk_calls::installSeam(_seam);
+        const auto seam = _seam;
+        setDiskFactsOverride([seam](const DiskFacts& found, int folderFd) -> std::optional<DiskFacts> {
+            struct stat folder {};
+            if (::fstat(folderFd, &folder) != 0 || folder.st_dev != seam->device())
+                return std::nullopt;
+            return seam->facts(found);
+        });
+    }
+    ~DriverShim() {
+        disk_calls::installSeam(nullptr);
+        setDiskFactsOverride(nullptr);
+    }
+    DriverShim(const DriverShim&) = delete;
+    DriverShim& operator=(const DriverShim&) = delete;
+
+    // The disk the shim stands for is the one `onDisk` lies on (again, after it was mounted again: every
+    // inode number changes then, as nothing was held across the mount).
+    void attach(const std::filesystem::path& onDisk) {
+        struct stat disk {};
+        EXPECT_EQ(::stat(onDisk.c_str(), &disk), 0) << onDisk;
+        _seam->attach(disk.st_dev);
+    }
+    // Every inode that no descriptor of this process holds leaves the kernel's cache: on exFAT and vfat
+    // it has another number at the next look.
+    void renumber() { _seam->renumber(); }
+    KernelDriver driver() const { return _seam->driver(); }
+    // The calls as the driver answers them, for a seam of a test's own to pass its calls on to.
+    std::shared_ptr<disk_calls::Seam> calls() const { return _seam; }
+
+private:
+    class Seam final : public disk_calls::Seam {
+    public:
+        explicit Seam(KernelDriver driver) : _driver(driver) {}
+
+        KernelDriver driver() const { return _driver; }
+        dev_t device() const {
+            std::lock_guard lock(_mutex);
+            return _device;
+        }
+        void attach(dev_t device) {
+            std::lock_guard lock(_mutex);
+            if (_device != 0)
+                renumberLocked({});
+            _device = device;
+        }
+        void renumber() {
+            std::unordered_set<std::uint64_t> held;
+            if (DIR* fds = ::opendir("/proc/self/fd")) {
+                while (const dirent* entry = ::readdir(fds)) {
+                    struct stat status {};
+                    if (entry->d_name[0] != '.' && ::fstat(std::atoi(entry->d_name), &status) == 0 &&
+                        status.st_dev == device())
+                        held.insert(status.st_ino);
+                }
+                ::closedir(fds);
+            }
+            std::lock_guard lock(_mutex);
+            renumberLocked(held);
+        }
+
+        DiskFacts facts(const DiskFacts& found) const {
+            DiskFacts facts = found;
+            facts.fuse = false;
+            facts.keepsRights = _driver == KernelDriver::ntfs3 || _driver == KernelDriver::nfs;
+            switch (_driver) {
+            case KernelDriver::exfat:
+                facts.format = DiskFormat::exfat, facts.formatName = "exFAT";
+                facts.stableInodes = false, facts.windowsNames = true, facts.foldsCase = true;
+                facts.longestNameUtf16 = 255, facts.allocationBytes = 128 * 1024;
+                break;
+            case KernelDriver::vfat:
+                facts.format = DiskFormat::fat, facts.formatName = "FAT32";
+                facts.stableInodes = false, facts.windowsNames = true, facts.foldsCase = true;
+                facts.longestNameUtf16 = 255, facts.allocationBytes = 32 * 1024;
+                facts.largestFileBytes = (std::uint64_t{1} << 32) - 1;
+                break;
+            case KernelDriver::ntfs3:
+                facts.format = DiskFormat::ntfs, facts.formatName = "NTFS";
+                facts.windowsNames = true, facts.longestNameUtf16 = 255;
+                break;
+            case KernelDriver::nfs:
+                facts.format = DiskFormat::nfs, facts.formatName = "NFS";
+                break;
+            }
+            return facts;
+        }
+
+        int renameAt(int fromFolderFd, const char* from, int toFolderFd, const char* to,
+                     unsigned flags) override {
+            if (flags != 0 && isOurs(fromFolderFd, from)) {
+                if ((flags & RENAME_EXCHANGE) || _driver == KernelDriver::nfs)
+                    return refuse(EINVAL);
+            }
+            return disk_calls::system::renameAt(fromFolderFd, from, toFolderFd, to, flags);
+        }
+        int linkAt(int fromFolderFd, const char* from, int toFolderFd, const char* to, int flags) override {
+            if ((_driver == KernelDriver::exfat || _driver == KernelDriver::vfat) && isOurs(toFolderFd, ""))
+                return refuse(EPERM);
+            return disk_calls::system::linkAt(fromFolderFd, from, toFolderFd, to, flags);
+        }
+        int openUnnamedAt(int folderFd, int flags, mode_t mode) override {
+            if (isOurs(folderFd, ""))
+                return refuse(EOPNOTSUPP);
+            return disk_calls::system::openUnnamedAt(folderFd, flags, mode);
+        }
+        int statxAt(int folderFd, const char* name, int flags, unsigned mask, struct statx* status) override {
+            const int answer = disk_calls::system::statxAt(folderFd, name, flags, mask, status);
+            if (answer != 0 || ::makedev(status->stx_dev_major, status->stx_dev_minor) != device())
+                return answer;
+            if (_driver != KernelDriver::ntfs3) {
+                status->stx_mask &= ~STATX_BTIME;
+                status->stx_btime = {};
+            }
+            for (auto* time : {&status->stx_mtime, &status->stx_ctime, &status->stx_atime})
+                roundTime(*time);
+            if (_driver == KernelDriver::exfat || _driver == KernelDriver::vfat) {
+                std::lock_guard lock(_mutex);
+                status->stx_ino = reportedLocked(status->stx_ino);
+            }
+            return 0;
+        }
+        int nameToHandleAt(int folderFd, const char* name, struct file_handle* handle, int* mountId,
+                           int flags) override {
+            if ((_driver == KernelDriver::exfat || _driver == KernelDriver::vfat) && isOurs(folderFd, name))
+                return refuse(EOPNOTSUPP);
+            return disk_calls::system::nameToHandleAt(folderFd, name, handle, mountId, flags);
+        }
+        int setAttribute(int fd, const char* name, const void* value, std::size_t size, int flags) override {
+            if (_driver != KernelDriver::ntfs3 && isOurs(fd, ""))
+                return refuse(EOPNOTSUPP);
+            return disk_calls::system::setAttribute(fd, name, value, size, flags);
+        }
+        // exFAT and vfat keep the rights their mount gives every file, and refuse another.
+        int changeMode(int fd, mode_t mode) override {
+            if ((_driver == KernelDriver::exfat || _driver == KernelDriver::vfat) && isOurs(fd, ""))
+                return refuse(EPERM);
+            return disk_calls::system::changeMode(fd, mode);
+        }
+
+    private:
+        static int refuse(int error) {
+            errno = error;
+            return -1;
+        }
+        // Whether `name` of the folder open as `folderFd` (the folder, or the file, itself for an
+        // empty name) lies on the disk the shim stands for.
+        bool isOurs(int folderFd, const char* name) const {
+            struct stat status {};
+            const bool found = name && name[0]
+                                   ? ::fstatat(folderFd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 ||
+                                         ::fstat(folderFd, &status) == 0
+                                   : ::fstat(folderFd, &status) == 0;
+            return found && status.st_dev == device();
+        }
+        void roundTime(struct statx_timestamp& time) const {
+            switch (_driver) {
+            case KernelDriver::exfat:
+                time.tv_nsec = 0;
+                break;
+            case KernelDriver::vfat:
+                time.tv_nsec = 0;
+                time.tv_sec -= time.tv_sec % 2;
+                break;
+            case KernelDriver::ntfs3:
+                time.tv_nsec -= time.tv_nsec % 100;
+                break;
+            case KernelDriver::nfs:
+                break;
+            }
+        }
+        std::uint64_t reportedLocked(std::uint64_t inode) const {
+            if (const auto fixed = _fixed.find(inode); fixed != _fixed.end())
+                return fixed->second;
+            return inode + _epoch * (std::uint64_t{1} << 40);
+        }
+        void renumberLocked(const std::unordered_set<std::uint64_t>& held) {
+            std::unordered_map<std::uint64_t, std::uint64_t> fixed;
+            for (const auto inode : held)
+                fixed.emplace(inode, reportedLocked(inode));
+            ++_epoch;
+            _fixed = std::move(fixed);
+        }
+
+        const KernelDriver _driver;
+        mutable std::mutex _mutex;
+        dev_t _device = 0;
+        std::uint64_t _epoch = 0;
+        std::unordered_map<std::uint64_t, std::uint64_t> _fixed;
+    };
+
+    std::shared_ptr<Seam> _seam;
+};
+
+// Kills this process, as a kill at that very moment would, at the `killAt`-th call that names a file
+// (a rename or a link) on any disk: the calls before it are passed on to `calls` (the system's without
+// one).
+class KillWhenNaming final : public disk_calls::Seam {
+public:
+    KillWhenNaming(int killAt, std::shared_ptr<disk_calls::Seam> calls)
+        : _left(killAt), _calls(std::move(calls)) {}
+
+    int renameAt(int fromFolderFd, const char* from, int toFolderFd, const char* to,
+                 unsigned flags) override {
+        naming();
+        return _calls ? _calls->renameAt(fromFolderFd, from, toFolderFd, to, flags)
+                      : disk_calls::system::renameAt(fromFolderFd, from, toFolderFd, to, flags);
+    }
+    int linkAt(int fromFolderFd, const char* from, int toFolderFd, const char* to, int flags) override {
+        naming();
+        return _calls ? _calls->linkAt(fromFolderFd, from, toFolderFd, to, flags)
+                      : disk_calls::system::linkAt(fromFolderFd, from, toFolderFd, to, flags);
+    }
+    int openUnnamedAt(int folderFd, int flags, mode_t mode) override {
+        return _calls ? _calls->openUnnamedAt(folderFd, flags, mode)
+                      : disk_calls::system::openUnnamedAt(folderFd, flags, mode);
+    }
+    int statxAt(int folderFd, const char* name, int flags, unsigned mask, struct statx* status) override {
+        return _calls ? _calls->statxAt(folderFd, name, flags, mask, status)
+                      : disk_calls::system::statxAt(folderFd, name, flags, mask, status);
+    }
+    int nameToHandleAt(int folderFd, const char* name, struct file_handle* handle, int* mountId,
+                       int flags) override {
+        return _calls ? _calls->nameToHandleAt(folderFd, name, handle, mountId, flags)
+                      : disk_calls::system::nameToHandleAt(folderFd, name, handle, mountId, flags);
+    }
+    int setAttribute(int fd, const char* name, const void* value, std::size_t size, int flags) override {
+        return _calls ? _calls->setAttribute(fd, name, value, size, flags)
+                      : disk_calls::system::setAttribute(fd, name, value, size, flags);
+    }
+    int changeMode(int fd, mode_t mode) override {
+        return _calls ? _calls->changeMode(fd, mode) : disk_calls::system::changeMode(fd, mode);
+    }
+
+private:
+    void naming() {
+        if (--_left == 0)
+            ::kill(::getpid(), SIGKILL);
+    }
+
+    int _left;
+    std::shared_ptr<disk_calls::Seam> _calls;
 };
 
 } // namespace quor::testing

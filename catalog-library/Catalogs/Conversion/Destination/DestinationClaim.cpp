@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <thread>
 
@@ -100,6 +101,7 @@ void DestinationClaim::step(std::string_view name) {
     } catch (...) {
         // Stopped here as by a kill: nothing more of the run happens to its destination.
         _markerFd.reset();
+        _markerWriting.reset();
         if (_state == State::holding)
             _state = State::abandoned;
         throw;
@@ -142,13 +144,16 @@ std::shared_ptr<DestinationClaim> DestinationClaim::claim(const fs::path& reques
             claim->holdExistingMarker();
         claim->refuseLeftovers(planned);
         if (exists) {
+            // The disk first: what its refusal of the marker's lines says names it.
+            claim->lookAtDisk();
             claim->startMarker();
-            claim->_disk = diskFactsOf(claim->_folderHandle.fd(), claim->_tag);
+            claim->settleDisk();
             return claim;
         }
         try {
             claim->makeClaimedFolder({claim->_folder.filename().string()});
-            claim->_disk = diskFactsOf(claim->_folderHandle.fd(), claim->_tag);
+            claim->lookAtDisk();
+            claim->settleDisk();
             return claim;
         } catch (const DestinationClaimError& error) {
             if (error.kind() != DestinationClaimError::Kind::taken || attempt > 0)
@@ -172,8 +177,42 @@ DestinationClaim::claimNewFolder(const fs::path& parent, const std::string& name
     for (int number = 1; number < 1000; ++number)
         candidates.push_back(name + "-" + std::to_string(number));
     claim->makeClaimedFolder(candidates);
-    claim->_disk = diskFactsOf(claim->_folderHandle.fd(), claim->_tag);
+    claim->lookAtDisk();
+    claim->settleDisk();
     return claim;
+}
+
+void DestinationClaim::lookAtDisk() {
+    _disk = diskFactsOf(_folderHandle.fd(), _tag);
+    _naming = wholeNamingOf(_disk);
+    _keysByPlace = !_disk.stableInodes;
+    // The claimed folder the claim made was noted before the disk was known.
+    if (_madeFolder) {
+        _ownFolders.clear();
+        noteOwnFolder(_folderHandle);
+    }
+}
+
+void DestinationClaim::settleDisk() {
+    if (!(_disk.fuse && _disk.format == DiskFormat::fat))
+        _markerWriting.reset();
+    if (_naming != WholeNaming::inPlace)
+        return;
+    // A run whose files are filled at their final names says so, so that a kill's leftover says its
+    // files may be cut short; without that line the claim holds nothing.
+    try {
+        appendLocked(unfinished_output::inPlaceLine(_run));
+    } catch (...) {
+        takeBackLocked();
+        _state = State::discarded;
+        _markerFd.reset();
+        _markerWriting.reset();
+        throw;
+    }
+}
+
+std::string DestinationClaim::reasonOf(int error, std::string_view name) const {
+    return destination_files::reasonOf(error, _disk, _folder, name);
 }
 
 void DestinationClaim::checkPlanned(const std::vector<PlannedPlace>& planned) const {
@@ -256,6 +295,7 @@ std::optional<UnfinishedPlace> DestinationClaim::foreignPlaceAt(const fs::path& 
         found.path = at;
         found.writer = _existing.writerOf(place.run);
         found.listedBy = unfinished_output::markerIn(_folder);
+        found.mayHoldCutFiles = _existing.writesInPlace(place.run);
         if (_folderHandle.isOpen())
             found.made = unfinished_output::madeAt(_folderHandle.fd(), place);
         return found;
@@ -383,6 +423,7 @@ void DestinationClaim::makeClaimedFolder(const std::vector<std::string>& candida
                                  unfinished_output::placeLine({_run, PlaceKind::folder, ".", std::nullopt}));
     } catch (...) {
         _markerFd.reset();
+        _markerWriting.reset();
         _folderHandle = FolderHandle();
         // Only while it is the folder made, and empty.
         if (!error && identityAt(parent.fd(), *taken) == made.identity())
@@ -429,8 +470,9 @@ void DestinationClaim::createMarkerIn(const FolderHandle& folder, const std::str
         fail(claim_texts::cannotWrite(folder.path(), why));
     if (auto why = durable::syncFile(writing.get()))
         fail(claim_texts::cannotWrite(folder.path(), why));
-    if (::close(writing.release()) != 0)
-        fail(claim_texts::cannotWrite(folder.path(), errno));
+    // Kept until the disk is known: where a file opened again takes no more at its end, the run's lines
+    // are written through it.
+    _markerWriting = std::move(writing);
     if (auto why = durable::syncFolder(folder.fd()))
         fail(claim_texts::cannotWrite(folder.path(), why));
     _markerFd = std::move(held);
@@ -446,22 +488,27 @@ void DestinationClaim::appendLocked(const std::string& text, bool flush) {
     const std::string lines = _markerLineEnded ? text : unfinished_output::cutLine(_run) + text;
     if (_markerSize + lines.size() > unfinished_output::maximumMarkerBytes)
         throw claim_texts::cannotWrite(_folder, std::string("too many places for one marker"));
-    FileDescriptor appending(
-        ::openat(_folderHandle.fd(), markerFileName().c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    // FAT through FUSE writes no more at the end of a file opened again: there the run writes through the
+    // descriptor that made its marker.
+    FileDescriptor appending(_markerWriting.isOpen()
+                                 ? ::fcntl(_markerWriting.get(), F_DUPFD_CLOEXEC, 0)
+                                 : ::openat(_folderHandle.fd(), markerFileName().c_str(),
+                                            O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     if (!appending.isOpen())
-        throw claim_texts::cannotWrite(_folder, errno);
+        throw claim_texts::cannotWrite(_folder, errno, *this);
     if (identityOf(appending.get()) != identityOf(_markerFd.get()))
         throw claim_texts::cannotWrite(_folder,
                                        std::string("its marker is no longer the one this run wrote"));
-    if (auto error = durable::writeAll(appending.get(), lines))
-        throw claim_texts::cannotWrite(_folder, error);
+    std::error_code written = durable::writeAll(appending.get(), lines);
+    if (written)
+        throw claim_texts::cannotWrite(_folder, written, *this);
     // On the disk before anything it lists is made: a disk that fails or loses power during the run
     // must not keep the run's output and lose its marker's line.
     if (flush)
         if (auto error = durable::syncFile(appending.get()))
-            throw claim_texts::cannotWrite(_folder, error);
+            throw claim_texts::cannotWrite(_folder, error, *this);
     if (::close(appending.release()) != 0)
-        throw claim_texts::cannotWrite(_folder, errno);
+        throw claim_texts::cannotWrite(_folder, errno, *this);
     _markerSize += lines.size();
     _markerLineEnded = true;
 }
@@ -487,26 +534,59 @@ void DestinationClaim::commitMarker() {
     if (othersLeft) {
         appendLocked(unfinished_output::doneLine(_run));
     } else {
-        if (::unlinkat(folderFd, markerFileName().c_str(), 0) != 0 && errno != ENOENT)
-            throw claim_texts::cannotWrite(_folder, errno);
+        if (!unlinkMarker() && errno != ENOENT)
+            throw claim_texts::cannotWrite(_folder, errno, *this);
         if (auto why = durable::syncFolder(folderFd))
-            throw claim_texts::cannotWrite(_folder, why);
+            throw claim_texts::cannotWrite(_folder, why, *this);
     }
     _markerFd.reset();
+    _markerWriting.reset();
+}
+
+bool DestinationClaim::unlinkMarker() {
+    const int folderFd = _folderHandle.fd();
+    if (!_disk.fuse)
+        return ::unlinkat(folderFd, markerFileName().c_str(), 0) == 0;
+    // A FUSE process keeps a file that goes while it is open under a hidden name of its own until it is
+    // closed, which would keep the claimed folder from going: the lock goes first, and the name only
+    // while it still holds the marker the run held.
+    const auto held = _markerFd.isOpen() ? identityOf(_markerFd.get()) : std::nullopt;
+    _markerFd.reset();
+    _markerWriting.reset();
+    if (held && identityAt(folderFd, markerFileName()) != held) {
+        errno = ENOENT;
+        return false;
+    }
+    return ::unlinkat(folderFd, markerFileName().c_str(), 0) == 0;
 }
 
 // ---------------------------------------------------------------- the end of the run
 
 void DestinationClaim::finish(const FinishProgress& progress) {
+    FlushPlan plan;
+    {
+        std::lock_guard lock(_mutex);
+        if (_state != State::holding)
+            return;
+        if (!_unfinishable.empty())
+            throw claim_texts::cannotWrite(_folder, _unfinishable);
+        step("sync");
+        plan = flushPlanLocked();
+    }
+    // Every byte the run wrote is on the disk before the marker lets go: a power cut or a disk pulled
+    // out just after "completed" must not leave a finished catalog of empty files. Flushed without the
+    // claim held: on a slow disk this takes a while, and the window asks the claim what it holds.
+    try {
+        flushWritten(plan, progress);
+    } catch (const DestinationClaimError&) {
+        // A take-back that came meanwhile (the run was cancelled) removed what the flush was reaching.
+        if (isOver())
+            throw DestinationClaimError(claim_texts::runEnded(), DestinationClaimError::Kind::cancelled);
+        throw;
+    }
     std::unique_lock lock(_mutex);
     if (_state != State::holding)
-        return;
-    if (!_unfinishable.empty())
-        throw claim_texts::cannotWrite(_folder, _unfinishable);
-    // Every byte the run wrote is on the disk before the marker lets go: a power cut or a disk pulled
-    // out just after "completed" must not leave a finished catalog of empty files.
-    step("sync");
-    flushWritten(progress);
+        throw DestinationClaimError(claim_texts::runEnded(), DestinationClaimError::Kind::cancelled);
     // A folder moved away during the run took part of the output with it: no finished output.
     checkStampedInPlace();
     if (progress.mayCommit) {
@@ -526,46 +606,90 @@ void DestinationClaim::finish(const FinishProgress& progress) {
     removeStamps();
 }
 
-void DestinationClaim::flushWritten(const FinishProgress& progress) {
-    std::uint64_t written = 0;
-    for (const auto& [identity, state] : _ownFiles)
-        written += state.size;
+DestinationClaim::FlushPlan DestinationClaim::flushPlanLocked() const {
+    FlushPlan plan;
+    plan.disks = _disks;
+    plan.stamped = _stamped;
+    for (const auto& [key, state] : _ownFiles) {
+        plan.files.insert(key);
+        plan.written += state.size;
+    }
+    plan.files.insert(_ownSideFiles.begin(), _ownSideFiles.end());
+    return plan;
+}
+
+std::error_code DestinationClaim::syncDiskSaying(const FolderHandle& folder, std::uint64_t written,
+                                                 bool& honoured, const FinishProgress& progress) const {
+    if (!progress.flushing)
+        return durable::syncDisk(folder.fd(), honoured);
+    // The flush on a thread of its own, and what the kernel still holds to write said meanwhile from
+    // this one: a fair measure of what is left of the run's bytes, for the one look it costs.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::error_code error;
+    bool flushed = true;
+    std::thread flush([&] {
+        bool honouredHere = true;
+        const std::error_code failure = durable::syncDisk(folder.fd(), honouredHere);
+        std::lock_guard lock(mutex);
+        error = failure;
+        flushed = honouredHere;
+        done = true;
+        ended.notify_all();
+    });
+    {
+        std::unique_lock lock(mutex);
+        while (!ended.wait_for(lock, std::chrono::milliseconds(200), [&] { return done; })) {
+            lock.unlock();
+            const auto pending = durable::bytesOnTheirWay();
+            progress.flushing(std::min(written, pending.value_or(written)), written);
+            lock.lock();
+        }
+    }
+    flush.join();
+    honoured = flushed;
+    return error;
+}
+
+void DestinationClaim::flushWritten(const FlushPlan& plan, const FinishProgress& progress) const {
+    std::uint64_t left = plan.written;
     if (progress.flushing)
-        progress.flushing(written, written);
+        progress.flushing(left, plan.written);
     const auto claimed = _folderHandle.identity();
-    const bool onClaimedDisk = claimed.has_value();
-    for (const auto& [device, folder] : _disks) {
+    for (const auto& [device, folder] : plan.disks) {
         bool honoured = true;
-        if (const auto error = durable::syncDisk(folder.fd(), honoured))
-            throw claim_texts::cannotWrite(folder.path(), error);
+        if (const auto error = syncDiskSaying(folder, left, honoured, progress))
+            throw claim_texts::cannotWrite(folder.path(), error, *this);
         if (honoured && !flushFileByFile())
             continue;
-        // A disk that flushes no other way: each file and folder the run wrote on it.
-        const bool claimedHere = onClaimedDisk && claimed->device == device;
+        // A disk that flushes no other way: each file and folder the run wrote on it, one by one.
+        const bool claimedHere = claimed && claimed->device == device;
         if (claimedHere)
-            flushOwnTree(_folderHandle);
-        for (const auto& stamped : _stamped) {
+            flushOwnTree(_folderHandle, plan, left, progress);
+        for (const auto& stamped : plan.stamped) {
             if (relativeInside(stamped.path) || stamped.identity.device != device)
                 continue;
             std::string name;
             std::error_code error;
             const FolderHandle parent = parentOf(stamped.path, name, error);
             const FolderHandle made = error ? FolderHandle() : parent.child(name, error);
-            if (!error && made.identity() == stamped.identity) {
-                flushOwnTree(made);
+            if (!error && folderKey(made) == stamped.identity) {
+                flushOwnTree(made, plan, left, progress);
                 if (const auto why = durable::syncFolder(parent.fd()))
-                    throw claim_texts::cannotWrite(parent.path(), why);
+                    throw claim_texts::cannotWrite(parent.path(), why, *this);
             }
         }
         if (_madeFolder && claimedHere)
             if (const auto why = durable::syncFolder(_folder.parent_path()))
-                throw claim_texts::cannotWrite(_folder.parent_path(), why);
+                throw claim_texts::cannotWrite(_folder.parent_path(), why, *this);
     }
     if (progress.flushing)
-        progress.flushing(0, written);
+        progress.flushing(0, plan.written);
 }
 
-void DestinationClaim::flushOwnTree(const FolderHandle& folder) {
+void DestinationClaim::flushOwnTree(const FolderHandle& folder, const FlushPlan& plan, std::uint64_t& left,
+                                    const FinishProgress& progress) const {
     const auto device = folder.identity() ? folder.identity()->device : 0;
     for (const auto& name : namesIn(folder.fd()).value_or(std::vector<std::string>{})) {
         const auto entry = entryAt(folder.fd(), name);
@@ -575,22 +699,30 @@ void DestinationClaim::flushOwnTree(const FolderHandle& folder) {
             std::error_code error;
             const FolderHandle child = folder.child(name, error);
             if (!error)
-                flushOwnTree(child);
+                flushOwnTree(child, plan, left, progress);
             continue;
         }
-        const bool own = _ownFiles.count(entry->identity) > 0 || _ownSideFiles.count(entry->identity) > 0 ||
+        const bool own = plan.files.count(keyAt(entry->identity, folder.fd(), name)) > 0 ||
                          name == stampFileName() || name == markerFileName();
         if (!own || !entry->isRegular)
             continue;
         FileDescriptor file(
             ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!file.isOpen())
-            throw claim_texts::cannotWrite(folder.path() / name, errno);
+            throw claim_texts::cannotWrite(folder.path() / name, errno, *this);
         if (const auto why = durable::syncFile(file.get()))
-            throw claim_texts::cannotWrite(folder.path() / name, why);
+            throw claim_texts::cannotWrite(folder.path() / name, why, *this);
+        left -= std::min(left, entry->state.size);
+        if (progress.flushing)
+            progress.flushing(left, plan.written);
     }
     if (const auto why = durable::syncFolder(folder.fd()))
-        throw claim_texts::cannotWrite(folder.path(), why);
+        throw claim_texts::cannotWrite(folder.path(), why, *this);
+}
+
+bool DestinationClaim::isStampedFolder(const StampedFolder& stamped, const FolderHandle& folder) const {
+    const auto key = folderKey(folder);
+    return key && *key == stamped.identity && (key->isWhole() || holdsOwnStamp(*key, folder.fd(), {}));
 }
 
 void DestinationClaim::checkStampedInPlace() const {
@@ -599,7 +731,7 @@ void DestinationClaim::checkStampedInPlace() const {
         std::error_code error;
         const FolderHandle parent = parentOf(stamped.path, name, error);
         const FolderHandle folder = error ? FolderHandle() : parent.child(name, error);
-        if (error || folder.identity() != stamped.identity)
+        if (error || !isStampedFolder(stamped, folder))
             throw claim_texts::cannotWrite(
                 stamped.path, localized("DestinationClaim.Error.Moved",
                                         "Why the output of a conversion cannot be finished: a folder it "
@@ -616,7 +748,7 @@ void DestinationClaim::removeStamps() {
         const FolderHandle parent = parentOf(it->path, name, error);
         const FolderHandle folder = error ? FolderHandle() : parent.child(name, error);
         // A folder that went since, or that is another now, holds no stamp of the run's.
-        if (error || folder.identity() != it->identity)
+        if (error || !isStampedFolder(*it, folder))
             continue;
         step("stamp");
         if (::unlinkat(folder.fd(), stampFileName().c_str(), 0) != 0 && errno != ENOENT)
@@ -634,6 +766,7 @@ bool DestinationClaim::discard() {
     const bool removed = takeBackLocked();
     _state = State::discarded;
     _markerFd.reset();
+    _markerWriting.reset();
     return removed;
 }
 
@@ -696,7 +829,7 @@ void DestinationClaim::settleDatabases() {
         std::error_code error;
         const FolderHandle parent = parentOf(database, name, error);
         const auto entry = error ? std::nullopt : entryAt(parent.fd(), name);
-        const auto own = entry ? _ownFiles.find(entry->identity) : _ownFiles.end();
+        const auto own = entry ? _ownFiles.find(keyAt(entry->identity, parent.fd(), name)) : _ownFiles.end();
         if (own == _ownFiles.end())
             continue;
         noteOwnFileAt(*entry, parent.fd(), name);
@@ -705,9 +838,10 @@ void DestinationClaim::settleDatabases() {
             const auto sideEntry = entryAt(parent.fd(), side);
             if (!sideEntry)
                 continue;
-            if (sideEntry->isRegular && _ownSideFiles.count(sideEntry->identity)) {
+            const FileIdentity sideKey = keyAt(sideEntry->identity, parent.fd(), side);
+            if (sideEntry->isRegular && _ownSideFiles.count(sideKey)) {
                 if (::unlinkat(parent.fd(), side.c_str(), 0) == 0)
-                    _ownSideFiles.erase(sideEntry->identity);
+                    _ownSideFiles.erase(sideKey);
             } else {
                 _keptSideFiles.push_back(parent.path() / side);
             }
@@ -731,12 +865,14 @@ TreeRemoval DestinationClaim::ownRemoval(bool stepping) {
             step("remove");
         return owned;
     };
-    rule.removed = [this](const FileEntry& entry) {
+    rule.removed = [this](const FileEntry& entry, int folderFd, const std::string& name) {
+        const FileIdentity key = keyAt(entry.identity, folderFd, name);
         if (entry.isFolder) {
-            _ownFolders.erase(entry.identity);
+            _ownFolders.erase(key);
+            _stamps.erase(key);
         } else {
-            _ownFiles.erase(entry.identity);
-            _fingerprints.erase(entry.identity);
+            _ownFiles.erase(key);
+            _fingerprints.erase(key);
         }
     };
     rule.lastName = unfinished_output::stampName;
@@ -764,8 +900,9 @@ bool DestinationClaim::takeBackLocked() {
         std::string name;
         std::error_code error;
         const FolderHandle parent = parentOf(it->path, name, error);
-        const auto there = error ? std::nullopt : identityAt(parent.fd(), name);
-        if (there && *there == it->identity) {
+        const FolderHandle folder = error ? FolderHandle() : parent.child(name, error);
+        // Where the run made it (the walk judges whose it is, by its stamp where the key cannot).
+        if (!error && folderKey(folder) == it->identity) {
             // Those inside the claimed folder were met by the walk above.
             if (!relativeInside(it->path))
                 merge(removeOwnedEntry(parent, name, rule));
@@ -793,7 +930,7 @@ bool DestinationClaim::takeBackLocked() {
             // Its marker last, then the folder itself, only while its name still leads to it.
             std::error_code error;
             const FolderHandle parent = FolderHandle::open(_folder.parent_path(), error);
-            if (::unlinkat(_folderHandle.fd(), markerFileName().c_str(), 0) != 0 && errno != ENOENT)
+            if (!unlinkMarker() && errno != ENOENT)
                 throw claim_texts::cannotWrite(_folder, errno);
             if (!error && identityAt(parent.fd(), _folder.filename().string()) == _folderHandle.identity())
                 ::unlinkat(parent.fd(), _folder.filename().c_str(), AT_REMOVEDIR);
@@ -812,6 +949,7 @@ bool DestinationClaim::takeBackLocked() {
 void DestinationClaim::abandon() {
     std::lock_guard lock(_mutex);
     _markerFd.reset();
+    _markerWriting.reset();
     if (_state == State::holding)
         _state = State::abandoned;
 }

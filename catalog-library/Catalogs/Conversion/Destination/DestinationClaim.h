@@ -45,7 +45,20 @@
 //     be where it made it. Then the commit point: the marker goes (or, where it still lists what
 //     another run left, gets the run's "done" line), flushed: from then on the output is finished and
 //     its stamps are inert. Then the stamps go; one that stays (a kill, a disk turned read-only) says
-//     nothing any more.
+//     nothing any more. The flush runs without the claim held: the window's thread may ask the claim
+//     what it holds meanwhile.
+//
+// Each step takes the way the claimed folder's disk can do it (disk(), read once at the claim): a file
+// put whole is made at a temporary name and renamed without replacing, or, on a disk that has no such
+// rename (exFAT, FAT and NTFS through FUSE, NFS), made at its final name and filled there, listed
+// first where no folder of the run's refuses it, and the marker says that the run writes in place
+// ("inplace"), so that a kill's leftover says its files may be cut short. A file of the application's
+// is rewritten by an exchange where the disk exchanges files, else in its own file. Where the disk's
+// inode numbers do not last (FAT and exFAT, a FUSE process that numbers files as it meets them), the
+// run knows its files by where they are (their place from the claimed folder, whose descriptor it
+// holds) with their state and bytes, and its folders by their place and their stamp; where the disk
+// keeps no birth time and no lasting handle, a folder of the run's is proven by its stamp as the run
+// wrote it.
 //   - discard(): the files the run made, while they are provably its own, then the folders it made
 //     once nothing else is in them, latest first; the marker's lines go (as for a finished run) only
 //     once all of it went, so that what stays stays refused.
@@ -145,6 +158,12 @@ public:
     const std::string& writer() const { return _writer; }
     // What the claimed folder's disk can do and which names it takes, read once at the claim.
     const DiskFacts& disk() const { return _disk; }
+    // How a file made whole gets its final name on that disk.
+    WholeNaming naming() const { return _naming; }
+    // What a failure with the system's `error` says, naming the disk and what to choose where the disk
+    // is the cause (a file over FAT32's largest, a call or a name it refuses: `name` is the one
+    // written); destination_files::reasonOf() otherwise.
+    std::string reasonOf(int error, std::string_view name = {}) const;
 
     // Throws DestinationClaimError when a place a run plans under this claim lies in what a run left
     // unfinished or is reached through a link (what claim() refuses for the places it is given).
@@ -174,11 +193,18 @@ public:
     bool madeFile(int fileFd);
     // Whether the file at `name` of the folder open as `folderFd` is one the run made, as it left it.
     bool isOwnFileAt(int folderFd, const std::string& name) const;
+    // Whether the folder open as `folderFd` is one the run made.
+    bool holdsFolder(int folderFd) const;
+    // The run is about to make the file `name` of the folder open as `folderFd` at its final name and
+    // fill it there (a disk that names no file only once it is whole): listed in the marker first,
+    // flushed, where no folder of the run's refuses it, so that a kill's cut file stays refused.
+    // not_supported where it cannot be listed (a folder of someone else's outside the claimed one).
+    std::error_code markInPlace(int folderFd, const std::string& name);
     // Puts what the file open as `fromFd` holds in the place of the file at `name` of the folder open
     // as `folderFd`, whole or not at all: written whole as a new file of the run's beside it, then
     // exchanged with it, only while that file is one the run made, as it left it
-    // (operation_not_permitted otherwise; not_supported where the disk exchanges no files); the file
-    // it replaced goes. A failure leaves the file as it was. A tool's rewrite of a copy the run made
+    // (operation_not_permitted otherwise; not_supported, at once, where the disk exchanges no files);
+    // the file it replaced goes. A failure leaves the file as it was. A tool's rewrite of a copy the run made
     // (written by the tool elsewhere) comes in this way.
     std::error_code rewriteMadeFile(int folderFd, const std::string& name, int fromFd);
     // Removes the file at `name` of the folder open as `folderFd` only while it is one the run made,
@@ -202,7 +228,8 @@ public:
 
     // Writes `bytes` whole as `name` directly in the claimed folder (the application's logs): a new
     // file, or one that replaces a file of the same name that the run made, never anyone else's
-    // (file_exists then).
+    // (file_exists then). Flushed before it answers. Where the disk names no file only once it is
+    // whole, a new file is made at its name and a file of the run's is rewritten in place.
     std::error_code writeFile(const std::string& name, std::string_view bytes);
 
     // Removes `folder` when it is one the run made and holds nothing but its stamp (an output folder a
@@ -214,7 +241,9 @@ public:
 
     // What a finish says while it flushes what the run wrote to its disk, which on a slow disk takes
     // a while: `flushing` is called from the finishing thread now and then with what is still on its
-    // way to the disk and what the run wrote in all (bytes); `mayCommit`, when given, is asked once the
+    // way to the disk and what the run wrote in all (bytes): after each file where the disk is flushed
+    // file by file, and a few times a second while one flush of the whole disk runs (what the kernel
+    // still holds to write, at most what the run wrote); `mayCommit`, when given, is asked once the
     // flush is done, just before the commit point, without the claim held: it may write the run's last
     // files (the end of its log) through writeFile(), each flushed as it is written; false stops the
     // finish there, the output unfinished (a cancel that came during the flush), and the finish throws
@@ -226,7 +255,8 @@ public:
 
     // The run ended well: the commit point. Throws DestinationClaimError when what the run wrote
     // cannot be flushed to its disk, a folder it stamped is no longer where it made it, or the marker
-    // stays (the output is then unfinished, and a discard takes it back); a stamp that stays after the
+    // stays (the output is then unfinished, and a discard takes it back); Kind::cancelled when a
+    // discard() came during the flush (which runs without the claim held); a stamp that stays after the
     // commit is logged and says nothing any more.
     void finish(const FinishProgress& progress = {});
     // Takes back everything the run made and can prove its own; true when all of it went (the run's
@@ -253,13 +283,31 @@ private:
     enum class State { holding, finished, discarded, abandoned };
     struct StampedFolder {
         std::filesystem::path path;
+        // The key the run knows it by (keyOf()).
         FileIdentity identity;
+    };
+    // What the run left of a file it holds: its state, and its bytes' digest where the state alone
+    // proves nothing.
+    struct LeftState {
+        FileState state;
+        std::string fingerprint;
+    };
+    // What the finish flushes, taken under the claim and flushed without it.
+    struct FlushPlan {
+        std::map<std::uint64_t, FolderHandle> disks;
+        std::unordered_set<FileIdentity, FileIdentityHash> files;
+        std::vector<StampedFolder> stamped;
+        std::uint64_t written = 0;
     };
 
     DestinationClaim(std::filesystem::path folder, std::string writer);
 
     // The steps of claim().
     bool openExistingFolder();
+    // Reads what the claimed folder's disk can do and the ways of the run's steps on it; then, the
+    // marker being the run's, what the marker says of them.
+    void lookAtDisk();
+    void settleDisk();
     void holdExistingMarker();
     void refuseLeftovers(const std::vector<PlannedPlace>& planned) const;
     void startMarker();
@@ -281,6 +329,28 @@ private:
     void noteWholeTree(const FolderHandle& folder);
     // The folder is on a disk the run writes to: the finish flushes it.
     void noteDisk(const FolderHandle& folder);
+    // The key the run knows an entry by: its identity, or where the disk's numbers do not last the run,
+    // its place (`name` of the folder open as `folderFd`; the folder itself for an empty name).
+    FileIdentity keyAt(const FileIdentity& identity, int folderFd, const std::string& name) const;
+    // The same for the file or folder open as `fd`.
+    FileIdentity keyOfOpen(const FileIdentity& identity, int fd) const;
+    std::optional<FileIdentity> folderKey(const FolderHandle& folder) const;
+    // Where `name` of the folder open as `folderFd` is: its path from the claimed folder, or its absolute
+    // path outside it, as the kernel names it now.
+    std::string placeOf(int folderFd, const std::string& name) const;
+    // Whether the folder open as `folderFd` (the entry `name` of it, for a name) holds the run's stamp
+    // as the run wrote it.
+    bool holdsOwnStamp(const FileIdentity& folderKey, int folderFd, const std::string& name) const;
+    // Makes `name` of the folder open as `parentFd` at its final name (O_EXCL) and has `make` fill it
+    // there: a put where the disk renames nothing without replacing.
+    std::error_code putInPlace(int parentFd, const std::string& name, const std::filesystem::path& at,
+                               const destination_files::MakeAt& make, std::unique_lock<std::mutex>& lock,
+                               std::optional<FileIdentity>& key);
+    std::error_code writeFileInPlace(const std::string& name, std::string_view bytes,
+                                     const std::optional<FileEntry>& present);
+    // Lets go of the marker's lock before its name goes, where the disk hides a file that is still open
+    // (FUSE) instead of removing it; true when the name still held the run's marker and went.
+    bool unlinkMarker();
     // What the entry `name` of `folderFd` (the folder itself for an empty name) is to the run.
     Owned proofOf(const FileEntry& entry, int folderFd, const std::string& name) const;
     bool ownsLocked(const FileEntry& entry, int folderFd, const std::string& name) const {
@@ -291,7 +361,7 @@ private:
     TreeRemoval ownRemoval(bool stepping);
     // `requested` absolute and normal, without a trailing separator.
     static std::filesystem::path normalPath(const std::filesystem::path& requested);
-    void writeStampIn(const FolderHandle& folder, bool flush) const;
+    void writeStampIn(const FolderHandle& folder, bool flush);
     void appendLocked(const std::string& lines, bool flush = true);
     void createMarkerIn(const FolderHandle& folder, const std::string& text);
     // The relative path of a place inside the claimed folder; none for one outside it.
@@ -303,9 +373,17 @@ private:
     // Lets go of the marker: unlinked when nothing else of other runs is left unfinished in it, else
     // the run's "done" line.
     void commitMarker();
-    // Everything the run wrote on the disk: throws DestinationClaimError when a disk fails the flush.
-    void flushWritten(const FinishProgress& progress);
-    void flushOwnTree(const FolderHandle& folder);
+    FlushPlan flushPlanLocked() const;
+    // Everything the run wrote on the disk, the claim not held: throws DestinationClaimError when a
+    // disk fails the flush.
+    void flushWritten(const FlushPlan& plan, const FinishProgress& progress) const;
+    void flushOwnTree(const FolderHandle& folder, const FlushPlan& plan, std::uint64_t& left,
+                      const FinishProgress& progress) const;
+    // One flush of the whole disk `folder` lies on, saying how far it is meanwhile.
+    std::error_code syncDiskSaying(const FolderHandle& folder, std::uint64_t written, bool& honoured,
+                                   const FinishProgress& progress) const;
+    // Whether `folder` is the folder the run stamped as `stamped`.
+    bool isStampedFolder(const StampedFolder& stamped, const FolderHandle& folder) const;
     // Throws DestinationClaimError when a folder the run stamped is not where it made it.
     void checkStampedInPlace() const;
     // Removes the stamps of the run's folders once the marker let go: each that stays is inert.
@@ -320,12 +398,18 @@ private:
     std::string _tag;
     FolderHandle _folderHandle;
     DiskFacts _disk;
+    WholeNaming _naming = WholeNaming::rename;
+    // The disk's numbers do not last the run: files and folders are known by their places.
+    bool _keysByPlace = false;
     // Whether the claim made the folder (its marker then stands for its stamp).
     bool _madeFolder = false;
     // The folders above the claimed one that the claim made, outermost first.
     std::vector<std::filesystem::path> _madeParents;
     // The marker, open for reading and locked, while the run holds it.
     FileDescriptor _markerFd;
+    // The descriptor that made the marker, kept on a disk that writes no more at the end of a file
+    // opened again (FAT through FUSE).
+    FileDescriptor _markerWriting;
     std::size_t _markerSize = 0;
     // Whether the marker's text ends with a line end (a last line a kill cut does not).
     bool _markerLineEnded = true;
@@ -336,6 +420,8 @@ private:
     std::vector<unfinished_output::MarkedPlace> _gone;
     mutable std::mutex _mutex;
     std::unordered_map<FileIdentity, FileState, FileIdentityHash> _ownFiles;
+    // The stamps of the run's folders, by the folder's key, as the run wrote them.
+    std::unordered_map<FileIdentity, LeftState, FileIdentityHash> _stamps;
     // The bytes and attributes of the run's files whose state alone proves nothing (see FileEntry).
     std::unordered_map<FileIdentity, std::string, FileIdentityHash> _fingerprints;
     std::unordered_set<FileIdentity, FileIdentityHash> _ownFolders;

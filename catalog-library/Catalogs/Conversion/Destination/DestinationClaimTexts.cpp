@@ -168,9 +168,40 @@ DestinationClaimError cannotWrite(const fs::path& path, const std::error_code& e
     return cannotWrite(path, error.message());
 }
 
+DestinationClaimError cannotWrite(const fs::path& path, int error, const DestinationClaim& claim) {
+    auto failure = cannotWrite(path, claim.reasonOf(error, path.filename().string()));
+    return DestinationClaimError(failure.what(), DestinationClaimError::Kind::cannotMake, failure.detail(),
+                                 error);
+}
+
+DestinationClaimError cannotWrite(const fs::path& path, const std::error_code& error,
+                                  const DestinationClaim& claim) {
+    if (error == std::errc::too_many_symbolic_link_levels)
+        return link(path);
+    if (error.category() == std::generic_category() || error.category() == std::system_category())
+        return cannotWrite(path, error.value(), claim);
+    return cannotWrite(path, error.message());
+}
+
 } // namespace claim_texts
 
+namespace {
+
+DestinationClaimError unfinishedWithoutNote(const UnfinishedPlace& place);
+
+} // namespace
+
 DestinationClaimError DestinationClaimError::unfinished(const UnfinishedPlace& place) {
+    DestinationClaimError error = unfinishedWithoutNote(place);
+    const std::string note = place.running ? std::string() : unfinished_output::cutFilesNote(place);
+    if (note.empty())
+        return error;
+    return DestinationClaimError(error.what() + note, error.kind(), error.detail(), error.systemError());
+}
+
+namespace {
+
+DestinationClaimError unfinishedWithoutNote(const UnfinishedPlace& place) {
     using Made = UnfinishedPlace::Made;
     if (place.running)
         return claim_texts::held(place.path);
@@ -237,6 +268,8 @@ DestinationClaimError DestinationClaimError::unfinished(const UnfinishedPlace& p
                   "folder."),
         {place.path.string(), writer}));
 }
+
+} // namespace
 
 DestinationClaimError DestinationClaimError::unfinished(const fs::path& place, const std::string& writer) {
     UnfinishedPlace unfinished;

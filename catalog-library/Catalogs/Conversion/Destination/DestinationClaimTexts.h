@@ -30,6 +30,11 @@ DestinationClaimError cannotWrite(const std::filesystem::path& path, int error);
 DestinationClaimError cannotWrite(const std::filesystem::path& path, const std::error_code& error);
 // For a reason that is none of the system's.
 DestinationClaimError cannotWrite(const std::filesystem::path& path, const std::string& why);
+// The same on the disk of `claim`: a failure the disk itself causes names the disk and what to choose.
+DestinationClaimError cannotWrite(const std::filesystem::path& path, int error,
+                                  const DestinationClaim& claim);
+DestinationClaimError cannotWrite(const std::filesystem::path& path, const std::error_code& error,
+                                  const DestinationClaim& claim);
 
 // Why nothing more can be made where a run's claim is over: its run ended.
 std::string runEnded();

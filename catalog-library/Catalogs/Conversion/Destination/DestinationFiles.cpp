@@ -1,13 +1,16 @@
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "core/Base/DurableWrite.h"
 #include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
+#include "platform/FileSystem/DiskCalls.h"
 #include "platform/FileSystem/WholeFile.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +42,76 @@ std::string reasonOf(int error) {
         break;
     }
     return system;
+}
+
+bool refusesName(const DiskFacts& disk, std::string_view name) {
+    if (name.size() > disk.longestNameBytes)
+        return true;
+    if (disk.longestNameUtf16 > 0) {
+        // UTF-16 units: one for each character up to U+FFFF, two above it (four bytes of UTF-8).
+        std::size_t units = 0;
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte & 0xC0) != 0x80)
+                units += byte >= 0xF0 ? 2 : 1;
+        }
+        if (units > disk.longestNameUtf16)
+            return true;
+    }
+    if (!disk.windowsNames || name.empty())
+        return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || std::string_view("?:*\"<>|\\").find(c) != std::string_view::npos)
+            return true;
+    }
+    if (name.back() == '.' || name.back() == ' ')
+        return true;
+    // The device names, with any extension, in any case.
+    std::string stem(name.substr(0, name.find('.')));
+    for (char& c : stem)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+        return true;
+    return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
+           stem[3] <= '9';
+}
+
+std::string reasonOf(int error, const DiskFacts& disk, const fs::path& folder, std::string_view name) {
+    const std::string where = folder.string();
+    if (error == EFBIG && disk.largestFileBytes) {
+        const std::uint64_t gigabytes = (*disk.largestFileBytes + 1) >> 30;
+        return fillLocalizedFormat(
+            localized("DestinationFiles.Reason.TooLargeForDisk",
+                      "Why a file cannot be written: the disk holds no file that large (FAT32). Takes 3 "
+                      "parameters: %@ the folder chosen, %@ the disk's format, %@ the largest size",
+                      "the disk of '%@' (%@) holds no file larger than %@ GB: choose a folder on a disk "
+                      "formatted as exFAT or NTFS"),
+            {where, disk.formatName, std::to_string(gigabytes)});
+    }
+    if (!name.empty() &&
+        (error == EINVAL || error == ENOENT || error == EPERM || error == EILSEQ || error == ENAMETOOLONG) &&
+        refusesName(disk, name))
+        return fillLocalizedFormat(
+            localized("DestinationFiles.Reason.NameRefused",
+                      "Why a file or folder cannot be written: the disk does not take its name. Takes 3 "
+                      "parameters: %@ the folder chosen, %@ the disk's format, %@ the name",
+                      "the disk of '%@' (%@) does not take the name '%@'"),
+            {where, disk.formatName, std::string(name)});
+    // What the disk lacks: it answers that it cannot, or, without links (exFAT, FAT), that it may not.
+    const bool lacking = error == EOPNOTSUPP || error == ENOSYS || (error == EPERM && !disk.hardLinks) ||
+                         (error == EXDEV && disk.fuse);
+    if (lacking)
+        return fillLocalizedFormat(
+            localized("DestinationFiles.Reason.DiskCannot",
+                      "Why the destination cannot be written: its disk cannot do what the conversion needs "
+                      "there. Takes 2 parameters: %@ the folder chosen, %@ the disk's format",
+                      "the disk of '%@' (%@) cannot do what the conversion needs there: choose a folder on "
+                      "another disk"),
+            {where, disk.formatName});
+    return reasonOf(error);
 }
 
 bool isTaken(const fs::path& path) {
@@ -211,7 +284,8 @@ std::error_code copyInPlace(int from, int to) {
             break;
         done += got;
     }
-    if (::ftruncate(to, done) != 0)
+    struct stat written {};
+    if (::fstat(to, &written) == 0 && written.st_size > done && ::ftruncate(to, done) != 0)
         return {errno, std::generic_category()};
     return {};
 }
@@ -235,9 +309,11 @@ std::error_code rewriteFileAt(int folderFd, const std::string& name, int fromFd,
     std::error_code error = copyInPlace(fromFd, file.get());
     if (::close(file.release()) != 0 && !error)
         error.assign(errno, std::generic_category());
-    if (!error && ::renameat2(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE) != 0)
-        error = errno == EINVAL || errno == ENOSYS ? std::make_error_code(std::errc::not_supported)
-                                                   : std::error_code(errno, std::generic_category());
+    if (!error &&
+        disk_calls::renameAt(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE) != 0)
+        error = errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP
+                    ? std::make_error_code(std::errc::not_supported)
+                    : std::error_code(errno, std::generic_category());
     if (!error) {
         const auto out = entryAt(folderFd, beside);
         if (out && out->identity == found->identity && out->state.size == found->state.size &&
@@ -245,12 +321,47 @@ std::error_code rewriteFileAt(int folderFd, const std::string& name, int fromFd,
             ::unlinkat(folderFd, beside.c_str(), 0);
             return {};
         }
-        ::renameat2(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE);
+        disk_calls::renameAt(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE);
         error = std::make_error_code(std::errc::operation_not_permitted);
     }
     if (identityAt(folderFd, beside) == made)
         ::unlinkat(folderFd, beside.c_str(), 0);
     return error;
+}
+
+std::error_code fillReservedFileAt(int folderFd, const std::string& name, std::string_view bytes,
+                                   DestinationClaim* claim, const std::optional<FileEntry>& reserved) {
+    FileDescriptor file(::openat(folderFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.isOpen())
+        return errno == ELOOP ? std::make_error_code(std::errc::too_many_symbolic_link_levels)
+                              : std::error_code(errno, std::generic_category());
+    const auto opened = entryOf(file.get());
+    const auto atName = entryAt(folderFd, name);
+    // The file opened is the one at the name, empty as the run reserved it and still the run's.
+    const bool reservedHere =
+        opened && atName && opened->identity == atName->identity && opened->isRegular &&
+        opened->state.size == 0 &&
+        (claim ? claim->isOwnFileAt(folderFd, name)
+               : !reserved || (reserved->identity == opened->identity && reserved->state == opened->state));
+    if (!reservedHere)
+        return std::make_error_code(std::errc::operation_not_permitted);
+    std::error_code error = durable::writeAll(file.get(), bytes);
+    const bool recorded = claim && claim->madeFile(file.get());
+    if (!error && claim && !recorded)
+        error = std::make_error_code(std::errc::operation_not_permitted);
+    // Closed before a take-back: a disk that hides a file still open when it goes would keep it.
+    const int closed = ::close(file.release());
+    if (closed != 0 && !error)
+        error.assign(errno, std::generic_category());
+    if (error) {
+        // Nothing cut is left at the name: the run's file goes, as it left it.
+        if (recorded)
+            claim->removeMadeFile(folderFd, name);
+        else if (const auto now = entryAt(folderFd, name); now && now->identity == opened->identity && !claim)
+            ::unlinkat(folderFd, name.c_str(), 0);
+        return error;
+    }
+    return {};
 }
 
 bool takeBackFileAt(int folderFd, const std::string& name, DestinationClaim* claim,

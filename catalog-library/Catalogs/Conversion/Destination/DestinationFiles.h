@@ -6,6 +6,7 @@
 // name, already stamped as the run's). And the two ways a writer's task makes and takes back a small
 // file of its own at a place of the destination.
 
+#include "platform/FileSystem/DiskFacts.h"
 #include "platform/FileSystem/FolderHandle.h"
 
 #include <filesystem>
@@ -24,6 +25,18 @@ namespace quor::destination_files {
 // What a failure of the destination with the system's `error` says to the user: the disk became
 // read-only, the disk is full (each with the system's own text), else the system's text.
 std::string reasonOf(int error);
+
+// The same where the destination's disk is known (the disk of the folder `folder` the user chose):
+// where the disk itself is the cause, the text names its format and what to choose, never the bare
+// system text: a file larger than the disk holds (FAT32's 4 GB), a name it refuses (`name`, the one
+// being written), a call it lacks (a disk without links answers "Operation not permitted", which is
+// no permission the user could give).
+std::string reasonOf(int error, const DiskFacts& disk, const std::filesystem::path& folder,
+                     std::string_view name = {});
+
+// Whether `disk` refuses the name `name` for one of its entries (a character, a trailing dot or space,
+// a reserved device name, a length it does not hold).
+bool refusesName(const DiskFacts& disk, std::string_view name);
 
 // True when anything (a file, a folder, a link, even a dangling one) is at `path`.
 bool isTaken(const std::filesystem::path& path);
@@ -54,6 +67,15 @@ MakeAt copyOf(const std::filesystem::path& from, bool folder);
 // the run's in `claim` when there is one. `made` is set to the file as it was left.
 std::error_code writeNewFileAt(int folderFd, const std::string& name, std::string_view bytes,
                                DestinationClaim* claim, std::optional<FileEntry>* made = nullptr);
+
+// Writes `bytes` into the empty file the run reserved at `name` of the folder open as `folderFd` (a
+// sidecar's place taken with its copy), through a descriptor of its own: only while that file is the
+// run's as it left it (through `claim`; without one, while it is the empty regular file `reserved`
+// was, or any empty regular file without `reserved`), never through a link, never exchanged in. A failure
+// takes the file back and is the answer (operation_not_permitted: the file at the name is not the run's).
+std::error_code fillReservedFileAt(int folderFd, const std::string& name, std::string_view bytes,
+                                   DestinationClaim* claim,
+                                   const std::optional<FileEntry>& reserved = std::nullopt);
 
 // Writes what the file open as `from` holds over the file open as `to` from its first byte, and cuts
 // `to` to that length: its inode and name stay (no O_TRUNC, no rename).

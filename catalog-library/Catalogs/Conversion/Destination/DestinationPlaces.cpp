@@ -8,11 +8,13 @@
 #include "core/Base/DurableWrite.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
+#include "platform/FileSystem/DiskCalls.h"
 #include "platform/FileSystem/TreeRemoval.h"
 #include "platform/FileSystem/WholeFile.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -98,6 +100,28 @@ std::string fingerprintAt(int folderFd, const std::string& name) {
     return entry && entry->isRegular ? fingerprintOf(file.get()) : std::string();
 }
 
+// The path the kernel names the file or folder open as `fd` by now; empty when it cannot tell.
+std::string kernelPathOf(int fd) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[PATH_MAX + 1];
+    const ssize_t got = ::readlink(link, path, PATH_MAX);
+    if (got <= 0)
+        return {};
+    return std::string(path, static_cast<std::size_t>(got));
+}
+
+std::uint64_t placeHash(std::string_view place) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char c : place)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    return hash == 0 ? 1 : hash;
+}
+
+NameWithout nameWithout(WholeNaming naming) {
+    return naming == WholeNaming::link ? NameWithout::linking : NameWithout::renaming;
+}
+
 // A path that reaches `name` of the folder open as `folderFd` through that descriptor, wherever the
 // folder's own path leads by now (a tool that opens files by name writes into the folder it was
 // given, not into what a link put at its path since).
@@ -120,8 +144,8 @@ std::optional<fs::path> DestinationClaim::relativeInside(const fs::path& path) c
 }
 
 bool DestinationClaim::isOwnFolder(const FolderHandle& folder) const {
-    const auto identity = folder.identity();
-    return identity && _ownFolders.count(*identity) > 0;
+    const auto key = folderKey(folder);
+    return key && _ownFolders.count(*key) > 0;
 }
 
 void DestinationClaim::checkLive() const {
@@ -129,9 +153,46 @@ void DestinationClaim::checkLive() const {
         throw claim_texts::cannotWrite(_folder, claim_texts::runEnded());
 }
 
+std::string DestinationClaim::placeOf(int folderFd, const std::string& name) const {
+    std::string folder = kernelPathOf(folderFd);
+    const std::string claimed = kernelPathOf(_folderHandle.fd());
+    std::string place;
+    if (!claimed.empty() && folder == claimed)
+        place = ".";
+    else if (!claimed.empty() && folder.size() > claimed.size() &&
+             folder.compare(0, claimed.size(), claimed) == 0 && folder[claimed.size()] == '/')
+        place = folder.substr(claimed.size() + 1);
+    else
+        place = std::move(folder);
+    if (!name.empty())
+        place = place == "." ? name : place + "/" + name;
+    return place;
+}
+
+FileIdentity DestinationClaim::keyAt(const FileIdentity& identity, int folderFd,
+                                     const std::string& name) const {
+    if (!_keysByPlace)
+        return identity;
+    // Neither a birth time nor a generation: a place proves nothing on its own (see proofOf()).
+    return FileIdentity{identity.device, placeHash(placeOf(folderFd, name)), 0, 0};
+}
+
+FileIdentity DestinationClaim::keyOfOpen(const FileIdentity& identity, int fd) const {
+    if (!_keysByPlace)
+        return identity;
+    return keyAt(identity, fd, std::string());
+}
+
+std::optional<FileIdentity> DestinationClaim::folderKey(const FolderHandle& folder) const {
+    const auto identity = folder.identity();
+    if (!identity)
+        return std::nullopt;
+    return keyOfOpen(*identity, folder.fd());
+}
+
 void DestinationClaim::noteOwnFolder(const FolderHandle& folder) {
-    if (const auto identity = folder.identity())
-        _ownFolders.insert(*identity);
+    if (const auto key = folderKey(folder))
+        _ownFolders.insert(*key);
 }
 
 void DestinationClaim::noteDisk(const FolderHandle& folder) {
@@ -140,43 +201,74 @@ void DestinationClaim::noteDisk(const FolderHandle& folder) {
 }
 
 void DestinationClaim::noteOwnFile(const FileEntry& entry, int fileFd) {
-    _ownFiles.insert_or_assign(entry.identity, entry.state);
+    const FileIdentity key = keyOfOpen(entry.identity, fileFd);
+    _ownFiles.insert_or_assign(key, entry.state);
     // Where the state cannot tell another hand's change within its second from the run's own, the
     // file's bytes and attributes can.
     if (entry.toTheSecond && entry.isRegular)
-        _fingerprints.insert_or_assign(entry.identity, fingerprintOf(fileFd));
+        _fingerprints.insert_or_assign(key, fingerprintOf(fileFd));
     else
-        _fingerprints.erase(entry.identity);
+        _fingerprints.erase(key);
 }
 
 void DestinationClaim::noteOwnFileAt(const FileEntry& entry, int folderFd, const std::string& name) {
-    _ownFiles.insert_or_assign(entry.identity, entry.state);
+    const FileIdentity key = keyAt(entry.identity, folderFd, name);
+    _ownFiles.insert_or_assign(key, entry.state);
     if (entry.toTheSecond && entry.isRegular)
-        _fingerprints.insert_or_assign(entry.identity, fingerprintAt(folderFd, name));
+        _fingerprints.insert_or_assign(key, fingerprintAt(folderFd, name));
     else
-        _fingerprints.erase(entry.identity);
+        _fingerprints.erase(key);
+}
+
+bool DestinationClaim::holdsOwnStamp(const FileIdentity& key, int folderFd, const std::string& name) const {
+    const auto stamp = _stamps.find(key);
+    if (stamp == _stamps.end())
+        return false;
+    FileDescriptor folder;
+    int at = folderFd;
+    if (!name.empty()) {
+        folder.reset(::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.isOpen())
+            return false;
+        at = folder.get();
+    }
+    const auto entry = entryAt(at, stampFileName());
+    if (!entry || !entry->isRegular || entry->state != stamp->second.state)
+        return false;
+    return stamp->second.fingerprint.empty() ||
+           fingerprintAt(at, stampFileName()) == stamp->second.fingerprint;
 }
 
 Owned DestinationClaim::proofOf(const FileEntry& entry, int folderFd, const std::string& name) const {
+    const FileIdentity key = keyAt(entry.identity, folderFd, name);
     if (entry.isFolder) {
-        if (!_ownFolders.count(entry.identity))
+        if (!_ownFolders.count(key))
             return Owned::no;
-        // Without a birth time or a generation, a folder made since at the freed inode looks the same.
-        return entry.identity.isWhole() ? Owned::yes : Owned::unproven;
+        // Without a birth time or a generation, a folder made since at the freed inode (or put at the
+        // place of the run's) looks the same: the stamp the run wrote into it tells it.
+        if (key.isWhole())
+            return Owned::yes;
+        // The claimed folder the run made holds its marker, not a stamp: the descriptor the run holds of
+        // it keeps its identity for as long as the run lives.
+        if (_madeFolder && entry.identity == _folderHandle.identity())
+            return Owned::yes;
+        return holdsOwnStamp(key, folderFd, name) ? Owned::yes : Owned::unproven;
     }
-    if (_ownSideFiles.count(entry.identity))
-        return entry.isRegular && entry.identity.isWhole() ? Owned::yes : Owned::unproven;
+    if (_ownSideFiles.count(key))
+        return entry.isRegular && (key.isWhole() || !entry.toTheSecond) ? Owned::yes : Owned::unproven;
     // Only while it is as the run left it: an attribute, a right or a link someone added, someone's
     // bytes copied over the run's file (its inode and birth time kept), a file made since at a freed
     // inode are not the run's.
-    const auto found = _ownFiles.find(entry.identity);
+    const auto found = _ownFiles.find(key);
     if (found == _ownFiles.end())
         return Owned::no;
-    if (!entry.identity.isWhole() || found->second != entry.state)
+    if (found->second != entry.state)
         return Owned::unproven;
-    if (const auto print = _fingerprints.find(entry.identity); print != _fingerprints.end())
+    if (const auto print = _fingerprints.find(key); print != _fingerprints.end())
         return !print->second.empty() && fingerprintAt(folderFd, name) == print->second ? Owned::yes
                                                                                         : Owned::unproven;
+    // Without a birth time, a generation or a fine change time nothing tells a file made since at the
+    // freed inode from the run's.
     return entry.toTheSecond && entry.isRegular ? Owned::unproven : Owned::yes;
 }
 
@@ -212,13 +304,44 @@ bool DestinationClaim::isOwnFileAt(int folderFd, const std::string& name) const 
     return entry && !entry->isFolder && ownsLocked(*entry, folderFd, name);
 }
 
+bool DestinationClaim::holdsFolder(int folderFd) const {
+    const auto entry = entryOf(folderFd);
+    std::lock_guard lock(_mutex);
+    return entry && entry->isFolder && ownsLocked(*entry, folderFd, std::string());
+}
+
+std::error_code DestinationClaim::markInPlace(int folderFd, const std::string& name) {
+    std::lock_guard lock(_mutex);
+    if (_state != State::holding)
+        return std::make_error_code(std::errc::operation_not_permitted);
+    const auto folder = entryOf(folderFd);
+    if (!folder)
+        return {errno, std::generic_category()};
+    // A folder of the run's refuses what it holds wherever it goes.
+    if (ownsLocked(*folder, folderFd, std::string()))
+        return {};
+    const std::string place = placeOf(folderFd, name);
+    if (place.empty() || place.front() == '/' || !_markerFd.isOpen())
+        return std::make_error_code(std::errc::not_supported);
+    try {
+        appendLocked(unfinished_output::placeLine({_run, PlaceKind::file, fs::path(place), std::nullopt}));
+    } catch (const DestinationClaimError& failure) {
+        return {failure.systemError() ? failure.systemError() : EIO, std::generic_category()};
+    }
+    return {};
+}
+
 std::error_code DestinationClaim::rewriteMadeFile(int folderFd, const std::string& name, int fromFd) {
     std::unique_lock lock(_mutex);
     if (_state != State::holding)
         return std::make_error_code(std::errc::operation_not_permitted);
+    // Whole or not at all takes an exchange: a disk that exchanges nothing rewrites nothing this way.
+    if (!_disk.exchanges)
+        return std::make_error_code(std::errc::not_supported);
     const auto entry = entryAt(folderFd, name);
     if (!entry || !entry->isRegular || !ownsLocked(*entry, folderFd, name))
         return std::make_error_code(std::errc::operation_not_permitted);
+    const FileIdentity key = keyAt(entry->identity, folderFd, name);
     // The new bytes whole in a new file of the run's beside the copy first: a full disk or a failing
     // one stops there, with the copy as it was.
     const std::string beside = partialNameOf(name, _tag + "-rewrite");
@@ -228,20 +351,21 @@ std::error_code DestinationClaim::rewriteMadeFile(int folderFd, const std::strin
     if (!file.isOpen())
         return {errno, std::generic_category()};
     const auto made = entryOf(file.get());
+    const FileIdentity besideKey = made ? keyAt(made->identity, folderFd, beside) : FileIdentity{};
     if (made)
         noteOwnFile(*made, file.get());
     const auto dropBeside = [&] {
         if (const auto now = entryAt(folderFd, beside); now && made && now->identity == made->identity)
             ::unlinkat(folderFd, beside.c_str(), 0);
         if (made) {
-            _ownFiles.erase(made->identity);
-            _fingerprints.erase(made->identity);
+            _ownFiles.erase(besideKey);
+            _fingerprints.erase(besideKey);
         }
     };
     lock.unlock();
     std::error_code error = made ? destination_files::copyInPlace(fromFd, file.get())
                                  : std::error_code(errno, std::generic_category());
-    if (!error && ::fchmod(file.get(), entry->state.mode & 07777) != 0)
+    if (!error && disk_calls::changeMode(file.get(), entry->state.mode & 07777) != 0)
         error.assign(errno, std::generic_category());
     lock.lock();
     if (const auto written = entryOf(file.get()); written && !error)
@@ -256,11 +380,12 @@ std::error_code DestinationClaim::rewriteMadeFile(int folderFd, const std::strin
     }
     // Exchanged with the copy, which must still be the run's as it left it: another file that came in
     // at its name meanwhile goes back to it untouched.
-    if (::renameat2(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE) != 0) {
+    if (disk_calls::renameAt(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE) != 0) {
         const int failure = errno;
         dropBeside();
-        return failure == EINVAL || failure == ENOSYS ? std::make_error_code(std::errc::not_supported)
-                                                      : std::error_code(failure, std::generic_category());
+        return failure == EINVAL || failure == ENOSYS || failure == EOPNOTSUPP
+                   ? std::make_error_code(std::errc::not_supported)
+                   : std::error_code(failure, std::generic_category());
     }
     const auto out = entryAt(folderFd, beside);
     // What came out of the name, as the run left it but for the change time the exchange gave it.
@@ -269,14 +394,16 @@ std::error_code DestinationClaim::rewriteMadeFile(int folderFd, const std::strin
                             out->state.size == entry->state.size && out->state.mode == entry->state.mode &&
                             out->state.links == entry->state.links;
     if (!wasTheCopy) {
-        ::renameat2(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE);
+        disk_calls::renameAt(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE);
         dropBeside();
         return std::make_error_code(std::errc::operation_not_permitted);
     }
     // The copy it took the place of goes; the new file is the run's as it is at its name now.
+    _ownFiles.erase(besideKey);
+    _fingerprints.erase(besideKey);
     if (::unlinkat(folderFd, beside.c_str(), 0) == 0) {
-        _ownFiles.erase(entry->identity);
-        _fingerprints.erase(entry->identity);
+        _ownFiles.erase(key);
+        _fingerprints.erase(key);
     }
     if (const auto now = entryAt(folderFd, name); now && made && now->identity == made->identity)
         noteOwnFileAt(*now, folderFd, name);
@@ -292,8 +419,9 @@ bool DestinationClaim::removeMadeFile(int folderFd, const std::string& name) {
         return false;
     if (::unlinkat(folderFd, name.c_str(), 0) != 0 && errno != ENOENT)
         return false;
-    _ownFiles.erase(entry->identity);
-    _fingerprints.erase(entry->identity);
+    const FileIdentity key = keyAt(entry->identity, folderFd, name);
+    _ownFiles.erase(key);
+    _fingerprints.erase(key);
     return true;
 }
 
@@ -304,7 +432,7 @@ void DestinationClaim::noteDatabase(const fs::path& requested) {
     std::error_code error;
     const FolderHandle parent = parentOf(path, name, error);
     const auto entry = error ? std::nullopt : entryAt(parent.fd(), name);
-    if (!entry || !_ownFiles.count(entry->identity))
+    if (!entry || !_ownFiles.count(keyAt(entry->identity, parent.fd(), name)))
         return;
     if (std::find(_databases.begin(), _databases.end(), path) == _databases.end())
         _databases.push_back(path);
@@ -321,7 +449,7 @@ void DestinationClaim::checkDatabaseSides(const fs::path& requested) const {
     for (const char* suffix : kSideSuffixes) {
         const std::string side = name + suffix;
         const auto entry = entryAt(parent.fd(), side);
-        if (entry && !(entry->isRegular && _ownSideFiles.count(entry->identity)))
+        if (entry && !(entry->isRegular && _ownSideFiles.count(keyAt(entry->identity, parent.fd(), side))))
             throw claim_texts::sideFileTaken(path, parent.path() / side);
     }
 }
@@ -334,9 +462,11 @@ void DestinationClaim::noteDatabaseSides(const fs::path& requested) {
     const FolderHandle parent = parentOf(path, name, error);
     if (error)
         return;
-    for (const char* suffix : kSideSuffixes)
-        if (const auto entry = entryAt(parent.fd(), name + suffix); entry && entry->isRegular)
-            _ownSideFiles.insert(entry->identity);
+    for (const char* suffix : kSideSuffixes) {
+        const std::string side = name + suffix;
+        if (const auto entry = entryAt(parent.fd(), side); entry && entry->isRegular)
+            _ownSideFiles.insert(keyAt(entry->identity, parent.fd(), side));
+    }
 }
 
 // ---------------------------------------------------------------- folders and stamps
@@ -351,12 +481,13 @@ FolderHandle DestinationClaim::parentOf(const fs::path& path, std::string& name,
     return FolderHandle::open(parent, error);
 }
 
-void DestinationClaim::writeStampIn(const FolderHandle& folder, bool flush) const {
+void DestinationClaim::writeStampIn(const FolderHandle& folder, bool flush) {
     // The way back to the claimed folder from this one goes with the folder wherever it is moved with
     // it; the path and identity find it where it stayed.
     const fs::path way = _folder.lexically_relative(folder.path());
-    const std::string text = unfinished_output::stampText({_run, _writer}, _folder, _folderHandle.identity(),
-                                                          way, folder.identity());
+    const std::string text =
+        unfinished_output::stampText({_run, _writer}, _folder, _folderHandle.identity(), way,
+                                     folder.identity(), _naming == WholeNaming::inPlace);
     FileDescriptor file(::openat(folder.fd(), stampFileName().c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     std::error_code error;
@@ -368,10 +499,19 @@ void DestinationClaim::writeStampIn(const FolderHandle& folder, bool flush) cons
     // the next flush, and only matters once the folder is moved or copied out of it.
     if (!error && flush)
         error = durable::syncFile(file.get());
+    if (!error && ::close(file.release()) != 0)
+        error.assign(errno, std::generic_category());
     if (!error && flush)
         error = durable::syncFolder(folder.fd());
     if (error)
-        throw claim_texts::cannotWrite(folder.path(), error);
+        throw claim_texts::cannotWrite(folder.path(), error, *this);
+    // As the run left it, for a disk where the folder's identity alone proves nothing.
+    if (const auto key = folderKey(folder)) {
+        if (const auto stamp = entryAt(folder.fd(), stampFileName()))
+            _stamps.insert_or_assign(
+                *key, LeftState{stamp->state, stamp->toTheSecond ? fingerprintAt(folder.fd(), stampFileName())
+                                                                 : std::string()});
+    }
 }
 
 std::optional<FolderHandle> DestinationClaim::makeStampedFolder(const FolderHandle& parent,
@@ -399,16 +539,17 @@ std::optional<FolderHandle> DestinationClaim::makeStampedFolder(const FolderHand
     if (::mkdirat(parent.fd(), name.c_str(), 0755) != 0) {
         if (errno == EEXIST)
             return std::nullopt;
-        throw claim_texts::cannotWrite(path, errno);
+        throw claim_texts::cannotWrite(path, errno, *this);
     }
     std::error_code error;
     FolderHandle made = parent.child(name, error);
     if (error)
-        throw claim_texts::cannotWrite(path, error);
+        throw claim_texts::cannotWrite(path, error, *this);
     const auto identity = made.identity();
-    if (!identity)
-        throw claim_texts::cannotWrite(path, errno);
-    _ownFolders.insert(*identity);
+    const auto key = folderKey(made);
+    if (!identity || !key)
+        throw claim_texts::cannotWrite(path, errno, *this);
+    _ownFolders.insert(*key);
     try {
         writeStampIn(made, top);
     } catch (...) {
@@ -417,10 +558,11 @@ std::optional<FolderHandle> DestinationClaim::makeStampedFolder(const FolderHand
             ::unlinkat(made.fd(), stampFileName().c_str(), 0);
             ::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR);
         }
-        _ownFolders.erase(*identity);
+        _ownFolders.erase(*key);
+        _stamps.erase(*key);
         throw;
     }
-    _stamped.push_back({path, *identity});
+    _stamped.push_back({path, *key});
     noteDisk(parent);
     if (listed && relative) {
         try {
@@ -460,7 +602,7 @@ FolderHandle DestinationClaim::makeFolderLocked(const fs::path& path, FolderNeed
         components = componentsBelow(path, anchor);
     }
     if (error)
-        throw claim_texts::cannotWrite(current.path().empty() ? path : current.path(), error);
+        throw claim_texts::cannotWrite(current.path().empty() ? path : current.path(), error, *this);
     fs::path reached = current.path();
     for (std::size_t i = 0; i < components.size(); ++i) {
         const bool last = i + 1 == components.size();
@@ -478,7 +620,7 @@ FolderHandle DestinationClaim::makeFolderLocked(const fs::path& path, FolderNeed
             }
         }
         if (error)
-            throw claim_texts::cannotWrite(reached, error);
+            throw claim_texts::cannotWrite(reached, error, *this);
         if (existed) {
             if (last && need == FolderNeed::mustBeNew)
                 throw claim_texts::taken(reached);
@@ -496,7 +638,7 @@ void DestinationClaim::checkWritable(int folderFd, const fs::path& path) const {
 
 void DestinationClaim::checkWritableLocked(int folderFd, const fs::path& path) const {
     const auto identity = identityOf(folderFd);
-    if (identity && _ownFolders.count(*identity))
+    if (identity && _ownFolders.count(keyOfOpen(*identity, folderFd)))
         return;
     const auto stamp = unfinished_output::readMarkerAt(folderFd, path, unfinished_output::stampName);
     if (stamp.state == MarkerReading::State::marker && !stamp.marker.runs.empty() &&
@@ -525,7 +667,7 @@ void DestinationClaim::dropIfEmpty(const fs::path& requested) noexcept {
         if (!names || names->size() > 1 || (names->size() == 1 && names->front() != stampFileName()))
             return;
         const bool stamped = names->size() == 1;
-        const auto identity = folder.identity();
+        const auto identity = folderKey(folder);
         if (stamped && ::unlinkat(folder.fd(), stampFileName().c_str(), 0) != 0 && errno != ENOENT)
             return;
         if (::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) != 0) {
@@ -543,6 +685,7 @@ void DestinationClaim::dropIfEmpty(const fs::path& requested) noexcept {
             return;
         }
         _ownFolders.erase(*identity);
+        _stamps.erase(*identity);
         _stamped.erase(
             std::remove_if(_stamped.begin(), _stamped.end(),
                            [&](const StampedFolder& stamp) { return stamp.identity == *identity; }),
@@ -610,43 +753,59 @@ void DestinationClaim::putWhole(PlaceKind kind, const fs::path& requested,
     if (listed)
         appendLocked(unfinished_output::placeLine({_run, kind, *relative, std::nullopt}));
     std::optional<FileIdentity> identity;
-    WholePut put;
-    put.tag = _tag;
-    put.make = [&](int folderFd, const std::string& temporary, int) {
-        lock.unlock();
-        std::error_code made;
-        try {
-            // The template is written through the folder's descriptor: a folder swapped for a link at
-            // its path since gets nothing of it.
-            make(throughDescriptor(folderFd, parent.path(), temporary), made);
-        } catch (...) {
+    std::optional<FileIdentity> key;
+    if (_naming == WholeNaming::inPlace) {
+        error = putInPlace(parent.fd(), name, path, make, lock, key);
+        if (error)
+            return;
+        if (const auto entry = entryAt(parent.fd(), name))
+            identity = entry->identity;
+    } else {
+        WholePut put;
+        put.tag = _tag;
+        put.naming = nameWithout(_naming);
+        put.make = [&](int folderFd, const std::string& temporary, int) {
+            lock.unlock();
+            std::error_code made;
+            try {
+                // The template is written through the folder's descriptor: a folder swapped for a link
+                // at its path since gets nothing of it.
+                make(throughDescriptor(folderFd, parent.path(), temporary), made);
+            } catch (...) {
+                lock.lock();
+                throw;
+            }
             lock.lock();
-            throw;
+            return made;
+        };
+        put.beforeName = [&](int folderFd, const std::string& temporary) -> std::error_code {
+            // Written down before it gets its name: from then on it is the run's wherever it lies.
+            const auto entry = entryAt(folderFd, temporary);
+            if (!entry)
+                return {errno, std::generic_category()};
+            identity = entry->identity;
+            key = keyAt(entry->identity, folderFd, temporary);
+            noteOwnFileAt(*entry, folderFd, temporary);
+            return {};
+        };
+        error = putWholeAt(parent.fd(), name, put);
+        if (error) {
+            if (key) {
+                _ownFiles.erase(*key);
+                _fingerprints.erase(*key);
+            }
+            return;
         }
-        lock.lock();
-        return made;
-    };
-    put.beforeName = [&](int folderFd, const std::string& temporary) -> std::error_code {
-        // Written down before it gets its name: from then on it is the run's wherever it lies.
-        const auto entry = entryAt(folderFd, temporary);
-        if (!entry)
-            return {errno, std::generic_category()};
-        identity = entry->identity;
-        noteOwnFileAt(*entry, folderFd, temporary);
-        return {};
-    };
-    error = putWholeAt(parent.fd(), name, put);
-    if (error) {
-        if (identity) {
-            _ownFiles.erase(*identity);
-            _fingerprints.erase(*identity);
+        // Its name changed its change time, and where files are known by their places, its key: the
+        // run holds it as it is now.
+        if (key && _keysByPlace) {
+            _ownFiles.erase(*key);
+            _fingerprints.erase(*key);
         }
-        return;
+        const auto entry = entryAt(parent.fd(), name);
+        if (entry && identity && entry->identity == *identity)
+            noteOwnFileAt(*entry, parent.fd(), name);
     }
-    // Its name changed its change time: the run holds it as it is now.
-    const auto entry = entryAt(parent.fd(), name);
-    if (entry && identity && entry->identity == *identity)
-        noteOwnFileAt(*entry, parent.fd(), name);
     if (auto why = durable::syncFolder(parent.fd()); why)
         QUOR_CATALOG_LOG(LogLevel::warning, "putWhole()", "{} cannot be flushed: {}", path.string(),
                          why.message());
@@ -663,6 +822,57 @@ void DestinationClaim::putWhole(PlaceKind kind, const fs::path& requested,
         _databases.push_back(path);
 }
 
+std::error_code DestinationClaim::putInPlace(int parentFd, const std::string& name, const fs::path& at,
+                                             const destination_files::MakeAt& make,
+                                             std::unique_lock<std::mutex>& lock,
+                                             std::optional<FileIdentity>& key) {
+    std::optional<FileIdentity> identity;
+    {
+        // Made new at its name, and closed again before it is filled: the maker writes into it by its
+        // name (SQLite does), and a disk that hides open files when they go would hide it on a failure.
+        const FileDescriptor file(
+            ::openat(parentFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!file.isOpen())
+            return {errno, std::generic_category()};
+        const auto entry = entryOf(file.get());
+        if (!entry) {
+            const int failure = errno;
+            ::unlinkat(parentFd, name.c_str(), 0);
+            return {failure, std::generic_category()};
+        }
+        identity = entry->identity;
+        key = keyAt(entry->identity, parentFd, name);
+        noteOwnFileAt(*entry, parentFd, name);
+    }
+    const auto takeBack = [&] {
+        if (identityAt(parentFd, name) == identity)
+            ::unlinkat(parentFd, name.c_str(), 0);
+        _ownFiles.erase(*key);
+        _fingerprints.erase(*key);
+    };
+    lock.unlock();
+    std::error_code error;
+    try {
+        make(throughDescriptor(parentFd, at.parent_path(), name), error);
+    } catch (...) {
+        lock.lock();
+        takeBack();
+        throw;
+    }
+    lock.lock();
+    const auto entry = entryAt(parentFd, name);
+    if (!error && (!entry || entry->identity != *identity || !entry->isRegular))
+        error = std::make_error_code(std::errc::file_exists);
+    if (!error && _state != State::holding)
+        error = std::make_error_code(std::errc::operation_not_permitted);
+    if (error) {
+        takeBack();
+        return error;
+    }
+    noteOwnFileAt(*entry, parentFd, name);
+    return {};
+}
+
 std::error_code DestinationClaim::writeFile(const std::string& name, std::string_view bytes) {
     std::lock_guard lock(_mutex);
     if (_state != State::holding)
@@ -673,9 +883,14 @@ std::error_code DestinationClaim::writeFile(const std::string& name, std::string
     const bool listed = !_madeFolder;
     if (!present && listed)
         appendLocked(unfinished_output::placeLine({_run, PlaceKind::file, fs::path(name), std::nullopt}));
+    // Where nothing is renamed without replacing, or no file exchanged for another, the file is written
+    // in its own place: a kill may cut it there, in the claimed folder its marker refuses.
+    if (_naming == WholeNaming::inPlace || (present && !_disk.exchanges))
+        return writeFileInPlace(name, bytes, present);
     std::optional<FileEntry> made;
     WholeFileWrite how;
     how.replace = present.has_value();
+    how.naming = nameWithout(_naming);
     // Only the run's own file at that name, as it left it, is replaced: one moved in since stays, and
     // so does the name's new holder when nothing was there.
     if (present)
@@ -688,14 +903,67 @@ std::error_code DestinationClaim::writeFile(const std::string& name, std::string
     if (auto error = writeWholeFileAt(_folderHandle.fd(), name, bytes, how))
         return error;
     if (present) {
-        _ownFiles.erase(present->identity);
-        _fingerprints.erase(present->identity);
+        const FileIdentity key = keyAt(present->identity, _folderHandle.fd(), name);
+        _ownFiles.erase(key);
+        _fingerprints.erase(key);
     }
     if (made) {
         noteOwnFileAt(*made, _folderHandle.fd(), name);
         if (listed) {
             try {
                 appendLocked(unfinished_output::madeLine(_run, fs::path(name), made->identity), false);
+            } catch (const DestinationClaimError& failure) {
+                QUOR_CATALOG_LOG(LogLevel::warning, "writeFile()", "{}", failure.what());
+            }
+        }
+    }
+    return {};
+}
+
+std::error_code DestinationClaim::writeFileInPlace(const std::string& name, std::string_view bytes,
+                                                   const std::optional<FileEntry>& present) {
+    const int folderFd = _folderHandle.fd();
+    FileDescriptor file(::openat(folderFd, name.c_str(),
+                                 present ? O_WRONLY | O_NOFOLLOW | O_CLOEXEC
+                                         : O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 0644));
+    if (!file.isOpen())
+        return {errno, std::generic_category()};
+    const auto opened = entryOf(file.get());
+    // The file opened is the one the look found the run's: another put at its name since stays as it is.
+    if (!opened || !opened->isRegular || (present && opened->identity != present->identity))
+        return std::make_error_code(std::errc::file_exists);
+    std::error_code error = durable::writeAll(file.get(), bytes);
+    // Cut to its new length only where the file was longer: FAT through FUSE refuses any other cut.
+    struct stat written {};
+    if (!error && ::fstat(file.get(), &written) == 0 && written.st_size > static_cast<off_t>(bytes.size()) &&
+        ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0)
+        error.assign(errno, std::generic_category());
+    if (!error)
+        error = durable::syncFile(file.get());
+    // What it holds now is the run's writing, whole or cut by the failure.
+    if (const auto written = entryOf(file.get()))
+        noteOwnFile(*written, file.get());
+    if (::close(file.release()) != 0 && !error)
+        error.assign(errno, std::generic_category());
+    if (error) {
+        // A new file goes again; a rewrite that failed is the run's cut file, which its marker refuses.
+        if (!present && opened && identityAt(folderFd, name) == opened->identity) {
+            const FileIdentity key = keyAt(opened->identity, folderFd, name);
+            if (::unlinkat(folderFd, name.c_str(), 0) == 0) {
+                _ownFiles.erase(key);
+                _fingerprints.erase(key);
+            }
+        }
+        return error;
+    }
+    if (const auto now = entryAt(folderFd, name); now && now->identity == opened->identity)
+        noteOwnFileAt(*now, folderFd, name);
+    if (!present) {
+        durable::syncFolder(folderFd);
+        if (!_madeFolder) {
+            try {
+                appendLocked(unfinished_output::madeLine(_run, fs::path(name), opened->identity), false);
             } catch (const DestinationClaimError& failure) {
                 QUOR_CATALOG_LOG(LogLevel::warning, "writeFile()", "{}", failure.what());
             }

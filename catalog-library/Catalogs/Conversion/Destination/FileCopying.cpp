@@ -7,6 +7,8 @@
 #include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
+#include "platform/FileSystem/DiskCalls.h"
+#include "platform/FileSystem/DiskFacts.h"
 #include "platform/FileSystem/WholeFile.h"
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace quor {
@@ -49,9 +52,12 @@ enum class Side { source, destination };
 }
 
 // A failure of the destination with the system's errno, in the words the user reads it in (the disk
-// became read-only, the disk is full).
-[[noreturn]] void failWriting(std::string_view reason, const fs::path& about, int error) {
-    fail(reason, about, destination_files::reasonOf(error), error, Side::destination);
+// became read-only, the disk is full; with the run's claim, the disk named where it is the cause).
+[[noreturn]] void failWriting(std::string_view reason, const fs::path& about, int error,
+                              const DestinationClaim* claim = nullptr) {
+    fail(reason, about,
+         claim ? claim->reasonOf(error, about.filename().string()) : destination_files::reasonOf(error),
+         error, Side::destination);
 }
 
 // A refusal of the run's claim while a folder of the destination is reached or made: a link on the
@@ -237,7 +243,7 @@ struct stat fillCopy(const fs::path& from, int source, const struct stat& status
     // the new file's inode costs more than looking at it).
     struct stat created {};
     if (::fstat(target, &created) != 0 || (created.st_mode & 07777) != (status.st_mode & 0777))
-        ::fchmod(target, status.st_mode & 0777);
+        disk_calls::changeMode(target, status.st_mode & 0777);
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     if (::futimens(target, times) != 0) {
         const int error = errno;
@@ -261,13 +267,13 @@ bool canNameUnnamedFiles() {
 int linkUnnamed(int fd, const char* procLink, int folderFd, const char* name) {
     static std::atomic<bool> emptyPathRefused{false};
     if (!emptyPathRefused.load(std::memory_order_relaxed)) {
-        if (::linkat(fd, "", folderFd, name, AT_EMPTY_PATH) == 0)
+        if (disk_calls::linkAt(fd, "", folderFd, name, AT_EMPTY_PATH) == 0)
             return 0;
         if (errno != ENOENT)
             return errno;
         emptyPathRefused.store(true, std::memory_order_relaxed);
     }
-    return ::linkat(AT_FDCWD, procLink, folderFd, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    return disk_calls::linkAt(AT_FDCWD, procLink, folderFd, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 // The errors by which a file system (or a kernel before O_TMPFILE) says it makes no file without a
@@ -307,12 +313,30 @@ void removeMadeFile(const ReservedFile& target, const struct stat& made, bool cl
         removeMadeFileIn(folder.get(), path.filename().c_str(), made);
 }
 
+// Whether the disk of the file or folder open as `fd` keeps a file that goes while it is open under a
+// hidden name of its own until it is closed (FUSE), instead of removing it.
+bool hidesOpenFiles(int fd) {
+    constexpr decltype(statfs::f_type) fuseMagic = 0x65735546;
+    struct statfs disk {};
+    return ::fstatfs(fd, &disk) == 0 && disk.f_type == fuseMagic;
+}
+
 void discard(ReservedFile& target) {
     struct stat made {};
-    // Removed while still open: its inode cannot be freed and handed to another file meanwhile.
-    if (::fstat(target.fd.get(), &made) == 0)
+    const bool known = ::fstat(target.fd.get(), &made) == 0;
+    // Removed while still open, where the disk removes it then: its inode cannot be freed and handed to
+    // another file meanwhile. A disk that would hide it instead has it closed first.
+    if (known && hidesOpenFiles(target.fd.get()))
+        target.fd = FileDescriptor();
+    if (known)
         removeMadeFile(target, made);
     target.fd = FileDescriptor();
+}
+
+// Whether anything is at `name` of the folder open as `folderFd` (no link followed).
+bool isTakenAt(int folderFd, const std::string& name) {
+    struct stat status {};
+    return ::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The text of `folder` / `name`, as std::filesystem would join them.
@@ -360,11 +384,16 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, const std::string
 }
 
 ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, const std::string& name,
-                                       bool renameWhenTaken, std::string_view reason) {
+                                       bool renameWhenTaken, std::string_view reason,
+                                       DestinationClaim* inPlaceFor) {
     FileDescriptor fd;
     std::string taken;
     auto path = takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
         constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        // Marked before it is made where it is filled at its final name: a kill's cut file stays refused.
+        if (inPlaceFor && folderFd != AT_FDCWD && !isTakenAt(folderFd, candidate))
+            if (const auto error = inPlaceFor->markInPlace(folderFd, candidate))
+                return error.value();
         fd.reset(folderFd != AT_FDCWD ? ::openat(folderFd, candidate.c_str(), flags, 0644)
                                       : ::open((folder / candidate).c_str(), flags, 0644));
         if (!fd.isOpen())
@@ -380,7 +409,7 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, con
 std::vector<ReservedFile>
 FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const std::string& name,
                                   const std::vector<std::string>& companionExtensions, bool renameWhenTaken,
-                                  std::string_view reason) {
+                                  std::string_view reason, DestinationClaim* inPlaceFor) {
     std::vector<ReservedFile> taken;
     const auto giveBack = [&] {
         for (auto& made : taken)
@@ -398,6 +427,11 @@ FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const st
         }
         for (const auto& each : wanted) {
             constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+            if (inPlaceFor && !isTakenAt(folderFd, each))
+                if (const auto error = inPlaceFor->markInPlace(folderFd, each)) {
+                    giveBack();
+                    return error.value();
+                }
             FileDescriptor fd(::openat(folderFd, each.c_str(), flags, 0644));
             if (!fd.isOpen()) {
                 const int error = errno;
@@ -415,10 +449,16 @@ FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const st
 
 fs::path FreeNameRegistry::renameIntoFreeName(const fs::path& folder, int folderFd, const std::string& from,
                                               const std::string& name, bool renameWhenTaken,
-                                              std::string_view reason) {
+                                              std::string_view reason, NameWithout way) {
     return takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
-        return renameWithoutReplacingAt(folderFd, from, folderFd, candidate);
+        return renameWithoutReplacingAt(folderFd, from, folderFd, candidate, way);
     });
+}
+
+fs::path FreeNameRegistry::takeName(const fs::path& folder, const std::string& name, bool renameWhenTaken,
+                                    std::string_view reason,
+                                    const std::function<int(const std::string&)>& attempt) {
+    return takeFreeName(folder, name, renameWhenTaken, reason, attempt);
 }
 
 fs::path FreeNameRegistry::linkIntoFreeName(const fs::path& folder, int folderFd, int fileFd,
@@ -528,6 +568,9 @@ ConfinedDestination::ConfinedDestination(fs::path root, std::shared_ptr<Destinat
     : _root(fs::absolute(root).lexically_normal()), _claim(std::move(claim)) {
     if (!_root.has_filename() && _root.has_relative_path())
         _root = _root.parent_path();
+    // What the claim read of the disk: no copy asks it again.
+    if (_claim && !_claim->disk().unnamedFiles)
+        _refusesUnnamedFiles = true;
 }
 
 bool ConfinedDestination::madeFile(int fileFd) const {
@@ -673,25 +716,41 @@ void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::strin
 namespace {
 
 // The opened source copied into a file without a name of the folder open as `folderFd`; nothing when
-// the destination makes no such files (noted, so that its later copies do not ask again). `folder` and
-// `name` name the copy in a failure.
-std::optional<UnnamedCopy> copyUnnamed(const fs::path& from, int source, const struct stat& status,
-                                       ConfinedDestination& destination, int folderFd, const fs::path& folder,
-                                       const std::string& name, std::string_view failureReason) {
-    if (destination.refusesUnnamedFiles() || !canNameUnnamedFiles())
+// the disk makes no such files (`refused` set then). `folder` and `name` name the copy in a failure.
+std::optional<UnnamedCopy> unnamedCopyOf(const fs::path& from, int source, const struct stat& status,
+                                         int folderFd, const fs::path& folder, const std::string& name,
+                                         std::string_view failureReason, const DestinationClaim* claim,
+                                         bool& refused) {
+    refused = false;
+    if (!canNameUnnamedFiles())
         return std::nullopt;
     UnnamedCopy copy;
-    copy.fd.reset(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, status.st_mode & 0777));
+    copy.fd.reset(disk_calls::openUnnamedAt(folderFd, O_WRONLY | O_CLOEXEC, status.st_mode & 0777));
     if (!copy.fd.isOpen()) {
         const int error = errno;
         if (!refusesUnnamed(error))
-            failWriting(failureReason, folder / name, error);
-        destination.noteUnnamedFilesRefused();
+            failWriting(failureReason, folder / name, error, claim);
+        refused = true;
         return std::nullopt;
     }
     // Until it is linked, nothing of the copy is anywhere but in this descriptor: a failure only has to
     // close it.
     copy.created = fillCopy(from, source, status, copy.fd.get(), failureReason);
+    return copy;
+}
+
+// The same in a folder of `destination`, which remembers a refusal, so that its later copies do not
+// ask again.
+std::optional<UnnamedCopy> copyUnnamed(const fs::path& from, int source, const struct stat& status,
+                                       ConfinedDestination& destination, int folderFd, const fs::path& folder,
+                                       const std::string& name, std::string_view failureReason) {
+    if (destination.refusesUnnamedFiles())
+        return std::nullopt;
+    bool refused = false;
+    auto copy = unnamedCopyOf(from, source, status, folderFd, folder, name, failureReason,
+                              destination.claim().get(), refused);
+    if (refused)
+        destination.noteUnnamedFilesRefused();
     return copy;
 }
 
@@ -747,76 +806,179 @@ fs::path nameUnnamedCopy(UnnamedCopy& copy, const fs::path& from, ConfinedDestin
                        failureReason);
 }
 
-fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destination, const fs::path& folder,
-                               int folderFd, const std::string& name, bool renameWhenTaken,
-                               std::string_view temporaryTag, FreeNameRegistry& names,
-                               std::string_view failureReason) {
-    // The source first: a refused one leaves nothing in the destination, and its permission bits
-    // are the new file's from the start.
-    struct stat status {};
-    const FileDescriptor source = openSource(from, failureReason, status);
-    const mode_t mode = status.st_mode & 0777;
+namespace {
 
-    if (auto unnamed =
-            copyUnnamed(from, source.get(), status, destination, folderFd, folder, name, failureReason))
-        return nameUnnamed(*unnamed, folderFd, from, destination, folder, name, renameWhenTaken, names,
-                           failureReason);
-
-    static std::atomic<std::uint64_t> sequence{0};
-    // Hidden and named with the run: nobody else's file, and no reader takes it for a photo.
-    const std::string temporary =
-        partialNameOf(name, std::string(temporaryTag) + "-" + std::to_string(sequence.fetch_add(1)));
-    FileDescriptor fd(
-        ::openat(folderFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!fd.isOpen())
-        failWriting(failureReason, folder / name, errno);
-    try {
-        fillCopy(from, source.get(), status, fd.get(), failureReason);
-    } catch (...) {
-        fd.reset();
-        ::unlinkat(folderFd, temporary.c_str(), 0);
-        throw;
-    }
-    fs::path copied;
-    try {
-        copied = names.renameIntoFreeName(folder, folderFd, temporary, name, renameWhenTaken, failureReason);
-    } catch (...) {
-        fd.reset();
-        ::unlinkat(folderFd, temporary.c_str(), 0);
-        throw;
-    }
-    // Written down as it is once named (its name changed its change time), while it is still open:
-    // what is at the name by then may be anyone's.
-    if (!destination.madeFile(fd.get())) {
-        struct stat made {};
-        if (::fstat(fd.get(), &made) == 0)
-            removeMadeFileIn(folderFd, copied.filename().c_str(), made);
-        fd.reset();
-        failAfterTheRun(failureReason, copied, destination.claim().get());
-    }
-    if (::close(fd.release()) != 0) {
-        const int error = errno;
-        if (destination.claim())
-            destination.claim()->removeMadeFile(folderFd, copied.filename().string());
-        failWriting(failureReason, from, error);
-    }
-    return copied;
+// The bytes a copy is made of: the source's own, or (`bytesFrom`) a file made of it in the process's
+// private temporary folder, whose size the copy takes; `status` keeps the source's rights and times.
+FileDescriptor openBytes(const fs::path& from, const fs::path& bytesFrom, std::string_view failureReason,
+                         struct stat& status) {
+    FileDescriptor source = openSource(from, failureReason, status);
+    if (bytesFrom.empty())
+        return source;
+    FileDescriptor bytes(::open(bytesFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat burnt {};
+    if (!bytes.isOpen() || ::fstat(bytes.get(), &burnt) != 0 || !S_ISREG(burnt.st_mode))
+        failReading(failureReason, from, bytes.isOpen() ? EINVAL : errno);
+    status.st_size = burnt.st_size;
+    return bytes;
 }
 
-CopiedTogether copyIntoFreeNameWith(const fs::path& from, const fs::path& folder, const std::string& name,
-                                    const std::vector<CopyCompanion>& companions, bool renameWhenTaken,
-                                    FreeNameRegistry& names, DestinationClaim* claim,
-                                    std::string_view failureReason) {
-    const fs::path where = folder.empty() ? fs::path(".") : folder;
-    const FileDescriptor folderFd(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFd.isOpen())
-        failWriting(failureReason, where / name, errno);
+// One whole file of a copy on its way to its name: unnamed (O_TMPFILE, linked to its name), or under a
+// hidden temporary name of the run's (renamed, or linked and unlinked, to its name).
+struct WholeCopy {
+    FileDescriptor fd;
+    struct stat created {};
+    bool unnamed = false;
+    // Its name in the folder now: the temporary one, then the one it took.
+    std::string name;
+    // The source it is a copy of, for a failure's text.
+    fs::path from;
+};
+
+std::atomic<std::uint64_t>& temporarySequence() {
+    static std::atomic<std::uint64_t> sequence{0};
+    return sequence;
+}
+
+std::string temporaryName(const std::string& name, std::string_view tag) {
+    return partialNameOf(name, std::string(tag) + "-" + std::to_string(temporarySequence().fetch_add(1)));
+}
+
+// The opened `source` copied whole into a new file of the folder open as `folderFd`: unnamed where
+// `unnamed` says the disk makes such files (cleared when it refuses one), else at a temporary name of
+// the run's. Throws FileTaskError, nothing of it left.
+WholeCopy wholeCopyOf(const fs::path& from, int source, const struct stat& status, bool& unnamed,
+                      int folderFd, const fs::path& folder, const std::string& name, std::string_view tag,
+                      const DestinationClaim* claim, std::string_view failureReason) {
+    WholeCopy copy;
+    copy.from = from;
+    if (unnamed) {
+        bool refused = false;
+        if (auto made =
+                unnamedCopyOf(from, source, status, folderFd, folder, name, failureReason, claim, refused)) {
+            copy.fd = std::move(made->fd);
+            copy.created = made->created;
+            copy.unnamed = true;
+            return copy;
+        }
+        unnamed = !refused && canNameUnnamedFiles();
+    }
+    copy.name = temporaryName(name, tag);
+    copy.fd.reset(::openat(folderFd, copy.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           status.st_mode & 0777));
+    if (!copy.fd.isOpen())
+        failWriting(failureReason, folder / name, errno, claim);
+    try {
+        copy.created = fillCopy(from, source, status, copy.fd.get(), failureReason);
+    } catch (...) {
+        copy.fd.reset();
+        ::unlinkat(folderFd, copy.name.c_str(), 0);
+        throw;
+    }
+    return copy;
+}
+
+// Gives the whole copy `copy` the name `name`, never over anything: 0, else the errno (EEXIST: taken).
+int nameWhole(WholeCopy& copy, int folderFd, const std::string& name, NameWithout way) {
+    int error = 0;
+    if (copy.unnamed) {
+        char link[32];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", copy.fd.get());
+        error = linkUnnamed(copy.fd.get(), link, folderFd, name.c_str());
+    } else {
+        error = renameWithoutReplacingAt(folderFd, copy.name, folderFd, name, way);
+    }
+    if (error == 0) {
+        copy.unnamed = false;
+        copy.name = name;
+    }
+    return error;
+}
+
+// Takes a name an attempt gave the copy back to a temporary one, for the next attempt.
+void unnameWhole(WholeCopy& copy, int folderFd, std::string_view tag, NameWithout way) {
+    const std::string back = temporaryName(copy.name, tag);
+    if (renameWithoutReplacingAt(folderFd, copy.name, folderFd, back, way) == 0)
+        copy.name = back;
+}
+
+// Removes what is left of a whole copy that is given up: closed first where the disk hides open files.
+void dropWhole(WholeCopy& copy, int folderFd) {
+    if (!copy.fd.isOpen() || copy.unnamed) {
+        copy.fd.reset();
+        return;
+    }
+    if (hidesOpenFiles(copy.fd.get()))
+        copy.fd.reset();
+    removeMadeFileIn(folderFd, copy.name.c_str(), copy.created);
+    copy.fd.reset();
+}
+
+NameWithout nameWithoutOf(const DestinationClaim* claim) {
+    if (!claim)
+        return NameWithout::renameOrLink;
+    return claim->naming() == WholeNaming::link ? NameWithout::linking : NameWithout::renaming;
+}
+
+// Written down as the run's once named (its name changed its change time), while it is still open,
+// then closed; a failure takes it back. `about` names the source in a failure.
+void settleWhole(WholeCopy& copy, int folderFd, const fs::path& about, const fs::path& copied,
+                 ConfinedDestination* destination, DestinationClaim* claim, std::string_view failureReason) {
+    const bool recorded =
+        destination ? destination->madeFile(copy.fd.get()) : (!claim || claim->madeFile(copy.fd.get()));
+    if (!recorded) {
+        dropWhole(copy, folderFd);
+        failAfterTheRun(failureReason, copied, claim);
+    }
+    if (::close(copy.fd.release()) != 0) {
+        // The file system failed the copy at its close: its name goes again, unless what holds the
+        // name by now is not this copy.
+        const int error = errno;
+        if (claim)
+            claim->removeMadeFile(folderFd, copy.name);
+        else
+            removeMadeFileIn(folderFd, copy.name.c_str(), copy.created);
+        failWriting(failureReason, about, error, claim);
+    }
+}
+
+// Copies the opened source into the reserved file, as copyIntoReservedFile() does with the source's.
+void fillReserved(const fs::path& from, const fs::path& bytesFrom, ReservedFile& target,
+                  std::string_view failureReason) {
+    struct stat made {};
+    try {
+        struct stat status {};
+        const FileDescriptor source = openBytes(from, bytesFrom, failureReason, status);
+        made = fillCopy(from, source.get(), status, target.fd.get(), failureReason);
+    } catch (...) {
+        discard(target);
+        throw;
+    }
+    if (target.madeFor && !target.madeFor->madeFile(target.fd.get())) {
+        const fs::path path = target.path;
+        discard(target);
+        failAfterTheRun(failureReason, path, target.madeFor);
+    }
+    target.made = entryOf(target.fd.get());
+    if (::close(target.fd.release()) != 0) {
+        const int error = errno;
+        removeMadeFile(target, made, true);
+        failWriting(failureReason, from, error, target.madeFor);
+    }
+}
+
+// copyIntoFreeNameWith() on a disk that names no file only once it is whole: every name made at one
+// moment, marked where needed, and each file filled where it is.
+CopiedTogether copyInPlaceWith(const fs::path& from, const fs::path& folder, int folderFd,
+                               const std::string& name, const std::vector<CopyCompanion>& companions,
+                               bool renameWhenTaken, FreeNameRegistry& names, DestinationClaim* claim,
+                               std::string_view failureReason, const fs::path& bytesFrom) {
     std::vector<std::string> extensions;
     extensions.reserve(companions.size());
     for (const auto& companion : companions)
         extensions.push_back(companion.extension);
     std::vector<ReservedFile> reserved =
-        names.reserveTogether(folder, folderFd.get(), name, extensions, renameWhenTaken, failureReason);
+        names.reserveTogether(folder, folderFd, name, extensions, renameWhenTaken, failureReason, claim);
     // What each file is once made, for its take-back without a claim.
     std::vector<struct stat> made(reserved.size());
     for (std::size_t i = 0; i < reserved.size(); ++i) {
@@ -834,7 +996,7 @@ CopiedTogether copyIntoFreeNameWith(const fs::path& from, const fs::path& folder
     };
     CopiedTogether copied;
     try {
-        copyIntoReservedFile(from, reserved[0], failureReason);
+        fillReserved(from, bytesFrom, reserved[0], failureReason);
         done = 1;
         copied.path = reserved[0].path;
         // The companions kept their order; one equal to the copy's own name was not made again.
@@ -857,6 +1019,197 @@ CopiedTogether copyIntoFreeNameWith(const fs::path& from, const fs::path& folder
         throw;
     }
     return copied;
+}
+
+} // namespace
+
+fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destination, const fs::path& folder,
+                               int folderFd, const std::string& name, bool renameWhenTaken,
+                               std::string_view temporaryTag, FreeNameRegistry& names,
+                               std::string_view failureReason, const fs::path& bytesFrom) {
+    // The source first: a refused one leaves nothing in the destination, and its permission bits
+    // are the new file's from the start.
+    struct stat status {};
+    const FileDescriptor source = openBytes(from, bytesFrom, failureReason, status);
+    DestinationClaim* claim = destination.claim().get();
+
+    if (claim && claim->naming() == WholeNaming::inPlace) {
+        // A disk that names no file only once it is whole: made at its free final name, marked, filled.
+        ReservedFile reserved = names.reserve(folder, folderFd, name, renameWhenTaken, failureReason, claim);
+        reserved.madeFor = claim;
+        struct stat made {};
+        try {
+            made = fillCopy(from, source.get(), status, reserved.fd.get(), failureReason);
+        } catch (...) {
+            discard(reserved);
+            throw;
+        }
+        if (!destination.madeFile(reserved.fd.get())) {
+            const fs::path path = reserved.path;
+            discard(reserved);
+            failAfterTheRun(failureReason, path, claim);
+        }
+        if (::close(reserved.fd.release()) != 0) {
+            const int error = errno;
+            removeMadeFile(reserved, made, true);
+            failWriting(failureReason, from, error, claim);
+        }
+        return fs::path(reserved.path);
+    }
+
+    if (auto unnamed =
+            copyUnnamed(from, source.get(), status, destination, folderFd, folder, name, failureReason))
+        return nameUnnamed(*unnamed, folderFd, from, destination, folder, name, renameWhenTaken, names,
+                           failureReason);
+
+    // Hidden and named with the run: nobody else's file, and no reader takes it for a photo.
+    bool unnamedToo = false;
+    WholeCopy copy = wholeCopyOf(from, source.get(), status, unnamedToo, folderFd, folder, name, temporaryTag,
+                                 claim, failureReason);
+    fs::path copied;
+    try {
+        copied = names.renameIntoFreeName(folder, folderFd, copy.name, name, renameWhenTaken, failureReason,
+                                          nameWithoutOf(claim));
+    } catch (...) {
+        dropWhole(copy, folderFd);
+        throw;
+    }
+    copy.name = copied.filename().string();
+    settleWhole(copy, folderFd, from, copied, &destination, claim, failureReason);
+    return copied;
+}
+
+CopiedTogether copyIntoFreeNameWith(const fs::path& from, const fs::path& folder, const std::string& name,
+                                    const std::vector<CopyCompanion>& companions, bool renameWhenTaken,
+                                    FreeNameRegistry& names, DestinationClaim* claim,
+                                    std::string_view failureReason, const fs::path& bytesFrom) {
+    const fs::path where = folder.empty() ? fs::path(".") : folder;
+    const FileDescriptor folderFd(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.isOpen())
+        failWriting(failureReason, where / name, errno, claim);
+    if (claim && claim->naming() == WholeNaming::inPlace)
+        return copyInPlaceWith(from, folder, folderFd.get(), name, companions, renameWhenTaken, names, claim,
+                               failureReason, bytesFrom);
+
+    // Every file with bytes whole first, sources refused before anything is made.
+    struct stat status {};
+    const FileDescriptor source = openBytes(from, bytesFrom, failureReason, status);
+    const std::string tag = claim ? claim->tag() : std::string("copy");
+    const NameWithout way = nameWithoutOf(claim);
+    bool unnamed = !claim || claim->disk().unnamedFiles;
+    std::vector<WholeCopy> whole;
+    std::vector<std::size_t> wholeOf(companions.size(), SIZE_MAX);
+    const auto dropAll = [&] {
+        for (auto& copy : whole)
+            dropWhole(copy, folderFd.get());
+    };
+    try {
+        whole.push_back(wholeCopyOf(from, source.get(), status, unnamed, folderFd.get(), folder, name, tag,
+                                    claim, failureReason));
+        for (std::size_t i = 0; i < companions.size(); ++i) {
+            if (!companions[i].from)
+                continue;
+            struct stat companionStatus {};
+            const FileDescriptor companionSource =
+                openSource(*companions[i].from, failureReason, companionStatus);
+            wholeOf[i] = whole.size();
+            whole.push_back(wholeCopyOf(*companions[i].from, companionSource.get(), companionStatus, unnamed,
+                                        folderFd.get(), folder, name + "." + companions[i].extension, tag,
+                                        claim, failureReason));
+        }
+    } catch (...) {
+        dropAll();
+        throw;
+    }
+
+    // The names at one moment: the sidecars' places made and the companions named, the copy last; a
+    // name taken on the way gives back what this attempt took, and the next number is tried.
+    std::vector<ReservedFile> places;
+    std::vector<std::string> companionNames(companions.size());
+    fs::path copied;
+    try {
+        copied =
+            names.takeName(folder, name, renameWhenTaken, failureReason, [&](const std::string& candidate) {
+                const std::string stem = splitFileName(candidate).first;
+                std::vector<std::size_t> named;
+                const auto giveBack = [&](int error) {
+                    for (auto& place : places)
+                        discard(place);
+                    places.clear();
+                    for (const std::size_t index : named)
+                        unnameWhole(whole[index], folderFd.get(), tag, way);
+                    return error;
+                };
+                for (std::size_t i = 0; i < companions.size(); ++i) {
+                    companionNames[i] = stem + "." + companions[i].extension;
+                    // One equal to the copy's own name is not made again.
+                    if (companionNames[i] == candidate) {
+                        companionNames[i].clear();
+                        continue;
+                    }
+                    if (companions[i].from) {
+                        if (const int error =
+                                nameWhole(whole[wholeOf[i]], folderFd.get(), companionNames[i], way))
+                            return giveBack(error);
+                        named.push_back(wholeOf[i]);
+                        continue;
+                    }
+                    FileDescriptor fd(::openat(folderFd.get(), companionNames[i].c_str(),
+                                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+                    if (!fd.isOpen())
+                        return giveBack(errno);
+                    places.push_back({std::move(fd), pathInFolder(folder, companionNames[i]), folderFd.get(),
+                                      companionNames[i], claim, std::nullopt});
+                }
+                if (const int error = nameWhole(whole[0], folderFd.get(), candidate, way))
+                    return giveBack(error);
+                return 0;
+            });
+    } catch (...) {
+        dropAll();
+        throw;
+    }
+
+    CopiedTogether result;
+    result.path = copied.string();
+    // Each written down as the run's, the copy first: what follows a failure is taken back with it.
+    std::vector<std::function<void()>> takeBacks;
+    const auto takeBackAll = [&] {
+        for (auto it = takeBacks.rbegin(); it != takeBacks.rend(); ++it)
+            (*it)();
+    };
+    try {
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            const std::string taken = whole[i].name;
+            settleWhole(whole[i], folderFd.get(), whole[i].from, pathInFolder(folder, taken), nullptr, claim,
+                        failureReason);
+            takeBacks.push_back([&, taken, created = whole[i].created] {
+                if (claim)
+                    claim->removeMadeFile(folderFd.get(), taken);
+                else
+                    removeMadeFileIn(folderFd.get(), taken.c_str(), created);
+            });
+        }
+        for (auto& place : places) {
+            writeIntoReservedFile(place, {}, failureReason);
+            const std::string taken = place.name;
+            takeBacks.push_back([&, taken, made = place.made] {
+                destination_files::takeBackFileAt(folderFd.get(), taken, claim, made);
+            });
+        }
+    } catch (...) {
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            dropWhole(whole[i], folderFd.get());
+        for (auto& place : places)
+            if (place.fd.isOpen())
+                discard(place);
+        takeBackAll();
+        throw;
+    }
+    for (std::size_t i = 0; i < companions.size(); ++i)
+        result.companions.push_back(companionNames[i].empty() ? result.path
+                                                              : pathInFolder(folder, companionNames[i]));
+    return result;
 }
 
 void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std::string_view failureReason) {

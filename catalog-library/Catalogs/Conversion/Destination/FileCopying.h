@@ -1,10 +1,15 @@
 #pragma once
 
-// How the writers put a file into the destination without ever overwriting anything: a target name is
-// reserved by creating it exclusively (O_EXCL), a taken name gets the next free "<stem><n>.<ext>",
-// and the copy goes into the reserved file, keeping the source's permissions and modification time.
-// The folder export copies whole instead (copyWholeIntoFreeName()): into a file without a name, which
-// is linked to the free name only once it is complete.
+// How the writers put a file into the destination without ever overwriting anything. A photo's copy is
+// whole at its final name or not there: it is written into a file without a name (O_TMPFILE) or under
+// a hidden temporary name of the run's, and given its name, never over anything, only once it is
+// whole: by a link of the unnamed file, or by a rename that replaces nothing (or a link and an unlink,
+// where the disk keeps links and a file's identity through them). Only on a disk that offers neither
+// (exFAT, FAT and NTFS through FUSE, NFS: the run's claim says, DestinationClaim::naming()) is the copy
+// made exclusively (O_EXCL) at its free final name and filled there, marked first where no folder of
+// the run's refuses it, so that what a kill cuts short stays refused. A taken name gets the next free
+// "<stem><n>.<ext>"; the copy keeps the source's permissions and modification time. A file reserved
+// empty for a later task (a sidecar's place) is filled through its own descriptor.
 //
 // A source is copied only when it is a regular file. A FIFO, device, socket or folder is refused, and
 // a symbolic link is followed only when its target lies in the link's own folder or below it (a link
@@ -103,24 +108,29 @@ public:
     // The same inside the folder already opened as `folderFd` (`folder` names it in paths and texts).
     ReservedFile reserve(const std::filesystem::path& folder, int folderFd, const std::string& name,
                          bool renameWhenTaken,
-                         std::string_view failureReason = "FileSystem error [Failed to copy a file]");
+                         std::string_view failureReason = "FileSystem error [Failed to copy a file]",
+                         DestinationClaim* inPlaceFor = nullptr);
 
     // The same for a file and its companions, each made exclusively in the folder open as `folderFd`
     // at one moment: `name` (or, when taken and `renameWhenTaken`, the first free "<stem><n>.<ext>")
     // such that "<its stem>.<extension>" of every one of `companionExtensions` is free too. A name
     // whose companion is taken counts as taken: what the attempt made goes at once and the next number
     // is tried. Answers the copy's file first, then each companion's, in order.
+    // With `inPlaceFor`, each file is marked there before it is made (DestinationClaim::markInPlace():
+    // it is filled at its final name).
     std::vector<ReservedFile> reserveTogether(const std::filesystem::path& folder, int folderFd,
                                               const std::string& name,
                                               const std::vector<std::string>& companionExtensions,
-                                              bool renameWhenTaken, std::string_view failureReason);
+                                              bool renameWhenTaken, std::string_view failureReason,
+                                              DestinationClaim* inPlaceFor = nullptr);
 
     // Gives the file `from` of the folder open as `folderFd` the name `name`, or when that is taken
     // and `renameWhenTaken` the first free "<stem><n>.<ext>", never over anything (the same numbering
     // and failures as reserve()). Returns the path it got.
     std::filesystem::path renameIntoFreeName(const std::filesystem::path& folder, int folderFd,
                                              const std::string& from, const std::string& name,
-                                             bool renameWhenTaken, std::string_view failureReason);
+                                             bool renameWhenTaken, std::string_view failureReason,
+                                             NameWithout way = NameWithout::renameOrLink);
 
     // Gives the file open as `fileFd`, made without a name (O_TMPFILE) in the folder open as
     // `folderFd`, the name `name`, or when that is taken and `renameWhenTaken` the first free
@@ -129,6 +139,13 @@ public:
     std::filesystem::path linkIntoFreeName(const std::filesystem::path& folder, int folderFd, int fileFd,
                                            const std::string& name, bool renameWhenTaken,
                                            std::string_view failureReason);
+
+    // The free name `name` (or "<stem><n>.<ext>", as reserve() numbers them) that `attempt` takes on
+    // the disk: `attempt` answers 0 when it took the candidate (and whatever goes with it), else the
+    // errno (EEXIST: taken). Returns the path it got; throws FileTaskError as reserve() does.
+    std::filesystem::path takeName(const std::filesystem::path& folder, const std::string& name,
+                                   bool renameWhenTaken, std::string_view failureReason,
+                                   const std::function<int(const std::string&)>& attempt);
 
     // Number of candidate names tried so far, each an exclusive creation or one known taken (for
     // tests and benchmarks).
@@ -233,14 +250,19 @@ void copyIntoReservedFile(const std::filesystem::path& from, ReservedFile& targe
 // if the run is killed, and which gets its name by a link that fails on a taken name. Where the file
 // system makes no such files, or /proc (through which an unprivileged process can always link one) is
 // missing, the copy is written under a hidden temporary name of the run (partialNameOf(name,
-// "<temporaryTag>-<n>"), nobody else's file) and renamed without replacing. Keeps the
-// source's permissions and times and follows the source rules, as copyIntoReservedFile() does.
-// Returns the path of the copy; throws FileTaskError, nothing of the copy left.
+// "<temporaryTag>-<n>"), nobody else's file) and renamed without replacing. Where the disk of the
+// destination's claim names no file that way, it is made at its free final name and filled there
+// (see the top of this file). `bytesFrom`, when given, is the file whose bytes the copy holds (a
+// burnt copy of `from` in the process's private temporary folder); `from` gives the rules, the name,
+// the rights and the times. Keeps the source's permissions and times and follows the source rules, as
+// copyIntoReservedFile() does. Returns the path of the copy; throws FileTaskError, nothing of the copy
+// left.
 std::filesystem::path
 copyWholeIntoFreeName(const std::filesystem::path& from, ConfinedDestination& destination,
                       const std::filesystem::path& folder, int folderFd, const std::string& name,
                       bool renameWhenTaken, std::string_view temporaryTag, FreeNameRegistry& names,
-                      std::string_view failureReason = "FileSystem error [Failed to copy a file]");
+                      std::string_view failureReason = "FileSystem error [Failed to copy a file]",
+                      const std::filesystem::path& bytesFrom = {});
 
 // A whole copy made ahead of its turn: the source copied into a file without a name in its folder, so
 // that nothing of it is anywhere until nameUnnamedCopy() gives it its name. Letting it go (closing
@@ -275,7 +297,8 @@ nameUnnamedCopy(UnnamedCopy& copy, const std::filesystem::path& from, ConfinedDe
 
 // A file that goes into the destination with a copy, beside it under the stem the copy takes:
 // "<stem>.<extension>", copied from `from` (the second file of a RAW+JPEG pair the destination keeps
-// as one photo), or made empty without it (the place of a sidecar a later task fills).
+// as one photo: whole at its name, as the copy), or made empty without it (the place of a sidecar a
+// later task fills through its own descriptor, destination_files::fillReservedFileAt()).
 struct CopyCompanion {
     std::string extension;
     std::optional<std::filesystem::path> from;
@@ -288,15 +311,19 @@ struct CopiedTogether {
 };
 
 // Copies the regular file `from` into `folder` under `name` (or, when taken and `renameWhenTaken`, the
-// first free "<stem><n>.<ext>" of `names`) with its companions, every name taken on the disk at once
-// (FreeNameRegistry::reserveTogether), and each file written down as the run's in `claim` when there is
-// one. Whole or nothing: a failure of any of them takes back what the call made and throws
-// FileTaskError (the source rules and the kept permissions and times as copyIntoReservedFile()).
+// first free "<stem><n>.<ext>" of `names`) with its companions, every name taken on the disk at one
+// moment, and each file written down as the run's in `claim` when there is one. The copy and the
+// companions copied from a file are written whole first and named without replacing (the sidecar's
+// empty place made beside them), the copy last; on a disk that names no file so, every name is made
+// at once (FreeNameRegistry::reserveTogether) and filled there. Whole or nothing: a failure of any of
+// them takes back what the call made and throws FileTaskError (the source rules and the kept
+// permissions and times as copyIntoReservedFile()). `bytesFrom` as copyWholeIntoFreeName()'s.
 CopiedTogether
 copyIntoFreeNameWith(const std::filesystem::path& from, const std::filesystem::path& folder,
                      const std::string& name, const std::vector<CopyCompanion>& companions,
                      bool renameWhenTaken, FreeNameRegistry& names, DestinationClaim* claim,
-                     std::string_view failureReason = "FileSystem error [Failed to copy a file]");
+                     std::string_view failureReason = "FileSystem error [Failed to copy a file]",
+                     const std::filesystem::path& bytesFrom = {});
 
 // Writes `contents` into a reserved file, closing it; removes the file and throws FileTaskError on
 // failure.

@@ -1,34 +1,52 @@
 #pragma once
 
-// Burns a photo's GPS position into the EXIF data of a file a writer placed in the destination (a
-// copied master or preview), so that the destination application finds it in the file itself. Filed
-// right after the copy task of the same file, it runs after the copy in the file phase. The burnt
-// file takes the copy's place whole or not at all: exiftool writes only a new file in the process's
-// private temporary folder, whose bytes become a new file of the run's beside the copy, exchanged with
-// the copy only once whole and only while the copy is the one the run made, as it left it. A burn that
-// fails (a full disk, say) leaves the copy as it was, and its failed result names the photo.
+// Burns a photo's GPS position into the EXIF data of a file a writer copies into the destination (a
+// master or a preview), so that the destination application finds it in the file itself. The copy is
+// written with its final bytes: filed right before the copy task of the same file, this task has
+// exiftool write the burnt file from the source into the process's private temporary folder (never
+// the source, never the destination), and the copy task copies that file into place, under the
+// source's name, rights and times, whole as any copy is. No copy is rewritten afterwards, so no disk
+// needs to exchange files for it. A burn that fails leaves the copy to be made of the source as it is,
+// and its failed result names the photo.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Metadata/EXIF.h"
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace quor {
 
-class DestinationClaim;
+// The burnt file a copy is made of, shared by the burn and the copy task; removed with its last holder.
+struct BurntSource {
+    BurntSource() = default;
+    BurntSource(const BurntSource&) = delete;
+    BurntSource& operator=(const BurntSource&) = delete;
+    ~BurntSource();
+
+    // Empty until burnt (and when the burn failed or had nothing to write).
+    std::filesystem::path path;
+};
 
 class ExifBurnGPSTask final : public FileBasedCoordinatorTask {
 public:
     static constexpr std::string_view failureReason =
         "Metadata error [Failed to burn GPS data into image file]";
 
-    ExifBurnGPSTask(EXIF::ExifGPS gps, std::string destinationPath)
-        : gps(std::move(gps)), destinationPath(std::move(destinationPath)) {}
+    // `destinationPath` is where the copy is planned to go (the name the report gives the file);
+    // `burnt` receives the burnt file for the copy task.
+    ExifBurnGPSTask(EXIF::ExifGPS gps, std::string sourcePath, std::string destinationPath,
+                    std::shared_ptr<BurntSource> burnt)
+        : gps(std::move(gps)), sourcePath(std::move(sourcePath)), destinationPath(std::move(destinationPath)),
+          burnt(std::move(burnt)) {}
 
     EXIF::ExifGPS gps;
+    std::string sourcePath;
     std::string destinationPath;
+    std::shared_ptr<BurntSource> burnt;
 
     // "ExifBurnGPSTask of GPS data: <position> to path: <path>" (both forms).
     std::string description() const override;
@@ -36,14 +54,14 @@ public:
     std::optional<TaskSubject> subject(const SourceCatalog&) const override {
         return task_subjects::file(TaskSubject::Kind::position, destinationPath);
     }
-    // The default success, also without latitude or longitude (nothing written). A missing file or a
-    // failed write is logged at error level and answered as a failed result named by the description;
-    // never throws.
+    // The default success, also without latitude or longitude (nothing burnt: the copy is the
+    // source's). A missing source or a failed burn is logged at error level and answered as a failed
+    // result named by the description; never throws.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
 private:
-    // Throws MetadataError (noSuchFileError, failedToWriteGPSData) or the claim's refusal.
-    void burn(DestinationClaim* claim) const;
+    // Throws MetadataError (noSuchFileError, failedToWriteGPSData).
+    void burn() const;
 };
 
 } // namespace quor

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Export/ExifBurnGPSTask.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/QuorCatalogKit.h"
@@ -69,6 +70,20 @@ std::optional<std::string> createFolder(const fs::path& path, const std::optiona
     return std::nullopt;
 }
 
+// The bytes a copy is made of, when a burn gave it its GPS position; nothing: the source's own.
+fs::path burntBytes(const std::shared_ptr<BurntSource>& burnt) {
+    return burnt ? burnt->path : fs::path();
+}
+
+// The burnt file goes once its copy was made (or failed): a run of many photos would pile them up.
+void dropBurnt(const std::shared_ptr<BurntSource>& burnt) {
+    if (!burnt || burnt->path.empty())
+        return;
+    std::error_code ignored;
+    fs::remove(burnt->path, ignored);
+    burnt->path.clear();
+}
+
 TaskResultPtr countedResult(const std::optional<CatalogObjectType>& type) {
     if (!type)
         return BasicTaskResult::defaultSuccess();
@@ -130,6 +145,10 @@ std::string copyNameFollowingItsPair(const ConversionCoordinator& coordinator, c
 }
 
 TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
+    struct DropBurnt {
+        const std::shared_ptr<BurntSource>& burnt;
+        ~DropBurnt() { dropBurnt(burnt); }
+    } dropAfter{burnt};
     try {
         const fs::path target(toPath);
         const auto claim = coordinator.destinationClaim();
@@ -137,7 +156,8 @@ TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCo
         const CopiedTogether copied =
             copyIntoFreeNameWith(fs::path(fromPath), target.parent_path(),
                                  copyNameFollowingItsPair(coordinator, photo, target.filename().string()),
-                                 companions, takesFreeName, freeNames ? *freeNames : localNames, claim.get());
+                                 companions, takesFreeName, freeNames ? *freeNames : localNames, claim.get(),
+                                 "FileSystem error [Failed to copy a file]", burntBytes(burnt));
         if (photo) {
             CopiedFiles::Outcome outcome;
             outcome.path = copied.path;
@@ -227,7 +247,13 @@ fs::path FileKitCopyItemTask::copyTo(ConversionCoordinator& coordinator,
     FreeNameRegistry localNames;
     FreeNameRegistry& names = freeNames ? *freeNames : localNames;
     const std::string sourceKey = standardizedPath(fromPath.string());
-    if (confined && temporaryTag) {
+    struct DropBurnt {
+        const std::shared_ptr<BurntSource>& burnt;
+        ~DropBurnt() { dropBurnt(burnt); }
+    } dropAfter{burnt};
+    if (confined) {
+        const auto& confinedClaim = confined->claim() ? confined->claim() : claim;
+        const std::string tag = temporaryTag ? *temporaryTag : confinedClaim ? confinedClaim->tag() : "copy";
         fs::path copied;
         if (_prepared) {
             UnnamedCopy copy = std::move(*_prepared);
@@ -237,21 +263,17 @@ fs::path FileKitCopyItemTask::copyTo(ConversionCoordinator& coordinator,
         } else {
             const auto folder = confined->folder(toFolder, false, "FileSystem error [Failed to copy a file]");
             copied = copyWholeIntoFreeName(fromPath, *confined, toFolder, folder->get(), plannedName,
-                                           !allowCollisions, *temporaryTag, names);
+                                           !allowCollisions, tag, names,
+                                           "FileSystem error [Failed to copy a file]", burntBytes(burnt));
         }
         if (lastPathComponentView(copied.native()) != sourceName)
             coordinator.registerCollision(copied, sourceKey);
         confined->recordCopy(sourceKey, copied);
         return copied;
     }
-    ReservedFile reserved;
-    if (confined) {
-        const auto folder = confined->folder(toFolder, false, "FileSystem error [Failed to copy a file]");
-        reserved = names.reserve(toFolder, folder->get(), plannedName, !allowCollisions);
-    } else {
-        reserved = names.reserve(toFolder, plannedName, !allowCollisions);
-    }
-    reserved.madeFor = confined && confined->claim() ? confined->claim().get() : claim.get();
+    // A copy without the run's destination (a task on its own): into a file made for it at its name.
+    ReservedFile reserved = names.reserve(toFolder, plannedName, !allowCollisions);
+    reserved.madeFor = claim.get();
 
     // The sidecar tasks name a sidecar after the copy: tell them whenever the copy's name is not the
     // source's own.
@@ -259,8 +281,6 @@ fs::path FileKitCopyItemTask::copyTo(ConversionCoordinator& coordinator,
         coordinator.registerCollision(reserved.path, sourceKey);
 
     copyIntoReservedFile(fromPath, reserved);
-    if (confined)
-        confined->recordCopy(sourceKey, reserved.path);
     return fs::path(reserved.path);
 }
 

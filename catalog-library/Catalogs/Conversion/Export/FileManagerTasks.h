@@ -28,6 +28,7 @@ namespace quor {
 
 class ConversionCoordinator;
 class WrittenPhoto;
+struct BurntSource;
 
 // The name a copy of `photo` planned as `plannedName` takes: the second file of a pair written as two
 // photos takes the stem its first's copy took (CopiedFiles) with its own extension; any other keeps
@@ -88,6 +89,9 @@ public:
     std::vector<CopyCompanion> companions;
     // The run's memory of free names; a task without one starts from 1.
     std::shared_ptr<FreeNameRegistry> freeNames;
+    // The burnt file the copy is made of, when a burn task before it gave the file its GPS position
+    // (ExifBurnGPSTask): its bytes, the source's name, rights and times. Removed once copied.
+    std::shared_ptr<BurntSource> burnt;
 
     std::string description() const override { return "FileManagerCopyItemTask"; }
     std::optional<TaskSubject> subject(const SourceCatalog&) const override {
@@ -153,11 +157,14 @@ public:
     // The run's destination: its root is resolved and each folder opened once for all the run's
     // copies, and it records the copies made. Stands for `confinedTo` when set.
     std::shared_ptr<ConfinedDestination> destination;
-    // With a confined destination: the copy is written into a file without a name and given its name
-    // only when whole (copyWholeIntoFreeName(); where the file system makes no such files, under a
-    // hidden temporary name of the run, ".<name>.<tag>-<n>.partial"), so that a run killed in the
-    // middle of a copy never leaves a cut file under a name that looks finished.
+    // With a confined destination every copy is written whole first and given its name only then
+    // (copyWholeIntoFreeName(): into a file without a name, or where the file system makes no such files
+    // under a hidden temporary name of the run, ".<name>.<tag>-<n>.partial"), so that a run killed in the
+    // middle of a copy never leaves a cut file under a name that looks finished. The tag names those
+    // temporary files (the run's claim's tag when absent); given, the copy may also be made ahead.
     std::optional<std::string> temporaryTag;
+    // The burnt file the copy is made of (FileManagerCopyItemTask::burnt).
+    std::shared_ptr<BurntSource> burnt;
 
     std::string description() const override { return "FileKitCopyItemTask"; }
     // The file by the name its copy was to take (the name the photographer knows it by), else by the
@@ -168,14 +175,14 @@ public:
     std::string debugDescription() const override;
     // The planned name, made free when taken (unless collisions are allowed); when the copy's final
     // name differs from the source's file name, the final path is recorded in the coordinator's
-    // collision map under the source's standardized path (before the copy, so it stays recorded when
-    // the copy fails). Throws FileTaskError when the copy fails.
+    // collision map under the source's standardized path (once the copy has its name; without the run's
+    // destination, before the copy). Throws FileTaskError when the copy fails.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
     // A whole copy (a destination and a temporary tag) of a source of at most 64 MB, into a folder the
     // run has already opened, can be made ahead into a file without a name; run() then gives it its
     // name in its turn.
-    bool preparesAhead() const override { return destination && temporaryTag; }
+    bool preparesAhead() const override { return destination && temporaryTag && !burnt; }
     void prepareAhead(ConversionCoordinator& coordinator) noexcept override;
     void dropPrepared() noexcept override { _prepared.reset(); }
 

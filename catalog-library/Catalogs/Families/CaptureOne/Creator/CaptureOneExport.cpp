@@ -51,42 +51,6 @@ void report(ExportRun& run, std::string_view key, std::string_view comment) {
     run.publish(messageState(text(key, comment)));
 }
 
-// The GPS data written into a copy this run made: for a photo, into the copy its copy task made (under
-// whatever name it took, CopiedFiles); for a preview, into the copy of its source the destination
-// recorded. Never into a file that was there before, nor where no copy was made.
-class CopiedFileGPSTask final : public FileBasedCoordinatorTask {
-public:
-    CopiedFileGPSTask(EXIF::ExifGPS gps, std::string plannedPath, const WrittenPhoto* photo,
-                      std::string sourcePath, std::shared_ptr<ConfinedDestination> destination)
-        : _burn(std::move(gps), std::move(plannedPath)), _photo(photo),
-          _sourceKey(photo ? std::string() : standardizedPath(sourcePath)),
-          _destination(std::move(destination)) {}
-    std::string description() const override { return _burn.description(); }
-    std::optional<TaskSubject> subject(const SourceCatalog& source) const override {
-        return _burn.subject(source);
-    }
-    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override {
-        std::optional<std::string> copy;
-        if (_photo) {
-            if (const auto outcome = coordinator.copies().outcome(_photo->uuid()))
-                copy = outcome->path;
-        } else if (_destination) {
-            if (const auto made = _destination->copyOf(_sourceKey))
-                copy = made->string();
-        }
-        if (!copy)
-            return BasicTaskResult::defaultSuccess();
-        _burn.destinationPath = *copy;
-        return _burn.run(context, coordinator);
-    }
-
-private:
-    ExifBurnGPSTask _burn;
-    const WrittenPhoto* _photo;
-    std::string _sourceKey;
-    std::shared_ptr<ConfinedDestination> _destination;
-};
-
 // A root folder of copies, with its folder task. No helper when no volume holds the folder.
 CopyRoot copyRoot(ExportRun& run, const fs::path& folder) {
     CopyRoot root;
@@ -181,12 +145,16 @@ void reportCopyWithoutPlace(ExportRun& run, std::string_view function, Proxy obj
 // The copy, free on the disk under its planned name or the next free one when it is made, and the task
 // that then makes the image row name what it made. The row tasks count what the copy stands for; the
 // copy counts nothing of its own.
+// The copy of a master or a preview, with the GPS position burnt into its bytes as it is written when
+// `burnt` is given (the burn task filed just before it fills it).
 void fileCopy(ExportRun& run, const CopyRoot& root, const std::string& from, const CopyPlace& place,
-              const WrittenPhoto* photo, const std::string& previewUuid = {}) {
+              const WrittenPhoto* photo, const std::string& previewUuid = {},
+              std::shared_ptr<BurntSource> burnt = nullptr) {
     FileKitCopyItemTask copy(from, place.folder, false, std::nullopt, place.name);
     copy.photo = photo;
     copy.freeNames = run.freeNames;
     copy.destination = root.destination;
+    copy.burnt = std::move(burnt);
     run.file(std::move(copy));
     if (photo)
         run.coordinator.add(CaptureOneCopiedFileTask(*photo, place.name), CoordinatorTaskType::postFileTask);
@@ -303,13 +271,16 @@ private:
             }
             run.file(CaptureOneMasterCreationTask(master, version, quality, session, place->folder.string(),
                                                   useIPTC, isPreview, place->name));
-            fileCopy(run, root, *copySource, *place, photo, master->uuid());
+            std::shared_ptr<BurntSource> burnt;
             if (burnsGPS(run.captureOne.writeExifGPSInMaster, isPreview)) {
                 const auto container = makeMetaContainer(*master, false);
-                if (container && container->exif)
-                    run.file(CopiedFileGPSTask(container->exif->gps, (place->folder / place->name).string(),
-                                               photo, *copySource, root.destination));
+                if (container && container->exif) {
+                    burnt = std::make_shared<BurntSource>();
+                    run.file(ExifBurnGPSTask(container->exif->gps, *copySource,
+                                             (place->folder / place->name).string(), burnt));
+                }
             }
+            fileCopy(run, root, *copySource, *place, photo, master->uuid(), std::move(burnt));
         }
         if (!isPreview)
             filePreview(*version, *master, session);

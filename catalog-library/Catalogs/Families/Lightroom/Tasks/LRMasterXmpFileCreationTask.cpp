@@ -7,13 +7,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Metadata/XMPPacketWriter.h"
-#include "core/Base/DurableWrite.h"
-#include "core/Base/FileDescriptor.h"
-
-#include <cerrno>
 #include <filesystem>
-
-#include <sys/mman.h>
 
 namespace quor {
 namespace {
@@ -59,18 +53,17 @@ TaskResultPtr LRMasterXmpFileCreationTask::run(CoordinatorTaskContext&, Conversi
         return BasicTaskResult::defaultSuccess();
     }
     const std::string packet = container->xmpPacket(false);
-    const FileDescriptor bytes(::memfd_create("sidecar", MFD_CLOEXEC));
-    if (!bytes.isOpen())
-        throw sidecarFailure(description(), sidecar.string(), destination_files::reasonOf(errno));
-    if (const auto failed = durable::writeAll(bytes.get(), packet))
-        throw sidecarFailure(description(), sidecar.string(), destination_files::reasonOf(failed.value()));
-    error = destination_files::rewriteFileAt(folder.fd(), name, bytes.get(), claim.get());
+    // Into the empty file the run reserved with the copy, through its own descriptor: no disk needs to
+    // exchange files for it, and a sidecar that cannot be written is taken back, never left empty.
+    error = destination_files::fillReservedFileAt(folder.fd(), name, packet, claim.get());
     if (error == std::errc::operation_not_permitted || error == std::errc::too_many_symbolic_link_levels)
         throw sidecarFailure(
             description(), sidecar.string(),
             "the file at that name is not the one the run made, and nothing is written over it");
     if (error)
-        throw sidecarFailure(description(), sidecar.string(), destination_files::reasonOf(error.value()));
+        throw sidecarFailure(description(), sidecar.string(),
+                             claim ? claim->reasonOf(error.value(), name)
+                                   : destination_files::reasonOf(error.value()));
     return BasicTaskResult::defaultSuccess();
 }
 

@@ -4,7 +4,9 @@
 // of the master's own version (the master's when the source has none), as an indented packet, with the
 // capture time the run writes for the photo. Its place was taken with the copy, under the stem the copy
 // took (FileManagerCopyItemTask::companions: an empty file of the run's), and the sidecar is written
-// into it in place; nothing is ever written over a file the run did not make, nor through a link.
+// into it through its own descriptor, on every disk; one that cannot be written is taken back (no empty
+// sidecar is left) and fails the task. Nothing is ever written over a file the run did not make, nor
+// through a link.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 
