@@ -321,7 +321,13 @@ DiskFacts factsOf(int folderFd, const std::string* tag) {
     struct statfs disk {};
     if (::fstatfs(folderFd, &disk) == 0) {
         formatFromType(static_cast<long>(disk.f_type), facts);
-        if (disk.f_bsize > 0)
+        // A share answers its transfer size there (a megabyte), not what its server's disk gives a file:
+        // the common block stands in, which counts small files as the server most likely stores them.
+        if (facts.format == DiskFormat::nfs)
+            facts.allocationBytes = 4096;
+        else if (disk.f_frsize > 0)
+            facts.allocationBytes = static_cast<std::uint64_t>(disk.f_frsize);
+        else if (disk.f_bsize > 0)
             facts.allocationBytes = static_cast<std::uint64_t>(disk.f_bsize);
         if (disk.f_namelen > 0 && disk.f_namelen < 255)
             facts.longestNameBytes = static_cast<std::uint32_t>(disk.f_namelen);
