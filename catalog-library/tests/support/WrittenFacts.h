@@ -2,8 +2,9 @@
 
 // What each writer wrote of a photo, read back from what it wrote: the name its file has there, its
 // folder (below the destination's masters folder, or where a reference lies) and its local time, for
-// the folder tree (its sidecars), Lightroom, Photos, Capture One and Luminar AI; a conversion into one
-// of them from a reader; and the check of a table of cases against it, rows of the report included.
+// the folder tree (its sidecars), Lightroom, Photos, Capture One, Luminar AI and Luminar 4; a
+// conversion into one of them from a reader; and the check of a table of cases against it, rows of the
+// report included.
 // Header only, for the tables of written facts.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -100,14 +101,13 @@ inline std::string below(const std::string& folder, const std::filesystem::path&
     return path;
 }
 
-enum class Writer { folderTree, lightroom, photos, captureOne, luminarAI };
+enum class Writer { folderTree, lightroom, photos, captureOne, luminarAI, luminar4 };
 
 inline const std::vector<std::pair<Writer, const char*>>& everyWriter() {
-    static const std::vector<std::pair<Writer, const char*>> writers{{Writer::folderTree, "folder tree"},
-                                                                     {Writer::lightroom, "Lightroom"},
-                                                                     {Writer::photos, "Photos"},
-                                                                     {Writer::captureOne, "Capture One"},
-                                                                     {Writer::luminarAI, "Luminar AI"}};
+    static const std::vector<std::pair<Writer, const char*>> writers{
+        {Writer::folderTree, "folder tree"}, {Writer::lightroom, "Lightroom"},
+        {Writer::photos, "Photos"},          {Writer::captureOne, "Capture One"},
+        {Writer::luminarAI, "Luminar AI"},   {Writer::luminar4, "Luminar 4"}};
     return writers;
 }
 
@@ -232,6 +232,10 @@ inline std::set<Written> luminarHolds(const std::filesystem::path& catalog,
 struct Converted {
     ExportRun run;
     std::set<Written> held;
+    // The folder the copies go below (the folder tree, Photos).
+    std::filesystem::path masters;
+    // The catalog a database writer wrote (Lightroom, Photos' library, Luminar).
+    std::filesystem::path catalog;
 };
 
 inline Converted convertInto(Writer writer, const std::shared_ptr<CatalogHelper>& reader,
@@ -248,8 +252,10 @@ inline Converted convertInto(Writer writer, const std::shared_ptr<CatalogHelper>
         auto options = laidOut(
             FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::YearMonthDay));
         options.exportSidecarXMP = true;
-        if (run(FoldersCatalogCreator::make(options)))
-            converted.held = treeHolds(out / "Export" / foldersMastersFolderName(), zones);
+        if (run(FoldersCatalogCreator::make(options))) {
+            converted.masters = out / "Export" / foldersMastersFolderName();
+            converted.held = treeHolds(converted.masters, zones);
+        }
         break;
     }
     case Writer::lightroom: {
@@ -257,16 +263,20 @@ inline Converted convertInto(Writer writer, const std::shared_ptr<CatalogHelper>
             laidOut(LightroomCatalogCreatorOptions::make("Out", LRLibraryVersion::v10, out.string()));
         options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
         auto creator = LightroomCatalogCreator::create(&options);
-        if (run(creator))
-            converted.held = lightroomHolds(*creator->databaseURL(), *creator->masterFolderURL());
+        if (run(creator)) {
+            converted.catalog = *creator->databaseURL();
+            converted.held = lightroomHolds(converted.catalog, *creator->masterFolderURL());
+        }
         break;
     }
     case Writer::photos: {
         auto options = laidOut(NewApplePhotosCatalogCreatorOptions::make("Trip", out.string()));
         auto creator = NewApplePhotosCatalogCreator::create(&options);
-        if (run(creator))
-            converted.held =
-                photosHolds(out / "Trip" / "Trip.photoslibrary", *creator->masterFolderURL(), zones);
+        if (run(creator)) {
+            converted.masters = *creator->masterFolderURL();
+            converted.catalog = out / "Trip" / "Trip.photoslibrary";
+            converted.held = photosHolds(converted.catalog, converted.masters, zones);
+        }
         break;
     }
     case Writer::captureOne: {
@@ -277,14 +287,19 @@ inline Converted convertInto(Writer writer, const std::shared_ptr<CatalogHelper>
             converted.held = captureOneHolds(*creator->databaseURL());
         break;
     }
-    case Writer::luminarAI: {
+    case Writer::luminarAI:
+    case Writer::luminar4: {
         auto options = LuminarCatalogCreatorOptions::make("Converted", out.string());
-        LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
+        LuminarCatalogCreatorOptions::setAppVersion(options, writer == Writer::luminarAI
+                                                                 ? LuminarAppVersion::luminarAI
+                                                                 : LuminarAppVersion::luminar4);
         options = laidOut(options);
         auto creator = LuminarCatalogCreator::create(&options);
-        if (run(creator))
+        if (run(creator)) {
+            converted.catalog = *creator->databaseURL();
             converted.held =
-                luminarHolds(*creator->databaseURL(), out / creator->luminarOptions().MASTER_FOLDER_NAME);
+                luminarHolds(converted.catalog, out / creator->luminarOptions().MASTER_FOLDER_NAME);
+        }
         break;
     }
     }
