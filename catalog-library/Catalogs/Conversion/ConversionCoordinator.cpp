@@ -6,10 +6,16 @@
 #include "catalog-library/Catalogs/Conversion/ReaderPreparation.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
+#include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "platform/FileSystem/DiskFacts.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
 
 namespace quor {
 
@@ -176,6 +182,38 @@ void ConversionCoordinator::refuseUnacceptedSource() const {
         {catalog_type::description(source), catalog_type::description(options.catalogType)}));
 }
 
+void ConversionCoordinator::refuseDiskThatLosesDatabases() const {
+    if (!_creator || !dynamic_cast<const DatabaseCatalogCreator*>(_creator.get()))
+        return;
+    // The folder the output goes into, or the nearest one of its parents that is there already: the
+    // disk it lies on is the one the catalog would be written to.
+    const std::filesystem::path chosen = _creator->options().outputFolderPath;
+    std::filesystem::path folder = chosen;
+    std::error_code error;
+    while (!folder.empty() && !std::filesystem::is_directory(folder, error) && folder != folder.parent_path())
+        folder = folder.parent_path();
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
+        return;
+    // FAT32 as FUSE serves it loses what is written past the end of a file it opened again: SQLite
+    // grows its database and journals that way, so a catalog there comes back malformed once it was
+    // reopened (and its shared-memory file cannot grow at all). The kernel's own driver keeps them.
+    const DiskFacts disk = formatFactsOf(fd.get());
+    if (disk.format != DiskFormat::fat || !disk.fuse)
+        return;
+    const CatalogCreatorOptions& options = _creator->options();
+    throw CatalogError::cannotPrepare(fillLocalizedFormat(
+        localized("ConversionCoordinator.Error.DiskLosesDatabases",
+                  "Reason a conversion into a catalog does not start: the disk of the chosen folder, as this "
+                  "computer reads it, loses what is added to a file it reopens, so no catalog database is "
+                  "whole there. Takes 3 %@ parameters: the folder chosen, the disk's format (\"FAT32\") and "
+                  "the destination kind.",
+                  "The disk of '%1$@' (%2$@) cannot keep a %3$@ catalog whole: this computer loses what is "
+                  "added to a file there once it was reopened. Choose a folder on a disk formatted as exFAT, "
+                  "NTFS or ext4, or convert into a folder tree, which this disk holds."),
+        {chosen.string(), disk.formatName, catalog_type::description(options.catalogType)}));
+}
+
 bool ConversionCoordinator::readSourceOnly() {
     return _reader && rxPrepare(_reader, shared_from_this(), Observer<CatalogReadingProgress>());
 }
@@ -197,6 +235,7 @@ Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
                     // Refused before the creator makes anything, so a refusal leaves the destination
                     // as it was.
                     self->refuseUnacceptedSource();
+                    self->refuseDiskThatLosesDatabases();
                     if (self->_creator)
                         self->_creator->prepare();
                     if (self->_reader)

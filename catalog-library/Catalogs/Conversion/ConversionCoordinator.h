@@ -272,6 +272,9 @@ protected:
 private:
     // Throws CatalogError::cannotPrepare when the creator's options do not accept the reader's kind.
     void refuseUnacceptedSource() const;
+    // Throws CatalogError::cannotPrepare when the creator writes a database and the disk of the folder
+    // it writes into cannot keep one whole, naming that disk.
+    void refuseDiskThatLosesDatabases() const;
     void failPreparation(const Observer<CatalogReadingProgress>& observer, std::exception_ptr error);
 
     std::shared_ptr<CatalogHelper> _reader;
