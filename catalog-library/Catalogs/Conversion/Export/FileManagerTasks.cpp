@@ -227,8 +227,10 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
     std::shared_ptr<ConfinedDestination> confined = destination;
     if (!confined && confinedTo)
         confined = std::make_shared<ConfinedDestination>(*confinedTo, claim);
+    made.reset();
     try {
         const fs::path copied = copyTo(coordinator, confined, plannedName, sourceName);
+        made = copied;
         if (photo)
             coordinator.copies().made(photo->uuid(), {copied.string(), std::nullopt, std::nullopt});
         return countedResult(createdObjectType);

@@ -165,6 +165,8 @@ public:
     std::optional<std::string> temporaryTag;
     // The burnt file the copy is made of (FileManagerCopyItemTask::burnt).
     std::shared_ptr<BurntSource> burnt;
+    // The path the copy took, once run() made it; nothing before and after a failure.
+    std::optional<std::filesystem::path> made;
 
     std::string description() const override { return "FileKitCopyItemTask"; }
     // The file by the name its copy was to take (the name the photographer knows it by), else by the

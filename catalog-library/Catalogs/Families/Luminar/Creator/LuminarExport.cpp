@@ -368,12 +368,13 @@ void runTasks(ExportRun& run) {
     // Sized for a row per version at once: each growth rehashed every version noted so far.
     if (const auto& versions = run.coordinator.source().versions())
         run.context->migratedVersions.reserve(versions->size());
-    // Once every copy ran, an image whose copy could not be made refers to the file the source has.
+    // Once every copy ran, an image whose copy took another name names it, and one whose copy could
+    // not be made refers to the file the source has.
     if (!run.copies.empty()) {
-        auto uncopied = std::make_shared<LuminarUncopiedImagesTask>(run.copies, run.generator, run.catalog);
+        auto copied = std::make_shared<LuminarCopiedImagesTask>(run.copies, run.generator, run.catalog);
         if (const auto* volumes = run.creator.volumeProvider())
-            uncopied->setVolumeProvider(*volumes);
-        run.coordinator.add(std::move(uncopied), CoordinatorTaskType::postFileTask);
+            copied->setVolumeProvider(*volumes);
+        run.coordinator.add(std::move(copied), CoordinatorTaskType::postFileTask);
     }
     // The state files queued ahead are all written (or their writing failed) before the run goes on,
     // whichever way it ends: a discard then finds every file the run made.

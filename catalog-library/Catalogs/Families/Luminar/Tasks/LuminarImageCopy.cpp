@@ -28,12 +28,15 @@ namespace quor {
 
 namespace {
 
-constexpr std::string_view kCopyFailure = "FileSystem error [Failed to copy a file]";
 constexpr std::string_view kRun = "run(db:with:coordinator:)";
 
-void noteFailed(const LuminarImageCopy& copy, ConversionCoordinator& coordinator) {
-    if (copy.photo)
-        coordinator.copies().failed(copy.photo->uuid());
+// The base's copy of the image's file: into its planned folder, at the free name it takes when made.
+FileKitCopyItemTask copyTaskOf(const LuminarImageCopy& copy) {
+    FileKitCopyItemTask task(copy.from, copy.folder, false, std::nullopt, copy.plannedName);
+    task.photo = copy.photo;
+    task.freeNames = copy.freeNames;
+    task.destination = copy.destination;
+    return task;
 }
 
 } // namespace
@@ -42,77 +45,8 @@ std::filesystem::path LuminarImageCopy::path() const {
     return folder / (madeName ? *madeName : plannedName);
 }
 
-namespace luminar_copies {
-
-std::string reserve(const std::shared_ptr<LuminarImageCopy>& copy, ConversionCoordinator& coordinator,
-                    TaskFilings& filings) {
-    LuminarImageCopy& file = *copy;
-    file.madeName.reset();
-    file.reserved.reset();
-    file.failed = false;
-    try {
-        // The second file of a pair goes under the stem its first's copy took, whatever that was.
-        const std::string name = copyNameFollowingItsPair(coordinator, file.photo, file.plannedName);
-        const auto folder = file.destination->folder(file.folder, true, kCopyFailure);
-        FreeNameRegistry localNames;
-        FreeNameRegistry& names = file.freeNames ? *file.freeNames : localNames;
-        ReservedFile reserved = names.reserve(file.folder, folder->get(), name, true, kCopyFailure);
-        reserved.madeFor = file.destination->claim().get();
-        writeIntoReservedFile(reserved, {}, kCopyFailure);
-        // A task that fails after this takes the name back: nothing is left that no row names.
-        filings.filed([copy, folder, name = reserved.name, made = reserved.made, &coordinator] {
-            destination_files::takeBackFileAt(folder->get(), name, copy->destination->claim().get(), made);
-            copy->madeName.reset();
-            copy->reserved.reset();
-            noteFailed(*copy, coordinator);
-        });
-        file.madeName = reserved.name;
-        file.reserved = reserved.made;
-        if (file.photo)
-            coordinator.copies().made(file.photo->uuid(), {reserved.path, std::nullopt, std::nullopt});
-        return reserved.name;
-    } catch (...) {
-        noteFailed(file, coordinator);
-        throw;
-    }
-}
-
-void fill(LuminarImageCopy& copy, ConversionCoordinator& coordinator) {
-    const std::string target = copy.path().string();
-    try {
-        const auto folder = copy.destination->folder(copy.folder, false, kCopyFailure);
-        const DestinationClaim* claim = copy.destination->claim().get();
-        // Only into the empty file the run left at the name: whatever another hand put there stays.
-        ReservedFile reserved;
-        reserved.fd.reset(::openat(folder->get(), copy.madeName->c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-        const auto now = reserved.fd.isOpen() ? entryOf(reserved.fd.get()) : std::nullopt;
-        if (!now || !copy.reserved || now->identity != copy.reserved->identity ||
-            now->state != copy.reserved->state ||
-            (claim && !claim->isOwnFileAt(folder->get(), *copy.madeName)))
-            throw FileTaskError(std::string(kCopyFailure), *copy.madeName,
-                                "the file reserved for the copy at " + target + " is no longer the run's",
-                                std::string(kCopyFailure) + " for '" + copy.from.string() +
-                                    "': the file reserved for the copy at " + target +
-                                    " is no longer the run's",
-                                EEXIST, true);
-        reserved.path = target;
-        reserved.folderFd = folder->get();
-        reserved.name = *copy.madeName;
-        reserved.madeFor = copy.destination->claim().get();
-        copyIntoReservedFile(copy.from, reserved, kCopyFailure);
-        copy.reserved = reserved.made;
-        if (copy.photo)
-            coordinator.copies().made(copy.photo->uuid(), {target, std::nullopt, std::nullopt});
-    } catch (...) {
-        // The reserved file went with the copy that failed (copyIntoReservedFile takes back what it
-        // was given); one another hand replaced is theirs and stays.
-        copy.failed = true;
-        noteFailed(copy, coordinator);
-        throw;
-    }
-}
-
-} // namespace luminar_copies
+LuminarImageCopyTask::LuminarImageCopyTask(std::shared_ptr<LuminarImageCopy> copy)
+    : copy(std::move(copy)), _copy(copyTaskOf(*this->copy)) {}
 
 std::string LuminarImageCopyTask::debugDescription() const {
     return "LuminarImageCopyTask from path: " + copy->from.string() + " to path: " + copy->path().string();
@@ -123,17 +57,36 @@ std::optional<TaskSubject> LuminarImageCopyTask::subject(const SourceCatalog&) c
     return task_subjects::fileCopy(name ? *name : copy->from.string(), copy->photo);
 }
 
-TaskResultPtr LuminarImageCopyTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
+void LuminarImageCopyTask::prepareAhead(ConversionCoordinator& coordinator) noexcept {
+    if (copy->rowsWritten)
+        _copy.prepareAhead(coordinator);
+}
+
+TaskResultPtr LuminarImageCopyTask::run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) {
     // The image's rows were not written: there is nothing to copy for.
-    if (!copy->madeName)
+    if (!copy->rowsWritten) {
+        _copy.dropPrepared();
         return TaskResult::defaultSuccess();
-    luminar_copies::fill(*copy, coordinator);
+    }
+    copy->madeName.reset();
+    copy->failed = false;
+    try {
+        // Its folder made through the run's claim when no folder task made it (a version's folder).
+        copy->destination->folder(copy->folder, true, "FileSystem error [Failed to copy a file]");
+        _copy.run(context, coordinator);
+    } catch (...) {
+        // Nothing of the copy is at any name: the copy made whole or nothing.
+        copy->failed = true;
+        throw;
+    }
+    if (_copy.made)
+        copy->madeName = _copy.made->filename().string();
     return TaskResult::defaultSuccess();
 }
 
-LuminarUncopiedImagesTask::LuminarUncopiedImagesTask(std::vector<std::shared_ptr<LuminarImageCopy>> copies,
-                                                     std::shared_ptr<GenericEntityGenerator> entityGenerator,
-                                                     std::shared_ptr<ConfinedDestination> catalog)
+LuminarCopiedImagesTask::LuminarCopiedImagesTask(std::vector<std::shared_ptr<LuminarImageCopy>> copies,
+                                                 std::shared_ptr<GenericEntityGenerator> entityGenerator,
+                                                 std::shared_ptr<ConfinedDestination> catalog)
     : copies(std::move(copies)), entityGenerator(std::move(entityGenerator)), catalog(std::move(catalog)),
       _volumes(&VolumeProvider::system()) {}
 
@@ -153,41 +106,55 @@ std::vector<std::pair<std::int64_t, std::string>> statesOf(Database& db, std::in
 
 } // namespace
 
-TaskResultPtr LuminarUncopiedImagesTask::runTask(Database& db, LuminarTaskContext& context,
-                                                 TaskFilings& filings, ConversionCoordinator& coordinator) {
+TaskResultPtr LuminarCopiedImagesTask::runTask(Database& db, LuminarTaskContext& context,
+                                               TaskFilings& filings, ConversionCoordinator& coordinator) {
     const std::string name = description();
     if (!entityGenerator)
         return TaskResult::failure(name, "Internal error [missing EntityGenerator]", std::nullopt);
     auto& generator = *entityGenerator;
     for (const auto& copy : copies) {
-        if (!copy || !copy->failed || !copy->master || !copy->version)
+        if (!copy || !copy->rowsWritten || !copy->master || !copy->version)
+            continue;
+        const bool renamed = !copy->failed && copy->madeName && *copy->madeName != copy->plannedName;
+        if (!copy->failed && !renamed)
             continue;
         const auto image = generator.entity(luminar_rows::imageKey(*copy->master, *copy->version),
                                             std::string(luminar_columns::images.name));
-        const auto stored = copy->master->masterPath();
-        if (!image || !stored)
+        if (!image)
             continue;
-        // The image refers to the file where the source records it, as a master kept in place does.
-        const auto split = luminar_rows::folderAndName(*stored);
-        if (!luminar_rows::isOneComponent(split.name))
-            continue;
-        const auto rows = luminar_rows::getAndInsertFolder(
-            db, name, split.folder.empty() ? "/" : split.folder, split.folder, generator, filings, *_volumes);
-        const bool lost = !FileLookup::current().isRegularFile(copy->from);
-        db.execute(lost ? "UPDATE images SET path_wide_ch = ?, file_size_int_64 = 0 WHERE _id_int_64 = ?"
-                        : "UPDATE images SET path_wide_ch = ? WHERE _id_int_64 = ?",
-                   {split.name, image->id_local});
-        db.execute("UPDATE paths_images SET _key_id_int_64 = ? WHERE _val_id_int_64 = ?",
-                   {rows.folder.id_local, image->id_local});
-        db.execute("UPDATE image_user_attributes SET lost_bool = ? WHERE _out_id_int_64 = ?",
-                   {std::int64_t(lost ? 1 : 0), image->id_local});
+        // The file the image names from here on: the name the copy took, beside the planned one.
+        std::string named = copy->path().string();
+        if (renamed) {
+            db.execute("UPDATE images SET path_wide_ch = ? WHERE _id_int_64 = ?",
+                       {*copy->madeName, image->id_local});
+        } else {
+            const auto stored = copy->master->masterPath();
+            if (!stored)
+                continue;
+            // The image refers to the file where the source records it, as a master kept in place does.
+            const auto split = luminar_rows::folderAndName(*stored);
+            if (!luminar_rows::isOneComponent(split.name))
+                continue;
+            const auto rows =
+                luminar_rows::getAndInsertFolder(db, name, split.folder.empty() ? "/" : split.folder,
+                                                 split.folder, generator, filings, *_volumes);
+            const bool lost = !FileLookup::current().isRegularFile(copy->from);
+            db.execute(lost ? "UPDATE images SET path_wide_ch = ?, file_size_int_64 = 0 WHERE _id_int_64 = ?"
+                            : "UPDATE images SET path_wide_ch = ? WHERE _id_int_64 = ?",
+                       {split.name, image->id_local});
+            db.execute("UPDATE paths_images SET _key_id_int_64 = ? WHERE _val_id_int_64 = ?",
+                       {rows.folder.id_local, image->id_local});
+            db.execute("UPDATE image_user_attributes SET lost_bool = ? WHERE _out_id_int_64 = ?",
+                       {std::int64_t(lost ? 1 : 0), image->id_local});
+            named = *stored;
+        }
         // Its history named the copy: written again for the file it now names, then the old one goes.
         const auto states = statesOf(db, image->id_local);
         if (states.empty())
             continue;
         TaskFilings history;
         try {
-            LuminarImageHistoryTask again(*stored, copy->master, copy->version, catalog);
+            LuminarImageHistoryTask again(named, copy->master, copy->version, catalog);
             again.runTask(db, context, history, coordinator);
         } catch (...) {
             history.takeBack(name);

@@ -1,20 +1,20 @@
 #pragma once
 
 // The copy of a file that one image of a Luminar catalog names: a copied master's, a version's copy
-// of its own, or a preview's. Its name is taken on the disk when the image's rows are written
-// (LuminarVersionInRefFolderCreationTask reserves it: the planned name, or when a file appeared
-// there during the run the next free "<stem><n>.<ext>", the second file of a RAW+JPEG pair under the
-// stem its first's copy took), as an empty file of the run's, so that the image row, the edit
-// history's image path (LuminarImageHistoryTask) and the copy name one file the run made, which no
-// other hand can take before the copy fills it. The copy itself is made in the file phase, into that
-// file (LuminarImageCopyTask); one that cannot be made leaves no file at the name, and its image is
-// kept as a reference to the file the source records, as an unreadable master is
-// (LuminarUncopiedImagesTask, after every copy).
+// of its own, or a preview's. The image's rows name the name planned for the copy
+// (LuminarVersionInRefFolderCreationTask), and so does its edit history (LuminarImageHistoryTask).
+// The copy itself is the base's copy task (FileKitCopyItemTask, in the file phase): made whole and only
+// then given its name, the planned one or, when a file appeared there during the run, the next free
+// "<stem><n>.<ext>" (the second file of a RAW+JPEG pair under the stem its first's copy took), so that
+// a run killed in the middle of a copy leaves no cut photo under a name that looks finished, wherever
+// the disk can name a file so. After every copy (LuminarCopiedImagesTask) an image whose copy took
+// another name names that one, its history written again for it; one whose copy could not be made is
+// kept as a reference to the file the source records, as an unreadable master is.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
-#include "platform/FileSystem/FolderHandle.h"
 
 #include <filesystem>
 #include <memory>
@@ -50,59 +50,53 @@ struct LuminarImageCopy {
     // its first's copy took. Null for a version's copy of its own and for a preview.
     const WrittenPhoto* photo = nullptr;
 
-    // The name reserved in `folder` and the reserved file as the run left it; nothing before the
-    // image's rows, when they failed, or once taken back.
+    // The image's rows were written (taken back with them): only then is the file copied.
+    bool rowsWritten = false;
+    // The name the copy took in `folder`, once made.
     std::optional<std::string> madeName;
-    std::optional<FileEntry> reserved;
-    // The copy could not be made into the reserved file, which is gone.
+    // The copy was tried and could not be made: nothing of it is at any name.
     bool failed = false;
 
-    // The path the image names: the reserved one once there is one, else the planned one.
+    // The path of the copy: the one it took once made, else the planned one.
     std::filesystem::path path() const;
 };
 
-namespace luminar_copies {
-
-// Takes the copy's name on the disk as an empty file of the run's in its folder (made through the
-// run's claim when missing) and answers it. Its take-back is filed in `filings`, so that a task that
-// fails after it leaves nothing at the name. Throws FileTaskError (a run-ending one included) when the
-// name cannot be taken, after writing the failure down.
-std::string reserve(const std::shared_ptr<LuminarImageCopy>& copy, ConversionCoordinator& coordinator,
-                    TaskFilings& filings);
-
-// Copies the file into the reserved one, only while that is the empty file the run left there (never
-// into anything another hand put at the name). Throws FileTaskError when the copy cannot be made: the
-// reserved file is then gone, and the failure written down.
-void fill(LuminarImageCopy& copy, ConversionCoordinator& coordinator);
-
-} // namespace luminar_copies
-
-// The file phase's copy of one image's file into its reserved file; nothing for an image whose rows
-// were not written. A copy that fails throws (the runner ends the run on a full or read-only disk,
-// and lists any other failure by the photo's name).
+// The file phase's copy of one image's file: the base's copy task, the copy made whole and named at
+// the free name it takes (the photo's written facts note what it made); nothing for an image whose
+// rows were not written. A copy that fails throws (the runner ends the run on a full or read-only
+// disk, and lists any other failure by the photo's name).
 class LuminarImageCopyTask final : public FileBasedCoordinatorTask {
 public:
-    explicit LuminarImageCopyTask(std::shared_ptr<LuminarImageCopy> copy) : copy(std::move(copy)) {}
+    explicit LuminarImageCopyTask(std::shared_ptr<LuminarImageCopy> copy);
 
     std::string description() const override { return "LuminarImageCopyTask"; }
     std::string debugDescription() const override;
     std::optional<TaskSubject> subject(const SourceCatalog&) const override;
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 
+    bool preparesAhead() const override { return _copy.preparesAhead(); }
+    void prepareAhead(ConversionCoordinator& coordinator) noexcept override;
+    void dropPrepared() noexcept override { _copy.dropPrepared(); }
+
     const std::shared_ptr<LuminarImageCopy> copy;
+
+private:
+    FileKitCopyItemTask _copy;
 };
 
-// After every copy, the images whose copy could not be made are kept as references to the file the
-// source records, as an unreadable master is: their image row names that file in its folder (the
-// folder's rows made as a master in place gets them), marked lost while no regular file is there,
-// and their edit history is written again for that file. Nothing for the others.
-class LuminarUncopiedImagesTask final : public LuminarDatabaseTask {
+// After every copy, the images whose copy did not go as planned follow it: one whose copy took
+// another free name names that name, and one whose copy could not be made is kept as a reference to
+// the file the source records, as an unreadable master is: its image row names that file in its
+// folder (the folder's rows made as a master in place gets them), marked lost while no regular file is
+// there. Either way its edit history is written again for the file it now names. Nothing for the
+// others.
+class LuminarCopiedImagesTask final : public LuminarDatabaseTask {
 public:
-    LuminarUncopiedImagesTask(std::vector<std::shared_ptr<LuminarImageCopy>> copies,
-                              std::shared_ptr<GenericEntityGenerator> entityGenerator,
-                              std::shared_ptr<ConfinedDestination> catalog);
+    LuminarCopiedImagesTask(std::vector<std::shared_ptr<LuminarImageCopy>> copies,
+                            std::shared_ptr<GenericEntityGenerator> entityGenerator,
+                            std::shared_ptr<ConfinedDestination> catalog);
 
-    std::string description() const override { return "Keep uncopied Luminar images as references"; }
+    std::string description() const override { return "Follow the copies of Luminar images"; }
     TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
                           ConversionCoordinator& coordinator) override;
 

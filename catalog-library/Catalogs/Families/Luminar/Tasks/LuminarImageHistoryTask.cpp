@@ -263,19 +263,12 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
         const std::lock_guard guard(_preparedLock);
         prepared = std::exchange(_prepared, nullptr);
     }
-    // A copied image names the file reserved for its copy; without one it has no image, and no history.
-    std::string path = imagePath;
-    if (copy) {
-        if (!copy->madeName) {
-            dropPrepared(prepared, destination);
-            return TaskResult::defaultSuccess();
-        }
-        path = copy->path().string();
-        // Built for the name planned, which the copy did not take: built again for the one it took.
-        if (path != imagePath) {
-            dropPrepared(prepared, destination);
-            prepared.reset();
-        }
+    // A copied image names the name planned for its copy; without its rows it has no image, and no
+    // history.
+    const std::string& path = imagePath;
+    if (copy && !copy->rowsWritten) {
+        dropPrepared(prepared, destination);
+        return TaskResult::defaultSuccess();
     }
     std::size_t writtenAhead = 0;
     std::exception_ptr writeFailure;

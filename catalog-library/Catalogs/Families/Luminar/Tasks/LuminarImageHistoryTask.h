@@ -59,10 +59,9 @@ public:
     // The path of the image file as the new catalog knows it (the master in place, or its copy as
     // planned).
     const std::string imagePath;
-    // The copy the image names, its name taken by the image's task before this one runs: the states
-    // name that file (built again when a preparation built them for the planned name and the copy
-    // took another), and an image whose rows were not written gets no history. None for a master in
-    // place.
+    // The copy the image names: an image whose rows were not written gets no history. The states name
+    // the copy's planned name; a copy that takes another has them written again after every copy
+    // (LuminarCopiedImagesTask). None for a master in place.
     std::shared_ptr<const LuminarImageCopy> copy;
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;

@@ -178,19 +178,9 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, Lumin
     const auto fail = [&](const std::string& reason) {
         return CatalogCreatorError::failedToRunTask(name, reason);
     };
-    // The copy's name first, taken on the disk: the image names the file the run reserved for it.
-    std::string fileName = storedFileName;
-    if (copy) {
-        try {
-            fileName = luminar_copies::reserve(copy, coordinator, filings);
-        } catch (const FileTaskError& error) {
-            run_ending::throwIfRunEnding(std::current_exception(), subject(coordinator.source()));
-            QUOR_CATALOG_LOG(LogLevel::error, kRun, "No place for the copy of {}: {}", copy->from.string(),
-                             error.what());
-            return TaskResult::failure(name, error.what(),
-                                       task_subjects::photo(version.get(), master.get()).name);
-        }
-    }
+    // A copy's image names the name planned for it; the copy follows in the file phase, and the image
+    // follows it after every copy when it takes another (LuminarImageCopy.h).
+    const std::string fileName = copy ? copy->plannedName : storedFileName;
     const auto rows = luminar_rows::getAndInsertFolder(db, name, masterFolderURL, fullFolderPath, generator,
                                                        filings, *_volumes, relativeFolderPath);
     if (!luminar_rows::getAndInsertRefFolder(db, rows.folder, rows.volume, masterFolderURL,
@@ -207,6 +197,10 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, Lumin
     if (!image)
         throw fail("Database error [Failed to write the image data for '" +
                    master->preferredFileName().value_or("???") + "']");
+    if (copy) {
+        copy->rowsWritten = true;
+        filings.filed([copy = copy] { copy->rowsWritten = false; });
+    }
     // A master kept in place was counted by its own creation task, which wrote the same image.
     if (isReferenced)
         return TaskResult::make(true, 0, 0, 0);

@@ -29,10 +29,9 @@ class VolumeProvider;
 //
 // It serves a master kept in place (after that master's creation task, which already counted it:
 // `isReferenced`, and the task reports no increments) and a file the writer copies into the
-// destination: the task first takes the copy's name on the disk (`copy`, LuminarImageCopy.h), and its
-// image names the file reserved there (`storedFileName` is the name planned for it). A name that
-// cannot be taken fails the task before any row is written, so no row names a file the run did not
-// make.
+// destination (`copy`, LuminarImageCopy.h): its image names the name planned for the copy
+// (`storedFileName`), and the copy is made in the file phase only for an image whose rows were
+// written; after every copy the image follows what the copy made.
 class LuminarVersionInRefFolderCreationTask final : public LuminarDatabaseTask {
 public:
     LuminarVersionInRefFolderCreationTask(GenericEntity libraryFolderEntity,
@@ -60,8 +59,7 @@ public:
     // The volumes are described from; this machine's unless a test says otherwise.
     void setVolumeProvider(const VolumeProvider& provider) { _volumes = &provider; }
 
-    // The copy the image names, its name taken by the task before its rows; none for a master kept in
-    // place.
+    // The copy the image names, told once its rows are written; none for a master kept in place.
     std::shared_ptr<LuminarImageCopy> copy;
 
     const GenericEntity libraryFolderEntity;

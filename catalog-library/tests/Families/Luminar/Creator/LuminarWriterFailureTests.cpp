@@ -1,21 +1,26 @@
 // A Luminar export that is cancelled or fails takes back what it made, and only that: the catalog and
 // migration databases with their journals, the masters folder with its copies, and the history files
 // it wrote into a catalog folder that was there before; the destination is then as it was, so
-// nothing of the run passes for a finished catalog and a new run into the same folder succeeds.
+// nothing of the run passes for a finished catalog and a new run into the same folder succeeds. A run
+// killed at any point leaves no photo cut under its name.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
+#include "catalog-library/tests/support/ClaimSteps.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/LuminarCatalogInvariants.h"
 #include "catalog-library/tests/support/PrivateMount.h"
 #include "catalog-library/tests/support/TestFolder.h"
+#include "core/tests/support/Commands.h"
 #include "database/Database.h"
+#include "platform/FileSystem/DiskCalls.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -216,6 +221,63 @@ TEST(LuminarWriterFailure, aCatalogThatDoesNotCloseWholeFailsTheRun) {
     EXPECT_EQ(snapshot(out), before);
 
     expectFinished(convert(source, out), 3);
+}
+
+constexpr const char* kKillSource = "QUOR_LUMINAR_KILL_SOURCE";
+constexpr const char* kKillOutput = "QUOR_LUMINAR_KILL_OUTPUT";
+constexpr const char* kKillAt = "QUOR_LUMINAR_KILL_AT";
+constexpr int kKilledPhotos = 6;
+constexpr std::size_t kKilledPhotoBytes = 300 * 1024;
+
+// Converts the edited photos named by the environment, killed as a kill would at the given call that
+// names a file. Run only as the child process of the test below.
+TEST(LuminarWriterFailure, DISABLED_ConvertKilledWhenNaming) {
+    const char* source = std::getenv(kKillSource);
+    const char* output = std::getenv(kKillOutput);
+    const char* killAt = std::getenv(kKillAt);
+    ASSERT_TRUE(source && output && killAt);
+    const auto photos = editedSource(source, kKilledPhotos, kKilledPhotoBytes);
+    fs::create_directories(output);
+    disk_calls::installSeam(std::make_shared<testing::KillWhenNaming>(std::atoi(killAt), nullptr));
+    expectFinished(convert(photos, output), kKilledPhotos);
+}
+
+// A kill at any moment of a run, its copies' included, leaves no photo cut under its final name: each
+// copy is made whole and named only then.
+TEST(LuminarWriterFailure, aKillAtAnyPointLeavesNoPhotoCutUnderItsName) {
+    testing::TestFolder folder;
+    const fs::path source = folder.path() / "src";
+    editedSource(source, kKilledPhotos, kKilledPhotoBytes);
+    const fs::path program = fs::read_symlink("/proc/self/exe");
+    bool killedAmongTheCopies = false;
+    bool finished = false;
+    for (int killAt = 1; killAt <= 200 && !finished; ++killAt) {
+        SCOPED_TRACE("killed at the naming call " + std::to_string(killAt));
+        const fs::path out = folder.path() / ("out" + std::to_string(killAt));
+        const std::string report = testing::commandOutput(
+            std::string(kKillSource) + "='" + source.string() + "' " + kKillOutput + "='" + out.string() +
+            "' " + kKillAt + "=" + std::to_string(killAt) + " '" + program.string() +
+            "' --gtest_also_run_disabled_tests "
+            "--gtest_filter=LuminarWriterFailure.DISABLED_ConvertKilledWhenNaming "
+            "2>&1; echo \"exit status $?\"");
+        finished = report.find("exit status 0") != std::string::npos;
+        if (!finished) {
+            ASSERT_NE(report.find("exit status 137"), std::string::npos) << report;
+        }
+        int copies = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(out)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || name.rfind("IMG_", 0) != 0)
+                continue;
+            ++copies;
+            EXPECT_EQ(testing::claim_steps::bytesOf(entry.path()),
+                      testing::claim_steps::bytesOf(source / name))
+                << name << " is cut under its name";
+        }
+        killedAmongTheCopies = killedAmongTheCopies || (!finished && copies > 0 && copies < kKilledPhotos);
+    }
+    EXPECT_TRUE(finished) << "no run went through without a kill";
+    EXPECT_TRUE(killedAmongTheCopies) << "no kill fell among the copies";
 }
 
 } // namespace
