@@ -2865,6 +2865,59 @@ TEST_F(ConversionRunTest, AFullDiskIsToldWithTheCopyUnderWayAndTheFigures) {
 // A run whose export folder cannot be marked finished (its disk turns read-only as the run lets go of
 // its marker) has failed: the finished page says so, its source is not marked converted, and what it
 // wrote stays refused as unfinished rather than read as a finished catalog.
+// A run's log on a disk a photographer carries, mounted on the chosen folder as this system mounts it:
+// written whole, from its first line to its Ended line, and so it reads once the disk was taken out and
+// put back (a FUSE process holds what it was given until then).
+class ConversionRunOnCarriedDiskTest : public ConversionRunTest {
+protected:
+    void expectLogWholeOn(testing::CarriedFormat format) {
+        useTakeout();
+        testing::CarriedDisk disk;
+        std::string why;
+        if (!disk.make(format, folder.path() / "disk.img", chosen, "64M", &why))
+            GTEST_SKIP() << why;
+        smallDisks.push_back(chosen);
+        pressConvertTwice();
+        ASSERT_TRUE(main->runUntil(
+            [this] {
+                return model->idleState.value() == ConversionState::finished &&
+                       controller->runsInFlight() == 0;
+            },
+            std::chrono::seconds(60)))
+            << ::testing::PrintToString(alerts->titles());
+        main->drain();
+        EXPECT_EQ(view.failures, std::vector<std::string>{});
+        const auto exportFolder = controller->runFolder();
+        ASSERT_TRUE(exportFolder);
+        const fs::path logFile = *exportFolder / conversionLogFileName;
+        const std::string log = testing::contents(logFile);
+        EXPECT_EQ(log.rfind("Linux ", 0), 0u) << log;
+        EXPECT_NE(log.find("\nStarted: "), std::string::npos) << log;
+        EXPECT_NE(log.find("\nEnded: "), std::string::npos) << log;
+        EXPECT_EQ(log.back(), '\n');
+        EXPECT_FALSE(unfinished_output::unfinishedPlaceOf(logFile));
+        disk.unmount();
+        ASSERT_TRUE(disk.mount());
+        EXPECT_EQ(testing::contents(logFile), log) << "the log after the disk was put back";
+        disk.unmount();
+    }
+};
+
+TEST_F(ConversionRunOnCarriedDiskTest, ARunsLogIsWrittenWholeOnExFAT) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectLogWholeOn(testing::CarriedFormat::exfat);
+}
+
+TEST_F(ConversionRunOnCarriedDiskTest, ARunsLogIsWrittenWholeOnNTFS) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectLogWholeOn(testing::CarriedFormat::ntfsWindowsNames);
+}
+
+TEST_F(ConversionRunOnCarriedDiskTest, ARunsLogIsWrittenWholeOnFAT32) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectLogWholeOn(testing::CarriedFormat::fat32);
+}
+
 TEST_F(ConversionRunTest, ARunWhoseFolderCannotBeMarkedFinishedHasFailed) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     useTakeout();
