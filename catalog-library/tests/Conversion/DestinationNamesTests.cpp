@@ -30,6 +30,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -563,31 +564,43 @@ TEST_F(NamesEveryWriterWrites, onTheDisksAPhotographerCarries) {
 }
 
 // Lightroom by reference keeps each photo at its own file, whatever another file of its folder is
-// called: "IMG_1.JPG" and "img_1.jpg" are two files of the photographer's, two rows.
+// called: "IMG_1.JPG" and "img_1.jpg" are two files of the photographer's, two rows; so on a local disk
+// and with the catalog on exFAT or NTFS as Windows names files.
 TEST_F(NamesEveryWriterWrites, lightroomByReferenceKeepsOneFileRowPerFile) {
-    const fs::path out = folder.makeDirectory("reference");
-    auto options = laidOut(
-        LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string()), false);
-    options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
-    auto creator = LightroomCatalogCreator::create(&options);
-    ScopedMainQueue main;
-    auto reader = lightroom_test::makeReader(source.catalog);
-    ASSERT_TRUE(reader && reader->Load());
-    auto coordinator = ConversionCoordinator::make(reader, creator);
-    const ExportRun run = prepareAndExport(*coordinator, *main.executor);
-    ASSERT_TRUE(run.completed && run.result) << run.failure;
-    EXPECT_EQ(run.result->masterCount().actual, static_cast<std::int64_t>(source.photos.size()));
-    std::multiset<std::string> files;
-    Database db(*creator->databaseURL());
-    db.forEachRow("SELECT fi.idx_filename AS name FROM Adobe_images im "
-                  "JOIN AgLibraryFile fi ON fi.id_local = im.rootFile WHERE im.masterImage IS NULL",
-                  {}, [&](const Row& row) { files.insert(row.get<std::string>("name")); });
-    std::multiset<std::string> expected;
-    for (const auto& [name, bytes] : source.photos)
-        expected.insert(name);
-    EXPECT_EQ(files, expected);
-    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryFile", {}),
-              std::optional<std::int64_t>(static_cast<std::int64_t>(source.photos.size())));
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    const std::optional<CarriedFormat> disks[] = {std::nullopt, CarriedFormat::exfat,
+                                                  CarriedFormat::ntfsWindowsNames};
+    for (const auto& format : disks) {
+        SCOPED_TRACE(format ? carriedFormatName(*format) : "local");
+        TemporaryFolder images{"carried"};
+        fs::path out = images.makeDirectory("disk");
+        CarriedDisk disk;
+        std::string why;
+        if (format && !disk.make(*format, images.path() / "disk.img", out, "64M", &why))
+            GTEST_SKIP() << why;
+        auto options = laidOut(
+            LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string()), false);
+        options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
+        auto creator = LightroomCatalogCreator::create(&options);
+        ScopedMainQueue main;
+        auto reader = lightroom_test::makeReader(source.catalog);
+        ASSERT_TRUE(reader && reader->Load());
+        auto coordinator = ConversionCoordinator::make(reader, creator);
+        const ExportRun run = prepareAndExport(*coordinator, *main.executor);
+        ASSERT_TRUE(run.completed && run.result) << run.failure;
+        EXPECT_EQ(run.result->masterCount().actual, static_cast<std::int64_t>(source.photos.size()));
+        std::multiset<std::string> files;
+        Database db(*creator->databaseURL());
+        db.forEachRow("SELECT fi.idx_filename AS name FROM Adobe_images im "
+                      "JOIN AgLibraryFile fi ON fi.id_local = im.rootFile WHERE im.masterImage IS NULL",
+                      {}, [&](const Row& row) { files.insert(row.get<std::string>("name")); });
+        std::multiset<std::string> expected;
+        for (const auto& [name, bytes] : source.photos)
+            expected.insert(name);
+        EXPECT_EQ(files, expected);
+        EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryFile", {}),
+                  std::optional<std::int64_t>(static_cast<std::int64_t>(source.photos.size())));
+    }
 }
 
 } // namespace
