@@ -57,8 +57,8 @@ std::optional<std::string> knownFault(const std::string& disk, Writer writer) {
                                                    "kernel vfat"};
     if (writer == Writer::photos && renumbering.count(disk))
         return "a cancelled Photos library keeps its database folder, taken for changed by another program "
-               "where the disk's numbers do not last or change (the folder put whole with the template is "
-               "no longer known as the run's once its database's journals came and went)";
+               "where the disk's numbers do not last or change (most likely: the unstamped folder inside "
+               "the template put whole is known by place and state, which its database's journals change)";
     return std::nullopt;
 }
 
