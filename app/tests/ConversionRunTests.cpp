@@ -1233,6 +1233,56 @@ TEST(PreflightChecksTest, AFileTheDiskCannotHoldIsSaidBeforeTheRun) {
     }
 }
 
+// A catalog is refused before the run on FAT32 as FUSE serves it, which loses what is added to a
+// reopened file; a folder tree goes there, and the kernel's FAT32 takes a catalog.
+TEST(PreflightChecksTest, ACatalogIsRefusedBeforeTheRunOnADiskThatLosesWhatIsAddedToItsFiles) {
+    DiskFacts fuseFat = diskOf("FAT32", 32'768, (std::uint64_t{1} << 32) - 1);
+    fuseFat.format = DiskFormat::fat;
+    fuseFat.fuse = true;
+    DiskFacts kernelFat = fuseFat;
+    kernelFat.fuse = false;
+    const struct {
+        const char* what;
+        DiskFacts disk;
+        CatalogType destination;
+        bool refused;
+    } cases[] = {
+        {"Lightroom on FAT32 through FUSE", fuseFat, CatalogType::Lightroom, true},
+        {"a folder tree on FAT32 through FUSE", fuseFat, CatalogType::FileSystem, false},
+        {"Lightroom on the kernel's FAT32", kernelFat, CatalogType::Lightroom, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PreflightInput in;
+        in.sourceCatalogType = CatalogType::GooglePhotos;
+        in.catalogTypeDestination = c.destination;
+        in.destinationFolder = fs::path("/media/me/CARD/Exports");
+        in.facts.destinationDisk = c.disk;
+        ScriptedAlerts alerts;
+        alerts.answers = {first};
+        int choosers = 0;
+        const auto verdict = runPreflightChecks(in, alerts, {}, nullptr, [&choosers] { ++choosers; });
+        EXPECT_EQ(verdict == PreliminaryChecksStatus::KO, c.refused);
+        if (!c.refused) {
+            EXPECT_TRUE(alerts.asked.empty() ||
+                        alerts.asked[0].messageText != "This disk cannot hold the catalog");
+            continue;
+        }
+        ASSERT_EQ(alerts.asked.size(), 1u);
+        EXPECT_EQ(alerts.asked[0].messageText, "This disk cannot hold the catalog");
+        EXPECT_EQ(
+            alerts.asked[0].informativeText,
+            "The disk of '/media/me/CARD/Exports' (FAT32) cannot keep a " +
+                catalog_type::description(CatalogType::Lightroom) +
+                " catalog whole: this computer loses what is added to a file there once it was "
+                "reopened. Choose a folder on a disk formatted as exFAT, NTFS or ext4, or convert into a "
+                "folder tree, which this disk holds.");
+        EXPECT_EQ(alerts.asked[0].buttonTitles,
+                  (std::vector<std::string>{"Choose Another Folder…", "Cancel"}));
+        EXPECT_EQ(choosers, 1);
+    }
+}
+
 TEST(PreflightChecksTest, SizesReadAsTheScreensEstimateShowsThem) {
     const std::pair<std::uint64_t, const char*> sizes[] = {
         {0, "0 bytes"},
@@ -2865,6 +2915,90 @@ TEST_F(ConversionRunTest, AFullDiskIsToldWithTheCopyUnderWayAndTheFigures) {
 // A run whose export folder cannot be marked finished (its disk turns read-only as the run lets go of
 // its marker) has failed: the finished page says so, its source is not marked converted, and what it
 // wrote stays refused as unfinished rather than read as a finished catalog.
+// A run's log on a disk a photographer carries, mounted on the chosen folder as this system mounts it:
+// written whole, from its first line to its Ended line, and so it reads once the disk was taken out and
+// put back (a FUSE process holds what it was given until then).
+class ConversionRunOnCarriedDiskTest : public ConversionRunTest {
+protected:
+    void expectLogWholeOn(testing::CarriedFormat format) {
+        useTakeout();
+        testing::CarriedDisk disk;
+        std::string why;
+        if (!disk.make(format, folder.path() / "disk.img", chosen, "64M", &why))
+            GTEST_SKIP() << why;
+        smallDisks.push_back(chosen);
+        pressConvertTwice();
+        ASSERT_TRUE(main->runUntil(
+            [this] {
+                return model->idleState.value() == ConversionState::finished &&
+                       controller->runsInFlight() == 0;
+            },
+            std::chrono::seconds(60)))
+            << ::testing::PrintToString(alerts->titles());
+        main->drain();
+        EXPECT_EQ(view.failures, std::vector<std::string>{});
+        const auto exportFolder = controller->runFolder();
+        ASSERT_TRUE(exportFolder);
+        const fs::path logFile = *exportFolder / conversionLogFileName;
+        const std::string log = testing::contents(logFile);
+        EXPECT_EQ(log.rfind("Linux ", 0), 0u) << log;
+        EXPECT_NE(log.find("\nStarted: "), std::string::npos) << log;
+        EXPECT_NE(log.find("\nEnded: "), std::string::npos) << log;
+        EXPECT_EQ(log.back(), '\n');
+        EXPECT_FALSE(unfinished_output::unfinishedPlaceOf(logFile));
+        disk.unmount();
+        ASSERT_TRUE(disk.mount());
+        EXPECT_EQ(testing::contents(logFile), log) << "the log after the disk was put back";
+        disk.unmount();
+    }
+};
+
+// Into a catalog on FAT32 through FUSE, the run is stopped before it starts with the disk named, and
+// nothing is written there.
+TEST_F(ConversionRunOnCarriedDiskTest, ACatalogIsRefusedOnFAT32BeforeAnythingIsWritten) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    useTakeout();
+    testing::CarriedDisk disk;
+    std::string why;
+    if (!disk.make(testing::CarriedFormat::fat32, folder.path() / "disk.img", chosen, "64M", &why))
+        GTEST_SKIP() << why;
+    smallDisks.push_back(chosen);
+    ConversionModel::shared().setConversionOptions(CatalogType::Lightroom,
+                                                   paneStartingOptions(CatalogType::Lightroom));
+    model->catalogTypeDestination = CatalogType::Lightroom;
+    alerts->answers = {second};
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return controller->runsInFlight() == 0 && model->idleState.value() == ConversionState::browse;
+        },
+        std::chrono::seconds(30)));
+    main->drain();
+    ASSERT_EQ(alerts->asked.size(), 1u) << ::testing::PrintToString(alerts->titles());
+    EXPECT_EQ(alerts->asked[0].messageText, "This disk cannot hold the catalog");
+    EXPECT_EQ(alerts->asked[0].informativeText.rfind(
+                  "The disk of '" + chosen.string() + "' (FAT32) cannot keep a ", 0),
+              0u)
+        << alerts->asked[0].informativeText;
+    EXPECT_TRUE(folder.names(chosen).empty());
+    disk.unmount();
+}
+
+TEST_F(ConversionRunOnCarriedDiskTest, ARunsLogIsWrittenWholeOnExFAT) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectLogWholeOn(testing::CarriedFormat::exfat);
+}
+
+TEST_F(ConversionRunOnCarriedDiskTest, ARunsLogIsWrittenWholeOnNTFS) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectLogWholeOn(testing::CarriedFormat::ntfsWindowsNames);
+}
+
+TEST_F(ConversionRunOnCarriedDiskTest, ARunsLogIsWrittenWholeOnFAT32) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    expectLogWholeOn(testing::CarriedFormat::fat32);
+}
+
 TEST_F(ConversionRunTest, ARunWhoseFolderCannotBeMarkedFinishedHasFailed) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     useTakeout();

@@ -30,6 +30,7 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -339,32 +340,36 @@ CatalogCreatorOptions laidOut(CatalogCreatorOptions options, bool copies = true)
     return options;
 }
 
+// The name the photographer types for the output, with a character Windows refuses: each writer's
+// catalog (or top folder) is named after it as the disk takes it.
+const std::string kOutputName = "Trip: 2020";
+
 std::shared_ptr<CatalogCreator> makeWriter(Writer writer, const fs::path& out, bool copies = true) {
     switch (writer) {
     case Writer::folderTree:
-        return FoldersCatalogCreator::make(
-            laidOut(FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::YearMonth)));
+        return FoldersCatalogCreator::make(laidOut(
+            FoldersCatalogCreatorOptions::make(kOutputName, out.string(), FolderLayoutType::YearMonth)));
     case Writer::lightroom: {
         auto options = laidOut(
-            LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string()), copies);
+            LightroomCatalogCreatorOptions::make(kOutputName, LRLibraryVersion::v10, out.string()), copies);
         options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
         return LightroomCatalogCreator::create(&options);
     }
     case Writer::captureOne: {
         auto options = laidOut(
-            CaptureOneCatalogCreatorOptions::make("Converted", CaptureOneLibraryVersion::v16, out.string()));
+            CaptureOneCatalogCreatorOptions::make(kOutputName, CaptureOneLibraryVersion::v16, out.string()));
         return CaptureOneCatalogCreator::create(&options);
     }
     case Writer::luminar4:
     case Writer::luminarAI: {
-        auto options = LuminarCatalogCreatorOptions::make("Converted", out.string());
+        auto options = LuminarCatalogCreatorOptions::make(kOutputName, out.string());
         LuminarCatalogCreatorOptions::setAppVersion(
             options, writer == Writer::luminar4 ? LuminarAppVersion::luminar4 : LuminarAppVersion::luminarAI);
         options = laidOut(options);
         return LuminarCatalogCreator::create(&options);
     }
     case Writer::photos: {
-        auto options = laidOut(NewApplePhotosCatalogCreatorOptions::make("Converted", out.string()));
+        auto options = laidOut(NewApplePhotosCatalogCreatorOptions::make(kOutputName, out.string()));
         return NewApplePhotosCatalogCreator::create(&options);
     }
     }
@@ -401,6 +406,37 @@ public:
     DiskNamesStandIn& operator=(const DiskNamesStandIn&) = delete;
 };
 
+// The name typed for the output (the catalog, the folder tree's top folder) goes under one the disk of
+// the chosen folder takes, read from the nearest folder that is there, with room left for the longest
+// name the writer makes after it; a Linux disk keeps it as typed.
+TEST(DestinationNames, theNameTypedForTheOutputIsOneTheDiskTakesWithRoomForWhatTheWriterAdds) {
+    TestFolder folder;
+    const fs::path chosen = folder.path() / "not made yet" / "Exports";
+    const std::string longName(250, 'a');
+    const struct {
+        const char* typed;
+        const char* fallback;
+        const char* appended;
+        std::string onWindowsDisk;
+        std::string onLinuxDisk;
+    } rows[] = {
+        {"Trip: 2020", "_", "", "Trip_ 2020", "Trip: 2020"},
+        {"CON", "_", ".lrcat", "CON_", "CON"},
+        {"Trip.", "_", "", "Trip", "Trip."},
+        {"", "Export", "", "Export", "Export"},
+        {"a/b", "_", "", "a_b", "a_b"},
+        {longName.c_str(), "_", " Previews.lrdata", std::string(239, 'a'), std::string(239, 'a')},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        EXPECT_EQ(DestinationNames::outputName(row.typed, chosen, row.fallback, row.appended),
+                  row.onLinuxDisk);
+        const DiskNamesStandIn stand(exfat());
+        EXPECT_EQ(DestinationNames::outputName(row.typed, chosen, row.fallback, row.appended),
+                  row.onWindowsDisk);
+    }
+}
+
 bool windowsTakes(const std::string& name) {
     return DestinationNames(exfat()).file(name).name == name;
 }
@@ -429,10 +465,12 @@ Written writtenBelow(const fs::path& out) {
 
 // Every photo of the source is one file of the output, under a name the disk takes, no two names of a
 // folder one name; on a disk of Windows every photo whose name it does not take has its row, and
-// `undated` names the undated photos' folder.
+// `undated` names the undated photos' folder. The output is named after the name typed for it, as the
+// disk takes it.
 void expectWrittenAsTheDiskTakes(const Source& source, const ExportRun& run, const fs::path& out,
                                  bool windows) {
     ASSERT_TRUE(run.completed && run.result) << run.failure;
+    EXPECT_TRUE(fs::is_directory(out / (windows ? "Trip_ 2020" : kOutputName))) << "the output's own name";
     const Written written = writtenBelow(out);
     for (const auto& [name, bytes] : source.photos) {
         SCOPED_TRACE(name);
@@ -504,17 +542,15 @@ TEST_F(NamesEveryWriterWrites, byteForByteOnALinuxDiskWithTwinsAsTwoFiles) {
 }
 
 // The same table on the disks a photographer carries, each an image mounted through FUSE as this
-// system mounts it, with the names each disk's claim reads there. The rows are the writers that can
-// name their files on each disk now: every writer on NTFS, Photos (which makes each file new at its
-// name) on exFAT; the other writers join on exFAT and FAT32 with a claim that names files there
-// without a rename or a link.
+// system mounts it, with the names each disk's claim reads there: every writer on exFAT, NTFS and NTFS
+// with its Windows names. (FAT32 as FUSE serves it takes no catalog; its folder tree's names are those
+// of exFAT.)
 TEST_F(NamesEveryWriterWrites, onTheDisksAPhotographerCarries) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     std::vector<std::pair<CarriedFormat, Writer>> rows;
-    for (const auto format : {CarriedFormat::ntfs, CarriedFormat::ntfsWindowsNames})
+    for (const auto format : {CarriedFormat::exfat, CarriedFormat::ntfs, CarriedFormat::ntfsWindowsNames})
         for (const Writer writer : kWriters)
             rows.emplace_back(format, writer);
-    rows.emplace_back(CarriedFormat::exfat, Writer::photos);
     for (const auto& [format, writer] : rows) {
         SCOPED_TRACE(std::string(carriedFormatName(format)) + " " + writerName(writer));
         TemporaryFolder images{"carried"};
@@ -528,31 +564,43 @@ TEST_F(NamesEveryWriterWrites, onTheDisksAPhotographerCarries) {
 }
 
 // Lightroom by reference keeps each photo at its own file, whatever another file of its folder is
-// called: "IMG_1.JPG" and "img_1.jpg" are two files of the photographer's, two rows.
+// called: "IMG_1.JPG" and "img_1.jpg" are two files of the photographer's, two rows; so on a local disk
+// and with the catalog on exFAT or NTFS as Windows names files.
 TEST_F(NamesEveryWriterWrites, lightroomByReferenceKeepsOneFileRowPerFile) {
-    const fs::path out = folder.makeDirectory("reference");
-    auto options = laidOut(
-        LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string()), false);
-    options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
-    auto creator = LightroomCatalogCreator::create(&options);
-    ScopedMainQueue main;
-    auto reader = lightroom_test::makeReader(source.catalog);
-    ASSERT_TRUE(reader && reader->Load());
-    auto coordinator = ConversionCoordinator::make(reader, creator);
-    const ExportRun run = prepareAndExport(*coordinator, *main.executor);
-    ASSERT_TRUE(run.completed && run.result) << run.failure;
-    EXPECT_EQ(run.result->masterCount().actual, static_cast<std::int64_t>(source.photos.size()));
-    std::multiset<std::string> files;
-    Database db(*creator->databaseURL());
-    db.forEachRow("SELECT fi.idx_filename AS name FROM Adobe_images im "
-                  "JOIN AgLibraryFile fi ON fi.id_local = im.rootFile WHERE im.masterImage IS NULL",
-                  {}, [&](const Row& row) { files.insert(row.get<std::string>("name")); });
-    std::multiset<std::string> expected;
-    for (const auto& [name, bytes] : source.photos)
-        expected.insert(name);
-    EXPECT_EQ(files, expected);
-    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryFile", {}),
-              std::optional<std::int64_t>(static_cast<std::int64_t>(source.photos.size())));
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    const std::optional<CarriedFormat> disks[] = {std::nullopt, CarriedFormat::exfat,
+                                                  CarriedFormat::ntfsWindowsNames};
+    for (const auto& format : disks) {
+        SCOPED_TRACE(format ? carriedFormatName(*format) : "local");
+        TemporaryFolder images{"carried"};
+        fs::path out = images.makeDirectory("disk");
+        CarriedDisk disk;
+        std::string why;
+        if (format && !disk.make(*format, images.path() / "disk.img", out, "64M", &why))
+            GTEST_SKIP() << why;
+        auto options = laidOut(
+            LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string()), false);
+        options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
+        auto creator = LightroomCatalogCreator::create(&options);
+        ScopedMainQueue main;
+        auto reader = lightroom_test::makeReader(source.catalog);
+        ASSERT_TRUE(reader && reader->Load());
+        auto coordinator = ConversionCoordinator::make(reader, creator);
+        const ExportRun run = prepareAndExport(*coordinator, *main.executor);
+        ASSERT_TRUE(run.completed && run.result) << run.failure;
+        EXPECT_EQ(run.result->masterCount().actual, static_cast<std::int64_t>(source.photos.size()));
+        std::multiset<std::string> files;
+        Database db(*creator->databaseURL());
+        db.forEachRow("SELECT fi.idx_filename AS name FROM Adobe_images im "
+                      "JOIN AgLibraryFile fi ON fi.id_local = im.rootFile WHERE im.masterImage IS NULL",
+                      {}, [&](const Row& row) { files.insert(row.get<std::string>("name")); });
+        std::multiset<std::string> expected;
+        for (const auto& [name, bytes] : source.photos)
+            expected.insert(name);
+        EXPECT_EQ(files, expected);
+        EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryFile", {}),
+                  std::optional<std::int64_t>(static_cast<std::int64_t>(source.photos.size())));
+    }
 }
 
 } // namespace

@@ -45,6 +45,9 @@ struct Disk {
     std::optional<KernelDriver> driver;
     // FAT32 as FUSE serves it, where the database writers are refused before anything is written.
     bool refusesDatabases = false;
+    // The disk names a file only once it is whole (a rename without replacing, or a link): a kill
+    // while copies are named leaves none cut under its name.
+    bool namesWhole = false;
 };
 
 // The writers whose cancelled or killed run on a disk still leaves what it must not, with the fault:
@@ -54,8 +57,17 @@ std::optional<std::string> knownFault(const std::string& disk, Writer writer) {
                                                    "kernel vfat"};
     if (writer == Writer::photos && renumbering.count(disk))
         return "a cancelled Photos library keeps its database folder, taken for changed by another program "
-               "where the disk's numbers do not last or change (the folder put whole with the template is "
-               "no longer known as the run's once its database's journals came and went)";
+               "where the disk's numbers do not last or change (most likely: the unstamped folder inside "
+               "the template put whole is known by place and state, which its database's journals change)";
+    return std::nullopt;
+}
+
+// The writers whose copies a kill while they are named can still leave cut under their final names,
+// with the fault.
+std::optional<std::string> killedWhileNamingFault(Writer writer) {
+    if (writer == Writer::luminar4 || writer == Writer::luminarAI)
+        return "Luminar's master copies reserve their final names empty in a database task and are filled "
+               "later, so a kill leaves them cut under those names";
     return std::nullopt;
 }
 
@@ -66,17 +78,24 @@ constexpr const char* kKilledRun = "QUOR_TEST_WRITER_ON_DISK_KILLED";
 // The run of `writer` into `out`, in a process of its own (a copy of this test), killed amid its
 // copies: by itself once its copies are under way, or, with `killWhenNaming`, at that call which names
 // a file once they are (a rename or a link).
-void killRun(Writer writer, Mode mode, const fs::path& out, const Source& source, const Disk& disk,
+bool killRun(Writer writer, Mode mode, const fs::path& out, const Source& source, const Disk& disk,
              int killWhenNaming = 0) {
     std::ostringstream spec;
     spec << static_cast<int>(writer) << '\t' << static_cast<int>(mode) << '\t' << out.string() << '\t'
          << source.catalog.string() << '\t' << (disk.driver ? static_cast<int>(*disk.driver) : -1) << '\t'
          << killWhenNaming;
     const pid_t child = spawnThisTest({std::string(kKilledRun) + "=" + spec.str()});
-    ASSERT_GT(child, 0);
+    EXPECT_GT(child, 0);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run was not killed: " << status;
+    if (child <= 0 || ::waitpid(child, &status, 0) != child) {
+        ADD_FAILURE() << "the run to kill did not start";
+        return false;
+    }
+    // A run that names fewer files than asked once its copies are under way ends unkilled.
+    if (killWhenNaming > 1 && WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        return false;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the run was not killed: " << status;
+    return WIFSIGNALED(status);
 }
 
 // The run a killRun() starts, when this process is it; it never returns then.
@@ -135,8 +154,9 @@ std::vector<fs::path> markedFolders(const fs::path& root) {
     return marked;
 }
 
-// A run of `writer` that completes: its output loads with every photo, whole.
-void finishedRun(const Source& source, Writer writer, Mode mode, const fs::path& out) {
+// A run of `writer` that completes: its output loads with every photo, whole. `burnt` takes the bytes
+// of the copy with the position burnt in, where the writer burns it.
+void finishedRun(const Source& source, Writer writer, Mode mode, const fs::path& out, std::string* burnt) {
     SCOPED_TRACE("finished");
     auto creator = makeWriter(writer, "Converted", out, mode);
     ASSERT_TRUE(creator);
@@ -150,7 +170,7 @@ void finishedRun(const Source& source, Writer writer, Mode mode, const fs::path&
     EXPECT_GE(photosReadBack(openable), 4u) << run.result->csvReport();
     {
         SCOPED_TRACE(run.result->csvReport());
-        expectWholeOutput(source, writer, mode, out);
+        expectWholeOutput(source, writer, mode, out, burnt);
     }
     EXPECT_EQ(markedFolders(out), std::vector<fs::path>{});
 }
@@ -181,8 +201,7 @@ void cancelledRun(const Source& source, Writer writer, Mode mode, const Disk& di
 void killedRun(const Source& source, Writer writer, Mode mode, const Disk& disk, const fs::path& out) {
     SCOPED_TRACE("killed");
     const TreeRecord before = recordOf(disk.at);
-    killRun(writer, mode, out, source, disk);
-    if (::testing::Test::HasFatalFailure())
+    if (!killRun(writer, mode, out, source, disk))
         return;
     const auto made = madeSince(before, recordOf(disk.at), disk.at);
     ASSERT_FALSE(made.empty());
@@ -195,6 +214,24 @@ void killedRun(const Source& source, Writer writer, Mode mode, const Disk& disk,
     const ExportRun retry = convert(source, makeWriter(writer, "Converted", out, mode));
     EXPECT_FALSE(retry.completed);
     EXPECT_EQ(recordOf(disk.at), left) << "the retry changed what the killed run left: " << retry.failure;
+}
+
+// Runs killed at each of the first calls that name a file once their copies are under way, on a disk
+// that names a file only once it is whole (a rename without replacing, or a link): no photo or video
+// is cut under its name, and what the run left is refused.
+void killedWhileNamingRuns(const Source& source, Writer writer, const Disk& disk, const fs::path& out,
+                           const std::string& burnt) {
+    for (int killAt = 1; killAt <= 3; ++killAt) {
+        SCOPED_TRACE("killed at the naming call " + std::to_string(killAt) + " amid the copies");
+        fs::create_directory(out);
+        if (killRun(writer, Mode::copy, out, source, disk, killAt)) {
+            EXPECT_EQ(cutUnderTheirNames(source, writer, out, burnt), std::vector<fs::path>{});
+            const TreeRecord before;
+            for (const auto& place : madeSince(before, recordOf(out), out))
+                EXPECT_NE(refusalOf(place), "") << "a part of a killed run's output reads: " << place;
+        }
+        fs::remove_all(out);
+    }
 }
 
 // A database writer's run on a disk that cannot keep its database whole: refused before anything is
@@ -222,7 +259,7 @@ void everyWriterOn(const Disk& disk, const Source& source,
     int row = 0;
     for (const Writer writer : writers) {
         const auto fault = knownFault(disk.name, writer);
-        if (onlyKnownFaults && !fault)
+        if (onlyKnownFaults && !fault && !(disk.namesWhole && killedWhileNamingFault(writer)))
             continue;
         for (const Mode mode : {Mode::copy, Mode::reference}) {
             // The folder tree always copies.
@@ -236,17 +273,19 @@ void everyWriterOn(const Disk& disk, const Source& source,
                 fs::remove_all(out);
                 continue;
             }
-            if (!onlyKnownFaults) {
-                finishedRun(source, writer, mode, out);
-                // Room for the next runs: the test takes away what it looked at.
-                fs::remove_all(out);
-                fs::create_directory(out);
-            }
+            std::string burnt;
+            finishedRun(source, writer, mode, out, &burnt);
+            // Room for the next runs: the test takes away what it looked at.
+            fs::remove_all(out);
+            fs::create_directory(out);
             if (!fault || onlyKnownFaults) {
                 cancelledRun(source, writer, mode, disk, out);
                 killedRun(source, writer, mode, disk, out);
             }
             fs::remove_all(out);
+            const auto namingFault = killedWhileNamingFault(writer);
+            if (mode == Mode::copy && disk.namesWhole && (namingFault.has_value() == onlyKnownFaults))
+                killedWhileNamingRuns(source, writer, disk, out, burnt);
         }
     }
     EXPECT_EQ(recordOf(mine), users) << "the photographer's tree beside the runs changed";
@@ -293,7 +332,7 @@ protected:
                            if (shim)
                                shim->attach(at);
                        },
-                       driver},
+                       driver, false, driver != KernelDriver::nfs},
                       source, {std::begin(allWriters), std::end(allWriters)}, onlyKnownFaults);
     }
 };
@@ -365,6 +404,16 @@ TEST_F(WritersOnCarriedDisks, DISABLED_knownFaultsOnKernelExFAT) {
     runKilledIfAsked();
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     onExt4(KernelDriver::exfat, true);
+}
+
+// Fault: a kill while Luminar's masters are copied leaves them cut under their final names (each is
+// reserved empty in a database task and filled later, outside the calls a seam here sees: the kills
+// at the naming calls land between those fills, so this row shows the fault only where one falls
+// inside a fill).
+TEST_F(WritersOnCarriedDisks, DISABLED_knownFaultsOnExt4) {
+    runKilledIfAsked();
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    onExt4(std::nullopt, true);
 }
 
 } // namespace

@@ -349,7 +349,9 @@ inline std::optional<double> latitudeOf(const fs::path& photo) {
 // The output of a run that completed: every photo, video and sidecar it wrote is whole (a copy holds the
 // bytes of the source's file it copies, a sidecar is no empty file), every file of the source is copied
 // in the copy mode, and the copy of the photo with a position has it burnt in where the writer burns it.
-inline void expectWholeOutput(const Source& source, Writer writer, Mode mode, const fs::path& output) {
+// `burnt`, when given, takes the bytes of that copy.
+inline void expectWholeOutput(const Source& source, Writer writer, Mode mode, const fs::path& output,
+                              std::string* burnt = nullptr) {
     std::map<std::string, std::string> byBytes;
     for (const auto& [name, bytes] : source.files)
         byBytes[bytes] = name;
@@ -378,6 +380,8 @@ inline void expectWholeOutput(const Source& source, Writer writer, Mode mode, co
         EXPECT_EQ(latitudeOf(file), std::optional<double>(kLatitude)) << "the position is not burnt in";
         EXPECT_GT(bytes.size(), source.files.at(source.located).size());
         copied.insert(source.located);
+        if (burnt)
+            *burnt = bytes;
     }
     // By reference a writer copies what it cannot keep as a reference (a video, where the catalog keeps
     // none): what it copies is whole all the same.
@@ -391,6 +395,26 @@ inline void expectWholeOutput(const Source& source, Writer writer, Mode mode, co
     if (writer == Writer::folderTree || (writer == Writer::lightroom && mode == Mode::copy)) {
         EXPECT_GT(sidecars, 0u) << "no sidecar was written";
     }
+}
+
+// The photos and videos below `output` that are cut under a name of their own after a kill: neither a
+// source file's bytes nor `burnt` (the whole copy with the position burnt in, when the writer burns
+// it). Sidecars are filled in their place once their copy is there: the other rows look at them.
+inline std::vector<fs::path> cutUnderTheirNames(const Source& source, Writer writer, const fs::path& output,
+                                                const std::string& burnt) {
+    std::set<std::string> whole{burnt};
+    for (const auto& [name, bytes] : source.files)
+        whole.insert(bytes);
+    std::vector<fs::path> cut;
+    for (const auto& file : mediaBelow(output)) {
+        if (lowered(file.extension().string()) == ".xmp")
+            continue;
+        if (writer == Writer::photos && file.string().find("/resources/derivatives/") != std::string::npos)
+            continue;
+        if (!whole.count(claim_steps::bytesOf(file)))
+            cut.push_back(file);
+    }
+    return cut;
 }
 
 // Every entry of `after` that `before` does not hold, but the markers and stamps (which refuse through

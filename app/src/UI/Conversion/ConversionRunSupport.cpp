@@ -708,6 +708,38 @@ checkDestinationHoldsEveryFile(const PreflightInput& input, AlertPresenter& aler
     return PreliminaryChecksStatus::KO;
 }
 
+// FAT32 as FUSE serves it loses what is added to a file it opened again, as a catalog's database grows:
+// a catalog cannot be written whole there (the writers refuse it too). Said before the run, with the
+// disk and what to choose; a folder tree goes there.
+std::optional<PreliminaryChecksStatus>
+checkDestinationKeepsCatalog(const PreflightInput& input, AlertPresenter& alerts,
+                             const std::function<void()>& chooseAnotherFolder) {
+    const auto& disk = input.facts.destinationDisk;
+    if (!disk || disk->format != DiskFormat::fat || !disk->fuse || !input.destinationFolder ||
+        input.catalogTypeDestination == CatalogType::FileSystem)
+        return std::nullopt;
+    const std::string message = fillLocalizedFormat(
+        localized("Alert.Conversion.DiskLosesCatalogs.Message",
+                  "The alert before a conversion into a catalog on a disk that, as this computer reads it, "
+                  "loses what is added to a file it reopens. Takes 3 %@ parameters: the folder chosen, the "
+                  "disk's format (\"FAT32\") and the destination kind",
+                  "The disk of '%1$@' (%2$@) cannot keep a %3$@ catalog whole: this computer loses what is "
+                  "added to a file there once it was reopened. Choose a folder on a disk formatted as exFAT, "
+                  "NTFS or ext4, or convert into a folder tree, which this disk holds."),
+        {input.destinationFolder->string(), disk->formatName,
+         catalog_type::description(input.catalogTypeDestination)});
+    const ModalResponse response =
+        ask(alerts,
+            localized("Alert.Conversion.DiskLosesCatalogs.Title",
+                      "The title of the alert before a conversion into a catalog on a disk that cannot keep "
+                      "one whole",
+                      "This disk cannot hold the catalog"),
+            message, AlertStyle::critical, {chooseAnotherFolderTitle(), cancelTitle()});
+    if (response == ModalResponse::alertFirstButtonReturn && chooseAnotherFolder)
+        chooseAnotherFolder();
+    return PreliminaryChecksStatus::KO;
+}
+
 // Copies and a catalog that cannot fit on the destination's disk would fail the run once the disk is
 // full: the run does not start, and the alert offers another folder.
 std::optional<PreliminaryChecksStatus>
@@ -852,7 +884,8 @@ std::string roomFigures(const DestinationRoom& room) {
 PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPresenter& alerts,
                                            const std::function<void()>& processPhotoStreams, Logger* logger,
                                            const std::function<void()>& chooseAnotherFolder) {
-    if (checkDestinationHoldsEveryFile(input, alerts, chooseAnotherFolder) ||
+    if (checkDestinationKeepsCatalog(input, alerts, chooseAnotherFolder) ||
+        checkDestinationHoldsEveryFile(input, alerts, chooseAnotherFolder) ||
         checkDestinationRoom(input, alerts, chooseAnotherFolder))
         return PreliminaryChecksStatus::KO;
     // What applies to this source and destination is said once, in one alert; the question of the

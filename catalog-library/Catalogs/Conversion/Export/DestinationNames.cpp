@@ -4,11 +4,16 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
+#include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/Graphemes.h"
+#include "core/Utils/Extensions/SafeComponent.h"
 
 #include <algorithm>
 #include <array>
+#include <system_error>
+
+#include <fcntl.h>
 
 namespace quor {
 
@@ -109,9 +114,23 @@ DiskName DestinationNames::undatedFolder() const {
     return {name, NameRefusal::character};
 }
 
-DiskName DestinationNames::taken(std::string_view name, bool isFile) const {
+std::string DestinationNames::outputName(std::string_view name, const std::filesystem::path& folder,
+                                         std::string_view fallback, std::string_view appended) {
+    const std::string component = safeComponent(name, fallback);
+    std::error_code error;
+    std::filesystem::path existing = std::filesystem::absolute(folder, error).lexically_normal();
+    while (!existing.empty() && !std::filesystem::is_directory(existing, error) &&
+           existing != existing.parent_path())
+        existing = existing.parent_path();
+    const FileDescriptor fd(::open(existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
+        return component;
+    return DestinationNames(formatFactsOf(fd.get())).taken(component, false, appended).name;
+}
+
+DiskName DestinationNames::taken(std::string_view name, bool isFile, std::string_view appended) const {
     DiskName result{std::string(name), NameRefusal::none};
-    if (!changesNames())
+    if (!changesNames() && appended.empty())
         return result;
     std::string& text = result.name;
     const auto because = [&](NameRefusal why) {
@@ -138,9 +157,9 @@ DiskName DestinationNames::taken(std::string_view name, bool isFile) const {
         }
     }
     const auto fits = [&](std::string_view candidate) {
-        return candidate.size() <= _longestBytes &&
-               (_longestUtf16 == 0 || candidate.size() <= _longestUtf16 ||
-                utf16Units(candidate) <= _longestUtf16);
+        const std::string whole = std::string(candidate) + std::string(appended);
+        return whole.size() <= _longestBytes &&
+               (_longestUtf16 == 0 || whole.size() <= _longestUtf16 || utf16Units(whole) <= _longestUtf16);
     };
     if (!fits(text)) {
         because(NameRefusal::tooLong);

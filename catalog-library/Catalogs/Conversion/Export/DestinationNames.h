@@ -68,6 +68,13 @@ public:
     DiskName folder(std::string_view name) const;
     // The folder the date layouts file photos without a date into.
     DiskName undatedFolder() const;
+    // The name the photographer gave the output (the catalog, the folder tree's top folder) as one path
+    // component (safeComponent, `fallback` for an empty one) that the disk of `folder` takes, the
+    // folder the output goes into or the nearest of its parents that is there: a folder's name, cut
+    // so that `appended`, the most the writer adds to it for a file or folder named after it
+    // (" Previews.lrdata"), still fits. "Trip: 2020" is "Trip_ 2020" on exFAT, and stays on ext4.
+    static std::string outputName(std::string_view name, const std::filesystem::path& folder,
+                                  std::string_view fallback = "_", std::string_view appended = {});
 
     // The name the copy of a photo or video is planned under, as the disk takes it; one row for
     // `object` names the change. A name the disk takes comes back as it is, with no row.
@@ -84,7 +91,7 @@ public:
 private:
     static constexpr std::uint32_t kMostBytes = 255;
 
-    DiskName taken(std::string_view name, bool isFile) const;
+    DiskName taken(std::string_view name, bool isFile, std::string_view appended = {}) const;
     void noteRow(const CatalogObjectProxy& object, const std::string& original, const std::string& written,
                  NameRefusal why);
 

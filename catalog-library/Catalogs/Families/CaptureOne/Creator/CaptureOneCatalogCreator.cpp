@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneConversionQuality.h"
@@ -65,7 +66,9 @@ DestinationLayout CaptureOneCatalogCreator::destinationLayout() {
     const std::string templateDatabase = options.databaseTemplateName.value_or(base) + ".cocatalogdb";
 
     const std::string& outputFolder = _options.outputFolderPath;
-    const std::string name = componentName(_options.outputName);
+    // As the disk takes it, with room for the longest name made after it (the database's -wal).
+    const std::string name =
+        DestinationNames::outputName(_options.outputName, outputFolder, "_", ".cocatalogdb-wal");
     const fs::path destination = (fs::absolute(fs::path(outputFolder)) / name).lexically_normal();
     const fs::path package = destination / (name + ".cocatalog");
     const fs::path database = package / (name + ".cocatalogdb");

@@ -143,7 +143,9 @@ const FoldersCatalogCreatorOptions& FoldersCatalogCreator::foldersOptions() cons
 }
 
 fs::path FoldersCatalogCreator::rootFolderPath() const {
-    return appendingSafeComponent(fs::path(_options.outputFolderPath), _options.outputName, "Export");
+    // As the disk takes it: "Trip: 2020" is "Trip_ 2020" on exFAT.
+    return fs::path(_options.outputFolderPath) /
+           DestinationNames::outputName(_options.outputName, _options.outputFolderPath, "Export");
 }
 
 fs::path FoldersCatalogCreator::mastersFolderPath() const {

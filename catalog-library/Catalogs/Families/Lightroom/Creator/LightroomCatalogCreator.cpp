@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
@@ -162,7 +163,8 @@ DestinationLayout LightroomCatalogCreator::destinationLayout() {
                      "Lightroom DB Previews");
 
     const std::string& base = _options.outputFolderPath;
-    const std::string name = componentName(_options.outputName);
+    // As the disk takes it, with room for the longest name made after it.
+    const std::string name = DestinationNames::outputName(_options.outputName, base, "_", " Previews.lrdata");
     DestinationLayout layout;
     layout.catalogFolder = fs::path(CreatorFolderOptions::folderIn(base, name)).lexically_normal();
     const fs::path catalog = layout.catalogFolder / (name + ".lrcat");

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarConversionQuality.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarStructure.h"
@@ -124,7 +125,10 @@ DestinationLayout LuminarCatalogCreator::destinationLayout() {
     const auto under = [&](const std::optional<std::string>& parent, const std::string& name) {
         return fs::path(parent ? *parent : outputFolder) / componentName(name);
     };
-    const std::string name = componentName(_options.outputName);
+    // As the disk takes it, with room for the longest name made after it (the database's -wal).
+    const std::string name = DestinationNames::outputName(
+        _options.outputName, outputFolder, "_",
+        "." + std::string(luminar_app_version::catalogExtension(version)) + "-wal");
     const fs::path catalogFolder = (fs::absolute(fs::path(outputFolder)) / name).lexically_normal();
     const fs::path database =
         catalogFolder / (name + "." + std::string(luminar_app_version::catalogExtension(version)));

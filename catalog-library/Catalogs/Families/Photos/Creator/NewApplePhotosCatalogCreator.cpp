@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
@@ -124,7 +125,9 @@ DestinationLayout NewApplePhotosCatalogCreator::destinationLayout() {
         options.databaseTemplateUrl,
         {std::string(kTemplateName), "photoslibrary", "Assets/NewApplePhotosAppCatalogBase"}, kTemplateName);
 
-    const std::string name = componentName(_options.outputName);
+    // As the disk takes it, with room for the library's extension.
+    const std::string name =
+        DestinationNames::outputName(_options.outputName, _options.outputFolderPath, "_", ".photoslibrary");
     const fs::path destination = (fs::path(_options.outputFolderPath) / name).lexically_normal();
     const fs::path bundle = destination / (name + ".photoslibrary");
     const fs::path renders = bundle / "resources" / "renders";
