@@ -1540,6 +1540,72 @@ TEST_F(UnfinishedOutput, aUsersFilesAtADatabasesJournalNamesAreNeverTakenForItsO
     }
 }
 
+// A file another program moves over the live run's -wal or -shm (a sync client or a backup restoring a
+// file of that name into the folder the photographer chose): SQLite's close would remove it by its
+// name. It stays byte for byte whether the run goes on (and fails at its close, naming it) or is
+// cancelled, and the run's own database and side files go.
+TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
+    struct Writer {
+        const char* name;
+        std::function<std::shared_ptr<CatalogCreator>(const fs::path& out)> make;
+        std::function<fs::path(const fs::path& out)> database;
+    };
+    const std::vector<Writer> writers{
+        {"Lightroom", [](const fs::path& out) { return lightroom("X", out, true); },
+         [](const fs::path& out) { return out / "X" / "X.lrcat"; }},
+        {"Luminar 4", [](const fs::path& out) { return luminar("X", out, LuminarAppVersion::luminar4); },
+         [](const fs::path& out) { return out / "X" / "X.luminar"; }},
+        {"Capture One", [](const fs::path& out) { return captureOne("X", out); },
+         [](const fs::path& out) { return out / "X" / "X.cocatalog" / "X.cocatalogdb"; }},
+        {"Photos", [](const fs::path& out) { return photos("X", out); },
+         [](const fs::path& out) { return out / "X" / "X.photoslibrary" / "database" / "Photos.sqlite"; }},
+    };
+    TemporaryFolder shared{"moved-over"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 4, 300).catalog;
+    for (const auto& writer : writers) {
+        for (const char* side : {"-wal", "-shm"}) {
+            for (const bool cancelled : {false, true}) {
+                SCOPED_TRACE(std::string(writer.name) + ", over its " + side +
+                             (cancelled ? ", cancelled" : ", the run goes on"));
+                TemporaryFolder folder{"moved"};
+                const fs::path out = folder.makeDirectory("out");
+                const fs::path database = writer.database(out);
+                const fs::path users = database.string() + side;
+                const std::string bytes = std::string("the user's file restored at ") + side;
+                bool placed = false;
+                const auto run = convert(
+                    source, writer.make(out),
+                    [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                        if (placed || !fs::exists(users) || !state.mainProgress ||
+                            *state.mainProgress <
+                                database_writer_phase::step(DatabaseWriterPhase::databaseOperations).start)
+                            return;
+                        write(folder.path() / "restored", bytes);
+                        fs::rename(folder.path() / "restored", users);
+                        placed = true;
+                        if (cancelled)
+                            coordinator.cancel({});
+                    });
+                ASSERT_TRUE(placed);
+                EXPECT_FALSE(run.completed);
+                std::ifstream in(users, std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes)
+                    << "the user's file was removed or changed";
+                if (!cancelled) {
+                    EXPECT_NE(run.failure.find(users.string() + " is not this conversion's"),
+                              std::string::npos)
+                        << run.failure;
+                }
+                EXPECT_FALSE(fs::exists(database)) << "the run's own database went";
+                for (const char* other : {"-journal", "-wal", "-shm"})
+                    if (std::string(other) != side) {
+                        EXPECT_FALSE(fs::exists(database.string() + other)) << other;
+                    }
+            }
+        }
+    }
+}
+
 // What another program does to a copy of the run's (an extended attribute, as sync clients set, its
 // rights changed, a second link to it): the copy is no longer provably the run's, so a cancel keeps it,
 // its folder stays stamped and the marker stays, and the run's ending names it; the run's other
