@@ -1433,6 +1433,17 @@ TEST_F(UnfinishedOutput, aPowerCutLeavesAFinishedOutputWholeOrAllOfItRefused) {
             EXPECT_EQ(copies, 10u);
             for (const auto& place : made)
                 EXPECT_FALSE(refusedAsUnfinished(place)) << "a finished output refused: " << place;
+            // A backup of the finished output, made once the power is back, reads as finished too.
+            const fs::path openable = cut.openable(out);
+            const fs::path output = fs::is_directory(openable) ? openable : openable.parent_path();
+            const fs::path backup = folder.path() / "disk" / "backup";
+            EXPECT_EQ(commandOutput("cp -a '" + output.string() + "' '" + backup.string() + "' 2>&1"), "");
+            EXPECT_FALSE(refusedAsUnfinished(backup / openable.lexically_relative(output)))
+                << readerRefusal(backup / openable.lexically_relative(output));
+            for (auto it = fs::recursive_directory_iterator(backup); it != fs::recursive_directory_iterator();
+                 ++it)
+                EXPECT_FALSE(refusedAsUnfinished(it->path()))
+                    << "a backup of a finished output refused: " << it->path();
             continue;
         }
         ASSERT_FALSE(made.empty());

@@ -742,6 +742,7 @@ void DestinationClaim::checkStampedInPlace() const {
 }
 
 void DestinationClaim::removeStamps() {
+    std::vector<FolderHandle> unstamped;
     for (auto it = _stamped.rbegin(); it != _stamped.rend(); ++it) {
         std::string name;
         std::error_code error;
@@ -751,9 +752,30 @@ void DestinationClaim::removeStamps() {
         if (error || !isStampedFolder(*it, folder))
             continue;
         step("stamp");
-        if (::unlinkat(folder.fd(), stampFileName().c_str(), 0) != 0 && errno != ENOENT)
+        if (::unlinkat(folder.fd(), stampFileName().c_str(), 0) == 0)
+            unstamped.push_back(folder);
+        else if (errno != ENOENT)
             QUOR_CATALOG_LOG(LogLevel::warning, "finish()", "The stamp of {} stays, inert: {}",
                              it->path.string(), destination_files::reasonOf(errno));
+    }
+    // The stamps' removal is on the disk before the run says it completed: a stamp left by a power
+    // cut is inert where the output lies, but a copy of the output (a backup, a move to another disk)
+    // would carry it as the stamp of a folder copied halfway, refused for good. One flush of each disk,
+    // or of each folder where a disk flushes no other way.
+    std::map<std::uint64_t, std::vector<const FolderHandle*>> byDisk;
+    for (const auto& folder : unstamped)
+        if (const auto identity = folder.identity())
+            byDisk[identity->device].push_back(&folder);
+    for (const auto& [device, folders] : byDisk) {
+        bool honoured = true;
+        std::error_code error = durable::syncDisk(folders.front()->fd(), honoured);
+        if (!error && (!honoured || flushFileByFile()))
+            for (const FolderHandle* folder : folders)
+                if (!error)
+                    error = durable::syncFolder(folder->fd());
+        if (error)
+            QUOR_CATALOG_LOG(LogLevel::warning, "finish()",
+                             "The removal of the run's stamps may not be on the disk: {}", error.message());
     }
 }
 
