@@ -781,11 +781,16 @@ void DestinationClaim::removeStamps() {
 
 bool DestinationClaim::discard() {
     std::lock_guard lock(_mutex);
-    if (_state == State::finished || _state == State::discarded)
+    if (_state == State::finished)
         return true;
+    // A second take-back (the application's clean-up after the writer's own) answers as the first:
+    // what stayed then is still there, and still said.
+    if (_state == State::discarded)
+        return _allTakenBack;
     if (_state == State::abandoned)
         return false;
     const bool removed = takeBackLocked();
+    _allTakenBack = removed;
     _state = State::discarded;
     _markerFd.reset();
     _markerWriting.reset();
