@@ -370,6 +370,23 @@ int vfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) {
 
 } // namespace
 
+bool holds(const std::string& path) {
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) != 0 || !S_ISREG(now.st_mode))
+        return false;
+    // By the file, not the name: SQLite names its files by their real paths, the caller perhaps
+    // through a link.
+    Registry& all = registry();
+    std::lock_guard lock(all.mutex);
+    for (const auto& [name, made] : all.made) {
+        (void)name;
+        struct stat held {};
+        if (::fstat(made.fd, &held) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+            return true;
+    }
+    return false;
+}
+
 const char* vfsName() {
     static const bool registered = [] {
         static sqlite3_vfs vfs{};

@@ -17,10 +17,17 @@
 //     the name since (a file moved over it) is left as it is, as is anything it never made.
 // Every other call goes to SQLite's own layer unchanged.
 
+#include <string>
+
 namespace quor::own_side_files {
 
 // The name under which the layer is registered with SQLite (registered on the first call; an opening
 // through it fails where it could not be).
 const char* vfsName();
+
+// Whether the file at `path` is a side file the layer made there and holds, for a connection that has
+// its database open: known by the descriptor held on it, on any disk (one whose numbers do not last
+// too).
+bool holds(const std::string& path);
 
 } // namespace quor::own_side_files

@@ -1556,6 +1556,7 @@ TEST_F(UnfinishedOutput, aUsersFilesAtADatabasesJournalNamesAreNeverTakenForItsO
 // name. It stays byte for byte whether the run goes on (and fails at its close, naming it) or is
 // cancelled, and the run's own database and side files go.
 TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     struct Writer {
         const char* name;
         std::function<std::shared_ptr<CatalogCreator>(const fs::path& out)> make;
@@ -1573,45 +1574,64 @@ TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
     };
     TemporaryFolder shared{"moved-over"};
     const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 4, 300).catalog;
-    for (const auto& writer : writers) {
-        for (const char* side : {"-wal", "-shm"}) {
-            for (const bool cancelled : {false, true}) {
-                SCOPED_TRACE(std::string(writer.name) + ", over its " + side +
-                             (cancelled ? ", cancelled" : ", the run goes on"));
-                TemporaryFolder folder{"moved"};
-                const fs::path out = folder.makeDirectory("out");
-                const fs::path database = writer.database(out);
-                const fs::path users = database.string() + side;
-                const std::string bytes = std::string("the user's file restored at ") + side;
-                bool placed = false;
-                const auto run = convert(
-                    source, writer.make(out),
-                    [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
-                        if (placed || !fs::exists(users) || !state.mainProgress ||
-                            *state.mainProgress <
-                                database_writer_phase::step(DatabaseWriterPhase::databaseOperations).start)
-                            return;
-                        write(folder.path() / "restored", bytes);
-                        fs::rename(folder.path() / "restored", users);
-                        placed = true;
-                        if (cancelled)
-                            coordinator.cancel({});
-                    });
-                ASSERT_TRUE(placed);
-                EXPECT_FALSE(run.completed);
-                std::ifstream in(users, std::ios::binary);
-                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes)
-                    << "the user's file was removed or changed";
-                if (!cancelled) {
-                    EXPECT_NE(run.failure.find(users.string() + " is not this conversion's"),
-                              std::string::npos)
-                        << run.failure;
-                }
-                EXPECT_FALSE(fs::exists(database)) << "the run's own database went";
-                for (const char* other : {"-journal", "-wal", "-shm"})
-                    if (std::string(other) != side) {
-                        EXPECT_FALSE(fs::exists(database.string() + other)) << other;
+    // Each writer on this machine's disk; Lightroom also on the disks a photographer carries, where
+    // SQLite's files are known by the descriptors held on them.
+    const std::vector<std::optional<CarriedFormat>> disks{std::nullopt, CarriedFormat::exfat,
+                                                          CarriedFormat::ntfs};
+    for (const auto& carried : disks) {
+        for (const auto& writer : writers) {
+            if (carried && std::string(writer.name) != "Lightroom")
+                continue;
+            for (const char* side : {"-wal", "-shm"}) {
+                for (const bool cancelled : {false, true}) {
+                    SCOPED_TRACE(
+                        std::string(writer.name) +
+                        (carried ? std::string(" on ") + carriedFormatName(*carried) : std::string()) +
+                        ", over its " + side + (cancelled ? ", cancelled" : ", the run goes on"));
+                    TemporaryFolder folder{"moved"};
+                    CarriedDisk disk;
+                    fs::path out = folder.makeDirectory("out");
+                    if (carried) {
+                        std::string why;
+                        if (!disk.make(*carried, folder.path() / "disk.img", out, "64M", &why))
+                            GTEST_SKIP() << why;
                     }
+                    const fs::path database = writer.database(out);
+                    const fs::path users = database.string() + side;
+                    const std::string bytes = std::string("the user's file restored at ") + side;
+                    bool placed = false;
+                    const auto run =
+                        convert(source, writer.make(out),
+                                [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                                    if (placed || !fs::exists(users) || !state.mainProgress ||
+                                        *state.mainProgress < database_writer_phase::step(
+                                                                  DatabaseWriterPhase::databaseOperations)
+                                                                  .start)
+                                        return;
+                                    // Written beside it on its disk and moved over it, as a sync client does.
+                                    const fs::path restored = users.parent_path() / ".restored";
+                                    write(restored, bytes);
+                                    fs::rename(restored, users);
+                                    placed = true;
+                                    if (cancelled)
+                                        coordinator.cancel({});
+                                });
+                    ASSERT_TRUE(placed) << run.failure << (run.completed ? " completed" : "");
+                    EXPECT_FALSE(run.completed);
+                    std::ifstream in(users, std::ios::binary);
+                    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes)
+                        << "the user's file was removed or changed";
+                    if (!cancelled) {
+                        EXPECT_NE(run.failure.find(users.string() + " is not this conversion's"),
+                                  std::string::npos)
+                            << run.failure;
+                    }
+                    EXPECT_FALSE(fs::exists(database)) << "the run's own database went";
+                    for (const char* other : {"-journal", "-wal", "-shm"})
+                        if (std::string(other) != side) {
+                            EXPECT_FALSE(fs::exists(database.string() + other)) << other;
+                        }
+                }
             }
         }
     }

@@ -866,7 +866,7 @@ void DestinationClaim::settleDatabases() {
             if (!sideEntry)
                 continue;
             const FileIdentity sideKey = keyAt(sideEntry->identity, parent.fd(), side);
-            if (sideEntry->isRegular && _ownSideFiles.count(sideKey)) {
+            if (sideEntry->isRegular && isOwnSideFile(*sideEntry, parent, side)) {
                 if (::unlinkat(parent.fd(), side.c_str(), 0) == 0)
                     _ownSideFiles.erase(sideKey);
             } else {

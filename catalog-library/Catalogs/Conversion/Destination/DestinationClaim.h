@@ -389,6 +389,8 @@ private:
     // Removes the stamps of the run's folders once the marker let go: each that stays is inert.
     void removeStamps();
     void settleDatabases();
+    // Whether the file `entry` at the side name `side` of `folder` is one the run's connections made.
+    bool isOwnSideFile(const FileEntry& entry, const FolderHandle& folder, const std::string& side) const;
     bool takeBackLocked();
     void step(std::string_view name);
 
