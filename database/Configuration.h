@@ -33,6 +33,10 @@ struct Configuration {
     bool defensive = true;
     // SQLITE_DBCONFIG_ENABLE_TRIGGER.
     bool triggersEnabled = true;
+    // The database's -journal, -wal and -shm are made new as the connection's own and removed only
+    // while they are (database/OwnSideFiles.h): for a database the caller writes in a folder where
+    // someone else may put a file of such a name.
+    bool ownSideFiles = false;
     // DatabasePool: the most reader connections open at once.
     std::size_t maximumReaderCount = 5;
     // A name for the caller's messages and logs (for example the catalog kind and file name); the

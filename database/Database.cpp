@@ -1,5 +1,7 @@
 #include "database/Database.h"
 
+#include "database/OwnSideFiles.h"
+
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -94,7 +96,9 @@ std::unique_ptr<SQLite::Database> openConnection(const fs::path& path, const Con
     flags |= configuration.readonly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     const auto timeout = static_cast<int>(std::max<std::int64_t>(0, configuration.busyTimeout.count()));
     try {
-        return std::make_unique<SQLite::Database>(openingURI(path, configuration), flags, timeout);
+        return std::make_unique<SQLite::Database>(
+            openingURI(path, configuration), flags, timeout,
+            configuration.ownSideFiles ? std::string(own_side_files::vfsName()) : std::string());
     } catch (const SQLite::Exception& exception) {
         throw translate(exception);
     }

@@ -14,6 +14,7 @@
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/UI/Conversion/Views/DestinationTabBar.h"
 #include "app/tests/views/support/EventLoop.h"
+#include "app/tests/views/support/ModalDriver.h"
 #include "app/tests/views/support/SampleCatalogs.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
@@ -22,6 +23,7 @@
 #include "ui-controls/FlatButton/FlatButton.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -215,6 +217,47 @@ TEST_F(FinishFixture, ACancelWhileTheDiskWritesIsTakenInWordsAndTakesTheRunBack)
     EXPECT_FALSE(fs::exists(*exportFolder));
     EXPECT_TRUE(fs::is_empty(chosen));
     EXPECT_EQ(screen->convertButton()->title(), "Next");
+}
+
+// A copy another program changed while the run wrote (its rights, as a sync or tagging tool may set
+// them) is no longer provably the run's: the take-back of a cancel keeps it, and the cancelled page and
+// the alert say so, naming it, as the report does; the rest of the run goes.
+TEST_F(FinishFixture, ACancelThatKeepsATouchedCopySaysOnTheScreenAndInTheAlertWhatItKept) {
+    HeldFinishStep hold("sync");
+    startTakeoutRun();
+    ASSERT_TRUE(runUntil([&] { return hold.isHeld(); }, 60000));
+    const auto exportFolder = screen->runController().runFolder();
+    ASSERT_TRUE(exportFolder);
+    fs::path touched;
+    for (const auto& entry : fs::recursive_directory_iterator(*exportFolder))
+        if (entry.is_regular_file() && entry.path().extension() == ".jpg") {
+            touched = entry.path();
+            break;
+        }
+    ASSERT_FALSE(touched.empty());
+    fs::permissions(touched, fs::perms::owner_read);
+
+    QString alert;
+    testing::ModalDriver driver;
+    driver.expect("alert", [&alert](QWidget* window) {
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            alert += label->text() + "\n";
+        testing::clickButton("alertButton0")(window);
+    });
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    hold.release();
+    ASSERT_TRUE(runUntil([&] { return runEnded(ConversionState::idle) && driver.seen().size() == 1; }));
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    const std::string kept = "kept: 1 files changed by another program during the run";
+    EXPECT_TRUE(progressText().startsWith("Cancelled")) << progressText().toStdString();
+    EXPECT_NE(progressText().toStdString().find(kept), std::string::npos) << progressText().toStdString();
+    EXPECT_NE(progressText().toStdString().find(touched.string()), std::string::npos)
+        << progressText().toStdString();
+    EXPECT_NE(alert.toStdString().find(kept), std::string::npos) << alert.toStdString();
+    EXPECT_NE(alert.toStdString().find(touched.string()), std::string::npos) << alert.toStdString();
+    EXPECT_TRUE(fs::is_regular_file(touched));
+    EXPECT_FALSE(fs::exists(*exportFolder / conversionLogFileName)) << "the run's own files went";
 }
 
 // A click whose press CANCEL took and whose release comes once the run completed presses nothing: DONE

@@ -14,7 +14,11 @@ namespace quor {
 std::shared_ptr<DatabaseQueue> openWriteConnection(const std::filesystem::path& database,
                                                    const Configuration& configuration,
                                                    const std::function<void(Database&)>& configure) {
-    auto queue = std::make_shared<DatabaseQueue>(database, configuration);
+    // The destination is a folder of the photographer's, where a sync client or a backup may put a file
+    // at a journal's name while the run writes: SQLite makes and removes only its own there.
+    Configuration own = configuration;
+    own.ownSideFiles = true;
+    auto queue = std::make_shared<DatabaseQueue>(database, own);
     queue->inDatabase([&](Database& db) {
         setJournalMode(SQLJournalMode::WAL, db);
         db.execute("PRAGMA synchronous = NORMAL");

@@ -19,7 +19,9 @@ class DatabaseQueue;
 
 // A WAL journal, synchronous NORMAL, the tasks' savepoint journals kept in memory instead of
 // temporary files and a 32 MiB page cache; `configure` then adds the writer's own settings. The -wal and
-// -shm files are there once it returns (read once). Throws what opening or configuring threw.
+// -shm files are there once it returns (read once), made new as the connection's own: its journals
+// are made and removed only as its own (Configuration::ownSideFiles), so that no close or checkpoint
+// removes a file someone put at such a name meanwhile. Throws what opening or configuring threw.
 std::shared_ptr<DatabaseQueue> openWriteConnection(const std::filesystem::path& database,
                                                    const Configuration& configuration,
                                                    const std::function<void(Database&)>& configure = {});

@@ -1433,6 +1433,17 @@ TEST_F(UnfinishedOutput, aPowerCutLeavesAFinishedOutputWholeOrAllOfItRefused) {
             EXPECT_EQ(copies, 10u);
             for (const auto& place : made)
                 EXPECT_FALSE(refusedAsUnfinished(place)) << "a finished output refused: " << place;
+            // A backup of the finished output, made once the power is back, reads as finished too.
+            const fs::path openable = cut.openable(out);
+            const fs::path output = fs::is_directory(openable) ? openable : openable.parent_path();
+            const fs::path backup = folder.path() / "disk" / "backup";
+            EXPECT_EQ(commandOutput("cp -a '" + output.string() + "' '" + backup.string() + "' 2>&1"), "");
+            EXPECT_FALSE(refusedAsUnfinished(backup / openable.lexically_relative(output)))
+                << readerRefusal(backup / openable.lexically_relative(output));
+            for (auto it = fs::recursive_directory_iterator(backup); it != fs::recursive_directory_iterator();
+                 ++it)
+                EXPECT_FALSE(refusedAsUnfinished(it->path()))
+                    << "a backup of a finished output refused: " << it->path();
             continue;
         }
         ASSERT_FALSE(made.empty());
@@ -1536,6 +1547,92 @@ TEST_F(UnfinishedOutput, aUsersFilesAtADatabasesJournalNamesAreNeverTakenForItsO
             }
             EXPECT_FALSE(fs::exists(database)) << "the run's own database went";
             EXPECT_FALSE(fs::exists(wal));
+        }
+    }
+}
+
+// A file another program moves over the live run's -wal or -shm (a sync client or a backup restoring a
+// file of that name into the folder the photographer chose): SQLite's close would remove it by its
+// name. It stays byte for byte whether the run goes on (and fails at its close, naming it) or is
+// cancelled, and the run's own database and side files go.
+TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    struct Writer {
+        const char* name;
+        std::function<std::shared_ptr<CatalogCreator>(const fs::path& out)> make;
+        std::function<fs::path(const fs::path& out)> database;
+    };
+    const std::vector<Writer> writers{
+        {"Lightroom", [](const fs::path& out) { return lightroom("X", out, true); },
+         [](const fs::path& out) { return out / "X" / "X.lrcat"; }},
+        {"Luminar 4", [](const fs::path& out) { return luminar("X", out, LuminarAppVersion::luminar4); },
+         [](const fs::path& out) { return out / "X" / "X.luminar"; }},
+        {"Capture One", [](const fs::path& out) { return captureOne("X", out); },
+         [](const fs::path& out) { return out / "X" / "X.cocatalog" / "X.cocatalogdb"; }},
+        {"Photos", [](const fs::path& out) { return photos("X", out); },
+         [](const fs::path& out) { return out / "X" / "X.photoslibrary" / "database" / "Photos.sqlite"; }},
+    };
+    TemporaryFolder shared{"moved-over"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 4, 300).catalog;
+    // Each writer on this machine's disk; Lightroom also on the disks a photographer carries, where
+    // SQLite's files are known by the descriptors held on them.
+    const std::vector<std::optional<CarriedFormat>> disks{std::nullopt, CarriedFormat::exfat,
+                                                          CarriedFormat::ntfs};
+    for (const auto& carried : disks) {
+        for (const auto& writer : writers) {
+            if (carried && std::string(writer.name) != "Lightroom")
+                continue;
+            for (const char* side : {"-wal", "-shm"}) {
+                for (const bool cancelled : {false, true}) {
+                    SCOPED_TRACE(
+                        std::string(writer.name) +
+                        (carried ? std::string(" on ") + carriedFormatName(*carried) : std::string()) +
+                        ", over its " + side + (cancelled ? ", cancelled" : ", the run goes on"));
+                    TemporaryFolder folder{"moved"};
+                    CarriedDisk disk;
+                    fs::path out = folder.makeDirectory("out");
+                    if (carried) {
+                        std::string why;
+                        if (!disk.make(*carried, folder.path() / "disk.img", out, "64M", &why))
+                            GTEST_SKIP() << why;
+                    }
+                    const fs::path database = writer.database(out);
+                    const fs::path users = database.string() + side;
+                    const std::string bytes = std::string("the user's file restored at ") + side;
+                    bool placed = false;
+                    const auto run =
+                        convert(source, writer.make(out),
+                                [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+                                    if (placed || !fs::exists(users) || !state.mainProgress ||
+                                        *state.mainProgress < database_writer_phase::step(
+                                                                  DatabaseWriterPhase::databaseOperations)
+                                                                  .start)
+                                        return;
+                                    // Written beside it on its disk and moved over it, as a sync client does.
+                                    const fs::path restored = users.parent_path() / ".restored";
+                                    write(restored, bytes);
+                                    fs::rename(restored, users);
+                                    placed = true;
+                                    if (cancelled)
+                                        coordinator.cancel({});
+                                });
+                    ASSERT_TRUE(placed) << run.failure << (run.completed ? " completed" : "");
+                    EXPECT_FALSE(run.completed);
+                    std::ifstream in(users, std::ios::binary);
+                    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes)
+                        << "the user's file was removed or changed";
+                    if (!cancelled) {
+                        EXPECT_NE(run.failure.find(users.string() + " is not this conversion's"),
+                                  std::string::npos)
+                            << run.failure;
+                    }
+                    EXPECT_FALSE(fs::exists(database)) << "the run's own database went";
+                    for (const char* other : {"-journal", "-wal", "-shm"})
+                        if (std::string(other) != side) {
+                            EXPECT_FALSE(fs::exists(database.string() + other)) << other;
+                        }
+                }
+            }
         }
     }
 }

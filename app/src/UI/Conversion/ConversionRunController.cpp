@@ -76,10 +76,15 @@ struct ConversionRunController::Run {
     // Cancelled by the user (not by the run's own failure): its errors are not shown.
     std::atomic<bool> userCancelled{false};
     std::atomic<bool> cleanedUp{false};
+    // The run's failure was shown, with what its take-back kept (main thread, read by its clean-up).
+    std::atomic<bool> failureShown{false};
     // Guarded by the controller's mutex: the run's export folder and its claim, which writes the
     // run's logs, hands the writer the folder and takes everything back when the run does not finish.
     std::optional<fs::path> exportFolder;
     std::shared_ptr<DestinationClaim> exportClaim;
+    // What the run's take-back kept of its output, and why, one line a reason (guarded by the
+    // controller's mutex; set once the take-back is over).
+    std::vector<std::string> keptOutput;
     std::shared_ptr<ConversionCoordinator> coordinator;
     // The run's writer, once its export ended well (its catalog opens once the run completed).
     std::shared_ptr<CatalogCreator> creator;
@@ -377,7 +382,7 @@ void ConversionRunController::cancelConversion() {
             cleanUp(run);
         endRun(run);
     }
-    postCancelledDisplay(run ? run->reader : _model.acHelper);
+    postCancelledDisplay(run ? run->reader : _model.acHelper, run);
 }
 
 void ConversionRunController::cancelForTermination(std::function<void()> ended) {
@@ -440,19 +445,41 @@ void ConversionRunController::cancelFromRun(const std::shared_ptr<Run>& run) {
     });
     cleanUp(run);
     endRun(run);
-    postCancelledDisplay(run->reader);
+    postCancelledDisplay(run->reader, run);
 }
 
-void ConversionRunController::postCancelledDisplay(const std::shared_ptr<CatalogHelper>& reader) {
+namespace {
+
+// `text`, then what a take-back kept, one line a reason.
+std::string withKept(std::string text, const std::vector<std::string>& kept) {
+    for (const auto& line : kept)
+        text += "\n" + line;
+    return text;
+}
+
+std::string cancelledText(const std::vector<std::string>& kept) {
+    return withKept(localized("ConversionController.Message.Cancelled",
+                              "The Cancelled progress status displayed in the Conversion screen."),
+                    kept);
+}
+
+} // namespace
+
+void ConversionRunController::postCancelledDisplay(const std::shared_ptr<CatalogHelper>& reader,
+                                                   const std::shared_ptr<Run>& run) {
     const std::string catalogType =
         reader ? catalog_type::description(reader->getCatalogType()) : std::string();
     const std::string catalogName = reader ? reader->getCatalogName() : std::string();
-    postToMain([catalogType, catalogName](ConversionRunController& self) {
+    postToMain([catalogType, catalogName, run](ConversionRunController& self) {
         self._model.showBottomView(BottomViewType::BottomViewOptions);
         self._model.goBackState.accept(true);
-        self._view.showCancelled(
-            localized("ConversionController.Message.Cancelled",
-                      "The Cancelled progress status displayed in the Conversion screen."));
+        // What the take-back kept, when it is over by now (else its own end shows it).
+        std::vector<std::string> kept;
+        if (run) {
+            std::lock_guard lock(self._mutex);
+            kept = run->keptOutput;
+        }
+        self._view.showCancelled(cancelledText(kept));
         self.notify(
             fillLocalizedFormat(localized("Brontavel.Notification.Title.ExportCancelled",
                                           "The title of the notification upon cancelled export of the "
@@ -485,25 +512,37 @@ bool ConversionRunController::cleanUp(const std::shared_ptr<Run>& run) {
         return true;
     // The run takes back what it made (its logs, what the writer made, the export folder itself) and
     // nothing else; the writer's own discard may have done so already.
+    // As the writer's take-back answered, when it came first: what stayed then is still there.
     const bool removed = claim->discard();
+    const std::vector<std::string> kept = claim->kept();
+    {
+        std::lock_guard lock(_mutex);
+        run->keptOutput = kept;
+    }
     if (!removed)
         QUOR_LOG_ERROR(_services.logger, "What the run made in {} could not all be removed",
                        claim->folder().string());
     if (!run->logHeader.empty() || !removed)
         _model.idleState.accept(ConversionState::finished);
-    if (!removed)
-        postToMain([](ConversionRunController& self) { self.tellNotCleaned(); });
+    // A failure's own page and alert said what was kept.
+    if ((!removed || !kept.empty()) && !run->failureShown)
+        postToMain([kept](ConversionRunController& self) {
+            // The cancelled page, shown before the take-back ended, says what it kept.
+            self._view.showCancelled(cancelledText(kept));
+            self.tellNotCleaned(kept);
+        });
     return removed;
 }
 
-void ConversionRunController::tellNotCleaned() {
+void ConversionRunController::tellNotCleaned(const std::vector<std::string>& kept) {
     if (_services.alerts)
         _services.alerts->runModal(AlertRequest{
             localized("ConversionController.Alert.Title.DestinatyionNotCleaned",
                       "The title of the alter indicating that the destination folder could not be cleaned."),
-            localized(
-                "ConversionController.Alert.Message.DestinatyionNotCleaned",
-                "The message of the alter indicating that the destination folder could not be cleaned."),
+            withKept(localized("ConversionController.Alert.Message.DestinatyionNotCleaned",
+                               "The message of the alter indicating that the destination folder could not be "
+                               "cleaned."),
+                     kept),
             {},
             AlertStyle::critical});
 }
@@ -1007,24 +1046,38 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
         if (run->userCancelled)
             return; // the user's own cancel: already shown as cancelled
         // What ended the run (a full disk, say) is said, not only that it failed, and the page behind
-        // the alert shows the failure, not the end state the writer published.
+        // the alert shows the failure, not the end state the writer published; then what the writer's
+        // take-back kept of its output, and why, as the report says it.
         const std::optional<std::string> inUsersWords = self->failureInUsersWords(*run);
-        self->_view.showFailed(fillLocalizedFormat(
-            localized("ConversionController.Progress.ExportFailed",
-                      "The progress label of a run that a failure ended. Takes 1 %@ parameter that is the "
-                      "failure",
-                      "The conversion failed: %@"),
-            {inUsersWords.value_or(description)}));
+        std::vector<std::string> kept;
+        {
+            std::lock_guard lock(self->_mutex);
+            if (run->finalResult)
+                kept = run->finalResult->keptOutput();
+            else if (run->exportClaim && run->exportClaim->isOver())
+                kept = run->exportClaim->kept();
+        }
+        run->failureShown = true;
+        self->_view.showFailed(
+            withKept(fillLocalizedFormat(localized("ConversionController.Progress.ExportFailed",
+                                                   "The progress label of a run that a failure "
+                                                   "ended. Takes 1 %@ parameter that is the "
+                                                   "failure",
+                                                   "The conversion failed: %@"),
+                                         {inUsersWords.value_or(description)}),
+                     kept));
         if (self->_services.alerts)
             self->_services.alerts->runModal(AlertRequest{
                 localized(
                     "ConversionController.Alert.Title.PreparingTheReader",
                     "The title of the alert indicating that the preparation of the catalog reader failed."),
-                inUsersWords ? *inUsersWords
+                withKept(inUsersWords
+                             ? *inUsersWords
                              : localized("ConversionController.Alert.Message.PreparingTheReader",
-                                         "The message of the altert indicating that the preparation of the "
-                                         "catalog reader failed.") +
+                                         "The message of the altert indicating that the preparation of "
+                                         "the catalog reader failed.") +
                                    "\n\n" + description,
+                         kept),
                 {},
                 AlertStyle::critical});
         self->cancelConversion();
@@ -1199,20 +1252,29 @@ void ConversionRunController::runFinish(const std::shared_ptr<Run>& run,
         }
     }
     bool removed = true;
+    std::vector<std::string> kept;
     if (cancelled || failed) {
         run->cleanedUp = true;
         removed = !claim || claim->discard();
+        if (claim)
+            kept = claim->kept();
+        {
+            std::lock_guard lock(_mutex);
+            run->keptOutput = kept;
+        }
+        if (failed)
+            finished->setKeptOutput(kept);
         if (!removed)
             QUOR_LOG_ERROR(_services.logger, "What the run made stays where it is, marked as unfinished");
     }
-    postToMain([run, finished, cancelled, removed](ConversionRunController& self) {
+    postToMain([run, finished, cancelled, removed, kept](ConversionRunController& self) {
         if (!cancelled) {
             self.completeRun(run, finished);
             return;
         }
         self.endCancelledFinish(run);
-        if (!removed)
-            self.tellNotCleaned();
+        if (!removed || !kept.empty())
+            self.tellNotCleaned(kept);
     });
 }
 
@@ -1391,7 +1453,7 @@ void ConversionRunController::endCancelledFinish(const std::shared_ptr<Run>& run
     // Back to the options of the destination's tab, as the button's "Next" then says.
     _view.showSelectedDestinationTab();
     endRun(run);
-    postCancelledDisplay(run->reader);
+    postCancelledDisplay(run->reader, run);
 }
 
 std::optional<fs::path> ConversionRunController::catalogURLFrom(const CatalogCreator* creator) {

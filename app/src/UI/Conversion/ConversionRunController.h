@@ -197,14 +197,18 @@ private:
     void endRun(const std::shared_ptr<Run>& run);
     // The run ends itself as a cancel would (its own failure), on the conversion queue.
     void cancelFromRun(const std::shared_ptr<Run>& run);
-    void postCancelledDisplay(const std::shared_ptr<CatalogHelper>& reader);
+    // The cancelled ending: the progress page says so, and what the run's take-back kept, why (once
+    // it is known: shown again when it comes after).
+    void postCancelledDisplay(const std::shared_ptr<CatalogHelper>& reader,
+                              const std::shared_ptr<Run>& run = nullptr);
     // `block` now when no run is in flight, else on the main thread once the last one has left.
     void whenNoRunInFlight(std::function<void()> block);
     // A run's step on a worker has ended (the counterpart of the increment where it was handed over).
     void leaveFlight();
     bool cleanUp(const std::shared_ptr<Run>& run);
-    // What a cancelled run made could not all be taken back: an alert says so (main thread).
-    void tellNotCleaned();
+    // What a cancelled run made could not all be taken back: an alert says so, and what stayed, why
+    // (main thread).
+    void tellNotCleaned(const std::vector<std::string>& kept);
     void showUnknownError(const std::string& description);
     void postToMain(std::function<void(ConversionRunController&)> block);
     void notify(const std::string& title, const std::string& subtitle);

@@ -742,6 +742,7 @@ void DestinationClaim::checkStampedInPlace() const {
 }
 
 void DestinationClaim::removeStamps() {
+    std::vector<FolderHandle> unstamped;
     for (auto it = _stamped.rbegin(); it != _stamped.rend(); ++it) {
         std::string name;
         std::error_code error;
@@ -751,19 +752,45 @@ void DestinationClaim::removeStamps() {
         if (error || !isStampedFolder(*it, folder))
             continue;
         step("stamp");
-        if (::unlinkat(folder.fd(), stampFileName().c_str(), 0) != 0 && errno != ENOENT)
+        if (::unlinkat(folder.fd(), stampFileName().c_str(), 0) == 0)
+            unstamped.push_back(folder);
+        else if (errno != ENOENT)
             QUOR_CATALOG_LOG(LogLevel::warning, "finish()", "The stamp of {} stays, inert: {}",
                              it->path.string(), destination_files::reasonOf(errno));
+    }
+    // The stamps' removal is on the disk before the run says it completed: a stamp left by a power
+    // cut is inert where the output lies, but a copy of the output (a backup, a move to another disk)
+    // would carry it as the stamp of a folder copied halfway, refused for good. One flush of each disk,
+    // or of each folder where a disk flushes no other way.
+    std::map<std::uint64_t, std::vector<const FolderHandle*>> byDisk;
+    for (const auto& folder : unstamped)
+        if (const auto identity = folder.identity())
+            byDisk[identity->device].push_back(&folder);
+    for (const auto& [device, folders] : byDisk) {
+        bool honoured = true;
+        std::error_code error = durable::syncDisk(folders.front()->fd(), honoured);
+        if (!error && (!honoured || flushFileByFile()))
+            for (const FolderHandle* folder : folders)
+                if (!error)
+                    error = durable::syncFolder(folder->fd());
+        if (error)
+            QUOR_CATALOG_LOG(LogLevel::warning, "finish()",
+                             "The removal of the run's stamps may not be on the disk: {}", error.message());
     }
 }
 
 bool DestinationClaim::discard() {
     std::lock_guard lock(_mutex);
-    if (_state == State::finished || _state == State::discarded)
+    if (_state == State::finished)
         return true;
+    // A second take-back (the application's clean-up after the writer's own) answers as the first:
+    // what stayed then is still there, and still said.
+    if (_state == State::discarded)
+        return _allTakenBack;
     if (_state == State::abandoned)
         return false;
     const bool removed = takeBackLocked();
+    _allTakenBack = removed;
     _state = State::discarded;
     _markerFd.reset();
     _markerWriting.reset();
@@ -839,7 +866,7 @@ void DestinationClaim::settleDatabases() {
             if (!sideEntry)
                 continue;
             const FileIdentity sideKey = keyAt(sideEntry->identity, parent.fd(), side);
-            if (sideEntry->isRegular && _ownSideFiles.count(sideKey)) {
+            if (sideEntry->isRegular && isOwnSideFile(*sideEntry, parent, side)) {
                 if (::unlinkat(parent.fd(), side.c_str(), 0) == 0)
                     _ownSideFiles.erase(sideKey);
             } else {

@@ -261,7 +261,7 @@ public:
     void finish(const FinishProgress& progress = {});
     // Takes back everything the run made and can prove its own; true when all of it went (the run's
     // lines of the marker go then too), false when something stayed (and stays marked unfinished: see
-    // kept()).
+    // kept()). Called again, it answers as it did the first time (and kept() still says what stayed).
     bool discard();
     // What a take-back kept of the run's, and why, in the user's words ("kept: 3 files changed by
     // another program during the run: …"), one line a reason; empty when nothing was kept.
@@ -389,6 +389,8 @@ private:
     // Removes the stamps of the run's folders once the marker let go: each that stays is inert.
     void removeStamps();
     void settleDatabases();
+    // Whether the file `entry` at the side name `side` of `folder` is one the run's connections made.
+    bool isOwnSideFile(const FileEntry& entry, const FolderHandle& folder, const std::string& side) const;
     bool takeBackLocked();
     void step(std::string_view name);
 
@@ -440,6 +442,8 @@ private:
     std::string _keptFailure;
     std::vector<std::filesystem::path> _keptMoved;
     std::vector<std::filesystem::path> _keptSideFiles;
+    // What the take-back answered: every later one answers the same.
+    bool _allTakenBack = true;
     State _state = State::holding;
 };
 

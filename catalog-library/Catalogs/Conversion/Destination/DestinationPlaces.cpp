@@ -8,6 +8,7 @@
 #include "core/Base/DurableWrite.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
+#include "database/OwnSideFiles.h"
 #include "platform/FileSystem/DiskCalls.h"
 #include "platform/FileSystem/TreeRemoval.h"
 #include "platform/FileSystem/WholeFile.h"
@@ -449,9 +450,18 @@ void DestinationClaim::checkDatabaseSides(const fs::path& requested) const {
     for (const char* suffix : kSideSuffixes) {
         const std::string side = name + suffix;
         const auto entry = entryAt(parent.fd(), side);
-        if (entry && !(entry->isRegular && _ownSideFiles.count(keyAt(entry->identity, parent.fd(), side))))
+        if (entry && !(entry->isRegular && isOwnSideFile(*entry, parent, side)))
             throw claim_texts::sideFileTaken(path, parent.path() / side);
     }
+}
+
+bool DestinationClaim::isOwnSideFile(const FileEntry& entry, const FolderHandle& folder,
+                                     const std::string& side) const {
+    // The run's connection holds what it made at a side name while it has the database open; a key
+    // by place would take anything put at that name since for the run's.
+    if (own_side_files::holds((folder.path() / side).string()))
+        return true;
+    return !_keysByPlace && _ownSideFiles.count(keyAt(entry.identity, folder.fd(), side)) > 0;
 }
 
 void DestinationClaim::noteDatabaseSides(const fs::path& requested) {
