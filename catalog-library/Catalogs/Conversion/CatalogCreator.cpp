@@ -83,12 +83,22 @@ CatalogCreationState runState(const std::optional<std::string>& message, double 
     return state;
 }
 
-// A run that tried to copy its photos and made none of them ends as failed: nothing of the source is
-// in the destination, whatever the rows say.
-void refuseRunWithoutCopies(const CopiedFiles& copies) {
+// A run fails for its copies only when none of its photos reached the destination: copies were tried
+// and none was made, and no photo was written as a reference either (every photo was to be copied).
+// A run that made a copy, or holds its other photos as references where they lie, completes with each
+// failed copy's row.
+void refuseRunWithoutCopies(const CopiedFiles& copies, const WrittenPhotos& written,
+                            const CatalogCreatorOptions& options) {
     const std::size_t failed = copies.failedCount();
     if (failed == 0 || copies.madeCount() > 0)
         return;
+    for (const auto& photo : written.photos()) {
+        if (photo.isVideo() && options.ignoreVideos)
+            continue;
+        if (photo.fate() == MasterFileFate::referenced ||
+            photo.fate() == MasterFileFate::keptAsOfflineReference)
+            return;
+    }
     throw RunEndingFailure(fillLocalizedFormat(
         localized("CatalogCreator.Error.NoCopyMade",
                   "The failure of a run none of whose copies could be made: no photo reached the "
@@ -173,7 +183,7 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
             pass.run(*run);
         }
         run->checkCancelled();
-        refuseRunWithoutCopies(coordinator.copies());
+        refuseRunWithoutCopies(coordinator.copies(), coordinator.written(), options());
         const std::string libraryName = coordinator.source().typeName();
         result.timingSummary(coordinator.startPrepareDate(), libraryName);
         result.addCountMismatchIssues(libraryName);

@@ -24,8 +24,8 @@
 //      the coordinator run the tasks (CreatorRun::runTasks(), which blocks until the phases are over).
 //      The run checks for a cancellation before each pass and after the last; a pass checks inside
 //      its loops with CreatorRun::checkCancelled().
-//   4. A run that tried copies of its photos and made none of them fails (RunEndingFailure): nothing
-//      of the source reached the destination.
+//   4. A run that tried copies of its photos, made none of them and wrote no photo as a reference
+//      where it lies fails (RunEndingFailure): nothing of the source reached the destination.
 //   5. Finished: the timing summary, the count mismatches, the writer's closing issues
 //      (addClosingIssues()) and the number of previews exported go into the result, the output is
 //      marked finished (finishOutput()); the end state (the end message, main progress 1),

@@ -7,7 +7,8 @@
 // (the second file of a pair kept as one photo, a sidecar's place reserved for a later task), or that
 // it failed. A writer whose rows name a copy's file reads it once the copies are made (a post-file
 // task) and makes each row point at what the copy made; a photo whose copy failed gets no row at the
-// planned name. The writer base ends a run that made none of the copies it tried as failed.
+// planned name. The writer base ends a run that made none of the copies it tried, and wrote no photo as
+// a reference, as failed.
 //
 // Safe to use from several threads.
 

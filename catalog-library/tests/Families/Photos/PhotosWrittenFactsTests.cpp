@@ -458,6 +458,31 @@ TEST_P(PhotosFailedCopies, ARunThatMadeNoneOfItsCopiesDoesNotEndAsCompleted) {
     EXPECT_FALSE(fs::exists(library()));
 }
 
+// A library whose photos are referenced where they lie but for one the source keeps inside it, whose
+// copy fails: the referenced photos reached the destination, so the run completes with the failed
+// copy's rows.
+TEST_P(PhotosFailedCopies, OneFailedCopyAmongReferencesDoesNotFailTheRun) {
+    if (GetParam())
+        embedMedia();
+    options.copyReferencedMasterFiles = false;
+    for (const char* name : {"A.jpg", "B.jpg", "C.jpg"})
+        photo(std::string(name).substr(0, 1), name)->_fileIsReference = true;
+    photo("inside", "Inside.jpg");
+    const fs::path inside = folder.path() / "src/Inside.jpg";
+    const auto run = convert([&] { fs::remove(inside); });
+    ASSERT_TRUE(run.completed) << run.failure;
+    ASSERT_TRUE(run.result);
+    EXPECT_FALSE(run.result->failure());
+    EXPECT_EQ(rowsNaming(*run.result, {"Inside.jpg"}),
+              (std::multiset<std::string>{"Inside.jpg: Not copied: the copy could not be made; kept as a "
+                                          "reference to " +
+                                          inside.string()}))
+        << run.result->csvReport();
+    EXPECT_NE(run.result->csvReport().find("Failed to copy a file"), std::string::npos);
+    EXPECT_EQ(run.result->masterCount(), (CatalogCreatorResult::Count{4, 4, 0}));
+    EXPECT_EQ(assets().size(), 4u);
+}
+
 INSTANTIATE_TEST_SUITE_P(MediaModes, PhotosFailedCopies, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "embedded" : "besideTheLibrary";
