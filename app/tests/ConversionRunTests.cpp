@@ -2984,6 +2984,53 @@ TEST_F(ConversionRunOnCarriedDiskTest, ACatalogIsRefusedOnFAT32BeforeAnythingIsW
     disk.unmount();
 }
 
+// A takeout holding a video over 4 GB (a sparse file), into a folder tree on FAT32: the run is stopped
+// before it starts with the disk and the file named, and nothing is written there.
+TEST_F(ConversionRunOnCarriedDiskTest, AFileOver4GBIsRefusedBeforeAFAT32Run) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    const fs::path takeout = rebuild2022Takeout(folder.path() / "source");
+    fs::path video;
+    for (const auto& entry : fs::recursive_directory_iterator(takeout)) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file() && extension == ".mov") {
+            video = entry.path();
+            break;
+        }
+    }
+    ASSERT_FALSE(video.empty()) << "the takeout's video";
+    fs::resize_file(video, (std::uint64_t{1} << 32) + 1);
+    useTakeoutAt(takeout);
+    testing::CarriedDisk disk;
+    std::string why;
+    if (!disk.make(testing::CarriedFormat::fat32, folder.path() / "disk.img", chosen, "64M", &why))
+        GTEST_SKIP() << why;
+    smallDisks.push_back(chosen);
+    // The sizes as the screen takes them from the source before the run.
+    const CopyableFilesSize sizes = copyableFilesSize(*model->acHelper);
+    model->masterCatalogFileSize = sizes.masters;
+    model->videosCatalogFileSize = sizes.videos;
+    model->refreshEstimatedSize();
+    alerts->answers = {second};
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return controller->runsInFlight() == 0 && model->idleState.value() == ConversionState::browse;
+        },
+        std::chrono::seconds(30)))
+        << ::testing::PrintToString(alerts->titles());
+    main->drain();
+    ASSERT_EQ(alerts->asked.size(), 1u) << ::testing::PrintToString(alerts->titles());
+    EXPECT_EQ(alerts->asked[0].messageText, "A file is too large for this disk");
+    EXPECT_EQ(alerts->asked[0].informativeText.rfind("The disk of '" + chosen.string() +
+                                                         "' (FAT32) cannot hold files over 4 GB: '" +
+                                                         video.filename().string() + "' is 4.29 GB.",
+                                                     0),
+              0u)
+        << alerts->asked[0].informativeText;
+    EXPECT_TRUE(folder.names(chosen).empty());
+    disk.unmount();
+}
+
 TEST_F(ConversionRunOnCarriedDiskTest, ARunsLogIsWrittenWholeOnExFAT) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     expectLogWholeOn(testing::CarriedFormat::exfat);

@@ -56,9 +56,9 @@ std::optional<std::string> knownFault(const std::string& disk, Writer writer) {
     static const std::set<std::string> renumbering{"exFAT", "NTFS", "NTFS-windows_names", "kernel exFAT",
                                                    "kernel vfat"};
     if (writer == Writer::photos && renumbering.count(disk))
-        return "a cancelled Photos library keeps its database folder, taken for changed by another program "
-               "where the disk's numbers do not last or change (most likely: the unstamped folder inside "
-               "the template put whole is known by place and state, which its database's journals change)";
+        return "a cancelled Photos library keeps its database folder, taken for changed by another program: "
+               "a folder inside a template put whole holds no stamp, which is the only proof the take-back "
+               "accepts of a folder where the disk keeps neither birth times nor handles";
     return std::nullopt;
 }
 
@@ -391,7 +391,8 @@ TEST_F(WritersOnCarriedDisks, NFS) {
     onExt4(KernelDriver::nfs);
 }
 
-// Fault: a cancelled Photos library keeps its database folder where the disk's numbers do not last.
+// Fault: a cancelled Photos library keeps its database folder where the disk keeps neither birth times
+// nor handles.
 // The rows of the known faults (see knownFault()), their cancelled and killed runs; run them with
 // GTEST_ALSO_RUN_DISABLED_TESTS=1 in the environment, which the test's own processes inherit.
 TEST_F(WritersOnCarriedDisks, DISABLED_knownFaultsOnExFAT) {
