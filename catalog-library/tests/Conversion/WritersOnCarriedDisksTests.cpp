@@ -50,27 +50,6 @@ struct Disk {
     bool namesWhole = false;
 };
 
-// The writers whose cancelled or killed run on a disk still leaves what it must not, with the fault:
-// their rows of those ends run in the disabled test below, until the fault is mended.
-std::optional<std::string> knownFault(const std::string& disk, Writer writer) {
-    static const std::set<std::string> renumbering{"exFAT", "NTFS", "NTFS-windows_names", "kernel exFAT",
-                                                   "kernel vfat"};
-    if (writer == Writer::photos && renumbering.count(disk))
-        return "a cancelled Photos library keeps its database folder, taken for changed by another program: "
-               "a folder inside a template put whole holds no stamp, which is the only proof the take-back "
-               "accepts of a folder where the disk keeps neither birth times nor handles";
-    return std::nullopt;
-}
-
-// The writers whose copies a kill while they are named can still leave cut under their final names,
-// with the fault.
-std::optional<std::string> killedWhileNamingFault(Writer writer) {
-    if (writer == Writer::luminar4 || writer == Writer::luminarAI)
-        return "Luminar's master copies reserve their final names empty in a database task and are filled "
-               "later, so a kill leaves them cut under those names";
-    return std::nullopt;
-}
-
 // ---------------------------------------------------------------- the run a test kills
 
 constexpr const char* kKilledRun = "QUOR_TEST_WRITER_ON_DISK_KILLED";
@@ -144,12 +123,13 @@ fs::path makeUsersTree(const fs::path& disk) {
     return mine;
 }
 
-// The folders below `root` a run left marked unfinished.
+// The folders below `root` a run left marked unfinished, by its marker or a stamp.
 std::vector<fs::path> markedFolders(const fs::path& root) {
     std::vector<fs::path> marked;
     std::error_code error;
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error))
-        if (it->path().filename() == unfinished_output::markerName)
+        if (it->path().filename() == unfinished_output::markerName ||
+            it->path().filename() == unfinished_output::stampName)
             marked.push_back(it->path().parent_path());
     return marked;
 }
@@ -252,15 +232,11 @@ void refusedRun(const Source& source, Writer writer, Mode mode, const Disk& disk
 // Every writer by copy and by reference on `disk`: each end of a run, a photographer's tree beside them
 // as it was.
 void everyWriterOn(const Disk& disk, const Source& source,
-                   const std::vector<Writer>& writers = {std::begin(allWriters), std::end(allWriters)},
-                   bool onlyKnownFaults = false) {
+                   const std::vector<Writer>& writers = {std::begin(allWriters), std::end(allWriters)}) {
     const fs::path mine = makeUsersTree(disk.at);
     const TreeRecord users = recordOf(mine);
     int row = 0;
     for (const Writer writer : writers) {
-        const auto fault = knownFault(disk.name, writer);
-        if (onlyKnownFaults && !fault && !(disk.namesWhole && killedWhileNamingFault(writer)))
-            continue;
         for (const Mode mode : {Mode::copy, Mode::reference}) {
             // The folder tree always copies.
             if (writer == Writer::folderTree && mode == Mode::reference)
@@ -278,13 +254,10 @@ void everyWriterOn(const Disk& disk, const Source& source,
             // Room for the next runs: the test takes away what it looked at.
             fs::remove_all(out);
             fs::create_directory(out);
-            if (!fault || onlyKnownFaults) {
-                cancelledRun(source, writer, mode, disk, out);
-                killedRun(source, writer, mode, disk, out);
-            }
+            cancelledRun(source, writer, mode, disk, out);
+            killedRun(source, writer, mode, disk, out);
             fs::remove_all(out);
-            const auto namingFault = killedWhileNamingFault(writer);
-            if (mode == Mode::copy && disk.namesWhole && (namingFault.has_value() == onlyKnownFaults))
+            if (mode == Mode::copy && disk.namesWhole)
                 killedWhileNamingRuns(source, writer, disk, out, burnt);
         }
     }
@@ -295,8 +268,8 @@ class WritersOnCarriedDisks : public ::testing::Test {
 protected:
     void SetUp() override { setLocalizationTable({}); }
 
-    // Runs the table on the image of `format` (with `onlyKnownFaults`, the rows of the known faults alone).
-    void onCarried(CarriedFormat format, const std::string& size, bool onlyKnownFaults = false) {
+    // Runs the table on the image of `format`.
+    void onCarried(CarriedFormat format, const std::string& size) {
         TestFolder folder{"carried"};
         const Source source = makeSource(folder.makeDirectory("source"));
         const fs::path at = folder.makeDirectory("disk");
@@ -310,11 +283,11 @@ protected:
                            ASSERT_TRUE(disk.mount());
                        },
                        std::nullopt, format == CarriedFormat::fat32},
-                      source, {std::begin(allWriters), std::end(allWriters)}, onlyKnownFaults);
+                      source);
     }
 
     // Runs the table on an ext4 disk, answering as `driver` does when one is given.
-    void onExt4(std::optional<KernelDriver> driver, bool onlyKnownFaults = false) {
+    void onExt4(std::optional<KernelDriver> driver) {
         TestFolder folder{"drivers"};
         const Source source = makeSource(folder.makeDirectory("source"));
         const fs::path at = folder.makeDirectory("disk");
@@ -333,7 +306,7 @@ protected:
                                shim->attach(at);
                        },
                        driver, false, driver != KernelDriver::nfs},
-                      source, {std::begin(allWriters), std::end(allWriters)}, onlyKnownFaults);
+                      source);
     }
 };
 
@@ -389,32 +362,6 @@ TEST_F(WritersOnCarriedDisks, NFS) {
     runKilledIfAsked();
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     onExt4(KernelDriver::nfs);
-}
-
-// Fault: a cancelled Photos library keeps its database folder where the disk keeps neither birth times
-// nor handles.
-// The rows of the known faults (see knownFault()), their cancelled and killed runs; run them with
-// GTEST_ALSO_RUN_DISABLED_TESTS=1 in the environment, which the test's own processes inherit.
-TEST_F(WritersOnCarriedDisks, DISABLED_knownFaultsOnExFAT) {
-    runKilledIfAsked();
-    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
-    onCarried(CarriedFormat::exfat, "32M", true);
-}
-
-TEST_F(WritersOnCarriedDisks, DISABLED_knownFaultsOnKernelExFAT) {
-    runKilledIfAsked();
-    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
-    onExt4(KernelDriver::exfat, true);
-}
-
-// Fault: a kill while Luminar's masters are copied leaves them cut under their final names (each is
-// reserved empty in a database task and filled later, outside the calls a seam here sees: the kills
-// at the naming calls land between those fills, so this row shows the fault only where one falls
-// inside a fill).
-TEST_F(WritersOnCarriedDisks, DISABLED_knownFaultsOnExt4) {
-    runKilledIfAsked();
-    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
-    onExt4(std::nullopt, true);
 }
 
 } // namespace

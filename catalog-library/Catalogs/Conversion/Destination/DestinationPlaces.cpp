@@ -281,6 +281,13 @@ void DestinationClaim::noteWholeTree(const FolderHandle& folder) {
         std::error_code error;
         const FolderHandle child = folder.child(name, error);
         if (!error) {
+            // Where a folder's identity alone proves nothing (no birth time, no handle that lasts), its
+            // stamp is the proof the take-back asks of it: one for each folder the put made inside,
+            // flushed, so that a kill leaves no empty stamp that a reader would take for the nearest.
+            if (const auto key = folderKey(child); key && !key->isWhole()) {
+                writeStampIn(child, true);
+                _stamped.push_back({child.path(), *key});
+            }
             noteWholeTree(child);
         } else if (const auto entry = entryAt(folder.fd(), name)) {
             noteOwnFileAt(*entry, folder.fd(), name);
