@@ -271,7 +271,8 @@ public:
     // Finished, discarded or abandoned.
     bool isOver() const;
 
-    // Called before each step of a finish or a take-back ("sync", "commit", "stamp", "remove"), so that
+    // Called before each step of a finish or a take-back ("sync", "commit", "stamp", "remove") and
+    // before a rewrite's exchange ("exchange"), so that
     // a test can stop the claim there as a kill would: a hook that throws leaves the claim abandoned,
     // its destination as it is at that step. Empty in a real run.
     static void setStepHook(std::function<void(std::string_view step)> hook);
