@@ -488,9 +488,34 @@ void DestinationClaim::checkDatabaseSides(const fs::path& requested) const {
     for (const char* suffix : kSideSuffixes) {
         const std::string side = name + suffix;
         const auto entry = entryAt(parent.fd(), side);
-        if (entry && !(entry->isRegular && isOwnSideFile(*entry, parent, side)))
-            throw claim_texts::sideFileTaken(path, parent.path() / side);
+        if (!entry || (entry->isRegular && isOwnSideFile(*entry, parent, side)))
+            continue;
+        // What a run that did not finish left there is named as its own.
+        if (const auto leftover = foreignPlaceAt(parent.path() / side))
+            throw DestinationClaimError::unfinished(*leftover);
+        throw claim_texts::sideFileTaken(path, parent.path() / side);
     }
+}
+
+void DestinationClaim::markDatabaseSides(const fs::path& requested) {
+    const fs::path path = normalPath(requested);
+    std::lock_guard lock(_mutex);
+    std::string name;
+    std::error_code error;
+    const FolderHandle parent = parentOf(path, name, error);
+    const auto folder = error ? std::nullopt : entryOf(parent.fd());
+    // In a folder of the run's, its stamp refuses them with the rest.
+    if (!folder || ownsLocked(*folder, parent.fd(), std::string()) || !_markerFd.isOpen())
+        return;
+    std::string lines;
+    for (const char* suffix : kSideSuffixes) {
+        const std::string place = placeOf(parent.fd(), name + suffix);
+        if (place.empty() || place.front() == '/')
+            return;
+        lines += unfinished_output::placeLine({_run, PlaceKind::file, fs::path(place), std::nullopt});
+    }
+    // One flushed write: a kill after it leaves side files the marker names as the run's.
+    appendLocked(lines);
 }
 
 bool DestinationClaim::isOwnSideFile(const FileEntry& entry, const FolderHandle& folder,
@@ -510,10 +535,29 @@ void DestinationClaim::noteDatabaseSides(const fs::path& requested) {
     const FolderHandle parent = parentOf(path, name, error);
     if (error)
         return;
+    const auto folder = entryOf(parent.fd());
+    const bool listed = folder && !ownsLocked(*folder, parent.fd(), std::string()) && _markerFd.isOpen();
+    std::string lines;
     for (const char* suffix : kSideSuffixes) {
         const std::string side = name + suffix;
-        if (const auto entry = entryAt(parent.fd(), side); entry && entry->isRegular)
-            _ownSideFiles.insert(keyAt(entry->identity, parent.fd(), side));
+        const auto entry = entryAt(parent.fd(), side);
+        if (!entry || !entry->isRegular)
+            continue;
+        _ownSideFiles.insert(keyAt(entry->identity, parent.fd(), side));
+        // What the run made at the places it listed: a later run tells the killed run's side files
+        // from a file put there since.
+        const std::string place = listed ? placeOf(parent.fd(), side) : std::string();
+        if (!place.empty() && place.front() != '/')
+            lines += unfinished_output::madeLine(_run, fs::path(place), entry->identity);
+    }
+    if (!lines.empty()) {
+        try {
+            // Unflushed, as every "made" line: one a power cut loses leaves the places listed, unvouched.
+            appendLocked(lines, false);
+        } catch (const DestinationClaimError& failure) {
+            // The places are listed: without what was made there, a later run cannot vouch for them.
+            QUOR_CATALOG_LOG(LogLevel::warning, "noteDatabaseSides()", "{}", failure.what());
+        }
     }
 }
 
