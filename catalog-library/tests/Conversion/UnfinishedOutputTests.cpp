@@ -1711,6 +1711,27 @@ TEST_F(UnfinishedOutput, aKilledRunsSideFilesStayItsOwnUntilTheyAreGone) {
     expectKept(before, pictures);
 }
 
+// A file of the stamp's name that names no run (the photographer's own empty file of that name, or
+// what a power cut left of a stamp) keeps its folder unread and unwritten, and the texts say only what
+// is known: that it names no conversion, and how to read the folder if the file is theirs.
+TEST_F(UnfinishedOutput, aStampThatNamesNoRunIsSaidToBeWhatItIs) {
+    TemporaryFolder folder{"unnamed"};
+    const fs::path trip = folder.path() / "Trip";
+    usersPhotos(trip, 3);
+    write(trip / std::string(unfinished_output::stampName), "");
+    const std::string reading = readerRefusal(trip);
+    EXPECT_NE(reading.find("names no conversion"), std::string::npos) << reading;
+    EXPECT_EQ(reading.find("is what a conversion that did not finish left"), std::string::npos) << reading;
+    const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 2, 300).catalog;
+    const UserTree trips = record(trip);
+    const auto run = convert(source, folderTree("Out", trip));
+    EXPECT_FALSE(run.completed);
+    const std::string& writing = run.failure;
+    EXPECT_NE(writing.find("names no conversion"), std::string::npos) << writing;
+    EXPECT_EQ(writing.find("left there"), std::string::npos) << writing;
+    EXPECT_EQ(record(trip), trips);
+}
+
 // What another program does to a copy of the run's (an extended attribute, as sync clients set, its
 // rights changed, a second link to it): the copy is no longer provably the run's, so a cancel keeps it,
 // its folder stays stamped and the marker stays, and the run's ending names it; the run's other
