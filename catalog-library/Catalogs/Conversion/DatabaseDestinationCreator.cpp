@@ -317,6 +317,11 @@ void DatabaseDestinationCreator::claimDestination(const DestinationLayout& layou
         if (folder.refusedWhenTaken)
             planned.push_back({unfinished_output::PlaceKind::folder, folder.path});
     }
+    // A killed run's -wal or -shm at a database's side name is refused as its own before anything is
+    // made.
+    for (const auto& database : layout.databases)
+        for (const char* suffix : {"-journal", "-wal", "-shm"})
+            planned.push_back({unfinished_output::PlaceKind::file, database.path.string() + suffix});
     try {
         _claim.take(givenDestinationClaim(), catalogFolder,
                     std::string(catalog_type::untranslatedDescription(_options.catalogType)), planned);
@@ -396,8 +401,10 @@ CreatorDatabases DatabaseDestinationCreator::openDatabases() {
             const auto& database = _layout->databases[_connections.size()];
             // Someone else's file put at a journal's name since the preparation is never opened: the
             // run ends, saying which file it is.
-            if (_claim)
+            if (_claim) {
                 _claim->checkDatabaseSides(database.path);
+                _claim->markDatabaseSides(database.path);
+            }
             _connections.push_back(
                 openWriteConnection(database.path, database.configuration, database.configure));
             // What SQLite made beside it now is the run's: the names were free just before.

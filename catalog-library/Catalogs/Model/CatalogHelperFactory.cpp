@@ -66,6 +66,16 @@ std::string unfinishedOutputText(const unfinished_output::UnfinishedPlace& place
                       "finished one that was moved apart. Open the catalog it belongs to, or choose another "
                       "catalog."),
             place.path.string());
+    if (place.namesNoRun)
+        return filledIn(
+            localized("CatalogHelperFactory.UnnamedStamp",
+                      "Error when the catalog is, or lies in, a folder holding a file of the name of a "
+                      "conversion's stamp that names no conversion. Takes 2 parameters: %@ the folder, %@ "
+                      "the file",
+                      "%@ is not read: it holds %@, which names no conversion. It may be what is left of a "
+                      "conversion a kill or a power cut stopped, or a file of that name of someone else's. "
+                      "If that file is yours, give it another name to read the folder."),
+            {place.path.string(), place.listedBy.string()});
     if (place.made == Made::no || place.made == Made::unknown)
         return filledIn(
             localized("CatalogHelperFactory.UnfinishedOutputNotMade",

@@ -615,8 +615,10 @@ std::optional<UnfinishedPlace> stampedPlace(const Marker& stamp, int folderFd, c
     place.made = madeOfFolder(folderFd);
     // A stamp a kill or a power cut left before its text was whole (an empty file, after a cut of a
     // disk that had not flushed it) still stamps its folder: only this program makes one.
-    if (stamp.runs.empty())
+    if (stamp.runs.empty()) {
+        place.namesNoRun = true;
         return place;
+    }
     const MarkedRun& run = stamp.runs.front();
     place.writer = run.writer;
     place.mayHoldCutFiles = stamp.writesInPlace(run.run);

@@ -223,6 +223,9 @@ struct UnfinishedPlace {
     // The run wrote its files at their final names: what it was writing when it stopped may lie there
     // cut short.
     bool mayHoldCutFiles = false;
+    // A stamp that names no run (empty, or cut before its first line): what a kill or a power cut
+    // leaves of a run's stamp, or a file of that name that is no stamp at all. Nothing is known of it.
+    bool namesNoRun = false;
 };
 
 // What the texts of an unfinished place add for a run that wrote its files at their final names

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -27,6 +28,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace quor {
@@ -253,6 +255,53 @@ TEST_F(DestinationClaimTest, aCopyIsRewrittenWholeOrNotAtAll) {
     EXPECT_TRUE(claim->discard());
     EXPECT_EQ(listing(out), std::set<std::string>{"theirs.jpg"});
     ::umount2(disk.c_str(), MNT_DETACH);
+}
+
+// What another program does to a copy while the run writes its new bytes beside it (an attribute set,
+// as a sync or tagging tool sets one; its rights changed) keeps the copy as it is: no exchange, the
+// copy unproven, kept by the take-back and named.
+TEST_F(DestinationClaimTest, aRewriteReplacesNoCopyAnotherProgramTouchedMeanwhile) {
+    struct Touch {
+        const char* name;
+        std::function<void(const fs::path& copy)> act;
+    };
+    const std::vector<Touch> touches{
+        {"an extended attribute",
+         [](const fs::path& copy) {
+             ASSERT_EQ(::setxattr(copy.c_str(), "user.tagged", "1", 1, 0), 0) << std::strerror(errno);
+         }},
+        {"its rights", [](const fs::path& copy) { fs::permissions(copy, fs::perms::owner_read); }},
+    };
+    for (const auto& touch : touches) {
+        SCOPED_TRACE(touch.name);
+        TestFolder folder;
+        const fs::path out = folder.path() / "Out";
+        write(out / "notes.txt", "the user's");
+        const auto claim = DestinationClaim::claim(out, "Capture One");
+        if (!claim->disk().exchanges)
+            GTEST_SKIP() << "this disk exchanges no files";
+        const FolderHandle handle = opened(out);
+        ASSERT_FALSE(
+            destination_files::writeNewFileAt(handle.fd(), "copy.jpg", "the run's copy", claim.get()));
+        write(folder.path() / "burnt.jpg", "the run's copy, with its position");
+        DestinationClaim::setStepHook([&](std::string_view step) {
+            if (step == "exchange")
+                touch.act(out / "copy.jpg");
+        });
+        const FileDescriptor from(::open((folder.path() / "burnt.jpg").c_str(), O_RDONLY | O_CLOEXEC));
+        const auto error = claim->rewriteMadeFile(handle.fd(), "copy.jpg", from.get());
+        DestinationClaim::setStepHook({});
+        EXPECT_EQ(error, std::make_error_code(std::errc::operation_not_permitted));
+        EXPECT_EQ(contents(out / "copy.jpg"), "the run's copy");
+        EXPECT_EQ(listing(out), (std::set<std::string>{std::string(unfinished_output::markerName), "copy.jpg",
+                                                       "notes.txt"}));
+        EXPECT_FALSE(claim->discard());
+        const auto kept = claim->kept();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_NE(kept.front().find((out / "copy.jpg").string()), std::string::npos) << kept.front();
+        EXPECT_FALSE(claim->discard()) << "asked again, the take-back answers as it did";
+        EXPECT_EQ(claim->kept(), kept);
+    }
 }
 
 // A folder of the run's moved away before its end took part of the output with it: the finish fails

@@ -1637,6 +1637,101 @@ TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
     }
 }
 
+constexpr const char* killedLightroomVariable = "QUOR_TEST_UNFINISHED_KILLED_LIGHTROOM";
+
+// The Lightroom run a test of killed side files starts in a process of its own: killed once its
+// connection has the catalog open.
+void runKilledLightroomIfAsked() {
+    const char* paths = std::getenv(killedLightroomVariable);
+    if (!paths)
+        return;
+    const std::string all(paths);
+    const fs::path source = all.substr(0, all.find('\t')), out = all.substr(all.find('\t') + 1);
+    convert(source, lightroom("Mine", out, true),
+            [&](ConversionCoordinator&, const CatalogCreationState& state) {
+                if (state.mainProgress &&
+                    *state.mainProgress >=
+                        database_writer_phase::step(DatabaseWriterPhase::databaseOperations).start &&
+                    fs::exists(out / "Mine" / "Mine.lrcat-wal"))
+                    std::raise(SIGKILL);
+            });
+    std::_Exit(3); // not killed: the parent sees it
+}
+
+// A Lightroom run killed into the photographer's own folder leaves its catalog's -wal and -shm: once
+// the photographer removed what the texts name, a retry is refused naming them as the killed run's
+// (never as someone else's), the marker that explains them stays, and once they are gone the retry
+// completes.
+TEST_F(UnfinishedOutput, aKilledRunsSideFilesStayItsOwnUntilTheyAreGone) {
+    runKilledLightroomIfAsked();
+    TemporaryFolder folder{"killed-sides"};
+    const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 4, 300).catalog;
+    const fs::path pictures = folder.makeDirectory("Pictures");
+    const fs::path mine = pictures / "Mine";
+    usersPhotos(mine, 3);
+    const UserTree before = record(pictures);
+    const pid_t child = spawnThisTest(
+        {std::string(killedLightroomVariable) + "=" + source.string() + "\t" + pictures.string()});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const fs::path wal = mine / "Mine.lrcat-wal", shm = mine / "Mine.lrcat-shm";
+    ASSERT_TRUE(fs::exists(wal));
+    // What the photographer removes, as the texts name it: all of the killed run's but its hidden
+    // marker and its catalog's side files.
+    const std::string firstRefusal = convert(source, lightroom("Mine", pictures, true)).failure;
+    EXPECT_TRUE(refusedAt(firstRefusal, mine / "Mine.lrcat")) << firstRefusal;
+    for (const fs::path& in : {pictures, mine})
+        for (const auto& entry : fs::directory_iterator(in)) {
+            const std::string name = entry.path().lexically_relative(pictures).string();
+            if (before.count(name) || entry.path().filename() == unfinished_output::markerName ||
+                entry.path() == wal || entry.path() == shm)
+                continue;
+            fs::remove_all(entry.path());
+        }
+    const fs::path marker = fs::exists(unfinished_output::markerIn(mine))
+                                ? unfinished_output::markerIn(mine)
+                                : unfinished_output::markerIn(pictures);
+    ASSERT_TRUE(fs::exists(marker));
+    const auto retry = convert(source, lightroom("Mine", pictures, true));
+    EXPECT_FALSE(retry.completed);
+    EXPECT_TRUE(refusedAt(retry.failure, wal) || refusedAt(retry.failure, shm)) << retry.failure;
+    EXPECT_EQ(retry.failure.find("is not this conversion's"), std::string::npos) << retry.failure;
+    EXPECT_TRUE(fs::exists(marker)) << "the marker that names them stays";
+    EXPECT_TRUE(fs::exists(wal));
+    expectKept(before, pictures);
+
+    fs::remove(wal);
+    fs::remove(shm);
+    const auto last = convert(source, lightroom("Mine", pictures, true));
+    EXPECT_TRUE(last.completed) << last.failure;
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_TRUE(loads(mine / "Mine.lrcat"));
+    expectKept(before, pictures);
+}
+
+// A file of the stamp's name that names no run (the photographer's own empty file of that name, or
+// what a power cut left of a stamp) keeps its folder unread and unwritten, and the texts say only what
+// is known: that it names no conversion, and how to read the folder if the file is theirs.
+TEST_F(UnfinishedOutput, aStampThatNamesNoRunIsSaidToBeWhatItIs) {
+    TemporaryFolder folder{"unnamed"};
+    const fs::path trip = folder.path() / "Trip";
+    usersPhotos(trip, 3);
+    write(trip / std::string(unfinished_output::stampName), "");
+    const std::string reading = readerRefusal(trip);
+    EXPECT_NE(reading.find("names no conversion"), std::string::npos) << reading;
+    EXPECT_EQ(reading.find("is what a conversion that did not finish left"), std::string::npos) << reading;
+    const fs::path source = makePhotoCatalog(folder.makeDirectory("source"), 2, 300).catalog;
+    const UserTree trips = record(trip);
+    const auto run = convert(source, folderTree("Out", trip));
+    EXPECT_FALSE(run.completed);
+    const std::string& writing = run.failure;
+    EXPECT_NE(writing.find("names no conversion"), std::string::npos) << writing;
+    EXPECT_EQ(writing.find("left there"), std::string::npos) << writing;
+    EXPECT_EQ(record(trip), trips);
+}
+
 // What another program does to a copy of the run's (an extended attribute, as sync clients set, its
 // rights changed, a second link to it): the copy is no longer provably the run's, so a cancel keeps it,
 // its folder stays stamped and the marker stays, and the run's ending names it; the run's other

@@ -30,6 +30,9 @@
 //     identity and the way to it from the stamped folder) and the stamped folder itself; flushed, but
 //     where a folder of the run's own above it refuses it in place already (one a power cut leaves
 //     empty still refuses its folder);
+//   - the side names of a database the run's connection opens in a folder the run did not make
+//     (its -journal, -wal and -shm: "place" before the opening, "made" after), so that a kill's side
+//     files stay named as the run's;
 //   - nothing else: a file the run makes in a folder of its own is refused with that folder, and the
 //     copies a run makes into a folder that was there (a merge) are the run's by what it holds only.
 //
@@ -44,8 +47,9 @@
 //     of each of its files and folders where a disk flushes no other way); every folder it stamped must
 //     be where it made it. Then the commit point: the marker goes (or, where it still lists what
 //     another run left, gets the run's "done" line), flushed: from then on the output is finished and
-//     its stamps are inert. Then the stamps go; one that stays (a kill, a disk turned read-only) says
-//     nothing any more. The flush runs without the claim held: the window's thread may ask the claim
+//     its stamps are inert. Then the stamps go, their removal flushed before the finish returns (a
+//     backup of the output made after it carries none); one that stays (a kill, a disk turned
+//     read-only) says nothing any more. The flush runs without the claim held: the window's thread may ask the claim
 //     what it holds meanwhile.
 //
 // Each step takes the way the claimed folder's disk can do it (disk(), read once at the claim): a file
@@ -218,8 +222,14 @@ public:
     // own, play it back, write into it and remove it. Called before any connection opens the database
     // and before the run's connection lets go of it.
     void checkDatabaseSides(const std::filesystem::path& path) const;
+    // The run's connection is about to open the database at `path`: the names of its side files are
+    // listed in the marker first (one flushed line each, where no folder of the run's refuses them), so
+    // that a kill's -wal and -shm stay named as the run's. Throws DestinationClaimError when the marker
+    // cannot take them.
+    void markDatabaseSides(const std::filesystem::path& path);
     // The files at those names now are the run's: its connection opened the database once they were
-    // checked free. Only these are ever removed with it.
+    // checked free. Only these are ever removed with it; what it made at the places it listed is
+    // written down.
     void noteDatabaseSides(const std::filesystem::path& path);
 
     // Throws DestinationClaimError when the folder open as `folderFd` (at `path`) is what another run
@@ -271,7 +281,8 @@ public:
     // Finished, discarded or abandoned.
     bool isOver() const;
 
-    // Called before each step of a finish or a take-back ("sync", "commit", "stamp", "remove"), so that
+    // Called before each step of a finish or a take-back ("sync", "commit", "stamp", "remove") and
+    // before a rewrite's exchange ("exchange"), so that
     // a test can stop the claim there as a kill would: a hook that throws leaves the claim abandoned,
     // its destination as it is at that step. Empty in a real run.
     static void setStepHook(std::function<void(std::string_view step)> hook);

@@ -205,6 +205,16 @@ DestinationClaimError unfinishedWithoutNote(const UnfinishedPlace& place) {
     using Made = UnfinishedPlace::Made;
     if (place.running)
         return claim_texts::held(place.path);
+    if (place.namesNoRun)
+        return DestinationClaimError(fillLocalizedFormat(
+            localized("DestinationClaim.Error.UnnamedStamp",
+                      "Error when a place the conversion needs holds a file of the name of a conversion's "
+                      "stamp that names no conversion. Takes 2 parameters: %@ the place, %@ the file",
+                      "%@ holds %@, which names no conversion: it may be what is left of a conversion a "
+                      "kill or a power cut stopped, or a file of that name of someone else's. Nothing in "
+                      "it is written or removed. If that file is yours, give it another name, or choose "
+                      "another folder."),
+            {place.path.string(), place.listedBy.string()}));
     if (place.made == Made::no || place.made == Made::unknown)
         return DestinationClaimError(fillLocalizedFormat(
             localized("DestinationClaim.Error.UnfinishedNotMade",

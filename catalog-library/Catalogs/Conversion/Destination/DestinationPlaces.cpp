@@ -91,6 +91,32 @@ std::string fingerprintOf(int openFd) {
     return std::string(reinterpret_cast<const char*>(digest), size);
 }
 
+// The extended attributes (names and values) and owner of `name` of the folder open as `folderFd`:
+// what a sync or tagging tool changes on a file without touching its bytes or times. Empty when it
+// cannot be read.
+std::string attributesAt(int folderFd, const std::string& name) {
+    const FileDescriptor file(
+        ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!file.isOpen() || ::fstat(file.get(), &status) != 0)
+        return {};
+    std::string attributes = std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid) + "\n";
+    std::vector<char> buffer(1 << 16);
+    const ssize_t listed = ::flistxattr(file.get(), buffer.data(), buffer.size());
+    if (listed <= 0)
+        return attributes;
+    const std::string names(buffer.data(), static_cast<std::size_t>(listed));
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string attribute(names.c_str() + at);
+        const ssize_t value = ::fgetxattr(file.get(), attribute.c_str(), buffer.data(), buffer.size());
+        attributes +=
+            attribute + "=" +
+            (value > 0 ? std::string(buffer.data(), static_cast<std::size_t>(value)) : std::string()) + "\n";
+        at += attribute.size() + 1;
+    }
+    return attributes;
+}
+
 std::string fingerprintAt(int folderFd, const std::string& name) {
     const FileDescriptor file(
         name.empty() ? ::openat(folderFd, ".", O_RDONLY | O_CLOEXEC)
@@ -376,6 +402,8 @@ std::error_code DestinationClaim::rewriteMadeFile(int folderFd, const std::strin
     if (!error && disk_calls::changeMode(file.get(), entry->state.mode & 07777) != 0)
         error.assign(errno, std::generic_category());
     lock.lock();
+    if (!error)
+        step("exchange");
     if (const auto written = entryOf(file.get()); written && !error)
         noteOwnFile(*written, file.get());
     if (::close(file.release()) != 0 && !error)
@@ -386,6 +414,14 @@ std::error_code DestinationClaim::rewriteMadeFile(int folderFd, const std::strin
         dropBeside();
         return error;
     }
+    // The copy as the run left it still, its change time included: another program that touched it
+    // while the new bytes were written (an attribute set, as a sync or tagging tool sets one) keeps it.
+    const auto still = entryAt(folderFd, name);
+    if (!still || still->identity != entry->identity || !ownsLocked(*still, folderFd, name)) {
+        dropBeside();
+        return std::make_error_code(std::errc::operation_not_permitted);
+    }
+    const std::string attributes = attributesAt(folderFd, name);
     // Exchanged with the copy, which must still be the run's as it left it: another file that came in
     // at its name meanwhile goes back to it untouched.
     if (disk_calls::renameAt(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE) != 0) {
@@ -396,11 +432,13 @@ std::error_code DestinationClaim::rewriteMadeFile(int folderFd, const std::strin
                    : std::error_code(failure, std::generic_category());
     }
     const auto out = entryAt(folderFd, beside);
-    // What came out of the name, as the run left it but for the change time the exchange gave it.
+    // What came out of the name, as the run left it but for the change time the exchange gave it (its
+    // attributes as they were just before).
     const bool wasTheCopy = out && out->identity == entry->identity &&
                             out->state.modificationNanoseconds == entry->state.modificationNanoseconds &&
                             out->state.size == entry->state.size && out->state.mode == entry->state.mode &&
-                            out->state.links == entry->state.links;
+                            out->state.links == entry->state.links &&
+                            attributesAt(folderFd, beside) == attributes;
     if (!wasTheCopy) {
         disk_calls::renameAt(folderFd, beside.c_str(), folderFd, name.c_str(), RENAME_EXCHANGE);
         dropBeside();
@@ -457,9 +495,34 @@ void DestinationClaim::checkDatabaseSides(const fs::path& requested) const {
     for (const char* suffix : kSideSuffixes) {
         const std::string side = name + suffix;
         const auto entry = entryAt(parent.fd(), side);
-        if (entry && !(entry->isRegular && isOwnSideFile(*entry, parent, side)))
-            throw claim_texts::sideFileTaken(path, parent.path() / side);
+        if (!entry || (entry->isRegular && isOwnSideFile(*entry, parent, side)))
+            continue;
+        // What a run that did not finish left there is named as its own.
+        if (const auto leftover = foreignPlaceAt(parent.path() / side))
+            throw DestinationClaimError::unfinished(*leftover);
+        throw claim_texts::sideFileTaken(path, parent.path() / side);
     }
+}
+
+void DestinationClaim::markDatabaseSides(const fs::path& requested) {
+    const fs::path path = normalPath(requested);
+    std::lock_guard lock(_mutex);
+    std::string name;
+    std::error_code error;
+    const FolderHandle parent = parentOf(path, name, error);
+    const auto folder = error ? std::nullopt : entryOf(parent.fd());
+    // In a folder of the run's, its stamp refuses them with the rest.
+    if (!folder || ownsLocked(*folder, parent.fd(), std::string()) || !_markerFd.isOpen())
+        return;
+    std::string lines;
+    for (const char* suffix : kSideSuffixes) {
+        const std::string place = placeOf(parent.fd(), name + suffix);
+        if (place.empty() || place.front() == '/')
+            return;
+        lines += unfinished_output::placeLine({_run, PlaceKind::file, fs::path(place), std::nullopt});
+    }
+    // One flushed write: a kill after it leaves side files the marker names as the run's.
+    appendLocked(lines);
 }
 
 bool DestinationClaim::isOwnSideFile(const FileEntry& entry, const FolderHandle& folder,
@@ -479,10 +542,29 @@ void DestinationClaim::noteDatabaseSides(const fs::path& requested) {
     const FolderHandle parent = parentOf(path, name, error);
     if (error)
         return;
+    const auto folder = entryOf(parent.fd());
+    const bool listed = folder && !ownsLocked(*folder, parent.fd(), std::string()) && _markerFd.isOpen();
+    std::string lines;
     for (const char* suffix : kSideSuffixes) {
         const std::string side = name + suffix;
-        if (const auto entry = entryAt(parent.fd(), side); entry && entry->isRegular)
-            _ownSideFiles.insert(keyAt(entry->identity, parent.fd(), side));
+        const auto entry = entryAt(parent.fd(), side);
+        if (!entry || !entry->isRegular)
+            continue;
+        _ownSideFiles.insert(keyAt(entry->identity, parent.fd(), side));
+        // What the run made at the places it listed: a later run tells the killed run's side files
+        // from a file put there since.
+        const std::string place = listed ? placeOf(parent.fd(), side) : std::string();
+        if (!place.empty() && place.front() != '/')
+            lines += unfinished_output::madeLine(_run, fs::path(place), entry->identity);
+    }
+    if (!lines.empty()) {
+        try {
+            // Unflushed, as every "made" line: one a power cut loses leaves the places listed, unvouched.
+            appendLocked(lines, false);
+        } catch (const DestinationClaimError& failure) {
+            // The places are listed: without what was made there, a later run cannot vouch for them.
+            QUOR_CATALOG_LOG(LogLevel::warning, "noteDatabaseSides()", "{}", failure.what());
+        }
     }
 }
 

@@ -205,7 +205,15 @@ std::vector<CatalogReadIssue> LeftoverPlaces::issues() const {
     for (const auto& found : _listings) {
         if (found.met.empty())
             continue;
-        if (found.met.size() == 1)
+        // A stamp that names no run may be a stamp a kill cut, or anyone's file of that name: nothing
+        // more is said of it than what it is.
+        if (found.stamps && found.run.empty())
+            result.push_back(
+                {fmt::format("'{}' is not read: {} names no conversion; it may be what is left of a "
+                             "conversion a kill or a power cut stopped, or a file of that name of "
+                             "someone else's.",
+                             found.met.front(), found.listedBy.string())});
+        else if (found.met.size() == 1)
             result.push_back({fmt::format("'{}' is what a conversion that did not finish left, and is not "
                                           "read: {} lists it.",
                                           found.met.front(), found.listedBy.string())});
