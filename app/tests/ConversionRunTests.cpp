@@ -1088,6 +1088,17 @@ TEST(PreflightChecksTest, TheCatalogsRoomIsItsVersionsAtItsWritersSizeWithAMargi
     for (const CatalogType kind : {CatalogType::CaptureOne, CatalogType::Luminar4, CatalogType::LuminarAI,
                                    CatalogType::NewApplePhotos})
         EXPECT_GT(catalog_families::of(kind).catalogBytesPerVersion, 0) << catalog_type::description(kind);
+    // The files a writer puts beside its database (Luminar's edit histories) take room in the catalog,
+    // none in its journal: 1,000 edited versions into Luminar AI count about the 58 MB they take.
+    const CatalogFamily& luminar = catalog_families::of(CatalogType::LuminarAI);
+    ASSERT_GT(luminar.catalogFileBytesPerVersion, 0);
+    EXPECT_EQ(catalogRoomBytes(CatalogType::LuminarAI, 1'000),
+              1'000 * (luminar.catalogBytesPerVersion + luminar.catalogFileBytesPerVersion) * 5 / 4);
+    EXPECT_EQ(catalogJournalBytes(CatalogType::LuminarAI, 1'000), 1'000 * luminar.catalogBytesPerVersion);
+    const std::int64_t checked =
+        catalogRoomBytes(CatalogType::LuminarAI, 1'000) + catalogJournalBytes(CatalogType::LuminarAI, 1'000);
+    EXPECT_LE(checked, 2 * 58'163'200);
+    EXPECT_GE(2 * checked, 58'163'200);
 }
 
 // Twenty thousand small photos, as a phone's library holds them: 23.3 MB of bytes.

@@ -11,11 +11,11 @@
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
-#include "platform/PropertyList/PropertyListCoding.h"
 
 #include <fmt/format.h>
 
-#include <cmath>
+#include <deque>
+#include <mutex>
 
 namespace quor {
 
@@ -23,9 +23,6 @@ namespace {
 
 using capture_dates::DatePrecision;
 using capture_dates::DateSource;
-
-// Beyond this many seconds from 1970 a year no longer fits the calendar's integer.
-constexpr double kCalendarLimit = 6.0e16;
 
 using written_dates::Candidate;
 using written_dates::captureOf;
@@ -282,23 +279,87 @@ WrittenPhotos WrittenPhotos::decide(const SourceCatalog& source, const CatalogCr
     return written;
 }
 
+struct WrittenPhotos::Made {
+    std::mutex mutex;
+    // At addresses that last: tasks hold a photo's facts for the run.
+    std::deque<WrittenPhoto> photos;
+    // The previews made into masters, kept for the run, and their facts.
+    std::vector<std::shared_ptr<const MasterDefinition>> previews;
+    std::unordered_map<const CatalogObject*, const WrittenPhoto*> byPreview;
+    // Most runs never look a photo up by its uuid: indexed when first asked.
+    std::unordered_map<std::string, std::uint32_t> byUuid;
+    bool uuidsIndexed = false;
+};
+
+WrittenPhotos::WrittenPhotos() : _made(std::make_unique<Made>()) {}
+WrittenPhotos::~WrittenPhotos() = default;
+WrittenPhotos::WrittenPhotos(WrittenPhotos&&) noexcept = default;
+WrittenPhotos& WrittenPhotos::operator=(WrittenPhotos&&) noexcept = default;
+
+const WrittenPhoto* WrittenPhotos::made(const CatalogObject& object) const {
+    std::lock_guard lock(_made->mutex);
+    const auto found = _made->byPreview.find(&object);
+    return found == _made->byPreview.end() ? nullptr : found->second;
+}
+
 const WrittenPhoto* WrittenPhotos::find(const MasterCatalogObject& object) const {
     const auto found = _byObject.find(static_cast<const CatalogObject*>(&object));
-    return found == _byObject.end() ? nullptr : &_photos[found->second];
+    if (found != _byObject.end())
+        return &_photos[found->second];
+    if (const auto* preview = made(object))
+        return preview;
+    return _photos.empty() ? nullptr : find(object.uuid());
 }
 
 const WrittenPhoto* WrittenPhotos::find(const std::string& uuid) const {
-    // Rarely asked (a task that knows only its photo's uuid): a walk rather than a second index.
-    for (const auto& photo : _photos)
-        if (photo.uuid() == uuid)
-            return &photo;
-    return nullptr;
+    std::lock_guard lock(_made->mutex);
+    if (!_made->uuidsIndexed) {
+        _made->byUuid.reserve(_photos.size());
+        for (std::uint32_t i = 0; i < _photos.size(); ++i)
+            _made->byUuid.emplace(_photos[i].uuid(), i);
+        _made->uuidsIndexed = true;
+    }
+    const auto found = _made->byUuid.find(uuid);
+    return found == _made->byUuid.end() ? nullptr : &_photos[found->second];
 }
 
 const WrittenPhoto& WrittenPhotos::of(const MasterCatalogObject& object) const {
     if (const auto* found = find(object))
         return *found;
-    throw CatalogCreatorError::inconsistentState();
+    // Not kept by address: an entity the run does not hold may go, and another take its place.
+    std::optional<WrittenPhoto> photo;
+    bool referenced = false;
+    if (const auto* master = dynamic_cast<const MasterDefinition*>(&object)) {
+        photo.emplace(*master);
+        referenced = master->fileIsReference();
+    } else if (const auto* video = dynamic_cast<const VideoMasterDefinition*>(&object)) {
+        photo.emplace(*video);
+        referenced = video->fileIsReference();
+    } else {
+        throw CatalogCreatorError::inconsistentState();
+    }
+    photo->_fate = referenced ? MasterFileFate::referenced : MasterFileFate::copied;
+    photo->_time = written_times::of(object);
+    std::lock_guard lock(_made->mutex);
+    return _made->photos.emplace_back(std::move(*photo));
+}
+
+const WrittenPhoto& WrittenPhotos::madeFromPreview(std::shared_ptr<const MasterDefinition> preview,
+                                                   const std::optional<std::string>& readFrom) const {
+    if (!preview)
+        throw CatalogCreatorError::inconsistentState();
+    std::lock_guard lock(_made->mutex);
+    if (const auto again = _made->byPreview.find(preview.get()); again != _made->byPreview.end())
+        return *again->second;
+    WrittenPhoto photo(*preview);
+    photo._fate = MasterFileFate::copied;
+    photo._time = written_times::of(*preview);
+    if (readFrom && readFrom != preview->masterPath())
+        photo._copySource = *readFrom;
+    const WrittenPhoto& kept = _made->photos.emplace_back(std::move(photo));
+    _made->byPreview.emplace(preview.get(), &kept);
+    _made->previews.push_back(std::move(preview));
+    return kept;
 }
 
 // ---------------------------------------------------------------- times
@@ -319,30 +380,6 @@ WrittenTime of(const VersionDefinition& version, const WrittenTime& master) {
     return fallback;
 }
 
-std::optional<Fields> fieldsOf(Date wallClock) {
-    const double seconds = wallClock.timeIntervalSince1970();
-    if (!std::isfinite(seconds) || std::fabs(seconds) >= kCalendarLimit)
-        return std::nullopt;
-    const double whole = std::floor(seconds);
-    const auto count = static_cast<std::int64_t>(whole);
-    std::int64_t days = count / 86400;
-    std::int64_t rest = count % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    const propertylist::CivilDate day = propertylist::civilFromDays(days);
-    Fields fields;
-    fields.year = day.year;
-    fields.month = static_cast<int>(day.month);
-    fields.day = static_cast<int>(day.day);
-    fields.hour = static_cast<int>(rest / 3600);
-    fields.minute = static_cast<int>(rest / 60 % 60);
-    fields.second = static_cast<int>(rest % 60);
-    fields.fraction = seconds - whole;
-    return fields;
-}
-
 namespace {
 std::string yearText(std::int64_t year) {
     return year < 0 ? fmt::format("-{:04d}", -year) : fmt::format("{:04d}", year);
@@ -352,7 +389,7 @@ std::string yearText(std::int64_t year) {
 std::string localText(const WrittenTime& time) {
     if (!time.wallClock)
         return {};
-    const auto fields = fieldsOf(*time.wallClock);
+    const auto fields = capture_dates::wallClockOf(*time.wallClock);
     if (!fields)
         return fmt::format("{}", time.wallClock->timeIntervalSinceReferenceDate());
     if (time.isDayOnly())
@@ -362,7 +399,7 @@ std::string localText(const WrittenTime& time) {
 }
 
 std::string dayText(Date wallClock) {
-    const auto fields = fieldsOf(wallClock);
+    const auto fields = capture_dates::wallClockOf(wallClock);
     if (!fields)
         return fmt::format("{}", wallClock.timeIntervalSinceReferenceDate());
     return fmt::format("{}-{:02d}-{:02d}", yearText(fields->year), fields->month, fields->day);

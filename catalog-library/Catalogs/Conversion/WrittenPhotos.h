@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -47,7 +48,7 @@ class SourceCatalog;
 struct WrittenTime {
     // The photographer's wall clock as a Date read in UTC: its UTC calendar fields are what the
     // camera's clock showed (a day-only date: that day's midnight). Nothing when no date is written.
-    // Turn it into text or fields with UTC calendar functions only (written_times::fieldsOf), never
+    // Turn it into text or fields with UTC calendar functions only (capture_dates::wallClockOf), never
     // in this machine's zone.
     std::optional<Date> wallClock;
     // Seconds east of UTC of the zone it was taken in, where the source records the zone.
@@ -174,11 +175,16 @@ struct WrittenPhotoRules {
     std::function<bool(const MasterDefinition&)> keepsFilePair;
 };
 
-// The written facts of every master and video of a run, in the source's order.
+// The written facts of every master and video of a run, in the source's order, and of every other
+// photo a writer sees: a preview it makes into a master gets its facts when made.
 class WrittenPhotos {
 public:
-    // Nothing decided (the tasks of a run tested on their own): find() answers null.
-    WrittenPhotos() = default;
+    // Nothing decided (the tasks of a run tested on their own): of() makes each object's facts from
+    // the object alone.
+    WrittenPhotos();
+    ~WrittenPhotos();
+    WrittenPhotos(WrittenPhotos&&) noexcept;
+    WrittenPhotos& operator=(WrittenPhotos&&) noexcept;
 
     // Decides the facts of every master and video of `source` for a destination of `options`.
     // `volumes` says where Mac volume paths are mounted here.
@@ -186,45 +192,49 @@ public:
                                 const WrittenPhotoRules& rules,
                                 const VolumeProvider& volumes = VolumeProvider::system());
 
-    // The facts of a master or video of the source (the very entity the source holds); null for any
-    // other (a preview made into a master) and before the decision.
+    // The facts of a photo: a master or video the source holds (the very entity the source holds,
+    // else the one of its uuid: a reader may hand the same photo as another object), or a preview made
+    // into a master (madeFromPreview()); null for any other.
     const WrittenPhoto* find(const MasterCatalogObject& object) const;
+    // A master or video the source holds; null for any other.
     const WrittenPhoto* find(const std::string& uuid) const;
-    // The facts of a master or video the source holds; throws CatalogCreatorError::inconsistentState
-    // for any other.
+    // The facts of every photo a writer sees: find()'s, else facts made from the object alone as it is
+    // asked (its file copied, or referenced where the object says so; its own date by the rule), which
+    // last as long as these facts.
     const WrittenPhoto& of(const MasterCatalogObject& object) const;
 
-    // Masters first, then videos, each in the source's order.
+    // The facts of a preview of a version that a writer makes into a master as it walks the source:
+    // copied from `readFrom` (where the reader made the file; the preview's own path without it), at
+    // its own date by the rule. The same facts for the same entity, which is kept for the run.
+    const WrittenPhoto& madeFromPreview(std::shared_ptr<const MasterDefinition> preview,
+                                        const std::optional<std::string>& readFrom = std::nullopt) const;
+
+    // Masters first, then videos, each in the source's order (the facts made later are not among
+    // them).
     const std::vector<WrittenPhoto>& photos() const { return _photos; }
     bool empty() const { return _photos.empty(); }
 
 private:
+    struct Made;
+
+    const WrittenPhoto* made(const CatalogObject& object) const;
+
     std::vector<WrittenPhoto> _photos;
     std::unordered_map<const CatalogObject*, std::uint32_t> _byObject;
+    // The facts made after the decision, and the decided ones by uuid (indexed when first asked).
+    std::unique_ptr<Made> _made;
 };
 
 namespace written_times {
 
-// The written time of an object the run did not decide (a preview made into a master, a version's
-// own date): its date when it can be one, by the date rule, else nothing with the stored value that
-// could not be one.
+// The written time of an object by its own date (what the decision and WrittenPhotos::of() give a
+// photo of no version): its date when it can be one, by the date rule, else nothing with the stored
+// value that could not be one.
 WrittenTime of(const MasterCatalogObject& object);
 // A version's written time: its own date where it carries one that can be a date, else `master`'s.
 WrittenTime of(const VersionDefinition& version, const WrittenTime& master);
 
-// The calendar fields of a wall clock read in UTC (any year, before 1 too).
-struct Fields {
-    std::int64_t year = 0;
-    int month = 1;
-    int day = 1;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    // The part of the second below it, from 0 up to 1.
-    double fraction = 0.0;
-};
-// Nothing for a date no calendar reaches (not finite, or beyond some 2e11 years).
-std::optional<Fields> fieldsOf(Date wallClock);
+// Its calendar fields are capture_dates::wallClockOf()'s: one calendar for every wall clock.
 // "2019-04-15T10:30:23" (the wall clock to the second, no zone); "2019-04-15" for a day-only date.
 std::string localText(const WrittenTime& time);
 // "2019-04-15": the wall clock's day.

@@ -197,6 +197,11 @@ struct CatalogFamily {
     // application reckons the room a run's catalog needs with it. 0 for a writer that writes no
     // catalog (a folder tree holds only its copies) and for a kind that is no destination.
     std::int64_t catalogBytesPerVersion = 0;
+    // The bytes of the files beside its database the writer writes for each version, as measured on
+    // catalogs of edited photos it wrote (Luminar's edit histories: a state file per edit): counted in
+    // the catalog's room, never in its journal, which holds only its database's pages. 0 for a writer
+    // that writes all of its catalog into its database.
+    std::int64_t catalogFileBytesPerVersion = 0;
     // The application whose adjustment-mapping models serve the kind (model_app::fromCatalogType);
     // nothing when no models serve it.
     std::optional<ModelApp> adjustmentModels{};

@@ -294,6 +294,41 @@ TEST_F(CopyRowsIntoLightroom, aCopyThatCannotBeMadeIsKeptAsAReferenceToItsSource
     EXPECT_NE(text.find("Not copied; kept as a reference to " + file.string()), std::string::npos) << text;
 }
 
+// Two files whose names are one but for their case, in one folder of the source, whose copies both
+// fail: each photo is kept as a reference to its own file, and their rows stay apart in the catalog's
+// index of lower-cased names (the second marked as its own), so neither row is left at a copy the run
+// did not make.
+TEST_F(CopyRowsIntoLightroom, caseTwinsWhoseCopiesFailAreEachKeptAsAReferenceToTheirOwnFile) {
+    const fs::path upper = source.pictures / "0" / "IMG_10002.jpg";
+    const fs::path lower = source.pictures / "0" / "img_10002.jpg";
+    fs::rename(source.pictures / "0" / "IMG_10003.jpg", lower);
+    {
+        Database db(source.catalog);
+        db.execute("UPDATE AgLibraryFile SET baseName = 'img_10002', idx_filename = 'img_10002.jpg', "
+                   "originalFilename = 'img_10002.jpg' WHERE id_local = 4");
+    }
+    const ExportRun run = convert([&](const fs::path&) {
+        for (const auto& file : {upper, lower}) {
+            fs::remove(file);
+            ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+        }
+    });
+    ASSERT_TRUE(run.completed) << report(run);
+    const std::string m = mastersFolder.string() + "/";
+    EXPECT_EQ(fileRows(), (std::set<std::string>{
+                              m + "IMG_10000.jpg <IMG_10000.jpg>", m + "IMG_10001.jpg <IMG_10001.jpg>",
+                              upper.string() + " <IMG_10002.jpg>", lower.string() + " <img_10002.jpg>"}))
+        << report(run);
+    Database db(catalog);
+    std::set<std::string> lowered;
+    db.forEachRow("SELECT lc_idx_filename FROM AgLibraryFile WHERE originalFilename IN ('IMG_10002.jpg', "
+                  "'img_10002.jpg')",
+                  {}, [&](const Row& row) { lowered.insert(row.get<std::string>(0)); });
+    EXPECT_EQ(lowered.size(), 2u);
+    EXPECT_TRUE(lowered.count("img_10002.jpg"));
+    EXPECT_EQ(run.result->masterCount(), (CatalogCreatorResult::Count{4, 4, 0}));
+}
+
 // ---------------------------------------------------------------- a copy with its companions
 
 class CopyWithCompanions : public ::testing::Test {

@@ -1,7 +1,8 @@
 // Each photo's written facts, decided once per run before any writer's pass: the fate of its file for
 // the destination's options, the time the writer writes in its own order of candidates (a wall clock,
 // its zone, a value left out, a date standing in), its part in a RAW+JPEG pair, and the report's rows
-// those facts call for, filed once for what the destination carries. Then the folders a second file
+// those facts call for, filed once for what the destination carries; every photo a writer sees has
+// its facts (a preview made into a master, a task run on its own). Then the folders a second file
 // of a pair is placed in, and the calendar a wall clock is read in.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -11,6 +12,7 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
@@ -175,6 +177,40 @@ TEST_F(WrittenPhotosTest, eachFileHasOneFateForTheDestinationAndACopyIsMadeFromW
     EXPECT_EQ(mac.fate(), F::copied);
     EXPECT_EQ(mac.copySource(), mounted.string());
     EXPECT_EQ(mac.storedPath(), "/Volumes/Photos/IMG_1.JPG");
+}
+
+// Every photo a writer sees has its facts: the source's own photo handed as another object of its
+// uuid, a preview made into a master (its own date, copied from where the reader made it), and, in a
+// run that decided nothing (a task on its own), any master or video, by its own date.
+TEST_F(WrittenPhotosTest, everyPhotoAWriterSeesHasItsFacts) {
+    master("m", "m.jpg", {kWallClock});
+    read();
+    const WrittenPhotos written = WrittenPhotos::decide(source, lightroom(true), {});
+    DatedFolderMaster other("m", folder.path() / "src/m.jpg");
+    EXPECT_EQ(&written.of(other), written.find(*source.master("m")));
+
+    auto preview = std::make_shared<DatedFolderMaster>("m-preview", folder.path() / "cache/m-preview.jpg");
+    preview->dated.date = at(1555324223 + 60);
+    EXPECT_FALSE(written.find(*preview));
+    const WrittenPhoto& made = written.madeFromPreview(preview, (folder.path() / "made.jpg").string());
+    EXPECT_EQ(written.find(*preview), &made);
+    EXPECT_EQ(&written.of(*preview), &made);
+    EXPECT_EQ(&written.madeFromPreview(preview), &made);
+    EXPECT_EQ(made.time().wallClock, at(1555324223 + 60));
+    EXPECT_EQ(made.fate(), MasterFileFate::copied);
+    EXPECT_EQ(made.copySource(), (folder.path() / "made.jpg").string());
+    EXPECT_EQ(written.photos().size(), 1u) << "the facts made later are not the source's photos";
+
+    const WrittenPhotos undecided;
+    DatedFolderMaster alone("alone", folder.path() / "src/m.jpg");
+    alone.dated.date = kWallClock;
+    alone._fileIsReference = true;
+    const WrittenPhoto& facts = undecided.of(alone);
+    EXPECT_FALSE(undecided.find(alone)) << "kept by no address: the entity may go";
+    EXPECT_EQ(facts.time().wallClock, kWallClock);
+    EXPECT_EQ(facts.fate(), MasterFileFate::referenced);
+    FolderVideo clip("clip", folder.path() / "src/clip.mov");
+    EXPECT_TRUE(undecided.of(clip).isVideo());
 }
 
 TEST_F(WrittenPhotosTest, theTimeWrittenIsTheFirstDateOfTheOneOrderThatCanBeOneWithItsZone) {
@@ -423,7 +459,7 @@ TEST(WrittenTimes, aWallClockIsItsOwnUTCCalendarFields) {
         EXPECT_EQ(written_times::localText(time), c.local);
         EXPECT_EQ(written_times::dayText(c.wallClock), c.day);
     }
-    const auto fields = written_times::fieldsOf(at(1555324223.25));
+    const auto fields = capture_dates::wallClockOf(at(1555324223.25));
     ASSERT_TRUE(fields);
     EXPECT_EQ(fields->year, 2019);
     EXPECT_EQ(fields->month, 4);
@@ -432,7 +468,7 @@ TEST(WrittenTimes, aWallClockIsItsOwnUTCCalendarFields) {
     EXPECT_EQ(fields->minute, 30);
     EXPECT_EQ(fields->second, 23);
     EXPECT_DOUBLE_EQ(fields->fraction, 0.25);
-    EXPECT_FALSE(written_times::fieldsOf(at(1e300)));
+    EXPECT_FALSE(capture_dates::wallClockOf(at(1e300)));
 }
 
 } // namespace

@@ -801,7 +801,8 @@ std::int64_t toBytes(std::uint64_t bytes) {
 } // namespace
 
 std::int64_t catalogRoomBytes(CatalogType destination, std::int64_t versions) {
-    const std::int64_t perVersion = catalog_families::of(destination).catalogBytesPerVersion;
+    const CatalogFamily& family = catalog_families::of(destination);
+    const std::int64_t perVersion = family.catalogBytesPerVersion + family.catalogFileBytesPerVersion;
     if (perVersion <= 0 || versions < 0)
         return 0;
     constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();

@@ -190,7 +190,8 @@ std::string masterPlaceLines(const std::vector<PreflightMasterPlace>& places);
 std::string nameLines(const std::vector<std::string>& names);
 
 // The room the catalog of a run takes on its disk, beside the copies: its `versions` at the size per
-// version measured of `destination`'s writer (CatalogFamily::catalogBytesPerVersion), and a quarter
+// version measured of `destination`'s writer on catalogs of edited photos (its database's rows and the
+// files beside it: CatalogFamily::catalogBytesPerVersion, catalogFileBytesPerVersion), and a quarter
 // more, at least 8 MB, for what the measure does not hold (the template the writer starts from, its
 // journal while it writes, photos with more to them than those measured). 0 for a writer that writes
 // no catalog (a folder tree).
@@ -198,7 +199,8 @@ std::int64_t catalogRoomBytes(CatalogType destination, std::int64_t versions);
 // What the catalog of a run takes more while it is written: a database writer keeps every page it
 // writes in its journal (the write-ahead log) until it closes the catalog, which then copies them
 // into the catalog beside the journal, so the run needs as much again as the catalog's rows hold (its
-// `versions` at the measured size per version) until its end. 0 for a writer that writes no catalog.
+// `versions` at the measured size of a version's rows; the files beside the database are not in it)
+// until its end. 0 for a writer that writes no catalog.
 std::int64_t catalogJournalBytes(CatalogType destination, std::int64_t versions);
 
 // What a run takes of its destination's disk, as the checks before it reckon it and as a disk that

@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/SafeComponent.h"
@@ -43,7 +44,7 @@ struct DayOfYear {
 // The Gregorian day of a capture date: a wall clock read in UTC, whatever calendar the user prefers and
 // whatever zone this machine is set to.
 DayOfYear dayOf(Date date) {
-    const auto fields = written_times::fieldsOf(date);
+    const auto fields = capture_dates::wallClockOf(date);
     if (!fields)
         return {};
     return {static_cast<int>(fields->year), fields->month, fields->day};

@@ -95,6 +95,10 @@ CatalogFamily writtenRow(CatalogFamily row, int order) {
     // Measured on catalogs of 500 and 4,000 photos converted with the pane's defaults: 460 bytes a
     // version into Luminar 4, 477 into Luminar AI; rounded up for both.
     row.catalogBytesPerVersion = 500;
+    // Every edited version gets a history of its own, state files beside the database: measured on a
+    // thousand versions with one exposure change each, 58,068,992 bytes on an ext4 disk into Luminar 4
+    // and 58,163,200 into Luminar AI, the database's rows included.
+    row.catalogFileBytesPerVersion = 57'600;
     row.offeredAsSource = true;
     row.offeredAsDestination = true;
     // The catalog keeps no previews a conversion could bring over.

@@ -475,6 +475,27 @@ TEST_F(FolderExport, longNamesKeepTheirSidecars) {
         EXPECT_LE(name.size(), 255u);
 }
 
+// A RAW on a disk that is not connected is not copied, so it holds no name in the tree: the JPEG of
+// its name takes the plain sidecar name, in every layout, and only the RAW's row says anything.
+TEST_F(FolderExport, aRawNotCopiedLeavesThePlainSidecarNameToItsJpeg) {
+    fs::remove(folder.path() / "src/IMG_0001.CR2");
+    for (const auto layout : {FolderLayoutType::Flat, FolderLayoutType::YearMonthDay}) {
+        SCOPED_TRACE(std::string(folder_layout_type::name(layout)));
+        fs::remove_all(root());
+        const std::string day = layout == FolderLayoutType::Flat ? "" : "2021/7/4/";
+        const Outcome outcome = exportWith(options(layout));
+        ASSERT_TRUE(outcome.completed);
+        ASSERT_TRUE(outcome.result);
+        const auto files = filesBelow(masters());
+        EXPECT_FALSE(files.count(day + "IMG_0001.CR2"));
+        EXPECT_EQ(contents(masters() / (day + "IMG_0001.xmp")), "<xmp entity='jpeg'/>");
+        EXPECT_FALSE(files.count(day + "IMG_0001.JPG.xmp"));
+        const std::string csv = outcome.result->csvReport();
+        EXPECT_EQ(csv.find("IMG_0001.JPG.xmp"), std::string::npos) << csv;
+        EXPECT_NE(csv.find("IMG_0001.CR2"), std::string::npos) << csv;
+    }
+}
+
 // A master whose copy failed gets no sidecar: there is nothing beside it to describe.
 TEST_F(FolderExport, aFailedCopyGetsNoSidecar) {
     turnIntoAFifoOnceStarted("src/IMG_0001.JPG");

@@ -163,17 +163,6 @@ void fileCopy(ExportRun& run, const CopyRoot& root, const std::string& from, con
                             CoordinatorTaskType::postFileTask);
 }
 
-// The facts the run decided for a master or video of the source. The passes hand over the very
-// entities the source holds; one handed over as another object of the same uuid is looked up by it.
-const WrittenPhoto& writtenOf(const ExportRun& run, const MasterCatalogObject& object) {
-    const WrittenPhotos& written = run.coordinator.written();
-    if (const auto* photo = written.find(object))
-        return *photo;
-    if (const auto* photo = written.find(object.uuid()))
-        return *photo;
-    return written.of(object);
-}
-
 std::string folderOf(const std::string& path) {
     return fs::path(path).parent_path().string();
 }
@@ -222,7 +211,7 @@ public:
                 static_cast<double>(_run.processedCount) / static_cast<double>(_run.masterTotal));
             _run.publish(state);
 
-            if (!fileMaster(master, masterVersion, session, &writtenOf(_run, *master)))
+            if (!fileMaster(master, masterVersion, session, &_run.coordinator.written().of(*master)))
                 continue;
             if (versions)
                 for (const auto& version : *versions)
@@ -315,6 +304,8 @@ private:
         if (!preview.master || !preview.version || !preview.master->masterPath() ||
             !preview.master->fileName())
             return;
+        // The preview's written facts, made as it becomes a master.
+        run.coordinator.written().madeFromPreview(preview.master, preview.path);
         // A preview is copied from where this machine reads it, when a file is there.
         const fs::path from = PathMapping(VolumeProvider::system())
                                   .resolve(preview.path.value_or(*preview.master->masterPath()));
@@ -487,7 +478,7 @@ void fileVideos(ExportRun& run) {
                 CatalogCreationState state;
                 state.videoProgress = videoProgress(offset, count);
                 run.publish(state);
-                const WrittenPhoto& photo = writtenOf(run, *video);
+                const WrittenPhoto& photo = run.coordinator.written().of(*video);
                 std::shared_ptr<VideoVersionDefinition> masterVersion;
                 if (const auto versions = source.videoVersionsOf(*video))
                     for (const auto& version : *versions)

@@ -234,12 +234,10 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
         facts.format = "MOVIE";
         facts.classification = 6;
     }
-    // The time the run decided for the photo; a master the run did not decide (a preview made into one)
-    // its own date.
+    // The time the run decided for the photo (a preview made into a master: its own date).
     const MasterCatalogObject& object = master ? static_cast<const MasterCatalogObject&>(*master)
                                                : static_cast<const MasterCatalogObject&>(*video);
-    const WrittenPhoto* decided = coordinator.written().find(object);
-    if (const auto wallClock = decided ? decided->time().wallClock : written_times::of(object).wallClock)
+    if (const auto wallClock = coordinator.written().of(object).time().wallClock)
         expDate = written_times::localSeconds(*wallClock);
     if (placedName)
         facts.fileName = placedName;

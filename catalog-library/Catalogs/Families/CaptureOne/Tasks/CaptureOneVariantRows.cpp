@@ -16,6 +16,7 @@
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MLModelProtocols.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelInterfaces.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Metadata/MetaContainer.h"
@@ -165,7 +166,7 @@ void setSharpening(ZVARIANTLAYER& layer, const SharpeningTriple& triple) {
 
 // "20190415": the day of a wall clock read in UTC.
 std::optional<std::string> dayDigits(Date wallClock) {
-    const auto fields = written_times::fieldsOf(wallClock);
+    const auto fields = capture_dates::wallClockOf(wallClock);
     if (!fields)
         return std::nullopt;
     return fmt::format("{:04d}{:02d}{:02d}", fields->year, fields->month, fields->day);
@@ -831,10 +832,8 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
         container && container->exif ? std::make_shared<const EXIF>(*container->exif) : nullptr;
     const auto settings = variantLayerSettings(context, version, master, masterExif, isPreview);
 
-    // The version's own date where it carries one, else its photo's (a master the run did not decide,
-    // a preview made into one, its own).
-    const WrittenPhoto* photo = coordinator.written().find(master);
-    const WrittenTime taken = written_times::of(version, photo ? photo->time() : written_times::of(master));
+    // The version's own date where it carries one, else its photo's.
+    const WrittenTime taken = coordinator.written().of(master).timeOf(version);
     const auto layers =
         writeLayers(generator, version, &version, useIPTCStatusForVersionName, keywords, taken.wallClock, db,
                     filings, *variant, &settings, kVariantOperation, favourite);
@@ -874,8 +873,7 @@ std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition&
         return existing;
     const auto variant = generator.createEntity(uuid, "ZVARIANT");
     filings.filed(generator, *variant);
-    const WrittenPhoto* photo = coordinator.written().find(video);
-    const auto taken = photo ? photo->time().wallClock : written_times::of(video).wallClock;
+    const auto taken = coordinator.written().of(video).time().wallClock;
     const auto layers = writeLayers(generator, video, nullptr, false, keywords, taken, db, filings, *variant,
                                     nullptr, kVideoVariantOperation);
     if (!layers)

@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersAdjustmentQuality.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
@@ -81,7 +82,7 @@ std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
 
     if (!captureDate || !std::isfinite(captureDate->timeIntervalSince1970()))
         return addUndated();
-    const auto fields = written_times::fieldsOf(*captureDate);
+    const auto fields = capture_dates::wallClockOf(*captureDate);
     if (!fields)
         return addUndated();
     const auto year = fields->year;

@@ -104,15 +104,6 @@ private:
     std::size_t _order = 0;
 };
 
-std::string sourceFileName(const std::string& path) {
-    return lastPathComponent(path);
-}
-
-std::string plannedCopyName(const std::optional<std::string>& originalFileName,
-                            const std::string& sourcePath) {
-    return safeComponent(originalFileName ? *originalFileName : sourceFileName(sourcePath), "file");
-}
-
 void noteSecondSidecarName(CatalogCreatorResult& result, Proxy object, const std::string& copyName) {
     const std::string sidecar = sidecarFileName(copyName, SidecarNaming::fullFileName).value_or(copyName);
     const std::string text = fillLocalizedFormat(
@@ -349,7 +340,6 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
     const fs::path previewsFolder = previewsFolderPath();
     const fs::path videosFolder = videosFolderPath();
     const FolderLayoutType layout = _options.folderLayout;
-    const bool copyReferenced = _options.copyReferencedMasterFiles;
     const bool sidecars = _options.exportSidecarXMP;
     const bool withVideos = !_options.ignoreVideos;
     const auto freeNames = std::make_shared<FreeNameRegistry>();
@@ -372,41 +362,36 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
     const HasVideos::Videos noVideos;
     const HasVideos::Videos& videos = withVideos && source.videos() ? *source.videos() : noVideos;
 
-    auto masterIsCopied = [&](const MasterDefinition& master) {
-        return (!master.fileIsReference() || copyReferenced) && master.fileName() && master.masterPath();
-    };
-    auto videoIsCopied = [&](const VideoMasterDefinition& video) {
-        return (!video.fileIsReference() || copyReferenced) && video.videoPath();
-    };
     // Each photo's folder is filed by the time the run writes for it, as its sidecar says it.
     const WrittenPhotos& written = coordinator.written();
+    // Only a photo whose file the run copies takes a name in the tree (its fate, decided once: one left
+    // out or not here takes none).
+    auto isCopied = [&](const WrittenPhoto& photo) { return photo.isCopied() && photo.storedPath(); };
     auto componentsOf = [&](const WrittenPhoto& photo) {
         return spellings.of(folderLayoutComponents(layout, photo.time().wallClock,
                                                    photo.object().projectName(), names.get()));
     };
     auto masterFolder = [&](const WrittenPhoto& photo) { return joined(mastersFolder, componentsOf(photo)); };
     auto videoFolder = [&](const WrittenPhoto& photo) { return joined(videosFolder, componentsOf(photo)); };
-    // The name a copy takes on the disk: the one it is planned under, as the disk takes it.
-    auto diskName = [&](const std::optional<std::string>& originalFileName, const std::string& sourcePath) {
-        return names->file(plannedCopyName(originalFileName, sourcePath)).name;
-    };
+    // The name a copy takes on the disk: the photo's copy name, as the disk takes it.
+    auto diskName = [&](const WrittenPhoto& photo) { return names->file(photo.copyName()).name; };
 
     // Which copies keep the plain sidecar name; decided before any task is filed, from the names the
     // copies are planned to take.
     SidecarPlan sidecarPlan;
     if (sidecars) {
         for (const auto& master : masters) {
-            if (!master || !masterIsCopied(*master))
+            const WrittenPhoto* photo = master ? &written.of(*master) : nullptr;
+            if (!photo || !isCopied(*photo) || !master->fileName())
                 continue;
-            sidecarPlan.add(master->uuid(), masterFolder(written.of(*master)),
-                            diskName(master->originalFileName(), *master->masterPath()),
+            sidecarPlan.add(master->uuid(), masterFolder(*photo), diskName(*photo),
                             master->isTrulyRaw() ? SidecarPlan::rawMaster : SidecarPlan::otherMaster);
         }
         for (const auto& video : videos) {
-            if (!video || !videoIsCopied(*video))
+            const WrittenPhoto* photo = video ? &written.of(*video) : nullptr;
+            if (!photo || !isCopied(*photo))
                 continue;
-            sidecarPlan.add(video->uuid(), videoFolder(written.of(*video)),
-                            diskName(video->originalFileName(), *video->videoPath()), SidecarPlan::video);
+            sidecarPlan.add(video->uuid(), videoFolder(*photo), diskName(*photo), SidecarPlan::video);
         }
     }
 
@@ -465,8 +450,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         if (layout != FolderLayoutType::Flat)
             folderSet.insert(folder);
 
-        const std::string copyName =
-            names->photoName(plannedCopyName(master->originalFileName(), *masterPath), Proxy::of(*master));
+        const std::string copyName = names->photoName(photo.copyName(), Proxy::of(*master));
         FileKitCopyItemTask copy(localPath, folder, false, CatalogObjectType::master, copyName);
         // The second file of a RAW+JPEG pair takes the stem its first file's copy got.
         copy.photo = &photo;
@@ -535,6 +519,8 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                 notExported();
                 continue;
             }
+            // The preview's written facts, made as it becomes a master.
+            written.madeFromPreview(preview.master, preview.path);
             ++ledger.previews;
             ledger.previewSources.push_back(
                 standardizedPath(preview.path ? *preview.path : std::string(*preview.master->masterPath())));
@@ -627,8 +613,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             FileManagerCreateFolderTask create(standardizedPath(folder.string()), root);
             create.destination = destination;
             coordinator.add(std::move(create), CoordinatorTaskType::coreTask);
-            const std::string copyName =
-                names->photoName(plannedCopyName(video->originalFileName(), *videoPath), Proxy::of(*video));
+            const std::string copyName = names->photoName(photo.copyName(), Proxy::of(*video));
             FileKitCopyItemTask copy(localVideoPath, folder, false, CatalogObjectType::videoMaster, copyName);
             copy.photo = &photo;
             copy.freeNames = freeNames;

@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopWriters.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomFaces.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRInternedValueCreationTask.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
@@ -171,11 +172,10 @@ std::optional<std::string> captureTimeText(const WrittenTime& time) {
     return written_times::localText(time);
 }
 
-CaptureDates captureDates(const WrittenPhoto* photo, const VersionDefinition& version,
-                          const MasterDefinition& master) {
+CaptureDates captureDates(const WrittenPhoto& photo, const VersionDefinition& version) {
     CaptureDates dates;
-    const WrittenTime masterTime = photo ? photo->masterTime() : written_times::of(master);
-    dates.captureTime = photo ? photo->timeOf(version) : written_times::of(version, masterTime);
+    const WrittenTime& masterTime = photo.masterTime();
+    dates.captureTime = photo.timeOf(version);
     dates.captureText = captureTimeText(dates.captureTime);
     if (auto original = captureTimeText(masterTime); original && original != dates.captureText)
         dates.originalCaptureText = std::move(original);
@@ -335,7 +335,7 @@ void insertHarvestedRows(Database& db, TaskFilings& filings, AdobeLREntityGenera
         intern(exif->photo.lens, Table::ExifLens, generator, coordinator, image, refs);
         std::optional<std::int64_t> day, month, year;
         // The day of the capture time the image row writes: the photographer's calendar day.
-        if (const auto fields = taken ? written_times::fieldsOf(*taken) : std::nullopt) {
+        if (const auto fields = taken ? capture_dates::wallClockOf(*taken) : std::nullopt) {
             year = fields->year;
             month = fields->month;
             day = fields->day;

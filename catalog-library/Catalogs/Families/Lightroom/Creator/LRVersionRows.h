@@ -88,8 +88,7 @@ struct CaptureDates {
     std::optional<std::string> captureText;
     std::optional<std::string> originalCaptureText;
 };
-CaptureDates captureDates(const WrittenPhoto* photo, const VersionDefinition& version,
-                          const MasterDefinition& master);
+CaptureDates captureDates(const WrittenPhoto& photo, const VersionDefinition& version);
 
 // The Adobe_AdditionalMetadata blob of an XMP text: 4 big-endian length bytes, then the zlib stream.
 // No text, or one too long for the length, gives the empty blob (the latter logged).

@@ -474,6 +474,9 @@ private:
             }
         }
         const bool previewFollows = !previewFailed && preview.master && preview.version;
+        // The preview's written facts, made as it becomes a master.
+        if (previewFollows)
+            run.coordinator.written().madeFromPreview(preview.master, preview.path);
         run.file(LRVirtualCopyCreationTask(image.imageId, master.uuid(), version.uuid(),
                                            version.uuid() == image.ownVersion, image.fileEntity,
                                            !previewFollows));

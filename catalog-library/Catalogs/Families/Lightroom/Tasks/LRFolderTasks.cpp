@@ -121,7 +121,16 @@ TaskResultPtr LRCopiedFileRowsTask::runTask(Database& db, LRTaskContext& context
         const std::string extension = pathExtension(place.name);
         const std::string baseName =
             extension.empty() ? place.name : place.name.substr(0, place.name.size() - extension.size() - 1);
-        db.execute(kNameRowSQL, {place.folder, baseName, extension, place.name, unicodeLowercased(place.name),
+        // The catalog keeps one row of a lower-cased name per folder: a file whose name another row of
+        // the folder holds in another case (a case twin kept as a reference where the source keeps it)
+        // has that name marked as its own, as the rows written before the copies do.
+        std::string lowered = unicodeLowercased(place.name);
+        if (db.fetchValue<std::int64_t>("SELECT COUNT(*) FROM AgLibraryFile WHERE folder = ? AND "
+                                        "lc_idx_filename = ? AND id_local != ?",
+                                        {place.folder, lowered, place.fileId})
+                .value_or(0) > 0)
+            lowered += "\x01" + std::to_string(place.fileId);
+        db.execute(kNameRowSQL, {place.folder, baseName, extension, place.name, lowered,
                                  unicodeLowercased(extension), place.sidecarExtensions, place.fileId});
     }
     return TaskResult::defaultSuccess();

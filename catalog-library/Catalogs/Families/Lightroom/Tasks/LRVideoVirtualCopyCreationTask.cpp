@@ -63,8 +63,7 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::runTask(Database& db, LRTaskContex
     row.id_local = image;
     row.id_global = rows::imageGlobalId(uuid);
     row.rootFile = rootVideoFile.value_or(-1);
-    const WrittenPhoto* photo = coordinator.written().find(*master);
-    const WrittenTime taken = photo ? photo->time() : written_times::of(*master);
+    const WrittenTime& taken = coordinator.written().of(*master).time();
     row.captureTime = rows::captureTimeText(taken);
     row.fileFormat = "VIDEO";
     row.propertiesCache = entities.imageProperties.id_local;

@@ -70,8 +70,7 @@ TaskResultPtr LRVirtualCopyCreationTask::runTask(Database& db, LRTaskContext& co
     row.id_local = image;
     row.id_global = rows::imageGlobalId(uuid);
     row.rootFile = masterFile.value_or(-1);
-    const WrittenPhoto* photo = coordinator.written().find(*master);
-    const auto dates = rows::captureDates(photo, *version, *master);
+    const auto dates = rows::captureDates(coordinator.written().of(*master), *version);
     row.captureTime = dates.captureText;
     row.writesOriginalCaptureTime = true;
     row.originalCaptureTime = dates.originalCaptureText;

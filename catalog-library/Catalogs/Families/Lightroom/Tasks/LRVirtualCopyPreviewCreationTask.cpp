@@ -38,7 +38,7 @@ TaskResultPtr LRVirtualCopyPreviewCreationTask::runTask(Database& db, LRTaskCont
     row.id_global = rows::imageGlobalId(newVersionUuid);
     row.rootFile = masterForPreviewFile.value_or(-1);
     // A preview made into a master is no photo of the source's: its own date, by the rule.
-    const WrittenTime taken = written_times::of(master);
+    const WrittenTime& taken = coordinator.written().of(master).time();
     row.captureTime = rows::captureTimeText(taken);
     row.fileFormat = "JPG";
     row.propertiesCache = entities.imageProperties.id_local;

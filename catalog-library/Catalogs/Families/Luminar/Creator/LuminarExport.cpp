@@ -21,6 +21,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarStateFileWriter.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/ModelLoader.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/Graphemes.h"
@@ -96,7 +97,7 @@ fs::path videoFolder(const fs::path& base, FolderLayoutType layout, const std::o
                      const std::optional<std::string>& projectName, const std::string& untitledProject,
                      DestinationNames* names) {
     // The photographer's calendar day: the wall clock's own fields, whatever this machine's zone.
-    const auto fields = wallClock ? written_times::fieldsOf(*wallClock) : std::nullopt;
+    const auto fields = wallClock ? capture_dates::wallClockOf(*wallClock) : std::nullopt;
     const std::int64_t year = fields ? fields->year : 0;
     const int month = fields ? fields->month : 0;
     const int day = fields ? fields->day : 0;
@@ -184,15 +185,6 @@ ExportRun::ExportRun(LuminarCatalogCreator& creator, CreatorRun& run, const Volu
     : WriterExportRun(creator, run), generator(creator.entityGenerator()), luminar(creator.luminarOptions()),
       volumes(volumes) {}
 
-const WrittenPhoto& ExportRun::photoOf(const MasterCatalogObject& object) const {
-    const WrittenPhotos& written = coordinator.written();
-    if (const auto* photo = written.find(object))
-        return *photo;
-    if (const auto* photo = written.find(object.uuid()))
-        return *photo;
-    return written.of(object);
-}
-
 // ---------------------------------------------------------------- passes
 
 void fileCollections(ExportRun& run) {
@@ -224,7 +216,7 @@ void fileVideos(ExportRun& run) {
     for (const auto& video : videos ? *videos : HasVideos::Videos{}) {
         if (!video)
             continue;
-        const WrittenPhoto& photo = run.photoOf(*video);
+        const WrittenPhoto& photo = run.coordinator.written().of(*video);
         const Proxy videoObject = written_photos::objectOf(photo);
         const auto path = video->videoPath();
         // A video whose file is not here cannot be copied, and the catalog has no rows of videos to

@@ -59,11 +59,6 @@ struct ExportRun : WriterExportRun<LuminarCatalogCreator> {
     void fileFolder(CoordinatorTaskPtr task) {
         coordinator.add(std::move(task), CoordinatorTaskType::preTask);
     }
-
-    // The written facts of a master or video of the source (ConversionCoordinator::written()): found
-    // by the entity, else by its uuid (a reader may hand the masters of a session as other objects);
-    // throws CatalogCreatorError::inconsistentState for one the run did not decide.
-    const WrittenPhoto& photoOf(const MasterCatalogObject& object) const;
 };
 
 // The passes, in the run's order.

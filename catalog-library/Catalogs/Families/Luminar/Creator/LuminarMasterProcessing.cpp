@@ -325,9 +325,9 @@ private:
         run.coordinator.setValue(
             CoordinatorDataKey<std::string>(std::string(syntheticVersionKeyPrefix) + made.version->uuid()),
             made.master->uuid());
-        // The run decided nothing of a preview: it takes its own date.
-        process(made.version, made.master, {nullptr, written_times::of(*made.master)}, true, false, true,
-                made.path);
+        // The preview's facts, made now: its own date by the rule.
+        const WrittenPhoto& facts = run.coordinator.written().madeFromPreview(made.master, made.path);
+        process(made.version, made.master, {nullptr, facts.time()}, true, false, true, made.path);
     }
 
     ExportRun& _run;
@@ -347,7 +347,7 @@ void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr
         if (!master)
             continue;
         ++run.masterProcessed;
-        const WrittenPhoto& photo = run.photoOf(*master);
+        const WrittenPhoto& photo = run.coordinator.written().of(*master);
         const auto path = master->masterPath();
         if (!photo.name() || !path) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),

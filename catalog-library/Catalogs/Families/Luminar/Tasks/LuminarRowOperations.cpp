@@ -417,9 +417,7 @@ FolderAndName folderAndName(const std::string& path) {
 }
 
 std::optional<Date> takenWallClock(const ConversionCoordinator& coordinator, const MasterDefinition& master) {
-    if (const auto* photo = coordinator.written().find(master))
-        return photo->time().wallClock;
-    return written_times::of(master).wallClock;
+    return coordinator.written().of(master).time().wallClock;
 }
 
 std::int64_t fileSizeOf(const std::optional<std::string>& path) {

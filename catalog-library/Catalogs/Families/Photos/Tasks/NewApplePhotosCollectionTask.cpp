@@ -38,8 +38,10 @@ std::optional<double> captureSeconds(const ConversionCoordinator& coordinator, c
         return std::nullopt;
     const auto masterUuid = version->masterUuid();
     const auto master = masterUuid ? coordinator.source().master(*masterUuid) : nullptr;
-    const WrittenTime time =
-        written_times::of(*version, master ? writtenTimeOf(coordinator, *master) : WrittenTime{});
+    // A version whose master the source does not hold is no photo of the run's.
+    if (!master)
+        return std::nullopt;
+    const WrittenTime time = coordinator.written().of(*master).timeOf(*version);
     const auto instant = time.instant();
     if (!instant)
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/Families/Photos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/Photos/Tasks/NewApplePhotosTaskSupport.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "core/Localization/Localized.h"
@@ -81,7 +82,7 @@ std::string firstCharacter(const std::string& name) {
 }
 
 std::optional<std::string> exifTimeStamp(Date wallClock) {
-    const auto fields = written_times::fieldsOf(wallClock);
+    const auto fields = capture_dates::wallClockOf(wallClock);
     // The EXIF form has four digits of year: a wall clock beyond them has no time stamp.
     if (!fields || fields->year < 0 || fields->year > 9999)
         return std::nullopt;

@@ -61,8 +61,7 @@ std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& pat
 }
 
 WrittenTime writtenTimeOf(const ConversionCoordinator& coordinator, const MasterCatalogObject& object) {
-    const WrittenPhoto* photo = coordinator.written().find(object);
-    return photo ? photo->time() : written_times::of(object);
+    return coordinator.written().of(object).time();
 }
 
 std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name) {

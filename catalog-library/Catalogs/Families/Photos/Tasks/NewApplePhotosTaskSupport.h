@@ -70,8 +70,7 @@ std::optional<std::int64_t> wholeNumber(std::optional<double> value);
 // the library gets (copied or referenced). Nothing without a path or a readable file.
 std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& path);
 
-// The time the run writes for a master or video: the one decided for it (ConversionCoordinator::
-// written()), or for one the run did not decide (a task run on its own) its own date by the date rule.
+// The time the run writes for a master or video: its written facts' (ConversionCoordinator::written()).
 WrittenTime writtenTimeOf(const ConversionCoordinator& coordinator, const MasterCatalogObject& object);
 
 // The entity number of `name` in the context's map; the preparation refused templates lacking it.

@@ -2,12 +2,14 @@
 // migration databases with their journals, the masters folder with its copies, and the history files
 // it wrote into a catalog folder that was there before; the destination is then as it was, so
 // nothing of the run passes for a finished catalog and a new run into the same folder succeeds. A run
-// killed at any point leaves no photo cut under its name.
+// killed at any point leaves no photo cut under its name. The room the free-space check counts for a
+// catalog holds the catalog a run of edited photos writes.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/tests/support/ClaimSteps.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
@@ -26,6 +28,8 @@
 #include <map>
 #include <memory>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace quor {
 namespace {
@@ -76,9 +80,10 @@ std::shared_ptr<Source> editedSource(const fs::path& folder, int count, std::siz
     return source;
 }
 
-CatalogCreatorOptions luminarOptions(const fs::path& out) {
+CatalogCreatorOptions luminarOptions(const fs::path& out,
+                                     LuminarAppVersion version = LuminarAppVersion::luminarAI) {
     auto options = LuminarCatalogCreatorOptions::make("Cat", out.string());
-    LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
+    LuminarCatalogCreatorOptions::setAppVersion(options, version);
     options.copyReferencedMasterFiles = true;
     options.adjustDevelopSettingsUsingML = false;
     return options;
@@ -106,11 +111,11 @@ struct Outcome {
     std::shared_ptr<LuminarCatalogCreator> creator;
 };
 
-Outcome
-convert(const std::shared_ptr<Source>& source, const fs::path& out,
-        const std::function<void(ConversionCoordinator&, const CatalogCreationState&)>& onState = {}) {
+Outcome convert(const std::shared_ptr<Source>& source, const fs::path& out,
+                const std::function<void(ConversionCoordinator&, const CatalogCreationState&)>& onState = {},
+                LuminarAppVersion version = LuminarAppVersion::luminarAI) {
     testing::ScopedMainQueue mainQueue;
-    const auto options = luminarOptions(out);
+    const auto options = luminarOptions(out, version);
     Outcome outcome;
     outcome.creator = LuminarCatalogCreator::create(&options);
     auto coordinator = ConversionCoordinator::make(source, outcome.creator);
@@ -280,5 +285,42 @@ TEST(LuminarWriterFailure, aKillAtAnyPointLeavesNoPhotoCutUnderItsName) {
     EXPECT_TRUE(killedAmongTheCopies) << "no kill fell among the copies";
 }
 
+// The bytes on the disk of every file below `folder` but those below `leftOut`.
+std::int64_t bytesOnDisk(const fs::path& folder, const fs::path& leftOut) {
+    std::int64_t bytes = 0;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path() == leftOut) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        struct stat status {};
+        if (::lstat(it->path().c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            bytes += static_cast<std::int64_t>(status.st_blocks) * 512;
+    }
+    return bytes;
+}
+
+// A thousand edited photos into Luminar AI, and into Luminar 4: the catalog the run leaves beside its
+// copies (its database and every version's edit history) is within twice the room the writer's figure
+// counts for it, either way.
+TEST(LuminarWriterFailure, theRoomCountedForACatalogOfEditedPhotosHoldsIt) {
+    testing::TestFolder folder;
+    constexpr int versions = 1000;
+    const auto source = editedSource(folder.path() / "src", versions, 64);
+    for (const auto& [version, kind] : {std::pair{LuminarAppVersion::luminarAI, CatalogType::LuminarAI},
+                                        std::pair{LuminarAppVersion::luminar4, CatalogType::Luminar4}}) {
+        SCOPED_TRACE(catalog_type::description(kind));
+        const fs::path out = folder.makeDirectory(std::string("out-") +
+                                                  std::string(catalog_type::untranslatedDescription(kind)));
+        const auto outcome = convert(source, out, {}, version);
+        expectFinished(outcome, versions);
+        const std::int64_t catalog = bytesOnDisk(out, *outcome.creator->masterFolderURL());
+        const CatalogFamily& family = catalog_families::of(kind);
+        const std::int64_t counted =
+            (family.catalogBytesPerVersion + family.catalogFileBytesPerVersion) * versions;
+        EXPECT_LE(catalog, 2 * counted) << catalog << " bytes on the disk, " << counted << " counted";
+        EXPECT_LE(counted, 2 * catalog) << catalog << " bytes on the disk, " << counted << " counted";
+    }
+}
 } // namespace
 } // namespace quor
