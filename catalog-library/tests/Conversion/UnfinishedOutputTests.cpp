@@ -105,12 +105,15 @@ void usersPhotos(const fs::path& folder, int count) {
               "\xFF\xD8\xFF\xE0 the user's " + std::to_string(n));
 }
 
-// Whether the readers' factory refuses `path` as what a conversion that did not finish left.
+// Whether the readers' factory refuses `path` as what a conversion that did not finish left (or, for a
+// stamp a power cut left empty, as a folder holding a stamp that names no conversion).
 bool refusedAsUnfinished(const fs::path& path) {
     try {
         CatalogHelperFactory::getCatalogHelper(path.string(), {});
     } catch (const CatalogError& error) {
-        return std::string(error.what()).find("a conversion that did not finish left") != std::string::npos;
+        const std::string text = error.what();
+        return text.find("a conversion that did not finish left") != std::string::npos ||
+               text.find("names no conversion") != std::string::npos;
     }
     return false;
 }

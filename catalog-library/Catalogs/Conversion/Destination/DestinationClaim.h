@@ -49,8 +49,8 @@
 //     another run left, gets the run's "done" line), flushed: from then on the output is finished and
 //     its stamps are inert. Then the stamps go, their removal flushed before the finish returns (a
 //     backup of the output made after it carries none); one that stays (a kill, a disk turned
-//     read-only) says nothing any more. The flush runs without the claim held: the window's thread may ask the claim
-//     what it holds meanwhile.
+//     read-only) says nothing any more. The flush runs without the claim held: the window's thread may ask
+//     the claim what it holds meanwhile.
 //
 // Each step takes the way the claimed folder's disk can do it (disk(), read once at the claim): a file
 // put whole is made at a temporary name and renamed without replacing, or, on a disk that has no such
