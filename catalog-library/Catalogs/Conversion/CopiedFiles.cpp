@@ -1,5 +1,8 @@
 #include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "core/Localization/Localized.h"
+
 namespace quor {
 
 void CopiedFiles::made(const std::string& uuid, Outcome outcome) {
@@ -42,5 +45,18 @@ std::size_t CopiedFiles::failedCount() const {
     std::lock_guard lock(_mutex);
     return _failed;
 }
+
+namespace copied_files {
+
+std::string keptAsReferenceText(const std::string& path) {
+    return fillLocalizedFormat(
+        localized("CatalogCreator.Message.CopyKeptAsReference",
+                  "The report's row of a photo or video whose copy could not be made: the destination "
+                  "refers to its file where the source keeps it instead. Takes 1 %@ argument: that path.",
+                  "Not copied: the copy could not be made; kept as a reference to %@"),
+        {path});
+}
+
+} // namespace copied_files
 
 } // namespace quor

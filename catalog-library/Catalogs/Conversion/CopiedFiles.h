@@ -51,4 +51,13 @@ private:
     std::size_t _failed = 0;
 };
 
+namespace copied_files {
+
+// The report's one row of a photo or video whose copy could not be made and that the destination keeps
+// as a reference to its file where the source keeps it, in every writer: "Not copied: the copy could
+// not be made; kept as a reference to <path>".
+std::string keptAsReferenceText(const std::string& path);
+
+} // namespace copied_files
+
 } // namespace quor

@@ -291,7 +291,9 @@ TEST_F(CopyRowsIntoLightroom, aCopyThatCannotBeMadeIsKeptAsAReferenceToItsSource
     EXPECT_FALSE(fs::exists(mastersFolder / "IMG_10002.xmp"));
     EXPECT_EQ(run.result->masterCount(), (CatalogCreatorResult::Count{4, 4, 0}));
     const std::string text = run.result->csvReport();
-    EXPECT_NE(text.find("Not copied; kept as a reference to " + file.string()), std::string::npos) << text;
+    EXPECT_NE(text.find("Not copied: the copy could not be made; kept as a reference to " + file.string()),
+              std::string::npos)
+        << text;
 }
 
 // Two files whose names are one but for their case, in one folder of the source, whose copies both

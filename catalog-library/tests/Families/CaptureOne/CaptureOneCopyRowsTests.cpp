@@ -156,7 +156,7 @@ TEST_F(CaptureOneCopiesDuringTheRun, aCopyThatFailsKeepsThePhotoAsAReferenceToIt
                                                   {"IMG_2.jpg", sourceFolder + "/IMG_2.jpg (referenced)"}}));
     EXPECT_EQ(run.result->masterCount(), (CatalogCreatorResult::Count{2, 2, 0}));
     const std::string report = run.result->csvReport();
-    EXPECT_NE(report.find("Content\tInformation\tMaster\tIMG_2.jpg\tNot copied: its copy could not be made; "
+    EXPECT_NE(report.find("Content\tInformation\tMaster\tIMG_2.jpg\tNot copied: the copy could not be made; "
                           "kept as a reference to " +
                           source.string() + "\n"),
               std::string::npos)
@@ -296,7 +296,7 @@ TEST_P(CaptureOneCopiedFile, theRowNamesWhatTheCopyMadeOrNoFileOfTheCatalogsFold
     EXPECT_EQ(folderOf("failed"), std::vector<std::string>{sourceFolder});
     ASSERT_TRUE(result->note());
     EXPECT_EQ(result->note()->text,
-              "Not copied: its copy could not be made; kept as a reference to " + source + "/IMG_3.jpg");
+              "Not copied: the copy could not be made; kept as a reference to " + source + "/IMG_3.jpg");
     EXPECT_EQ(count("ZVARIANT"), 4);
     EXPECT_EQ(folderOf("taken"), std::vector<std::string>{copiesFolder});
     EXPECT_EQ(violations(), std::vector<std::string>{});

@@ -267,7 +267,8 @@ TEST_F(LightroomWriterFailure, SourceFilesDeletedMidRunAreReportedAndKeptAsRefer
     const std::string report = result.csvReport(CatalogCreatorResult::reportCategories());
     for (int n = 15; n < 20; ++n) {
         const std::string name = "IMG_" + std::to_string(10000 + n) + ".jpg";
-        EXPECT_NE(report.find("\t" + name + "\tNot copied; kept as a reference to " +
+        EXPECT_NE(report.find("\t" + name +
+                              "\tNot copied: the copy could not be made; kept as a reference to " +
                               (source.pictures / "0" / name).string()),
                   std::string::npos)
             << report;

@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
@@ -257,15 +258,6 @@ std::optional<std::int64_t> removeImage(Database& db, CaptureOneLibraryVersion g
     return variants;
 }
 
-std::string keptAsReferenceText(const std::string& path) {
-    return fillLocalizedFormat(
-        localized("CaptureOneCreator.Message.CopyKeptAsReference",
-                  "The report's row of a photo or video whose copy could not be made: the catalog refers "
-                  "to its file where the source keeps it instead. Takes 1 %@ argument: that file's path.",
-                  "Not copied: its copy could not be made; kept as a reference to %@"),
-        {path});
-}
-
 } // namespace
 
 CaptureOneCopiedFileTask::CaptureOneCopiedFileTask(const WrittenPhoto& photo, std::string plannedName)
@@ -317,7 +309,8 @@ TaskResultPtr CaptureOneCopiedFileTask::runTask(Database& db, CaptureOneTaskCont
         const auto fileName = photo->master() ? photo->master()->fileName() : photo->video()->fileName();
         if (path && fileName &&
             keepAsReference(db, context, filings, *volumes, image->id_local, plannedName, *path, *fileName))
-            return BasicTaskResult::noted({keptAsReferenceText(*path), written_photos::objectOf(*photo)});
+            return BasicTaskResult::noted(
+                {copied_files::keptAsReferenceText(*path), written_photos::objectOf(*photo)});
     }
     const auto variants = removeImage(db, context.targetLibraryVersion, image->id_local);
     if (!variants)

@@ -6,6 +6,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
@@ -107,16 +108,10 @@ void LightroomCatalogCreator::noteCopiesThatChanged(CreatorRun& run) const {
             continue;
         const Proxy object = written_photos::objectOf(*copy.photo);
         if (!outcome->made()) {
-            result.addIssue(
-                CatalogCreatorIssueCategory::catalogContent,
-                Issue::info(fillLocalizedFormat(
-                    localized("CatalogCreator.Message.LR.CopyKeptAsReference",
-                              "The report's row of a photo or video whose copy could not be made: "
-                              "the catalog keeps it as a reference to its file where the source "
-                              "keeps it. Takes 1 %@ argument: the path of that file.",
-                              "Not copied; kept as a reference to %@"),
-                    {copy.photo->storedPath().value_or(std::string())})),
-                object);
+            result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                            Issue::info(copied_files::keptAsReferenceText(
+                                copy.photo->storedPath().value_or(std::string()))),
+                            object);
             continue;
         }
         const std::string name = lastPathComponent(*outcome->path);

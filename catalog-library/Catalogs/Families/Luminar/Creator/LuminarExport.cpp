@@ -5,6 +5,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
@@ -374,15 +375,10 @@ void runTasks(ExportRun& run) {
     // Each image kept so, by the photo's name: the copy's own failure is listed among the failed steps.
     for (const auto& copy : run.copies)
         if (copy->failed && copy->master && copy->master->masterPath())
-            run.result.addIssue(
-                CatalogCreatorIssueCategory::catalogContent,
-                Issue::info(localized("LuminarCreator.Message.CopyKeptAsReference",
-                                      "The report's row of a photo whose copy into the Luminar destination "
-                                      "could not be made: the catalog refers to the file where the source "
-                                      "has it. Takes 1 %@ argument: that path.",
-                                      "Not copied: the copy could not be made; kept as a reference to %@"),
-                            *copy->master->masterPath()),
-                copy->photo ? written_photos::objectOf(*copy->photo) : Proxy::of(*copy->master));
+            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                Issue::info(copied_files::keptAsReferenceText(*copy->master->masterPath())),
+                                copy->photo ? written_photos::objectOf(*copy->photo)
+                                            : Proxy::of(*copy->master));
     // One row per photo written without its size: it is in the catalog, but what could not be read
     // is said.
     for (const auto& [object, path] : run.context->writtenWithoutSize())

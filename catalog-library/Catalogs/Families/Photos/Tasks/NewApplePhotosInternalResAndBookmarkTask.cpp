@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
@@ -120,13 +121,7 @@ void pointAssetAt(Database& db, const GenericEntity& asset, const std::string& p
 // The report's row of a photo whose copy could not be made, kept as a reference to its source's file.
 TaskResult::Note keptAtSourceNote(const WrittenPhoto* photo, const CatalogObject& object,
                                   const std::string& path) {
-    const std::string text = fillLocalizedFormat(
-        localized(
-            "Photos.Copy.KeptAtSource",
-            "The report's row of a photo or video whose copy into the Photos library could not be made: "
-            "the library refers to its file where the source keeps it. Takes 1 %@ argument: that path.",
-            "Not copied: the copy could not be made; kept as a reference to %@"),
-        {path});
+    const std::string text = copied_files::keptAsReferenceText(path);
     if (photo)
         return {text, written_photos::objectOf(*photo)};
     const auto subject = task_subjects::media(&object);
