@@ -186,6 +186,20 @@ inline bool remountTmpfs(const std::filesystem::path& at, const std::string& opt
     return ::mount("tmpfs", at.c_str(), "tmpfs", MS_REMOUNT | flags, options.c_str()) == 0;
 }
 
+// Unmounts the disk at `at` as a photographer ejects it: its driver writes out what it holds first. A
+// disk still busy a moment (a killed process's descriptors not yet closed) is asked again; only one
+// still busy after that is detached lazily, and then a remount may not see what its driver held yet.
+inline void unmountAt(const std::filesystem::path& at) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (::umount2(at.c_str(), 0) == 0)
+            return;
+        if (errno != EBUSY)
+            break;
+        ::usleep(50 * 1000);
+    }
+    ::umount2(at.c_str(), MNT_DETACH);
+}
+
 // An ext4 file system in an image file, mounted on a loop device at a folder (inside the test's own
 // mount namespace): a real disk's journal, flushes and failures, which a power cut can be made on.
 class LoopDisk {
@@ -253,8 +267,8 @@ public:
         return true;
     }
     void unmount() {
-        if (_mounted && ::umount2(_at.c_str(), 0) != 0)
-            ::umount2(_at.c_str(), MNT_DETACH);
+        if (_mounted)
+            unmountAt(_at);
         _mounted = false;
     }
     ~LoopDisk() { unmount(); }
@@ -340,8 +354,8 @@ public:
     }
     // Unmounts it, its FUSE process flushing what it holds first.
     void unmount() {
-        if (_mounted && ::umount2(_at.c_str(), 0) != 0)
-            ::umount2(_at.c_str(), MNT_DETACH);
+        if (_mounted)
+            unmountAt(_at);
         _mounted = false;
         detachLoop();
     }
