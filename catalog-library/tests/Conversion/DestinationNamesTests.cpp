@@ -22,6 +22,7 @@
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/PrivateMount.h"
 #include "catalog-library/tests/support/TestFolder.h"
+#include "catalog-library/tests/support/WritersOnDisks.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/Graphemes.h"
 #include "database/Database.h"
@@ -308,28 +309,8 @@ Source makeSource(const fs::path& folder) {
     return source;
 }
 
-enum class Writer { folderTree, lightroom, captureOne, luminar4, luminarAI, photos };
-
-const char* writerName(Writer writer) {
-    switch (writer) {
-    case Writer::folderTree:
-        return "folder tree";
-    case Writer::lightroom:
-        return "Lightroom";
-    case Writer::captureOne:
-        return "Capture One";
-    case Writer::luminar4:
-        return "Luminar 4";
-    case Writer::luminarAI:
-        return "Luminar AI";
-    case Writer::photos:
-        return "Photos";
-    }
-    return "?";
-}
-
-constexpr Writer kWriters[] = {Writer::folderTree, Writer::lightroom, Writer::captureOne,
-                               Writer::luminar4,   Writer::luminarAI, Writer::photos};
+using writers_on_disks::Writer;
+using writers_on_disks::writerName;
 
 CatalogCreatorOptions laidOut(CatalogCreatorOptions options, bool copies = true) {
     options.copyReferencedMasterFiles = copies;
@@ -522,7 +503,7 @@ protected:
 
 TEST_F(NamesEveryWriterWrites, underTheNamesADiskOfWindowsTakesEachChangeInTheReport) {
     const DiskNamesStandIn stand(exfat());
-    for (const Writer writer : kWriters) {
+    for (const Writer writer : writers_on_disks::allWriters) {
         SCOPED_TRACE(writerName(writer));
         const fs::path out = folder.makeDirectory(std::string("exfat-") + writerName(writer));
         const ExportRun run = convert(source, writer, out);
@@ -534,7 +515,7 @@ TEST_F(NamesEveryWriterWrites, underTheNamesADiskOfWindowsTakesEachChangeInTheRe
 }
 
 TEST_F(NamesEveryWriterWrites, byteForByteOnALinuxDiskWithTwinsAsTwoFiles) {
-    for (const Writer writer : kWriters) {
+    for (const Writer writer : writers_on_disks::allWriters) {
         SCOPED_TRACE(writerName(writer));
         const fs::path out = folder.makeDirectory(std::string("ext4-") + writerName(writer));
         expectWrittenAsTheDiskTakes(source, convert(source, writer, out), out, false);
@@ -549,7 +530,7 @@ TEST_F(NamesEveryWriterWrites, onTheDisksAPhotographerCarries) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     std::vector<std::pair<CarriedFormat, Writer>> rows;
     for (const auto format : {CarriedFormat::exfat, CarriedFormat::ntfs, CarriedFormat::ntfsWindowsNames})
-        for (const Writer writer : kWriters)
+        for (const Writer writer : writers_on_disks::allWriters)
             rows.emplace_back(format, writer);
     for (const auto& [format, writer] : rows) {
         SCOPED_TRACE(std::string(carriedFormatName(format)) + " " + writerName(writer));
