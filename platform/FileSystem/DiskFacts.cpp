@@ -223,15 +223,14 @@ void look(int folderFd, const std::string& tag, DiskFacts& facts) {
     // Renames.
     std::string current = files.name("a");
     const std::string renamed = files.name("b");
-    if (disk_calls::renameAt(folderFd, current.c_str(), folderFd, renamed.c_str(), RENAME_NOREPLACE) == 0) {
-        facts.renamesWithoutReplacing = true;
-    } else {
-        facts.renamesWithoutReplacing = false;
-        if (disk_calls::renameAt(folderFd, current.c_str(), folderFd, renamed.c_str(), 0) != 0)
-            return;
+    // Where the disk renames nothing without replacing, the look keeps its first name: it never names
+    // a file over whatever may be at another.
+    facts.renamesWithoutReplacing =
+        disk_calls::renameAt(folderFd, current.c_str(), folderFd, renamed.c_str(), RENAME_NOREPLACE) == 0;
+    if (facts.renamesWithoutReplacing) {
+        current = renamed;
+        files.noteAt(current, firstFd);
     }
-    current = renamed;
-    files.noteAt(current, firstFd);
     FileDescriptor second = files.make("c");
     if (second.isOpen()) {
         const std::string other = files.name("c");
