@@ -13,10 +13,15 @@ namespace quor {
 namespace fs = std::filesystem;
 
 BurntSource::~BurntSource() {
+    drop();
+}
+
+void BurntSource::drop() {
     if (path.empty())
         return;
     std::error_code ignored;
     fs::remove(path, ignored);
+    path.clear();
 }
 
 std::string ExifBurnGPSTask::description() const {

@@ -26,6 +26,8 @@ struct BurntSource {
     BurntSource(const BurntSource&) = delete;
     BurntSource& operator=(const BurntSource&) = delete;
     ~BurntSource();
+    // The burnt file goes (once its copy was made, or failed): a run of many photos would pile them up.
+    void drop();
 
     // Empty until burnt (and when the burn failed or had nothing to write).
     std::filesystem::path path;

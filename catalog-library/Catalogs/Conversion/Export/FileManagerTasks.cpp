@@ -75,14 +75,14 @@ fs::path burntBytes(const std::shared_ptr<BurntSource>& burnt) {
     return burnt ? burnt->path : fs::path();
 }
 
-// The burnt file goes once its copy was made (or failed): a run of many photos would pile them up.
-void dropBurnt(const std::shared_ptr<BurntSource>& burnt) {
-    if (!burnt || burnt->path.empty())
-        return;
-    std::error_code ignored;
-    fs::remove(burnt->path, ignored);
-    burnt->path.clear();
-}
+// Drops the burnt file when the copy task's scope ends, made or failed.
+struct DropsBurntAfter {
+    const std::shared_ptr<BurntSource>& burnt;
+    ~DropsBurntAfter() {
+        if (burnt)
+            burnt->drop();
+    }
+};
 
 TaskResultPtr countedResult(const std::optional<CatalogObjectType>& type) {
     if (!type)
@@ -145,10 +145,7 @@ std::string copyNameFollowingItsPair(const ConversionCoordinator& coordinator, c
 }
 
 TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
-    struct DropBurnt {
-        const std::shared_ptr<BurntSource>& burnt;
-        ~DropBurnt() { dropBurnt(burnt); }
-    } dropAfter{burnt};
+    const DropsBurntAfter dropAfter{burnt};
     try {
         const fs::path target(toPath);
         const auto claim = coordinator.destinationClaim();
@@ -249,10 +246,7 @@ fs::path FileKitCopyItemTask::copyTo(ConversionCoordinator& coordinator,
     FreeNameRegistry localNames;
     FreeNameRegistry& names = freeNames ? *freeNames : localNames;
     const std::string sourceKey = standardizedPath(fromPath.string());
-    struct DropBurnt {
-        const std::shared_ptr<BurntSource>& burnt;
-        ~DropBurnt() { dropBurnt(burnt); }
-    } dropAfter{burnt};
+    const DropsBurntAfter dropAfter{burnt};
     if (confined) {
         const auto& confinedClaim = confined->claim() ? confined->claim() : claim;
         const std::string tag = temporaryTag ? *temporaryTag : confinedClaim ? confinedClaim->tag() : "copy";
