@@ -5,8 +5,10 @@
 
 #include "platform/Volumes/VolumeProvider.h"
 
+#include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace quor::testing {
@@ -30,6 +32,17 @@ public:
         values.volumeIsRootFileSystem = mountPoint == "/";
         values.fileSystemType = "ext4";
         return values;
+    }
+};
+
+// This machine's own disk as one volume at "/", on which every path lies and whose files are the real
+// ones: the volume a writer that names its volumes (Luminar) is given in tests of whole conversions.
+class RootVolume final : public FakeVolumeProvider {
+public:
+    RootVolume() { volumes = {volume("/", "Photos", "6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F")}; }
+    bool fileExists(const std::filesystem::path& path) const override {
+        std::error_code error;
+        return std::filesystem::exists(path, error);
     }
 };
 

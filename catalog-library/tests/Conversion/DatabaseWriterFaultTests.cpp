@@ -88,16 +88,6 @@ private:
     std::atomic<int>& _runs;
 };
 
-// The volume the Luminar writer is given: "/", so that every path lies on it.
-class RootVolume final : public FakeVolumeProvider {
-public:
-    RootVolume() { volumes = {volume("/", "Photos", "6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F")}; }
-    bool fileExists(const fs::path& path) const override {
-        std::error_code error;
-        return fs::exists(path, error);
-    }
-};
-
 // One writer as the test drives it: its creator for the output folder, the task it plants, and
 // whether the planted identity can still be found.
 struct Writer {

@@ -157,16 +157,6 @@ std::shared_ptr<CatalogCreator> folderTree(const std::string& name, const fs::pa
     return FoldersCatalogCreator::make(options);
 }
 
-// The volume the Luminar writer is given: "/", so that every path lies on it.
-class RootVolume final : public FakeVolumeProvider {
-public:
-    RootVolume() { volumes = {volume("/", "Photos", "6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F")}; }
-    bool fileExists(const fs::path& path) const override {
-        std::error_code error;
-        return fs::exists(path, error);
-    }
-};
-
 std::shared_ptr<CatalogCreator> luminar(const std::string& name, const fs::path& out,
                                         LuminarAppVersion version) {
     static RootVolume volumes;
@@ -240,10 +230,8 @@ std::optional<fs::path> placeNamed(const std::string& failure) {
     return fs::path(failure.substr(start + 2, end - start - 2));
 }
 
-using OnState = std::function<void(ConversionCoordinator&, const CatalogCreationState&)>;
-
 ExportRun convert(const fs::path& source, const std::shared_ptr<CatalogCreator>& creator,
-                  const OnState& onState = {}) {
+                  const OnExportState& onState = {}) {
     ScopedMainQueue main;
     ExportRun run;
     const auto reader = lightroom_test::makeReader(source);
@@ -252,18 +240,7 @@ ExportRun convert(const fs::path& source, const std::shared_ptr<CatalogCreator>&
         return run;
     }
     auto coordinator = ConversionCoordinator::make(reader, creator);
-    coordinator->prepare().subscribe([](const CatalogReadingProgress&) {},
-                                     [&](std::exception_ptr error) { run.failure = describe(error); },
-                                     [&] { run.prepared = true; });
-    coordinator->exportCatalog([&](const CatalogCreatorResult& result) { run.result = result; })
-        .subscribe(
-            [&](const CatalogCreationState& state) {
-                if (onState)
-                    onState(*coordinator, state);
-            },
-            [&](std::exception_ptr error) { run.failure += describe(error); }, [&] { run.completed = true; });
-    main.executor->drain();
-    return run;
+    return prepareAndExport(*coordinator, *main.executor, onState);
 }
 
 // What a run killed once its preparation is over leaves: its creator goes without a discard.

@@ -59,11 +59,11 @@ constexpr const char* kKilledRun = "QUOR_TEST_WRITER_ON_DISK_KILLED";
 // a file once they are (a rename or a link).
 bool killRun(Writer writer, Mode mode, const fs::path& out, const Source& source, const Disk& disk,
              int killWhenNaming = 0) {
-    std::ostringstream spec;
-    spec << static_cast<int>(writer) << '\t' << static_cast<int>(mode) << '\t' << out.string() << '\t'
-         << source.catalog.string() << '\t' << (disk.driver ? static_cast<int>(*disk.driver) : -1) << '\t'
-         << killWhenNaming;
-    const pid_t child = spawnThisTest({std::string(kKilledRun) + "=" + spec.str()});
+    std::ostringstream request;
+    request << static_cast<int>(writer) << '\t' << static_cast<int>(mode) << '\t' << out.string() << '\t'
+            << source.catalog.string() << '\t' << (disk.driver ? static_cast<int>(*disk.driver) : -1) << '\t'
+            << killWhenNaming;
+    const pid_t child = spawnThisTest({std::string(kKilledRun) + "=" + request.str()});
     EXPECT_GT(child, 0);
     int status = 0;
     if (child <= 0 || ::waitpid(child, &status, 0) != child) {
@@ -83,8 +83,8 @@ void runKilledIfAsked() {
     if (!asked)
         return;
     std::vector<std::string> fields;
-    std::istringstream spec(asked);
-    for (std::string field; std::getline(spec, field, '\t');)
+    std::istringstream request(asked);
+    for (std::string field; std::getline(request, field, '\t');)
         fields.push_back(field);
     if (fields.size() != 6)
         std::_Exit(4);

@@ -33,29 +33,41 @@ struct ScopedMainQueue {
     ScopedMainQueue& operator=(const ScopedMainQueue&) = delete;
 };
 
-// The export runs whether or not the preparation finished, so a test sees both answers. `atStart` is
-// called once, as the export's first state arrives: with the run under way (what a test does meanwhile,
-// like a user's file put where a copy is to go).
+// What a test does at each state of an export as it arrives (a cancel at a chosen point, say).
+using OnExportState = std::function<void(ConversionCoordinator&, const CatalogCreationState&)>;
+
+// The export runs whether or not the preparation finished, so a test sees both answers; `onState` is
+// given each of its states.
 inline ExportRun prepareAndExport(ConversionCoordinator& coordinator, ManualExecutor& mainQueue,
-                                  const std::function<void()>& atStart = {}) {
+                                  const OnExportState& onState) {
     ExportRun run;
     std::string preparation;
     coordinator.prepare().subscribe(
         [](const CatalogReadingProgress&) {},
         [&](std::exception_ptr error) { preparation = "preparation: " + describe(error) + "; "; },
         [&] { run.prepared = true; });
-    bool started = false;
     coordinator.exportCatalog([&](const CatalogCreatorResult& result) { run.result = result; })
         .subscribe(
-            [&](const CatalogCreationState&) {
-                if (!started && atStart)
-                    atStart();
-                started = true;
+            [&](const CatalogCreationState& state) {
+                if (onState)
+                    onState(coordinator, state);
             },
             [&](std::exception_ptr error) { run.failure = preparation + describe(error); },
             [&] { run.completed = true; });
     mainQueue.drain();
     return run;
+}
+
+// The same, `atStart` called once, as the export's first state arrives: with the run under way (what a
+// test does meanwhile, like a user's file put where a copy is to go).
+inline ExportRun prepareAndExport(ConversionCoordinator& coordinator, ManualExecutor& mainQueue,
+                                  const std::function<void()>& atStart = {}) {
+    bool started = false;
+    return prepareAndExport(coordinator, mainQueue, [&](ConversionCoordinator&, const CatalogCreationState&) {
+        if (!started && atStart)
+            atStart();
+        started = true;
+    });
 }
 
 } // namespace quor::testing

@@ -168,16 +168,6 @@ inline Source makeSource(const fs::path& folder) {
 
 // ---------------------------------------------------------------- the writers
 
-// The volume the Luminar writer is given: "/", so that every path lies on it.
-class RootVolume final : public FakeVolumeProvider {
-public:
-    RootVolume() { volumes = {volume("/", "Photos", "6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F")}; }
-    bool fileExists(const fs::path& path) const override {
-        std::error_code error;
-        return fs::exists(path, error);
-    }
-};
-
 // The panes' defaults: videos carried, the layout by year and month, no previews, the copy mode's
 // files copied (Photos: into the library). Beyond them, sidecars where the writer offers them (the
 // folder tree, Lightroom), so that there are some to look at, and the position burnt into Capture
@@ -248,11 +238,9 @@ inline fs::path openableOf(Writer writer, const std::shared_ptr<CatalogCreator>&
     return openable ? *openable : fs::path();
 }
 
-using OnState = std::function<void(ConversionCoordinator&, const CatalogCreationState&)>;
-
 // A whole run of `creator` over the source, `onState` told of every state of its export.
 inline ExportRun convert(const Source& source, const std::shared_ptr<CatalogCreator>& creator,
-                         const OnState& onState = {}) {
+                         const OnExportState& onState = {}) {
     ScopedMainQueue main;
     ExportRun run;
     const auto reader = lightroom_test::makeReader(source.catalog);
@@ -261,18 +249,7 @@ inline ExportRun convert(const Source& source, const std::shared_ptr<CatalogCrea
         return run;
     }
     auto coordinator = ConversionCoordinator::make(reader, creator);
-    coordinator->prepare().subscribe([](const CatalogReadingProgress&) {},
-                                     [&](std::exception_ptr error) { run.failure = describe(error) + "; "; },
-                                     [&] { run.prepared = true; });
-    coordinator->exportCatalog([&](const CatalogCreatorResult& result) { run.result = result; })
-        .subscribe(
-            [&](const CatalogCreationState& state) {
-                if (onState)
-                    onState(*coordinator, state);
-            },
-            [&](std::exception_ptr error) { run.failure += describe(error); }, [&] { run.completed = true; });
-    main.executor->drain();
-    return run;
+    return prepareAndExport(*coordinator, *main.executor, onState);
 }
 
 // Whether the run is half way: by copy, amid its copies (the database writers' file tasks, or the folder
