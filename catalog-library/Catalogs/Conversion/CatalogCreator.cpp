@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/PairedFiles.h"
@@ -87,10 +88,9 @@ CatalogCreationState runState(const std::optional<std::string>& message, double 
 // and none was made, and no photo was written as a reference either (every photo was to be copied).
 // A run that made a copy, or holds its other photos as references where they lie, completes with each
 // failed copy's row.
-void refuseRunWithoutCopies(const CopiedFiles& copies, const WrittenPhotos& written,
-                            const CatalogCreatorOptions& options) {
-    const std::size_t failed = copies.failedCount();
-    if (failed == 0 || copies.madeCount() > 0)
+void refuseRunWithoutCopies(const WrittenPhotos& written, const CatalogCreatorOptions& options) {
+    const std::size_t failed = written.copiesNotMade();
+    if (failed == 0 || written.copiesMade() > 0)
         return;
     for (const auto& photo : written.photos()) {
         if (photo.isVideo() && options.ignoreVideos)
@@ -183,7 +183,8 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
             pass.run(*run);
         }
         run->checkCancelled();
-        refuseRunWithoutCopies(coordinator.copies(), coordinator.written(), options());
+        copied_files::noteRows(result, coordinator.written());
+        refuseRunWithoutCopies(coordinator.written(), options());
         const std::string libraryName = coordinator.source().typeName();
         result.timingSummary(coordinator.startPrepareDate(), libraryName);
         result.addCountMismatchIssues(libraryName);
@@ -225,6 +226,10 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
 
 const VolumeProvider& CatalogCreator::sourceVolumes() const {
     return VolumeProvider::system();
+}
+
+CopyFollowed CatalogCreator::followCopy(const WrittenPhoto&, const PhotoCopy&, CopyRows&) {
+    return CopyFollowed::unchanged;
 }
 
 void CatalogCreator::discardOutputSafely() noexcept {

@@ -24,8 +24,11 @@
 //      the coordinator run the tasks (CreatorRun::runTasks(), which blocks until the phases are over).
 //      The run checks for a cancellation before each pass and after the last; a pass checks inside
 //      its loops with CreatorRun::checkCancelled().
-//   4. A run that tried copies of its photos, made none of them and wrote no photo as a reference
-//      where it lies fails (RunEndingFailure): nothing of the source reached the destination.
+//      Once every copy ran, the first post-file task is the base's step that has the rows of each copy
+//      not made as planned follow it (followCopy(), CopiedFiles.h).
+//   4. The report's rows of the copies not made as planned go in (copied_files::noteRows). A run that
+//      tried copies of its photos, made none of them and wrote no photo as a reference where it lies
+//      fails (RunEndingFailure): nothing of the source reached the destination.
 //   5. Finished: the timing summary, the count mismatches, the writer's closing issues
 //      (addClosingIssues()) and the number of previews exported go into the result, the output is
 //      marked finished (finishOutput()); the end state (the end message, main progress 1),
@@ -73,8 +76,12 @@ class Database;
 class DestinationClaim;
 class DatabaseQueue;
 class ImageAdjustmentStack;
+class CopyRows;
 class MasterDefinition;
 class VolumeProvider;
+class WrittenPhoto;
+struct PhotoCopy;
+enum class CopyFollowed : std::uint8_t;
 
 // Receives the finished result; creators call it on the main queue.
 using CatalogCreatorCompletionHandler = std::function<void(const CatalogCreatorResult&)>;
@@ -136,6 +143,15 @@ public:
     // Where the Mac volumes of the source's paths are mounted here, which the written facts look up:
     // the machine's own mount table unless the writer was given another (tests).
     virtual const VolumeProvider& sourceVolumes() const;
+    // The hook after the copies (CopiedFiles.h): the rows of `photo` follow its copy `copy`, which was
+    // not made as planned (made under another name, failed, refused; a preview's, or a version's copy
+    // of its own, as a photo's): the writer renames what they name, keeps the photo as a reference to
+    // its file where the source keeps it, or withdraws them (CopyRows::withdraw what they counted),
+    // and says which. Called once per such copy, in one step of the run after every copy (on a
+    // database writer's write connection, `rows.database`, inside the step's savepoint); the base
+    // files the report's row of what it says. Nothing by default (CopyFollowed::unchanged: no row
+    // names a copy's file).
+    virtual CopyFollowed followCopy(const WrittenPhoto& photo, const PhotoCopy& copy, CopyRows& rows);
 
     // The run's claim of its destination (Destination/DestinationClaim.h) while it holds one: every
     // file and folder a task makes there is written down in it as the run's. Null for a writer that

@@ -350,6 +350,11 @@ void ConversionCoordinator::add(CoordinatorTaskPtr task, CoordinatorTaskType typ
     }
 }
 
+void ConversionCoordinator::addFirstAfterFiles(CoordinatorTaskPtr task) {
+    if (task)
+        _postFileTasks.insert(_postFileTasks.begin(), std::move(task));
+}
+
 // ---------------------------------------------------------------- registries
 
 namespace {

@@ -16,7 +16,6 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
-#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
@@ -158,6 +157,9 @@ public:
     void add(Task task, CoordinatorTaskType type) {
         add(CoordinatorTaskPtr(std::make_shared<Task>(std::move(task))), type);
     }
+    // Files a post-file task ahead of those filed so far: the base's step after the copies
+    // (CopiedFiles.h), which every other step after them reads.
+    void addFirstAfterFiles(CoordinatorTaskPtr task);
 
     // The task lists as filed.
     const CoordinatorTaskList& coreTasks() const { return _coreTasks; }
@@ -188,9 +190,6 @@ public:
 
     const WrittenPhotos& written() const { return _written; }
     void setWritten(WrittenPhotos written) { _written = std::move(written); }
-    // What the copies of the run's photos made (CopiedFiles.h), written by the copy tasks as they run.
-    CopiedFiles& copies() { return _copies; }
-    const CopiedFiles& copies() const { return _copies; }
 
     // ----- Row identifiers: the row a writer gave the object with that identifier (an image, an
     // import session, a keyword); the later registration replaces the earlier one. Tasks register
@@ -292,7 +291,6 @@ private:
     std::shared_ptr<const SourceReaderQueries> _sourceQueries;
     SourceCatalog _source;
     WrittenPhotos _written;
-    CopiedFiles _copies;
     // The row identifiers; tasks register them while the database phases run.
     mutable std::shared_mutex _rowIdsMutex;
     std::unordered_map<std::string, std::int64_t> _rowIds;

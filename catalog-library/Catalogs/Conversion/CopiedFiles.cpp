@@ -1,52 +1,129 @@
 #include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "core/Localization/Localized.h"
+
+#include <vector>
 
 namespace quor {
 
-void CopiedFiles::made(const std::string& uuid, Outcome outcome) {
-    std::lock_guard lock(_mutex);
-    auto& kept = _outcomes[uuid];
-    const bool wasMade = kept.made();
-    const bool wasFailed = !wasMade && _failedUuids.erase(uuid) > 0;
-    kept = std::move(outcome);
-    if (wasFailed)
-        --_failed;
-    if (!wasMade && kept.made())
-        ++_made;
-}
-
-void CopiedFiles::failed(const std::string& uuid) {
-    std::lock_guard lock(_mutex);
-    auto& kept = _outcomes[uuid];
-    if (kept.made()) {
-        kept = Outcome{};
-        --_made;
+void CopyRows::withdraw(CatalogObjectType type, std::int64_t count) {
+    switch (type) {
+    case CatalogObjectType::master:
+        _masters += count;
+        break;
+    case CatalogObjectType::version:
+        _versions += count;
+        break;
+    case CatalogObjectType::preview:
+        _previews += count;
+        break;
+    case CatalogObjectType::videoMaster:
+        _videos += count;
+        break;
+    case CatalogObjectType::videoVersion:
+        _videoVersions += count;
+        break;
+    default:
+        break;
     }
-    if (_failedUuids.insert(uuid).second)
-        ++_failed;
 }
 
-std::optional<CopiedFiles::Outcome> CopiedFiles::outcome(const std::string& uuid) const {
-    std::lock_guard lock(_mutex);
-    const auto found = _outcomes.find(uuid);
-    if (found == _outcomes.end())
-        return std::nullopt;
-    return found->second;
+TaskResultPtr CopyRows::withdrawnCounts() const {
+    if (!_masters && !_versions && !_previews && !_videos && !_videoVersions)
+        return TaskResult::defaultSuccess();
+    auto result = std::make_shared<TaskResult>();
+    result->_success = true;
+    const auto counted = [](std::int64_t count) { return count ? std::optional(-count) : std::nullopt; };
+    result->_masterIncrement = counted(_masters);
+    result->_versionIncrement = counted(_versions);
+    result->_previewIncrement = counted(_previews);
+    result->_videoMasterIncrement = counted(_videos);
+    result->_videoVersionIncrement = -_videoVersions;
+    return result;
 }
 
-std::size_t CopiedFiles::madeCount() const {
-    std::lock_guard lock(_mutex);
-    return _made;
-}
+namespace {
 
-std::size_t CopiedFiles::failedCount() const {
-    std::lock_guard lock(_mutex);
-    return _failed;
-}
+constexpr std::string_view kFollowing = "Follow the copies";
+
+class DatabaseFollowingTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    explicit DatabaseFollowingTask(CatalogCreator& creator) : _creator(creator) {}
+    std::string description() const override { return std::string(kFollowing); }
+    TaskResultPtr runInFrame(Database& db, CoordinatorTaskContext& context, TaskFilings& filings,
+                             ConversionCoordinator& coordinator) override {
+        CopyRows rows(coordinator, &db, &context, &filings);
+        return copied_files::follow(_creator, rows);
+    }
+
+private:
+    CatalogCreator& _creator;
+};
+
+class FileFollowingTask final : public FileBasedCoordinatorTask {
+public:
+    explicit FileFollowingTask(CatalogCreator& creator) : _creator(creator) {}
+    std::string description() const override { return std::string(kFollowing); }
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override {
+        CopyRows rows(coordinator, nullptr, &context);
+        return copied_files::follow(_creator, rows);
+    }
+
+private:
+    CatalogCreator& _creator;
+};
+
+} // namespace
 
 namespace copied_files {
+
+CoordinatorTaskPtr followingTask(CatalogCreator& creator, bool database) {
+    if (database)
+        return std::make_shared<DatabaseFollowingTask>(creator);
+    return std::make_shared<FileFollowingTask>(creator);
+}
+
+TaskResultPtr follow(CatalogCreator& creator, CopyRows& rows) {
+    const WrittenPhotos& written = rows.coordinator.written();
+    // What the writer did, written down once every hook ran: a step that fails leaves the copies as
+    // they were, with its rows.
+    std::vector<std::pair<const WrittenPhoto*, PhotoCopy>> followed;
+    written.forEachCopy([&](const WrittenPhoto& photo, const PhotoCopy& copy) {
+        if (copy.asPlanned() || copy.followed != CopyFollowed::unchanged)
+            return;
+        const CopyFollowed how = creator.followCopy(photo, copy, rows);
+        if (how == CopyFollowed::unchanged)
+            return;
+        PhotoCopy now = copy;
+        now.earlier = nullptr;
+        now.followed = how;
+        if (how == CopyFollowed::keptAsReference)
+            now.outcome = PhotoCopy::Outcome::keptAsReference;
+        followed.emplace_back(&photo, std::move(now));
+    });
+    for (auto& [photo, copy] : followed)
+        written.noteCopy(*photo, std::move(copy));
+    return rows.withdrawnCounts();
+}
+
+void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written) {
+    written.forEachCopy([&](const WrittenPhoto& photo, const PhotoCopy& copy) {
+        std::optional<std::string> text;
+        // A name the writer's own rule gave the copy (a folder tree numbers two of one name) is no
+        // change its rows followed.
+        if (copy.outcome == PhotoCopy::Outcome::madeUnderAnotherName && copy.place &&
+            copy.followed == CopyFollowed::renamed)
+            text = madeUnderAnotherNameText(copy.plannedName, copy.place->name);
+        else if (copy.outcome == PhotoCopy::Outcome::keptAsReference)
+            text = keptAsReferenceText(photo.storedPath().value_or(std::string()));
+        if (text)
+            result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                            CatalogCreatorIssueSubCategory::info(*text), written_photos::objectOf(photo));
+    });
+}
 
 std::string keptAsReferenceText(const std::string& path) {
     return fillLocalizedFormat(
@@ -55,6 +132,16 @@ std::string keptAsReferenceText(const std::string& path) {
                   "refers to its file where the source keeps it instead. Takes 1 %@ argument: that path.",
                   "Not copied: the copy could not be made; kept as a reference to %@"),
         {path});
+}
+
+std::string madeUnderAnotherNameText(const std::string& planned, const std::string& taken) {
+    return fillLocalizedFormat(
+        localized("CatalogCreator.Message.CopyRenamed",
+                  "The report's row of a copy that took another name: its own name, or the name of its "
+                  "sidecar or of its pair's other file beside it, was taken in its folder when it was "
+                  "copied. Takes 2 %@ arguments: the name it was to take, the name it took.",
+                  "Copied as %2$@: %1$@ or a file beside it of its base name was taken in its folder"),
+        {planned, taken});
 }
 
 } // namespace copied_files

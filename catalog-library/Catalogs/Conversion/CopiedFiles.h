@@ -1,62 +1,90 @@
 #pragma once
 
-// What became of the copies of a run's photos and videos, as each copy ran. A copy takes its name on
-// the disk at the moment it is made (a name taken meanwhile gives it the next free one), so the name
-// planned while the passes walked the source is only a wish: the copy task writes down here, under the
-// photo's uuid, the path its copy took, the paths its companions took beside it under the same stem
-// (the second file of a pair kept as one photo, a sidecar's place reserved for a later task), or that
-// it failed. A writer whose rows name a copy's file reads it once the copies are made (a post-file
-// task) and makes each row point at what the copy made; a photo whose copy failed gets no row at the
-// planned name. The writer base ends a run that made none of the copies it tried, and wrote no photo as
-// a reference, as failed.
-//
-// Safe to use from several threads.
+// The rows that follow a copy, in every writer. A copy takes its name on the disk at the moment it is
+// made (a name taken meanwhile gives it the next free one), so the name a writer's rows were given while
+// the passes walked the source is only a wish: the copy task writes down on the photo what it made
+// (WrittenPhotos::noteCopy, PhotoCopy). Once every copy ran, one step of the writer base (a post-file
+// task, the first of them) asks the writer, once for each copy not made as planned, to make its rows
+// follow it (CatalogCreator::followCopy): rename what they name, keep the photo as a reference to its
+// file where the source keeps it, or withdraw them; so that no row names a file the run did not make.
+// A preview made into a master, and a version's copy of its own, follow their copies the same way. The
+// base then files the report's one row of each outcome, in every writer (noteRows), and ends a run none
+// of whose photos reached the destination (CatalogCreator.h).
 
-#include <cstddef>
-#include <mutex>
-#include <optional>
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
+#include "catalog-library/Catalogs/Model/CatalogObjectType.h"
+
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace quor {
 
-class CopiedFiles {
+class CatalogCreator;
+class CatalogCreatorResult;
+class ConversionCoordinator;
+class Database;
+class TaskFilings;
+
+// What the writer's hook works with: the write connection and the writer's task context of a
+// database writer, inside the step's own savepoint (none for a file writer), and the run's coordinator.
+class CopyRows {
 public:
-    struct Outcome {
-        // The copy, when it was made.
-        std::optional<std::string> path;
-        // The companions it reserved or made beside it under its stem: a kept pair's second file, the
-        // place of a sidecar (an empty file of the run's, which the sidecar's task fills).
-        std::optional<std::string> pairedPath;
-        std::optional<std::string> sidecarPath;
+    CopyRows(ConversionCoordinator& coordinator, Database* database = nullptr,
+             CoordinatorTaskContext* context = nullptr, TaskFilings* filings = nullptr)
+        : coordinator(coordinator), database(database), context(context), filings(filings) {}
 
-        bool made() const { return path.has_value(); }
-    };
+    ConversionCoordinator& coordinator;
+    Database* const database;
+    CoordinatorTaskContext* const context;
+    // What the writer files while it follows a copy (a folder row of a reference), taken back with
+    // the step's rows should it fail.
+    TaskFilings* const filings;
 
-    // The copy of the photo `uuid` was made (replacing a failure written down before), or failed.
-    void made(const std::string& uuid, Outcome outcome);
-    void failed(const std::string& uuid);
-    // Nothing for a photo no copy was tried for (yet).
-    std::optional<Outcome> outcome(const std::string& uuid) const;
+    // The writer's own context (its type checked: CatalogCreatorError::inconsistentState otherwise).
+    template <class Context>
+    Context& contextAs() const {
+        auto* typed = dynamic_cast<Context*>(context);
+        if (!typed)
+            throw CatalogCreatorError::inconsistentState();
+        return *typed;
+    }
 
-    std::size_t madeCount() const;
-    std::size_t failedCount() const;
+    // The rows withdrawn counted `count` objects of `type` converted: they are counted no more.
+    void withdraw(CatalogObjectType type, std::int64_t count = 1);
+    // What the withdrawn rows counted, as a result's (negative) increments.
+    TaskResultPtr withdrawnCounts() const;
 
 private:
-    mutable std::mutex _mutex;
-    std::unordered_map<std::string, Outcome> _outcomes;
-    std::unordered_set<std::string> _failedUuids;
-    std::size_t _made = 0;
-    std::size_t _failed = 0;
+    std::int64_t _masters = 0, _versions = 0, _previews = 0, _videos = 0, _videoVersions = 0;
 };
 
 namespace copied_files {
 
+// The base's step after every copy: the writer's hook for each copy not made as planned, in the order
+// of WrittenPhotos::forEachCopy, and what it did written down on the photo. A database writer's runs in
+// one savepoint of the post-file phase; a file writer's as a file task.
+CoordinatorTaskPtr followingTask(CatalogCreator& creator, bool database);
+// The same step run at once (a writer's test, or a step of its own): what the withdrawn rows counted.
+TaskResultPtr follow(CatalogCreator& creator, CopyRows& rows);
+
+// The report's rows of the copies, one per copy not made as planned, each photo named as the
+// photographer knows it: a copy made under another name that the writer's rows followed ("Copied as
+// IMG_11.jpg: IMG_1.jpg or a file beside it of its base name was taken in its folder"; a folder tree's
+// copy numbered by its own rule for two of one name is no change), a copy kept as a reference
+// (keptAsReferenceText). A copy that failed or was refused has its task's row already.
+void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written);
+
 // The report's one row of a photo or video whose copy could not be made and that the destination keeps
-// as a reference to its file where the source keeps it, in every writer: "Not copied: the copy could
-// not be made; kept as a reference to <path>".
+// as a reference to its file where the source keeps it: "Not copied: the copy could not be made; kept
+// as a reference to <path>".
 std::string keptAsReferenceText(const std::string& path);
+// The report's one row of a copy that took another name than the one planned: "Copied as <taken>:
+// <planned> or a file beside it of its base name was taken in its folder".
+std::string madeUnderAnotherNameText(const std::string& planned, const std::string& taken);
 
 } // namespace copied_files
 

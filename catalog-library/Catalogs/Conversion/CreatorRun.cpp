@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 
 namespace quor {
@@ -34,11 +35,15 @@ void CreatorRun::checkCancelled() const {
         throw CreatorRunCancelled{};
 }
 
+// Once every copy ran, the rows of the copies not made as planned follow them before any other step
+// after the copies reads them.
 void CreatorRun::runTasks(DatabaseCatalogCreator& creator, CoordinatorTaskContext& context) {
+    _coordinator.addFirstAfterFiles(copied_files::followingTask(creator, true));
     runPhases(_coordinator, creator, context, _observer, *_result);
 }
 
 void CreatorRun::runTasks(FileBasedCatalogCreator& creator, CoordinatorTaskContext& context) {
+    _coordinator.addFirstAfterFiles(copied_files::followingTask(creator, false));
     runPhases(_coordinator, creator, context, _observer, *_result);
 }
 

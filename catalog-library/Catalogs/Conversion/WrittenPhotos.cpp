@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -135,6 +136,33 @@ bool WrittenTime::operator==(const WrittenTime& other) const {
 
 WrittenPhoto::WrittenPhoto(const MasterDefinition& master) : _master(&master) {}
 WrittenPhoto::WrittenPhoto(const VideoMasterDefinition& video) : _video(&video) {}
+
+WrittenPhoto::WrittenPhoto(WrittenPhoto&& other) noexcept
+    : _master(other._master), _video(other._video), _time(std::move(other._time)),
+      _masterTime(std::move(other._masterTime)), _copySource(std::move(other._copySource)),
+      _pair(std::move(other._pair)), _fate(other._fate), _role(other._role), _preview(other._preview),
+      _copies(other._copies.load(std::memory_order_relaxed)) {}
+
+WrittenPhoto& WrittenPhoto::operator=(WrittenPhoto&& other) noexcept {
+    _master = other._master;
+    _video = other._video;
+    _time = std::move(other._time);
+    _masterTime = std::move(other._masterTime);
+    _copySource = std::move(other._copySource);
+    _pair = std::move(other._pair);
+    _fate = other._fate;
+    _role = other._role;
+    _preview = other._preview;
+    _copies.store(other._copies.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+}
+
+const PhotoCopy* WrittenPhoto::copy(const VersionDefinition* version) const {
+    for (const PhotoCopy* copy = _copies.load(std::memory_order_acquire); copy; copy = copy->earlier)
+        if (copy->version == version)
+            return copy;
+    return nullptr;
+}
 
 const MasterCatalogObject& WrittenPhoto::object() const {
     if (_master)
@@ -289,6 +317,11 @@ struct WrittenPhotos::Made {
     // Most runs never look a photo up by its uuid: indexed when first asked.
     std::unordered_map<std::string, std::uint32_t> byUuid;
     bool uuidsIndexed = false;
+    // Every copy noted, at addresses that last: a photo's list links them, and a reader may hold one
+    // that a later note replaced.
+    std::deque<PhotoCopy> copies;
+    std::size_t copiesMade = 0;
+    std::size_t copiesNotMade = 0;
 };
 
 WrittenPhotos::WrittenPhotos() : _made(std::make_unique<Made>()) {}
@@ -353,6 +386,7 @@ const WrittenPhoto& WrittenPhotos::madeFromPreview(std::shared_ptr<const MasterD
         return *again->second;
     WrittenPhoto photo(*preview);
     photo._fate = MasterFileFate::copied;
+    photo._preview = true;
     photo._time = written_times::of(*preview);
     if (readFrom && readFrom != preview->masterPath())
         photo._copySource = *readFrom;
@@ -360,6 +394,71 @@ const WrittenPhoto& WrittenPhotos::madeFromPreview(std::shared_ptr<const MasterD
     _made->byPreview.emplace(preview.get(), &kept);
     _made->previews.push_back(std::move(preview));
     return kept;
+}
+
+// ---------------------------------------------------------------- copies
+
+const PhotoCopy& WrittenPhotos::noteCopy(const WrittenPhoto& photo, PhotoCopy copy) const {
+    if (copy.made() && copy.outcome != PhotoCopy::Outcome::madeUnderAnotherName)
+        copy.outcome = copy.place->name == copy.plannedName ? PhotoCopy::Outcome::made
+                                                            : PhotoCopy::Outcome::madeUnderAnotherName;
+    // Only the decided photos' own copies count: a preview made into a master is no photo of the
+    // source's, and a version's copy of its own is its photo's copy once more.
+    const bool counted = !copy.version && !_photos.empty() && &photo >= _photos.data() &&
+                         &photo < _photos.data() + _photos.size();
+    std::lock_guard lock(_made->mutex);
+    const PhotoCopy* head = photo._copies.load(std::memory_order_relaxed);
+    const PhotoCopy* before = photo.copy(copy.version);
+    if (counted && before)
+        --(before->made() ? _made->copiesMade : _made->copiesNotMade);
+    if (counted)
+        ++(copy.made() ? _made->copiesMade : _made->copiesNotMade);
+    copy.earlier = head;
+    const PhotoCopy& kept = _made->copies.emplace_back(std::move(copy));
+    photo._copies.store(&kept, std::memory_order_release);
+    return kept;
+}
+
+std::size_t WrittenPhotos::copiesMade() const {
+    std::lock_guard lock(_made->mutex);
+    return _made->copiesMade;
+}
+
+std::size_t WrittenPhotos::copiesNotMade() const {
+    std::lock_guard lock(_made->mutex);
+    return _made->copiesNotMade;
+}
+
+void WrittenPhotos::forEachCopy(
+    const std::function<void(const WrittenPhoto&, const PhotoCopy&)>& visit) const {
+    const auto latest = [&](const WrittenPhoto& photo) {
+        const PhotoCopy* head = photo._copies.load(std::memory_order_acquire);
+        if (!head)
+            return;
+        if (const PhotoCopy* own = photo.copy())
+            visit(photo, *own);
+        std::vector<const PhotoCopy*> versions;
+        for (const PhotoCopy* copy = head; copy; copy = copy->earlier)
+            if (copy->version && photo.copy(copy->version) == copy)
+                versions.push_back(copy);
+        // In one order whichever copy ran first.
+        std::sort(versions.begin(), versions.end(), [](const PhotoCopy* a, const PhotoCopy* b) {
+            return a->version->uuid() < b->version->uuid();
+        });
+        for (const PhotoCopy* copy : versions)
+            visit(photo, *copy);
+    };
+    for (const auto& photo : _photos)
+        latest(photo);
+    std::vector<const WrittenPhoto*> made;
+    {
+        std::lock_guard lock(_made->mutex);
+        made.reserve(_made->photos.size());
+        for (const auto& photo : _made->photos)
+            made.push_back(&photo);
+    }
+    for (const auto* photo : made)
+        latest(*photo);
 }
 
 // ---------------------------------------------------------------- times

@@ -15,6 +15,9 @@
 //     photo, with any correction the photographer made there, then the master's date as imported);
 //   - its part in a RAW+JPEG pair: kept as one photo (with its second file), the first of a pair
 //     written as two photos, or the second of one (beside its first, under its first's stem).
+// And once its copy ran, what the copy made (PhotoCopy: made at the planned name or under another,
+// failed or refused, and then kept as a reference or withdrawn), which the copy task writes down and
+// every later step reads from the photo (WrittenPhoto::copy()).
 // The base files the report's rows these facts call for, once, in every destination: a date that
 // cannot be one, a zone that is no zone of the world, a date that stands in for the photo's own, the
 // photos whose moment the source keeps without its zone (one row for all), a pair kept as one photo, a
@@ -30,7 +33,9 @@
 #include "core/Base/Date.h"
 #include "platform/Volumes/VolumeProvider.h"
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +47,7 @@ namespace quor {
 
 struct CatalogCreatorOptions;
 class CatalogCreatorResult;
+class FileDescriptor;
 class SourceCatalog;
 
 // When a photo or video was taken, as a writer writes it.
@@ -90,13 +96,85 @@ enum class PairRole : std::uint8_t {
     second,
 };
 
+// Where a file the run made lies in its destination: its folder, by the descriptor the run holds it
+// open by (where the copy went through the run's destination, which keeps it for the run) and by its
+// path, and its name there.
+struct DestinationPlace {
+    std::filesystem::path folder;
+    std::string name;
+    std::shared_ptr<const FileDescriptor> folderHandle;
+
+    std::filesystem::path path() const { return folder / name; }
+};
+
+// What a writer did with the rows of a photo whose copy was not made as planned.
+enum class CopyFollowed : std::uint8_t {
+    // Its rows name no file of the copy (a folder tree's copy is its own row), or nothing was to change.
+    unchanged,
+    // They name the name the copy took.
+    renamed,
+    // They keep the photo as a reference to its file where the source keeps it.
+    keptAsReference,
+    // They are gone, with what they counted (CopyRows::withdraw).
+    withdrawn,
+};
+
+// What became of the copy of a photo's file, once it ran: written down by the copy task
+// (WrittenPhotos::noteCopy), then what the writer made of its rows (the base's step after every copy,
+// CopiedFiles.h).
+struct PhotoCopy {
+    enum class Outcome : std::uint8_t {
+        // At the name the writer planned.
+        made,
+        // Under another free name: the planned one, or one of its companions', was taken on the disk
+        // when it was made (or its pair's first took another stem).
+        madeUnderAnotherName,
+        // It could not be made, and the destination keeps the photo as a reference to its file where
+        // the source keeps it.
+        keptAsReference,
+        // It could not be made: nothing of it is anywhere.
+        failed,
+        // The destination refused the place it was to take (a folder that leads outside it).
+        refused,
+    };
+
+    Outcome outcome = Outcome::failed;
+    // The name the writer planned for it: its rows name that one until they follow the copy.
+    std::string plannedName;
+    // The copy, once made, and its companions beside it under the stem it took: a kept pair's second
+    // file, the place of a sidecar (an empty file of the run's that the sidecar's task fills).
+    std::optional<DestinationPlace> place;
+    compact::RarelySet<DestinationPlace> paired;
+    compact::RarelySet<DestinationPlace> sidecar;
+    // The version whose copy of its own this is, for a destination that keeps a file per version (a
+    // Luminar image, a Photos asset whose library holds its original); null for the photo's own copy.
+    const VersionDefinition* version = nullptr;
+    // What the writer's rows did after it, once they followed it (the base's step after the copies):
+    // withdrawn, for a copy that could not be made and that the destination cannot keep as a reference.
+    CopyFollowed followed = CopyFollowed::unchanged;
+
+    bool made() const { return place.has_value(); }
+    // Made at the name planned: its rows need nothing more.
+    bool asPlanned() const { return outcome == Outcome::made; }
+    // It could not be made (failed, refused, or kept as a reference since).
+    bool notMade() const { return !made(); }
+
+    // The copy noted before this one for the same photo (another version's, or an earlier try).
+    const PhotoCopy* earlier = nullptr;
+};
+
 // The written facts of one master or video.
 class WrittenPhoto {
 public:
     WrittenPhoto(const MasterDefinition& master);
     WrittenPhoto(const VideoMasterDefinition& video);
+    // Moved only while the facts are decided, before any copy is noted.
+    WrittenPhoto(WrittenPhoto&& other) noexcept;
+    WrittenPhoto& operator=(WrittenPhoto&& other) noexcept;
 
     bool isVideo() const { return _video != nullptr; }
+    // A preview of a version that a writer made into a master (WrittenPhotos::madeFromPreview).
+    bool isPreview() const { return _preview; }
     // The entity (its master or video definition), as the source holds it.
     const MasterCatalogObject& object() const;
     const MasterDefinition* master() const { return _master; }
@@ -146,6 +224,10 @@ public:
     // first: the uuid of its second; second: the uuid of its first.
     const std::string& otherUuid() const;
 
+    // What its copy made (PhotoCopy), once the copy ran: the photo's own copy, or with `version` the
+    // copy that version has of its own. Null when no copy of it ran (yet). Safe from any thread.
+    const PhotoCopy* copy(const VersionDefinition* version = nullptr) const;
+
 private:
     friend class WrittenPhotos;
 
@@ -167,6 +249,9 @@ private:
     compact::RarelySet<Pair> _pair;
     MasterFileFate _fate = MasterFileFate::copied;
     PairRole _role = PairRole::single;
+    bool _preview = false;
+    // The copies noted, the latest first (kept by WrittenPhotos).
+    mutable std::atomic<const PhotoCopy*> _copies{nullptr};
 };
 
 // What a writer tells the decision: which pairs it keeps as one photo (CatalogCreator::keepsFilePair;
@@ -213,6 +298,20 @@ public:
     // them).
     const std::vector<WrittenPhoto>& photos() const { return _photos; }
     bool empty() const { return _photos.empty(); }
+
+    // ----- Copies
+
+    // Writes down what the copy of `photo` (facts these hold) made, in place of what an earlier try of
+    // the same copy (the photo's own, or `copy.version`'s) wrote down. Once per copy, from any thread.
+    const PhotoCopy& noteCopy(const WrittenPhoto& photo, PhotoCopy copy) const;
+    // The photos' own copies made, and those that could not be made (failed, refused, kept as a
+    // reference since), of the photos decided (not the previews made into masters).
+    std::size_t copiesMade() const;
+    std::size_t copiesNotMade() const;
+    // Every photo's latest copies, the decided photos first in their order, then the facts made since
+    // in the order they were made; each photo's own copy before its versions'. On one thread, once
+    // the copies ran.
+    void forEachCopy(const std::function<void(const WrittenPhoto&, const PhotoCopy&)>& visit) const;
 
 private:
     struct Made;

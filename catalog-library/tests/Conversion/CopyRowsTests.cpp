@@ -384,33 +384,37 @@ TEST_F(CopyWithCompanions, everyNameACopyTakesIsFreeOnTheDiskAtOnceWholeOrNothin
     ASSERT_TRUE(copy("p71", raw.string(), "p71.png", {{"xmp", std::nullopt}})->success());
     EXPECT_EQ(contents(into / "p711.png"), "png");
     EXPECT_EQ(contents(into / "p711.xmp"), "") << "the sidecar's place, reserved for its task";
-    auto outcome = coordinator.copies().outcome("p71");
+    const PhotoCopy* outcome = photo("p71")->copy();
     ASSERT_TRUE(outcome && outcome->made());
-    EXPECT_EQ(*outcome->path, (into / "p711.png").string());
-    EXPECT_EQ(outcome->sidecarPath, (into / "p711.xmp").string());
+    EXPECT_EQ(outcome->place->path(), into / "p711.png");
+    EXPECT_EQ(outcome->outcome, PhotoCopy::Outcome::madeUnderAnotherName);
+    EXPECT_EQ(outcome->plannedName, "p71.png");
+    ASSERT_TRUE(outcome->sidecar);
+    EXPECT_EQ(outcome->sidecar->path(), into / "p711.xmp");
 
     // A kept pair's JPEG goes under the stem its raw file's copy takes, its name free too.
     ASSERT_TRUE(copy("pair", cr2.string(), "IMG_1.CR2", {{"JPG", jpeg}, {"xmp", std::nullopt}})->success());
     EXPECT_EQ(contents(into / "IMG_11.CR2"), "raw");
     EXPECT_EQ(contents(into / "IMG_11.JPG"), "jpeg");
     EXPECT_TRUE(fs::exists(into / "IMG_11.xmp"));
-    outcome = coordinator.copies().outcome("pair");
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->pairedPath, (into / "IMG_11.JPG").string());
+    outcome = photo("pair")->copy();
+    ASSERT_TRUE(outcome && outcome->paired);
+    EXPECT_EQ(outcome->paired->path(), into / "IMG_11.JPG");
 
     // A companion that cannot be copied takes the copy back with it: nothing of it stays.
     const auto namesBefore = namesIn(into);
     EXPECT_FALSE(copy("broken", cr2.string(), "broken.CR2", {{"JPG", pipe}})->success());
     EXPECT_EQ(namesIn(into), namesBefore);
-    outcome = coordinator.copies().outcome("broken");
+    outcome = photo("broken")->copy();
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(outcome->made());
+    EXPECT_EQ(outcome->outcome, PhotoCopy::Outcome::failed);
 
     // A copy that must keep its name fails on a taken one, and makes nothing.
     EXPECT_FALSE(copy("exact", raw.string(), "exact.png", {}, false)->success());
     EXPECT_EQ(namesIn(into), namesBefore);
-    EXPECT_EQ(coordinator.copies().madeCount(), 2u);
-    EXPECT_EQ(coordinator.copies().failedCount(), 2u);
+    EXPECT_EQ(coordinator.written().copiesMade(), 2u);
+    EXPECT_EQ(coordinator.written().copiesNotMade(), 2u);
 
     expectKept(before, into);
 }

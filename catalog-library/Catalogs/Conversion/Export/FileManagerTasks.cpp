@@ -136,13 +136,38 @@ std::string copyNameFollowingItsPair(const ConversionCoordinator& coordinator, c
                                      const std::string& plannedName) {
     if (!photo || photo->pairRole() != PairRole::second)
         return plannedName;
-    const auto first = coordinator.copies().outcome(photo->otherUuid());
+    const WrittenPhoto* first = coordinator.written().find(photo->otherUuid());
+    const PhotoCopy* copy = first ? first->copy() : nullptr;
     const auto extension = splitFileName(plannedName).second;
-    if (!first || !first->path || extension.empty())
+    if (!copy || !copy->place || extension.empty())
         return plannedName;
-    return safeComponent(
-        splitFileName(std::string(lastPathComponentView(*first->path))).first + "." + extension, "file");
+    return safeComponent(splitFileName(copy->place->name).first + "." + extension, "file");
 }
+
+namespace {
+
+// The place of a file the run made at `path`, in the folder open as `handle` when the run holds it.
+DestinationPlace placeOf(const fs::path& path, std::shared_ptr<const FileDescriptor> handle = nullptr) {
+    return {path.parent_path(), path.filename().string(), std::move(handle)};
+}
+
+// A copy that failed: refused where the destination refused its place, else failed.
+PhotoCopy notMade(std::string plannedName, const VersionDefinition* version, std::exception_ptr error) {
+    PhotoCopy copy;
+    copy.plannedName = std::move(plannedName);
+    copy.version = version;
+    copy.outcome = PhotoCopy::Outcome::failed;
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileTaskError& failure) {
+        if (failure.reason() == leavesDestinationReason)
+            copy.outcome = PhotoCopy::Outcome::refused;
+    } catch (...) {
+    }
+    return copy;
+}
+
+} // namespace
 
 TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
     const DropsBurntAfter dropAfter{burnt};
@@ -150,22 +175,29 @@ TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCo
         const fs::path target(toPath);
         const auto claim = coordinator.destinationClaim();
         FreeNameRegistry localNames;
+        // A copy whose name is fixed (a library's own store) keeps it; one that takes a free name takes
+        // its pair's first's stem.
+        const std::string name =
+            takesFreeName ? copyNameFollowingItsPair(coordinator, photo, target.filename().string())
+                          : target.filename().string();
         const CopiedTogether copied =
-            copyIntoFreeNameWith(fs::path(fromPath), target.parent_path(),
-                                 copyNameFollowingItsPair(coordinator, photo, target.filename().string()),
-                                 companions, takesFreeName, freeNames ? *freeNames : localNames, claim.get(),
+            copyIntoFreeNameWith(fs::path(fromPath), target.parent_path(), name, companions, takesFreeName,
+                                 freeNames ? *freeNames : localNames, claim.get(),
                                  "FileSystem error [Failed to copy a file]", burntBytes(burnt));
         if (photo) {
-            CopiedFiles::Outcome outcome;
-            outcome.path = copied.path;
+            PhotoCopy outcome;
+            outcome.plannedName = target.filename().string();
+            outcome.version = ofVersion;
+            outcome.place = placeOf(copied.path);
             for (std::size_t i = 0; i < companions.size() && i < copied.companions.size(); ++i)
-                (companions[i].from ? outcome.pairedPath : outcome.sidecarPath) = copied.companions[i];
-            coordinator.copies().made(photo->uuid(), std::move(outcome));
+                (companions[i].from ? outcome.paired : outcome.sidecar) = placeOf(copied.companions[i]);
+            coordinator.written().noteCopy(*photo, std::move(outcome));
         }
         return BasicTaskResult::defaultSuccess();
     } catch (const FileTaskError& error) {
         if (photo)
-            coordinator.copies().failed(photo->uuid());
+            coordinator.written().noteCopy(
+                *photo, notMade(fs::path(toPath).filename().string(), ofVersion, std::current_exception()));
         run_ending::throwIfRunEnding(std::current_exception());
         QUOR_CATALOG_LOG(LogLevel::debug, "run(with:coordinator:)",
                          "FileManagerTask error {} when copying from {} to {}", error.detail(), fromPath,
@@ -218,29 +250,38 @@ TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordi
                                            fromPath.native().find("/../") == std::string::npos
                                        ? std::string(lastName)
                                        : fs::absolute(fromPath).lexically_normal().filename().string();
+    const std::string writersName = safeComponent(newName ? *newName : sourceName, "file");
+    // A version's copy of its own keeps its name: only the photo's own file follows its pair's first.
     const std::string plannedName =
-        copyNameFollowingItsPair(coordinator, photo, safeComponent(newName ? *newName : sourceName, "file"));
+        ofVersion ? writersName : copyNameFollowingItsPair(coordinator, photo, writersName);
     const auto claim = coordinator.destinationClaim();
     std::shared_ptr<ConfinedDestination> confined = destination;
     if (!confined && confinedTo)
         confined = std::make_shared<ConfinedDestination>(*confinedTo, claim);
     made.reset();
     try {
-        const fs::path copied = copyTo(coordinator, confined, plannedName, sourceName);
+        std::shared_ptr<const FileDescriptor> folder;
+        const fs::path copied = copyTo(coordinator, confined, plannedName, sourceName, folder);
         made = copied;
-        if (photo)
-            coordinator.copies().made(photo->uuid(), {copied.string(), std::nullopt, std::nullopt});
+        if (photo) {
+            PhotoCopy outcome;
+            outcome.plannedName = writersName;
+            outcome.version = ofVersion;
+            outcome.place = placeOf(copied, std::move(folder));
+            coordinator.written().noteCopy(*photo, std::move(outcome));
+        }
         return countedResult(createdObjectType);
     } catch (...) {
         if (photo)
-            coordinator.copies().failed(photo->uuid());
+            coordinator.written().noteCopy(*photo, notMade(writersName, ofVersion, std::current_exception()));
         throw;
     }
 }
 
 fs::path FileKitCopyItemTask::copyTo(ConversionCoordinator& coordinator,
                                      const std::shared_ptr<ConfinedDestination>& confined,
-                                     const std::string& plannedName, const std::string& sourceName) {
+                                     const std::string& plannedName, const std::string& sourceName,
+                                     std::shared_ptr<const FileDescriptor>& folderHandle) {
     const auto claim = coordinator.destinationClaim();
 
     FreeNameRegistry localNames;
@@ -254,10 +295,12 @@ fs::path FileKitCopyItemTask::copyTo(ConversionCoordinator& coordinator,
         if (_prepared) {
             UnnamedCopy copy = std::move(*_prepared);
             _prepared.reset();
+            folderHandle = copy.folder;
             copied =
                 nameUnnamedCopy(copy, fromPath, *confined, toFolder, plannedName, !allowCollisions, names);
         } else {
             const auto folder = confined->folder(toFolder, false, "FileSystem error [Failed to copy a file]");
+            folderHandle = folder;
             copied = copyWholeIntoFreeName(fromPath, *confined, toFolder, folder->get(), plannedName,
                                            !allowCollisions, tag, names,
                                            "FileSystem error [Failed to copy a file]", burntBytes(burnt));

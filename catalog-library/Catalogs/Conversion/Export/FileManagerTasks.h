@@ -27,12 +27,14 @@
 namespace quor {
 
 class ConversionCoordinator;
+class FileDescriptor;
+class VersionDefinition;
 class WrittenPhoto;
 struct BurntSource;
 
 // The name a copy of `photo` planned as `plannedName` takes: the second file of a pair written as two
-// photos takes the stem its first's copy took (CopiedFiles) with its own extension; any other keeps
-// it.
+// photos takes the stem its first's copy took (its first's WrittenPhoto::copy()) with its own
+// extension; any other keeps it.
 std::string copyNameFollowingItsPair(const ConversionCoordinator& coordinator, const WrittenPhoto* photo,
                                      const std::string& plannedName);
 
@@ -76,13 +78,16 @@ public:
     // The name the report gives the file when its copy fails: the one the photographer knows it by,
     // where the source stores it under another; the source's file name when absent.
     std::optional<std::string> knownAs;
-    // The photo or video whose file this is (its written facts, ConversionCoordinator::written()):
-    // what the copy made, or that it failed, is written down under its uuid (CopiedFiles), and the
-    // second file of a pair written as two photos takes the stem its first's copy took (with its own
-    // extension). Null for a file that is no photo's (a preview).
+    // The photo or video whose file this is (its written facts, ConversionCoordinator::written(); a
+    // preview made into a master has its own): what the copy made, or that it failed, is written down
+    // on it (WrittenPhotos::noteCopy, the name planned being the one of `toPath`), and the second file
+    // of a pair written as two photos takes the stem its first's copy took (with its own extension)
+    // when the copy takes a free name. Null for a file that is no photo's.
     const WrittenPhoto* photo = nullptr;
+    // The version whose copy of its own this is (PhotoCopy::version); null for the photo's own copy.
+    const VersionDefinition* ofVersion = nullptr;
     // A taken name gives the copy the first free "<stem><n>.<ext>" at the moment it is made (the
-    // writer's rows then follow CopiedFiles); false: a taken name fails the copy.
+    // writer's rows then follow it, CopiedFiles.h); false: a taken name fails the copy.
     bool takesFreeName = false;
     // The files that go with the copy under the stem it takes, every name free on the disk at the
     // moment of the copy (CopyCompanion: a kept pair's second file, the place of a sidecar).
@@ -147,10 +152,12 @@ public:
     // The file name to give the copy (made a safe path component); the source's name when absent.
     std::optional<std::string> newName;
     // The photo or video whose file this is, as FileManagerCopyItemTask::photo: the copy's outcome
-    // is written down under it, and the second file of a pair written as two photos takes the stem
-    // its first's copy took, with its own extension (the planned name stands when that copy was not
-    // made).
+    // is written down on it (planned as `newName`, or the source's name), and the second file of a
+    // pair written as two photos takes the stem its first's copy took, with its own extension (the
+    // planned name stands when that copy was not made).
     const WrittenPhoto* photo = nullptr;
+    // As FileManagerCopyItemTask::ofVersion.
+    const VersionDefinition* ofVersion = nullptr;
     // The run's memory of free names; a task without one starts from 1.
     std::shared_ptr<FreeNameRegistry> freeNames;
     std::optional<std::filesystem::path> confinedTo;
@@ -190,9 +197,11 @@ public:
 
 private:
     // The copy made under `plannedName` (or the free name it takes): its path.
+    // `folderHandle` is the folder's descriptor the run holds, where it went through the destination.
     std::filesystem::path copyTo(ConversionCoordinator& coordinator,
                                  const std::shared_ptr<ConfinedDestination>& confined,
-                                 const std::string& plannedName, const std::string& sourceName);
+                                 const std::string& plannedName, const std::string& sourceName,
+                                 std::shared_ptr<const FileDescriptor>& folderHandle);
 
     std::optional<UnnamedCopy> _prepared;
 };

@@ -7,6 +7,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
@@ -184,9 +185,10 @@ TEST_F(CaptureOneCopiesDuringTheRun, aRunThatMadeNoneOfItsCopiesDoesNotEndAsComp
     EXPECT_FALSE(fs::exists(folder.path() / "out/Trip"));
 }
 
-// ---------------------------------------------------------------- the copied-file task
+// ---------------------------------------------------------------- the rows that follow a copy
 
-// The task on rows written by the photo tasks, with the copies' outcomes written down by hand.
+// The base's step after the copies, with the writer's hook, on rows written by the photo tasks, with
+// the copies' outcomes written down by hand.
 class CaptureOneCopiedFile : public CaptureOneWriterFixture {
 protected:
     void SetUp() override {
@@ -215,6 +217,20 @@ protected:
     }
     const WrittenPhoto& written(const std::string& uuid) {
         return *coordinator.written().find(*coordinator.source().master(uuid));
+    }
+    // What the copy of `photo`, planned as `planned`, made: `made` in the copies folder, or nothing.
+    void copied(const WrittenPhoto& photo, const std::string& planned,
+                const std::optional<std::string>& made) {
+        PhotoCopy copy;
+        copy.plannedName = planned;
+        if (made)
+            copy.place = DestinationPlace{copies, *made, nullptr};
+        coordinator.written().noteCopy(photo, std::move(copy));
+    }
+    // The rows follow every copy written down: the base's one step, with the writer's hook.
+    TaskResultPtr follow() {
+        const auto task = copied_files::followingTask(*creator, true);
+        return run(*task->asDatabaseTask());
     }
     // The master's rows at its planned copy in the copies folder, with every version's variant.
     void writeRows(const std::shared_ptr<SourceMaster>& master, const std::string& planned,
@@ -273,30 +289,34 @@ TEST_P(CaptureOneCopiedFile, theRowNamesWhatTheCopyMadeOrNoFileOfTheCatalogsFold
         writeRows(
             *std::find_if(masters.begin(), masters.end(), [&](const auto& m) { return m->uuid() == uuid; }),
             written(uuid).copyName());
-    coordinator.copies().made("taken", {(copies / "IMG_11.jpg").string(), std::nullopt, std::nullopt});
-    coordinator.copies().made("same", {(copies / "IMG_2.jpg").string(), std::nullopt, std::nullopt});
-    coordinator.copies().failed("failed");
+    copied(written("taken"), "IMG_1.jpg", "IMG_11.jpg");
+    copied(written("same"), "IMG_2.jpg", "IMG_2.jpg");
+    copied(written("failed"), "IMG_3.jpg", std::nullopt);
+    ASSERT_TRUE(follow()->success());
 
     // Another name: the row takes it.
-    CaptureOneCopiedFileTask taken(written("taken"), "IMG_1.jpg");
-    ASSERT_TRUE(run(taken)->success());
     EXPECT_EQ(image("taken"), "IMG_11.jpg|" + copiesFolder + "|0");
     EXPECT_EQ(column("SELECT ZSIDECARPATH FROM ZIMAGE WHERE ZIMAGEUUID = 'taken'"),
               std::vector<std::string>{"2021/05/03/0/IMG_11.jpg"});
-    CaptureOneCopiedFileTask same(written("same"), "IMG_2.jpg");
-    ASSERT_TRUE(run(same)->success());
     EXPECT_EQ(image("same"), "IMG_2.jpg|" + copiesFolder + "|0");
 
     // No copy: the photo is a reference to its file where the source records it, in that folder's
-    // collection and no longer in the copies' one, with the report's row.
-    CaptureOneCopiedFileTask failed(written("failed"), "IMG_3.jpg");
-    const auto result = run(failed);
-    ASSERT_TRUE(result->success());
+    // collection and no longer in the copies' one, and its copy says so for the report's row.
     EXPECT_EQ(image("failed"), "IMG_3.jpg|" + sourceFolder + "|0");
     EXPECT_EQ(folderOf("failed"), std::vector<std::string>{sourceFolder});
-    ASSERT_TRUE(result->note());
-    EXPECT_EQ(result->note()->text,
-              "Not copied: the copy could not be made; kept as a reference to " + source + "/IMG_3.jpg");
+    ASSERT_TRUE(written("failed").copy());
+    EXPECT_EQ(written("failed").copy()->outcome, PhotoCopy::Outcome::keptAsReference);
+    CatalogCreatorResult rows(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    copied_files::noteRows(rows, coordinator.written());
+    const std::string report = rows.csvReport();
+    EXPECT_NE(report.find("IMG_3.jpg\tNot copied: the copy could not be made; kept as a reference to " +
+                          source + "/IMG_3.jpg"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Copied as IMG_11.jpg: IMG_1.jpg or a file beside it of its base name was taken in "
+                          "its folder"),
+              std::string::npos)
+        << report;
     EXPECT_EQ(count("ZVARIANT"), 4);
     EXPECT_EQ(folderOf("taken"), std::vector<std::string>{copiesFolder});
     EXPECT_EQ(violations(), std::vector<std::string>{});
@@ -314,21 +334,16 @@ TEST_P(CaptureOneCopiedFile, aFailedCopyThatCannotBeAReferenceTakesItsImageAndIt
     writeRows(masters[0], "IMG_1.jpg");
     writeRows(preview, "IMG_1 (preview).jpg", true);
     writeRows(masters[2], "IMG_2.jpg");
-    coordinator.copies().failed("nowhere");
     const std::size_t before = count("ZVARIANTLAYER");
+    copied(coordinator.written().madeFromPreview(preview), "IMG_1 (preview).jpg", std::nullopt);
+    copied(written("nowhere"), "IMG_2.jpg", std::nullopt);
 
-    CaptureOneCopiedFileTask previewTask("preview", "IMG_1 (preview).jpg", source + "/IMG_1 (preview).jpg",
-                                         std::make_shared<ConfinedDestination>(copies));
-    const auto previewResult = run(previewTask);
-    ASSERT_TRUE(previewResult->success());
-    EXPECT_EQ(previewResult->previewIncrement(), -1);
-    EXPECT_EQ(image("preview"), "none");
-
-    CaptureOneCopiedFileTask nowhere(written("nowhere"), "IMG_2.jpg");
-    const auto result = run(nowhere);
+    const auto result = follow();
     ASSERT_TRUE(result->success());
+    EXPECT_EQ(result->previewIncrement(), -1);
     EXPECT_EQ(result->masterIncrement(), -1);
     EXPECT_EQ(result->versionIncrement(), -2);
+    EXPECT_EQ(image("preview"), "none");
     EXPECT_EQ(image("nowhere"), "none");
 
     // Only the photo whose copy was made is left, with its own rows.

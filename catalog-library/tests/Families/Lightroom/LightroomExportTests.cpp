@@ -29,6 +29,8 @@
 #include <sstream>
 #include <tuple>
 
+#include <sys/stat.h>
+
 namespace quor {
 namespace {
 
@@ -831,6 +833,55 @@ TEST_F(LightroomExport, aRunThatThrowsHandsOverItsFailureAndTakesItsCatalogBack)
     } catch (...) {
         ADD_FAILURE() << describe(outcome.error);
     }
+}
+
+// A preview whose copy could not be made leaves nothing of it in the catalog: no image, no file row,
+// no place in the previews collection, and it is not counted among the previews exported; the other
+// preview and both photos stay as they were.
+TEST_F(LightroomExport, aPreviewWhoseCopyFailsLeavesNoRowOfIt) {
+    // A master whose version's preview becomes a master of its own, with a version that stands for it.
+    struct PreviewedMaster : FolderMaster {
+        using FolderMaster::FolderMaster;
+        VersionPreviewMaster synthesize(const VersionDefinition& version, const VersionPreview& preview,
+                                        const std::string&, bool) const override {
+            if (!preview.path)
+                return {};
+            const std::string uuid = "preview-" + version.uuid();
+            return {std::make_shared<FolderMaster>(uuid, *preview.path),
+                    std::make_shared<FakeVersion>("pv-" + version.uuid(), uuid, true), preview.path};
+        }
+    };
+    for (const char* uuid : {"kept", "lost"}) {
+        const std::string name = uuid;
+        reader->_masters.push_back(
+            std::make_shared<PreviewedMaster>(name, folder.makeFile("src/" + name + ".jpg", name)));
+        reader->_versions.push_back(std::make_shared<FakeVersion>("v-" + name, name, true));
+        reader->previewFiles["v-" + name] = folder.makeFile("previews/" + name + "-preview.jpg", "preview");
+    }
+    reader->info.photoCount = CatalogPhotoCount{0, 2, 0, 0, 2};
+    auto o = options();
+    o.previewImportType = PreviewImportType::Always;
+    o.copyReferencedMasterFiles = true;
+    // The preview's file turns into something no copy reads once the run walked the source.
+    const fs::path lost = folder.path() / "previews/lost-preview.jpg";
+    const Outcome outcome = run(o, [&] {
+        fs::remove(lost);
+        ASSERT_EQ(::mkfifo(lost.c_str(), 0644), 0);
+    });
+    ASSERT_TRUE(outcome.completed) << (outcome.error ? describe(outcome.error) : std::string());
+    ASSERT_TRUE(outcome.result);
+    EXPECT_EQ(texts("SELECT idx_filename FROM AgLibraryFile"),
+              (std::set<std::string>{"kept.jpg", "lost.jpg", "kept-preview.jpg"}));
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 3.0);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images i LEFT JOIN AgLibraryFile f ON f.id_local = "
+                     "i.rootFile WHERE f.id_local IS NULL"),
+              0.0);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM AgLibraryCollectionImage c LEFT JOIN Adobe_images i ON "
+                     "i.id_local = c.image WHERE i.id_local IS NULL"),
+              0.0);
+    EXPECT_EQ(outcome.result->previewsCount(), 1) << outcome.result->csvReport();
+    EXPECT_EQ(outcome.result->masterCount().actual, 2);
+    EXPECT_EQ(lightroomCatalogInvariantViolations(*catalog()), std::vector<std::string>{});
 }
 
 TEST_F(LightroomExport, videosShareTheMastersFolderOrHaveTheirOwn) {

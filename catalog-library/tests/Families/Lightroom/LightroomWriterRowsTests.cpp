@@ -999,14 +999,23 @@ TEST(LightroomMasterSidecar, carriesTheOwnVersionIntoThePlaceItsCopyTook) {
         return text.str();
     };
 
+    // What a copy made, with the sidecar's place it reserved beside it.
+    const auto copied = [&](const char* uuid, const std::string& name, const std::filesystem::path& sidecar) {
+        PhotoCopy copy;
+        copy.plannedName = name;
+        copy.place = DestinationPlace{folder.path(), name, nullptr};
+        copy.sidecar = DestinationPlace{sidecar.parent_path(), sidecar.filename().string(), nullptr};
+        coordinator->written().noteCopy(*photo(uuid), std::move(copy));
+    };
     const auto place = folder.makeFile("IMG_00011.xmp", "");
-    coordinator->copies().made("M",
-                               {(folder.path() / "IMG_00011.CR2").string(), std::nullopt, place.string()});
+    copied("M", "IMG_00011.CR2", place);
     EXPECT_TRUE(LRMasterXmpFileCreationTask("M", photo("M")).run(context, *coordinator)->success());
     EXPECT_EQ(read(place), "<xmp entity='own'/>");
 
     // A copy that failed gets no sidecar.
-    coordinator->copies().failed("failed");
+    PhotoCopy failed;
+    failed.plannedName = "failed.CR2";
+    coordinator->written().noteCopy(*photo("failed"), std::move(failed));
     EXPECT_TRUE(LRMasterXmpFileCreationTask("failed", photo("failed")).run(context, *coordinator)->success());
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "failed.xmp"));
 
@@ -1014,8 +1023,7 @@ TEST(LightroomMasterSidecar, carriesTheOwnVersionIntoThePlaceItsCopyTook) {
     const auto outside = folder.makeFile("outside.txt", "keep");
     const auto link = folder.path() / "linked.xmp";
     std::filesystem::create_symlink(outside, link);
-    coordinator->copies().made("linked",
-                               {(folder.path() / "linked.CR2").string(), std::nullopt, link.string()});
+    copied("linked", "linked.CR2", link);
     EXPECT_THROW(LRMasterXmpFileCreationTask("linked", photo("linked")).run(context, *coordinator),
                  CatalogCreatorError);
     EXPECT_EQ(read(outside), "keep");

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
@@ -10,6 +11,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneExport.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneMediaTasks.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogObjectType.h"
@@ -275,6 +277,14 @@ CreatorPasses CaptureOneCatalogCreator::exportPasses(CreatorRun& run) {
                           {"document", fileDocument},
                           {"run", runTasks},
                       });
+}
+
+CopyFollowed CaptureOneCatalogCreator::followCopy(const WrittenPhoto& photo, const PhotoCopy& copy,
+                                                  CopyRows& rows) {
+    if (!rows.database || copy.version)
+        return CopyFollowed::unchanged;
+    return followCopiedImage(*rows.database, rows.contextAs<CaptureOneTaskContext>(), *rows.filings,
+                             sourceVolumes(), photo, copy, rows);
 }
 
 void CaptureOneCatalogCreator::addClosingIssues(CreatorRun& run) {

@@ -117,6 +117,8 @@ protected:
     CreatorPasses exportPasses(CreatorRun& run) override;
     // The faces and flags notes (the base notes the previews exported).
     void addClosingIssues(CreatorRun& run) override;
+    // The image row of a copy not made as planned names what it made (followCopiedImage).
+    CopyFollowed followCopy(const WrittenPhoto& photo, const PhotoCopy& copy, CopyRows& rows) override;
 
 private:
     const CaptureOneCatalogCreatorOptions* _captureOne;

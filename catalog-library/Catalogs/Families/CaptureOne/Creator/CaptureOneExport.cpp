@@ -84,7 +84,7 @@ void fileFolderHelperTasks(ExportRun& run, const CopyRoot& root) {
 // a name a library gave the file for itself); the helper's folders keep two copies of one name apart,
 // and the second file of a RAW+JPEG pair goes beside its first where its name is free there. The copy
 // takes its name on the disk when it is made (another free one when that is taken then), and the
-// image row follows what it made (CaptureOneCopiedFileTask).
+// image row follows what it made (CaptureOneCatalogCreator::followCopy).
 struct CopyPlace {
     fs::path folder;
     std::string name;
@@ -142,25 +142,19 @@ void reportCopyWithoutPlace(ExportRun& run, std::string_view function, Proxy obj
                         std::move(object));
 }
 
-// The copy, free on the disk under its planned name or the next free one when it is made, and the task
-// that then makes the image row name what it made. The row tasks count what the copy stands for; the
-// copy counts nothing of its own.
-// The copy of a master or a preview, with the GPS position burnt into its bytes as it is written when
-// `burnt` is given (the burn task filed just before it fills it).
+// The copy, free on the disk under its planned name or the next free one when it is made; the image
+// row then follows what it made. The row tasks count what the copy stands for; the copy counts nothing
+// of its own. The copy of a master or a preview (`photo`: its written facts), with the GPS position
+// burnt into its bytes as it is written when `burnt` is given (the burn task filed just before it
+// fills it).
 void fileCopy(ExportRun& run, const CopyRoot& root, const std::string& from, const CopyPlace& place,
-              const WrittenPhoto* photo, const std::string& previewUuid = {},
-              std::shared_ptr<BurntSource> burnt = nullptr) {
+              const WrittenPhoto* photo, std::shared_ptr<BurntSource> burnt = nullptr) {
     FileKitCopyItemTask copy(from, place.folder, false, std::nullopt, place.name);
     copy.photo = photo;
     copy.freeNames = run.freeNames;
     copy.destination = root.destination;
     copy.burnt = std::move(burnt);
     run.file(std::move(copy));
-    if (photo)
-        run.coordinator.add(CaptureOneCopiedFileTask(*photo, place.name), CoordinatorTaskType::postFileTask);
-    else
-        run.coordinator.add(CaptureOneCopiedFileTask(previewUuid, place.name, from, root.destination),
-                            CoordinatorTaskType::postFileTask);
 }
 
 std::string folderOf(const std::string& path) {
@@ -269,7 +263,9 @@ private:
                                              (place->folder / place->name).string(), burnt));
                 }
             }
-            fileCopy(run, root, *copySource, *place, photo, master->uuid(), std::move(burnt));
+            // A preview made into a master has its facts since it was made.
+            fileCopy(run, root, *copySource, *place,
+                     isPreview ? run.coordinator.written().find(*master) : photo, std::move(burnt));
         }
         if (!isPreview)
             filePreview(*version, *master, session);

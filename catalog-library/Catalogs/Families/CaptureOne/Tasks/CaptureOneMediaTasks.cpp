@@ -173,7 +173,7 @@ TaskResultPtr CaptureOneVideoCreationTask::runTask(Database& db, CaptureOneTaskC
 
 namespace {
 
-constexpr std::string_view kCopiedFileOperation = "CaptureOneCopiedFileTask";
+constexpr std::string_view kCopiedFileOperation = "Follow the copies";
 
 // The statement `sql` with `values`, as a tolerated step of the task.
 bool step(Database& db, const std::string& sql, const StatementArguments& arguments) {
@@ -260,74 +260,46 @@ std::optional<std::int64_t> removeImage(Database& db, CaptureOneLibraryVersion g
 
 } // namespace
 
-CaptureOneCopiedFileTask::CaptureOneCopiedFileTask(const WrittenPhoto& photo, std::string plannedName)
-    : uuid(photo.uuid()), photo(&photo), plannedName(std::move(plannedName)),
-      volumes(&VolumeProvider::system()) {}
-
-CaptureOneCopiedFileTask::CaptureOneCopiedFileTask(std::string uuid, std::string plannedName,
-                                                   const std::string& sourcePath,
-                                                   std::shared_ptr<ConfinedDestination> destination)
-    : uuid(std::move(uuid)), photo(nullptr), plannedName(std::move(plannedName)),
-      sourceKey(standardizedPath(sourcePath)), destination(std::move(destination)),
-      volumes(&VolumeProvider::system()) {}
-
-std::string CaptureOneCopiedFileTask::debugDescription() const {
-    return "CaptureOneCopiedFileTask for entity " + uuid + ", planned as " + plannedName;
-}
-
-std::optional<TaskSubject> CaptureOneCopiedFileTask::subject(const SourceCatalog&) const {
-    if (photo && photo->video())
-        return task_subjects::video(*photo->video());
-    if (photo)
-        return task_subjects::photo(nullptr, photo->master());
-    return task_subjects::file(TaskSubject::Kind::fileCopy, plannedName);
-}
-
-TaskResultPtr CaptureOneCopiedFileTask::runTask(Database& db, CaptureOneTaskContext& context,
-                                                TaskFilings& filings, ConversionCoordinator& coordinator) {
-    const auto image = context.entityGenerator->entity(uuid, std::string("ZIMAGE"));
-    // No row names the copy: nothing to mend.
+CopyFollowed followCopiedImage(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                               const VolumeProvider& volumes, const WrittenPhoto& photo,
+                               const PhotoCopy& copy, CopyRows& rows) {
+    const bool isPreview = photo.isPreview();
+    const auto image = context.entityGenerator->entity(photo.uuid(), std::string("ZIMAGE"));
+    // No row names the copy: nothing to follow.
     if (!image)
-        return BasicTaskResult::defaultSuccess();
-    std::optional<std::string> made;
-    if (photo) {
-        if (const auto outcome = coordinator.copies().outcome(photo->uuid()))
-            made = outcome->path;
-    } else if (destination) {
-        if (const auto copy = destination->copyOf(sourceKey))
-            made = copy->string();
-    }
-    if (made) {
-        const std::string name = lastPathComponent(*made);
-        if (name == plannedName || renameImage(db, image->id_local, plannedName, name))
-            return BasicTaskResult::defaultSuccess();
-        return capture_one_task::rolledBack(description());
+        return CopyFollowed::unchanged;
+    const auto stepFailed = [] {
+        throw CatalogCreatorError::failedToRunTask(
+            std::string(kCopiedFileOperation), "Database error [the image row could not follow its copy]");
+    };
+    if (copy.place) {
+        if (!renameImage(db, image->id_local, copy.plannedName, copy.place->name))
+            stepFailed();
+        return CopyFollowed::renamed;
     }
     // No copy: the row must not name a file of the destination, where another's may lie.
-    if (photo) {
-        const auto path = photo->storedPath();
-        const auto fileName = photo->master() ? photo->master()->fileName() : photo->video()->fileName();
+    if (!isPreview) {
+        const auto path = photo.storedPath();
+        const auto fileName = photo.master() ? photo.master()->fileName() : photo.video()->fileName();
         if (path && fileName &&
-            keepAsReference(db, context, filings, *volumes, image->id_local, plannedName, *path, *fileName))
-            return BasicTaskResult::noted(
-                {copied_files::keptAsReferenceText(*path), written_photos::objectOf(*photo)});
+            keepAsReference(db, context, filings, volumes, image->id_local, copy.plannedName, *path,
+                            *fileName))
+            return CopyFollowed::keptAsReference;
     }
     const auto variants = removeImage(db, context.targetLibraryVersion, image->id_local);
     if (!variants)
-        return capture_one_task::rolledBack(description());
+        stepFailed();
     // What the rows counted goes with them.
-    auto withdrawn = std::make_shared<TaskResult>();
-    withdrawn->_success = true;
-    if (!photo)
-        withdrawn->_previewIncrement = -1;
-    else if (photo->isVideo()) {
-        withdrawn->_videoMasterIncrement = -1;
-        withdrawn->_videoVersionIncrement = -*variants;
+    if (isPreview) {
+        rows.withdraw(CatalogObjectType::preview);
+    } else if (photo.isVideo()) {
+        rows.withdraw(CatalogObjectType::videoMaster);
+        rows.withdraw(CatalogObjectType::videoVersion, *variants);
     } else {
-        withdrawn->_masterIncrement = -1;
-        withdrawn->_versionIncrement = -*variants;
+        rows.withdraw(CatalogObjectType::master);
+        rows.withdraw(CatalogObjectType::version, *variants);
     }
-    return withdrawn;
+    return CopyFollowed::withdrawn;
 }
 
 } // namespace quor

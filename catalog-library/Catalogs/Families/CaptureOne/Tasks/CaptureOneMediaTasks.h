@@ -32,7 +32,10 @@ class VersionDefinition;
 class VideoMasterDefinition;
 class VideoVersionDefinition;
 class VolumeProvider;
+class CopyRows;
 class WrittenPhoto;
+struct PhotoCopy;
+enum class CopyFollowed : std::uint8_t;
 
 // What a master task and a version task share: the pair whose variant they write and how it is
 // written. Both report under the master task's name, so that a version's failure is reported as
@@ -122,29 +125,14 @@ public:
     const VolumeProvider* volumes;
 };
 
-class CaptureOneCopiedFileTask final : public TypedDatabaseTask<CaptureOneTaskContext> {
-public:
-    // The copy of `photo`'s file (a master or video the run decided), planned as `plannedName`.
-    CaptureOneCopiedFileTask(const WrittenPhoto& photo, std::string plannedName);
-    // The copy of a preview made into the master `uuid`, from `sourcePath` into `destination`.
-    CaptureOneCopiedFileTask(std::string uuid, std::string plannedName, const std::string& sourcePath,
-                             std::shared_ptr<ConfinedDestination> destination);
-
-    std::string description() const override { return "CaptureOneCopiedFileTask"; }
-    std::string debugDescription() const override;
-    std::optional<TaskSubject> subject(const SourceCatalog&) const override;
-    TaskResultPtr runTask(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
-                          ConversionCoordinator& coordinator) override;
-
-    const std::string uuid;
-    const WrittenPhoto* const photo;
-    const std::string plannedName;
-    // A preview's copy is found by its source (ConfinedDestination::copyOf).
-    const std::string sourceKey;
-    const std::shared_ptr<ConfinedDestination> destination;
-    // Where the folder of a file kept as a reference lies; the system's mounts unless a test says
-    // otherwise.
-    const VolumeProvider* volumes;
-};
+// The body of the writer's hook after the copies (CatalogCreator::followCopy): the image row of a copy
+// not made as planned names what it made. A copy under another name is named so (its sidecar path
+// too); a photo whose copy could not be made points at its file where the source records it, in that
+// folder's collection (CatalogFolderCollection) instead of the copies' one; an image that cannot be a
+// reference (a preview made into a master, a photo without a folder) goes with every row of it, and
+// what its rows counted with them.
+CopyFollowed followCopiedImage(Database& db, CaptureOneTaskContext& context, TaskFilings& filings,
+                               const VolumeProvider& volumes, const WrittenPhoto& photo,
+                               const PhotoCopy& copy, CopyRows& rows);
 
 } // namespace quor

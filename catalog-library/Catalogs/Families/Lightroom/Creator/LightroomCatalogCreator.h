@@ -23,6 +23,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRLibraryVersion.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRFolderTasks.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 
 #include <cstdint>
@@ -156,16 +157,15 @@ protected:
     // Refuses to start without generator (invalidParameter) or before the preparation
     // (inconsistentState).
     CreatorPasses exportPasses(CreatorRun& run) override;
-    // The rows of the copies that took another name or could not be made, then the usage notes (the
-    // base notes the previews exported).
+    // The usage notes (the base notes the previews exported and the copies that changed).
     void addClosingIssues(CreatorRun& run) override;
+    // The file row of a copy not made as planned names what it made (followCopiedFileRow).
+    CopyFollowed followCopy(const WrittenPhoto& photo, const PhotoCopy& copy, CopyRows& rows) override;
 
 private:
-    void noteCopiesThatChanged(CreatorRun& run) const;
-
     const LightroomCatalogCreatorOptions* _lightroom;
     // The file rows the last export filed for its copies.
-    std::shared_ptr<const std::vector<LRPlannedCopy>> _plannedCopies;
+    std::shared_ptr<const LRPlannedCopies> _plannedCopies;
     std::optional<std::filesystem::path> _previewsBundleURL;
     std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
 };

@@ -213,10 +213,12 @@ RootFolder previewRootFolder(ExportRun& run) {
 using CarriedObjects = std::vector<std::pair<CatalogObjectType, std::int64_t>>;
 
 // The copy of a file into the destination. It lies in one of the output folders, which a failed run
-// takes back whole.
-void fileCopyTask(ExportRun& run, const std::string& from, const fs::path& target, CarriedObjects carried) {
+// takes back whole. `photo`: the facts of the preview it is, whose rows follow what it made.
+void fileCopyTask(ExportRun& run, const std::string& from, const fs::path& target, CarriedObjects carried,
+                  const WrittenPhoto* photo = nullptr) {
     FileManagerCopyItemTask task(from, target.string());
     task.carriedObjects = std::move(carried);
+    task.photo = photo;
     // The copy is named as the photographer knows the file.
     task.knownAs = target.filename().string();
     run.file(std::move(task));
@@ -224,7 +226,7 @@ void fileCopyTask(ExportRun& run, const std::string& from, const fs::path& targe
 
 // The copy of a photo's or video's file: under its name, or the next free one when that (or a
 // companion's under its stem) is taken on the disk when the copy is made, its companions beside it
-// under the stem it takes. Its file row follows what the copy made (LRCopiedFileRowsTask); a copy
+// under the stem it takes. Its file row follows what the copy made (followCopiedFileRow); a copy
 // that fails leaves the photo in the catalog as a reference to its source's file.
 void filePhotoCopy(ExportRun& run, const WrittenPhoto& photo, const fs::path& target, std::int64_t fileId,
                    const std::string& sidecarExtensions, std::vector<CopyCompanion> companions) {
@@ -235,8 +237,11 @@ void filePhotoCopy(ExportRun& run, const WrittenPhoto& photo, const fs::path& ta
     task.companions = std::move(companions);
     task.knownAs = target.filename().string();
     run.file(std::move(task));
-    run.plannedCopies->push_back(
-        {&photo, fileId, target.filename().string(), sidecarExtensions, photo.isVideo()});
+    LRPlannedCopy planned;
+    planned.fileId = fileId;
+    planned.sidecarExtensions = sidecarExtensions;
+    planned.isVideo = photo.isVideo();
+    run.plannedCopies->insert_or_assign(&photo, std::move(planned));
 }
 
 // The walk over the masters: each master's file, copy and image id, then its versions with their
@@ -557,8 +562,18 @@ private:
         if (const auto session = preview.master->importSessionUuid())
             run.file(LRImportSessionReferenceTask(run.generator.nextId(), preview.master->uuid(), *session));
         if (_previewFolders.helper && preview.path)
-            if (const auto folder = _previewFolders.helper->folderPath(previewLocation))
-                fileCopyTask(run, *preview.path, fs::path(*folder) / previewName, {});
+            if (const auto folder = _previewFolders.helper->folderPath(previewLocation)) {
+                // A preview whose copy cannot be made goes with its rows: none names a file the run did
+                // not make.
+                const WrittenPhoto& facts =
+                    run.coordinator.written().madeFromPreview(preview.master, preview.path);
+                LRPlannedCopy planned;
+                planned.fileId = previewFile ? previewFile->id_local : 0;
+                planned.previewImage = previewImageId;
+                planned.previewVersionUuid = preview.version->uuid();
+                run.plannedCopies->insert_or_assign(&facts, std::move(planned));
+                fileCopyTask(run, *preview.path, fs::path(*folder) / previewName, {}, &facts);
+            }
         run.file(LRVirtualCopyPreviewCreationTask(previewImageId, preview.master, preview.version,
                                                   version.uuid(), preview.version->uuid(), previewFile));
         run.synthetic.previews->appendVersionUuid(preview.version->uuid());

@@ -78,7 +78,6 @@ CreatorPasses LightroomCatalogCreator::exportPasses(CreatorRun& run) {
 
 void LightroomCatalogCreator::addClosingIssues(CreatorRun& run) {
     CatalogCreatorResult& result = run.result();
-    noteCopiesThatChanged(run);
     const Proxy library = Proxy::named(Proxy::Kind::library, run.coordinator().source().typeName());
     result.addIssue(
         CatalogCreatorIssueCategory::catalogContent,
@@ -97,39 +96,13 @@ void LightroomCatalogCreator::addClosingIssues(CreatorRun& run) {
         library);
 }
 
-void LightroomCatalogCreator::noteCopiesThatChanged(CreatorRun& run) const {
-    if (!_plannedCopies)
-        return;
-    CatalogCreatorResult& result = run.result();
-    const CopiedFiles& copies = run.coordinator().copies();
-    for (const auto& copy : *_plannedCopies) {
-        const auto outcome = copy.photo ? copies.outcome(copy.photo->uuid()) : std::nullopt;
-        if (!outcome)
-            continue;
-        const Proxy object = written_photos::objectOf(*copy.photo);
-        if (!outcome->made()) {
-            result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                            Issue::info(copied_files::keptAsReferenceText(
-                                copy.photo->storedPath().value_or(std::string()))),
-                            object);
-            continue;
-        }
-        const std::string name = lastPathComponent(*outcome->path);
-        if (name == copy.plannedName)
-            continue;
-        result.addIssue(
-            CatalogCreatorIssueCategory::catalogContent,
-            Issue::info(fillLocalizedFormat(
-                localized("CatalogCreator.Message.LR.CopyRenamed",
-                          "The report's row of a copy that took another name: its own name, or the "
-                          "name of its sidecar or of its pair's other file beside it, was taken in "
-                          "its folder when it was copied. Takes 2 %@ arguments: the name it was to "
-                          "take, the name it took.",
-                          "Copied as %2$@: %1$@ or a file beside it of its base name was taken in "
-                          "its folder"),
-                {copy.plannedName, name})),
-            object);
-    }
+CopyFollowed LightroomCatalogCreator::followCopy(const WrittenPhoto& photo, const PhotoCopy& copy,
+                                                 CopyRows& rows) {
+    const auto planned = _plannedCopies ? _plannedCopies->find(&photo) : LRPlannedCopies::const_iterator{};
+    if (!_plannedCopies || planned == _plannedCopies->end() || !rows.database || copy.version)
+        return CopyFollowed::unchanged;
+    return followCopiedFileRow(*rows.database, rows.contextAs<LRTaskContext>(), *rows.filings,
+                               rows.coordinator, planned->second, photo, copy, rows);
 }
 
 namespace lightroom_export {
@@ -293,10 +266,6 @@ void fileVariables(ExportRun& run) {
         creator.databaseURL()->parent_path().string(), 100,
         run.result.stateOfML() == CatalogCreatorMLUsageState::On);
     run.context->setConversionDate(run.result.creationDate());
-    // The copies' file rows name what the copies made, before the counter stands above every
-    // identifier (a row kept as a reference may declare its folder then).
-    if (!run.plannedCopies->empty())
-        run.coordinator.add(LRCopiedFileRowsTask(run.plannedCopies), CoordinatorTaskType::postFileTask);
     run.file(LRUpdateAdobeVariableTask("AgMetadata_autoWriteXmp", std::string("boolean"),
                                        [] { return LRUpdateAdobeVariableTask::Value(true); }));
     run.file(LRUpdateAdobeVariableTask("Adobe_storeProviderID", std::nullopt,

@@ -9,9 +9,9 @@
 //   masters          masters and their versions, with the previews that stand for versions
 //   stacks, videos, faces
 //   collections      the sets, the source's albums, projects and folders, the writer's collections
-//   variables        the catalog's variables and counters (the copies' file rows set to what the
-//                    copies made, then the identifier counter, after the copies), and the tasks'
-//                    context
+//   variables        the catalog's variables and counters (the identifier counter after the copies,
+//                    whose file rows the base's step has follow what they made first), and the
+//                    tasks' context
 //   run              the coordinator runs every task filed, then the write connection closes (a
 //                    closing that leaves the catalog unfinished fails the run)
 //   counter          the catalog's counter must stand above every identifier written
@@ -63,10 +63,9 @@ struct ExportRun : WriterExportRun<LightroomCatalogCreator> {
     std::vector<std::shared_ptr<LightroomAlbumDefinition>> keptCollections;
     SetRegistry sets;
     // The run's memory of free names, shared by its copies, and the file rows filed for copies, which
-    // follow what each copy made once they are all made (LRCopiedFileRowsTask).
+    // follow what each copy made once they are all made (LightroomCatalogCreator::followCopy).
     std::shared_ptr<FreeNameRegistry> freeNames = std::make_shared<FreeNameRegistry>();
-    std::shared_ptr<std::vector<LRPlannedCopy>> plannedCopies =
-        std::make_shared<std::vector<LRPlannedCopy>>();
+    std::shared_ptr<LRPlannedCopies> plannedCopies = std::make_shared<LRPlannedCopies>();
     // The lower-cased names of the file rows filed so far, per folder row ("<folder id>/<name>"):
     // Lightroom keeps one row of a lower-cased name in a folder.
     std::unordered_set<std::string> lowercasedFileNames;

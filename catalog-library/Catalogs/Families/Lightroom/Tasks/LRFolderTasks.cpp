@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRFolderTasks.h"
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomFolderHelper.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRTaskSupport.h"
@@ -67,73 +68,80 @@ constexpr std::string_view kNameRowSQL =
     "?, "
     "lc_idx_filenameExtension = ?, sidecarExtensions = ? WHERE id_local = ?";
 
-// A row's new place: its folder and name, and its sidecar list.
-struct RowPlace {
-    std::int64_t fileId = 0;
-    std::int64_t folder = 0;
-    std::string name;
-    std::string sidecarExtensions;
-};
-
 std::optional<std::int64_t> folderOfRow(Database& db, std::int64_t fileId) {
     return db.fetchValue<std::int64_t>("SELECT folder FROM AgLibraryFile WHERE id_local = ?", {fileId});
 }
 
+// The row `fileId` named `name` in the folder row `folder`, with its sidecar list.
+void nameRow(Database& db, std::int64_t fileId, std::int64_t folder, const std::string& name,
+             const std::string& sidecarExtensions) {
+    // Out of its name first: its new one is checked against the folder's other rows only.
+    db.execute(kParkRowSQL, {"\x01" + std::to_string(fileId), fileId});
+    const std::string extension = pathExtension(name);
+    const std::string baseName =
+        extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
+    // The catalog keeps one row of a lower-cased name per folder: a file whose name another row of
+    // the folder holds in another case (a case twin kept as a reference where the source keeps it)
+    // has that name marked as its own, as the rows written before the copies do.
+    std::string lowered = unicodeLowercased(name);
+    if (db.fetchValue<std::int64_t>("SELECT COUNT(*) FROM AgLibraryFile WHERE folder = ? AND "
+                                    "lc_idx_filename = ? AND id_local != ?",
+                                    {folder, lowered, fileId})
+            .value_or(0) > 0)
+        lowered += "\x01" + std::to_string(fileId);
+    db.execute(kNameRowSQL, {folder, baseName, extension, name, lowered, unicodeLowercased(extension),
+                             sidecarExtensions, fileId});
+}
+
+// Every row of the image `image`: each table's rows that name it, then its own; its file row when no
+// other image names that file.
+void removeImage(Database& db, std::int64_t image, std::int64_t fileId) {
+    std::vector<std::string> tables;
+    db.forEachRow("SELECT m.name FROM sqlite_master AS m, pragma_table_info(m.name) AS c WHERE m.type = "
+                  "'table' AND c.name = 'image'",
+                  {}, [&](const Row& row) { tables.push_back(row.get<std::string>(0)); });
+    // The names are the catalog's own tables.
+    for (const auto& table : tables)
+        db.execute("DELETE FROM \"" + table + "\" WHERE image = ?", {image});
+    db.execute("DELETE FROM Adobe_images WHERE id_local = ?", {image});
+    if (fileId != 0 &&
+        db.fetchValue<std::int64_t>("SELECT COUNT(*) FROM Adobe_images WHERE rootFile = ?", {fileId})
+                .value_or(0) == 0)
+        db.execute("DELETE FROM AgLibraryFile WHERE id_local = ?", {fileId});
+}
+
 } // namespace
 
-TaskResultPtr LRCopiedFileRowsTask::runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
-                                            ConversionCoordinator& coordinator) {
-    if (!copies)
-        return TaskResult::defaultSuccess();
-    std::vector<RowPlace> moved;
-    for (const auto& copy : *copies) {
-        if (!copy.photo)
-            continue;
-        const auto outcome = coordinator.copies().outcome(copy.photo->uuid());
-        if (!outcome)
-            continue;
-        if (outcome->made()) {
-            const std::string name = lastPathComponent(*outcome->path);
-            if (name == copy.plannedName)
-                continue;
-            const auto folder = folderOfRow(db, copy.fileId);
-            if (folder)
-                moved.push_back({copy.fileId, *folder, name, copy.sidecarExtensions});
-            continue;
-        }
-        // No copy: the photo stays a reference to where its source keeps its file.
-        const auto path = copy.photo->storedPath();
-        if (!path)
-            continue;
-        const auto folder =
-            lightroom_folders::referenceFolderNow(db, context, filings, coordinator, *path, copy.isVideo);
+CopyFollowed followCopiedFileRow(Database& db, LRTaskContext& context, TaskFilings& filings,
+                                 ConversionCoordinator& coordinator, const LRPlannedCopy& planned,
+                                 const WrittenPhoto& photo, const PhotoCopy& copy, CopyRows& rows) {
+    if (copy.place) {
+        const auto folder = folderOfRow(db, planned.fileId);
         if (!folder)
-            continue;
-        std::string sidecars = copy.sidecarExtensions;
-        if (copy.photo->pairRole() == PairRole::keptAsOne)
-            sidecars = pathExtension(copy.photo->pairedPath());
-        moved.push_back({copy.fileId, *folder, lastPathComponent(*path), sidecars});
+            return CopyFollowed::unchanged;
+        nameRow(db, planned.fileId, *folder, copy.place->name, planned.sidecarExtensions);
+        return CopyFollowed::renamed;
     }
-    // Out of every name first: a row may take a name another row of its folder leaves.
-    for (const auto& place : moved)
-        db.execute(kParkRowSQL, {"\x01" + std::to_string(place.fileId), place.fileId});
-    for (const auto& place : moved) {
-        const std::string extension = pathExtension(place.name);
-        const std::string baseName =
-            extension.empty() ? place.name : place.name.substr(0, place.name.size() - extension.size() - 1);
-        // The catalog keeps one row of a lower-cased name per folder: a file whose name another row of
-        // the folder holds in another case (a case twin kept as a reference where the source keeps it)
-        // has that name marked as its own, as the rows written before the copies do.
-        std::string lowered = unicodeLowercased(place.name);
-        if (db.fetchValue<std::int64_t>("SELECT COUNT(*) FROM AgLibraryFile WHERE folder = ? AND "
-                                        "lc_idx_filename = ? AND id_local != ?",
-                                        {place.folder, lowered, place.fileId})
-                .value_or(0) > 0)
-            lowered += "\x01" + std::to_string(place.fileId);
-        db.execute(kNameRowSQL, {place.folder, baseName, extension, place.name, lowered,
-                                 unicodeLowercased(extension), place.sidecarExtensions, place.fileId});
+    if (planned.previewImage) {
+        removeImage(db, *planned.previewImage, planned.fileId);
+        coordinator.forgetRowId(planned.previewVersionUuid);
+        coordinator.forgetRowId(photo.uuid());
+        rows.withdraw(CatalogObjectType::preview);
+        return CopyFollowed::withdrawn;
     }
-    return TaskResult::defaultSuccess();
+    // No copy: the photo stays a reference to where its source keeps its file.
+    const auto path = photo.storedPath();
+    if (!path)
+        return CopyFollowed::unchanged;
+    const auto folder =
+        lightroom_folders::referenceFolderNow(db, context, filings, coordinator, *path, planned.isVideo);
+    if (!folder)
+        return CopyFollowed::unchanged;
+    std::string sidecars = planned.sidecarExtensions;
+    if (photo.pairRole() == PairRole::keptAsOne)
+        sidecars = pathExtension(photo.pairedPath());
+    nameRow(db, planned.fileId, *folder, lastPathComponent(*path), sidecars);
+    return CopyFollowed::keptAsReference;
 }
 
 } // namespace quor

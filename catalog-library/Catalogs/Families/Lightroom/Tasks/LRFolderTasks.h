@@ -12,11 +12,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quor {
 
+class CopyRows;
 class WrittenPhoto;
+struct PhotoCopy;
+enum class CopyFollowed : std::uint8_t;
 
 // One AgLibraryRootFolder row. Roots are keyed by their path with one trailing "/", so "/P" and "/P/"
 // are one root (absolutePath is UNIQUE in Lightroom's schema).
@@ -120,30 +124,26 @@ public:
 
 // A file row the export filed for a copy, under the name the copy was planned to take.
 struct LRPlannedCopy {
-    const WrittenPhoto* photo = nullptr;
     std::int64_t fileId = 0;
-    std::string plannedName;
     // The row's list of sidecar extensions ("xmp", "JPG" for a kept pair's JPEG, "").
     std::string sidecarExtensions;
     bool isVideo = false;
+    // A preview's copy: the image that stands for the version, and the version's uuid it was given.
+    std::optional<std::int64_t> previewImage;
+    std::string previewVersionUuid;
 };
+// By the photo whose copy it is (a preview made into a master has facts of its own).
+using LRPlannedCopies = std::unordered_map<const WrittenPhoto*, LRPlannedCopy>;
 
-// After every copy is made (a post-file task): each file row of a copy names what the copy made. A
-// copy that took another free name (its own, or its sidecar's or kept JPEG's under its stem, was taken
-// on the disk when it was made) gets that name in its row; a copy that could not be made leaves no row
-// at its planned name, where a user's file may lie: the photo is kept as a reference to its source's
-// file, in the library folder of that file's folder (declared now when the export declared none).
-// Rows move to their names in two steps, so that no two meet on one name of a folder meanwhile.
-class LRCopiedFileRowsTask final : public LRDatabaseTask {
-public:
-    explicit LRCopiedFileRowsTask(std::shared_ptr<const std::vector<LRPlannedCopy>> copies)
-        : copies(std::move(copies)) {}
-
-    const std::shared_ptr<const std::vector<LRPlannedCopy>> copies;
-
-    std::string description() const override { return "LRCopiedFileRowsTask"; }
-    TaskResultPtr runTask(Database& db, LRTaskContext& context, TaskFilings& filings,
-                          ConversionCoordinator& coordinator) override;
-};
+// The body of the writer's hook after the copies (CatalogCreator::followCopy): the file row of a copy
+// not made as planned names what the copy made. A copy that took another free name (its own, or its
+// sidecar's or kept JPEG's under its stem, was taken on the disk when it was made) gets that name in its
+// row. A photo whose copy could not be made leaves no row at its planned name, where a user's file may
+// lie: it is kept as a reference to its source's file, in the library folder of that file's folder
+// (declared now when the export declared none). A preview whose copy could not be made goes, its image
+// and file rows with it.
+CopyFollowed followCopiedFileRow(Database& db, LRTaskContext& context, TaskFilings& filings,
+                                 ConversionCoordinator& coordinator, const LRPlannedCopy& planned,
+                                 const WrittenPhoto& photo, const PhotoCopy& copy, CopyRows& rows);
 
 } // namespace quor

@@ -24,8 +24,8 @@ TaskResultPtr LRMasterXmpFileCreationTask::run(CoordinatorTaskContext&, Conversi
     if (!photo)
         return BasicTaskResult::defaultSuccess();
     // Beside the copy this run made, only: a copy that failed is the report's row of its own.
-    const auto copied = coordinator.copies().outcome(photo->uuid());
-    if (!copied || !copied->made() || !copied->sidecarPath)
+    const PhotoCopy* copied = photo->copy();
+    if (!copied || !copied->made() || !copied->sidecar)
         return BasicTaskResult::defaultSuccess();
     const SourceCatalog& source = coordinator.source();
     const auto found = source.master(masterUuid);
@@ -33,11 +33,11 @@ TaskResultPtr LRMasterXmpFileCreationTask::run(CoordinatorTaskContext&, Conversi
         return BasicTaskResult::defaultSuccess();
     const MasterDefinition& master = *found;
 
-    const std::filesystem::path sidecar(*copied->sidecarPath);
-    const std::string name = sidecar.filename().string();
+    const std::filesystem::path sidecar = copied->sidecar->path();
+    const std::string& name = copied->sidecar->name;
     const auto claim = coordinator.destinationClaim();
     std::error_code error;
-    const FolderHandle folder = FolderHandle::open(sidecar.parent_path(), error);
+    const FolderHandle folder = FolderHandle::open(copied->sidecar->folder, error);
     if (error)
         throw sidecarFailure(description(), sidecar.string(), error.message());
 

@@ -34,6 +34,10 @@ class LuminarAlbumDefinition;
 class VersionDefinition;
 class VolumeProvider;
 
+namespace luminar_export {
+struct ExportRun;
+}
+
 class LuminarCatalogCreator final : public DatabaseDestinationCreator {
 public:
     // Null when the options are absent or their family part is not Luminar's.
@@ -95,8 +99,12 @@ protected:
     void addClosingIssues(CreatorRun& run) override;
     // The volumes the export reads the masters through: the decision looks files up there too.
     const VolumeProvider& sourceVolumes() const override;
+    // The image of a copy not made as planned follows it (followCopiedImage).
+    CopyFollowed followCopy(const WrittenPhoto& photo, const PhotoCopy& copy, CopyRows& rows) override;
 
 private:
+    // The run's passes' shared state, while a run holds it.
+    std::weak_ptr<luminar_export::ExportRun> _run;
     const LuminarCatalogCreatorOptions* _luminar;
     std::shared_ptr<GenericEntityGenerator> _entityGenerator;
     std::optional<std::filesystem::path> _migrationDatabaseURL;

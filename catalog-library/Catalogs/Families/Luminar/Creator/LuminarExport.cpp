@@ -361,24 +361,9 @@ void runTasks(ExportRun& run) {
     // Sized for a row per version at once: each growth rehashed every version noted so far.
     if (const auto& versions = run.coordinator.source().versions())
         run.context->migratedVersions.reserve(versions->size());
-    // Once every copy ran, an image whose copy took another name names it, and one whose copy could
-    // not be made refers to the file the source has.
-    if (!run.copies.empty()) {
-        auto copied = std::make_shared<LuminarCopiedImagesTask>(run.copies, run.generator, run.catalog);
-        if (const auto* volumes = run.creator.volumeProvider())
-            copied->setVolumeProvider(*volumes);
-        run.coordinator.add(std::move(copied), CoordinatorTaskType::postFileTask);
-    }
     // The state files queued ahead are all written (or their writing failed) before the run goes on,
     // whichever way it ends: a discard then finds every file the run made.
     run.creator.runTasksAndClose(run.run, *run.context, [&run] { run.context->stateFiles->drain(); });
-    // Each image kept so, by the photo's name: the copy's own failure is listed among the failed steps.
-    for (const auto& copy : run.copies)
-        if (copy->failed && copy->master && copy->master->masterPath())
-            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                                Issue::info(copied_files::keptAsReferenceText(*copy->master->masterPath())),
-                                copy->photo ? written_photos::objectOf(*copy->photo)
-                                            : Proxy::of(*copy->master));
     // One row per photo written without its size: it is in the catalog, but what could not be read
     // is said.
     for (const auto& [object, path] : run.context->writtenWithoutSize())
@@ -416,6 +401,19 @@ LuminarCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
     return result;
 }
 
+CopyFollowed LuminarCatalogCreator::followCopy(const WrittenPhoto& photo, const PhotoCopy& copy,
+                                               CopyRows& rows) {
+    const auto run = _run.lock();
+    if (!run || !rows.database)
+        return CopyFollowed::unchanged;
+    const auto image = run->copiesByPhoto.find({&photo, copy.version});
+    if (image == run->copiesByPhoto.end())
+        return CopyFollowed::unchanged;
+    return followCopiedImage(*rows.database, rows.contextAs<LuminarTaskContext>(), *rows.filings,
+                             rows.coordinator, *image->second, copy, *run->generator, run->catalog,
+                             run->volumes);
+}
+
 CreatorPasses LuminarCatalogCreator::exportPasses(CreatorRun& run) {
     if (!isPrepared())
         throw CatalogCreatorError::inconsistentState();
@@ -429,6 +427,7 @@ CreatorPasses LuminarCatalogCreator::exportPasses(CreatorRun& run) {
 
     using namespace luminar_export;
     const auto state = std::make_shared<ExportRun>(*this, run, volumes);
+    _run = state;
     // One confined destination per folder: the videos may go into the masters folder.
     std::map<std::string, std::shared_ptr<ConfinedDestination>> roots;
     const auto confined = [&](const std::optional<fs::path>& folder) -> std::shared_ptr<ConfinedDestination> {

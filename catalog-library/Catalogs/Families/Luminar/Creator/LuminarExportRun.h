@@ -11,10 +11,12 @@
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarFolderHelper.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quor {
@@ -51,8 +53,11 @@ struct ExportRun : WriterExportRun<LuminarCatalogCreator> {
     double collectionsTotal = 1;
     // The resource names a copy task was filed for.
     std::set<std::string> resourcesFiled;
-    // The copies the images name, in the order filed.
+    // The copies the images name, in the order filed, and by the photo and version whose copy each is
+    // (PhotoCopy::version: null for the photo's own).
     std::vector<std::shared_ptr<LuminarImageCopy>> copies;
+    std::map<std::pair<const WrittenPhoto*, const VersionDefinition*>, std::shared_ptr<LuminarImageCopy>>
+        copiesByPhoto;
     std::unique_ptr<LuminarTaskContext> context;
 
     // Folder creations run before every copy of the file phase.

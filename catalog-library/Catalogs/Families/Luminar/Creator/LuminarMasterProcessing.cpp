@@ -271,7 +271,10 @@ private:
         copy->plannedName = planned;
         copy->destination = isPreview ? run.previews : run.masters;
         copy->freeNames = run.freeNames;
-        copy->photo = ownFile ? filed.photo : nullptr;
+        // Each copy is its photo's (a preview's facts are its own): the version's copy of its own, where
+        // it is not the photo's own file.
+        copy->photo = isPreview ? run.coordinator.written().find(*master) : filed.photo;
+        copy->ofVersion = ownFile || isPreview ? nullptr : &version;
         auto refFolder = std::make_shared<LuminarVersionInRefFolderCreationTask>(
             *entity, master, shared, run.generator, folder.string(), root.string(), location->relativePath,
             isPreview ? creator.luminarOptions().PREVIEW_FOLDER_NAME
@@ -284,6 +287,8 @@ private:
         fileHistory((folder / planned).string(), master, shared, copy);
         // The copy into the file reserved for it, in the file phase.
         run.file(std::make_shared<LuminarImageCopyTask>(copy));
+        if (copy->photo)
+            run.copiesByPhoto.insert_or_assign({copy->photo, copy->ofVersion}, copy);
         run.copies.push_back(std::move(copy));
         if (!version.isMasterVersion()) {
             creator.addVersion(&version, creator.VERSIONS_COLLECTION);

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
@@ -34,6 +35,7 @@ constexpr std::string_view kRun = "run(db:with:coordinator:)";
 FileKitCopyItemTask copyTaskOf(const LuminarImageCopy& copy) {
     FileKitCopyItemTask task(copy.from, copy.folder, false, std::nullopt, copy.plannedName);
     task.photo = copy.photo;
+    task.ofVersion = copy.ofVersion;
     task.freeNames = copy.freeNames;
     task.destination = copy.destination;
     return task;
@@ -84,12 +86,6 @@ TaskResultPtr LuminarImageCopyTask::run(CoordinatorTaskContext& context, Convers
     return TaskResult::defaultSuccess();
 }
 
-LuminarCopiedImagesTask::LuminarCopiedImagesTask(std::vector<std::shared_ptr<LuminarImageCopy>> copies,
-                                                 std::shared_ptr<GenericEntityGenerator> entityGenerator,
-                                                 std::shared_ptr<ConfinedDestination> catalog)
-    : copies(std::move(copies)), entityGenerator(std::move(entityGenerator)), catalog(std::move(catalog)),
-      _volumes(&VolumeProvider::system()) {}
-
 namespace {
 
 // The image's edit states (their rows' ids and file names), in the order they were written.
@@ -106,85 +102,81 @@ std::vector<std::pair<std::int64_t, std::string>> statesOf(Database& db, std::in
 
 } // namespace
 
-TaskResultPtr LuminarCopiedImagesTask::runTask(Database& db, LuminarTaskContext& context,
-                                               TaskFilings& filings, ConversionCoordinator& coordinator) {
-    const std::string name = description();
-    if (!entityGenerator)
-        return TaskResult::failure(name, "Internal error [missing EntityGenerator]", std::nullopt);
-    auto& generator = *entityGenerator;
-    for (const auto& copy : copies) {
-        if (!copy || !copy->rowsWritten || !copy->master || !copy->version)
-            continue;
-        const bool renamed = !copy->failed && copy->madeName && *copy->madeName != copy->plannedName;
-        if (!copy->failed && !renamed)
-            continue;
-        const auto image = generator.entity(luminar_rows::imageKey(*copy->master, *copy->version),
-                                            std::string(luminar_columns::images.name));
-        if (!image)
-            continue;
-        // The file the image names from here on: the name the copy took, beside the planned one.
-        std::string named = copy->path().string();
-        if (renamed) {
-            db.execute("UPDATE images SET path_wide_ch = ? WHERE _id_int_64 = ?",
-                       {*copy->madeName, image->id_local});
-        } else {
-            const auto stored = copy->master->masterPath();
-            if (!stored)
-                continue;
-            // The image refers to the file where the source records it, as a master kept in place does.
-            const auto split = luminar_rows::folderAndName(*stored);
-            if (!luminar_rows::isOneComponent(split.name))
-                continue;
-            const auto rows =
-                luminar_rows::getAndInsertFolder(db, name, split.folder.empty() ? "/" : split.folder,
-                                                 split.folder, generator, filings, *_volumes);
-            const bool lost = !FileLookup::current().isRegularFile(copy->from);
-            db.execute(lost ? "UPDATE images SET path_wide_ch = ?, file_size_int_64 = 0 WHERE _id_int_64 = ?"
-                            : "UPDATE images SET path_wide_ch = ? WHERE _id_int_64 = ?",
-                       {split.name, image->id_local});
-            db.execute("UPDATE paths_images SET _key_id_int_64 = ? WHERE _val_id_int_64 = ?",
-                       {rows.folder.id_local, image->id_local});
-            db.execute("UPDATE image_user_attributes SET lost_bool = ? WHERE _out_id_int_64 = ?",
-                       {std::int64_t(lost ? 1 : 0), image->id_local});
-            named = *stored;
-        }
-        // Its history named the copy: written again for the file it now names, then the old one goes.
-        const auto states = statesOf(db, image->id_local);
-        if (states.empty())
-            continue;
-        TaskFilings history;
-        try {
-            LuminarImageHistoryTask again(named, copy->master, copy->version, catalog);
-            again.runTask(db, context, history, coordinator);
-        } catch (...) {
-            history.takeBack(name);
-            if (run_ending::failureOf(std::current_exception()))
-                throw;
-            QUOR_CATALOG_LOG(LogLevel::error, kRun, "The history of {} could not be written again: {}",
-                             copy->master->defaultDescription(), describe(std::current_exception()));
-            continue;
-        }
-        filings.append(std::move(history));
-        // The old states' files go with their rows; where the folder cannot be opened they stay, as
-        // files of the run's that no row names.
-        std::shared_ptr<const FileDescriptor> folder;
-        try {
-            if (catalog)
-                folder = catalog->folder(*context.historyFolder, false,
-                                         "FileSystem error [Failed to open the history folder]");
-        } catch (const FileTaskError& error) {
-            QUOR_CATALOG_LOG(LogLevel::error, kRun, "The old history of {} stays on the disk: {}",
-                             copy->master->defaultDescription(), error.what());
-        }
-        for (const auto& [state, guid] : states) {
-            db.execute("DELETE FROM image_history_state_proxy WHERE _state_id_int_64 = ?", {state});
-            db.execute("DELETE FROM img_history_states WHERE _id_int_64 = ?", {state});
-            if (folder)
-                destination_files::takeBackFileAt(folder->get(), guid + ".state", catalog->claim().get(),
-                                                  std::nullopt);
-        }
+CopyFollowed followCopiedImage(Database& db, LuminarTaskContext& context, TaskFilings& filings,
+                               ConversionCoordinator& coordinator, const LuminarImageCopy& copy,
+                               const PhotoCopy& made, GenericEntityGenerator& generator,
+                               const std::shared_ptr<ConfinedDestination>& catalog,
+                               const VolumeProvider& volumes) {
+    const std::string name = "Follow the copies of Luminar images";
+    if (!copy.rowsWritten || !copy.master || !copy.version)
+        return CopyFollowed::unchanged;
+    const bool renamed = made.place.has_value();
+    const auto image = generator.entity(luminar_rows::imageKey(*copy.master, *copy.version),
+                                        std::string(luminar_columns::images.name));
+    if (!image)
+        return CopyFollowed::unchanged;
+    // The file the image names from here on: the name the copy took, beside the planned one.
+    std::string named = made.place ? (copy.folder / made.place->name).string() : std::string();
+    if (renamed) {
+        db.execute("UPDATE images SET path_wide_ch = ? WHERE _id_int_64 = ?",
+                   {made.place->name, image->id_local});
+    } else {
+        const auto stored = copy.master->masterPath();
+        if (!stored)
+            return CopyFollowed::unchanged;
+        // The image refers to the file where the source records it, as a master kept in place does.
+        const auto split = luminar_rows::folderAndName(*stored);
+        if (!luminar_rows::isOneComponent(split.name))
+            return CopyFollowed::unchanged;
+        const auto rows = luminar_rows::getAndInsertFolder(
+            db, name, split.folder.empty() ? "/" : split.folder, split.folder, generator, filings, volumes);
+        const bool lost = !FileLookup::current().isRegularFile(copy.from);
+        db.execute(lost ? "UPDATE images SET path_wide_ch = ?, file_size_int_64 = 0 WHERE _id_int_64 = ?"
+                        : "UPDATE images SET path_wide_ch = ? WHERE _id_int_64 = ?",
+                   {split.name, image->id_local});
+        db.execute("UPDATE paths_images SET _key_id_int_64 = ? WHERE _val_id_int_64 = ?",
+                   {rows.folder.id_local, image->id_local});
+        db.execute("UPDATE image_user_attributes SET lost_bool = ? WHERE _out_id_int_64 = ?",
+                   {std::int64_t(lost ? 1 : 0), image->id_local});
+        named = *stored;
     }
-    return TaskResult::defaultSuccess();
+    const CopyFollowed followed = renamed ? CopyFollowed::renamed : CopyFollowed::keptAsReference;
+    // Its history named the copy: written again for the file it now names, then the old one goes.
+    const auto states = statesOf(db, image->id_local);
+    if (states.empty())
+        return followed;
+    TaskFilings history;
+    try {
+        LuminarImageHistoryTask again(named, copy.master, copy.version, catalog);
+        again.runTask(db, context, history, coordinator);
+    } catch (...) {
+        history.takeBack(name);
+        if (run_ending::failureOf(std::current_exception()))
+            throw;
+        QUOR_CATALOG_LOG(LogLevel::error, kRun, "The history of {} could not be written again: {}",
+                         copy.master->defaultDescription(), describe(std::current_exception()));
+        return followed;
+    }
+    filings.append(std::move(history));
+    // The old states' files go with their rows; where the folder cannot be opened they stay, as files
+    // of the run's that no row names.
+    std::shared_ptr<const FileDescriptor> folder;
+    try {
+        if (catalog)
+            folder = catalog->folder(*context.historyFolder, false,
+                                     "FileSystem error [Failed to open the history folder]");
+    } catch (const FileTaskError& error) {
+        QUOR_CATALOG_LOG(LogLevel::error, kRun, "The old history of {} stays on the disk: {}",
+                         copy.master->defaultDescription(), error.what());
+    }
+    for (const auto& [state, guid] : states) {
+        db.execute("DELETE FROM image_history_state_proxy WHERE _state_id_int_64 = ?", {state});
+        db.execute("DELETE FROM img_history_states WHERE _id_int_64 = ?", {state});
+        if (folder)
+            destination_files::takeBackFileAt(folder->get(), guid + ".state", catalog->claim().get(),
+                                              std::nullopt);
+    }
+    return followed;
 }
 
 } // namespace quor

@@ -7,9 +7,9 @@
 // then given its name, the planned one or, when a file appeared there during the run, the next free
 // "<stem><n>.<ext>" (the second file of a RAW+JPEG pair under the stem its first's copy took), so that
 // a run killed in the middle of a copy leaves no cut photo under a name that looks finished, wherever
-// the disk can name a file so. After every copy (LuminarCopiedImagesTask) an image whose copy took
-// another name names that one, its history written again for it; one whose copy could not be made is
-// kept as a reference to the file the source records, as an unreadable master is.
+// the disk can name a file so. After every copy (the writer's hook, followCopiedImage) an image whose
+// copy took another name names that one, its history written again for it; one whose copy could not be
+// made is kept as a reference to the file the source records, as an unreadable master is.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
@@ -33,6 +33,8 @@ class TaskFilings;
 class VersionDefinition;
 class VolumeProvider;
 class WrittenPhoto;
+struct PhotoCopy;
+enum class CopyFollowed : std::uint8_t;
 
 struct LuminarImageCopy {
     // The image: its master (the preview made into one for a preview) and version.
@@ -45,10 +47,11 @@ struct LuminarImageCopy {
     // The root's confined destination and the run's free names.
     std::shared_ptr<ConfinedDestination> destination;
     std::shared_ptr<FreeNameRegistry> freeNames;
-    // The photo whose own file this is (its written facts): what the copy made, or that it failed, is
-    // written down under its uuid in the run's copies, and the second file of a pair takes the stem
-    // its first's copy took. Null for a version's copy of its own and for a preview.
+    // The photo whose file this is (its written facts; a preview's own): what the copy made, or that it
+    // failed, is written down on it, as its own copy or as `ofVersion`'s copy of its own, and the
+    // second file of a pair takes the stem its first's copy took.
     const WrittenPhoto* photo = nullptr;
+    const VersionDefinition* ofVersion = nullptr;
 
     // The image's rows were written (taken back with them): only then is the file copied.
     bool rowsWritten = false;
@@ -84,32 +87,16 @@ private:
     FileKitCopyItemTask _copy;
 };
 
-// After every copy, the images whose copy did not go as planned follow it: one whose copy took
-// another free name names that name, and one whose copy could not be made is kept as a reference to
-// the file the source records, as an unreadable master is: its image row names that file in its
-// folder (the folder's rows made as a master in place gets them), marked lost while no regular file is
-// there. Either way its edit history is written again for the file it now names. Nothing for the
-// others.
-class LuminarCopiedImagesTask final : public LuminarDatabaseTask {
-public:
-    LuminarCopiedImagesTask(std::vector<std::shared_ptr<LuminarImageCopy>> copies,
-                            std::shared_ptr<GenericEntityGenerator> entityGenerator,
-                            std::shared_ptr<ConfinedDestination> catalog);
-
-    std::string description() const override { return "Follow the copies of Luminar images"; }
-    TaskResultPtr runTask(Database& db, LuminarTaskContext& context, TaskFilings& filings,
-                          ConversionCoordinator& coordinator) override;
-
-    // The volumes are described from; this machine's unless a test says otherwise.
-    void setVolumeProvider(const VolumeProvider& provider) { _volumes = &provider; }
-
-    const std::vector<std::shared_ptr<LuminarImageCopy>> copies;
-    const std::shared_ptr<GenericEntityGenerator> entityGenerator;
-    // The catalog folder's destination (the History folder's).
-    const std::shared_ptr<ConfinedDestination> catalog;
-
-private:
-    const VolumeProvider* _volumes;
-};
+// The body of the writer's hook after the copies (CatalogCreator::followCopy) for the image of `copy`,
+// whose copy did not go as planned (`made`): one whose copy took another free name names that name,
+// and one whose copy could not be made is kept as a reference to the file the source records, as an
+// unreadable master is: its image row names that file in its folder (the folder's rows made as a master
+// in place gets them), marked lost while no regular file is there. Either way its edit history is
+// written again for the file it now names (in the History folder of `catalog`).
+CopyFollowed followCopiedImage(Database& db, LuminarTaskContext& context, TaskFilings& filings,
+                               ConversionCoordinator& coordinator, const LuminarImageCopy& copy,
+                               const PhotoCopy& made, GenericEntityGenerator& generator,
+                               const std::shared_ptr<ConfinedDestination>& catalog,
+                               const VolumeProvider& volumes);
 
 } // namespace quor

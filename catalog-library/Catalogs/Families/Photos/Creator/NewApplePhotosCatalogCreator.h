@@ -160,6 +160,10 @@ protected:
     CreatorPasses exportPasses(CreatorRun& run) override;
     CreatorRunMessages exportMessages() const override;
     void addClosingIssues(CreatorRun& run) override;
+    // An asset's rows are written once the copies ran, from what its copy made (its resource task reads
+    // it): a copy under another name is named so, and one that could not be made leaves the asset a
+    // reference to its file where the source records it, with its bookmark.
+    CopyFollowed followCopy(const WrittenPhoto& photo, const PhotoCopy& copy, CopyRows& rows) override;
 
 private:
     const NewApplePhotosCatalogCreatorOptions* _photos;

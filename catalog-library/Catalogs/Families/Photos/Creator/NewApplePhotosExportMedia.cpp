@@ -179,9 +179,10 @@ void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionD
     // readable here) stays where the source records it, outside the library even when the library
     // holds its media. Media embedded: each asset has its own original, under its UUID.
     const bool embed = _photos->embedMediaInLibrary && file->isCopied();
-    // Where the asset's copy writes down what it made (CopiedFiles): the asset's own copy in the
-    // library, the master's one copy beside it.
-    std::optional<std::string> copiedUnder;
+    // Which of the photo's copies the asset's file is (WrittenPhoto::copy()): the asset's own copy in
+    // the library (its version's, the photo's own for its master's version), the master's one copy
+    // beside it.
+    std::optional<const VersionDefinition*> copyOf;
     if (!file->isCopied()) {
         _entityGenerator->createEntity(version->uuid(), "destinations", file->path);
     } else if (embed) {
@@ -192,7 +193,8 @@ void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionD
             const std::string destination =
                 (base / *prefix / (U + "." + libraryExtension(file->path))).string();
             _entityGenerator->createEntity(version->uuid(), "destinations", destination);
-            NewApplePhotosOriginalCopyTask copy(*file->copySource, destination, version->uuid());
+            const VersionDefinition* ofVersion = version->isMasterVersion() ? nullptr : version.get();
+            NewApplePhotosOriginalCopyTask copy(*file->copySource, destination, photo, ofVersion);
             copy.copy.knownAs = file->name;
             // The raw file of a kept pair beside the JPEG under the asset's UUID, in lower case.
             if (rawGoesWithTheCopy(pair))
@@ -201,12 +203,12 @@ void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionD
             QUOR_CATALOG_LOG(LogLevel::debug, kProcessVersion, "RegisterCopy '{}' to  '{}'",
                              lastComponent(file->path), lastComponent(destination));
             coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
-            copiedUnder = version->uuid();
+            copyOf = ofVersion;
         }
     } else if (besideLibrary) {
         // One copy per master: its other versions point to the same file.
         _entityGenerator->createEntity(version->uuid(), "destinations", *besideLibrary);
-        copiedUnder = photo.uuid();
+        copyOf.emplace(nullptr);
     }
 
     // The derivative, and for an edited version its plist, render and quality album.
@@ -242,7 +244,7 @@ void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionD
     coordinator.add(std::move(assetTask), CoordinatorTaskType::coreTask);
     NewApplePhotosInternalResAndBookmarkTask resources(version, !embed, volumes());
     resources.photo = &photo;
-    resources.copiedUnder = copiedUnder;
+    resources.copyOf = copyOf;
     coordinator.add(std::move(resources), CoordinatorTaskType::postFileTask);
 }
 
@@ -258,7 +260,7 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
     const bool copied = photo.isCopied() && photo.copySource();
     const bool embed = _photos->embedMediaInLibrary && copied;
     std::optional<std::string> destination;
-    std::optional<std::string> copiedUnder;
+    bool copiedHere = false;
     if (!copied) {
         // Referenced where it lies, or not readable here (as a master whose file cannot be read: a
         // reference to the path the source records, outside the library whatever the mode).
@@ -279,10 +281,10 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
                 if (const auto extension = extensionOf(*path); !extension.empty())
                     name += "." + safeComponent(extension);
                 destination = (folderHelper->rootURL() / *prefix / name).string();
-                NewApplePhotosOriginalCopyTask copy(*photo.copySource(), *destination, video->uuid());
+                NewApplePhotosOriginalCopyTask copy(*photo.copySource(), *destination, photo);
                 copy.copy.knownAs = photo.copyName();
                 coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
-                copiedUnder = video->uuid();
+                copiedHere = true;
             }
         }
     } else if (folderHelper) {
@@ -296,7 +298,7 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
                 copy.takesFreeName = true;
                 copy.freeNames = _freeNames;
                 coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
-                copiedUnder = video->uuid();
+                copiedHere = true;
             }
     }
     if (destination && _entityGenerator)
@@ -306,7 +308,8 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
     coordinator.add(std::move(assetTask), CoordinatorTaskType::coreTask);
     NewApplePhotosInternalResAndBookmarkTask resources(video, !embed, volumes());
     resources.photo = &photo;
-    resources.copiedUnder = copiedUnder;
+    if (copiedHere)
+        resources.copyOf.emplace(nullptr);
     coordinator.add(std::move(resources), CoordinatorTaskType::postFileTask);
 }
 

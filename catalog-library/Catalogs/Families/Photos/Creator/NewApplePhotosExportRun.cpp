@@ -19,11 +19,13 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Conversion/WriterExportRun.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFolderHelper.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Families/Photos/Reader/NewApplePhotosLibraryObjects.h"
@@ -426,6 +428,16 @@ CreatorPasses NewApplePhotosCatalogCreator::exportPasses(CreatorRun& run) {
                           {"collections", fileCollections},
                           {"run", runTasks},
                       });
+}
+
+CopyFollowed NewApplePhotosCatalogCreator::followCopy(const WrittenPhoto& photo, const PhotoCopy& copy,
+                                                      CopyRows&) {
+    if (copy.made())
+        return CopyFollowed::renamed;
+    const auto pair = NewApplePhotosFilePair::of(photo);
+    const bool source =
+        pair || (photo.video() ? photo.video()->videoPath().has_value() : photo.storedPath().has_value());
+    return source ? CopyFollowed::keptAsReference : CopyFollowed::unchanged;
 }
 
 void NewApplePhotosCatalogCreator::addClosingIssues(CreatorRun& run) {

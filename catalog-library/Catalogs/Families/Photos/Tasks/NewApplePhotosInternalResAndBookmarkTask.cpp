@@ -2,7 +2,6 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFilePair.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
@@ -118,20 +117,6 @@ void pointAssetAt(Database& db, const GenericEntity& asset, const std::string& p
          DatabaseValue(name), DatabaseValue(std::int64_t{outside ? 10 : 3}), DatabaseValue(asset.id_local)});
 }
 
-// The report's row of a photo whose copy could not be made, kept as a reference to its source's file.
-TaskResult::Note keptAtSourceNote(const WrittenPhoto* photo, const CatalogObject& object,
-                                  const std::string& path) {
-    const std::string text = copied_files::keptAsReferenceText(path);
-    if (photo)
-        return {text, written_photos::objectOf(*photo)};
-    const auto subject = task_subjects::media(&object);
-    if (subject && subject->identity)
-        return {text, CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, subject->name,
-                                                *subject->identity)};
-    return {text, CatalogObjectProxy::named(CatalogObjectProxy::Kind::master,
-                                            subject ? subject->name : object.uuid())};
-}
-
 } // namespace
 
 NewApplePhotosInternalResAndBookmarkTask::NewApplePhotosInternalResAndBookmarkTask(
@@ -153,8 +138,6 @@ TaskResultPtr NewApplePhotosInternalResAndBookmarkTask::runTask(Database& db,
     const auto inputs = gatherInputs(coordinator, filer.generator);
     if (!inputs || !CreateBookMarkAndIntResEntities(*inputs, filer, db))
         return new_apple_photos_task::nothingWritten(description());
-    if (inputs->keptAtSource && inputs->saysKeptAtSource)
-        return TaskResult::noted(keptAtSourceNote(photo, *catalogObject, inputs->masterDestinationPath));
     return TaskResult::defaultSuccess();
 }
 
@@ -164,12 +147,10 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
     Inputs inputs;
     inputs.bookmark = shouldCreateBookMark;
     // Where the export planned the asset's file, and what its copy made of it.
-    std::optional<CopiedFiles::Outcome> copied;
-    if (copiedUnder) {
-        copied = coordinator.copies().outcome(*copiedUnder);
-        if (copied && !copied->made())
-            copied.reset();
-    }
+    const PhotoCopy* copied = copyOf && photo ? photo->copy(*copyOf) : nullptr;
+    if (copied && !copied->made())
+        copied = nullptr;
+    const bool planned = copyOf && photo;
     // The file the asset names: the copy, or, where it was planned and not made, the source's file
     // as a reference (its place outside the library). Nothing when nothing was planned.
     const auto place = [&](const std::string& uuid,
@@ -177,11 +158,12 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
         const auto destination = generator.entity(uuid, "destinations");
         if (!destination)
             return std::nullopt;
-        if (!copiedUnder)
+        if (!planned)
             return destination->data;
         if (copied) {
-            inputs.moved = *copied->path != destination->data;
-            return *copied->path;
+            const std::string made = copied->place->path().string();
+            inputs.moved = made != destination->data;
+            return made;
         }
         if (!source)
             return std::nullopt;
@@ -212,13 +194,11 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
             inputs.fileWidth = wholeNumber(master->fileWidth());
             inputs.fileHeight = wholeNumber(master->fileHeight());
             inputs.isRawPhoto = !pair && master->isTrulyRaw();
-            // Said once per photo: by the asset whose own copy it was, or by its master's version.
-            inputs.saysKeptAtSource = version->isMasterVersion() || (photo && copiedUnder != photo->uuid());
             if (pair) {
                 Inputs::PairedRaw raw;
                 // With its JPEG's copy, under the stem it took; else where it lies.
-                const bool withTheCopy = copied && copied->pairedPath;
-                raw.destinationPath = withTheCopy ? *copied->pairedPath : pair->raw.path;
+                const bool withTheCopy = copied && copied->paired;
+                raw.destinationPath = withTheCopy ? copied->paired->path().string() : pair->raw.path;
                 raw.fileSize =
                     fileSizeOnDisk(withTheCopy ? raw.destinationPath
                                                : PathMapping(*_provider).resolve(pair->raw.path).string());
@@ -273,7 +253,6 @@ NewApplePhotosInternalResAndBookmarkTask::gatherInputs(ConversionCoordinator& co
         inputs.previewWidth = sideways ? inputs.fileHeight : inputs.fileWidth;
         inputs.previewHeight = sideways ? inputs.fileWidth : inputs.fileHeight;
         inputs.isVideo = true;
-        inputs.saysKeptAtSource = true;
     }
     return inputs;
 }

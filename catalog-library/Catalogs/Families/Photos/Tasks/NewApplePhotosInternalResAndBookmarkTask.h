@@ -12,7 +12,8 @@
 // that took another free name than the one planned (a file put there meanwhile) gets its rows, and the
 // asset row's file name, at that name; a copy that failed leaves no row at the planned name: the asset
 // becomes a reference to the file the source records (as a master whose file cannot be read, with its
-// bookmark), and the report says so.
+// bookmark); the base files the report's row (CopiedFiles.h), as the writer's hook after the copies
+// says (NewApplePhotosCatalogCreator::followCopy).
 //
 // Bookmark data is a macOS facility: the row is written with NULL data, which Photos accepts and
 // resolves through the volume and the relative path.
@@ -37,6 +38,7 @@ class CatalogObject;
 class Database;
 class ImageAdjustmentStack;
 class NewApplePhotosEntityFiler;
+class VersionDefinition;
 
 class NewApplePhotosInternalResAndBookmarkTask final : public TypedDatabaseTask<NewApplePhotosTaskContext> {
 public:
@@ -58,10 +60,10 @@ public:
     // The written facts of the photo or video, as the run decided them (the pair it keeps as one
     // asset); null for a task run on its own, which writes no pair.
     const WrittenPhoto* photo = nullptr;
-    // Where the copy of the asset's file wrote down what it made (ConversionCoordinator::copies()):
-    // the asset's uuid for its own original in the library, the photo's for its master's copy beside
-    // it; nothing for a file that is not copied.
-    std::optional<std::string> copiedUnder;
+    // Which of the photo's copies holds the asset's file (WrittenPhoto::copy()): a version's own
+    // original in the library (null for the photo's own: its master's version, a video, the master's
+    // one copy beside the library); nothing for a file that is not copied.
+    std::optional<const VersionDefinition*> copyOf;
     // By lower-case extension; an extension in another case finds no entry. One table for every
     // task (a filed task waits for the file phase, and there is one per version).
     const std::map<std::string, TypeAssociatedData>& typeAssociatedData;
@@ -111,8 +113,6 @@ public:
         // the source's file (`keptAtSource`).
         bool moved = false;
         bool keptAtSource = false;
-        // This asset's task is the one whose report row says so (one per photo).
-        bool saysKeptAtSource = false;
         // The master file lies outside the library: its resource has a bookmark.
         bool bookmark = false;
     };
