@@ -2,8 +2,12 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Template/CatalogCreatorTemplateConstants.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
@@ -39,7 +43,10 @@ struct TemplateTaskContext final : public CoordinatorTaskContext {
 // no later task then finds an identity whose row is gone.
 class CreateMasterTask final : public TypedDatabaseTask<TemplateTaskContext> {
 public:
-    explicit CreateMasterTask(std::shared_ptr<MasterDefinition> master) : _master(std::move(master)) {}
+    // `path`: where the master's file lies in the destination, its copy's planned place for a copied
+    // file; the source's path otherwise.
+    CreateMasterTask(std::shared_ptr<MasterDefinition> master, std::optional<std::string> path)
+        : _master(std::move(master)), _path(std::move(path)) {}
     std::string description() const override { return "Create template master"; }
     // Its one write is its last statement: the frame needs no savepoint around it.
     bool writesOneStatement() const override { return true; }
@@ -49,12 +56,13 @@ public:
         const auto entity = context.generator.createEntity(_master->uuid(), std::string(kMasterCategory));
         filings.filed(context.generator, *entity);
         db.execute("INSERT INTO Master (id, uuid, fileName, path) VALUES (?, ?, ?, ?)",
-                   {entity->id_local, _master->uuid(), _master->fileName(), _master->masterPath()});
+                   {entity->id_local, _master->uuid(), _master->fileName(), _path});
         return BasicTaskResult::make(true, 1, std::nullopt, std::nullopt);
     }
 
 private:
     std::shared_ptr<MasterDefinition> _master;
+    std::optional<std::string> _path;
 };
 
 class CreateVersionTask final : public TypedDatabaseTask<TemplateTaskContext> {
@@ -141,8 +149,12 @@ DestinationLayout TemplateCatalogCreator::destinationLayout() {
     copy.to = catalog;
     copy.make = makeEmptyCatalog;
     layout.copies.push_back(std::move(copy));
-    // A writer that copies files names its masters, videos and previews folders here
-    // (layout.folders); the template copies none.
+    // The folders the writer copies files into, made new by the preparation (its videos' and
+    // previews' too, for a writer that copies them).
+    layout.folders.push_back({OutputFolderKind::masters,
+                              folder / (componentName(_options.outputName) + " " +
+                                        CatalogCreator_TemplateOptionsDefaults::MASTER_FOLDER_NAME()),
+                              true, std::nullopt});
     WriteDatabase database;
     database.path = catalog;
     database.what = "catalog";
@@ -200,6 +212,19 @@ CreatorPasses TemplateCatalogCreator::exportPasses(CreatorRun&) {
     };
 }
 
+CopyFollowed TemplateCatalogCreator::followCopy(const WrittenPhoto& photo, const PhotoCopy& copy,
+                                                CopyRows& rows) {
+    if (!rows.database || copy.version)
+        return CopyFollowed::unchanged;
+    // The master's row names what the copy made, or, when it could not be made, the file where the
+    // source keeps it: never a file of the destination the run did not make.
+    const auto path = copy.made() ? std::optional(copy.place->path().string()) : photo.storedPath();
+    if (!path)
+        return CopyFollowed::unchanged;
+    rows.database->execute("UPDATE Master SET path = ? WHERE uuid = ?", {*path, photo.uuid()});
+    return copy.made() ? CopyFollowed::renamed : CopyFollowed::keptAsReference;
+}
+
 void TemplateCatalogCreator::fileMastersAndVersions(CreatorRun& run) {
     ConversionCoordinator& coordinator = run.coordinator();
     run.publish(messageState(
@@ -209,10 +234,28 @@ void TemplateCatalogCreator::fileMastersAndVersions(CreatorRun& run) {
     // Masters first: a version task finds its master's identifier. Both in the reader's order, so
     // the rows' identifiers follow it.
     const auto masters = onePerIdentifier(source.masters(), source.masterIndex());
+    // Every copy goes through the run's claim, into the masters folder, under the name its facts give
+    // it (or the next free one on the disk when it is made).
+    const auto destination = std::make_shared<ConfinedDestination>(*masterFolderURL(), destinationClaim());
+    const auto freeNames = std::make_shared<FreeNameRegistry>();
     for (std::size_t i = 0; i < masters.size(); ++i) {
         run.checkCancelled();
-        // A writer files every task of a master here (its file copy, its sidecar, its row).
-        coordinator.add(std::make_shared<CreateMasterTask>(masters[i]), CoordinatorTaskType::coreTask);
+        // A writer files every task of a master here (its file copy, its sidecar, its row). What
+        // becomes of the file is the run's decision (its written facts): the row names the copy's
+        // planned place, which the base's step has follow what the copy made (followCopy()).
+        const WrittenPhoto& photo = coordinator.written().of(*masters[i]);
+        std::optional<std::string> path = masters[i]->masterPath();
+        if (photo.isCopied() && photo.copySource()) {
+            FileKitCopyItemTask copy(*photo.copySource(), *masterFolderURL(), false, std::nullopt,
+                                     photo.copyName());
+            copy.photo = &photo;
+            copy.destination = destination;
+            copy.freeNames = freeNames;
+            coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
+            path = (*masterFolderURL() / photo.copyName()).string();
+        }
+        coordinator.add(std::make_shared<CreateMasterTask>(masters[i], std::move(path)),
+                        CoordinatorTaskType::coreTask);
         CatalogCreationState state;
         state.mainProgress = state.masterProgress =
             step.progress(static_cast<double>(i) / static_cast<double>(masters.size()));

@@ -10,6 +10,11 @@
 //   Version(id INTEGER PRIMARY KEY, uuid TEXT NOT NULL, masterId INTEGER NOT NULL, name TEXT,
 //           isMasterVersion INTEGER NOT NULL)
 //
+// It copies each master whose file the run copies (its written facts say so) into "<output name>
+// Masters" through the base's copy task; the master's row names the copy's planned place, and follows
+// what the copy made once every copy ran (followCopy(): the name it took, or the source's file when the
+// copy could not be made), the report's rows of both filed by the base (CopiedFiles.h).
+//
 // It stands on the base of the database writers (DatabaseDestinationCreator.h), as a real database
 // writer does: it gives the layout of its destination and reads the fresh copy (prepareCopies());
 // the copy put into place whole, the refusals, the write connection, the progress phases and the
@@ -60,6 +65,8 @@ protected:
     CreatorRunMessages exportMessages() const override;
     // Refuses to start before the preparation (inconsistentState).
     CreatorPasses exportPasses(CreatorRun& run) override;
+    // The master's row names what its copy made, or its source's file when the copy could not be made.
+    CopyFollowed followCopy(const WrittenPhoto& photo, const PhotoCopy& copy, CopyRows& rows) override;
 
 private:
     void fileMastersAndVersions(CreatorRun& run);

@@ -13,17 +13,23 @@
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Base/Error.h"
 #include "core/Localization/Localized.h"
+#include "database/Database.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace quor {
 namespace {
 
 using namespace quor::testing;
+namespace fs = std::filesystem;
 
 // The template stands in for a kind that has neither reader nor writer.
 constexpr CatalogType kStandIn = CatalogType::DXO;
@@ -166,6 +172,68 @@ TEST_F(TemplateFamilyTest, theWrittenCatalogReadsBackAsTheReaderContractAsks) {
         return reader;
     };
     EXPECT_THAT(checkReaderConformance(kit), ::testing::IsEmpty());
+}
+
+// A copying writer through the base: each master's file is copied into the masters folder and its row
+// names the copy; once every copy ran, the base's step has the row follow what its copy made (the name
+// it took when a user's file took its own meanwhile, the source's file when it could not be made), and
+// the report has the one row of each.
+TEST_F(TemplateFamilyTest, copiesEachMasterThroughTheBaseAndItsRowFollowsTheCopy) {
+    catalog_families::ScopedFamilies scope(builtInWithTemplate(kStandIn));
+    source->_masters.clear();
+    source->_versions.clear();
+    for (const char* name : {"kept", "taken", "lost"}) {
+        auto master = std::make_shared<FakeMaster>(name, std::string(name) + ".jpg");
+        master->_masterPath = folder.makeFile(std::string("src/") + name + ".jpg", name).string();
+        source->_masters.push_back(master);
+        source->_versions.push_back(std::make_shared<FakeVersion>(std::string("v-") + name, name, true));
+    }
+    const fs::path masters = folder.path() / "out" / "Converted Masters";
+    const fs::path lost = folder.path() / "src" / "lost.jpg";
+    const auto options =
+        TemplateCatalogCreatorOptions::make(kStandIn, "Converted", (folder.path() / "out").string());
+    auto made = makeCatalogCreator(options);
+    ASSERT_TRUE(made);
+    auto coordinator = ConversionCoordinator::make(source, *made);
+    coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {}, [] {});
+    // Once the run decided every photo's facts (its start state): a user's file at one copy's name, a
+    // file no copy can read at another's source.
+    bool meanwhile = false;
+    bool completed = false;
+    std::optional<CatalogCreatorResult> delivered;
+    coordinator->exportCatalog([&](const CatalogCreatorResult& r) { delivered = r; })
+        .subscribe(Observer<CatalogCreationState>(
+            [&](const CatalogCreationState&) {
+                if (std::exchange(meanwhile, true))
+                    return;
+                folder.makeFile("out/Converted Masters/taken.jpg", "the user's photo");
+                fs::remove(lost);
+                ASSERT_EQ(::mkfifo(lost.c_str(), 0644), 0);
+            },
+            [](std::exception_ptr) {}, [&] { completed = true; }));
+    executor->drain();
+    ASSERT_TRUE(completed);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(delivered->masterCount(), (CatalogCreatorResult::Count{3, 3}));
+
+    std::map<std::string, std::string> rows;
+    {
+        Database db(*(*made)->openableURL());
+        db.forEachRow("SELECT uuid, path FROM Master", {},
+                      [&](const Row& row) { rows[row.get<std::string>(0)] = row.get<std::string>(1); });
+    }
+    EXPECT_EQ(rows, (std::map<std::string, std::string>{{"kept", (masters / "kept.jpg").string()},
+                                                        {"taken", (masters / "taken1.jpg").string()},
+                                                        {"lost", lost.string()}}));
+    EXPECT_EQ(fs::exists(masters / "lost.jpg"), false);
+    const std::string report = delivered->csvReport();
+    EXPECT_NE(report.find("Copied as taken1.jpg: taken.jpg or a file beside it of its base name was taken in "
+                          "its folder"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("Not copied: the copy could not be made; kept as a reference to " + lost.string()),
+              std::string::npos)
+        << report;
 }
 
 TEST_F(TemplateFamilyTest, refusesToWriteOverAnExistingCatalogAndForeignOptions) {
