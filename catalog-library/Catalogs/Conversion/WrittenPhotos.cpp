@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 namespace quor {
@@ -404,8 +405,9 @@ const PhotoCopy& WrittenPhotos::noteCopy(const WrittenPhoto& photo, PhotoCopy co
                                                             : PhotoCopy::Outcome::madeUnderAnotherName;
     // Only the decided photos' own copies count: a preview made into a master is no photo of the
     // source's, and a version's copy of its own is its photo's copy once more.
-    const bool counted = !copy.version && !_photos.empty() && &photo >= _photos.data() &&
-                         &photo < _photos.data() + _photos.size();
+    const bool counted = !copy.version && !_photos.empty() &&
+                         !std::less<const WrittenPhoto*>()(&photo, _photos.data()) &&
+                         std::less<const WrittenPhoto*>()(&photo, _photos.data() + _photos.size());
     std::lock_guard lock(_made->mutex);
     const PhotoCopy* head = photo._copies.load(std::memory_order_relaxed);
     const PhotoCopy* before = photo.copy(copy.version);
