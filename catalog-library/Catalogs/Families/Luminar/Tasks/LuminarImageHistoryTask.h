@@ -61,7 +61,7 @@ public:
     const std::string imagePath;
     // The copy the image names: an image whose rows were not written gets no history. The states name
     // the copy's planned name; a copy that takes another has them written again after every copy
-    // (LuminarCopiedImagesTask). None for a master in place.
+    // (the writer's hook after the copies, followCopiedImage). None for a master in place.
     std::shared_ptr<const LuminarImageCopy> copy;
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;
