@@ -5,10 +5,10 @@
 // RAW+JPEG pair failed; a preview made for a version whose copy failed. For every outcome and writer:
 // no row of the catalog points at a file the run did not make (a failed copy kept as a reference
 // points at its source), the photo is held where its outcome puts it, the report's line for it is the
-// same text in every writer, and the counts say how many photos reached the destination.
+// same text in every writer, no row tells of a file that is not there, and the counts say how many
+// photos reached the destination.
 
 #include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
-#include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
 #include "catalog-library/tests/Families/Photos/PhotosTestLibraries.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -575,6 +575,11 @@ TEST_F(CopyOutcomes, theFirstFileOfAPairFailedLeavesNoRowAtItsCopies) {
                 if (fs::exists(sidecar)) {
                     EXPECT_EQ(contents(sidecar), "<xmp entity='DSC_8.NEF-v-paired'/>") << sidecar;
                 }
+            // Nothing keeps the plain sidecar name when the RAW's copy is not there: no row says so.
+            if (!fs::exists(jpeg->parent_path() / "DSC_8.xmp")) {
+                for (const auto& row : rows)
+                    EXPECT_EQ(row.find("keeps the plain sidecar name"), std::string::npos) << row;
+            }
             expectCount(cell, {5, 4, 1});
         }
     }
