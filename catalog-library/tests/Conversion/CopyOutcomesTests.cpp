@@ -575,11 +575,12 @@ TEST_F(CopyOutcomes, theFirstFileOfAPairFailedLeavesNoRowAtItsCopies) {
                 if (fs::exists(sidecar)) {
                     EXPECT_EQ(contents(sidecar), "<xmp entity='DSC_8.NEF-v-paired'/>") << sidecar;
                 }
-            // Nothing keeps the plain sidecar name when the RAW's copy is not there: no row says so.
-            if (!fs::exists(jpeg->parent_path() / "DSC_8.xmp")) {
-                for (const auto& row : rows)
-                    EXPECT_EQ(row.find("keeps the plain sidecar name"), std::string::npos) << row;
-            }
+            // Nothing keeps the plain sidecar name when the RAW's copy is not there: the JPEG's sidecar
+            // takes it, and no row says another file keeps it.
+            EXPECT_TRUE(fs::exists(jpeg->parent_path() / "DSC_8.xmp"));
+            EXPECT_FALSE(fs::exists(jpeg->string() + ".xmp"));
+            for (const auto& row : rows)
+                EXPECT_EQ(row.find("keeps the plain sidecar name"), std::string::npos) << row;
             expectCount(cell, {5, 4, 1});
         }
     }
