@@ -426,35 +426,30 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
     SidecarPlan sidecarPlan;
     // Each planned photo by uuid, with its place among the masters (the videos' after them all).
     std::unordered_map<std::string, std::pair<std::size_t, const WrittenPhoto*>> planned;
-    // Two copies planned under one name in one folder: the later ones are numbered by the tree.
-    std::set<std::string> plannedNames;
-    const auto plan = [&](const WrittenPhoto& photo, const fs::path& folder, std::size_t position) {
-        const std::string name = diskName(photo);
-        if (!plannedNames.insert(standardizedPath(folder.string()) + '\0' + foldedName(name)).second)
-            ledger.numbered.insert(&photo);
-        planned.emplace(photo.uuid(), std::pair{position, &photo});
-        return name;
-    };
-    for (std::size_t i = 0; i < masters.size(); ++i) {
-        const auto& master = masters[i];
-        const WrittenPhoto* photo = master ? &written.of(*master) : nullptr;
-        if (!photo || !isCopied(*photo) || !master->fileName())
-            continue;
-        const fs::path folder = masterFolder(*photo);
-        const std::string name = plan(*photo, folder, i);
-        if (sidecars)
-            sidecarPlan.add(master->uuid(), folder, name,
+    if (sidecars) {
+        for (std::size_t i = 0; i < masters.size(); ++i) {
+            const auto& master = masters[i];
+            const WrittenPhoto* photo = master ? &written.of(*master) : nullptr;
+            if (!photo || !isCopied(*photo) || !master->fileName())
+                continue;
+            sidecarPlan.add(master->uuid(), masterFolder(*photo), diskName(*photo),
                             master->isTrulyRaw() ? SidecarPlan::rawMaster : SidecarPlan::otherMaster);
+            planned.emplace(master->uuid(), std::pair{i, photo});
+        }
+        for (const auto& video : videos) {
+            const WrittenPhoto* photo = video ? &written.of(*video) : nullptr;
+            if (!photo || !isCopied(*photo))
+                continue;
+            sidecarPlan.add(video->uuid(), videoFolder(*photo), diskName(*photo), SidecarPlan::video);
+            planned.emplace(video->uuid(), std::pair{masters.size(), photo});
+        }
     }
-    for (const auto& video : videos) {
-        const WrittenPhoto* photo = video ? &written.of(*video) : nullptr;
-        if (!photo || !isCopied(*photo))
-            continue;
-        const fs::path folder = videoFolder(*photo);
-        const std::string name = plan(*photo, folder, masters.size());
-        if (sidecars)
-            sidecarPlan.add(video->uuid(), folder, name, SidecarPlan::video);
-    }
+    // Two copies filed under one name in one folder: the later ones are numbered by the tree.
+    std::set<std::string> filedNames;
+    const auto noteFiled = [&](const WrittenPhoto& photo, const fs::path& folder, const std::string& name) {
+        if (!filedNames.insert(standardizedPath(folder.string()) + '\0' + foldedName(name)).second)
+            ledger.numbered.insert(&photo);
+    };
     // The photos ahead of `photo` for the plain sidecar name, and the last of their places: a
     // sidecar is filed after their copies, which decide its name.
     const auto plainNameBefore = [&](const WrittenPhoto& photo, std::size_t& last) {
@@ -537,6 +532,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
 
         const std::string copyName = names->photoName(photo.copyName(), Proxy::of(*master));
         FileKitCopyItemTask copy(localPath, folder, false, CatalogObjectType::master, copyName);
+        noteFiled(photo, folder, copyName);
         // The second file of a RAW+JPEG pair takes the stem its first file's copy got.
         copy.photo = &photo;
         copy.freeNames = freeNames;
@@ -707,6 +703,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             coordinator.add(std::move(create), CoordinatorTaskType::coreTask);
             const std::string copyName = names->photoName(photo.copyName(), Proxy::of(*video));
             FileKitCopyItemTask copy(localVideoPath, folder, false, CatalogObjectType::videoMaster, copyName);
+            noteFiled(photo, folder, copyName);
             copy.photo = &photo;
             copy.freeNames = freeNames;
             copy.confinedTo = root;
