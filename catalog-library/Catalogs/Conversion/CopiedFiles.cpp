@@ -95,13 +95,16 @@ TaskResultPtr follow(CatalogCreator& creator, CopyRows& rows) {
         if (copy.asPlanned() || copy.followed != CopyFollowed::unchanged)
             return;
         const CopyFollowed how = creator.followCopy(photo, copy, rows);
+        auto keptAt = rows.takeKeptAt();
         if (how == CopyFollowed::unchanged)
             return;
         PhotoCopy now = copy;
         now.earlier = nullptr;
         now.followed = how;
-        if (how == CopyFollowed::keptAsReference)
+        if (how == CopyFollowed::keptAsReference) {
             now.outcome = PhotoCopy::Outcome::keptAsReference;
+            now.referencedAt = std::move(keptAt);
+        }
         followed.emplace_back(&photo, std::move(now));
     });
     for (auto& [photo, copy] : followed)
@@ -118,7 +121,11 @@ void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written) {
             copy.followed == CopyFollowed::renamed)
             text = madeUnderAnotherNameText(copy.plannedName, copy.place->name);
         else if (copy.outcome == PhotoCopy::Outcome::keptAsReference)
-            text = keptAsReferenceText(photo.storedPath().value_or(std::string()));
+            text =
+                keptAsReferenceText(copy.referencedAt.value_or(photo.storedPath().value_or(std::string())));
+        // A preview is no photo of the source's: whatever its rows were, none is left of it.
+        else if (photo.isPreview() && copy.notMade())
+            text = previewNotCopiedText();
         if (text)
             result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                             CatalogCreatorIssueSubCategory::info(*text), written_photos::objectOf(photo));
@@ -132,6 +139,15 @@ std::string keptAsReferenceText(const std::string& path) {
                   "refers to its file where the source keeps it instead. Takes 1 %@ argument: that path.",
                   "Not copied: the copy could not be made; kept as a reference to %@"),
         {path});
+}
+
+std::string previewNotCopiedText() {
+    return localized(
+        "CatalogCreator.Message.PreviewNotCopied",
+        "The report's row of a version's preview whose copy could not be made: the "
+        "destination holds no row of it.",
+        "Not copied: the copy of the preview could not be made; the destination holds nothing of "
+        "it");
 }
 
 std::string madeUnderAnotherNameText(const std::string& planned, const std::string& taken) {

@@ -19,7 +19,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace quor {
 
@@ -53,6 +55,11 @@ public:
         return *typed;
     }
 
+    // The photo kept as a reference points at `path`, the file the source records that its rows now
+    // name, where that is not the photo's own stored path (the report's row names it).
+    void keptAt(std::string path) { _keptAt = std::move(path); }
+    std::optional<std::string> takeKeptAt() { return std::exchange(_keptAt, std::nullopt); }
+
     // The rows withdrawn counted `count` objects of `type` converted: they are counted no more.
     void withdraw(CatalogObjectType type, std::int64_t count = 1);
     // What the withdrawn rows counted, as a result's (negative) increments.
@@ -60,6 +67,7 @@ public:
 
 private:
     std::int64_t _masters = 0, _versions = 0, _previews = 0, _videos = 0, _videoVersions = 0;
+    std::optional<std::string> _keptAt;
 };
 
 namespace copied_files {
@@ -75,13 +83,18 @@ TaskResultPtr follow(CatalogCreator& creator, CopyRows& rows);
 // photographer knows it: a copy made under another name that the writer's rows followed ("Copied as
 // IMG_11.jpg: IMG_1.jpg or a file beside it of its base name was taken in its folder"; a folder tree's
 // copy numbered by its own rule for two of one name is no change), a copy kept as a reference
-// (keptAsReferenceText). A copy that failed or was refused has its task's row already.
+// (keptAsReferenceText), and a preview whose copy could not be made, which no row keeps
+// (previewNotCopiedText). A photo's copy that failed or was refused has its task's row already.
 void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written);
 
 // The report's one row of a photo or video whose copy could not be made and that the destination keeps
 // as a reference to its file where the source keeps it: "Not copied: the copy could not be made; kept
 // as a reference to <path>".
 std::string keptAsReferenceText(const std::string& path);
+// The report's one row of a version's preview whose copy could not be made: the destination holds no
+// row of it. "Not copied: the copy of the preview could not be made; the destination holds nothing of
+// it".
+std::string previewNotCopiedText();
 // The report's one row of a copy that took another name than the one planned: "Copied as <taken>:
 // <planned> or a file beside it of its base name was taken in its folder".
 std::string madeUnderAnotherNameText(const std::string& planned, const std::string& taken);

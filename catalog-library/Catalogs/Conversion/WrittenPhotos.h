@@ -152,6 +152,9 @@ struct PhotoCopy {
     // What the writer's rows did after it, once they followed it (the base's step after the copies):
     // withdrawn, for a copy that could not be made and that the destination cannot keep as a reference.
     CopyFollowed followed = CopyFollowed::unchanged;
+    // The file a copy kept as a reference points at, where that is not the photo's own stored path (a
+    // pair kept as one whose destination shows its JPEG).
+    compact::RarelySet<std::string> referencedAt;
 
     bool made() const { return place.has_value(); }
     // Made at the name planned: its rows need nothing more.

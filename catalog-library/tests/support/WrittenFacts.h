@@ -25,6 +25,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <memory>
 #include <ostream>
@@ -228,31 +229,41 @@ inline std::set<Written> luminarHolds(const std::filesystem::path& catalog,
 }
 
 // A conversion into one writer, in `out`: what the run says and what it wrote (with the zones written
-// beside the times, where the destination writes them, when `zones`).
+// beside the times, where the destination writes them, when `zones`). `adjust`, when given, changes the
+// writer's options before the run; `atStart` runs once the run has decided every photo's facts and
+// before it copies anything.
 struct Converted {
     ExportRun run;
     std::set<Written> held;
-    // The folder the copies go below (the folder tree, Photos).
+    // The folder the copies go below, which the folders held are relative to (every writer; Capture
+    // One's is its catalog's Originals).
     std::filesystem::path masters;
     // The catalog a database writer wrote (Lightroom, Photos' library, Luminar).
     std::filesystem::path catalog;
 };
 
 inline Converted convertInto(Writer writer, const std::shared_ptr<CatalogHelper>& reader,
-                             const std::filesystem::path& out, bool zones = false) {
+                             const std::filesystem::path& out, bool zones = false,
+                             const std::function<void(CatalogCreatorOptions&)>& adjust = {},
+                             const std::function<void()>& atStart = {}) {
     ScopedMainQueue mainQueue;
     Converted converted;
     const auto run = [&](const std::shared_ptr<CatalogCreator>& creator) {
         auto coordinator = ConversionCoordinator::make(reader, creator);
-        converted.run = prepareAndExport(*coordinator, *mainQueue.executor);
+        converted.run = prepareAndExport(*coordinator, *mainQueue.executor, atStart);
         return converted.run.completed;
+    };
+    const auto adjusted = [&](CatalogCreatorOptions options) {
+        if (adjust)
+            adjust(options);
+        return options;
     };
     switch (writer) {
     case Writer::folderTree: {
         auto options = laidOut(
             FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::YearMonthDay));
         options.exportSidecarXMP = true;
-        if (run(FoldersCatalogCreator::make(options))) {
+        if (run(FoldersCatalogCreator::make(adjusted(options)))) {
             converted.masters = out / "Export" / foldersMastersFolderName();
             converted.held = treeHolds(converted.masters, zones);
         }
@@ -262,15 +273,17 @@ inline Converted convertInto(Writer writer, const std::shared_ptr<CatalogHelper>
         auto options =
             laidOut(LightroomCatalogCreatorOptions::make("Out", LRLibraryVersion::v10, out.string()));
         options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
+        options = adjusted(options);
         auto creator = LightroomCatalogCreator::create(&options);
         if (run(creator)) {
             converted.catalog = *creator->databaseURL();
-            converted.held = lightroomHolds(converted.catalog, *creator->masterFolderURL());
+            converted.masters = *creator->masterFolderURL();
+            converted.held = lightroomHolds(converted.catalog, converted.masters);
         }
         break;
     }
     case Writer::photos: {
-        auto options = laidOut(NewApplePhotosCatalogCreatorOptions::make("Trip", out.string()));
+        auto options = adjusted(laidOut(NewApplePhotosCatalogCreatorOptions::make("Trip", out.string())));
         auto creator = NewApplePhotosCatalogCreator::create(&options);
         if (run(creator)) {
             converted.masters = *creator->masterFolderURL();
@@ -282,9 +295,13 @@ inline Converted convertInto(Writer writer, const std::shared_ptr<CatalogHelper>
     case Writer::captureOne: {
         auto options = laidOut(
             CaptureOneCatalogCreatorOptions::make("Trip", CaptureOneLibraryVersion::v16, out.string()));
+        options = adjusted(options);
         auto creator = CaptureOneCatalogCreator::create(&options);
-        if (run(creator))
-            converted.held = captureOneHolds(*creator->databaseURL());
+        if (run(creator)) {
+            converted.catalog = *creator->databaseURL();
+            converted.masters = converted.catalog.parent_path() / "Originals";
+            converted.held = captureOneHolds(converted.catalog);
+        }
         break;
     }
     case Writer::luminarAI:
@@ -293,12 +310,12 @@ inline Converted convertInto(Writer writer, const std::shared_ptr<CatalogHelper>
         LuminarCatalogCreatorOptions::setAppVersion(options, writer == Writer::luminarAI
                                                                  ? LuminarAppVersion::luminarAI
                                                                  : LuminarAppVersion::luminar4);
-        options = laidOut(options);
+        options = adjusted(laidOut(options));
         auto creator = LuminarCatalogCreator::create(&options);
         if (run(creator)) {
             converted.catalog = *creator->databaseURL();
-            converted.held =
-                luminarHolds(converted.catalog, out / creator->luminarOptions().MASTER_FOLDER_NAME);
+            converted.masters = out / creator->luminarOptions().MASTER_FOLDER_NAME;
+            converted.held = luminarHolds(converted.catalog, converted.masters);
         }
         break;
     }

@@ -86,6 +86,18 @@ TaskResultPtr writeSidecar(const fs::path& fromPath, const fs::path& toFolder, S
 
 } // namespace
 
+SidecarNaming sidecarNamingAfter(const std::vector<const WrittenPhoto*>& plainNameBefore,
+                                 SidecarNaming planned) {
+    if (planned == SidecarNaming::plain || plainNameBefore.empty())
+        return planned;
+    for (const WrittenPhoto* photo : plainNameBefore) {
+        const PhotoCopy* copy = photo ? photo->copy() : nullptr;
+        if (!copy || copy->made())
+            return planned;
+    }
+    return SidecarNaming::plain;
+}
+
 std::optional<std::string> sidecarFileName(const std::string& copyFileName, SidecarNaming naming) {
     if (copyFileName.empty())
         return std::nullopt;
@@ -162,7 +174,8 @@ TaskResultPtr FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&, Convers
                                            coordinator.written().find(master));
     if (!container)
         return BasicTaskResult::defaultSuccess();
-    return writeSidecar(fromPath, toFolder, naming, confinedTo, destination, *container, coordinator);
+    return writeSidecar(fromPath, toFolder, sidecarNamingAfter(plainNameBefore, naming), confinedTo,
+                        destination, *container, coordinator);
 }
 
 TaskResultPtr FoldersVideoXMPCreationTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
@@ -176,7 +189,8 @@ TaskResultPtr FoldersVideoXMPCreationTask::run(CoordinatorTaskContext&, Conversi
         withWrittenTime(factory->metaContainer(*video), coordinator.written().find(*video));
     if (!container)
         return BasicTaskResult::defaultSuccess();
-    return writeSidecar(fromPath, toFolder, naming, confinedTo, destination, *container, coordinator);
+    return writeSidecar(fromPath, toFolder, sidecarNamingAfter(plainNameBefore, naming), confinedTo,
+                        destination, *container, coordinator);
 }
 
 } // namespace quor

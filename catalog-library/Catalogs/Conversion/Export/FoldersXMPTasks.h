@@ -9,7 +9,10 @@
 // A sidecar never overwrites anything: it is created exclusively. When two copies in one folder share
 // a stem (a RAW+JPEG pair, a photo and its video), the export plans which of them keeps the plain name
 // "<stem>.xmp" (a raw file first) and gives the others the second name "<file name>.xmp"
-// ("IMG_0042.JPG.xmp"); a plain name found taken at run time falls back to the second name too.
+// ("IMG_0042.JPG.xmp"); a plain name found taken at run time falls back to the second name too. The
+// plan names the photos whose copies keep the plain name ahead of a sidecar's (`plainNameBefore`): it
+// takes the plain name after all when none of their copies could be made (sidecarNamingAfter), so that
+// a JPEG whose RAW's copy failed keeps the plain name the RAW leaves.
 //
 // Given the run's destination (or `confinedTo`), a sidecar passes the same confinement as the copies:
 // no folder on the way to it may lead out of the destination. Given the run's destination, a sidecar
@@ -22,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quor {
 
@@ -48,6 +52,11 @@ std::optional<std::string> sidecarFileName(const std::string& copyFileName, Side
 std::shared_ptr<const XMPPacketWriter> withWrittenTime(std::shared_ptr<const XMPPacketWriter> container,
                                                        const WrittenPhoto* photo);
 
+// The name a sidecar planned as `planned` takes once the copies of `plainNameBefore` ran: the plain
+// one when every one of them could not be made (a copy not run yet keeps the name it was planned).
+SidecarNaming sidecarNamingAfter(const std::vector<const WrittenPhoto*>& plainNameBefore,
+                                 SidecarNaming planned);
+
 class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
 public:
     FoldersMasterXMPCreationTask(std::filesystem::path fromPath, std::string masterUuid,
@@ -59,6 +68,8 @@ public:
     std::string masterUuid;
     std::filesystem::path toFolder; // the folder holding the master's copy
     SidecarNaming naming = SidecarNaming::plain;
+    // The photos whose copies keep the plain name ahead of this one (the second name's reason).
+    std::vector<const WrittenPhoto*> plainNameBefore;
     std::optional<std::filesystem::path> confinedTo;
     std::shared_ptr<ConfinedDestination> destination;
 
@@ -84,6 +95,7 @@ public:
     std::string videoUuid;
     std::filesystem::path toFolder;
     SidecarNaming naming = SidecarNaming::plain;
+    std::vector<const WrittenPhoto*> plainNameBefore;
     std::optional<std::filesystem::path> confinedTo;
     std::shared_ptr<ConfinedDestination> destination;
 

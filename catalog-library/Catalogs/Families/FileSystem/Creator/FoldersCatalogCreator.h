@@ -126,6 +126,10 @@ protected:
     // A failed or cancelled run removes what it made, and only that: every file it wrote and every
     // folder it made (the whole tree when it made the tree), never what was there before.
     void discardOutput() override;
+    // A copy is its own row: one that took another name than planned because a file not of the run's
+    // took it says so (the base's row); one numbered by the tree's own rule for two of one name in one
+    // folder, and a preview's, change nothing.
+    CopyFollowed followCopy(const WrittenPhoto& photo, const PhotoCopy& copy, CopyRows& rows) override;
     std::shared_ptr<DestinationClaim> destinationClaim() const override { return _claim.get(); }
     bool outputSurvivedDiscard() const override { return _outputSurvivedDiscard; }
 

@@ -3,6 +3,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
@@ -29,6 +30,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace quor {
@@ -64,7 +66,8 @@ private:
 // Which copies keep the plain sidecar name when copies of different extensions share a stem in one
 // folder: a raw master first, then any other master, then a video; the earlier one among equals.
 // Copies planned under the very same name are numbered by the copy anyway, so only the first of each
-// name takes part; the others keep the plain name of their numbered copy.
+// name takes part; the others keep the plain name of their numbered copy. A copy gives the plain name
+// up to the next one only once it could not be made: each sidecar is told the copies ranked ahead of it.
 class SidecarPlan {
 public:
     enum Rank { rawMaster = 0, otherMaster = 1, video = 2 };
@@ -75,18 +78,28 @@ public:
         Group& group = _groups[key];
         if (!group.firstOfName.emplace(foldedName(copyName), uuid).second)
             return; // a duplicate name: numbered by its copy
-        const Candidate candidate{rank, _order++, uuid};
-        if (group.plainOwner.uuid.empty() || std::tie(candidate.rank, candidate.order) <
-                                                 std::tie(group.plainOwner.rank, group.plainOwner.order))
-            group.plainOwner = candidate;
+        group.candidates.push_back({rank, _order++, uuid});
         _keyOf[uuid] = key;
     }
-    SidecarNaming naming(const std::string& uuid) const {
+    // The copies ranked ahead of `uuid`'s for the plain name, best first: none when it keeps it.
+    std::vector<std::string> ahead(const std::string& uuid) const {
         const auto key = _keyOf.find(uuid);
         if (key == _keyOf.end())
-            return SidecarNaming::plain;
-        return _groups.at(key->second).plainOwner.uuid == uuid ? SidecarNaming::plain
-                                                               : SidecarNaming::fullFileName;
+            return {};
+        const Group& group = _groups.at(key->second);
+        const auto own = std::find_if(group.candidates.begin(), group.candidates.end(),
+                                      [&](const Candidate& candidate) { return candidate.uuid == uuid; });
+        std::vector<Candidate> before;
+        for (const auto& candidate : group.candidates)
+            if (std::tie(candidate.rank, candidate.order) < std::tie(own->rank, own->order))
+                before.push_back(candidate);
+        std::sort(before.begin(), before.end(), [](const Candidate& a, const Candidate& b) {
+            return std::tie(a.rank, a.order) < std::tie(b.rank, b.order);
+        });
+        std::vector<std::string> uuids;
+        for (auto& candidate : before)
+            uuids.push_back(std::move(candidate.uuid));
+        return uuids;
     }
 
 private:
@@ -97,7 +110,7 @@ private:
     };
     struct Group {
         std::map<std::string, std::string> firstOfName;
-        Candidate plainOwner;
+        std::vector<Candidate> candidates;
     };
     std::map<std::string, Group> _groups;
     std::map<std::string, std::string> _keyOf;
@@ -182,6 +195,15 @@ struct FoldersCopyLedger {
     std::shared_ptr<ConfinedDestination> destination;
     // Every folder the copies were planned into (the kind roots among them), standardized.
     std::vector<std::string> folders;
+    // The photos planned under a name another copy of the run was planned under in the same folder:
+    // the tree numbers them by its own rule.
+    std::unordered_set<const WrittenPhoto*> numbered;
+    // The sidecars planned under their second name, and the copies ahead of each for the plain one.
+    struct SecondName {
+        const WrittenPhoto* photo = nullptr;
+        std::vector<const WrittenPhoto*> plainNameBefore;
+    };
+    std::vector<SecondName> secondNames;
 };
 
 const std::string& foldersUnfinishedMarkerName() {
@@ -300,6 +322,19 @@ CreatorPasses FoldersCatalogCreator::exportPasses(CreatorRun&) {
     };
 }
 
+CopyFollowed FoldersCatalogCreator::followCopy(const WrittenPhoto& photo, const PhotoCopy& copy,
+                                               CopyRows& rows) {
+    if (!copy.place || photo.isPreview() || !_ledger || _ledger->numbered.count(&photo))
+        return CopyFollowed::unchanged;
+    // The second file of a pair takes the stem its first's copy took: numbered with it.
+    if (photo.pairRole() == PairRole::second) {
+        const WrittenPhoto* first = rows.coordinator.written().find(photo.otherUuid());
+        if (first && _ledger->numbered.count(first))
+            return CopyFollowed::unchanged;
+    }
+    return CopyFollowed::renamed;
+}
+
 void FoldersCatalogCreator::settleCounts(CreatorRun& run, const FoldersCopyLedger& ledger) {
     CatalogCreatorResult& result = run.result();
     for (const auto& copy : ledger.copies) {
@@ -313,6 +348,16 @@ void FoldersCatalogCreator::settleCounts(CreatorRun& run, const FoldersCopyLedge
             result.addLosses(copy.type, 1);
             result.addLosses(versionType, copy.ownVersions);
         }
+    }
+    // A sidecar given its second name says why, under the name its copy took; none where its copy
+    // could not be made, or where every copy ahead of it could not either (it took the plain name).
+    for (const auto& second : ledger.secondNames) {
+        const PhotoCopy* copy = second.photo->copy();
+        if (!copy || !copy->place ||
+            sidecarNamingAfter(second.plainNameBefore, SidecarNaming::fullFileName) !=
+                SidecarNaming::fullFileName)
+            continue;
+        noteSecondSidecarName(result, written_photos::objectOf(*second.photo), copy->place->name);
     }
     // A preview copy counts its version when it is made; one that failed is listed as a failed task.
     result.addLosses(CatalogObjectType::version,
@@ -379,25 +424,60 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
     // Which copies keep the plain sidecar name; decided before any task is filed, from the names the
     // copies are planned to take.
     SidecarPlan sidecarPlan;
+    // Each planned photo by uuid, with its place among the masters (the videos' after them all).
+    std::unordered_map<std::string, std::pair<std::size_t, const WrittenPhoto*>> planned;
     if (sidecars) {
-        for (const auto& master : masters) {
+        for (std::size_t i = 0; i < masters.size(); ++i) {
+            const auto& master = masters[i];
             const WrittenPhoto* photo = master ? &written.of(*master) : nullptr;
             if (!photo || !isCopied(*photo) || !master->fileName())
                 continue;
             sidecarPlan.add(master->uuid(), masterFolder(*photo), diskName(*photo),
                             master->isTrulyRaw() ? SidecarPlan::rawMaster : SidecarPlan::otherMaster);
+            planned.emplace(master->uuid(), std::pair{i, photo});
         }
         for (const auto& video : videos) {
             const WrittenPhoto* photo = video ? &written.of(*video) : nullptr;
             if (!photo || !isCopied(*photo))
                 continue;
             sidecarPlan.add(video->uuid(), videoFolder(*photo), diskName(*photo), SidecarPlan::video);
+            planned.emplace(video->uuid(), std::pair{masters.size(), photo});
         }
     }
+    // Two copies filed under one name in one folder: the later ones are numbered by the tree.
+    std::set<std::string> filedNames;
+    const auto noteFiled = [&](const WrittenPhoto& photo, const fs::path& folder, const std::string& name) {
+        if (!filedNames.insert(standardizedPath(folder.string()) + '\0' + foldedName(name)).second)
+            ledger.numbered.insert(&photo);
+    };
+    // The photos ahead of `photo` for the plain sidecar name, and the last of their places: a
+    // sidecar is filed after their copies, which decide its name.
+    const auto plainNameBefore = [&](const WrittenPhoto& photo, std::size_t& last) {
+        std::vector<const WrittenPhoto*> photos;
+        for (const auto& uuid : sidecarPlan.ahead(photo.uuid())) {
+            const auto found = planned.find(uuid);
+            if (found == planned.end())
+                continue;
+            last = std::max(last, found->second.first);
+            photos.push_back(found->second.second);
+        }
+        if (!photos.empty())
+            ledger.secondNames.push_back({&photo, photos});
+        return photos;
+    };
+    // The sidecars waiting for a later master's copy, by that master's place.
+    std::multimap<std::size_t, FoldersMasterXMPCreationTask> waiting;
+    const auto fileWaitingUpTo = [&](std::size_t position) {
+        for (auto it = waiting.begin(); it != waiting.end() && it->first < position;) {
+            coordinator.add(std::move(it->second), CoordinatorTaskType::coreTask);
+            it = waiting.erase(it);
+        }
+    };
 
     const std::size_t masterTotal = masters.size();
     for (std::size_t i = 0; i < masterTotal; ++i) {
         run.checkCancelled();
+        fileWaitingUpTo(i);
         const auto& master = masters[i];
         if (!master)
             continue;
@@ -452,6 +532,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
 
         const std::string copyName = names->photoName(photo.copyName(), Proxy::of(*master));
         FileKitCopyItemTask copy(localPath, folder, false, CatalogObjectType::master, copyName);
+        noteFiled(photo, folder, copyName);
         // The second file of a RAW+JPEG pair takes the stem its first file's copy got.
         copy.photo = &photo;
         copy.freeNames = freeNames;
@@ -462,13 +543,18 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         FoldersCopyLedger::Copy& ledgerCopy = ledger.copies.emplace_back(
             FoldersCopyLedger::Copy{CatalogObjectType::master, standardizedPath(localPath.string()), 0});
         if (sidecars) {
-            const SidecarNaming naming = sidecarPlan.naming(master->uuid());
-            if (naming == SidecarNaming::fullFileName)
-                noteSecondSidecarName(*result, Proxy::of(*master), copyName);
-            FoldersMasterXMPCreationTask sidecar(localPath, master->uuid(), folder, naming);
+            std::size_t last = i;
+            auto before = plainNameBefore(photo, last);
+            FoldersMasterXMPCreationTask sidecar(localPath, master->uuid(), folder,
+                                                 before.empty() ? SidecarNaming::plain
+                                                                : SidecarNaming::fullFileName);
+            sidecar.plainNameBefore = std::move(before);
             sidecar.confinedTo = root;
             sidecar.destination = destination;
-            coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);
+            if (last > i)
+                waiting.emplace(last, std::move(sidecar));
+            else
+                coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);
         }
 
         if (!versions)
@@ -519,8 +605,8 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                 notExported();
                 continue;
             }
-            // The preview's written facts, made as it becomes a master.
-            written.madeFromPreview(preview.master, preview.path);
+            // The preview's written facts, made as it becomes a master: its copy is noted there.
+            const WrittenPhoto& previewFacts = written.madeFromPreview(preview.master, preview.path);
             ++ledger.previews;
             ledger.previewSources.push_back(
                 standardizedPath(preview.path ? *preview.path : std::string(*preview.master->masterPath())));
@@ -533,6 +619,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             FileKitCopyItemTask previewCopy(
                 preview.path ? fs::path(*preview.path) : fs::path(*preview.master->masterPath()),
                 previewDestination, false, CatalogObjectType::preview, previewName);
+            previewCopy.photo = &previewFacts;
             previewCopy.freeNames = freeNames;
             previewCopy.confinedTo = root;
             previewCopy.destination = destination;
@@ -541,6 +628,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
         }
     }
 
+    fileWaitingUpTo(masterTotal);
     ledger.folders = folderSet.folders();
     for (const auto& folder : folderSet.folders()) {
         FileKitCreateFolderTask create(folder, root);
@@ -615,6 +703,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             coordinator.add(std::move(create), CoordinatorTaskType::coreTask);
             const std::string copyName = names->photoName(photo.copyName(), Proxy::of(*video));
             FileKitCopyItemTask copy(localVideoPath, folder, false, CatalogObjectType::videoMaster, copyName);
+            noteFiled(photo, folder, copyName);
             copy.photo = &photo;
             copy.freeNames = freeNames;
             copy.confinedTo = root;
@@ -622,10 +711,13 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             copy.temporaryTag = _temporaryTag;
             coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
             if (sidecars) {
-                const SidecarNaming naming = sidecarPlan.naming(video->uuid());
-                if (naming == SidecarNaming::fullFileName)
-                    noteSecondSidecarName(*result, Proxy::of(*video), copyName);
-                FoldersVideoXMPCreationTask sidecar(localVideoPath, video->uuid(), folder, naming);
+                // Every copy ahead of a video's for the plain name is filed before it.
+                std::size_t last = masterTotal;
+                auto before = plainNameBefore(photo, last);
+                FoldersVideoXMPCreationTask sidecar(localVideoPath, video->uuid(), folder,
+                                                    before.empty() ? SidecarNaming::plain
+                                                                   : SidecarNaming::fullFileName);
+                sidecar.plainNameBefore = std::move(before);
                 sidecar.confinedTo = root;
                 sidecar.destination = destination;
                 coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);

@@ -115,6 +115,38 @@ CopyFollowed followCopiedImage(Database& db, LuminarTaskContext& context, TaskFi
                                         std::string(luminar_columns::images.name));
     if (!image)
         return CopyFollowed::unchanged;
+    // The states' files go with their rows; where the folder cannot be opened they stay, as files of
+    // the run's that no row names.
+    const auto dropStates = [&](const std::vector<std::pair<std::int64_t, std::string>>& states) {
+        std::shared_ptr<const FileDescriptor> folder;
+        try {
+            if (catalog && !states.empty())
+                folder = catalog->folder(*context.historyFolder, false,
+                                         "FileSystem error [Failed to open the history folder]");
+        } catch (const FileTaskError& error) {
+            QUOR_CATALOG_LOG(LogLevel::error, kRun, "The old history of {} stays on the disk: {}",
+                             copy.master->defaultDescription(), error.what());
+        }
+        for (const auto& [state, guid] : states) {
+            db.execute("DELETE FROM image_history_state_proxy WHERE _state_id_int_64 = ?", {state});
+            db.execute("DELETE FROM img_history_states WHERE _id_int_64 = ?", {state});
+            if (folder)
+                destination_files::takeBackFileAt(folder->get(), guid + ".state", catalog->claim().get(),
+                                                  std::nullopt);
+        }
+    };
+    // A preview is no photo of the source's: one whose copy could not be made goes with all its rows
+    // (it counted nothing), rather than name the file a reader made it from.
+    if (!renamed && copy.photo && copy.photo->isPreview()) {
+        dropStates(statesOf(db, image->id_local));
+        const std::int64_t id = image->id_local;
+        db.execute("DELETE FROM filters_images WHERE _val_id_int_64 = ?", {id});
+        db.execute("DELETE FROM paths_images WHERE _val_id_int_64 = ?", {id});
+        db.execute("DELETE FROM image_user_attributes WHERE _out_id_int_64 = ?", {id});
+        db.execute("DELETE FROM image_exiv_attributes WHERE _out_id_int_64 = ?", {id});
+        db.execute("DELETE FROM images WHERE _id_int_64 = ?", {id});
+        return CopyFollowed::withdrawn;
+    }
     // The file the image names from here on: the name the copy took, beside the planned one.
     std::string named = made.place ? (copy.folder / made.place->name).string() : std::string();
     if (renamed) {
@@ -158,24 +190,8 @@ CopyFollowed followCopiedImage(Database& db, LuminarTaskContext& context, TaskFi
         return followed;
     }
     filings.append(std::move(history));
-    // The old states' files go with their rows; where the folder cannot be opened they stay, as files
-    // of the run's that no row names.
-    std::shared_ptr<const FileDescriptor> folder;
-    try {
-        if (catalog)
-            folder = catalog->folder(*context.historyFolder, false,
-                                     "FileSystem error [Failed to open the history folder]");
-    } catch (const FileTaskError& error) {
-        QUOR_CATALOG_LOG(LogLevel::error, kRun, "The old history of {} stays on the disk: {}",
-                         copy.master->defaultDescription(), error.what());
-    }
-    for (const auto& [state, guid] : states) {
-        db.execute("DELETE FROM image_history_state_proxy WHERE _state_id_int_64 = ?", {state});
-        db.execute("DELETE FROM img_history_states WHERE _id_int_64 = ?", {state});
-        if (folder)
-            destination_files::takeBackFileAt(folder->get(), guid + ".state", catalog->claim().get(),
-                                              std::nullopt);
-    }
+    // The old states go.
+    dropStates(states);
     return followed;
 }
 

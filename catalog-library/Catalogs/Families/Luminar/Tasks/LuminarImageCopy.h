@@ -92,7 +92,9 @@ private:
 // and one whose copy could not be made is kept as a reference to the file the source records, as an
 // unreadable master is: its image row names that file in its folder (the folder's rows made as a master
 // in place gets them), marked lost while no regular file is there. Either way its edit history is
-// written again for the file it now names (in the History folder of `catalog`).
+// written again for the file it now names (in the History folder of `catalog`). A preview whose copy
+// could not be made is withdrawn instead: its image, its folder and album links, attributes and history
+// go (it counted nothing).
 CopyFollowed followCopiedImage(Database& db, LuminarTaskContext& context, TaskFilings& filings,
                                ConversionCoordinator& coordinator, const LuminarImageCopy& copy,
                                const PhotoCopy& made, GenericEntityGenerator& generator,

@@ -431,12 +431,18 @@ CreatorPasses NewApplePhotosCatalogCreator::exportPasses(CreatorRun& run) {
 }
 
 CopyFollowed NewApplePhotosCatalogCreator::followCopy(const WrittenPhoto& photo, const PhotoCopy& copy,
-                                                      CopyRows&) {
+                                                      CopyRows& rows) {
     if (copy.made())
         return CopyFollowed::renamed;
     const auto pair = NewApplePhotosFilePair::of(photo);
+    // A pair kept as one is shown by its JPEG: its asset refers to that file.
+    if (pair) {
+        if (const auto file = newApplePhotosAssetFile(photo, pair))
+            rows.keptAt(file->path);
+        return CopyFollowed::keptAsReference;
+    }
     const bool source =
-        pair || (photo.video() ? photo.video()->videoPath().has_value() : photo.storedPath().has_value());
+        photo.video() ? photo.video()->videoPath().has_value() : photo.storedPath().has_value();
     return source ? CopyFollowed::keptAsReference : CopyFollowed::unchanged;
 }
 
