@@ -1533,8 +1533,8 @@ TEST_F(UnfinishedOutput, aUsersFilesAtADatabasesJournalNamesAreNeverTakenForItsO
 
 // A file another program moves over the live run's -wal or -shm (a sync client or a backup restoring a
 // file of that name into the folder the photographer chose): SQLite's close would remove it by its
-// name. It stays byte for byte whether the run goes on (and fails at its close, naming it) or is
-// cancelled, and the run's own database and side files go.
+// name. It stays byte for byte whether the run goes on (and fails at its close, naming it), is
+// cancelled or fails for another reason (its disk full), and the run's own database and side files go.
 TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     struct Writer {
@@ -1563,11 +1563,15 @@ TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
             if (carried && std::string(writer.name) != "Lightroom")
                 continue;
             for (const char* side : {"-wal", "-shm"}) {
-                for (const bool cancelled : {false, true}) {
+                // How the run ends once the user's file is there: the run goes on (and fails over it),
+                // it is cancelled, or it fails for another reason (its disk fills up).
+                for (const char* ending : {"the run goes on", "cancelled", "the disk fills up"}) {
+                    const bool cancelled = std::string(ending) == "cancelled";
+                    const bool fills = std::string(ending) == "the disk fills up";
                     SCOPED_TRACE(
                         std::string(writer.name) +
                         (carried ? std::string(" on ") + carriedFormatName(*carried) : std::string()) +
-                        ", over its " + side + (cancelled ? ", cancelled" : ", the run goes on"));
+                        ", over its " + side + ", " + ending);
                     TemporaryFolder folder{"moved"};
                     CarriedDisk disk;
                     fs::path out = folder.makeDirectory("out");
@@ -1575,6 +1579,9 @@ TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
                         std::string why;
                         if (!disk.make(*carried, folder.path() / "disk.img", out, "64M", &why))
                             GTEST_SKIP() << why;
+                    } else if (fills) {
+                        ASSERT_EQ(::mount("tmpfs", out.c_str(), "tmpfs", 0, "size=32m"), 0)
+                            << std::strerror(errno);
                     }
                     const fs::path database = writer.database(out);
                     const fs::path users = database.string() + side;
@@ -1595,13 +1602,15 @@ TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
                                     placed = true;
                                     if (cancelled)
                                         coordinator.cancel({});
+                                    if (fills)
+                                        fillTheDisk(out / "filler");
                                 });
                     ASSERT_TRUE(placed) << run.failure << (run.completed ? " completed" : "");
                     EXPECT_FALSE(run.completed);
                     std::ifstream in(users, std::ios::binary);
                     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes)
                         << "the user's file was removed or changed";
-                    if (!cancelled) {
+                    if (!cancelled && !fills) {
                         EXPECT_NE(run.failure.find(users.string() + " is not this conversion's"),
                                   std::string::npos)
                             << run.failure;
@@ -1611,6 +1620,8 @@ TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
                         if (std::string(other) != side) {
                             EXPECT_FALSE(fs::exists(database.string() + other)) << other;
                         }
+                    if (fills && !carried)
+                        ::umount2(out.c_str(), MNT_DETACH);
                 }
             }
         }
