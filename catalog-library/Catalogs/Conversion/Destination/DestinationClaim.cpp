@@ -826,8 +826,20 @@ std::vector<std::string> DestinationClaim::kept() const {
             localized("DestinationClaim.Kept.Moved",
                       "What a cancelled or failed conversion kept of its output: folders moved or removed "
                       "while it ran. Takes 2 parameters: %@ how many, %@ their names",
-                      "kept: %@ folders moved away during the run, still marked as unfinished: %@"),
+                      "kept: %@ folders the conversion made are no longer where it made them (moved or "
+                      "removed during the run); what they hold stays marked as unfinished wherever it is: "
+                      "%@"),
             {std::to_string(_keptMoved.size()), named(_keptMoved)}));
+    if (!_keptReplaced.empty())
+        lines.push_back(fillLocalizedFormat(
+            localized("DestinationClaim.Kept.Replaced",
+                      "What a cancelled or failed conversion left as it was: folders of someone else's at "
+                      "the places of folders it made, which were moved or removed while it ran. Takes 2 "
+                      "parameters: %@ how many, %@ their places",
+                      "left as they are: %@ folders put where folders the conversion made were, which are "
+                      "not the conversion's (its own were moved or removed during the run; what they hold "
+                      "stays marked as unfinished wherever it is): %@"),
+            {std::to_string(_keptReplaced.size()), named(_keptReplaced)}));
     if (!_keptFailure.empty())
         lines.push_back(fillLocalizedFormat(
             localized("DestinationClaim.Kept.NotRemoved",
@@ -909,6 +921,7 @@ TreeRemoval DestinationClaim::ownRemoval(bool stepping) {
 bool DestinationClaim::takeBackLocked() {
     _keptChanged.clear();
     _keptMoved.clear();
+    _keptReplaced.clear();
     _keptFailure.clear();
     _keptSideFiles.clear();
     settleDatabases();
@@ -934,15 +947,19 @@ bool DestinationClaim::takeBackLocked() {
             if (!relativeInside(it->path))
                 merge(removeOwnedEntry(parent, name, rule));
         } else if (_ownFolders.count(it->identity)) {
-            // A folder of the run's that is not where it made it (moved away, with what it holds): it
-            // stays, and so does the marker that its stamp depends on.
-            _keptMoved.push_back(it->path);
+            // A folder of the run's that is not where it made it (moved away with what it holds, or
+            // removed): what it holds, wherever it is, stays, and so does the marker that its stamp
+            // depends on. Another folder at its place now is someone else's.
+            if (error)
+                _keptMoved.push_back(it->path);
+            else
+                _keptReplaced.push_back(it->path);
         }
     }
     _keptChanged = std::move(outcome.unproven);
     if (!outcome.removed)
         _keptFailure = outcome.failure;
-    if (!outcome.removed || !_keptChanged.empty() || !_keptMoved.empty()) {
+    if (!outcome.removed || !_keptChanged.empty() || !_keptMoved.empty() || !_keptReplaced.empty()) {
         // What stayed (a disk turned read-only, a file someone changed, a folder moved away) stays
         // marked as unfinished: its stamps and the marker's lines stay.
         QUOR_CATALOG_LOG(LogLevel::error, "discard()", "What the run made stays: {} {} changed, {} moved",

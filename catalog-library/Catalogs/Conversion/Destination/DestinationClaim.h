@@ -452,6 +452,8 @@ private:
     std::vector<std::filesystem::path> _keptChanged;
     std::string _keptFailure;
     std::vector<std::filesystem::path> _keptMoved;
+    // Places of folders of the run's that hold someone else's folder now.
+    std::vector<std::filesystem::path> _keptReplaced;
     std::vector<std::filesystem::path> _keptSideFiles;
     // What the take-back answered: every later one answers the same.
     bool _allTakenBack = true;
