@@ -528,6 +528,16 @@ void DestinationClaim::commitMarker() {
         othersLeft = othersLeft || (stamp.state == MarkerReading::State::marker &&
                                     !stamp.marker.runs.empty() && stamp.marker.runs.front().run == place.run);
     }
+    // A folder of someone else's another run copied into, while it still holds that run's list: the
+    // list depends on this marker to say that its run did not finish.
+    for (const auto& place : _existing.into) {
+        if (!_existing.listsUnfinished(place.run))
+            continue;
+        const fs::path at = place.path.is_absolute() ? place.path : (_folder / place.path).lexically_normal();
+        const auto list = unfinished_output::readMarker(at, unfinished_output::copiesListName);
+        othersLeft = othersLeft || (list.state == MarkerReading::State::marker && !list.marker.runs.empty() &&
+                                    list.marker.runs.front().run == place.run);
+    }
     // A run that made more folders than it listed: their stamps depend on this marker, wherever they are.
     for (const auto& run : _existing.trees)
         othersLeft = othersLeft || _existing.listsUnfinished(run);
@@ -758,6 +768,9 @@ void DestinationClaim::removeStamps() {
             QUOR_CATALOG_LOG(LogLevel::warning, "finish()", "The stamp of {} stays, inert: {}",
                              it->path.string(), destination_files::reasonOf(errno));
     }
+    // The lists of copies in the user's folders go with the stamps.
+    for (auto& folder : removeCopiesLists())
+        unstamped.push_back(std::move(folder));
     // The stamps' removal is on the disk before the run says it completed: a stamp left by a power
     // cut is inert where the output lies, but a copy of the output (a backup, a move to another disk)
     // would carry it as the stamp of a folder copied halfway, refused for good. One flush of each disk,
@@ -968,6 +981,9 @@ bool DestinationClaim::takeBackLocked() {
             QUOR_CATALOG_LOG(LogLevel::info, "discard()", "Kept, changed during the run: {}", path.string());
         return false;
     }
+    // Every copy went: the lists that named them go before the marker they depend on.
+    for (const auto& folder : removeCopiesLists())
+        durable::syncFolder(folder.fd());
     try {
         if (_madeFolder && namesIn(_folderHandle.fd()).value_or(std::vector<std::string>{"?"}) ==
                                std::vector<std::string>{markerFileName()}) {
