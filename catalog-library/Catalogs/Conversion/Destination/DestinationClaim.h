@@ -318,18 +318,22 @@ public:
 
 private:
     enum class State { holding, finished, discarded, abandoned };
-    // The list of copies of a folder the run did not make, while the run holds it. Its lines are
-    // written through the descriptor that made it (a disk may write no more at the end of a file
-    // opened again) and flushed by group commit.
+    // The list of copies of a folder the run did not make, while the run holds it. Opened for each
+    // line (a merge into thousands of folders would hold thousands of descriptors), checked to be the
+    // list the run made and left: its identity, or where the disk's numbers do not last, its size.
+    // Where a disk writes no more at the end of a file opened again (FAT through FUSE), the
+    // descriptor that made it is kept and written through. Its lines are flushed by group commit.
     struct CopiesList {
-        FolderHandle folder;
-        FileDescriptor fd;
+        std::filesystem::path folder;
+        FileDescriptor making;
         std::optional<FileIdentity> identity;
+        std::uint64_t size = 0;
         std::mutex mutex;
         std::condition_variable flushedOrFailed;
         std::uint64_t written = 0;
         std::uint64_t flushed = 0;
         bool flushing = false;
+        bool over = false;
         std::error_code failure;
     };
     struct StampedFolder {
@@ -448,7 +452,10 @@ private:
     // nothing for a folder of the run's.
     std::shared_ptr<CopiesList> copiesListLocked(int folderFd);
     std::shared_ptr<CopiesList> copiesListOf(int folderFd) const;
-    std::uint64_t appendToList(CopiesList& list, const std::string& line);
+    std::uint64_t appendToList(CopiesList& list, int folderFd, const std::string& line);
+    // The list at its name in the folder open as `folderFd`, open, while it is the one the run made and
+    // left (`list.mutex` held).
+    FileDescriptor openList(CopiesList& list, int folderFd, int flags) const;
     // Removes the lists of copies once nothing of the run's is left to list (a take-back that took all
     // back, or the commit point); the folders whose lists went, for one flush.
     std::vector<FolderHandle> removeCopiesLists();

@@ -408,20 +408,17 @@ std::shared_ptr<DestinationClaim::CopiesList> DestinationClaim::copiesListLocked
         unfinished_output::copiesListText({_run, _writer}, _folder, _folderHandle.identity(), way,
                                           folder->identity, _naming == WholeNaming::inPlace);
     auto list = std::make_shared<CopiesList>();
-    std::error_code error;
-    list->folder = FolderHandle::of(folderFd, path, error);
-    if (error)
-        throw claim_texts::cannotWrite(path, error, *this);
+    list->folder = path;
     const std::string name(unfinished_output::copiesListName);
-    list->fd.reset(
+    FileDescriptor made(
         ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!list->fd.isOpen())
+    if (!made.isOpen())
         throw claim_texts::cannotWrite(listPath, errno, *this);
-    list->identity = identityOf(list->fd.get());
+    list->identity = identityOf(made.get());
     // One write: a kill cannot cut it, and a list made but never written lists nothing.
-    error = durable::writeAll(list->fd.get(), text);
+    std::error_code error = durable::writeAll(made.get(), text);
     if (!error)
-        error = durable::syncFile(list->fd.get());
+        error = durable::syncFile(made.get());
     if (!error)
         error = durable::syncFolder(folderFd);
     if (error) {
@@ -429,23 +426,54 @@ std::shared_ptr<DestinationClaim::CopiesList> DestinationClaim::copiesListLocked
             ::unlinkat(folderFd, name.c_str(), 0);
         throw claim_texts::cannotWrite(listPath, error, *this);
     }
-    noteDisk(list->folder);
+    list->size = text.size();
+    if (_markerWriting.isOpen())
+        list->making = std::move(made);
+    std::error_code opened;
+    if (const FolderHandle folderHandle = FolderHandle::of(folderFd, path, opened); !opened)
+        noteDisk(folderHandle);
     _copiesLists.emplace(key, list);
     return list;
 }
 
-std::uint64_t DestinationClaim::appendToList(CopiesList& list, const std::string& line) {
-    std::lock_guard lock(list.mutex);
-    if (!list.failure && !list.fd.isOpen())
-        list.failure = std::make_error_code(std::errc::bad_file_descriptor);
-    if (list.failure)
-        throw claim_texts::cannotWrite(list.folder.path() / std::string(unfinished_output::copiesListName),
-                                       list.failure, *this);
-    if (const auto error = durable::writeAll(list.fd.get(), line)) {
-        list.failure = error;
-        throw claim_texts::cannotWrite(list.folder.path() / std::string(unfinished_output::copiesListName),
-                                       error, *this);
+FileDescriptor DestinationClaim::openList(CopiesList& list, int folderFd, int flags) const {
+    if (list.making.isOpen())
+        return FileDescriptor(::fcntl(list.making.get(), F_DUPFD_CLOEXEC, 0));
+    const std::string name(unfinished_output::copiesListName);
+    FileDescriptor fd(::openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isOpen())
+        return fd;
+    // Only the list the run made, as it left it: a file put at its name since is not written.
+    const auto entry = entryOf(fd.get());
+    const bool same = entry && entry->isRegular && entry->state.size == list.size &&
+                      (_keysByPlace ? entry->state.links == 1 : entry->identity == list.identity);
+    if (!same) {
+        errno = EPERM;
+        return FileDescriptor();
     }
+    return fd;
+}
+
+std::uint64_t DestinationClaim::appendToList(CopiesList& list, int folderFd, const std::string& line) {
+    const fs::path listPath = list.folder / std::string(unfinished_output::copiesListName);
+    std::lock_guard lock(list.mutex);
+    if (!list.failure && list.over)
+        list.failure = std::make_error_code(std::errc::operation_not_permitted);
+    if (list.failure)
+        throw claim_texts::cannotWrite(listPath, list.failure, *this);
+    FileDescriptor fd = openList(list, folderFd, O_WRONLY | O_APPEND);
+    std::error_code error;
+    if (!fd.isOpen())
+        error.assign(errno, std::generic_category());
+    if (!error)
+        error = durable::writeAll(fd.get(), line);
+    if (!error && ::close(fd.release()) != 0)
+        error.assign(errno, std::generic_category());
+    if (error) {
+        list.failure = error;
+        throw claim_texts::cannotWrite(listPath, error, *this);
+    }
+    list.size += line.size();
     return ++list.written;
 }
 
@@ -453,7 +481,7 @@ std::uint64_t DestinationClaim::listCopy(int folderFd, int fileFd, const std::st
     std::shared_ptr<CopiesList> list;
     {
         std::lock_guard lock(_mutex);
-        // Where the disk's numbers do not last, a copy is made at its name (markInPlace()).
+        // Where the disk's numbers do not last, a copy is listed by the name it takes (listPlace()).
         if (_keysByPlace)
             return 0;
         list = copiesListLocked(folderFd);
@@ -462,8 +490,8 @@ std::uint64_t DestinationClaim::listCopy(int folderFd, int fileFd, const std::st
         return 0;
     const auto identity = identityOf(fileFd);
     if (!identity)
-        throw claim_texts::cannotWrite(list->folder.path() / name, errno, *this);
-    return appendToList(*list, unfinished_output::copyLine(_run, name, *identity));
+        throw claim_texts::cannotWrite(list->folder / name, errno, *this);
+    return appendToList(*list, folderFd, unfinished_output::copyLine(_run, name, *identity));
 }
 
 std::uint64_t DestinationClaim::listPlace(int folderFd, const std::string& name) {
@@ -474,7 +502,7 @@ std::uint64_t DestinationClaim::listPlace(int folderFd, const std::string& name)
     }
     if (!list)
         return 0;
-    return appendToList(*list,
+    return appendToList(*list, folderFd,
                         unfinished_output::placeLine({_run, PlaceKind::file, fs::path(name), std::nullopt}));
 }
 
@@ -494,14 +522,23 @@ std::error_code DestinationClaim::awaitListed(int folderFd, std::uint64_t line) 
     while (list->flushed < line) {
         if (list->failure)
             return list->failure;
+        if (list->over)
+            return std::make_error_code(std::errc::operation_not_permitted);
         if (list->flushing) {
             list->flushedOrFailed.wait(lock);
             continue;
         }
+        FileDescriptor fd = openList(*list, folderFd, O_RDONLY);
+        if (!fd.isOpen()) {
+            list->failure.assign(errno, std::generic_category());
+            list->flushedOrFailed.notify_all();
+            return list->failure;
+        }
         list->flushing = true;
         const std::uint64_t upTo = list->written;
         lock.unlock();
-        const std::error_code error = durable::syncFile(list->fd.get());
+        const std::error_code error = durable::syncFile(fd.get());
+        fd.reset();
         lock.lock();
         list->flushing = false;
         if (error)
@@ -517,27 +554,28 @@ std::vector<FolderHandle> DestinationClaim::removeCopiesLists() {
     std::vector<FolderHandle> folders;
     const std::string name(unfinished_output::copiesListName);
     for (auto& [key, list] : _copiesLists) {
-        // Only while its name still leads to the list the run made (closed first: a disk that hides
-        // an open file would keep it under a name of its own).
-        std::optional<FileIdentity> held, atName;
-        {
-            std::unique_lock listLock(list->mutex);
-            // A flush on its way ends first: it uses the descriptor.
-            list->flushedOrFailed.wait(listLock, [&] { return !list->flushing; });
-            held = list->fd.isOpen() ? identityOf(list->fd.get()) : list->identity;
-            atName = identityAt(list->folder.fd(), name);
-            list->fd.reset();
-            // A copy still on its way writes no more into it: the run is over.
-            list->failure = std::make_error_code(std::errc::operation_not_permitted);
-            list->flushedOrFailed.notify_all();
-        }
-        if (!held || atName != held)
+        std::error_code error;
+        const auto inside = relativeInside(list->folder);
+        const FolderHandle folder = inside && _folderHandle.isOpen()
+                                        ? _folderHandle.walk(componentsBelow(list->folder, _folder), error)
+                                        : FolderHandle::open(list->folder, error);
+        std::unique_lock listLock(list->mutex);
+        // A flush on its way ends first; a copy still on its way lists nothing more: the run is over.
+        list->flushedOrFailed.wait(listLock, [&] { return !list->flushing; });
+        list->over = true;
+        list->flushedOrFailed.notify_all();
+        // Only while its name still leads to the list the run made and left (closed first: a disk that
+        // hides an open file would keep it under a name of its own).
+        const bool ours = !error && openList(*list, folder.fd(), O_RDONLY).isOpen();
+        list->making.reset();
+        listLock.unlock();
+        if (!ours)
             continue;
-        if (::unlinkat(list->folder.fd(), name.c_str(), 0) == 0)
-            folders.push_back(list->folder);
+        if (::unlinkat(folder.fd(), name.c_str(), 0) == 0)
+            folders.push_back(folder);
         else if (errno != ENOENT)
             QUOR_CATALOG_LOG(LogLevel::warning, "finish()", "The list of copies in {} stays: {}",
-                             list->folder.path().string(), destination_files::reasonOf(errno));
+                             list->folder.string(), destination_files::reasonOf(errno));
     }
     _copiesLists.clear();
     return folders;
