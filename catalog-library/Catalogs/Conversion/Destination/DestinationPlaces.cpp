@@ -553,7 +553,8 @@ std::error_code DestinationClaim::awaitListed(int folderFd, std::uint64_t line) 
 std::vector<FolderHandle> DestinationClaim::removeCopiesLists() {
     std::vector<FolderHandle> folders;
     const std::string name(unfinished_output::copiesListName);
-    for (auto& [key, list] : _copiesLists) {
+    for (auto& entry : _copiesLists) {
+        const std::shared_ptr<CopiesList>& list = entry.second;
         std::error_code error;
         const auto inside = relativeInside(list->folder);
         const FolderHandle folder = inside && _folderHandle.isOpen()
