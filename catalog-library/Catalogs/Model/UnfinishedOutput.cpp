@@ -264,7 +264,8 @@ bool Marker::listsUnfinished(std::string_view run) const {
                     [&](const MarkedPlace& place) { return place.run == run; }) ||
         std::any_of(outside.begin(), outside.end(),
                     [&](const MarkedPlace& place) { return place.run == run; }) ||
-        std::find(trees.begin(), trees.end(), run) != trees.end();
+        std::find(trees.begin(), trees.end(), run) != trees.end() ||
+        std::any_of(into.begin(), into.end(), [&](const MarkedPlace& place) { return place.run == run; });
     return named && std::find(done.begin(), done.end(), run) == done.end();
 }
 
@@ -274,7 +275,7 @@ bool Marker::writesInPlace(std::string_view run) const {
 
 bool Marker::listsNothing() const {
     return runs.empty() && places.empty() && done.empty() && gone.empty() && outside.empty() &&
-           trees.empty() && inPlace.empty();
+           trees.empty() && inPlace.empty() && into.empty() && copies.empty();
 }
 
 std::vector<MarkedPlace> Marker::unfinishedPlaces() const {
@@ -328,6 +329,14 @@ std::string inPlaceLine(std::string_view run) {
     return "inplace " + encoded(run) + "\n";
 }
 
+std::string intoLine(std::string_view run, const fs::path& folder) {
+    return "into " + encoded(run) + " " + encoded(folder.string()) + "\n";
+}
+
+std::string copyLine(std::string_view run, const std::string& name, const FileIdentity& identity) {
+    return "copy " + encoded(run) + " " + identityText(identity) + " " + encoded(name) + "\n";
+}
+
 std::string cutLine(std::string_view run) {
     return "\ncut " + encoded(run) + "\n";
 }
@@ -349,6 +358,11 @@ std::string encode(const Marker& marker) {
         text += treeLine(run);
     for (const auto& run : marker.inPlace)
         text += inPlaceLine(run);
+    for (const auto& place : marker.into)
+        text += intoLine(place.run, place.path);
+    for (const auto& place : marker.copies)
+        if (place.made)
+            text += copyLine(place.run, place.path.string(), *place.made);
     for (const auto& run : marker.done)
         text += doneLine(run);
     return text;
@@ -368,6 +382,17 @@ std::string stampText(const MarkedRun& run, const fs::path& claimedFolder,
         text += "self " + encoded(run.run) + " " + identityText(*stamped) + "\n";
     if (inPlace)
         text += inPlaceLine(run.run);
+    return text;
+}
+
+std::string copiesListText(const MarkedRun& run, const fs::path& claimedFolder,
+                           const std::optional<FileIdentity>& identity, const fs::path& fromList,
+                           const std::optional<FileIdentity>& listed, bool inPlace) {
+    std::string text = stampText(run, claimedFolder, identity, fromList, listed, inPlace);
+    // A stamp's text but its "." line: the folder is not the run's, only what the list names in it.
+    const std::string folderLine = placeLine({run.run, PlaceKind::folder, ".", std::nullopt});
+    if (const auto at = text.find(folderLine); at != std::string::npos)
+        text.erase(at, folderLine.size());
     return text;
 }
 
@@ -498,6 +523,29 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
             if (path && path->find('\0') == std::string::npos && fs::path(*path).is_absolute())
                 marker.outside.push_back(
                     {std::move(*run), PlaceKind::folder, fs::path(*path).lexically_normal(), std::nullopt});
+            else
+                passOver();
+        } else if (word == "into" && parts.size() == 3) {
+            const auto text = decoded(parts[2]);
+            if (text && text->find('\0') == std::string::npos && fs::path(*text).is_absolute()) {
+                marker.into.push_back(
+                    {std::move(*run), PlaceKind::folder, fs::path(*text).lexically_normal(), std::nullopt});
+            } else {
+                const auto path = pathField(parts[2], folder);
+                if (path.state == PathField::notOurs)
+                    return std::nullopt;
+                if (path.state == PathField::ok)
+                    marker.into.push_back({std::move(*run), PlaceKind::folder, path.relative, std::nullopt});
+                else
+                    passOver();
+            }
+        } else if (word == "copy" && parts.size() == 6) {
+            const auto name = decoded(parts[5]);
+            const auto identity = identityField(parts, 2);
+            // A name of the list's own folder, never a way out of it.
+            if (name && identity && !name->empty() && *name != "." && *name != ".." &&
+                name->find_first_of(std::string_view("/\0", 2)) == std::string::npos)
+                marker.copies.push_back({std::move(*run), PlaceKind::file, fs::path(*name), identity});
             else
                 passOver();
         } else if (word == "gone" && parts.size() == 3) {
@@ -700,6 +748,52 @@ std::optional<UnfinishedPlace> stampedPlace(const Marker& stamp, int folderFd, c
     return place;
 }
 
+std::optional<ListedCopies> listedCopies(const Marker& list, int folderFd, const fs::path& folder,
+                                         const fs::path& heldMarkerFolder) {
+    // A list a kill left before its first lines were whole lists nothing, and nothing was copied after
+    // it: its lines reach the disk before any copy it would name.
+    if (list.runs.empty())
+        return std::nullopt;
+    auto place = stampedPlace(list, folderFd, folder, heldMarkerFolder);
+    if (!place)
+        return std::nullopt;
+    const std::string& run = list.runs.front().run;
+    ListedCopies found;
+    found.place = std::move(*place);
+    found.place.listedBy = folder / std::string(copiesListName);
+    // Only the folder's own entries: a stamp's verdict on the folder says nothing of the user's files.
+    found.place.made = UnfinishedPlace::Made::no;
+    std::unordered_set<std::string> named;
+    const auto add = [&](const std::string& name) {
+        struct stat status {};
+        if (::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && named.insert(name).second)
+            found.names.push_back(name);
+    };
+    for (const auto& listed : list.places)
+        if (listed.run == run && listed.kind == PlaceKind::file && listed.path != ".")
+            add(listed.path.string());
+    std::unordered_map<std::uint64_t, std::vector<FileIdentity>> byInode;
+    for (const auto& copy : list.copies)
+        if (copy.run == run && copy.made) {
+            byInode[copy.made->inode].push_back(*copy.made);
+            // A copy of the folder holds other files: the names they were to get are all that tells them.
+            if (found.place.copied)
+                add(copy.path.string());
+        }
+    if (!byInode.empty() && !found.place.copied)
+        for (const auto& name : namesIn(folderFd).value_or(std::vector<std::string>{})) {
+            struct stat status {};
+            if (::fstatat(folderFd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !byInode.count(static_cast<std::uint64_t>(status.st_ino)))
+                continue;
+            const auto now = identityAt(folderFd, name);
+            for (const auto& made : byInode[static_cast<std::uint64_t>(status.st_ino)])
+                if (now && isSameFile(made, *now))
+                    add(name);
+        }
+    return found;
+}
+
 std::string cutFilesNote(const UnfinishedPlace& place) {
     if (!place.mayHoldCutFiles)
         return {};
@@ -743,6 +837,22 @@ std::optional<UnfinishedPlace> placeAlong(const fs::path& target, const fs::path
             if (stamp.state == MarkerReading::State::marker)
                 if (auto place = stampedPlace(stamp.marker, fd.get(), folder, heldMarkerFolder))
                     return place;
+            // A copy a merge killed halfway left among the user's files, as its folder's list names it.
+            if (target != folder) {
+                const auto list = readMarkerAt(fd.get(), folder, copiesListName);
+                if (list.state == MarkerReading::State::marker) {
+                    const std::string below = (*target.lexically_relative(folder).begin()).string();
+                    if (auto copies = listedCopies(list.marker, fd.get(), folder, heldMarkerFolder);
+                        copies &&
+                        std::find(copies->names.begin(), copies->names.end(), below) != copies->names.end()) {
+                        copies->place.path = folder / below;
+                        // Known by its name, or by an identity: not proven to be the copy as the run
+                        // left it.
+                        copies->place.made = UnfinishedPlace::Made::unknown;
+                        return copies->place;
+                    }
+                }
+            }
             const auto reading =
                 folder == heldMarkerFolder ? MarkerReading{} : readMarkerAt(fd.get(), folder);
             // The run that holds a marker is the last it lists: the others did not finish.

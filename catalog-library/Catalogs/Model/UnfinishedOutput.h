@@ -32,6 +32,10 @@
 //                                   there (its disk gives no file a name only once it is whole): a
 //                                   file a kill cut short may lie under its final name
 //   cut <run>                       the line before it was cut by a kill; <run> ended it
+//   into <run> <path>               a folder the run did not make that it copies into (flushed before
+//                                   the folder's list of copies is made; absolute when outside the
+//                                   marker's folder): a later run lets go of the marker only once no
+//                                   list of an unfinished run depends on it
 //   claim <run> <path>              (stamps only) the folder whose marker the run holds, absolute
 //   claimed <run> <device> <inode> <birth> <path>
 //                                   (stamps only) that folder's identity, and the way to it from the
@@ -39,6 +43,10 @@
 //   self <run> <device> <inode> <birth>
 //                                   (stamps only) the stamped folder's own identity: a copy of the
 //                                   folder is told from the folder itself
+//   copy <run> <device> <inode> <birth> <name>
+//                                   (lists of copies only) a copy the run made whole before it named
+//                                   it, to be named <name> or the next free name: the file of that
+//                                   identity is the run's, whatever its name
 //
 // <kind> is "file", "database" (a file SQLite keeps -journal, -wal and -shm files beside) or
 // "folder"; <path> is relative to the marker's folder, normal, never leading out of it ("." is the
@@ -55,6 +63,13 @@
 // that marker no longer does (the run finished, or took back all it made). A copy of a stamped folder
 // (another identity than its stamp names) is refused whatever the marker says: it may have been taken
 // halfway. A stamp a kill or a power cut left empty or cut refuses its folder on its own.
+//
+// A folder the run did not make that it copies into (a merge into the user's own folders) holds a list
+// of the run's copies (".brontavel-copies", of the stamp's form but listing no "."): a "place" line
+// for each file the run makes at its final name, flushed before it is made, and a "copy" line for
+// each copy made whole elsewhere, flushed before it is named. While its run is unfinished (as a
+// stamp's, found through the marker it names) a reader passes over what it lists and reads the rest
+// of the folder; it goes with the stamps.
 
 #include "platform/FileSystem/FolderHandle.h"
 
@@ -70,6 +85,8 @@ namespace quor::unfinished_output {
 inline constexpr std::string_view markerName = ".brontavel-unfinished";
 // The stamp of a folder a run made: a marker of the same form, listing the folder itself.
 inline constexpr std::string_view stampName = ".brontavel-run";
+// The list of the copies a run makes into a folder it did not make.
+inline constexpr std::string_view copiesListName = ".brontavel-copies";
 // No run writes a marker as large: one larger is none of ours and is not read. A merge into a large
 // tree of the user's lists every folder it makes there (some two hundred bytes each) until its marker
 // nears this size, and then one "tree" line stands for the rest.
@@ -103,6 +120,11 @@ struct Marker {
     std::vector<MarkedPlace> outside;
     // The runs that made more folders than they list.
     std::vector<std::string> trees;
+    // The folders the runs copy into that they did not make (their "into" lines): relative to the
+    // marker's folder, or absolute outside it.
+    std::vector<MarkedPlace> into;
+    // A list of copies': the copies made whole before they were named, by the name each was to get.
+    std::vector<MarkedPlace> copies;
     // The runs that wrote their files in place, at their final names.
     std::vector<std::string> inPlace;
     // Written by an early version: one absolute path a line, with no run.
@@ -145,6 +167,9 @@ std::string doneLine(std::string_view run);
 std::string goneLine(const MarkedPlace& place);
 std::string treeLine(std::string_view run);
 std::string inPlaceLine(std::string_view run);
+std::string intoLine(std::string_view run, const std::filesystem::path& folder);
+// A list's line of a copy made whole, before it gets `name` (or the next free name).
+std::string copyLine(std::string_view run, const std::string& name, const FileIdentity& identity);
 // Ends a line a kill cut: what the next run appends first.
 std::string cutLine(std::string_view run);
 // The marker's text, whole.
@@ -156,6 +181,11 @@ std::string stampText(const MarkedRun& run, const std::filesystem::path& claimed
                       const std::optional<FileIdentity>& identity = std::nullopt,
                       const std::filesystem::path& fromStamp = {},
                       const std::optional<FileIdentity>& stamped = std::nullopt, bool inPlace = false);
+// The first lines of the list of copies of a folder `run` copies into, as stampText() (but that it
+// lists no ".": the folder is not the run's).
+std::string copiesListText(const MarkedRun& run, const std::filesystem::path& claimedFolder,
+                           const std::optional<FileIdentity>& identity, const std::filesystem::path& fromList,
+                           const std::optional<FileIdentity>& listed, bool inPlace);
 // Nothing when the text is no marker of ours (a path that leads out of its folder, a NUL in a path).
 // `folder` is where the marker lies now: the absolute paths of earlier versions are read relative to
 // it when they lie inside it, and left out otherwise.
@@ -246,6 +276,19 @@ UnfinishedPlace::Made madeAt(int folderFd, const MarkedPlace& place);
 std::optional<UnfinishedPlace> stampedPlace(const Marker& stamp, int folderFd,
                                             const std::filesystem::path& folder,
                                             const std::filesystem::path& heldMarkerFolder = {});
+
+// What the list of copies `list` of the folder open as `folderFd` (at `folder` now) says of it: nothing
+// when the list is inert (its run finished or took back all it made); else the unfinished place (the
+// folder, as its list speaks of it: `listedBy` the list) and the names of the entries the run made
+// there, as they are named now. In a copy of the folder (`copied`) the copies made whole are known by
+// the names they were to get.
+struct ListedCopies {
+    UnfinishedPlace place;
+    std::vector<std::string> names;
+};
+std::optional<ListedCopies> listedCopies(const Marker& list, int folderFd,
+                                         const std::filesystem::path& folder,
+                                         const std::filesystem::path& heldMarkerFolder = {});
 
 // The unfinished place that `path` is or lies in: a folder holding a stamp that is not inert, or a
 // place a marker lists in one of the folders from `path` up to the root (one look each, no file

@@ -305,24 +305,48 @@ TEST_F(DestinationClaimTest, aRewriteReplacesNoCopyAnotherProgramTouchedMeanwhil
 }
 
 // A folder of the run's moved away before its end took part of the output with it: the finish fails
-// and the marker stays; the take-back keeps the moved folder and its marker, and names it.
+// and the marker stays; the take-back keeps the moved folder and its marker, and names it. Where a
+// folder of the user's stands at its place now (made at the freed inode, say), the texts say only what
+// the run knows: its folder is not where it made it, and the one there is not its own, left as it is.
 TEST_F(DestinationClaimTest, aFolderMovedAwayDuringTheRunFailsItsFinishAndStaysRefused) {
-    TestFolder folder;
-    const fs::path out = folder.path() / "Out";
-    write(out / "notes.txt", "the user's");
-    const auto claim = DestinationClaim::claim(out, "File System");
-    const FolderHandle day = claim->makeFolder(out / "2020" / "06");
-    ASSERT_FALSE(destination_files::writeNewFileAt(day.fd(), "IMG_1.jpg", "a copy", claim.get()));
-    fs::rename(out / "2020", folder.path() / "2020 moved");
-    EXPECT_THROW(claim->finish(), DestinationClaimError);
-    EXPECT_TRUE(fs::exists(unfinished_output::markerIn(out)));
-    EXPECT_FALSE(claim->discard());
-    EXPECT_TRUE(fs::exists(unfinished_output::markerIn(out)));
-    EXPECT_TRUE(refused(folder.path() / "2020 moved" / "06"));
-    const auto kept = claim->kept();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_NE(kept.front().find("moved away during the run"), std::string::npos) << kept.front();
-    EXPECT_NE(kept.front().find((out / "2020").string()), std::string::npos) << kept.front();
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "a folder of the user's at its place" : "nothing at its place");
+        TestFolder folder;
+        const fs::path out = folder.path() / "Out";
+        write(out / "notes.txt", "the user's");
+        const auto claim = DestinationClaim::claim(out, "File System");
+        const FolderHandle day = claim->makeFolder(out / "2020" / "06");
+        ASSERT_FALSE(destination_files::writeNewFileAt(day.fd(), "IMG_1.jpg", "a copy", claim.get()));
+        fs::rename(out / "2020", folder.path() / "2020 moved");
+        if (replaced)
+            write(out / "2020" / "mine.txt", "the user's own");
+        EXPECT_THROW(claim->finish(), DestinationClaimError);
+        EXPECT_TRUE(fs::exists(unfinished_output::markerIn(out)));
+        EXPECT_FALSE(claim->discard());
+        EXPECT_TRUE(fs::exists(unfinished_output::markerIn(out)));
+        EXPECT_TRUE(refused(folder.path() / "2020 moved" / "06"));
+        // One line a reason: the folders not where the run made them, and the user's folder there.
+        std::string kept;
+        for (const auto& line : claim->kept())
+            kept += line + "\n";
+        EXPECT_EQ(claim->kept().size(), replaced ? 2u : 1u) << kept;
+        EXPECT_EQ(kept.find("moved away"), std::string::npos) << "a guess: " << kept;
+        EXPECT_NE(kept.find("kept: " + std::string(replaced ? "1" : "2") +
+                            " folders the conversion made are no longer where it made them (moved or "
+                            "removed during the run)"),
+                  std::string::npos)
+            << kept;
+        if (replaced) {
+            EXPECT_NE(kept.find("left as they are: 1 folders put where folders the conversion made were, "
+                                "which are not the conversion's"),
+                      std::string::npos)
+                << kept;
+        }
+        EXPECT_NE(kept.find((out / "2020").string()), std::string::npos) << kept;
+        if (replaced) {
+            EXPECT_EQ(contents(out / "2020" / "mine.txt"), "the user's own");
+        }
+    }
 }
 
 // A finish flushing each file of the run's one by one says after each how much is left, and the window

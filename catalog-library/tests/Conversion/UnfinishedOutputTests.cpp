@@ -266,12 +266,13 @@ std::string markerText(const fs::path& folder) {
 
 constexpr const char* killedTreeVariable = "QUOR_TEST_UNFINISHED_KILLED_TREE";
 
-// Runs the folder tree `name` into `out` in a process of its own, killed at its eighth copy of ten.
+// Runs the folder tree `name` into `out` in a process of its own, killed at its copy `killAt` (the
+// eighth of ten, unless asked).
 void killFolderTreeRun(const fs::path& source, const fs::path& out, const std::string& name,
-                       FolderLayoutType layout = FolderLayoutType::Flat) {
-    const pid_t child =
-        spawnThisTest({std::string(killedTreeVariable) + "=" + source.string() + "\t" + out.string() + "\t" +
-                       name + "\t" + std::to_string(static_cast<int>(layout))});
+                       FolderLayoutType layout = FolderLayoutType::Flat, int killAt = 8) {
+    const pid_t child = spawnThisTest(
+        {std::string(killedTreeVariable) + "=" + source.string() + "\t" + out.string() + "\t" + name + "\t" +
+         std::to_string(static_cast<int>(layout)) + "\t" + std::to_string(killAt)});
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -284,12 +285,14 @@ void runKilledFolderTreeIfAsked() {
     if (!paths)
         return;
     const std::string all(paths);
-    const auto first = all.find('\t'), second = all.find('\t', first + 1), third = all.find('\t', second + 1);
+    const auto first = all.find('\t'), second = all.find('\t', first + 1), third = all.find('\t', second + 1),
+               fourth = all.find('\t', third + 1);
     const fs::path source = all.substr(0, first), out = all.substr(first + 1, second - first - 1);
-    const auto layout = static_cast<FolderLayoutType>(std::stoi(all.substr(third + 1)));
+    const auto layout = static_cast<FolderLayoutType>(std::stoi(all.substr(third + 1, fourth - third - 1)));
+    const std::string killAt = "Copying files " + all.substr(fourth + 1) + "/";
     convert(source, folderTree(all.substr(second + 1, third - second - 1), out, false, layout),
-            [](ConversionCoordinator&, const CatalogCreationState& state) {
-                if (state.message && state.message->rfind("Copying files 8/", 0) == 0)
+            [&](ConversionCoordinator&, const CatalogCreationState& state) {
+                if (state.message && state.message->rfind(killAt, 0) == 0)
                     std::raise(SIGKILL);
             });
     std::_Exit(3); // not killed: the parent sees it
@@ -1533,8 +1536,8 @@ TEST_F(UnfinishedOutput, aUsersFilesAtADatabasesJournalNamesAreNeverTakenForItsO
 
 // A file another program moves over the live run's -wal or -shm (a sync client or a backup restoring a
 // file of that name into the folder the photographer chose): SQLite's close would remove it by its
-// name. It stays byte for byte whether the run goes on (and fails at its close, naming it) or is
-// cancelled, and the run's own database and side files go.
+// name. It stays byte for byte whether the run goes on (and fails at its close, naming it), is
+// cancelled or fails for another reason (its disk full), and the run's own database and side files go.
 TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
     QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
     struct Writer {
@@ -1563,11 +1566,15 @@ TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
             if (carried && std::string(writer.name) != "Lightroom")
                 continue;
             for (const char* side : {"-wal", "-shm"}) {
-                for (const bool cancelled : {false, true}) {
+                // How the run ends once the user's file is there: the run goes on (and fails over it),
+                // it is cancelled, or it fails for another reason (its disk fills up).
+                for (const char* ending : {"the run goes on", "cancelled", "the disk fills up"}) {
+                    const bool cancelled = std::string(ending) == "cancelled";
+                    const bool fills = std::string(ending) == "the disk fills up";
                     SCOPED_TRACE(
                         std::string(writer.name) +
                         (carried ? std::string(" on ") + carriedFormatName(*carried) : std::string()) +
-                        ", over its " + side + (cancelled ? ", cancelled" : ", the run goes on"));
+                        ", over its " + side + ", " + ending);
                     TemporaryFolder folder{"moved"};
                     CarriedDisk disk;
                     fs::path out = folder.makeDirectory("out");
@@ -1575,6 +1582,9 @@ TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
                         std::string why;
                         if (!disk.make(*carried, folder.path() / "disk.img", out, "64M", &why))
                             GTEST_SKIP() << why;
+                    } else if (fills) {
+                        ASSERT_EQ(::mount("tmpfs", out.c_str(), "tmpfs", 0, "size=32m"), 0)
+                            << std::strerror(errno);
                     }
                     const fs::path database = writer.database(out);
                     const fs::path users = database.string() + side;
@@ -1595,13 +1605,15 @@ TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
                                     placed = true;
                                     if (cancelled)
                                         coordinator.cancel({});
+                                    if (fills)
+                                        fillTheDisk(out / "filler");
                                 });
                     ASSERT_TRUE(placed) << run.failure << (run.completed ? " completed" : "");
                     EXPECT_FALSE(run.completed);
                     std::ifstream in(users, std::ios::binary);
                     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes)
                         << "the user's file was removed or changed";
-                    if (!cancelled) {
+                    if (!cancelled && !fills) {
                         EXPECT_NE(run.failure.find(users.string() + " is not this conversion's"),
                                   std::string::npos)
                             << run.failure;
@@ -1611,6 +1623,8 @@ TEST_F(UnfinishedOutput, aUsersFileMovedOverTheLiveRunsLogIsNeverRemoved) {
                         if (std::string(other) != side) {
                             EXPECT_FALSE(fs::exists(database.string() + other)) << other;
                         }
+                    if (fills && !carried)
+                        ::umount2(out.c_str(), MNT_DETACH);
                 }
             }
         }
@@ -1689,6 +1703,92 @@ TEST_F(UnfinishedOutput, aKilledRunsSideFilesStayItsOwnUntilTheyAreGone) {
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_TRUE(loads(mine / "Mine.lrcat"));
     expectKept(before, pictures);
+}
+
+// What a folder reader of `folder` reads: how many photos, and what it says it passed over.
+struct ReadBack {
+    std::size_t photos = 0;
+    std::string passedOver;
+};
+
+ReadBack readBack(const fs::path& folder) {
+    ReadBack read;
+    const auto reader = CatalogHelperFactory::getCatalogHelper(folder.string(), {});
+    if (!reader || !reader->Load())
+        return read;
+    if (const auto masters = std::dynamic_pointer_cast<HasMasters>(reader))
+        read.photos = masters->masters(CancellationRef()).size();
+    if (const auto issues = std::dynamic_pointer_cast<HasReadIssues>(reader))
+        for (const auto& issue : issues->readIssues())
+            read.passedOver += issue.description + "\n";
+    return read;
+}
+
+// A folder tree merged into the photographer's own folders (the second export of a library into the
+// same place) and killed halfway leaves its copies among the photographer's photos: a folder reader
+// reads the photographer's and passes over the run's, naming where they are listed, and the next
+// merge into the same place is refused and leaves them as they are, still marked. On this machine's
+// disk, and on the disks a photographer carries, where each copy is made at its name.
+TEST_F(UnfinishedOutput, aMergeKilledHalfwayLeavesItsCopiesMarkedAmongTheUsersPhotos) {
+    runKilledFolderTreeIfAsked();
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder shared{"merge-killed"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 30, 900).catalog;
+    const std::vector<std::optional<CarriedFormat>> disks{std::nullopt, CarriedFormat::exfat,
+                                                          CarriedFormat::ntfs, CarriedFormat::fat32};
+    for (const auto& carried : disks) {
+        SCOPED_TRACE(carried ? carriedFormatName(*carried) : "this machine's disk");
+        TemporaryFolder folder{"merged"};
+        CarriedDisk disk;
+        const fs::path out = folder.makeDirectory("out");
+        if (carried) {
+            std::string why;
+            if (!disk.make(*carried, folder.path() / "disk.img", out, "64M", &why))
+                GTEST_SKIP() << why;
+        }
+        const fs::path mine = out / "Mine", masters = mine / "Masters";
+        usersPhotos(masters, 8);
+        const UserTree before = record(out);
+        ASSERT_EQ(readBack(mine).photos, 8u);
+        killFolderTreeRun(source, out, "Mine", FolderLayoutType::Flat, 25);
+        const auto copies = copiesIn(masters);
+        ASSERT_GE(copies.size(), 8u + 20u) << "the run was killed before its copies";
+        const fs::path list = masters / std::string(unfinished_output::copiesListName);
+        ASSERT_TRUE(fs::exists(list));
+        expectKept(before, out);
+
+        const ReadBack read = readBack(mine);
+        EXPECT_EQ(read.photos, 8u) << "the killed run's copies read as the photographer's photos";
+        EXPECT_NE(read.passedOver.find(std::to_string(copies.size() - 8) +
+                                       " places that a conversion that did not finish left are not read"),
+                  std::string::npos)
+            << read.passedOver;
+        EXPECT_NE(read.passedOver.find(list.string() + " lists them"), std::string::npos) << read.passedOver;
+
+        const auto withoutMarker = [&] {
+            UserTree tree = record(out);
+            tree.erase("Mine/" + std::string(unfinished_output::markerName));
+            return tree;
+        };
+        const UserTree left = withoutMarker();
+        const auto retry = convert(source, folderTree("Mine", out));
+        EXPECT_FALSE(retry.completed);
+        // FAT32 through FUSE takes nothing more at the end of a file opened again: a later run cannot
+        // add its lines to the killed run's marker, and says that the disk cannot do it.
+        if (carried == CarriedFormat::fat32) {
+            EXPECT_NE(retry.failure.find("(FAT32) cannot do what the conversion needs there"),
+                      std::string::npos)
+                << retry.failure;
+        } else {
+            EXPECT_NE(retry.failure.find(masters.string() + " holds copies an unfinished conversion into"),
+                      std::string::npos)
+                << retry.failure;
+            EXPECT_NE(retry.failure.find(list.string()), std::string::npos) << retry.failure;
+        }
+        EXPECT_FALSE(asksToRemove(retry.failure)) << retry.failure;
+        EXPECT_EQ(withoutMarker(), left) << retry.failure;
+        EXPECT_EQ(readBack(mine).photos, 8u) << "the refused merge let go of what marks the copies";
+    }
 }
 
 // A file of the stamp's name that names no run (the photographer's own empty file of that name, or

@@ -528,6 +528,16 @@ void DestinationClaim::commitMarker() {
         othersLeft = othersLeft || (stamp.state == MarkerReading::State::marker &&
                                     !stamp.marker.runs.empty() && stamp.marker.runs.front().run == place.run);
     }
+    // A folder of someone else's another run copied into, while it still holds that run's list: the
+    // list depends on this marker to say that its run did not finish.
+    for (const auto& place : _existing.into) {
+        if (!_existing.listsUnfinished(place.run))
+            continue;
+        const fs::path at = place.path.is_absolute() ? place.path : (_folder / place.path).lexically_normal();
+        const auto list = unfinished_output::readMarker(at, unfinished_output::copiesListName);
+        othersLeft = othersLeft || (list.state == MarkerReading::State::marker && !list.marker.runs.empty() &&
+                                    list.marker.runs.front().run == place.run);
+    }
     // A run that made more folders than it listed: their stamps depend on this marker, wherever they are.
     for (const auto& run : _existing.trees)
         othersLeft = othersLeft || _existing.listsUnfinished(run);
@@ -758,6 +768,9 @@ void DestinationClaim::removeStamps() {
             QUOR_CATALOG_LOG(LogLevel::warning, "finish()", "The stamp of {} stays, inert: {}",
                              it->path.string(), destination_files::reasonOf(errno));
     }
+    // The lists of copies in the user's folders go with the stamps.
+    for (auto& folder : removeCopiesLists())
+        unstamped.push_back(std::move(folder));
     // The stamps' removal is on the disk before the run says it completed: a stamp left by a power
     // cut is inert where the output lies, but a copy of the output (a backup, a move to another disk)
     // would carry it as the stamp of a folder copied halfway, refused for good. One flush of each disk,
@@ -826,8 +839,20 @@ std::vector<std::string> DestinationClaim::kept() const {
             localized("DestinationClaim.Kept.Moved",
                       "What a cancelled or failed conversion kept of its output: folders moved or removed "
                       "while it ran. Takes 2 parameters: %@ how many, %@ their names",
-                      "kept: %@ folders moved away during the run, still marked as unfinished: %@"),
+                      "kept: %@ folders the conversion made are no longer where it made them (moved or "
+                      "removed during the run); what they hold stays marked as unfinished wherever it is: "
+                      "%@"),
             {std::to_string(_keptMoved.size()), named(_keptMoved)}));
+    if (!_keptReplaced.empty())
+        lines.push_back(fillLocalizedFormat(
+            localized("DestinationClaim.Kept.Replaced",
+                      "What a cancelled or failed conversion left as it was: folders of someone else's at "
+                      "the places of folders it made, which were moved or removed while it ran. Takes 2 "
+                      "parameters: %@ how many, %@ their places",
+                      "left as they are: %@ folders put where folders the conversion made were, which are "
+                      "not the conversion's (its own were moved or removed during the run; what they hold "
+                      "stays marked as unfinished wherever it is): %@"),
+            {std::to_string(_keptReplaced.size()), named(_keptReplaced)}));
     if (!_keptFailure.empty())
         lines.push_back(fillLocalizedFormat(
             localized("DestinationClaim.Kept.NotRemoved",
@@ -909,6 +934,7 @@ TreeRemoval DestinationClaim::ownRemoval(bool stepping) {
 bool DestinationClaim::takeBackLocked() {
     _keptChanged.clear();
     _keptMoved.clear();
+    _keptReplaced.clear();
     _keptFailure.clear();
     _keptSideFiles.clear();
     settleDatabases();
@@ -934,15 +960,19 @@ bool DestinationClaim::takeBackLocked() {
             if (!relativeInside(it->path))
                 merge(removeOwnedEntry(parent, name, rule));
         } else if (_ownFolders.count(it->identity)) {
-            // A folder of the run's that is not where it made it (moved away, with what it holds): it
-            // stays, and so does the marker that its stamp depends on.
-            _keptMoved.push_back(it->path);
+            // A folder of the run's that is not where it made it (moved away with what it holds, or
+            // removed): what it holds, wherever it is, stays, and so does the marker that its stamp
+            // depends on. Another folder at its place now is someone else's.
+            if (error)
+                _keptMoved.push_back(it->path);
+            else
+                _keptReplaced.push_back(it->path);
         }
     }
     _keptChanged = std::move(outcome.unproven);
     if (!outcome.removed)
         _keptFailure = outcome.failure;
-    if (!outcome.removed || !_keptChanged.empty() || !_keptMoved.empty()) {
+    if (!outcome.removed || !_keptChanged.empty() || !_keptMoved.empty() || !_keptReplaced.empty()) {
         // What stayed (a disk turned read-only, a file someone changed, a folder moved away) stays
         // marked as unfinished: its stamps and the marker's lines stay.
         QUOR_CATALOG_LOG(LogLevel::error, "discard()", "What the run made stays: {} {} changed, {} moved",
@@ -951,6 +981,9 @@ bool DestinationClaim::takeBackLocked() {
             QUOR_CATALOG_LOG(LogLevel::info, "discard()", "Kept, changed during the run: {}", path.string());
         return false;
     }
+    // Every copy went: the lists that named them go before the marker they depend on.
+    for (const auto& folder : removeCopiesLists())
+        durable::syncFolder(folder.fd());
     try {
         if (_madeFolder && namesIn(_folderHandle.fd()).value_or(std::vector<std::string>{"?"}) ==
                                std::vector<std::string>{markerFileName()}) {

@@ -33,8 +33,11 @@
 //   - the side names of a database the run's connection opens in a folder the run did not make
 //     (its -journal, -wal and -shm: "place" before the opening, "made" after), so that a kill's side
 //     files stay named as the run's;
-//   - nothing else: a file the run makes in a folder of its own is refused with that folder, and the
-//     copies a run makes into a folder that was there (a merge) are the run's by what it holds only.
+//   - in a folder the run did not make that it copies into (a merge into the user's folders): the
+//     marker's "into" line (flushed) and the folder's list of copies, a line for each file the run
+//     makes there before it is named (listCopy(), listPlace(), flushed by group commit): a reader
+//     passes over them and reads the user's own, and a later merge there is refused;
+//   - nothing else: a file the run makes in a folder of its own is refused with that folder.
 //
 //   - claim(): the folder the run writes into. A missing folder is made with its marker in it (a kill
 //     between the two leaves an empty folder, which holds nothing to be taken for a catalog); an
@@ -78,6 +81,7 @@
 #include "platform/FileSystem/FolderHandle.h"
 #include "platform/FileSystem/TreeRemoval.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -200,10 +204,32 @@ public:
     // Whether the folder open as `folderFd` is one the run made.
     bool holdsFolder(int folderFd) const;
     // The run is about to make the file `name` of the folder open as `folderFd` at its final name and
-    // fill it there (a disk that names no file only once it is whole): listed in the marker first,
-    // flushed, where no folder of the run's refuses it, so that a kill's cut file stays refused.
-    // not_supported where it cannot be listed (a folder of someone else's outside the claimed one).
+    // fill it there (a disk that names no file only once it is whole): listed in that folder's list
+    // of copies first, flushed, where no folder of the run's refuses it, so that a kill's cut file
+    // stays refused. The error where it cannot be listed.
     std::error_code markInPlace(int folderFd, const std::string& name);
+
+    // ----- A merge into folders the run did not make: every file it makes there is listed in the
+    // folder's list of copies (Model/UnfinishedOutput.h) before it is named, so that a kill's copies
+    // are never read as the user's photos. The first file into such a folder writes the marker's
+    // "into" line (flushed) and makes the list; its lines are flushed by group commit: a copy's line is
+    // written when the copy starts, and its naming waits only until the lines written so far are on
+    // the disk, one flush for every copy in flight. Each answers the line's number, 0 where none is
+    // needed (a folder of the run's refuses what it holds already). Throw DestinationClaimError when the
+    // folder holds another run's list (refused: that run's copies stay marked), or the list cannot be
+    // made or written.
+
+    // A copy made whole (open as `fileFd`, to be named `name` or the next free name) in the folder
+    // open as `folderFd`, listed by its identity (unflushed).
+    std::uint64_t listCopy(int folderFd, int fileFd, const std::string& name);
+    // A file the run makes at `name` of that folder and fills there, listed by its name (unflushed).
+    std::uint64_t listPlace(int folderFd, const std::string& name);
+    // Waits until the lines of that folder's list up to `line` are on the disk (one flush covers all
+    // written meanwhile); the flush's error.
+    std::error_code awaitListed(int folderFd, std::uint64_t line);
+    // Where the disk's numbers do not last the run, a copy made whole is listed by the name it takes,
+    // just before it takes it (listPlace()), not by its identity.
+    bool listsCopiesByName() const { return _keysByPlace; }
     // Puts what the file open as `fromFd` holds in the place of the file at `name` of the folder open
     // as `folderFd`, whole or not at all: written whole as a new file of the run's beside it, then
     // exchanged with it, only while that file is one the run made, as it left it
@@ -292,6 +318,24 @@ public:
 
 private:
     enum class State { holding, finished, discarded, abandoned };
+    // The list of copies of a folder the run did not make, while the run holds it. Opened for each
+    // line (a merge into thousands of folders would hold thousands of descriptors), checked to be the
+    // list the run made and left: its identity, or where the disk's numbers do not last, its size.
+    // Where a disk writes no more at the end of a file opened again (FAT through FUSE), the
+    // descriptor that made it is kept and written through. Its lines are flushed by group commit.
+    struct CopiesList {
+        std::filesystem::path folder;
+        FileDescriptor making;
+        std::optional<FileIdentity> identity;
+        std::uint64_t size = 0;
+        std::mutex mutex;
+        std::condition_variable flushedOrFailed;
+        std::uint64_t written = 0;
+        std::uint64_t flushed = 0;
+        bool flushing = false;
+        bool over = false;
+        std::error_code failure;
+    };
     struct StampedFolder {
         std::filesystem::path path;
         // The key the run knows it by (keyOf()).
@@ -404,6 +448,17 @@ private:
     bool isOwnSideFile(const FileEntry& entry, const FolderHandle& folder, const std::string& side) const;
     bool takeBackLocked();
     void step(std::string_view name);
+    // The list of copies of the folder open as `folderFd`, made when it is the first copy there;
+    // nothing for a folder of the run's.
+    std::shared_ptr<CopiesList> copiesListLocked(int folderFd);
+    std::shared_ptr<CopiesList> copiesListOf(int folderFd) const;
+    std::uint64_t appendToList(CopiesList& list, int folderFd, const std::string& line);
+    // The list at its name in the folder open as `folderFd`, open, while it is the one the run made and
+    // left (`list.mutex` held).
+    FileDescriptor openList(CopiesList& list, int folderFd, int flags) const;
+    // Removes the lists of copies once nothing of the run's is left to list (a take-back that took all
+    // back, or the commit point); the folders whose lists went, for one flush.
+    std::vector<FolderHandle> removeCopiesLists();
 
     std::filesystem::path _folder;
     std::string _writer;
@@ -442,6 +497,8 @@ private:
     std::unordered_set<FileIdentity, FileIdentityHash> _ownSideFiles;
     std::vector<StampedFolder> _stamped;
     std::vector<std::filesystem::path> _databases;
+    // The lists of copies of the folders the run copies into that it did not make, by folder key.
+    std::unordered_map<FileIdentity, std::shared_ptr<CopiesList>, FileIdentityHash> _copiesLists;
     // One folder of each disk the run wrote to, by its device.
     std::map<std::uint64_t, FolderHandle> _disks;
     // Past most of the marker's room: the run's further folders are known by their stamps alone.
@@ -452,6 +509,8 @@ private:
     std::vector<std::filesystem::path> _keptChanged;
     std::string _keptFailure;
     std::vector<std::filesystem::path> _keptMoved;
+    // Places of folders of the run's that hold someone else's folder now.
+    std::vector<std::filesystem::path> _keptReplaced;
     std::vector<std::filesystem::path> _keptSideFiles;
     // What the take-back answered: every later one answers the same.
     bool _allTakenBack = true;

@@ -122,6 +122,37 @@ DestinationClaimError taken(const fs::path& folder) {
         DestinationClaimError::Kind::taken, folder.string());
 }
 
+DestinationClaimError copiesLeft(const UnfinishedPlace& place) {
+    if (place.running)
+        return held(place.path);
+    const std::string writer = writerName(place.writer);
+    return DestinationClaimError(fillLocalizedFormat(
+        localized("DestinationClaim.Error.UnfinishedCopies",
+                  "Error when a folder the conversion copies into holds copies a conversion that did not "
+                  "finish made among what was there. Takes 3 parameters: %@ the folder, %@ the kind of "
+                  "catalog, %@ the hidden file that lists the copies",
+                  "%@ holds copies an unfinished conversion into %@ made among what was already there, "
+                  "listed in %@: nothing in it is written or removed, and a folder reader passes over "
+                  "them. Choose another folder."),
+        {place.path.string(),
+         writer.empty() ? localized("DestinationClaim.Error.UnknownKind",
+                                    "The kind of catalog a conversion that did not finish was writing, "
+                                    "when it is not known",
+                                    "another catalog")
+                        : writer,
+         place.listedBy.string()}));
+}
+
+DestinationClaimError copiesListEnded(const fs::path& list) {
+    return DestinationClaimError(fillLocalizedFormat(
+        localized("DestinationClaim.Error.CopiesListEnded",
+                  "Error when a folder the conversion copies into holds the list of copies of a "
+                  "conversion that ended, which says nothing any more. Takes 1 parameter: %@ the list",
+                  "%@ lists what a conversion copied into its folder, and says nothing any more: that "
+                  "conversion ended. Remove that file, or choose another folder."),
+        {list.string()}));
+}
+
 DestinationClaimError cannotLock(const fs::path& folder, int error) {
     return DestinationClaimError(
         fillLocalizedFormat(

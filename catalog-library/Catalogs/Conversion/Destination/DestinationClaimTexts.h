@@ -23,6 +23,11 @@ DestinationClaimError unreadMarker(const std::filesystem::path& marker);
 // Someone else's file `side` at a name SQLite keeps a journal of the run's `database` under.
 DestinationClaimError sideFileTaken(const std::filesystem::path& database, const std::filesystem::path& side);
 DestinationClaimError taken(const std::filesystem::path& folder);
+// A folder of the user's that holds the copies a run that did not finish made among what was there,
+// listed in `list`.
+DestinationClaimError copiesLeft(const unfinished_output::UnfinishedPlace& place);
+// A list of copies whose run ended: it says nothing any more, and holds the name the run's own needs.
+DestinationClaimError copiesListEnded(const std::filesystem::path& list);
 // The folder whose marker cannot be locked (`error`: the system's reason): the disk locks no files.
 DestinationClaimError cannotLock(const std::filesystem::path& folder, int error);
 // `path` could not be written, for the system's `error`.

@@ -345,24 +345,241 @@ bool DestinationClaim::holdsFolder(int folderFd) const {
 }
 
 std::error_code DestinationClaim::markInPlace(int folderFd, const std::string& name) {
-    std::lock_guard lock(_mutex);
-    if (_state != State::holding)
-        return std::make_error_code(std::errc::operation_not_permitted);
-    const auto folder = entryOf(folderFd);
-    if (!folder)
-        return {errno, std::generic_category()};
-    // A folder of the run's refuses what it holds wherever it goes.
-    if (ownsLocked(*folder, folderFd, std::string()))
-        return {};
-    const std::string place = placeOf(folderFd, name);
-    if (place.empty() || place.front() == '/' || !_markerFd.isOpen())
-        return std::make_error_code(std::errc::not_supported);
+    std::uint64_t line = 0;
     try {
-        appendLocked(unfinished_output::placeLine({_run, PlaceKind::file, fs::path(place), std::nullopt}));
+        line = listPlace(folderFd, name);
     } catch (const DestinationClaimError& failure) {
         return {failure.systemError() ? failure.systemError() : EIO, std::generic_category()};
     }
+    return awaitListed(folderFd, line);
+}
+
+// ---------------------------------------------------------------- lists of copies
+
+std::shared_ptr<DestinationClaim::CopiesList> DestinationClaim::copiesListOf(int folderFd) const {
+    const auto folder = entryOf(folderFd);
+    if (!folder)
+        return nullptr;
+    const auto found = _copiesLists.find(keyOfOpen(folder->identity, folderFd));
+    return found == _copiesLists.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<DestinationClaim::CopiesList> DestinationClaim::copiesListLocked(int folderFd) {
+    checkLive();
+    const auto folder = entryOf(folderFd);
+    if (!folder)
+        throw claim_texts::cannotWrite(_folder, errno, *this);
+    const FileIdentity key = keyOfOpen(folder->identity, folderFd);
+    if (const auto found = _copiesLists.find(key); found != _copiesLists.end())
+        return found->second;
+    // A folder of the run's refuses what it holds wherever it goes.
+    if (ownsLocked(*folder, folderFd, std::string()))
+        return nullptr;
+    const std::string place = placeOf(folderFd, std::string());
+    const std::string kernelPath = kernelPathOf(folderFd);
+    if (place.empty() || kernelPath.empty())
+        throw claim_texts::cannotWrite(_folder, std::string("the folder copied into cannot be named"));
+    const fs::path path = place.front() == '/' ? fs::path(place) : (_folder / place).lexically_normal();
+    const fs::path listPath = path / std::string(unfinished_output::copiesListName);
+    // Another run's list: its copies stay listed, and this run writes none of its own beside them.
+    const auto found = unfinished_output::readMarkerAt(folderFd, path, unfinished_output::copiesListName);
+    if (found.state == MarkerReading::State::marker) {
+        if (const auto listed = unfinished_output::listedCopies(found.marker, folderFd, path, _folder))
+            throw claim_texts::copiesLeft(listed->place);
+        throw claim_texts::copiesListEnded(listPath);
+    }
+    if (found.state != MarkerReading::State::absent)
+        throw claim_texts::notMarker(listPath, claim_texts::markerReadingText(found));
+    // The marker says where the run's lists are, flushed before the list is made: a later run into the
+    // claimed folder lets go of the marker only once none of them is left. Past most of the marker's
+    // room, its "tree" line keeps the marker for as long as the run is unfinished.
+    if (_markerFd.isOpen()) {
+        if (!_listsByStamps && _markerSize > kMostListedBytes) {
+            appendLocked(unfinished_output::treeLine(_run));
+            _listsByStamps = true;
+        }
+        if (!_listsByStamps)
+            appendLocked(unfinished_output::intoLine(_run, fs::path(place)));
+    }
+    const std::string claimedPath = kernelPathOf(_folderHandle.fd());
+    const fs::path way = claimedPath.empty() ? _folder.lexically_relative(path)
+                                             : fs::path(claimedPath).lexically_relative(kernelPath);
+    const std::string text =
+        unfinished_output::copiesListText({_run, _writer}, _folder, _folderHandle.identity(), way,
+                                          folder->identity, _naming == WholeNaming::inPlace);
+    auto list = std::make_shared<CopiesList>();
+    list->folder = path;
+    const std::string name(unfinished_output::copiesListName);
+    FileDescriptor made(
+        ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!made.isOpen())
+        throw claim_texts::cannotWrite(listPath, errno, *this);
+    list->identity = identityOf(made.get());
+    // One write: a kill cannot cut it, and a list made but never written lists nothing.
+    std::error_code error = durable::writeAll(made.get(), text);
+    if (!error)
+        error = durable::syncFile(made.get());
+    if (!error)
+        error = durable::syncFolder(folderFd);
+    if (error) {
+        if (list->identity && identityAt(folderFd, name) == list->identity)
+            ::unlinkat(folderFd, name.c_str(), 0);
+        throw claim_texts::cannotWrite(listPath, error, *this);
+    }
+    list->size = text.size();
+    if (_markerWriting.isOpen())
+        list->making = std::move(made);
+    std::error_code opened;
+    if (const FolderHandle folderHandle = FolderHandle::of(folderFd, path, opened); !opened)
+        noteDisk(folderHandle);
+    _copiesLists.emplace(key, list);
+    return list;
+}
+
+FileDescriptor DestinationClaim::openList(CopiesList& list, int folderFd, int flags) const {
+    if (list.making.isOpen())
+        return FileDescriptor(::fcntl(list.making.get(), F_DUPFD_CLOEXEC, 0));
+    const std::string name(unfinished_output::copiesListName);
+    FileDescriptor fd(::openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isOpen())
+        return fd;
+    // Only the list the run made, as it left it: a file put at its name since is not written.
+    const auto entry = entryOf(fd.get());
+    const bool same = entry && entry->isRegular && entry->state.size == list.size &&
+                      (_keysByPlace ? entry->state.links == 1 : entry->identity == list.identity);
+    if (!same) {
+        errno = EPERM;
+        return FileDescriptor();
+    }
+    return fd;
+}
+
+std::uint64_t DestinationClaim::appendToList(CopiesList& list, int folderFd, const std::string& line) {
+    const fs::path listPath = list.folder / std::string(unfinished_output::copiesListName);
+    std::lock_guard lock(list.mutex);
+    if (!list.failure && list.over)
+        list.failure = std::make_error_code(std::errc::operation_not_permitted);
+    if (list.failure)
+        throw claim_texts::cannotWrite(listPath, list.failure, *this);
+    FileDescriptor fd = openList(list, folderFd, O_WRONLY | O_APPEND);
+    std::error_code error;
+    if (!fd.isOpen())
+        error.assign(errno, std::generic_category());
+    if (!error)
+        error = durable::writeAll(fd.get(), line);
+    if (!error && ::close(fd.release()) != 0)
+        error.assign(errno, std::generic_category());
+    if (error) {
+        list.failure = error;
+        throw claim_texts::cannotWrite(listPath, error, *this);
+    }
+    list.size += line.size();
+    return ++list.written;
+}
+
+std::uint64_t DestinationClaim::listCopy(int folderFd, int fileFd, const std::string& name) {
+    std::shared_ptr<CopiesList> list;
+    {
+        std::lock_guard lock(_mutex);
+        // Where the disk's numbers do not last, a copy is listed by the name it takes (listPlace()).
+        if (_keysByPlace)
+            return 0;
+        list = copiesListLocked(folderFd);
+    }
+    if (!list)
+        return 0;
+    const auto identity = identityOf(fileFd);
+    if (!identity)
+        throw claim_texts::cannotWrite(list->folder / name, errno, *this);
+    return appendToList(*list, folderFd, unfinished_output::copyLine(_run, name, *identity));
+}
+
+std::uint64_t DestinationClaim::listPlace(int folderFd, const std::string& name) {
+    std::shared_ptr<CopiesList> list;
+    {
+        std::lock_guard lock(_mutex);
+        list = copiesListLocked(folderFd);
+    }
+    if (!list)
+        return 0;
+    return appendToList(*list, folderFd,
+                        unfinished_output::placeLine({_run, PlaceKind::file, fs::path(name), std::nullopt}));
+}
+
+std::error_code DestinationClaim::awaitListed(int folderFd, std::uint64_t line) {
+    if (line == 0)
+        return {};
+    std::shared_ptr<CopiesList> list;
+    {
+        std::lock_guard lock(_mutex);
+        list = copiesListOf(folderFd);
+    }
+    if (!list)
+        return std::make_error_code(std::errc::operation_not_permitted);
+    // Group commit: one flush takes every line written before it began; a copy whose line came later
+    // waits for the next.
+    std::unique_lock lock(list->mutex);
+    while (list->flushed < line) {
+        if (list->failure)
+            return list->failure;
+        if (list->over)
+            return std::make_error_code(std::errc::operation_not_permitted);
+        if (list->flushing) {
+            list->flushedOrFailed.wait(lock);
+            continue;
+        }
+        FileDescriptor fd = openList(*list, folderFd, O_RDONLY);
+        if (!fd.isOpen()) {
+            list->failure.assign(errno, std::generic_category());
+            list->flushedOrFailed.notify_all();
+            return list->failure;
+        }
+        list->flushing = true;
+        const std::uint64_t upTo = list->written;
+        lock.unlock();
+        const std::error_code error = durable::syncFile(fd.get());
+        fd.reset();
+        lock.lock();
+        list->flushing = false;
+        if (error)
+            list->failure = error;
+        else
+            list->flushed = std::max(list->flushed, upTo);
+        list->flushedOrFailed.notify_all();
+    }
     return {};
+}
+
+std::vector<FolderHandle> DestinationClaim::removeCopiesLists() {
+    std::vector<FolderHandle> folders;
+    const std::string name(unfinished_output::copiesListName);
+    for (auto& entry : _copiesLists) {
+        const std::shared_ptr<CopiesList>& list = entry.second;
+        std::error_code error;
+        const auto inside = relativeInside(list->folder);
+        const FolderHandle folder = inside && _folderHandle.isOpen()
+                                        ? _folderHandle.walk(componentsBelow(list->folder, _folder), error)
+                                        : FolderHandle::open(list->folder, error);
+        std::unique_lock listLock(list->mutex);
+        // A flush on its way ends first; a copy still on its way lists nothing more: the run is over.
+        list->flushedOrFailed.wait(listLock, [&] { return !list->flushing; });
+        list->over = true;
+        list->flushedOrFailed.notify_all();
+        // Only while its name still leads to the list the run made and left (closed first: a disk that
+        // hides an open file would keep it under a name of its own).
+        const bool ours = !error && openList(*list, folder.fd(), O_RDONLY).isOpen();
+        list->making.reset();
+        listLock.unlock();
+        if (!ours)
+            continue;
+        if (::unlinkat(folder.fd(), name.c_str(), 0) == 0)
+            folders.push_back(folder);
+        else if (errno != ENOENT)
+            QUOR_CATALOG_LOG(LogLevel::warning, "finish()", "The list of copies in {} stays: {}",
+                             list->folder.string(), destination_files::reasonOf(errno));
+    }
+    _copiesLists.clear();
+    return folders;
 }
 
 std::error_code DestinationClaim::rewriteMadeFile(int folderFd, const std::string& name, int fromFd) {

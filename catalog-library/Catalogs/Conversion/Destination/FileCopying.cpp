@@ -86,6 +86,46 @@ enum class Side { source, destination };
          Side::destination);
 }
 
+// A copy made whole (open as `fileFd`) in the folder open as `folderFd`, to be named `name`: listed in
+// that folder's list of copies where the run did not make the folder. A folder that holds another
+// run's list ends the run.
+std::uint64_t listWholeCopy(DestinationClaim* claim, int folderFd, int fileFd, const fs::path& folder,
+                            const std::string& name, std::string_view reason) {
+    if (!claim)
+        return 0;
+    try {
+        return claim->listCopy(folderFd, fileFd, name);
+    } catch (const DestinationClaimError& refusal) {
+        failRefused(reason, folder / name, refusal);
+    }
+}
+
+// A file to be made at `name` of that folder and filled there, listed by its name.
+std::uint64_t listPlaceOf(DestinationClaim* claim, int folderFd, const fs::path& folder,
+                          const std::string& name, std::string_view reason) {
+    if (!claim)
+        return 0;
+    try {
+        return claim->listPlace(folderFd, name);
+    } catch (const DestinationClaimError& refusal) {
+        failRefused(reason, folder / name, refusal);
+    }
+}
+
+// Waits until the list's lines up to `line` are on the disk: nothing the run names there is unlisted.
+void awaitListed(DestinationClaim* claim, int folderFd, std::uint64_t line, const fs::path& about,
+                 std::string_view reason) {
+    if (!claim || line == 0)
+        return;
+    if (const auto error = claim->awaitListed(folderFd, line))
+        failWriting(reason, about, error.value(), claim);
+}
+
+// Where the run lists copies by the names they take: `name` listed, and on the disk, before a copy
+// made whole takes it.
+void listNameBeforeNaming(DestinationClaim* claim, int folderFd, const fs::path& folder,
+                          const std::string& name, std::string_view reason);
+
 const char* kindOf(mode_t mode) {
     return S_ISDIR(mode)                      ? "a folder"
            : S_ISFIFO(mode)                   ? "a FIFO"
@@ -340,6 +380,13 @@ bool isTakenAt(int folderFd, const std::string& name) {
 }
 
 // The text of `folder` / `name`, as std::filesystem would join them.
+void listNameBeforeNaming(DestinationClaim* claim, int folderFd, const fs::path& folder,
+                          const std::string& name, std::string_view reason) {
+    if (!claim || !claim->listsCopiesByName() || isTakenAt(folderFd, name))
+        return;
+    awaitListed(claim, folderFd, listPlaceOf(claim, folderFd, folder, name, reason), folder / name, reason);
+}
+
 std::string pathInFolder(const fs::path& folder, const std::string& name) {
     const std::string& text = folder.native();
     if (text.empty() || name.starts_with('/'))
@@ -390,9 +437,10 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, con
     std::string taken;
     auto path = takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
         constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        // Marked before it is made where it is filled at its final name: a kill's cut file stays refused.
+        // Listed before it is made where it is filled at its final name: a kill's cut file stays refused.
         if (inPlaceFor && folderFd != AT_FDCWD && !isTakenAt(folderFd, candidate))
-            if (const auto error = inPlaceFor->markInPlace(folderFd, candidate))
+            if (const auto error = inPlaceFor->awaitListed(
+                    folderFd, listPlaceOf(inPlaceFor, folderFd, folder, candidate, reason)))
                 return error.value();
         fd.reset(folderFd != AT_FDCWD ? ::openat(folderFd, candidate.c_str(), flags, 0644)
                                       : ::open((folder / candidate).c_str(), flags, 0644));
@@ -425,13 +473,17 @@ FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const st
             if (companion != candidate)
                 wanted.push_back(std::move(companion));
         }
+        // Every name listed first, one flush for them all.
+        if (inPlaceFor) {
+            std::uint64_t line = 0;
+            for (const auto& each : wanted)
+                if (!isTakenAt(folderFd, each))
+                    line = std::max(line, listPlaceOf(inPlaceFor, folderFd, folder, each, reason));
+            if (const auto error = inPlaceFor->awaitListed(folderFd, line))
+                return error.value();
+        }
         for (const auto& each : wanted) {
             constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-            if (inPlaceFor && !isTakenAt(folderFd, each))
-                if (const auto error = inPlaceFor->markInPlace(folderFd, each)) {
-                    giveBack();
-                    return error.value();
-                }
             FileDescriptor fd(::openat(folderFd, each.c_str(), flags, 0644));
             if (!fd.isOpen()) {
                 const int error = errno;
@@ -719,7 +771,7 @@ namespace {
 // the disk makes no such files (`refused` set then). `folder` and `name` name the copy in a failure.
 std::optional<UnnamedCopy> unnamedCopyOf(const fs::path& from, int source, const struct stat& status,
                                          int folderFd, const fs::path& folder, const std::string& name,
-                                         std::string_view failureReason, const DestinationClaim* claim,
+                                         std::string_view failureReason, DestinationClaim* claim,
                                          bool& refused) {
     refused = false;
     if (!canNameUnnamedFiles())
@@ -734,7 +786,8 @@ std::optional<UnnamedCopy> unnamedCopyOf(const fs::path& from, int source, const
         return std::nullopt;
     }
     // Until it is linked, nothing of the copy is anywhere but in this descriptor: a failure only has to
-    // close it.
+    // close it. Listed before its bytes are copied: the line goes to the disk meanwhile.
+    copy.listed = listWholeCopy(claim, folderFd, copy.fd.get(), folder, name, failureReason);
     copy.created = fillCopy(from, source, status, copy.fd.get(), failureReason);
     return copy;
 }
@@ -757,8 +810,15 @@ std::optional<UnnamedCopy> copyUnnamed(const fs::path& from, int source, const s
 fs::path nameUnnamed(UnnamedCopy& copy, int folderFd, const fs::path& from, ConfinedDestination& destination,
                      const fs::path& folder, const std::string& name, bool renameWhenTaken,
                      FreeNameRegistry& names, std::string_view failureReason) {
+    DestinationClaim* claim = destination.claim().get();
+    awaitListed(claim, folderFd, copy.listed, folder / name, failureReason);
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", copy.fd.get());
     const fs::path copied =
-        names.linkIntoFreeName(folder, folderFd, copy.fd.get(), name, renameWhenTaken, failureReason);
+        names.takeName(folder, name, renameWhenTaken, failureReason, [&](const std::string& candidate) {
+            listNameBeforeNaming(claim, folderFd, folder, candidate, failureReason);
+            return linkUnnamed(copy.fd.get(), link, folderFd, candidate.c_str());
+        });
     if (!destination.madeFile(copy.fd.get())) {
         // Removed while still open: its inode cannot go to another file meanwhile.
         removeMadeFileIn(folderFd, copied.filename().c_str(), copy.created);
@@ -833,6 +893,8 @@ struct WholeCopy {
     std::string name;
     // The source it is a copy of, for a failure's text.
     fs::path from;
+    // Its line in the list of copies of a folder the run did not make (0: none).
+    std::uint64_t listed = 0;
 };
 
 std::atomic<std::uint64_t>& temporarySequence() {
@@ -849,7 +911,7 @@ std::string temporaryName(const std::string& name, std::string_view tag) {
 // the run's. Throws FileTaskError, nothing of it left.
 WholeCopy wholeCopyOf(const fs::path& from, int source, const struct stat& status, bool& unnamed,
                       int folderFd, const fs::path& folder, const std::string& name, std::string_view tag,
-                      const DestinationClaim* claim, std::string_view failureReason) {
+                      DestinationClaim* claim, std::string_view failureReason) {
     WholeCopy copy;
     copy.from = from;
     if (unnamed) {
@@ -858,6 +920,7 @@ WholeCopy wholeCopyOf(const fs::path& from, int source, const struct stat& statu
                 unnamedCopyOf(from, source, status, folderFd, folder, name, failureReason, claim, refused)) {
             copy.fd = std::move(made->fd);
             copy.created = made->created;
+            copy.listed = made->listed;
             copy.unnamed = true;
             return copy;
         }
@@ -869,6 +932,7 @@ WholeCopy wholeCopyOf(const fs::path& from, int source, const struct stat& statu
     if (!copy.fd.isOpen())
         failWriting(failureReason, folder / name, errno, claim);
     try {
+        copy.listed = listWholeCopy(claim, folderFd, copy.fd.get(), folder, name, failureReason);
         copy.created = fillCopy(from, source, status, copy.fd.get(), failureReason);
     } catch (...) {
         copy.fd.reset();
@@ -1068,8 +1132,13 @@ fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destin
                                  claim, failureReason);
     fs::path copied;
     try {
-        copied = names.renameIntoFreeName(folder, folderFd, copy.name, name, renameWhenTaken, failureReason,
-                                          nameWithoutOf(claim));
+        awaitListed(claim, folderFd, copy.listed, folder / name, failureReason);
+        const NameWithout way = nameWithoutOf(claim);
+        copied =
+            names.takeName(folder, name, renameWhenTaken, failureReason, [&](const std::string& candidate) {
+                listNameBeforeNaming(claim, folderFd, folder, candidate, failureReason);
+                return renameWithoutReplacingAt(folderFd, copy.name, folderFd, candidate, way);
+            });
     } catch (...) {
         dropWhole(copy, folderFd);
         throw;
@@ -1131,6 +1200,23 @@ CopiedTogether copyIntoFreeNameWith(const fs::path& from, const fs::path& folder
         copied =
             names.takeName(folder, name, renameWhenTaken, failureReason, [&](const std::string& candidate) {
                 const std::string stem = splitFileName(candidate).first;
+                // Nothing is named or made here before its line in a list of copies is on the disk: the
+                // sidecars' places listed by their names, one flush for them and the whole copies.
+                std::uint64_t line = 0;
+                for (const auto& copy : whole)
+                    line = std::max(line, copy.listed);
+                const bool byName = claim && claim->listsCopiesByName();
+                for (const auto& companion : companions) {
+                    const std::string companionName = stem + "." + companion.extension;
+                    if ((!companion.from || byName) && companionName != candidate &&
+                        !isTakenAt(folderFd.get(), companionName))
+                        line = std::max(
+                            line, listPlaceOf(claim, folderFd.get(), folder, companionName, failureReason));
+                }
+                if (byName && !isTakenAt(folderFd.get(), candidate))
+                    line =
+                        std::max(line, listPlaceOf(claim, folderFd.get(), folder, candidate, failureReason));
+                awaitListed(claim, folderFd.get(), line, pathInFolder(folder, candidate), failureReason);
                 std::vector<std::size_t> named;
                 const auto giveBack = [&](int error) {
                     for (auto& place : places)

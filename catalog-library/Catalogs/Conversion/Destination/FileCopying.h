@@ -273,6 +273,9 @@ struct UnnamedCopy {
     std::shared_ptr<const FileDescriptor> folder;
     // The copy's status before its times were set (its identity for a removal after a failed close).
     struct stat created {};
+    // Its line in the list of copies of a folder the run did not make (0: none); it is named only once
+    // that line is on the disk.
+    std::uint64_t listed = 0;
 };
 
 // The first half of copyWholeIntoFreeName(): the source (by the same rules) copied into a file without

@@ -65,6 +65,10 @@ bool LeftoverPlaces::isStampName(std::string_view name) {
     return name == unfinished::stampName;
 }
 
+bool LeftoverPlaces::isCopiesListName(std::string_view name) {
+    return name == unfinished::copiesListName;
+}
+
 std::size_t LeftoverPlaces::listing(const fs::path& listedBy) {
     if (const auto stamped = _stampListings.find(listedBy.string()); stamped != _stampListings.end())
         return stamped->second;
@@ -144,12 +148,12 @@ void LeftoverPlaces::readAbove(const fs::path& along) {
     }
 }
 
-bool LeftoverPlaces::enter(int fd, const std::string& path, bool hasMarker, bool hasStamp) {
+bool LeftoverPlaces::enter(int fd, const std::string& path, bool hasMarker, bool hasStamp, bool hasCopies) {
     if (_rootPassedOver && path == _root) {
         met(_rootListedBy, path);
         return false;
     }
-    if (!hasMarker && !hasStamp)
+    if (!hasMarker && !hasStamp && !hasCopies)
         return true;
     const fs::path folder(path);
     if (hasStamp) {
@@ -172,6 +176,16 @@ bool LeftoverPlaces::enter(int fd, const std::string& path, bool hasMarker, bool
                 add(path, place.path, place.kind == unfinished::PlaceKind::database, listedBy);
             }
         }
+    }
+    // A merge into the user's folder killed halfway: its copies are passed over, the user's own read.
+    if (hasCopies) {
+        const auto list = unfinished::readMarkerAt(fd, folder, unfinished::copiesListName);
+        if (list.state == unfinished::MarkerReading::State::marker)
+            if (const auto copies = unfinished::listedCopies(list.marker, fd, folder)) {
+                const std::size_t listedBy = listing(copies->place.listedBy);
+                for (const auto& name : copies->names)
+                    add(path, name, false, listedBy);
+            }
     }
     return true;
 }

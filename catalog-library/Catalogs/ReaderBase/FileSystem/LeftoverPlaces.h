@@ -1,8 +1,10 @@
 #pragma once
 
 // What a walk of a folder tree passes over because a conversion that did not finish left it there:
-// a folder whose stamp is not inert, and every place that a marker of a folder on the way lists as
-// unfinished (the folders above the walk's root included), wherever the tree lies now. The catalog
+// a folder whose stamp is not inert, every place that a marker of a folder on the way lists as
+// unfinished (the folders above the walk's root included), and the copies that the list of a folder
+// of the user's names as those of a run that did not finish (a merge killed halfway), wherever the
+// tree lies now. The catalog
 // readers refuse such a place as a catalog of its own; a reader walking a tree that holds one reads
 // the rest of the tree and says what it passed over, rather than taking a half-written copy for a
 // photo of the tree.
@@ -34,12 +36,13 @@ public:
     // Whether a name in a folder's listing is the marker's or the stamp's.
     static bool isMarkerName(std::string_view name);
     static bool isStampName(std::string_view name);
+    static bool isCopiesListName(std::string_view name);
 
     // The walk enters the folder at `path` (as it spells it), open as `fd`, whose listing held the
-    // marker (`hasMarker`) or the stamp (`hasStamp`): false when the folder is itself what a conversion
-    // that did not finish left, and none of it is read; otherwise the places its marker lists are
-    // passed over from now on.
-    bool enter(int fd, const std::string& path, bool hasMarker, bool hasStamp);
+    // marker (`hasMarker`), the stamp (`hasStamp`) or a list of copies (`hasCopies`): false when the
+    // folder is itself what a conversion that did not finish left, and none of it is read; otherwise
+    // the places its marker lists and the copies its list names are passed over from now on.
+    bool enter(int fd, const std::string& path, bool hasMarker, bool hasStamp, bool hasCopies = false);
 
     // The names of the folder at `path` that are passed over; nothing when none is (most folders).
     const Names* passedOverIn(const std::string& path) const;

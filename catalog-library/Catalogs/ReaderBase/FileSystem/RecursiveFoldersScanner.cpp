@@ -49,6 +49,7 @@ struct Listing {
     std::vector<std::string> names;
     bool marker = false;
     bool stamp = false;
+    bool copies = false;
 };
 
 // The listing of the folder open as `fd` (taken over, closed here).
@@ -64,6 +65,7 @@ std::optional<Listing> listNames(int fd) {
         if (entry->d_name[0] == '.') {
             listing.marker = listing.marker || LeftoverPlaces::isMarkerName(entry->d_name);
             listing.stamp = listing.stamp || LeftoverPlaces::isStampName(entry->d_name);
+            listing.copies = listing.copies || LeftoverPlaces::isCopiesListName(entry->d_name);
             continue;
         }
         listing.names.emplace_back(entry->d_name);
@@ -116,7 +118,7 @@ public:
                              "Could not list the folder {}", root.string());
             return;
         }
-        if (!_leftovers.enter(rootFd, root.string(), listing->marker, listing->stamp))
+        if (!_leftovers.enter(rootFd, root.string(), listing->marker, listing->stamp, listing->copies))
             return;
         walk(rootFd, root.string(), *listing, 0);
     }
@@ -164,8 +166,8 @@ private:
                 }
                 const auto childListing = listFolder(child.get());
                 // A folder a conversion that did not finish left is neither reported nor entered.
-                if (childListing &&
-                    !_leftovers.enter(child.get(), itemPath, childListing->marker, childListing->stamp))
+                if (childListing && !_leftovers.enter(child.get(), itemPath, childListing->marker,
+                                                      childListing->stamp, childListing->copies))
                     continue;
                 report(itemPath, info, true);
                 if (!childListing) {
