@@ -178,17 +178,8 @@ std::string contents(const fs::path& file) {
 // between writers) written "<cell>".
 std::multiset<std::string> contentRows(const CatalogCreatorResult& result, const fs::path& cell) {
     std::multiset<std::string> rows;
-    std::istringstream csv(result.csvReport());
-    std::string line;
-    std::getline(csv, line);
-    while (std::getline(csv, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string field; std::getline(cells, field, '\t');)
-            fields.push_back(field);
-        if (fields.size() < 5 || fields[0] != "Content")
-            continue;
-        std::string row = fields[3] + ": " + fields[4];
+    for (const auto& [object, text] : contentRowsOf(result)) {
+        std::string row = object + ": " + text;
         for (std::size_t at; (at = row.find(cell.string())) != std::string::npos;)
             row.replace(at, cell.string().size(), "<cell>");
         rows.insert(row);

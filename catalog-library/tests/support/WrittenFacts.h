@@ -34,6 +34,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace quor::testing::written_facts {
@@ -321,6 +322,23 @@ inline Converted convertInto(Writer writer, const std::shared_ptr<CatalogHelper>
     }
     }
     return converted;
+}
+
+// The report's content rows, each as "object: text", in the report's order.
+inline std::vector<std::pair<std::string, std::string>> contentRowsOf(const CatalogCreatorResult& result) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::istringstream csv(result.csvReport());
+    std::string line;
+    std::getline(csv, line);
+    while (std::getline(csv, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string field; std::getline(cells, field, '\t');)
+            fields.push_back(field);
+        if (fields.size() >= 5 && fields[0] == "Content")
+            rows.emplace_back(fields[3], fields[4]);
+    }
+    return rows;
 }
 
 // Each case as `converted` holds it. A row is found on a line of the report that names its object.

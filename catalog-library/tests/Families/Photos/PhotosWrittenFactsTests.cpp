@@ -13,6 +13,7 @@
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/TestFolder.h"
+#include "catalog-library/tests/support/WrittenFacts.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
 
@@ -204,17 +205,9 @@ protected:
     static std::multiset<std::string> rowsNaming(const CatalogCreatorResult& result,
                                                  const std::set<std::string>& names) {
         std::multiset<std::string> rows;
-        std::istringstream csv(result.csvReport());
-        std::string line;
-        std::getline(csv, line);
-        while (std::getline(csv, line)) {
-            std::vector<std::string> fields;
-            std::istringstream cells(line);
-            for (std::string cell; std::getline(cells, cell, '\t');)
-                fields.push_back(cell);
-            if (fields.size() >= 5 && fields[0] == "Content" && names.count(fields[3]))
-                rows.insert(fields[3] + ": " + fields[4]);
-        }
+        for (const auto& [object, text] : written_facts::contentRowsOf(result))
+            if (names.count(object))
+                rows.insert(object + ": " + text);
         return rows;
     }
 
