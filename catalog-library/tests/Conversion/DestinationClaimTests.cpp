@@ -372,9 +372,9 @@ TEST_F(DestinationClaimTest, aFinishSaysHowFarItsFlushIsWithoutHoldingTheClaim) 
             answered && asked.wait_for(std::chrono::seconds(30)) == std::future_status::ready && asked.get();
     };
     progress.mayCommit = [&] { return !claim->writeFile("Conversion.log", "the end\n"); };
-    DestinationClaim::setFlushFileByFile(true);
+    DestinationClaim::setFlushWay(DestinationClaim::FlushWay::fileByFile);
     claim->finish(progress);
-    DestinationClaim::setFlushFileByFile(false);
+    DestinationClaim::setFlushWay(DestinationClaim::FlushWay::chosen);
     EXPECT_TRUE(answered);
     ASSERT_GE(left.size(), 5u) << "once before, once a file, once at the end";
     EXPECT_EQ(left.front(), 3000u);
@@ -397,14 +397,14 @@ TEST_F(DestinationClaimTest, aCancelDuringTheFlushIsTakenAndTheFinishSaysSo) {
         if (!discarded)
             discarded = std::async(std::launch::async, [&] { return claim->discard(); }).get();
     };
-    DestinationClaim::setFlushFileByFile(true);
+    DestinationClaim::setFlushWay(DestinationClaim::FlushWay::fileByFile);
     try {
         claim->finish(progress);
         ADD_FAILURE() << "the finish ended as finished";
     } catch (const DestinationClaimError& error) {
         EXPECT_EQ(error.kind(), DestinationClaimError::Kind::cancelled) << error.what();
     }
-    DestinationClaim::setFlushFileByFile(false);
+    DestinationClaim::setFlushWay(DestinationClaim::FlushWay::chosen);
     EXPECT_TRUE(discarded);
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }

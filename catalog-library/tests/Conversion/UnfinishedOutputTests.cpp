@@ -1348,7 +1348,7 @@ TEST_F(UnfinishedOutput, aPowerCutLeavesAFinishedOutputWholeOrAllOfItRefused) {
         std::function<fs::path(const fs::path& out)> openable;
         // When the power goes during the run; never for a cut just after it completed.
         std::function<bool(const CatalogCreationState&)> during;
-        bool fileByFile = false;
+        DestinationClaim::FlushWay flush = DestinationClaim::FlushWay::chosen;
     };
     const Made lightroomRun = [](const fs::path& out) { return lightroom("L", out, true); };
     const Made treeRun = [](const fs::path& out) {
@@ -1366,8 +1366,22 @@ TEST_F(UnfinishedOutput, aPowerCutLeavesAFinishedOutputWholeOrAllOfItRefused) {
     };
     const std::vector<Cut> cuts{
         {"Lightroom, just after completed", lightroomRun, catalogOf, {}},
+        {"Lightroom flushed as a whole disk, just after completed",
+         lightroomRun,
+         catalogOf,
+         {},
+         DestinationClaim::FlushWay::wholeDisk},
         {"a folder tree, just after completed", treeRun, treeOf, {}},
-        {"a folder tree flushed file by file, just after completed", treeRun, treeOf, {}, true},
+        {"a folder tree flushed as a whole disk, just after completed",
+         treeRun,
+         treeOf,
+         {},
+         DestinationClaim::FlushWay::wholeDisk},
+        {"a folder tree flushed file by file, just after completed",
+         treeRun,
+         treeOf,
+         {},
+         DestinationClaim::FlushWay::fileByFile},
         {"Lightroom, in the middle of its copies", lightroomRun, catalogOf, copying},
         {"a folder tree, in the middle of its copies", treeRun, treeOf, copyingFiles},
     };
@@ -1386,14 +1400,14 @@ TEST_F(UnfinishedOutput, aPowerCutLeavesAFinishedOutputWholeOrAllOfItRefused) {
         // The user's own files were on the disk long before.
         ::sync();
         const UserTree before = record(out);
-        DestinationClaim::setFlushFileByFile(cut.fileByFile);
+        DestinationClaim::setFlushWay(cut.flush);
         bool cutDuring = false;
         const auto run =
             convert(source, cut.make(out), [&](ConversionCoordinator&, const CatalogCreationState& state) {
                 if (cut.during && !cutDuring && cut.during(state))
                     cutDuring = disk.cutPower(&why);
             });
-        DestinationClaim::setFlushFileByFile(false);
+        DestinationClaim::setFlushWay(DestinationClaim::FlushWay::chosen);
         if (cut.during) {
             ASSERT_TRUE(cutDuring) << why;
             EXPECT_FALSE(run.completed);

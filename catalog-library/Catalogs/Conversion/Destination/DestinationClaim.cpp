@@ -72,9 +72,19 @@ std::function<void(std::string_view)>& stepHook() {
     return hook;
 }
 
-std::atomic<bool>& flushFileByFile() {
-    static std::atomic<bool> fileByFile{false};
-    return fileByFile;
+std::atomic<DestinationClaim::FlushWay>& flushWay() {
+    static std::atomic<DestinationClaim::FlushWay> way{DestinationClaim::FlushWay::chosen};
+    return way;
+}
+
+// Whether `count` files and folders of the run's go to the disk one by one rather than with one flush
+// of the whole disk (where the disk does one). `found` says whether they are found without walking a
+// tree of the user's (a merge into the user's folders would look at every file of theirs).
+bool flushesOneByOne(std::size_t count, bool found = true) {
+    const auto way = flushWay().load();
+    return way == DestinationClaim::FlushWay::fileByFile ||
+           (way == DestinationClaim::FlushWay::chosen && found &&
+            count <= DestinationClaim::mostFlushedOneByOne);
 }
 
 } // namespace
@@ -84,8 +94,8 @@ void DestinationClaim::setStepHook(std::function<void(std::string_view step)> ho
     stepHook() = std::move(hook);
 }
 
-void DestinationClaim::setFlushFileByFile(bool fileByFile) {
-    flushFileByFile() = fileByFile;
+void DestinationClaim::setFlushWay(FlushWay way) {
+    flushWay() = way;
 }
 
 void DestinationClaim::step(std::string_view name) {
@@ -667,12 +677,15 @@ void DestinationClaim::flushWritten(const FlushPlan& plan, const FinishProgress&
     if (progress.flushing)
         progress.flushing(left, plan.written);
     const auto claimed = _folderHandle.identity();
+    const bool oneByOne = flushesOneByOne(plan.files.size() + plan.stamped.size(), _madeFolder);
     for (const auto& [device, folder] : plan.disks) {
         bool honoured = true;
-        if (const auto error = syncDiskSaying(folder, left, honoured, progress))
-            throw claim_texts::cannotWrite(folder.path(), error, *this);
-        if (honoured && !flushFileByFile())
-            continue;
+        if (!oneByOne) {
+            if (const auto error = syncDiskSaying(folder, left, honoured, progress))
+                throw claim_texts::cannotWrite(folder.path(), error, *this);
+            if (honoured)
+                continue;
+        }
         // A disk that flushes no other way: each file and folder the run wrote on it, one by one.
         const bool claimedHere = claimed && claimed->device == device;
         if (claimedHere)
@@ -773,16 +786,18 @@ void DestinationClaim::removeStamps() {
         unstamped.push_back(std::move(folder));
     // The stamps' removal is on the disk before the run says it completed: a stamp left by a power
     // cut is inert where the output lies, but a copy of the output (a backup, a move to another disk)
-    // would carry it as the stamp of a folder copied halfway, refused for good. One flush of each disk,
-    // or of each folder where a disk flushes no other way.
+    // would carry it as the stamp of a folder copied halfway, refused for good. Each folder's entries,
+    // or one flush of each disk where they are many.
     std::map<std::uint64_t, std::vector<const FolderHandle*>> byDisk;
     for (const auto& folder : unstamped)
         if (const auto identity = folder.identity())
             byDisk[identity->device].push_back(&folder);
     for (const auto& [device, folders] : byDisk) {
-        bool honoured = true;
-        std::error_code error = durable::syncDisk(folders.front()->fd(), honoured);
-        if (!error && (!honoured || flushFileByFile()))
+        bool honoured = false;
+        std::error_code error;
+        if (!flushesOneByOne(folders.size()))
+            error = durable::syncDisk(folders.front()->fd(), honoured);
+        if (!error && !honoured)
             for (const FolderHandle* folder : folders)
                 if (!error)
                     error = durable::syncFolder(folder->fd());

@@ -312,9 +312,15 @@ public:
     // a test can stop the claim there as a kill would: a hook that throws leaves the claim abandoned,
     // its destination as it is at that step. Empty in a real run.
     static void setStepHook(std::function<void(std::string_view step)> hook);
-    // Makes the finish flush each file and folder the run wrote one by one, as on a disk that flushes
-    // no other way (tests). Off in a real run.
-    static void setFlushFileByFile(bool fileByFile);
+    // How the finish puts what the run wrote on the disk. A real run chooses by what it wrote: each
+    // file and folder one by one when they are few (a flush of the whole disk also waits for every
+    // other program's writes to it, seconds on a busy system disk, for a run that wrote a catalog and
+    // a handful of files), the whole disk at once otherwise; each one by one where the disk flushes no
+    // other way. Tests make one way or the other.
+    enum class FlushWay { chosen, wholeDisk, fileByFile };
+    static void setFlushWay(FlushWay way);
+    // At most this many files and folders of the run's are flushed one by one.
+    static constexpr std::size_t mostFlushedOneByOne = 64;
 
 private:
     enum class State { holding, finished, discarded, abandoned };
