@@ -96,6 +96,8 @@ public:
     static SQLKey keyOf(std::string_view sql) noexcept { return {sql, detail::sqlTextHash(sql)}; }
     // The cached statement of the key's text, as cachedStatement(key.text).
     Statement& cachedStatement(SQLKey sql);
+    // As execute(key.text, arguments).
+    void execute(SQLKey sql, const StatementArguments& arguments);
     void clearStatementCache();
 
     // Calls `body(const Row&)` for each row; `body` may return false to stop.
@@ -249,7 +251,6 @@ public:
 private:
     friend class Savepoint;
 
-    void execute(SQLKey sql, const StatementArguments& arguments);
     void execute(SQLKey sql, std::span<const std::pair<std::string_view, DatabaseValue>> columns);
 
     // A cached statement for one execution, or a fresh one when the cached one is busy.

@@ -19,6 +19,16 @@ public:
     StatementArguments(std::initializer_list<DatabaseValue> values) : _positional(values) {}
     explicit StatementArguments(std::vector<DatabaseValue> values) : _positional(std::move(values)) {}
 
+    // Positional values, each moved or made in place (a list in braces copies every text and blob it
+    // holds once more): for the inserts a writer runs row after row.
+    template <typename... Values>
+    static StatementArguments of(Values&&... values) {
+        std::vector<DatabaseValue> list;
+        list.reserve(sizeof...(values));
+        (list.emplace_back(std::forward<Values>(values)), ...);
+        return StatementArguments(std::move(list));
+    }
+
     // Named arguments; a name may be written with or without its prefix (":id" or "id").
     static StatementArguments named(std::initializer_list<std::pair<std::string, DatabaseValue>> values);
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 
@@ -370,6 +371,15 @@ typename Map::mapped_type lookUp(const Map& map, const std::string& key) {
 void ConversionCoordinator::registerRowId(const std::string& uuid, std::int64_t rowId) {
     std::unique_lock lock(_rowIdsMutex);
     _rowIds.insert_or_assign(uuid, rowId);
+}
+
+std::optional<std::int64_t> ConversionCoordinator::exchangeRowId(const std::string& uuid,
+                                                                 std::int64_t rowId) {
+    std::unique_lock lock(_rowIdsMutex);
+    const auto [at, made] = _rowIds.try_emplace(uuid, rowId);
+    if (made)
+        return std::nullopt;
+    return std::exchange(at->second, rowId);
 }
 
 std::optional<std::int64_t> ConversionCoordinator::rowId(const std::string& uuid) const {

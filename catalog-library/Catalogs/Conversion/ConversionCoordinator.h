@@ -196,6 +196,8 @@ public:
     // them while the phases run, from any thread.
 
     void registerRowId(const std::string& uuid, std::int64_t rowId);
+    // Registers `rowId` and answers the registration it replaced, in one look-up.
+    std::optional<std::int64_t> exchangeRowId(const std::string& uuid, std::int64_t rowId);
     std::optional<std::int64_t> rowId(const std::string& uuid) const;
     // Drops the registration (a task that registered it and failed: TaskFilings::registerRowId).
     void forgetRowId(const std::string& uuid);

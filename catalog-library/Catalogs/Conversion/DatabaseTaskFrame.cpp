@@ -31,8 +31,7 @@ void TaskFilings::filed(std::function<void()> takeBack) {
 
 void TaskFilings::registerRowId(ConversionCoordinator& coordinator, const std::string& uuid,
                                 std::int64_t rowId) {
-    const auto replaced = coordinator.rowId(uuid);
-    coordinator.registerRowId(uuid, rowId);
+    const auto replaced = coordinator.exchangeRowId(uuid, rowId);
     filed([&coordinator, uuid, replaced] {
         if (replaced)
             coordinator.registerRowId(uuid, *replaced);

@@ -22,43 +22,44 @@
 namespace quor::lr_version_rows {
 namespace {
 
-constexpr std::string_view kImageSQLPhoto =
+// The inserts' texts with their keys in the statement cache, taken once: they run for every version.
+const Database::SQLKey kImageSQLPhoto = Database::keyOf(
     "INSERT INTO Adobe_images (masterImage,id_local,id_global,rootFile,captureTime,originalCaptureTime,"
     "fileFormat,propertiesCache,aspectRatioCache,fileWidth,fileHeight,orientation,bitDepth,colorMode,"
     "colorChannels,sidecarStatus,touchCount,touchTime,pyramidIDCache,copyName,rating,developSettingsIDCache,"
-    "pick,colorLabels)\nVALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
-constexpr std::string_view kImageSQL =
+    "pick,colorLabels)\nVALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+const Database::SQLKey kImageSQL = Database::keyOf(
     "INSERT INTO Adobe_images (masterImage,id_local,id_global,rootFile,captureTime,fileFormat,"
     "propertiesCache,aspectRatioCache,fileWidth,fileHeight,orientation,bitDepth,colorMode,colorChannels,"
     "sidecarStatus,touchCount,touchTime,pyramidIDCache,copyName,rating,developSettingsIDCache,pick,"
-    "colorLabels)\nVALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    "colorLabels)\nVALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
 // Real catalogs keep the face-process state in this table (older ones too).
-constexpr std::string_view kFaceProcessSQL =
+const Database::SQLKey kFaceProcessSQL = Database::keyOf(
     "INSERT INTO Adobe_libraryImageFaceProcessHistory (id_local,image,lastFaceDetector,lastFaceRecognizer,"
-    "lastImageIndexer,lastImageOrientation,lastTryStatus,userTouched)\nVALUES (?,?,?,?,?,?,?,?)";
-constexpr std::string_view kAdditionalMetadataSQL =
-    "INSERT INTO Adobe_AdditionalMetadata (id_local,id_global,image, isRawFile, xmp, "
-    "externalXmpIsDirty,lastSynchronizedTimestamp)\nVALUES (?,?,?,?,?,?,?)";
-constexpr std::string_view kImagePropertiesSQL =
-    "INSERT INTO Adobe_imageProperties (id_local,id_global,image,propertiesString)\nVALUES (?,?,?,?)";
-constexpr std::string_view kColorProfileSQL =
-    "INSERT INTO AgSourceColorProfileConstants (id_local,image,profileName)\nVALUES (?,?,?)";
-constexpr std::string_view kSearchIndexSQL =
+    "lastImageIndexer,lastImageOrientation,lastTryStatus,userTouched)\nVALUES (?,?,?,?,?,?,?,?)");
+const Database::SQLKey kAdditionalMetadataSQL =
+    Database::keyOf("INSERT INTO Adobe_AdditionalMetadata (id_local,id_global,image, isRawFile, xmp, "
+                    "externalXmpIsDirty,lastSynchronizedTimestamp)\nVALUES (?,?,?,?,?,?,?)");
+const Database::SQLKey kImagePropertiesSQL = Database::keyOf(
+    "INSERT INTO Adobe_imageProperties (id_local,id_global,image,propertiesString)\nVALUES (?,?,?,?)");
+const Database::SQLKey kColorProfileSQL =
+    Database::keyOf("INSERT INTO AgSourceColorProfileConstants (id_local,image,profileName)\nVALUES (?,?,?)");
+const Database::SQLKey kSearchIndexSQL = Database::keyOf(
     "INSERT INTO AgMetadataSearchIndex (id_local,exifSearchIndex,image,iptcSearchIndex,otherSearchIndex,"
-    "searchIndex)\nVALUES (?,?,?,?,?,?)";
-constexpr std::string_view kLibraryIPTCSQL =
-    "INSERT INTO AgLibraryIPTC (id_local,caption,copyright,image)\nVALUES (?,?,?,?)";
-constexpr std::string_view kDNGSQL =
+    "searchIndex)\nVALUES (?,?,?,?,?,?)");
+const Database::SQLKey kLibraryIPTCSQL =
+    Database::keyOf("INSERT INTO AgLibraryIPTC (id_local,caption,copyright,image)\nVALUES (?,?,?,?)");
+const Database::SQLKey kDNGSQL = Database::keyOf(
     "INSERT INTO AgHarvestedDNGMetadata (id_local,image,hasFastLoadData,hasLossyCompression,isDNG,isHDR,"
-    "isPano,isReducedResolution)\nVALUES (?,?,?,?,?,?,?,?)";
-constexpr std::string_view kHarvestedIPTCSQL =
+    "isPano,isReducedResolution)\nVALUES (?,?,?,?,?,?,?,?)");
+const Database::SQLKey kHarvestedIPTCSQL = Database::keyOf(
     "INSERT INTO AgHarvestedIptcMetadata (id_local,image,cityRef,copyrightState,countryRef,creatorRef,"
     "isoCountryCodeRef,jobIdentifierRef,locationDataOrigination,locationGPSSequence,locationRef,stateRef)\n"
-    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)";
-constexpr std::string_view kHarvestedEXIFSQL =
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+const Database::SQLKey kHarvestedEXIFSQL = Database::keyOf(
     "INSERT INTO AgHarvestedExifMetadata (id_local,image,aperture,cameraModelRef,cameraSNRef,dateDay,"
     "dateMonth,dateYear,flashFired,focalLength,gpsLatitude,gpsLongitude,gpsSequence,hasGPS,isoSpeedRating,"
-    "lensRef,shutterSpeed)\nVALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    "lensRef,shutterSpeed)\nVALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
 
 constexpr std::array<std::string_view, 8> kCodes = {"AB", "BC", "CD", "DA", "BA", "AD", "DC", "CB"};
 // Index of the mirrored code by code index, one row per flip (horizontal, vertical, both).
@@ -240,6 +241,11 @@ void setTouch(ImageRow& row, const std::optional<Date>& lastEdit, Date conversio
 
 void insertFiled(Database& db, TaskFilings& filings, std::string_view table, std::string_view sql,
                  const StatementArguments& arguments) {
+    insertFiled(db, filings, table, Database::keyOf(sql), arguments);
+}
+
+void insertFiled(Database& db, TaskFilings& filings, std::string_view table, Database::SQLKey sql,
+                 const StatementArguments& arguments) {
     db.execute(sql, arguments);
     filings.insertedRow(db, table, db.lastInsertedRowID());
 }
@@ -284,23 +290,24 @@ void insertFaceProcessRow(Database& db, TaskFilings& filings, AdobeLREntityGener
 }
 
 void insertSatelliteRows(Database& db, TaskFilings& filings, AdobeLREntityGenerator& generator,
-                         const VersionEntities& entities, const SatelliteRows& rows) {
+                         const VersionEntities& entities, SatelliteRows rows) {
     insertFiled(db, filings, "Adobe_AdditionalMetadata", kAdditionalMetadataSQL,
-                {entities.additionalMetadata.id_local, entities.additionalMetadata.uuid, rows.image,
-                 flag(rows.isRawFile), rows.xmp, std::int64_t{0},
-                 Date::now().timeIntervalSinceReferenceDate()});
+                StatementArguments::of(entities.additionalMetadata.id_local, entities.additionalMetadata.uuid,
+                                       rows.image, flag(rows.isRawFile), std::move(rows.xmp), std::int64_t{0},
+                                       Date::now().timeIntervalSinceReferenceDate()));
     insertFiled(db, filings, "Adobe_imageProperties", kImagePropertiesSQL,
-                {entities.imageProperties.id_local, entities.imageProperties.uuid, rows.image,
-                 "properties = {\n}\n"});
+                StatementArguments::of(entities.imageProperties.id_local, entities.imageProperties.uuid,
+                                       rows.image, "properties = {\n}\n"));
     insertFiled(db, filings, "AgSourceColorProfileConstants", kColorProfileSQL,
-                {entities.sourceColorProfile.id_local, rows.image, "Untagged"});
+                StatementArguments::of(entities.sourceColorProfile.id_local, rows.image, "Untagged"));
     insertFiled(db, filings, "AgMetadataSearchIndex", kSearchIndexSQL,
-                {entities.searchIndex.id_local, "", rows.image, "", rows.otherSearchIndex, ""});
+                StatementArguments::of(entities.searchIndex.id_local, "", rows.image, "",
+                                       std::move(rows.otherSearchIndex), ""));
     insertFiled(db, filings, "AgLibraryIPTC", kLibraryIPTCSQL,
-                {generator.nextId(), rows.caption, rows.copyright, rows.image});
+                StatementArguments::of(generator.nextId(), rows.caption, rows.copyright, rows.image));
     insertFiled(db, filings, "AgHarvestedDNGMetadata", kDNGSQL,
-                {generator.nextId(), rows.image, std::int64_t{0}, std::int64_t{0}, flag(rows.isDNG),
-                 std::int64_t{0}, std::int64_t{0}, std::int64_t{0}});
+                StatementArguments::of(generator.nextId(), rows.image, std::int64_t{0}, std::int64_t{0},
+                                       flag(rows.isDNG), std::int64_t{0}, std::int64_t{0}, std::int64_t{0}));
 }
 
 void insertHarvestedRows(Database& db, TaskFilings& filings, AdobeLREntityGenerator& generator,

@@ -21,6 +21,7 @@
 #include "catalog-library/Metadata/EXIF.h"
 #include "core/Base/Bytes.h"
 #include "core/Base/Date.h"
+#include "database/Database.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,6 @@
 
 namespace quor {
 
-class Database;
 class StatementArguments;
 class TaskFilings;
 class MasterDefinition;
@@ -157,6 +157,9 @@ void setTouch(ImageRow& row, const std::optional<Date>& lastEdit, Date conversio
 // Runs `sql`, the insert of one row of `table` (a name of the writer's schema), and files the row.
 void insertFiled(Database& db, TaskFilings& filings, std::string_view table, std::string_view sql,
                  const StatementArguments& arguments);
+// The same, of a text whose key the caller took once.
+void insertFiled(Database& db, TaskFilings& filings, std::string_view table, Database::SQLKey sql,
+                 const StatementArguments& arguments);
 
 void insertImageRow(Database& db, TaskFilings& filings, const ImageRow& row);
 
@@ -175,7 +178,7 @@ struct SatelliteRows {
 };
 // Additional metadata, properties, colour profile, search index, IPTC and DNG rows, in this order.
 void insertSatelliteRows(Database& db, TaskFilings& filings, AdobeLREntityGenerator& generator,
-                         const VersionEntities& entities, const SatelliteRows& rows);
+                         const VersionEntities& entities, SatelliteRows rows);
 
 // The harvested IPTC row when the container has IPTC, then the EXIF row when it has EXIF, each after
 // its interned references are resolved. The EXIF row's day is the day of `taken`, the wall clock the

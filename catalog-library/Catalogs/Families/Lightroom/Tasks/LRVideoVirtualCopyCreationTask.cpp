@@ -11,6 +11,8 @@
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
 
+#include <utility>
+
 namespace quor {
 
 namespace rows = lr_version_rows;
@@ -128,7 +130,7 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::runTask(Database& db, LRTaskContex
         satellites.caption = container->description;
         satellites.copyright = container->rights;
     }
-    rows::insertSatelliteRows(db, filings, generator, entities, satellites);
+    rows::insertSatelliteRows(db, filings, generator, entities, std::move(satellites));
     rows::insertHarvestedRows(db, filings, generator, coordinator, image, container.get(), taken.wallClock);
 
     filings.registerRowId(coordinator, uuid, image);

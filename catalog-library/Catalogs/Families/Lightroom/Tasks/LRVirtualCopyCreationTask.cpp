@@ -12,6 +12,8 @@
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
 
+#include <utility>
+
 namespace quor {
 
 namespace rows = lr_version_rows;
@@ -122,7 +124,7 @@ TaskResultPtr LRVirtualCopyCreationTask::runTask(Database& db, LRTaskContext& co
         satellites.copyright = container->rights;
     }
     satellites.isDNG = format == ImageType::DNG;
-    rows::insertSatelliteRows(db, filings, generator, entities, satellites);
+    rows::insertSatelliteRows(db, filings, generator, entities, std::move(satellites));
     rows::insertHarvestedRows(db, filings, generator, coordinator, image, container.get(),
                               dates.captureTime.wallClock);
 

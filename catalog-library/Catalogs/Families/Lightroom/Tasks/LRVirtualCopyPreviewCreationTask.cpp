@@ -6,6 +6,8 @@
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "database/Database.h"
 
+#include <utility>
+
 namespace quor {
 
 namespace rows = lr_version_rows;
@@ -70,7 +72,7 @@ TaskResultPtr LRVirtualCopyPreviewCreationTask::runTask(Database& db, LRTaskCont
         satellites.copyright = container->rights;
     }
     satellites.isDNG = rows::imageType(master.fileFormat()) == ImageType::DNG;
-    rows::insertSatelliteRows(db, filings, generator, entities, satellites);
+    rows::insertSatelliteRows(db, filings, generator, entities, std::move(satellites));
     rows::insertHarvestedRows(db, filings, generator, coordinator, master_id_local, container.get(),
                               taken.wallClock);
 
