@@ -297,16 +297,21 @@ std::optional<UnfinishedPlace> DestinationClaim::foreignPlaceAt(const fs::path& 
         found.listedBy = unfinished_output::markerIn(_folder);
         found.mayHoldCutFiles = _existing.writesInPlace(place.run);
         if (_folderHandle.isOpen())
-            found.made = unfinished_output::madeAt(_folderHandle.fd(), place);
+            unfinished_output::judgeAt(_folderHandle.fd(), place, found);
         return found;
     }
     return std::nullopt;
 }
 
 void DestinationClaim::refuseLeftovers(const std::vector<PlannedPlace>& planned) const {
-    std::vector<fs::path> looked{_folder};
+    // The places outside the claimed folder first: a killed run's folders beside it depend on its
+    // marker to say whose they are, so that the texts lead the photographer to remove them before it.
+    std::vector<fs::path> looked;
     for (const auto& place : planned)
         looked.push_back(normalPath(place.path));
+    looked.push_back(_folder);
+    std::stable_partition(looked.begin(), looked.end(),
+                          [&](const fs::path& path) { return !relativeInside(path); });
     for (const auto& path : looked) {
         // What the claimed folder's marker lists of runs that did not finish.
         if (relativeInside(path))
@@ -752,7 +757,9 @@ void DestinationClaim::checkStampedInPlace() const {
 }
 
 void DestinationClaim::removeStamps() {
-    std::vector<FolderHandle> unstamped;
+    // The records of what the run made in its folders go first: a stamp left without its record (a
+    // kill between the two) only makes a later text more cautious.
+    std::vector<FolderHandle> unstamped = removeMadeLists();
     for (auto it = _stamped.rbegin(); it != _stamped.rend(); ++it) {
         std::string name;
         std::error_code error;
@@ -884,7 +891,7 @@ void DestinationClaim::settleDatabases() {
         const auto own = entry ? _ownFiles.find(keyAt(entry->identity, parent.fd(), name)) : _ownFiles.end();
         if (own == _ownFiles.end())
             continue;
-        noteOwnFileAt(*entry, parent.fd(), name);
+        noteOwnFileAt(*entry, parent.fd(), name, PlaceKind::database);
         for (const char* suffix : {"-journal", "-wal", "-shm"}) {
             const std::string side = name + suffix;
             const auto sideEntry = entryAt(parent.fd(), side);
@@ -912,6 +919,17 @@ fs::path DestinationClaim::normalPath(const fs::path& requested) {
 TreeRemoval DestinationClaim::ownRemoval(bool stepping) {
     TreeRemoval rule;
     rule.owns = [this, stepping](const FileEntry& entry, int folderFd, const std::string& name) {
+        // The record of what the run made in a folder of its own goes with what it names.
+        if (name == unfinished_output::madeListName && entry.isRegular) {
+            const auto folder = identityOf(folderFd);
+            const auto record = folder ? _madeLists.find(keyOfOpen(*folder, folderFd)) : _madeLists.end();
+            if (record != _madeLists.end() && record->second.identity &&
+                entry.state.size == record->second.size &&
+                (_keysByPlace ? entry.state.links == 1 : entry.identity == *record->second.identity)) {
+                record->second.open.reset();
+                return Owned::yes;
+            }
+        }
         const Owned owned = proofOf(entry, folderFd, name);
         if (stepping && owned == Owned::yes && !entry.isFolder)
             step("remove");
