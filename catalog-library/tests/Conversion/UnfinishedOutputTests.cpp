@@ -2350,7 +2350,7 @@ TEST_F(UnfinishedOutput, aRetryAfterAKillSaysWhatMayBeRemovedAndOnlyThat) {
                         << refusal;
                 EXPECT_NE(std::find_if(refusals.begin(), refusals.end(),
                                        [](const std::string& refusal) {
-                                           return refusal.find("and only that, each file as that conversion "
+                                           return refusal.find("and only what it made there, each file as it "
                                                                "left it: it may be removed") !=
                                                   std::string::npos;
                                        }),

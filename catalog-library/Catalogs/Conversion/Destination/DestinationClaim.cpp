@@ -304,23 +304,30 @@ std::optional<UnfinishedPlace> DestinationClaim::foreignPlaceAt(const fs::path& 
 }
 
 void DestinationClaim::refuseLeftovers(const std::vector<PlannedPlace>& planned) const {
-    // The places outside the claimed folder first: a killed run's folders beside it depend on its
-    // marker to say whose they are, so that the texts lead the photographer to remove them before it.
-    std::vector<fs::path> looked;
+    std::vector<fs::path> looked{_folder};
     for (const auto& place : planned)
         looked.push_back(normalPath(place.path));
-    looked.push_back(_folder);
-    std::stable_partition(looked.begin(), looked.end(),
-                          [&](const fs::path& path) { return !relativeInside(path); });
+    // The claimed folder itself, when it holds only what a killed run made, is named last: that run's
+    // folders beside it depend on its marker to say whose they are, so that the texts lead the
+    // photographer to remove them first.
+    std::optional<unfinished_output::UnfinishedPlace> claimedLast;
     for (const auto& path : looked) {
         // What the claimed folder's marker lists of runs that did not finish.
         if (relativeInside(path))
-            if (const auto place = foreignPlaceAt(path))
+            if (const auto place = foreignPlaceAt(path)) {
+                if (place->path == _folder &&
+                    place->made == unfinished_output::UnfinishedPlace::Made::itsOwn) {
+                    claimedLast = place;
+                    continue;
+                }
                 throw DestinationClaimError::unfinished(*place);
+            }
         // Everywhere else: a stamp, or a marker of any folder above.
         if (const auto unfinished = unfinished_output::unfinishedPlaceOf(path, _folder))
             throw DestinationClaimError::unfinished(*unfinished);
     }
+    if (claimedLast)
+        throw DestinationClaimError::unfinished(*claimedLast);
     // A link on the way to a place is refused before anything is made: below the claimed folder every
     // component, outside it the place itself (its parent is the user's choice).
     for (const auto& place : planned) {

@@ -340,9 +340,9 @@ private:
     };
     // The record of the files the run makes in a folder of its own, while the run holds it: checked to
     // be the record the run made and left (its identity, or where the disk's numbers do not last, its
-    // size) before each line. The latest few are kept open; where a disk writes no more at the end of
-    // a file opened again (FAT through FUSE), one closed takes no more lines, and what it would have
-    // named is unvouched.
+    // size) before each line, and closed after it. Where a disk writes no more at the end of a file
+    // opened again (FAT through FUSE), the latest few are kept open instead; one closed there takes no
+    // more lines, and what it would have named is unvouched.
     struct MadeList {
         // The folder, as its path was when the record was made.
         std::filesystem::path folder;

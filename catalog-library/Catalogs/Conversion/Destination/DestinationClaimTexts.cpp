@@ -283,13 +283,14 @@ DestinationClaimError unfinishedWithoutNote(const UnfinishedPlace& place) {
             {place.path.string(), kind}));
     if (place.made == Made::itsOwn)
         return DestinationClaimError(fillLocalizedFormat(
-            localized("DestinationClaim.Error.UnfinishedOnlyItsOwn",
-                      "Error when a place the conversion needs is a folder a conversion that did not "
-                      "finish made, which holds only what that conversion made there, each file as it was "
-                      "left. Takes 2 parameters: %@ the place, %@ the kind of catalog",
-                      "%@ holds what an unfinished conversion into %@ made, and only that, each file as that "
-                      "conversion left it: it may be removed. Nothing in it is written or removed. Remove "
-                      "it, or choose another folder."),
+            localized(
+                "DestinationClaim.Error.UnfinishedOnlyItsOwn",
+                "Error when a place the conversion needs is a folder a conversion that did not "
+                "finish made, which holds only what that conversion made there, each file as it was "
+                "left. Takes 2 parameters: %@ the place, %@ the kind of catalog",
+                "%@ holds what an unfinished conversion into %@ left there, and only what it made there, "
+                "each file as it left it: it may be removed. Nothing in it is written or removed. "
+                "Remove it, or choose another folder."),
             {place.path.string(), kind}));
     if (place.made == Made::folder && !place.unvouched.empty())
         return DestinationClaimError(fillLocalizedFormat(

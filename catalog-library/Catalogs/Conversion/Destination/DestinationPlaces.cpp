@@ -280,7 +280,9 @@ void DestinationClaim::recordMade(int folderFd, const std::string& name, const F
         return;
     }
     list.size += text.size();
-    if (opened.isOpen()) {
+    // Closed again where the disk writes at the end of a file opened again: a file open for writing
+    // would keep the disk from being turned read-only, or taken out.
+    if (opened.isOpen() && _markerWriting.isOpen()) {
         list.open = std::move(opened);
         _openMadeLists.push_back(key);
         // A merge into thousands of folders would hold thousands of descriptors.
