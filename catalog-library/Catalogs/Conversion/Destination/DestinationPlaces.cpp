@@ -257,8 +257,9 @@ void DestinationClaim::recordMade(int folderFd, const std::string& name, const F
                 return;
             }
             const std::string place = placeOf(folderFd, std::string());
-            list.folder = place.empty() || place.front() == '/' ? fs::path(place)
-                                                                : (_folder / place).lexically_normal();
+            list.folder = place == "."                            ? _folder
+                          : place.empty() || place.front() == '/' ? fs::path(place)
+                                                                  : (_folder / place).lexically_normal();
             text = unfinished_output::madeListText({_run, _writer}) + text;
         } else if (!_markerWriting.isOpen()) {
             // Only the record the run made, as it left it: a file put at its name since is not written.
