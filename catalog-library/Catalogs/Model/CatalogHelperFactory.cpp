@@ -86,7 +86,9 @@ std::string unfinishedOutputText(const unfinished_output::UnfinishedPlace& place
                       "%@ lists it, and what is there now is not known to be what that conversion made: it "
                       "may be yours, or a copy of what that conversion left. Choose another catalog."),
             {place.path.string(), place.listedBy.string()});
-    if (place.made == Made::folder)
+    // A folder of the run's holding only what it made is part of an output all the same: the way out
+    // is the retry's to say, where the whole output is looked at.
+    if (place.made == Made::folder || place.made == Made::itsOwn)
         return formatLocalized(
             localized("CatalogHelperFactory.UnfinishedOutputFolder",
                       "Error when the catalog is, or lies in, a folder a conversion that did not end well "

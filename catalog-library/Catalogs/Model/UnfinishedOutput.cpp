@@ -14,8 +14,10 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace quor::unfinished_output {
@@ -337,6 +339,19 @@ std::string copyLine(std::string_view run, const std::string& name, const FileId
     return "copy " + encoded(run) + " " + identityText(identity) + " " + encoded(name) + "\n";
 }
 
+std::string hasLine(std::string_view run, PlaceKind kind, const std::string& name,
+                    const FileIdentity& identity, const FileState& state, const std::string& digest) {
+    return "has " + encoded(run) + " " + std::string(kindName(kind)) + " " + identityText(identity) + " " +
+           std::to_string(state.changeNanoseconds) + " " + std::to_string(state.modificationNanoseconds) +
+           " " + std::to_string(state.size) + " " + std::to_string(state.mode) + " " +
+           std::to_string(state.links) + " " + (digest.empty() ? std::string("-") : digest) + " " +
+           encoded(name) + "\n";
+}
+
+std::string madeListText(const MarkedRun& run) {
+    return headerLine() + runLine(run);
+}
+
 std::string cutLine(std::string_view run) {
     return "\ncut " + encoded(run) + "\n";
 }
@@ -394,6 +409,51 @@ std::string copiesListText(const MarkedRun& run, const fs::path& claimedFolder,
     if (const auto at = text.find(folderLine); at != std::string::npos)
         text.erase(at, folderLine.size());
     return text;
+}
+
+std::string fingerprintOf(int openFd) {
+    // Read through a descriptor of its own: the one it was handed may be open for writing only.
+    const FileDescriptor reading(
+        ::open(("/proc/self/fd/" + std::to_string(openFd)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const int fd = reading.isOpen() ? reading.get() : openFd;
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return {};
+    std::vector<unsigned char> buffer(1 << 20);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return {};
+        if (got == 0)
+            break;
+        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
+        at += got;
+    }
+    const ssize_t listed = ::flistxattr(fd, reinterpret_cast<char*>(buffer.data()), buffer.size());
+    if (listed > 0) {
+        const std::string names(reinterpret_cast<const char*>(buffer.data()),
+                                static_cast<std::size_t>(listed));
+        EVP_DigestUpdate(context.get(), names.data(), names.size());
+        for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+            const ssize_t value = ::fgetxattr(fd, names.c_str() + at, buffer.data(), buffer.size());
+            if (value > 0)
+                EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(value));
+            if (names.find('\0', at) == std::string::npos)
+                break;
+        }
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+        EVP_DigestUpdate(context.get(), &status.st_uid, sizeof status.st_uid);
+        EVP_DigestUpdate(context.get(), &status.st_gid, sizeof status.st_gid);
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &size) != 1)
+        return {};
+    return std::string(reinterpret_cast<const char*>(digest), size);
 }
 
 bool isSameFile(const FileIdentity& made, const FileIdentity& now) {
@@ -548,6 +608,27 @@ std::optional<Marker> decode(std::string_view text, const fs::path& folder) {
                 marker.copies.push_back({std::move(*run), PlaceKind::file, fs::path(*name), identity});
             else
                 passOver();
+        } else if (word == "has" && parts.size() == 13) {
+            const auto kind = kindNamed(parts[2]);
+            const auto identity = identityField(parts, 3);
+            const auto changed = numberField<std::int64_t>(parts[6]);
+            const auto modified = numberField<std::int64_t>(parts[7]);
+            const auto size = numberField<std::uint64_t>(parts[8]);
+            const auto mode = numberField<std::uint32_t>(parts[9]);
+            const auto links = numberField<std::uint32_t>(parts[10]);
+            const auto name = decoded(parts[12]);
+            const bool digestWhole =
+                parts[11] == "-" ||
+                std::all_of(parts[11].begin(), parts[11].end(), [](char c) { return hexDigitValue(c) >= 0; });
+            // A name of the record's own folder, never a way out of it.
+            if (kind && kind != PlaceKind::folder && identity && changed && modified && size && mode &&
+                links && digestWhole && name && !name->empty() && *name != "." && *name != ".." &&
+                name->find_first_of(std::string_view("/\0", 2)) == std::string::npos)
+                marker.recorded.push_back({std::move(*run), *kind, std::move(*name), *identity,
+                                           FileState{*changed, *modified, *size, *mode, *links},
+                                           parts[11] == "-" ? std::string() : std::string(parts[11])});
+            else
+                passOver();
         } else if (word == "gone" && parts.size() == 3) {
             const auto path = pathField(parts[2], folder);
             if (path.state == PathField::notOurs)
@@ -650,9 +731,131 @@ UnfinishedPlace::Made madeOfFolder(int folderFd) {
     if (!names)
         return UnfinishedPlace::Made::folder;
     for (const auto& name : *names)
-        if (name != stampName && name != markerName)
+        if (name != stampName && name != markerName && name != madeListName)
             return UnfinishedPlace::Made::folder;
     return UnfinishedPlace::Made::yes;
+}
+
+namespace {
+
+std::string hexOf(const std::string& bytes) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        out += hex[static_cast<unsigned char>(c) >> 4];
+        out += hex[static_cast<unsigned char>(c) & 0xF];
+    }
+    return out;
+}
+
+// Whether `now`, at `name` of the folder open as `folderFd`, is the file the record's line names as
+// the run left it.
+bool vouches(const RecordedFile& line, const FileEntry& now, int folderFd, const std::string& name) {
+    if (!now.isRegular)
+        return false;
+    const bool born = line.identity.birthNanoseconds != 0;
+    // What SQLite wrote after the line changed its state: it is known by its identity alone.
+    if (line.kind == PlaceKind::database)
+        return born
+                   ? isProvenSameFile(line.identity, now.identity)
+                   : line.identity.inode == now.identity.inode && line.identity.device == now.identity.device;
+    if (now.state != line.state)
+        return false;
+    if (born)
+        return isProvenSameFile(line.identity, now.identity);
+    // Without birth times: where the run kept a digest (its disk's numbers and change times prove
+    // nothing), the file at its place with its state and bytes; else the same inode, as the state
+    // with its fine change time left it.
+    if (!line.digest.empty()) {
+        const FileDescriptor file(
+            ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        return file.isOpen() && hexOf(fingerprintOf(file.get())) == line.digest;
+    }
+    return line.identity.inode == now.identity.inode;
+}
+
+struct Vouching {
+    std::string_view run;
+    // Every record met was read whole.
+    bool recordsWhole = true;
+    std::filesystem::path first;
+    std::size_t count = 0;
+};
+
+// Whether the folder open as `folderFd` is a folder of `run`'s, as its stamp says, and itself.
+bool stampedByRun(int folderFd, const fs::path& folder, std::string_view run) {
+    const auto stamp = readMarkerAt(folderFd, folder, stampName);
+    if (stamp.state != MarkerReading::State::marker || !stamp.marker.isReadWhole() ||
+        stamp.marker.runs.empty() || stamp.marker.runs.front().run != run || !stamp.marker.stampedIdentity)
+        return false;
+    const auto self = identityOf(folderFd);
+    return self && isSameFile(*stamp.marker.stampedIdentity, *self);
+}
+
+void vouchFor(int folderFd, const fs::path& folder, const fs::path& below, Vouching& vouching, int depth) {
+    const auto unvouched = [&](const std::string& name) {
+        if (vouching.count++ == 0)
+            vouching.first = below / name;
+    };
+    auto names = namesIn(folderFd);
+    if (!names || depth > 64) {
+        vouching.recordsWhole = false;
+        return;
+    }
+    std::sort(names->begin(), names->end());
+    const auto record = readMarkerAt(folderFd, folder, madeListName);
+    std::unordered_map<std::string, const RecordedFile*> lines;
+    if (record.state == MarkerReading::State::marker && record.marker.isReadWhole()) {
+        for (const auto& line : record.marker.recorded)
+            if (line.run == vouching.run)
+                lines.insert_or_assign(line.name, &line);
+    } else if (record.state != MarkerReading::State::absent) {
+        vouching.recordsWhole = false;
+    }
+    for (const auto& name : *names) {
+        if (name == stampName || name == markerName || name == madeListName)
+            continue;
+        const auto entry = entryAt(folderFd, name);
+        if (!entry) {
+            unvouched(name);
+            continue;
+        }
+        if (entry->isFolder) {
+            // A folder of the run's passing the same check, or what it cannot vouch for.
+            const FileDescriptor child(
+                ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child.isOpen() && stampedByRun(child.get(), folder / name, vouching.run))
+                vouchFor(child.get(), folder / name, below / name, vouching, depth + 1);
+            else
+                unvouched(name);
+            continue;
+        }
+        const auto line = lines.find(name);
+        if (line == lines.end() || !vouches(*line->second, *entry, folderFd, name))
+            unvouched(name);
+    }
+}
+
+} // namespace
+
+void judgeRunsFolder(int folderFd, const fs::path& folder, std::string_view run, UnfinishedPlace& place) {
+    place.made = madeOfFolder(folderFd);
+    place.unvouched.clear();
+    place.unvouchedCount = 0;
+    if (place.made == UnfinishedPlace::Made::yes)
+        return;
+    Vouching vouching;
+    vouching.run = run;
+    vouchFor(folderFd, folder, {}, vouching, 0);
+    if (!vouching.recordsWhole)
+        return; // Made::folder, nothing particular to name
+    if (vouching.count == 0) {
+        place.made = UnfinishedPlace::Made::itsOwn;
+        return;
+    }
+    place.unvouched = vouching.first;
+    place.unvouchedCount = vouching.count;
 }
 
 std::optional<UnfinishedPlace> stampedPlace(const Marker& stamp, int folderFd, const fs::path& folder,
@@ -745,6 +948,8 @@ std::optional<UnfinishedPlace> stampedPlace(const Marker& stamp, int folderFd, c
         heldByCaller = held.isOpen() && identityOf(held.get()) == identityOf(claimedFd.get());
     }
     place.running = listed && !heldByCaller && reading.held && reading.marker.runs.back().run == run.run;
+    if (!place.running && place.made == UnfinishedPlace::Made::folder)
+        judgeRunsFolder(folderFd, folder, run.run, place);
     return place;
 }
 
@@ -805,22 +1010,42 @@ std::string cutFilesNote(const UnfinishedPlace& place) {
                      "its name only once the file is whole.");
 }
 
-UnfinishedPlace::Made madeAt(int folderFd, const MarkedPlace& place) {
-    if (place.path == ".")
-        return madeOfFolder(folderFd);
-    if (!place.made)
-        return UnfinishedPlace::Made::unknown;
+void judgeAt(int folderFd, const MarkedPlace& place, UnfinishedPlace& found) {
+    found.unvouched.clear();
+    found.unvouchedCount = 0;
+    if (place.path == ".") {
+        judgeRunsFolder(folderFd, {}, place.run, found);
+        return;
+    }
+    if (!place.made) {
+        found.made = UnfinishedPlace::Made::unknown;
+        return;
+    }
     const auto now = identityAt(folderFd, place.path.string());
-    if (!now || !isSameFile(*place.made, *now))
-        return UnfinishedPlace::Made::no;
+    if (!now || !isSameFile(*place.made, *now)) {
+        found.made = UnfinishedPlace::Made::no;
+        return;
+    }
     // Without birth times a file made since at the freed inode looks the same.
-    if (!isProvenSameFile(*place.made, *now))
-        return UnfinishedPlace::Made::unknown;
+    if (!isProvenSameFile(*place.made, *now)) {
+        found.made = UnfinishedPlace::Made::unknown;
+        return;
+    }
+    found.made = UnfinishedPlace::Made::yes;
     if (place.kind != PlaceKind::folder)
-        return UnfinishedPlace::Made::yes;
+        return;
     const FileDescriptor listed(
         ::openat(folderFd, place.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    return listed.isOpen() ? madeOfFolder(listed.get()) : UnfinishedPlace::Made::folder;
+    if (listed.isOpen())
+        judgeRunsFolder(listed.get(), {}, place.run, found);
+    else
+        found.made = UnfinishedPlace::Made::folder;
+}
+
+UnfinishedPlace::Made madeAt(int folderFd, const MarkedPlace& place) {
+    UnfinishedPlace found;
+    judgeAt(folderFd, place, found);
+    return found.made;
 }
 
 namespace {
@@ -867,7 +1092,7 @@ std::optional<UnfinishedPlace> placeAlong(const fs::path& target, const fs::path
                     found.path = at;
                     found.writer = reading.marker.writerOf(place.run);
                     found.running = place.run == holder;
-                    found.made = madeAt(fd.get(), place);
+                    judgeAt(fd.get(), place, found);
                     found.listedBy = markerIn(folder);
                     found.mayHoldCutFiles = reading.marker.writesInPlace(place.run);
                     return found;

@@ -47,6 +47,13 @@
 //                                   (lists of copies only) a copy the run made whole before it named
 //                                   it, to be named <name> or the next free name: the file of that
 //                                   identity is the run's, whatever its name
+//   has <run> <kind> <device> <inode> <birth> <changed> <modified> <size> <mode> <links> <digest> <name>
+//                                   (records of what a folder holds only) a file the run made or left
+//                                   at <name> of the record's folder, as it left it (its state; the
+//                                   digest of its bytes and attributes where the state alone proves
+//                                   nothing, else "-"); the last line of a name stands. A "database"
+//                                   (SQLite writes it, and its side files, after the line) is known
+//                                   by its identity alone
 //
 // <kind> is "file", "database" (a file SQLite keeps -journal, -wal and -shm files beside) or
 // "folder"; <path> is relative to the marker's folder, normal, never leading out of it ("." is the
@@ -87,6 +94,8 @@ inline constexpr std::string_view markerName = ".brontavel-unfinished";
 inline constexpr std::string_view stampName = ".brontavel-run";
 // The list of the copies a run makes into a folder it did not make.
 inline constexpr std::string_view copiesListName = ".brontavel-copies";
+// The record of the files a run makes in a folder of its own, beside the folder's stamp.
+inline constexpr std::string_view madeListName = ".brontavel-made";
 // No run writes a marker as large: one larger is none of ours and is not read. A merge into a large
 // tree of the user's lists every folder it makes there (some two hundred bytes each) until its marker
 // nears this size, and then one "tree" line stands for the rest.
@@ -108,6 +117,17 @@ struct MarkedPlace {
     std::optional<FileIdentity> made = std::nullopt;
 };
 
+// A record's "has" line: a file the run left in the record's folder, as it left it.
+struct RecordedFile {
+    std::string run;
+    PlaceKind kind = PlaceKind::file;
+    std::string name;
+    FileIdentity identity;
+    FileState state;
+    // Of its bytes and attributes, in hexadecimal; empty where the run kept none.
+    std::string digest;
+};
+
 struct Marker {
     std::vector<MarkedRun> runs;
     std::vector<MarkedPlace> places;
@@ -127,6 +147,8 @@ struct Marker {
     std::vector<MarkedPlace> copies;
     // The runs that wrote their files in place, at their final names.
     std::vector<std::string> inPlace;
+    // A record's: the files the run left in its folder, in the order written.
+    std::vector<RecordedFile> recorded;
     // Written by an early version: one absolute path a line, with no run.
     bool earlierForm = false;
     // Lines this version passes over (a later version's, or damaged), but those a kill cut and a run
@@ -170,6 +192,12 @@ std::string inPlaceLine(std::string_view run);
 std::string intoLine(std::string_view run, const std::filesystem::path& folder);
 // A list's line of a copy made whole, before it gets `name` (or the next free name).
 std::string copyLine(std::string_view run, const std::string& name, const FileIdentity& identity);
+// A record's line of the file `name` the run left in the record's folder; `digest` is hexadecimal
+// (empty: none).
+std::string hasLine(std::string_view run, PlaceKind kind, const std::string& name,
+                    const FileIdentity& identity, const FileState& state, const std::string& digest);
+// The first lines of the record of a folder of `run`'s.
+std::string madeListText(const MarkedRun& run);
 // Ends a line a kill cut: what the next run appends first.
 std::string cutLine(std::string_view run);
 // The marker's text, whole.
@@ -190,6 +218,11 @@ std::string copiesListText(const MarkedRun& run, const std::filesystem::path& cl
 // `folder` is where the marker lies now: the absolute paths of earlier versions are read relative to
 // it when they lie inside it, and left out otherwise.
 std::optional<Marker> decode(std::string_view text, const std::filesystem::path& folder = {});
+
+// The digest of the bytes, extended attributes and owner of the file open as `fd` (raw, not hexadecimal):
+// what another hand's change within one tick of a coarse clock would still change. Empty when it
+// cannot be read.
+std::string fingerprintOf(int fd);
 
 // Whether `now` is the file or folder `made` was: the same inode, born at the same moment where the
 // file system keeps birth times, else on the same device.
@@ -232,6 +265,8 @@ struct UnfinishedPlace {
                  // moment; a folder of the run's (stamped, or the marker's own) holding nothing but
                  // the hidden files of a run
         folder,  // a folder of the run's that holds what may have been put into it since
+        itsOwn,  // a folder of the run's holding only what the run made there, each entry as the run
+                 // left it (its records say so, whole), and folders of the run's of the same kind
         no,      // another file or folder (the user's own, put back; a copy of the leftover)
         unknown, // the marker lists the place but not what the run made there, or names it by an
                  // identity that cannot tell a file made since at the same inode (no birth times)
@@ -256,6 +291,11 @@ struct UnfinishedPlace {
     // A stamp that names no run (empty, or cut before its first line): what a kill or a power cut
     // leaves of a run's stamp, or a file of that name that is no stamp at all. Nothing is known of it.
     bool namesNoRun = false;
+    // For Made::folder: the first entry found in it (its path) that the run's records cannot vouch for
+    // (put there since, changed since, or never recorded), and how many there are; empty when none can
+    // be named (nothing was recorded, or a record was not read whole).
+    std::filesystem::path unvouched;
+    std::size_t unvouchedCount = 0;
 };
 
 // What the texts of an unfinished place add for a run that wrote its files at their final names
@@ -263,11 +303,18 @@ struct UnfinishedPlace {
 std::string cutFilesNote(const UnfinishedPlace& place);
 
 // Made::yes or Made::folder for the folder open as `folderFd`: whether it holds anything but a run's
-// hidden files (its stamp, a marker).
+// hidden files (its stamp, a marker, its record).
 UnfinishedPlace::Made madeOfFolder(int folderFd);
+// What the folder of `run`'s open as `folderFd` holds against its records: Made::yes (nothing but the
+// run's hidden files), Made::itsOwn (only what the run made, as it left it), else Made::folder with
+// what cannot be vouched for named in `place` (relative to `folder`, the path it is named by).
+void judgeRunsFolder(int folderFd, const std::filesystem::path& folder, std::string_view run,
+                     UnfinishedPlace& place);
 // What is at the place `place` of the marker of the folder open as `folderFd`, against what its run
 // made there.
 UnfinishedPlace::Made madeAt(int folderFd, const MarkedPlace& place);
+// The same, into `found`, with what in a folder of the run's its records cannot vouch for.
+void judgeAt(int folderFd, const MarkedPlace& place, UnfinishedPlace& found);
 
 // What the stamp `stamp` of the folder open as `folderFd` (at `folder` now) says of it: nothing when
 // the stamp is inert (its run finished or took back all it made), else the unfinished place.

@@ -250,7 +250,8 @@ TEST_F(CarriedDisks, theCopyTasksBurnThePositionAsTheCopyIsWritten) {
         copy.run(context, coordinator);
         const fs::path copied = masters / photo.filename();
         EXPECT_EQ(commandOutput("exiftool -n -s3 -GPSLatitude '" + copied.string() + "'"), "48.858093\n");
-        EXPECT_EQ(listing(masters), (std::set<std::string>{".brontavel-run", "IMG_7.jpg"}));
+        EXPECT_EQ(listing(masters),
+                  (std::set<std::string>{".brontavel-made", ".brontavel-run", "IMG_7.jpg"}));
         EXPECT_TRUE(claim->discard());
         EXPECT_EQ(listing(at), std::set<std::string>{});
     }

@@ -328,9 +328,9 @@ TEST_F(DatabaseDestination, aKilledRunsOutputStaysRefusedAndTheNextRunTakesNothi
         const std::string text = error.what();
         EXPECT_NE(text.find((catalogFolder / "Converted.small").string() + " holds what "), std::string::npos)
             << text;
-        // What it holds may have been put there since: nothing asks to remove it.
-        EXPECT_NE(text.find("Choose another folder."), std::string::npos) << text;
-        EXPECT_EQ(text.find("Remove it"), std::string::npos) << text;
+        // It holds only what the killed run made, each file as that run left it: it may go.
+        EXPECT_NE(text.find("it may be removed"), std::string::npos) << text;
+        EXPECT_NE(text.find("hoose another folder."), std::string::npos) << text;
     }
     EXPECT_EQ(listing(out.path()), left);
 

@@ -490,7 +490,7 @@ void expectRetryTakesNothingAndCompletesOnceItIsCleared(DatabaseWriterFaults& te
         const auto end = failure.find(" holds what ");
         const auto start = failure.rfind(": ", end);
         ASSERT_TRUE(end != std::string::npos && start != std::string::npos) << failure;
-        EXPECT_NE(failure.find("Choose another folder.", end), std::string::npos) << failure;
+        EXPECT_NE(failure.find("hoose another folder.", end), std::string::npos) << failure;
         EXPECT_EQ(DatabaseWriterFaults::listing(out), before) << "the refused retry changed the folder";
         const fs::path named = failure.substr(start + 2, end - start - 2);
         ASSERT_TRUE(isPathInside(named, out)) << named;

@@ -2259,3 +2259,126 @@ TEST(UnfinishedOutputMarker, decodesWhatRunsWriteAndRefusesWhatLeadsOut) {
 
 } // namespace
 } // namespace quor
+
+namespace quor {
+namespace {
+
+constexpr const char* killedCopyingVariable = "QUOR_TEST_UNFINISHED_KILLED_COPYING";
+
+// The photos a run copied into `masters` so far (its hidden files aside).
+std::vector<fs::path> copiedPhotos(const fs::path& masters) {
+    std::vector<fs::path> photos;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(masters, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file() && it->path().filename().string().front() != '.')
+            photos.push_back(it->path());
+    std::sort(photos.begin(), photos.end());
+    return photos;
+}
+
+// The Lightroom run a test of the way out starts in a process of its own: killed once it copied
+// a dozen photos.
+void runKilledWhileCopyingIfAsked() {
+    const char* paths = std::getenv(killedCopyingVariable);
+    if (!paths)
+        return;
+    const std::string all(paths);
+    const fs::path source = all.substr(0, all.find('\t')), out = all.substr(all.find('\t') + 1);
+    convert(source, lightroom("Mine", out, true), [&](ConversionCoordinator&, const CatalogCreationState&) {
+        if (copiedPhotos(out / "Masters").size() >= 12)
+            std::raise(SIGKILL);
+    });
+    std::_Exit(3); // not killed: the parent sees it
+}
+
+// After a kill, the retry into the killed run's place says what the photographer may do: where each
+// folder holds only what the killed run made, as it left it, that it may be removed (and once it is,
+// the retry completes); where a photo of the photographer's was put into one, or a copy was changed
+// since, it does not, and names what the killed run cannot vouch for. On this machine's disk and on
+// the disks a photographer carries.
+TEST_F(UnfinishedOutput, aRetryAfterAKillSaysWhatMayBeRemovedAndOnlyThat) {
+    runKilledWhileCopyingIfAsked();
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    TemporaryFolder shared{"way-out"};
+    const fs::path source = makePhotoCatalog(shared.makeDirectory("source"), 30, 900).catalog;
+    enum class Since { untouched, usersPhotoAdded, copyChanged };
+    const std::vector<std::optional<CarriedFormat>> disks{std::nullopt, CarriedFormat::exfat,
+                                                          CarriedFormat::ntfs};
+    for (const auto& carried : disks)
+        for (const Since since : {Since::untouched, Since::usersPhotoAdded, Since::copyChanged}) {
+            SCOPED_TRACE((carried ? carriedFormatName(*carried) : "this machine's disk") +
+                         std::string(since == Since::untouched         ? ", untouched since"
+                                     : since == Since::usersPhotoAdded ? ", a user's photo added"
+                                                                       : ", a copy changed"));
+            TemporaryFolder folder{"way-out"};
+            CarriedDisk disk;
+            const fs::path out = folder.makeDirectory("out");
+            if (carried) {
+                std::string why;
+                if (!disk.make(*carried, folder.path() / "disk.img", out, "64M", &why))
+                    GTEST_SKIP() << why;
+            }
+            usersPhotos(out / "Album", 3);
+            const pid_t child = spawnThisTest(
+                {std::string(killedCopyingVariable) + "=" + source.string() + "\t" + out.string()});
+            ASSERT_GT(child, 0);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            const auto copies = copiedPhotos(out / "Masters");
+            ASSERT_GE(copies.size(), 12u);
+            fs::path foreign;
+            if (since == Since::usersPhotoAdded) {
+                foreign = copies.front().parent_path() / "IMG_9999.jpg";
+                write(foreign, "\xFF\xD8\xFF\xE0 the user's own");
+            } else if (since == Since::copyChanged) {
+                foreign = copies.back();
+                std::ofstream(foreign, std::ios::app | std::ios::binary) << "edited";
+            }
+            const UserTree before = record(folder.path() / "out" / "Album");
+            const UserTree foreignBefore = foreign.empty() ? UserTree{} : record(foreign.parent_path());
+            // The photographer follows the texts: what they say may be removed is removed, and the retry
+            // is tried again.
+            std::vector<std::string> refusals;
+            ExportRun retry;
+            for (int tries = 0; tries < 10; ++tries) {
+                retry = convert(source, lightroom("Mine", out, true));
+                if (retry.completed)
+                    break;
+                refusals.push_back(retry.failure);
+                const auto named = placeNamed(retry.failure);
+                ASSERT_TRUE(named) << retry.failure;
+                if (retry.failure.find("it may be removed") == std::string::npos &&
+                    !asksToRemove(retry.failure))
+                    break;
+                ASSERT_TRUE(foreign.empty() || !isPathInside(foreign, *named))
+                    << "a folder holding what is not the run's is said to be removable: " << retry.failure;
+                fs::remove_all(*named);
+            }
+            expectKept(before, out / "Album");
+            if (since == Since::untouched) {
+                EXPECT_TRUE(retry.completed) << retry.failure;
+                EXPECT_TRUE(loads(out / "Mine" / "Mine.lrcat"));
+                for (const auto& refusal : refusals)
+                    EXPECT_EQ(refusal.find("perhaps what was put into it since"), std::string::npos)
+                        << refusal;
+                EXPECT_NE(std::find_if(refusals.begin(), refusals.end(),
+                                       [](const std::string& refusal) {
+                                           return refusal.find("and only what it made there, each file as it "
+                                                               "left it: it may be removed") !=
+                                                  std::string::npos;
+                                       }),
+                          refusals.end());
+                continue;
+            }
+            EXPECT_FALSE(retry.completed);
+            expectKept(foreignBefore, foreign.parent_path());
+            EXPECT_FALSE(asksToRemove(retry.failure)) << retry.failure;
+            EXPECT_EQ(retry.failure.find("may be removed"), std::string::npos) << retry.failure;
+            EXPECT_NE(retry.failure.find(foreign.string() + ", of 1 in all"), std::string::npos)
+                << retry.failure;
+        }
+}
+
+} // namespace
+} // namespace quor

@@ -307,7 +307,7 @@ std::optional<UnfinishedPlace> DestinationClaim::foreignPlaceAt(const fs::path& 
         found.listedBy = unfinished_output::markerIn(_folder);
         found.mayHoldCutFiles = _existing.writesInPlace(place.run);
         if (_folderHandle.isOpen())
-            found.made = unfinished_output::madeAt(_folderHandle.fd(), place);
+            unfinished_output::judgeAt(_folderHandle.fd(), place, found);
         return found;
     }
     return std::nullopt;
@@ -317,15 +317,27 @@ void DestinationClaim::refuseLeftovers(const std::vector<PlannedPlace>& planned)
     std::vector<fs::path> looked{_folder};
     for (const auto& place : planned)
         looked.push_back(normalPath(place.path));
+    // The claimed folder itself, when it holds only what a killed run made, is named last: that run's
+    // folders beside it depend on its marker to say whose they are, so that the texts lead the
+    // photographer to remove them first.
+    std::optional<unfinished_output::UnfinishedPlace> claimedLast;
     for (const auto& path : looked) {
         // What the claimed folder's marker lists of runs that did not finish.
         if (relativeInside(path))
-            if (const auto place = foreignPlaceAt(path))
+            if (const auto place = foreignPlaceAt(path)) {
+                if (place->path == _folder &&
+                    place->made == unfinished_output::UnfinishedPlace::Made::itsOwn) {
+                    claimedLast = place;
+                    continue;
+                }
                 throw DestinationClaimError::unfinished(*place);
+            }
         // Everywhere else: a stamp, or a marker of any folder above.
         if (const auto unfinished = unfinished_output::unfinishedPlaceOf(path, _folder))
             throw DestinationClaimError::unfinished(*unfinished);
     }
+    if (claimedLast)
+        throw DestinationClaimError::unfinished(*claimedLast);
     // A link on the way to a place is refused before anything is made: below the claimed folder every
     // component, outside it the place itself (its parent is the user's choice).
     for (const auto& place : planned) {
@@ -765,7 +777,9 @@ void DestinationClaim::checkStampedInPlace() const {
 }
 
 void DestinationClaim::removeStamps() {
-    std::vector<FolderHandle> unstamped;
+    // The records of what the run made in its folders go first: a stamp left without its record (a
+    // kill between the two) only makes a later text more cautious.
+    std::vector<FolderHandle> unstamped = removeMadeLists();
     for (auto it = _stamped.rbegin(); it != _stamped.rend(); ++it) {
         std::string name;
         std::error_code error;
@@ -899,7 +913,7 @@ void DestinationClaim::settleDatabases() {
         const auto own = entry ? _ownFiles.find(keyAt(entry->identity, parent.fd(), name)) : _ownFiles.end();
         if (own == _ownFiles.end())
             continue;
-        noteOwnFileAt(*entry, parent.fd(), name);
+        noteOwnFileAt(*entry, parent.fd(), name, PlaceKind::database);
         for (const char* suffix : {"-journal", "-wal", "-shm"}) {
             const std::string side = name + suffix;
             const auto sideEntry = entryAt(parent.fd(), side);
@@ -927,6 +941,17 @@ fs::path DestinationClaim::normalPath(const fs::path& requested) {
 TreeRemoval DestinationClaim::ownRemoval(bool stepping) {
     TreeRemoval rule;
     rule.owns = [this, stepping](const FileEntry& entry, int folderFd, const std::string& name) {
+        // The record of what the run made in a folder of its own goes with what it names.
+        if (name == unfinished_output::madeListName && entry.isRegular) {
+            const auto folder = identityOf(folderFd);
+            const auto record = folder ? _madeLists.find(keyOfOpen(*folder, folderFd)) : _madeLists.end();
+            if (record != _madeLists.end() && record->second.identity &&
+                entry.state.size == record->second.size &&
+                (_keysByPlace ? entry.state.links == 1 : entry.identity == *record->second.identity)) {
+                record->second.open.reset();
+                return Owned::yes;
+            }
+        }
         const Owned owned = proofOf(entry, folderFd, name);
         if (stepping && owned == Owned::yes && !entry.isFolder)
             step("remove");

@@ -198,7 +198,9 @@ public:
     // The file open as `fileFd` is one the run made in its destination, as the run leaves it now
     // (made, written, named): called once it is written, and again after the run writes it again.
     // False when the claim is over (the file is not the run's then: its maker takes it back).
-    bool madeFile(int fileFd);
+    // `name` of the folder open as `folderFd`, when given, is where it is named (a file made without a
+    // name keeps the kernel's first name for it).
+    bool madeFile(int fileFd, int folderFd = -1, const std::string& name = {});
     // Whether the file at `name` of the folder open as `folderFd` is one the run made, as it left it.
     bool isOwnFileAt(int folderFd, const std::string& name) const;
     // Whether the folder open as `folderFd` is one the run made.
@@ -342,6 +344,19 @@ private:
         bool over = false;
         std::error_code failure;
     };
+    // The record of the files the run makes in a folder of its own, while the run holds it: checked to
+    // be the record the run made and left (its identity, or where the disk's numbers do not last, its
+    // size) before each line, and closed after it. Where a disk writes no more at the end of a file
+    // opened again (FAT through FUSE), the latest few are kept open instead; one closed there takes no
+    // more lines, and what it would have named is unvouched.
+    struct MadeList {
+        // The folder, as its path was when the record was made.
+        std::filesystem::path folder;
+        std::optional<FileIdentity> identity;
+        std::uint64_t size = 0;
+        FileDescriptor open;
+        bool failed = false;
+    };
     struct StampedFolder {
         std::filesystem::path path;
         // The key the run knows it by (keyOf()).
@@ -385,8 +400,18 @@ private:
     void noteOwnFolder(const FolderHandle& folder);
     // The file `entry` as the run leaves it; `fileFd` (else `name` of `folderFd`) opens it, for its
     // bytes where its state alone cannot prove it the run's.
-    void noteOwnFile(const FileEntry& entry, int fileFd);
-    void noteOwnFileAt(const FileEntry& entry, int folderFd, const std::string& name);
+    void noteOwnFile(const FileEntry& entry, int fileFd, int folderFd = -1, const std::string& name = {});
+    void noteOwnFileAt(const FileEntry& entry, int folderFd, const std::string& name,
+                       PlaceKind kind = PlaceKind::file);
+    // The file `name` of the folder open as `folderFd`, as the run leaves it, written down in that
+    // folder's record when the folder is one of the run's (one unflushed write); `fingerprint` is what
+    // the run holds of its bytes (empty: none). Never throws: a line not written leaves the file
+    // unvouched.
+    void recordMade(int folderFd, const std::string& name, const FileEntry& entry, PlaceKind kind,
+                    const std::string& fingerprint);
+    // Removes the records of the run's folders (the commit point passed, or a take-back took all back);
+    // the folders they went from, for one flush.
+    std::vector<FolderHandle> removeMadeLists();
     void noteWholeTree(const FolderHandle& folder);
     // The folder is on a disk the run writes to: the finish flushes it.
     void noteDisk(const FolderHandle& folder);
@@ -503,6 +528,9 @@ private:
     std::unordered_set<FileIdentity, FileIdentityHash> _ownSideFiles;
     std::vector<StampedFolder> _stamped;
     std::vector<std::filesystem::path> _databases;
+    // The records of the run's folders, by folder key, and the keys of those kept open, latest last.
+    std::unordered_map<FileIdentity, MadeList, FileIdentityHash> _madeLists;
+    std::vector<FileIdentity> _openMadeLists;
     // The lists of copies of the folders the run copies into that it did not make, by folder key.
     std::unordered_map<FileIdentity, std::shared_ptr<CopiesList>, FileIdentityHash> _copiesLists;
     // One folder of each disk the run wrote to, by its device.

@@ -281,6 +281,30 @@ DestinationClaimError unfinishedWithoutNote(const UnfinishedPlace& place) {
                       "where it was: this may be part of an unfinished output, or of a finished one that was "
                       "moved apart. Nothing in it is written or removed. Choose another folder."),
             {place.path.string(), kind}));
+    if (place.made == Made::itsOwn)
+        return DestinationClaimError(fillLocalizedFormat(
+            localized(
+                "DestinationClaim.Error.UnfinishedOnlyItsOwn",
+                "Error when a place the conversion needs is a folder a conversion that did not "
+                "finish made, which holds only what that conversion made there, each file as it was "
+                "left. Takes 2 parameters: %@ the place, %@ the kind of catalog",
+                "%@ holds what an unfinished conversion into %@ left there, and only what it made there, "
+                "each file as it left it: it may be removed. Nothing in it is written or removed. "
+                "Remove it, or choose another folder."),
+            {place.path.string(), kind}));
+    if (place.made == Made::folder && !place.unvouched.empty())
+        return DestinationClaimError(fillLocalizedFormat(
+            localized("DestinationClaim.Error.UnfinishedUnvouched",
+                      "Error when a place the conversion needs is a folder a conversion that did not "
+                      "finish made, which holds entries that conversion's records do not show as made and "
+                      "left by it. Takes 4 parameters: %@ the place, %@ the kind of catalog, %@ the first "
+                      "such entry, %@ how many there are",
+                      "%@ holds what an unfinished conversion into %@ left there, and what that conversion "
+                      "did not leave as it is now (put there or changed since, or not written down by it), "
+                      "which may be yours: %@, of %@ in all. Nothing in it is written or removed. Choose "
+                      "another folder."),
+            {place.path.string(), kind, (place.path / place.unvouched).string(),
+             std::to_string(place.unvouchedCount)}));
     if (place.made == Made::folder)
         return DestinationClaimError(fillLocalizedFormat(
             localized(

@@ -44,52 +44,7 @@ constexpr const char* kSideSuffixes[] = {"-journal", "-wal", "-shm"};
 // for its other lines and for later runs'.
 constexpr std::size_t kMostListedBytes = unfinished_output::maximumMarkerBytes * 3 / 4;
 
-// The file open as `fd`, as what another hand's change within one tick of a coarse clock would still
-// change: its bytes, its extended attributes and its owner, in one digest. Empty when it cannot be read.
-std::string fingerprintOf(int openFd) {
-    // Read through a descriptor of its own: the one it was handed may be open for writing only.
-    const FileDescriptor reading(
-        ::open(("/proc/self/fd/" + std::to_string(openFd)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    const int fd = reading.isOpen() ? reading.get() : openFd;
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return {};
-    std::vector<unsigned char> buffer(1 << 20);
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return {};
-        if (got == 0)
-            break;
-        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
-        at += got;
-    }
-    const ssize_t listed = ::flistxattr(fd, reinterpret_cast<char*>(buffer.data()), buffer.size());
-    if (listed > 0) {
-        const std::string names(reinterpret_cast<const char*>(buffer.data()),
-                                static_cast<std::size_t>(listed));
-        EVP_DigestUpdate(context.get(), names.data(), names.size());
-        for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
-            const ssize_t value = ::fgetxattr(fd, names.c_str() + at, buffer.data(), buffer.size());
-            if (value > 0)
-                EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(value));
-            if (names.find('\0', at) == std::string::npos)
-                break;
-        }
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) == 0) {
-        EVP_DigestUpdate(context.get(), &status.st_uid, sizeof status.st_uid);
-        EVP_DigestUpdate(context.get(), &status.st_gid, sizeof status.st_gid);
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &size) != 1)
-        return {};
-    return std::string(reinterpret_cast<const char*>(digest), size);
-}
+using unfinished_output::fingerprintOf;
 
 // The extended attributes (names and values) and owner of `name` of the folder open as `folderFd`:
 // what a sync or tagging tool changes on a file without touching its bytes or times. Empty when it
@@ -227,24 +182,151 @@ void DestinationClaim::noteDisk(const FolderHandle& folder) {
         _disks.emplace(identity->device, folder);
 }
 
-void DestinationClaim::noteOwnFile(const FileEntry& entry, int fileFd) {
+void DestinationClaim::noteOwnFile(const FileEntry& entry, int fileFd, int folderFd,
+                                   const std::string& name) {
     const FileIdentity key = keyOfOpen(entry.identity, fileFd);
     _ownFiles.insert_or_assign(key, entry.state);
     // Where the state cannot tell another hand's change within its second from the run's own, the
     // file's bytes and attributes can.
+    std::string fingerprint;
     if (entry.toTheSecond && entry.isRegular)
-        _fingerprints.insert_or_assign(key, fingerprintOf(fileFd));
+        _fingerprints.insert_or_assign(key, fingerprint = fingerprintOf(fileFd));
     else
         _fingerprints.erase(key);
+    if (folderFd >= 0 && !name.empty()) {
+        if (const auto named = identityAt(folderFd, name); named && *named == entry.identity)
+            recordMade(folderFd, name, entry, PlaceKind::file, fingerprint);
+        return;
+    }
+    // The folder and name it has now, for its folder's record.
+    const fs::path path = kernelPathOf(fileFd);
+    if (!path.is_absolute() || !path.has_filename())
+        return;
+    const FileDescriptor folder(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::string named = path.filename().string();
+    if (!folder.isOpen())
+        return;
+    if (const auto now = identityAt(folder.get(), named); now && *now == entry.identity)
+        recordMade(folder.get(), named, entry, PlaceKind::file, fingerprint);
 }
 
-void DestinationClaim::noteOwnFileAt(const FileEntry& entry, int folderFd, const std::string& name) {
+void DestinationClaim::noteOwnFileAt(const FileEntry& entry, int folderFd, const std::string& name,
+                                     PlaceKind kind) {
     const FileIdentity key = keyAt(entry.identity, folderFd, name);
     _ownFiles.insert_or_assign(key, entry.state);
+    std::string fingerprint;
     if (entry.toTheSecond && entry.isRegular)
-        _fingerprints.insert_or_assign(key, fingerprintAt(folderFd, name));
+        _fingerprints.insert_or_assign(key, fingerprint = fingerprintAt(folderFd, name));
     else
         _fingerprints.erase(key);
+    recordMade(folderFd, name, entry, kind, fingerprint);
+}
+
+void DestinationClaim::recordMade(int folderFd, const std::string& name, const FileEntry& entry,
+                                  PlaceKind kind, const std::string& fingerprint) {
+    const std::string recordName(unfinished_output::madeListName);
+    if (_state != State::holding || name.empty() || name == recordName || name == stampFileName() ||
+        name == std::string(unfinished_output::markerName))
+        return;
+    const auto folder = identityOf(folderFd);
+    if (!folder)
+        return;
+    const FileIdentity key = keyOfOpen(*folder, folderFd);
+    if (!_ownFolders.count(key))
+        return;
+    MadeList& list = _madeLists[key];
+    if (list.failed)
+        return;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string digest;
+    for (const char c : fingerprint) {
+        digest += hex[static_cast<unsigned char>(c) >> 4];
+        digest += hex[static_cast<unsigned char>(c) & 0xF];
+    }
+    std::string text = unfinished_output::hasLine(_run, kind, name, entry.identity, entry.state, digest);
+    FileDescriptor opened;
+    int fd = list.open.get();
+    if (!list.open.isOpen()) {
+        if (!list.identity) {
+            // Made with its first line, in one write: a kill leaves it whole or naming nothing.
+            opened.reset(::openat(folderFd, recordName.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
+            list.identity = opened.isOpen() ? identityOf(opened.get()) : std::nullopt;
+            if (!list.identity) {
+                list.failed = true;
+                return;
+            }
+            const std::string place = placeOf(folderFd, std::string());
+            list.folder = place == "."                            ? _folder
+                          : place.empty() || place.front() == '/' ? fs::path(place)
+                                                                  : (_folder / place).lexically_normal();
+            text = unfinished_output::madeListText({_run, _writer}) + text;
+        } else if (!_markerWriting.isOpen()) {
+            // Only the record the run made, as it left it: a file put at its name since is not written.
+            opened.reset(::openat(folderFd, recordName.c_str(),
+                                  O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            const auto now = opened.isOpen() ? entryOf(opened.get()) : std::nullopt;
+            if (!now || !now->isRegular || now->state.size != list.size ||
+                (_keysByPlace ? now->state.links != 1 : now->identity != *list.identity))
+                opened.reset();
+        }
+        if (!opened.isOpen()) {
+            list.failed = true;
+            return;
+        }
+        fd = opened.get();
+    }
+    if (durable::writeAll(fd, text)) {
+        list.failed = true;
+        return;
+    }
+    list.size += text.size();
+    // Closed again where the disk writes at the end of a file opened again: a file open for writing
+    // would keep the disk from being turned read-only, or taken out.
+    if (opened.isOpen() && _markerWriting.isOpen()) {
+        list.open = std::move(opened);
+        _openMadeLists.push_back(key);
+        // A merge into thousands of folders would hold thousands of descriptors.
+        if (_openMadeLists.size() > 16) {
+            _madeLists[_openMadeLists.front()].open.reset();
+            _openMadeLists.erase(_openMadeLists.begin());
+        }
+    }
+}
+
+std::vector<FolderHandle> DestinationClaim::removeMadeLists() {
+    std::vector<FolderHandle> folders;
+    const std::string recordName(unfinished_output::madeListName);
+    for (auto& [key, list] : _madeLists) {
+        list.open.reset();
+        if (!list.identity || list.folder.empty())
+            continue;
+        std::error_code error;
+        FolderHandle folder;
+        if (list.folder == _folder) {
+            folder = _folderHandle.again(error);
+        } else {
+            std::string name;
+            const FolderHandle parent = parentOf(list.folder, name, error);
+            if (!error)
+                folder = parent.child(name, error);
+        }
+        if (error || folderKey(folder) != key)
+            continue;
+        // Only while its name still leads to the record the run made.
+        const auto now = entryAt(folder.fd(), recordName);
+        if (!now || !now->isRegular || now->state.size != list.size ||
+            (_keysByPlace ? now->state.links != 1 : now->identity != *list.identity))
+            continue;
+        if (::unlinkat(folder.fd(), recordName.c_str(), 0) == 0)
+            folders.push_back(folder);
+        else if (errno != ENOENT)
+            QUOR_CATALOG_LOG(LogLevel::warning, "finish()", "The record of {} stays: {}",
+                             list.folder.string(), destination_files::reasonOf(errno));
+    }
+    _madeLists.clear();
+    _openMadeLists.clear();
+    return folders;
 }
 
 bool DestinationClaim::holdsOwnStamp(const FileIdentity& key, int folderFd, const std::string& name) const {
@@ -321,14 +403,14 @@ void DestinationClaim::noteWholeTree(const FolderHandle& folder) {
     }
 }
 
-bool DestinationClaim::madeFile(int fileFd) {
+bool DestinationClaim::madeFile(int fileFd, int folderFd, const std::string& name) {
     const auto entry = entryOf(fileFd);
     if (!entry)
         return false;
     std::lock_guard lock(_mutex);
     if (_state != State::holding)
         return false;
-    noteOwnFile(*entry, fileFd);
+    noteOwnFile(*entry, fileFd, folderFd, name);
     return true;
 }
 
@@ -699,6 +781,7 @@ void DestinationClaim::noteDatabase(const fs::path& requested) {
         return;
     if (std::find(_databases.begin(), _databases.end(), path) == _databases.end())
         _databases.push_back(path);
+    recordMade(parent.fd(), name, *entry, PlaceKind::database, {});
 }
 
 void DestinationClaim::checkDatabaseSides(const fs::path& requested) const {
@@ -768,6 +851,7 @@ void DestinationClaim::noteDatabaseSides(const fs::path& requested) {
         if (!entry || !entry->isRegular)
             continue;
         _ownSideFiles.insert(keyAt(entry->identity, parent.fd(), side));
+        recordMade(parent.fd(), side, *entry, PlaceKind::database, {});
         // What the run made at the places it listed: a later run tells the killed run's side files
         // from a file put there since.
         const std::string place = listed ? placeOf(parent.fd(), side) : std::string();
@@ -979,11 +1063,30 @@ void DestinationClaim::dropIfEmpty(const fs::path& requested) noexcept {
         const FolderHandle folder = error ? FolderHandle() : parent.child(name, error);
         if (error || !isOwnFolder(folder))
             return;
-        const auto names = namesIn(folder.fd());
+        auto names = namesIn(folder.fd());
+        const auto identity = folderKey(folder);
+        // The record of files the run made there and took away again goes with the folder.
+        const std::string recordName(unfinished_output::madeListName);
+        const auto record = identity ? _madeLists.find(*identity) : _madeLists.end();
+        if (names && record != _madeLists.end() &&
+            std::find(names->begin(), names->end(), recordName) != names->end()) {
+            const auto now = entryAt(folder.fd(), recordName);
+            const bool own =
+                now && record->second.identity && now->isRegular && now->state.size == record->second.size &&
+                (_keysByPlace ? now->state.links == 1 : now->identity == *record->second.identity);
+            if (!own || names->size() > 2)
+                return;
+            names->erase(std::find(names->begin(), names->end(), recordName));
+            record->second.open.reset();
+            if (::unlinkat(folder.fd(), recordName.c_str(), 0) != 0 && errno != ENOENT)
+                return;
+            _madeLists.erase(record);
+            _openMadeLists.erase(std::remove(_openMadeLists.begin(), _openMadeLists.end(), *identity),
+                                 _openMadeLists.end());
+        }
         if (!names || names->size() > 1 || (names->size() == 1 && names->front() != stampFileName()))
             return;
         const bool stamped = names->size() == 1;
-        const auto identity = folderKey(folder);
         if (stamped && ::unlinkat(folder.fd(), stampFileName().c_str(), 0) != 0 && errno != ENOENT)
             return;
         if (::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) != 0) {
@@ -1134,8 +1237,12 @@ void DestinationClaim::putWhole(PlaceKind kind, const fs::path& requested,
         }
     }
     noteDisk(parent);
-    if (kind == PlaceKind::database)
+    if (kind == PlaceKind::database) {
         _databases.push_back(path);
+        // What SQLite writes into it from now on is the run's: its record knows it by its identity.
+        if (const auto entry = entryAt(parent.fd(), name); entry && identity && entry->identity == *identity)
+            recordMade(parent.fd(), name, *entry, PlaceKind::database, {});
+    }
 }
 
 std::error_code DestinationClaim::putInPlace(int parentFd, const std::string& name, const fs::path& at,

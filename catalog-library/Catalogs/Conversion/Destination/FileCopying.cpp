@@ -625,8 +625,8 @@ ConfinedDestination::ConfinedDestination(fs::path root, std::shared_ptr<Destinat
         _refusesUnnamedFiles = true;
 }
 
-bool ConfinedDestination::madeFile(int fileFd) const {
-    return !_claim || _claim->madeFile(fileFd);
+bool ConfinedDestination::madeFile(int fileFd, int folderFd, const std::string& name) const {
+    return !_claim || _claim->madeFile(fileFd, folderFd, name);
 }
 
 void ConfinedDestination::openRoot(bool create, std::string_view failureReason) {
@@ -819,7 +819,7 @@ fs::path nameUnnamed(UnnamedCopy& copy, int folderFd, const fs::path& from, Conf
             listNameBeforeNaming(claim, folderFd, folder, candidate, failureReason);
             return linkUnnamed(copy.fd.get(), link, folderFd, candidate.c_str());
         });
-    if (!destination.madeFile(copy.fd.get())) {
+    if (!destination.madeFile(copy.fd.get(), folderFd, copied.filename().string())) {
         // Removed while still open: its inode cannot go to another file meanwhile.
         removeMadeFileIn(folderFd, copied.filename().c_str(), copy.created);
         copy.fd.reset();
@@ -989,7 +989,8 @@ NameWithout nameWithoutOf(const DestinationClaim* claim) {
 void settleWhole(WholeCopy& copy, int folderFd, const fs::path& about, const fs::path& copied,
                  ConfinedDestination* destination, DestinationClaim* claim, std::string_view failureReason) {
     const bool recorded =
-        destination ? destination->madeFile(copy.fd.get()) : (!claim || claim->madeFile(copy.fd.get()));
+        destination ? destination->madeFile(copy.fd.get(), folderFd, copied.filename().string())
+                    : (!claim || claim->madeFile(copy.fd.get(), folderFd, copied.filename().string()));
     if (!recorded) {
         dropWhole(copy, folderFd);
         failAfterTheRun(failureReason, copied, claim);

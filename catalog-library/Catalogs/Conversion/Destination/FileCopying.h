@@ -201,7 +201,8 @@ public:
     // The file open as `fileFd` was made by the run in one of these folders: written down as the
     // run's. False when the run's claim holds nothing any more (it is over): the file is no file of the
     // run's then, and its maker takes it back.
-    bool madeFile(int fileFd) const;
+    // `name` of the folder open as `folderFd`, when given, is where it is named.
+    bool madeFile(int fileFd, int folderFd = -1, const std::string& name = {}) const;
 
     void recordCopy(const std::string& standardizedSource, const std::filesystem::path& copy);
     // Where the run copied the source of this standardized path; nothing when it made no copy of it.

@@ -194,6 +194,8 @@ TEST_P(CaptureOnePreparation, laysOutTheDestinationAndContinuesTheTemplatesIdent
         // Every folder the run made carries its stamp until it ends
         // well, the folders inside its catalog folder too.
         "Trip/Trip.cocatalog/.brontavel-run", "Trip/Trip.cocatalog/Originals/.brontavel-run",
+        // and a record of the files it made there.
+        "Trip/Trip.cocatalog/.brontavel-made",
         "Trip/Trip.cocatalog/Originals/" + part.VIDEO_FOLDER_NAME + "/.brontavel-run",
         "Trip/Trip.cocatalog/Originals/" + part.PREVIEW_FOLDER_NAME + "/.brontavel-run"};
     EXPECT_EQ(tree(out()), expected);

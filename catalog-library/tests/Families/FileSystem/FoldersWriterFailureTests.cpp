@@ -103,7 +103,7 @@ void expectRetryTakesNothingAndCompletesOnceItIsCleared(const fs::path& source, 
     if (!again.completed) {
         const std::string& failure = again.failure;
         EXPECT_NE(failure.find((out / "Export").string() + " holds what "), std::string::npos) << failure;
-        EXPECT_NE(failure.find("Choose another folder."), std::string::npos) << failure;
+        EXPECT_NE(failure.find("hoose another folder."), std::string::npos) << failure;
         ASSERT_TRUE(fs::exists(out / "Export" / foldersUnfinishedMarkerName()))
             << "the refused retry took it";
         expectNothingLooksFinished(out);

@@ -177,8 +177,8 @@ TEST_F(LightroomCatalogCreatorTest, prepareLaysOutTheDestinationAndRenewsTheIden
     EXPECT_EQ(entries(out()), (std::set<std::string>{"Trip", "Masters", "Videos"}));
     EXPECT_TRUE(fs::exists(out() / "Masters" / ".brontavel-run"));
     // The marker of an unfinished output stays until the run ends well.
-    EXPECT_EQ(entries(out() / "Trip"),
-              (std::set<std::string>{"Trip.lrcat", "Trip Previews.lrdata", ".brontavel-unfinished"}));
+    EXPECT_EQ(entries(out() / "Trip"), (std::set<std::string>{"Trip.lrcat", "Trip Previews.lrdata",
+                                                              ".brontavel-unfinished", ".brontavel-made"}));
     EXPECT_TRUE(fs::is_directory(out() / "Trip" / "Trip Previews.lrdata"));
     EXPECT_EQ(creator.databaseURL(), out() / "Trip" / "Trip.lrcat");
     EXPECT_EQ(creator.outputLocation(), creator.databaseURL());
@@ -462,8 +462,8 @@ TEST_F(LightroomCatalogCreatorTest, theWriteConnectionLeavesOnlyTheCatalogBehind
     });
     creator.closeDatabases();
     // The marker of an unfinished output stays until the run ends well.
-    EXPECT_EQ(entries(out() / "Trip"),
-              (std::set<std::string>{"Trip.lrcat", "Trip Previews.lrdata", ".brontavel-unfinished"}));
+    EXPECT_EQ(entries(out() / "Trip"), (std::set<std::string>{"Trip.lrcat", "Trip Previews.lrdata",
+                                                              ".brontavel-unfinished", ".brontavel-made"}));
     Database db(*creator.databaseURL(), readOnly());
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryImport"), 50);
 

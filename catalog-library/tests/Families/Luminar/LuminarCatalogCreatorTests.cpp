@@ -206,7 +206,9 @@ TEST_P(LuminarPreparation, laysOutTheDestinationAndContinuesTheTemplatesIdentifi
         // catalog folder too (moved out of it, they stay refused).
         part.MASTER_FOLDER_NAME + "/.brontavel-run", part.VIDEO_FOLDER_NAME + "/.brontavel-run",
         part.PREVIEW_FOLDER_NAME + "/.brontavel-run", "Trip/History/.brontavel-run",
-        "Trip/History/resources/.brontavel-run"};
+        "Trip/History/resources/.brontavel-run",
+        // and a record of the files it made there.
+        "Trip/.brontavel-made"};
     EXPECT_EQ(tree(out()), expected);
     for (const auto& path : {*creator.databaseURL(), *creator.migrationDatabaseURL()}) {
         Database db(path);

@@ -254,7 +254,7 @@ TEST_F(NewApplePhotosTasks, TheFinishedLibraryIsWholeAndReadsBack) {
     std::set<std::string> files;
     for (const auto& entry : fs::directory_iterator(creator->databaseURL()->parent_path()))
         files.insert(entry.path().filename().string());
-    EXPECT_EQ(files, (std::set<std::string>{"DataModelVersion.plist", "Photos.sqlite"}));
+    EXPECT_EQ(files, (std::set<std::string>{".brontavel-made", "DataModelVersion.plist", "Photos.sqlite"}));
 
     FakeVolumeProvider provider;
     provider.volumes = {FakeVolumeProvider::volume("/", "System", "ROOT-UUID")};
