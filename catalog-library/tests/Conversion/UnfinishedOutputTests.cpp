@@ -43,6 +43,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -2276,6 +2277,21 @@ std::vector<fs::path> copiedPhotos(const fs::path& masters) {
     return photos;
 }
 
+// Removes `folder` as a photographer would, once told it may go. A disk served through FUSE renames a
+// file removed while still open (the retry has just read it, or the killed run's last close is still on
+// its way to the disk's process) to a hidden name until that close arrives: the folder empties a moment
+// later.
+void removeFolder(const fs::path& folder) {
+    std::error_code error;
+    for (int tries = 0; tries < 250; ++tries) {
+        fs::remove_all(folder, error);
+        if (error != std::errc::directory_not_empty)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(error) << folder << ": " << error.message();
+}
+
 // The Lightroom run a test of the way out starts in a process of its own: killed once it copied
 // a dozen photos.
 void runKilledWhileCopyingIfAsked() {
@@ -2353,7 +2369,7 @@ TEST_F(UnfinishedOutput, aRetryAfterAKillSaysWhatMayBeRemovedAndOnlyThat) {
                     break;
                 ASSERT_TRUE(foreign.empty() || !isPathInside(foreign, *named))
                     << "a folder holding what is not the run's is said to be removable: " << retry.failure;
-                fs::remove_all(*named);
+                ASSERT_NO_FATAL_FAILURE(removeFolder(*named));
             }
             expectKept(before, out / "Album");
             if (since == Since::untouched) {
