@@ -75,10 +75,11 @@ public:
     static constexpr std::size_t MAXIMUM_CONCURRENT_TASKS = 5;
     // Database phases commit once a chunk has changed `rowsPerCommit` rows or run
     // `maximumTasksPerCommit` tasks: a commit writes every page the chunk dirtied into the log again
-    // (the index pages of random identifiers are dirtied by every chunk), so it is paid per a hundred
-    // thousand rows, while each task still runs in its own savepoint.
-    static constexpr std::size_t rowsPerCommit = 100000;
-    static constexpr std::size_t maximumTasksPerCommit = 10000;
+    // (the index pages of random identifiers are dirtied by every chunk), so it is paid per some hundred
+    // and fifty thousand rows, while each task still runs in its own savepoint. A chunk's results and
+    // filings are held until its commit: the size is weighed against the memory a run may take.
+    static constexpr std::size_t rowsPerCommit = 160000;
+    static constexpr std::size_t maximumTasksPerCommit = 16000;
 
     ConversionCoordinator(std::shared_ptr<CatalogHelper> reader, std::shared_ptr<CatalogCreator> creator);
     static std::shared_ptr<ConversionCoordinator> make(std::shared_ptr<CatalogHelper> reader,
