@@ -945,9 +945,8 @@ TreeRemoval DestinationClaim::ownRemoval(bool stepping) {
         if (name == unfinished_output::madeListName && entry.isRegular) {
             const auto folder = identityOf(folderFd);
             const auto record = folder ? _madeLists.find(keyOfOpen(*folder, folderFd)) : _madeLists.end();
-            if (record != _madeLists.end() && record->second.identity &&
-                entry.state.size == record->second.size &&
-                (_keysByPlace ? entry.state.links == 1 : entry.identity == *record->second.identity)) {
+            if (record != _madeLists.end() &&
+                isOwnSideFile(entry, record->second.identity, record->second.size)) {
                 record->second.open.reset();
                 return Owned::yes;
             }

@@ -484,6 +484,11 @@ private:
     std::shared_ptr<CopiesList> copiesListLocked(int folderFd);
     std::shared_ptr<CopiesList> copiesListOf(int folderFd) const;
     std::uint64_t appendToList(CopiesList& list, int folderFd, const std::string& line);
+    // Whether `now`, the file at the name of a list or record of the run's, is still the one the run made
+    // and left: the identity it made it with and the size it wrote, or where the disk's numbers do not
+    // last, that size and a single name.
+    bool isOwnSideFile(const std::optional<FileEntry>& now, const std::optional<FileIdentity>& made,
+                       std::uint64_t written) const;
     // The list at its name in the folder open as `folderFd`, open, while it is the one the run made and
     // left (`list.mutex` held).
     FileDescriptor openList(CopiesList& list, int folderFd, int flags) const;

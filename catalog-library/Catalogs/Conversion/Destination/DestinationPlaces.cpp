@@ -265,9 +265,8 @@ void DestinationClaim::recordMade(int folderFd, const std::string& name, const F
             // Only the record the run made, as it left it: a file put at its name since is not written.
             opened.reset(::openat(folderFd, recordName.c_str(),
                                   O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-            const auto now = opened.isOpen() ? entryOf(opened.get()) : std::nullopt;
-            if (!now || !now->isRegular || now->state.size != list.size ||
-                (_keysByPlace ? now->state.links != 1 : now->identity != *list.identity))
+            if (!isOwnSideFile(opened.isOpen() ? entryOf(opened.get()) : std::nullopt, list.identity,
+                               list.size))
                 opened.reset();
         }
         if (!opened.isOpen()) {
@@ -314,9 +313,7 @@ std::vector<FolderHandle> DestinationClaim::removeMadeLists() {
         if (error || folderKey(folder) != key)
             continue;
         // Only while its name still leads to the record the run made.
-        const auto now = entryAt(folder.fd(), recordName);
-        if (!now || !now->isRegular || now->state.size != list.size ||
-            (_keysByPlace ? now->state.links != 1 : now->identity != *list.identity))
+        if (!isOwnSideFile(entryAt(folder.fd(), recordName), list.identity, list.size))
             continue;
         if (::unlinkat(folder.fd(), recordName.c_str(), 0) == 0)
             folders.push_back(folder);
@@ -518,6 +515,12 @@ std::shared_ptr<DestinationClaim::CopiesList> DestinationClaim::copiesListLocked
     return list;
 }
 
+bool DestinationClaim::isOwnSideFile(const std::optional<FileEntry>& now,
+                                     const std::optional<FileIdentity>& made, std::uint64_t written) const {
+    return now && made && now->isRegular && now->state.size == written &&
+           (_keysByPlace ? now->state.links == 1 : now->identity == *made);
+}
+
 FileDescriptor DestinationClaim::openList(CopiesList& list, int folderFd, int flags) const {
     if (list.making.isOpen())
         return FileDescriptor(::fcntl(list.making.get(), F_DUPFD_CLOEXEC, 0));
@@ -526,10 +529,7 @@ FileDescriptor DestinationClaim::openList(CopiesList& list, int folderFd, int fl
     if (!fd.isOpen())
         return fd;
     // Only the list the run made, as it left it: a file put at its name since is not written.
-    const auto entry = entryOf(fd.get());
-    const bool same = entry && entry->isRegular && entry->state.size == list.size &&
-                      (_keysByPlace ? entry->state.links == 1 : entry->identity == list.identity);
-    if (!same) {
+    if (!isOwnSideFile(entryOf(fd.get()), list.identity, list.size)) {
         errno = EPERM;
         return FileDescriptor();
     }
@@ -1070,10 +1070,8 @@ void DestinationClaim::dropIfEmpty(const fs::path& requested) noexcept {
         const auto record = identity ? _madeLists.find(*identity) : _madeLists.end();
         if (names && record != _madeLists.end() &&
             std::find(names->begin(), names->end(), recordName) != names->end()) {
-            const auto now = entryAt(folder.fd(), recordName);
             const bool own =
-                now && record->second.identity && now->isRegular && now->state.size == record->second.size &&
-                (_keysByPlace ? now->state.links == 1 : now->identity == *record->second.identity);
+                isOwnSideFile(entryAt(folder.fd(), recordName), record->second.identity, record->second.size);
             if (!own || names->size() > 2)
                 return;
             names->erase(std::find(names->begin(), names->end(), recordName));
