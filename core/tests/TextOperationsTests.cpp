@@ -165,7 +165,9 @@ TEST(Graphemes, FoldedNamesAreOneWhereCaseAndNormalFormAreIgnored) {
         {"Caf\u00e9.jpg", "Cafe\u0301.jpg", true},    // composed and decomposed
         {"\u00c9lodie.jpg", "\u00e9lodie.jpg", true}, // a capital outside ASCII
         {"E\u0301LODIE.JPG", "\u00e9lodie.jpg", true},
-        {"Stra\u00dfe", "STRASSE", true},       // full folding, not a character for a character
+        {"Stra\u00dfe", "STRASSE", false},      // a character for a character, as the disks fold
+        {"STRA\u1e9eE", "stra\u00dfe", true},   // the capital sharp s is one with its small letter
+        {"\ufb01le.jpg", "file.jpg", false},    // a ligature is not its letters
         {"\u0391\u03a3", "\u03b1\u03c2", true}, // Greek final sigma
         {"Cafe.jpg", "Caf\u00e9.jpg", false},
         {"IMG_1.JPG", "IMG_1.JPEG", false},

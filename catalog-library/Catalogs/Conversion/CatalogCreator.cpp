@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
+
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -184,6 +186,8 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
         }
         run->checkCancelled();
         copied_files::noteRows(result, coordinator.written());
+        if (const auto written = destination())
+            written->noteFolderRows(result);
         refuseRunWithoutCopies(coordinator.written(), options());
         const std::string libraryName = coordinator.source().typeName();
         result.timingSummary(coordinator.startPrepareDate(), libraryName);
@@ -222,6 +226,16 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
     observable.onCompleted();
     result.isCancelled = false;
     handOver(completionHandler, run->sharedResult());
+}
+
+std::shared_ptr<RunDestination> CatalogCreator::destination() const {
+    const auto claim = destinationClaim();
+    if (!claim)
+        return nullptr;
+    std::lock_guard lock(_destinationMutex);
+    if (!_destination || &_destination->claim() != claim.get())
+        _destination = RunDestination::of(claim);
+    return _destination;
 }
 
 const VolumeProvider& CatalogCreator::sourceVolumes() const {

@@ -61,6 +61,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,7 @@ class ConversionCoordinator;
 class CreatorRun;
 class Database;
 class DestinationClaim;
+class RunDestination;
 class DatabaseQueue;
 class ImageAdjustmentStack;
 class CopyRows;
@@ -157,6 +159,9 @@ public:
     // file and folder a task makes there is written down in it as the run's. Null for a writer that
     // claims none, and outside a run.
     virtual std::shared_ptr<DestinationClaim> destinationClaim() const { return nullptr; }
+    // The run's destination (Destination/RunDestination.h) while the writer holds a claim: made once
+    // for that claim, the one value every file task of the run takes its folders and names from.
+    std::shared_ptr<RunDestination> destination() const;
     // The folder the run writes into, claimed by its caller (the application's export folder, with its
     // logs): the writer makes its places under that claim instead of claiming a folder of its own,
     // takes it all back when its run fails or is cancelled, and leaves its finish to the caller.
@@ -209,6 +214,8 @@ protected:
 
 private:
     std::shared_ptr<DestinationClaim> _givenClaim;
+    mutable std::mutex _destinationMutex;
+    mutable std::shared_ptr<RunDestination> _destination;
 };
 
 // The write connections of a database writer: the written catalog (null when opening it failed) and

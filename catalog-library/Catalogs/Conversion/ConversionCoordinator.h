@@ -95,6 +95,10 @@ public:
     std::shared_ptr<DestinationClaim> destinationClaim() const {
         return _creator ? _creator->destinationClaim() : nullptr;
     }
+    // The run's destination (the creator's), from which every file task takes its folders and names.
+    std::shared_ptr<RunDestination> destination() const {
+        return _creator ? _creator->destination() : nullptr;
+    }
 
     // ----- State
 

@@ -115,10 +115,15 @@ TaskResultPtr follow(CatalogCreator& creator, CopyRows& rows) {
 void noteRows(CatalogCreatorResult& result, const WrittenPhotos& written) {
     written.forEachCopy([&](const WrittenPhoto& photo, const PhotoCopy& copy) {
         std::optional<std::string> text;
-        // A name the writer's own rule gave the copy (a folder tree numbers two of one name) is no
-        // change its rows followed.
-        if (copy.outcome == PhotoCopy::Outcome::madeUnderAnotherName && copy.place &&
-            copy.followed == CopyFollowed::renamed)
+        // A name the disk does not take is said once the copy has its name, naming the file that holds
+        // the photo; a name the writer's own rule gave the copy (a folder tree numbers two of one name)
+        // is no change its rows followed.
+        if (copy.place && copy.refusal != NameRefusal::none && copy.ownName)
+            text = destination_names::renamedText(*copy.ownName, copy.place->name,
+                                                  copy.place->folder.destination().names().formatName(),
+                                                  copy.refusal);
+        else if (copy.outcome == PhotoCopy::Outcome::madeUnderAnotherName && copy.place &&
+                 copy.followed == CopyFollowed::renamed)
             text = madeUnderAnotherNameText(copy.plannedName, copy.place->name);
         else if (copy.outcome == PhotoCopy::Outcome::keptAsReference)
             text =

@@ -80,7 +80,9 @@ CoordinatorTaskPtr followingTask(CatalogCreator& creator, bool database);
 TaskResultPtr follow(CatalogCreator& creator, CopyRows& rows);
 
 // The report's rows of the copies, one per copy not made as planned, each photo named as the
-// photographer knows it: a copy made under another name that the writer's rows followed ("Copied as
+// photographer knows it: a copy whose name the disk does not take, under the name it took ("Written as
+// IMG_21.jpg on the exFAT disk: IMG?2.jpg holds a character Windows refuses…", whatever free name it
+// took), a copy made under another name that the writer's rows followed ("Copied as
 // IMG_11.jpg: IMG_1.jpg or a file beside it of its base name was taken in its folder"; a folder tree's
 // copy numbered by its own rule for two of one name is no change), a copy kept as a reference
 // (keptAsReferenceText), and a preview whose copy could not be made, which no row keeps

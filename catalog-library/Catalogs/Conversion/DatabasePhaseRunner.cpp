@@ -452,7 +452,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                               creator.fileOperationsProgressStep().progress(fraction(i, fileTotal)));
         // A copy that failed withdraws what the rows counted for it: those objects have no file.
         const auto withdrawCarried = [&] {
-            if (const auto copy = std::dynamic_pointer_cast<FileManagerCopyItemTask>(task)) {
+            if (const auto copy = std::dynamic_pointer_cast<FileKitCopyItemTask>(task)) {
                 for (const auto& [type, count] : copy->carriedObjects)
                     creatorResult.withdrawConverted(type, count);
             }

@@ -7,7 +7,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
-#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Signposts/Signposts.h"
 
@@ -39,7 +39,7 @@ struct WriterExportRun {
     WriterExportRun(Creator& creator, CreatorRun& run)
         : creator(creator), run(run), coordinator(run.coordinator()), result(run.result()),
           options(creator.options()), source(run.coordinator().source().type()), intervals(&creator),
-          diskNames(DestinationNames::ofRun(coordinator, result)) {}
+          destination(creator.destination()) {}
 
     Creator& creator;
     CreatorRun& run;
@@ -49,8 +49,8 @@ struct WriterExportRun {
     // The source's kind.
     const CatalogType source;
     const ExportIntervals intervals;
-    // The names the destination's disk takes, for every name the writer gives a copy or a folder.
-    const std::shared_ptr<DestinationNames> diskNames;
+    // The run's destination: every folder and name the writer gives a copy or a folder comes from it.
+    const std::shared_ptr<RunDestination> destination;
 
     // Files a task of the core phase.
     template <class Task>

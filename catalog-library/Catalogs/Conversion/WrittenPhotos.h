@@ -26,6 +26,7 @@
 //
 // The values point at the source's entities, which the coordinator keeps for the run.
 
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
 #include "catalog-library/Catalogs/Model/CaptureDateFacts.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -96,17 +97,6 @@ enum class PairRole : std::uint8_t {
     second,
 };
 
-// Where a file the run made lies in its destination: its folder, by the descriptor the run holds it
-// open by (where the copy went through the run's destination, which keeps it for the run) and by its
-// path, and its name there.
-struct DestinationPlace {
-    std::filesystem::path folder;
-    std::string name;
-    std::shared_ptr<const FileDescriptor> folderHandle;
-
-    std::filesystem::path path() const { return folder / name; }
-};
-
 // What a writer did with the rows of a photo whose copy was not made as planned.
 enum class CopyFollowed : std::uint8_t {
     // Its rows name no file of the copy (a folder tree's copy is its own row), or nothing was to change.
@@ -139,8 +129,13 @@ struct PhotoCopy {
     };
 
     Outcome outcome = Outcome::failed;
-    // The name the writer planned for it: its rows name that one until they follow the copy.
+    // The name the writer planned for it, as the disk takes it: its rows name that one until they
+    // follow the copy.
     std::string plannedName;
+    // Why the disk took another name than the photographer's own (none: it took that very name), and,
+    // where it did, the photographer's own name: the report's row names both.
+    NameRefusal refusal = NameRefusal::none;
+    compact::RarelySet<std::string> ownName;
     // The copy, once made, and its companions beside it under the stem it took: a kept pair's second
     // file, the place of a sidecar (an empty file of the run's that the sidecar's task fills).
     std::optional<DestinationPlace> place;

@@ -4,6 +4,7 @@
 #include <unicode/bytestream.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 
@@ -231,10 +232,17 @@ std::string foldedName(std::string_view name) {
     if (unicode.isBogus() || unicode.indexOf(static_cast<UChar>(0xFFFD)) >= 0)
         return std::string(name);
     // Folding a decomposed text can leave marks out of their canonical order (and a composed one can
-    // fold into a sequence no longer composed): decomposed first, folded, then composed again.
-    icu::UnicodeString decomposed = nfd->normalize(unicode, status);
-    decomposed.foldCase(U_FOLD_CASE_DEFAULT);
-    const icu::UnicodeString composed = nfc->normalize(decomposed, status);
+    // fold into a sequence no longer composed): decomposed first, folded, then composed again. Each
+    // character folds to one character (simple folding), as the up-case tables of exFAT and NTFS and a
+    // Mac's disks compare names: none of them takes "ß" for "ss" or a ligature for its letters.
+    const icu::UnicodeString decomposed = nfd->normalize(unicode, status);
+    icu::UnicodeString simplyFolded;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        simplyFolded.append(u_foldCase(c, U_FOLD_CASE_DEFAULT));
+        i += U16_LENGTH(c);
+    }
+    const icu::UnicodeString composed = nfc->normalize(simplyFolded, status);
     if (U_FAILURE(status))
         return std::string(name);
     std::string folded;

@@ -38,9 +38,10 @@ std::string unicodeLowercased(std::string_view text);
 
 // The key under which two names are one name wherever a name is compared without regard to case or
 // normal form: on a disk that folds case (exFAT, FAT, NTFS as Windows reads it) and on the Mac that
-// opens a catalog (APFS and HFS+ ignore both by default). Full Unicode case folding over canonical
-// decomposition, in canonical composition ("Café" composed or decomposed, "CAFÉ" → "café"; "Straße"
-// → "strasse"). Invalid UTF-8 comes back unchanged, so that only equal bytes match it.
+// opens a catalog (APFS and HFS+ ignore both by default). Simple Unicode case folding (one character
+// to one, as those disks' up-case tables map them) over canonical decomposition, in canonical
+// composition ("Café" composed or decomposed, "CAFÉ" → "café"; "Straße" and "STRASSE" stay two names).
+// Invalid UTF-8 comes back unchanged, so that only equal bytes match it.
 std::string foldedName(std::string_view name);
 
 } // namespace quor

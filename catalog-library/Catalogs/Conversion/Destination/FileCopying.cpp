@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaimTexts.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "core/Utils/Extensions/Graphemes.h"
@@ -89,41 +90,37 @@ enum class Side { source, destination };
 // A copy made whole (open as `fileFd`) in the folder open as `folderFd`, to be named `name`: listed in
 // that folder's list of copies where the run did not make the folder. A folder that holds another
 // run's list ends the run.
-std::uint64_t listWholeCopy(DestinationClaim* claim, int folderFd, int fileFd, const fs::path& folder,
+std::uint64_t listWholeCopy(DestinationClaim& claim, int folderFd, int fileFd, const fs::path& folder,
                             const std::string& name, std::string_view reason) {
-    if (!claim)
-        return 0;
     try {
-        return claim->listCopy(folderFd, fileFd, name);
+        return claim.listCopy(folderFd, fileFd, name);
     } catch (const DestinationClaimError& refusal) {
         failRefused(reason, folder / name, refusal);
     }
 }
 
 // A file to be made at `name` of that folder and filled there, listed by its name.
-std::uint64_t listPlaceOf(DestinationClaim* claim, int folderFd, const fs::path& folder,
+std::uint64_t listPlaceOf(DestinationClaim& claim, int folderFd, const fs::path& folder,
                           const std::string& name, std::string_view reason) {
-    if (!claim)
-        return 0;
     try {
-        return claim->listPlace(folderFd, name);
+        return claim.listPlace(folderFd, name);
     } catch (const DestinationClaimError& refusal) {
         failRefused(reason, folder / name, refusal);
     }
 }
 
 // Waits until the list's lines up to `line` are on the disk: nothing the run names there is unlisted.
-void awaitListed(DestinationClaim* claim, int folderFd, std::uint64_t line, const fs::path& about,
+void awaitListed(DestinationClaim& claim, int folderFd, std::uint64_t line, const fs::path& about,
                  std::string_view reason) {
-    if (!claim || line == 0)
+    if (line == 0)
         return;
-    if (const auto error = claim->awaitListed(folderFd, line))
-        failWriting(reason, about, error.value(), claim);
+    if (const auto error = claim.awaitListed(folderFd, line))
+        failWriting(reason, about, error.value(), &claim);
 }
 
 // Where the run lists copies by the names they take: `name` listed, and on the disk, before a copy
 // made whole takes it.
-void listNameBeforeNaming(DestinationClaim* claim, int folderFd, const fs::path& folder,
+void listNameBeforeNaming(DestinationClaim& claim, int folderFd, const fs::path& folder,
                           const std::string& name, std::string_view reason);
 
 const char* kindOf(mode_t mode) {
@@ -334,23 +331,15 @@ void removeMadeFileIn(int folderFd, const char* name, const struct stat& made) {
 
 // Removes a reserved file the run gives up, `made` being its status: through the run's claim once it
 // holds the file (which removes it only while it is as the run left it, and forgets it), else through
-// the folder the caller holds open when it gave one, else through its folder opened again by path (a
-// folder on the path swapped for a link then leads to a folder where that name is not the run's
-// file, which stays).
+// the folder the caller holds open, only while the name still holds that very file.
 void removeMadeFile(const ReservedFile& target, const struct stat& made, bool claimHoldsIt = false) {
-    if (claimHoldsIt && target.madeFor && target.folderFd >= 0 && !target.name.empty()) {
+    if (target.folderFd < 0 || target.name.empty())
+        return;
+    if (claimHoldsIt && target.madeFor) {
         target.madeFor->removeMadeFile(target.folderFd, target.name);
         return;
     }
-    if (target.folderFd >= 0 && !target.name.empty()) {
-        removeMadeFileIn(target.folderFd, target.name.c_str(), made);
-        return;
-    }
-    const fs::path path(target.path);
-    const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const FileDescriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.isOpen())
-        removeMadeFileIn(folder.get(), path.filename().c_str(), made);
+    removeMadeFileIn(target.folderFd, target.name.c_str(), made);
 }
 
 // Whether the disk of the file or folder open as `fd` keeps a file that goes while it is open under a
@@ -380,9 +369,9 @@ bool isTakenAt(int folderFd, const std::string& name) {
 }
 
 // The text of `folder` / `name`, as std::filesystem would join them.
-void listNameBeforeNaming(DestinationClaim* claim, int folderFd, const fs::path& folder,
+void listNameBeforeNaming(DestinationClaim& claim, int folderFd, const fs::path& folder,
                           const std::string& name, std::string_view reason) {
-    if (!claim || !claim->listsCopiesByName() || isTakenAt(folderFd, name))
+    if (!claim.listsCopiesByName() || isTakenAt(folderFd, name))
         return;
     awaitListed(claim, folderFd, listPlaceOf(claim, folderFd, folder, name, reason), folder / name, reason);
 }
@@ -425,39 +414,49 @@ std::string numberedFileName(std::string_view stem, std::string_view extension, 
     return truncatedUTF8(stem, room) + suffix;
 }
 
-ReservedFile FreeNameRegistry::reserve(const fs::path& folder, const std::string& name, bool renameWhenTaken,
-                                       std::string_view reason) {
-    return reserve(folder, AT_FDCWD, name, renameWhenTaken, reason);
+void FreeNameRegistry::keep(const fs::path& folder, const std::string& name,
+                            const std::vector<std::string>& companionExtensions) {
+    std::string_view folderText = folder.native();
+    while (folderText.size() > 1 && folderText.back() == '/')
+        folderText.remove_suffix(1);
+    std::vector<std::string> folded{foldedName(name)};
+    const std::string stem = splitFileName(name).first;
+    for (const auto& extension : companionExtensions)
+        folded.push_back(foldedName(stem + "." + extension));
+    std::lock_guard lock(_mutex);
+    auto& kept = _keptFolded[std::string(folderText)];
+    kept.insert(folded.begin(), folded.end());
 }
 
 ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, const std::string& name,
                                        bool renameWhenTaken, std::string_view reason,
-                                       DestinationClaim* inPlaceFor) {
+                                       DestinationClaim* inPlaceFor, bool own) {
     FileDescriptor fd;
     std::string taken;
-    auto path = takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
-        constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-        // Listed before it is made where it is filled at its final name: a kill's cut file stays refused.
-        if (inPlaceFor && folderFd != AT_FDCWD && !isTakenAt(folderFd, candidate))
-            if (const auto error = inPlaceFor->awaitListed(
-                    folderFd, listPlaceOf(inPlaceFor, folderFd, folder, candidate, reason)))
-                return error.value();
-        fd.reset(folderFd != AT_FDCWD ? ::openat(folderFd, candidate.c_str(), flags, 0644)
-                                      : ::open((folder / candidate).c_str(), flags, 0644));
-        if (!fd.isOpen())
-            return errno;
-        if (folderFd != AT_FDCWD)
+    auto path = takeFreeName(
+        folder, folderFd, name, renameWhenTaken, reason,
+        [&](const std::string& candidate) {
+            constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+            // Listed before it is made where it is filled at its final name: a kill's cut file stays
+            // refused.
+            if (inPlaceFor && !isTakenAt(folderFd, candidate))
+                if (const auto error = inPlaceFor->awaitListed(
+                        folderFd, listPlaceOf(*inPlaceFor, folderFd, folder, candidate, reason)))
+                    return error.value();
+            fd.reset(::openat(folderFd, candidate.c_str(), flags, 0644));
+            if (!fd.isOpen())
+                return errno;
             taken = candidate;
-        return 0;
-    });
-    return {std::move(fd),    std::move(path), folderFd != AT_FDCWD ? folderFd : -1,
-            std::move(taken), nullptr,         std::nullopt};
+            return 0;
+        },
+        own);
+    return {std::move(fd), std::move(path), folderFd, std::move(taken), inPlaceFor, std::nullopt};
 }
 
 std::vector<ReservedFile>
 FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const std::string& name,
                                   const std::vector<std::string>& companionExtensions, bool renameWhenTaken,
-                                  std::string_view reason, DestinationClaim* inPlaceFor) {
+                                  std::string_view reason, DestinationClaim* inPlaceFor, bool own) {
     std::vector<ReservedFile> taken;
     const auto giveBack = [&] {
         for (auto& made : taken)
@@ -478,7 +477,7 @@ FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const st
             std::uint64_t line = 0;
             for (const auto& each : wanted)
                 if (!isTakenAt(folderFd, each))
-                    line = std::max(line, listPlaceOf(inPlaceFor, folderFd, folder, each, reason));
+                    line = std::max(line, listPlaceOf(*inPlaceFor, folderFd, folder, each, reason));
             if (const auto error = inPlaceFor->awaitListed(folderFd, line))
                 return error.value();
         }
@@ -491,41 +490,35 @@ FreeNameRegistry::reserveTogether(const fs::path& folder, int folderFd, const st
                 return error;
             }
             taken.push_back(
-                {std::move(fd), pathInFolder(folder, each), folderFd, each, nullptr, std::nullopt});
+                {std::move(fd), pathInFolder(folder, each), folderFd, each, inPlaceFor, std::nullopt});
         }
         return 0;
     };
-    takeFreeName(folder, name, renameWhenTaken, reason, attempt, companionExtensions);
+    takeFreeName(folder, folderFd, name, renameWhenTaken, reason, attempt, own, companionExtensions);
     return taken;
 }
 
 fs::path FreeNameRegistry::renameIntoFreeName(const fs::path& folder, int folderFd, const std::string& from,
                                               const std::string& name, bool renameWhenTaken,
-                                              std::string_view reason, NameWithout way) {
-    return takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
-        return renameWithoutReplacingAt(folderFd, from, folderFd, candidate, way);
-    });
+                                              std::string_view reason, NameWithout way, bool own) {
+    return takeFreeName(
+        folder, folderFd, name, renameWhenTaken, reason,
+        [&](const std::string& candidate) {
+            return renameWithoutReplacingAt(folderFd, from, folderFd, candidate, way);
+        },
+        own);
 }
 
-fs::path FreeNameRegistry::takeName(const fs::path& folder, const std::string& name, bool renameWhenTaken,
-                                    std::string_view reason,
-                                    const std::function<int(const std::string&)>& attempt) {
-    return takeFreeName(folder, name, renameWhenTaken, reason, attempt);
+fs::path FreeNameRegistry::takeName(const fs::path& folder, int folderFd, const std::string& name,
+                                    bool renameWhenTaken, std::string_view reason,
+                                    const std::function<int(const std::string&)>& attempt, bool own,
+                                    const std::vector<std::string>& companionExtensions) {
+    return takeFreeName(folder, folderFd, name, renameWhenTaken, reason, attempt, own, companionExtensions);
 }
 
-fs::path FreeNameRegistry::linkIntoFreeName(const fs::path& folder, int folderFd, int fileFd,
-                                            const std::string& name, bool renameWhenTaken,
-                                            std::string_view reason) {
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fileFd);
-    return takeFreeName(folder, name, renameWhenTaken, reason, [&](const std::string& candidate) {
-        return linkUnnamed(fileFd, link, folderFd, candidate.c_str());
-    });
-}
-
-std::string FreeNameRegistry::takeFreeName(const fs::path& folder, const std::string& name,
+std::string FreeNameRegistry::takeFreeName(const fs::path& folder, int folderFd, const std::string& name,
                                            bool renameWhenTaken, std::string_view reason,
-                                           const std::function<int(const std::string&)>& attempt,
+                                           const std::function<int(const std::string&)>& attempt, bool own,
                                            const std::vector<std::string>& companionExtensions) {
     // The folder as the run names it (each folder the same way every time), without a trailing "/".
     std::string_view folderText = folder.native();
@@ -545,9 +538,9 @@ std::string FreeNameRegistry::takeFreeName(const fs::path& folder, const std::st
         return folded;
     };
     // A candidate one of whose names is one with a name given or found taken in the folder is taken,
-    // without an attempt; the names of one being tried are held meanwhile, so that two callers never
-    // take twins at once.
-    const auto counted = [&](const std::string& candidate) {
+    // without an attempt, and so is one kept for another copy's own name unless it is this copy's own;
+    // the names of one being tried are held meanwhile, so that two callers never take twins at once.
+    const auto counted = [&](const std::string& candidate, bool itsOwn) {
         const std::vector<std::string> folded = foldedNamesOf(candidate);
         {
             std::lock_guard lock(_mutex);
@@ -556,6 +549,12 @@ std::string FreeNameRegistry::takeFreeName(const fs::path& folder, const std::st
             for (const auto& each : folded)
                 if (taken.count(each))
                     return EEXIST;
+            if (!itsOwn) {
+                if (const auto kept = _keptFolded.find(std::string(folderText)); kept != _keptFolded.end())
+                    for (const auto& each : folded)
+                        if (kept->second.count(each))
+                            return EEXIST;
+            }
             taken.insert(folded.begin(), folded.end());
         }
         const int error = attempt(candidate);
@@ -572,12 +571,12 @@ std::string FreeNameRegistry::takeFreeName(const fs::path& folder, const std::st
     // ENOENT for it (which says the destination went away where the folder is gone).
     const auto failAt = [&](const std::string& candidate, int failure) {
         struct stat status {};
-        if (failure == ENOENT && ::stat(folder.empty() ? "." : folder.c_str(), &status) == 0 &&
-            S_ISDIR(status.st_mode))
+        if (failure == ENOENT && ::fstat(folderFd, &status) == 0 && S_ISDIR(status.st_mode) &&
+            status.st_nlink > 0)
             fail(reason, folder / candidate, "the disk does not take this name", EINVAL, Side::destination);
         failWriting(reason, folder / candidate, failure);
     };
-    int error = counted(name);
+    int error = counted(name, own);
     if (error == 0)
         return pathInFolder(folder, name);
     if (error != EEXIST)
@@ -600,7 +599,7 @@ std::string FreeNameRegistry::takeFreeName(const fs::path& folder, const std::st
     }
     for (;; ++number) {
         const std::string candidate = numberedFileName(stem, extension, number);
-        error = counted(candidate);
+        error = counted(candidate, false);
         if (error == 0) {
             std::lock_guard lock(_mutex);
             auto& next = _nextNumber[key];
@@ -616,153 +615,9 @@ std::string FreeNameRegistry::takeFreeName(const fs::path& folder, const std::st
     }
 }
 
-ConfinedDestination::ConfinedDestination(fs::path root, std::shared_ptr<DestinationClaim> claim)
-    : _root(fs::absolute(root).lexically_normal()), _claim(std::move(claim)) {
-    if (!_root.has_filename() && _root.has_relative_path())
-        _root = _root.parent_path();
-    // What the claim read of the disk: no copy asks it again.
-    if (_claim && !_claim->disk().unnamedFiles)
-        _refusesUnnamedFiles = true;
-}
-
-bool ConfinedDestination::madeFile(int fileFd, int folderFd, const std::string& name) const {
-    return !_claim || _claim->madeFile(fileFd, folderFd, name);
-}
-
-void ConfinedDestination::openRoot(bool create, std::string_view failureReason) {
-    if (_rootHandle.isOpen())
-        return;
-    std::error_code error;
-    if (create && _claim) {
-        try {
-            _rootHandle = _claim->makeFolder(_root);
-        } catch (const DestinationClaimError& refusal) {
-            failRefused(failureReason, _root, refusal);
-        }
-    } else {
-        if (create) {
-            fs::create_directories(_root, error);
-            if (error)
-                fail(failureReason, _root, error.message(), error.value(), Side::destination);
-        }
-        // The root as the user named it: links above it are the user's choice.
-        _rootHandle = FolderHandle::open(_root, error);
-        if (error)
-            failWriting(failureReason, _root, error.value());
-    }
-    ++_opened;
-}
-
-std::shared_ptr<const FileDescriptor> ConfinedDestination::folder(const fs::path& folder, bool create,
-                                                                  std::string_view failureReason) {
-    std::lock_guard lock(_mutex);
-    // The folder as given is the key: a run names each folder the same way every time.
-    if (const auto found = _folders.find(folder.native()); found != _folders.end())
-        return found->second;
-    const fs::path normal = fs::absolute(folder).lexically_normal();
-    std::string key = folder.native();
-    openRoot(create, failureReason);
-    if (!isPathInside(normal, _root))
-        fail(leavesDestinationReason, folder, "it is not inside '" + _root.string() + "'");
-
-    FolderHandle reached;
-    if (create && _claim) {
-        // The run's claim makes what is missing (written down as the run's) and refuses what another
-        // run holds.
-        try {
-            reached = _claim->makeFolder(normal);
-            ++_opened;
-        } catch (const DestinationClaimError& refusal) {
-            failRefused(failureReason, folder, refusal);
-        }
-    } else {
-        // Down from the root one component at a time, never through a link.
-        reached = _rootHandle;
-        fs::path path = _root;
-        for (const auto& component : componentsBelow(normal, _root)) {
-            path /= component;
-            std::error_code error;
-            FolderHandle next = reached.child(component, error);
-            if (error == std::errc::no_such_file_or_directory && create) {
-                if (::mkdirat(reached.fd(), component.c_str(), 0755) != 0 && errno != EEXIST)
-                    failWriting(failureReason, path, errno);
-                next = reached.child(component, error);
-            }
-            if (error == std::errc::too_many_symbolic_link_levels)
-                fail(leavesDestinationReason, folder,
-                     "'" + path.string() + "' is a link, and no link below the destination is followed");
-            if (error)
-                failWriting(failureReason, path, error.value());
-            if (_claim) {
-                try {
-                    _claim->checkWritable(next.fd(), path);
-                } catch (const DestinationClaimError& refusal) {
-                    failRefused(failureReason, folder, refusal);
-                }
-            }
-            reached = std::move(next);
-            ++_opened;
-        }
-    }
-    auto descriptor = reached.descriptor();
-    // Bounded, so that a layout of many folders cannot run out of descriptors.
-    if (_folders.size() >= 256)
-        _folders.clear();
-    _folders.emplace(std::move(key), descriptor);
-    return descriptor;
-}
-
-void ConfinedDestination::recordCopy(const std::string& standardizedSource, const fs::path& copy) {
-    std::lock_guard lock(_mutex);
-    _copies.insert_or_assign(standardizedSource, copy.native());
-}
-
-std::optional<fs::path> ConfinedDestination::copyOf(const std::string& standardizedSource) const {
-    std::lock_guard lock(_mutex);
-    const auto found = _copies.find(standardizedSource);
-    if (found == _copies.end())
-        return std::nullopt;
-    return fs::path(found->second);
-}
-
-std::shared_ptr<const FileDescriptor> ConfinedDestination::openedFolder(const fs::path& folder) const {
-    std::lock_guard lock(_mutex);
-    const auto found = _folders.find(folder.native());
-    return found != _folders.end() ? found->second : nullptr;
-}
-
-std::uint64_t ConfinedDestination::foldersOpened() const {
-    std::lock_guard lock(_mutex);
-    return _opened;
-}
-
 std::uint64_t FreeNameRegistry::attempts() const {
     std::lock_guard lock(_mutex);
     return _attempts;
-}
-
-void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::string_view failureReason) {
-    struct stat made {};
-    try {
-        struct stat status {};
-        const FileDescriptor source = openSource(from, failureReason, status);
-        made = fillCopy(from, source.get(), status, target.fd.get(), failureReason);
-    } catch (...) {
-        discard(target);
-        throw;
-    }
-    if (target.madeFor && !target.madeFor->madeFile(target.fd.get())) {
-        const fs::path path = target.path;
-        discard(target);
-        failAfterTheRun(failureReason, path, target.madeFor);
-    }
-    target.made = entryOf(target.fd.get());
-    const int fd = target.fd.release();
-    if (::close(fd) != 0) {
-        const int error = errno;
-        removeMadeFile(target, made, true);
-        failWriting(failureReason, from, error);
-    }
 }
 
 namespace {
@@ -771,7 +626,7 @@ namespace {
 // the disk makes no such files (`refused` set then). `folder` and `name` name the copy in a failure.
 std::optional<UnnamedCopy> unnamedCopyOf(const fs::path& from, int source, const struct stat& status,
                                          int folderFd, const fs::path& folder, const std::string& name,
-                                         std::string_view failureReason, DestinationClaim* claim,
+                                         std::string_view failureReason, DestinationClaim& claim,
                                          bool& refused) {
     refused = false;
     if (!canNameUnnamedFiles())
@@ -781,7 +636,7 @@ std::optional<UnnamedCopy> unnamedCopyOf(const fs::path& from, int source, const
     if (!copy.fd.isOpen()) {
         const int error = errno;
         if (!refusesUnnamed(error))
-            failWriting(failureReason, folder / name, error, claim);
+            failWriting(failureReason, folder / name, error, &claim);
         refused = true;
         return std::nullopt;
     }
@@ -792,59 +647,56 @@ std::optional<UnnamedCopy> unnamedCopyOf(const fs::path& from, int source, const
     return copy;
 }
 
-// The same in a folder of `destination`, which remembers a refusal, so that its later copies do not
-// ask again.
+// The same in a folder of the run's destination, which remembers a refusal, so that its later copies
+// do not ask again.
 std::optional<UnnamedCopy> copyUnnamed(const fs::path& from, int source, const struct stat& status,
-                                       ConfinedDestination& destination, int folderFd, const fs::path& folder,
+                                       RunDestination& destination, int folderFd, const fs::path& folder,
                                        const std::string& name, std::string_view failureReason) {
     if (destination.refusesUnnamedFiles())
         return std::nullopt;
     bool refused = false;
     auto copy = unnamedCopyOf(from, source, status, folderFd, folder, name, failureReason,
-                              destination.claim().get(), refused);
+                              destination.claim(), refused);
     if (refused)
         destination.noteUnnamedFilesRefused();
     return copy;
 }
 
-fs::path nameUnnamed(UnnamedCopy& copy, int folderFd, const fs::path& from, ConfinedDestination& destination,
-                     const fs::path& folder, const std::string& name, bool renameWhenTaken,
-                     FreeNameRegistry& names, std::string_view failureReason) {
-    DestinationClaim* claim = destination.claim().get();
-    awaitListed(claim, folderFd, copy.listed, folder / name, failureReason);
+std::string nameUnnamed(UnnamedCopy& copy, int folderFd, const fs::path& from,
+                        const DestinationFolder& folder, const PlannedName& name, bool renameWhenTaken,
+                        std::string_view failureReason) {
+    RunDestination& destination = folder.destination();
+    DestinationClaim& claim = destination.claim();
+    awaitListed(claim, folderFd, copy.listed, folder.path() / name.name(), failureReason);
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", copy.fd.get());
-    const fs::path copied =
-        names.takeName(folder, name, renameWhenTaken, failureReason, [&](const std::string& candidate) {
-            listNameBeforeNaming(claim, folderFd, folder, candidate, failureReason);
+    const fs::path copied = destination.freeNames().takeName(
+        folder.path(), folderFd, name.name(), renameWhenTaken, failureReason,
+        [&](const std::string& candidate) {
+            listNameBeforeNaming(claim, folderFd, folder.path(), candidate, failureReason);
             return linkUnnamed(copy.fd.get(), link, folderFd, candidate.c_str());
-        });
-    if (!destination.madeFile(copy.fd.get(), folderFd, copied.filename().string())) {
+        },
+        name.isOwn());
+    std::string copiedName = copied.filename().string();
+    if (!destination.madeFile(copy.fd.get(), folderFd, copiedName)) {
         // Removed while still open: its inode cannot go to another file meanwhile.
-        removeMadeFileIn(folderFd, copied.filename().c_str(), copy.created);
+        removeMadeFileIn(folderFd, copiedName.c_str(), copy.created);
         copy.fd.reset();
-        failAfterTheRun(failureReason, copied, destination.claim().get());
+        failAfterTheRun(failureReason, copied, &claim);
     }
     if (::close(copy.fd.release()) != 0) {
         // The file system failed the copy at its close: its name goes again, unless what holds the
         // name by now is not this copy.
         const int error = errno;
-        const std::string copiedName = copied.filename().string();
-        struct stat named {};
-        if (destination.claim())
-            destination.claim()->removeMadeFile(folderFd, copiedName);
-        else if (::fstatat(folderFd, copiedName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                 named.st_dev == copy.created.st_dev && named.st_ino == copy.created.st_ino)
-            ::unlinkat(folderFd, copiedName.c_str(), 0);
-        failWriting(failureReason, from, error);
+        claim.removeMadeFile(folderFd, copiedName);
+        failWriting(failureReason, from, error, &claim);
     }
-    return copied;
+    return copiedName;
 }
 
 } // namespace
 
-std::optional<UnnamedCopy> copyIntoUnnamedFile(const fs::path& from, ConfinedDestination& destination,
-                                               const fs::path& folder,
+std::optional<UnnamedCopy> copyIntoUnnamedFile(const fs::path& from, const DestinationFolder& folder,
                                                std::shared_ptr<const FileDescriptor> folderFd,
                                                const std::string& name, std::uint64_t largestBytes,
                                                std::string_view failureReason) {
@@ -852,18 +704,16 @@ std::optional<UnnamedCopy> copyIntoUnnamedFile(const fs::path& from, ConfinedDes
     const FileDescriptor source = openSource(from, failureReason, status);
     if (static_cast<std::uint64_t>(status.st_size) > largestBytes)
         return std::nullopt;
-    auto copy =
-        copyUnnamed(from, source.get(), status, destination, folderFd->get(), folder, name, failureReason);
+    auto copy = copyUnnamed(from, source.get(), status, folder.destination(), folderFd->get(), folder.path(),
+                            name, failureReason);
     if (copy)
         copy->folder = std::move(folderFd);
     return copy;
 }
 
-fs::path nameUnnamedCopy(UnnamedCopy& copy, const fs::path& from, ConfinedDestination& destination,
-                         const fs::path& folder, const std::string& name, bool renameWhenTaken,
-                         FreeNameRegistry& names, std::string_view failureReason) {
-    return nameUnnamed(copy, copy.folder->get(), from, destination, folder, name, renameWhenTaken, names,
-                       failureReason);
+std::string nameUnnamedCopy(UnnamedCopy& copy, const fs::path& from, const DestinationFolder& folder,
+                            const PlannedName& name, bool renameWhenTaken, std::string_view failureReason) {
+    return nameUnnamed(copy, copy.folder->get(), from, folder, name, renameWhenTaken, failureReason);
 }
 
 namespace {
@@ -906,31 +756,27 @@ std::string temporaryName(const std::string& name, std::string_view tag) {
     return partialNameOf(name, std::string(tag) + "-" + std::to_string(temporarySequence().fetch_add(1)));
 }
 
-// The opened `source` copied whole into a new file of the folder open as `folderFd`: unnamed where
-// `unnamed` says the disk makes such files (cleared when it refuses one), else at a temporary name of
-// the run's. Throws FileTaskError, nothing of it left.
-WholeCopy wholeCopyOf(const fs::path& from, int source, const struct stat& status, bool& unnamed,
-                      int folderFd, const fs::path& folder, const std::string& name, std::string_view tag,
-                      DestinationClaim* claim, std::string_view failureReason) {
+// The opened `source` copied whole into a new file of the folder open as `folderFd`: unnamed where the
+// destination makes such files (a refusal remembered there), else at a temporary name of the run's.
+// Throws FileTaskError, nothing of it left.
+WholeCopy wholeCopyOf(const fs::path& from, int source, const struct stat& status,
+                      RunDestination& destination, int folderFd, const fs::path& folder,
+                      const std::string& name, std::string_view failureReason) {
+    DestinationClaim& claim = destination.claim();
     WholeCopy copy;
     copy.from = from;
-    if (unnamed) {
-        bool refused = false;
-        if (auto made =
-                unnamedCopyOf(from, source, status, folderFd, folder, name, failureReason, claim, refused)) {
-            copy.fd = std::move(made->fd);
-            copy.created = made->created;
-            copy.listed = made->listed;
-            copy.unnamed = true;
-            return copy;
-        }
-        unnamed = !refused && canNameUnnamedFiles();
+    if (auto made = copyUnnamed(from, source, status, destination, folderFd, folder, name, failureReason)) {
+        copy.fd = std::move(made->fd);
+        copy.created = made->created;
+        copy.listed = made->listed;
+        copy.unnamed = true;
+        return copy;
     }
-    copy.name = temporaryName(name, tag);
+    copy.name = temporaryName(name, destination.tag());
     copy.fd.reset(::openat(folderFd, copy.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            status.st_mode & 0777));
     if (!copy.fd.isOpen())
-        failWriting(failureReason, folder / name, errno, claim);
+        failWriting(failureReason, folder / name, errno, &claim);
     try {
         copy.listed = listWholeCopy(claim, folderFd, copy.fd.get(), folder, name, failureReason);
         copy.created = fillCopy(from, source, status, copy.fd.get(), failureReason);
@@ -978,32 +824,25 @@ void dropWhole(WholeCopy& copy, int folderFd) {
     copy.fd.reset();
 }
 
-NameWithout nameWithoutOf(const DestinationClaim* claim) {
-    if (!claim)
-        return NameWithout::renameOrLink;
-    return claim->naming() == WholeNaming::link ? NameWithout::linking : NameWithout::renaming;
+NameWithout nameWithoutOf(const DestinationClaim& claim) {
+    return claim.naming() == WholeNaming::link ? NameWithout::linking : NameWithout::renaming;
 }
 
 // Written down as the run's once named (its name changed its change time), while it is still open,
 // then closed; a failure takes it back. `about` names the source in a failure.
 void settleWhole(WholeCopy& copy, int folderFd, const fs::path& about, const fs::path& copied,
-                 ConfinedDestination* destination, DestinationClaim* claim, std::string_view failureReason) {
-    const bool recorded =
-        destination ? destination->madeFile(copy.fd.get(), folderFd, copied.filename().string())
-                    : (!claim || claim->madeFile(copy.fd.get(), folderFd, copied.filename().string()));
-    if (!recorded) {
+                 RunDestination& destination, std::string_view failureReason) {
+    DestinationClaim& claim = destination.claim();
+    if (!destination.madeFile(copy.fd.get(), folderFd, copied.filename().string())) {
         dropWhole(copy, folderFd);
-        failAfterTheRun(failureReason, copied, claim);
+        failAfterTheRun(failureReason, copied, &claim);
     }
     if (::close(copy.fd.release()) != 0) {
         // The file system failed the copy at its close: its name goes again, unless what holds the
         // name by now is not this copy.
         const int error = errno;
-        if (claim)
-            claim->removeMadeFile(folderFd, copy.name);
-        else
-            removeMadeFileIn(folderFd, copy.name.c_str(), copy.created);
-        failWriting(failureReason, about, error, claim);
+        claim.removeMadeFile(folderFd, copy.name);
+        failWriting(failureReason, about, error, &claim);
     }
 }
 
@@ -1019,7 +858,7 @@ void fillReserved(const fs::path& from, const fs::path& bytesFrom, ReservedFile&
         discard(target);
         throw;
     }
-    if (target.madeFor && !target.madeFor->madeFile(target.fd.get())) {
+    if (target.madeFor && !target.madeFor->madeFile(target.fd.get(), target.folderFd, target.name)) {
         const fs::path path = target.path;
         discard(target);
         failAfterTheRun(failureReason, path, target.madeFor);
@@ -1034,22 +873,23 @@ void fillReserved(const fs::path& from, const fs::path& bytesFrom, ReservedFile&
 
 // copyIntoFreeNameWith() on a disk that names no file only once it is whole: every name made at one
 // moment, marked where needed, and each file filled where it is.
-CopiedTogether copyInPlaceWith(const fs::path& from, const fs::path& folder, int folderFd,
-                               const std::string& name, const std::vector<CopyCompanion>& companions,
-                               bool renameWhenTaken, FreeNameRegistry& names, DestinationClaim* claim,
-                               std::string_view failureReason, const fs::path& bytesFrom) {
+CopiedTogether copyInPlaceWith(const fs::path& from, const DestinationFolder& folder, int folderFd,
+                               const PlannedName& name, const std::vector<CopyCompanion>& companions,
+                               bool renameWhenTaken, std::string_view failureReason,
+                               const fs::path& bytesFrom) {
+    RunDestination& destination = folder.destination();
+    DestinationClaim& claim = destination.claim();
     std::vector<std::string> extensions;
     extensions.reserve(companions.size());
     for (const auto& companion : companions)
         extensions.push_back(companion.extension);
     std::vector<ReservedFile> reserved =
-        names.reserveTogether(folder, folderFd, name, extensions, renameWhenTaken, failureReason, claim);
-    // What each file is once made, for its take-back without a claim.
+        destination.freeNames().reserveTogether(folder.path(), folderFd, name.name(), extensions,
+                                                renameWhenTaken, failureReason, &claim, name.isOwn());
+    // What each file is once made, for its take-back before the claim holds it.
     std::vector<struct stat> made(reserved.size());
-    for (std::size_t i = 0; i < reserved.size(); ++i) {
-        reserved[i].madeFor = claim;
+    for (std::size_t i = 0; i < reserved.size(); ++i)
         ::fstat(reserved[i].fd.get(), &made[i]);
-    }
     std::size_t done = 0;
     const auto takeBack = [&] {
         for (std::size_t i = 0; i < reserved.size(); ++i) {
@@ -1063,20 +903,20 @@ CopiedTogether copyInPlaceWith(const fs::path& from, const fs::path& folder, int
     try {
         fillReserved(from, bytesFrom, reserved[0], failureReason);
         done = 1;
-        copied.path = reserved[0].path;
+        copied.name = reserved[0].name;
         // The companions kept their order; one equal to the copy's own name was not made again.
         std::size_t next = 1;
         for (const auto& companion : companions) {
             if (next >= reserved.size() ||
                 reserved[next].name != splitFileName(reserved[0].name).first + "." + companion.extension) {
-                copied.companions.push_back(copied.path);
+                copied.companions.push_back(copied.name);
                 continue;
             }
             if (companion.from)
                 copyIntoReservedFile(*companion.from, reserved[next], failureReason);
             else
                 writeIntoReservedFile(reserved[next], {}, failureReason);
-            copied.companions.push_back(reserved[next].path);
+            copied.companions.push_back(reserved[next].name);
             done = ++next;
         }
     } catch (...) {
@@ -1088,20 +928,25 @@ CopiedTogether copyInPlaceWith(const fs::path& from, const fs::path& folder, int
 
 } // namespace
 
-fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destination, const fs::path& folder,
-                               int folderFd, const std::string& name, bool renameWhenTaken,
-                               std::string_view temporaryTag, FreeNameRegistry& names,
-                               std::string_view failureReason, const fs::path& bytesFrom) {
+void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::string_view failureReason) {
+    fillReserved(from, {}, target, failureReason);
+}
+
+std::string copyWholeIntoFreeName(const fs::path& from, const DestinationFolder& folder, int folderFd,
+                                  const PlannedName& name, bool renameWhenTaken,
+                                  std::string_view failureReason, const fs::path& bytesFrom) {
+    RunDestination& destination = folder.destination();
+    DestinationClaim& claim = destination.claim();
     // The source first: a refused one leaves nothing in the destination, and its permission bits
     // are the new file's from the start.
     struct stat status {};
     const FileDescriptor source = openBytes(from, bytesFrom, failureReason, status);
-    DestinationClaim* claim = destination.claim().get();
+    const bool own = name.isOwn();
 
-    if (claim && claim->naming() == WholeNaming::inPlace) {
+    if (claim.naming() == WholeNaming::inPlace) {
         // A disk that names no file only once it is whole: made at its free final name, marked, filled.
-        ReservedFile reserved = names.reserve(folder, folderFd, name, renameWhenTaken, failureReason, claim);
-        reserved.madeFor = claim;
+        ReservedFile reserved = destination.freeNames().reserve(folder.path(), folderFd, name.name(),
+                                                                renameWhenTaken, failureReason, &claim, own);
         struct stat made {};
         try {
             made = fillCopy(from, source.get(), status, reserved.fd.get(), failureReason);
@@ -1109,73 +954,71 @@ fs::path copyWholeIntoFreeName(const fs::path& from, ConfinedDestination& destin
             discard(reserved);
             throw;
         }
-        if (!destination.madeFile(reserved.fd.get())) {
+        if (!destination.madeFile(reserved.fd.get(), folderFd, reserved.name)) {
             const fs::path path = reserved.path;
             discard(reserved);
-            failAfterTheRun(failureReason, path, claim);
+            failAfterTheRun(failureReason, path, &claim);
         }
         if (::close(reserved.fd.release()) != 0) {
             const int error = errno;
             removeMadeFile(reserved, made, true);
-            failWriting(failureReason, from, error, claim);
+            failWriting(failureReason, from, error, &claim);
         }
-        return fs::path(reserved.path);
+        return reserved.name;
     }
 
-    if (auto unnamed =
-            copyUnnamed(from, source.get(), status, destination, folderFd, folder, name, failureReason))
-        return nameUnnamed(*unnamed, folderFd, from, destination, folder, name, renameWhenTaken, names,
-                           failureReason);
+    if (auto unnamed = copyUnnamed(from, source.get(), status, destination, folderFd, folder.path(),
+                                   name.name(), failureReason))
+        return nameUnnamed(*unnamed, folderFd, from, folder, name, renameWhenTaken, failureReason);
 
     // Hidden and named with the run: nobody else's file, and no reader takes it for a photo.
-    bool unnamedToo = false;
-    WholeCopy copy = wholeCopyOf(from, source.get(), status, unnamedToo, folderFd, folder, name, temporaryTag,
-                                 claim, failureReason);
+    WholeCopy copy = wholeCopyOf(from, source.get(), status, destination, folderFd, folder.path(),
+                                 name.name(), failureReason);
     fs::path copied;
     try {
-        awaitListed(claim, folderFd, copy.listed, folder / name, failureReason);
+        awaitListed(claim, folderFd, copy.listed, folder.path() / name.name(), failureReason);
         const NameWithout way = nameWithoutOf(claim);
-        copied =
-            names.takeName(folder, name, renameWhenTaken, failureReason, [&](const std::string& candidate) {
-                listNameBeforeNaming(claim, folderFd, folder, candidate, failureReason);
+        copied = destination.freeNames().takeName(
+            folder.path(), folderFd, name.name(), renameWhenTaken, failureReason,
+            [&](const std::string& candidate) {
+                listNameBeforeNaming(claim, folderFd, folder.path(), candidate, failureReason);
                 return renameWithoutReplacingAt(folderFd, copy.name, folderFd, candidate, way);
-            });
+            },
+            own);
     } catch (...) {
         dropWhole(copy, folderFd);
         throw;
     }
     copy.name = copied.filename().string();
-    settleWhole(copy, folderFd, from, copied, &destination, claim, failureReason);
-    return copied;
+    settleWhole(copy, folderFd, from, copied, destination, failureReason);
+    return copy.name;
 }
 
-CopiedTogether copyIntoFreeNameWith(const fs::path& from, const fs::path& folder, const std::string& name,
-                                    const std::vector<CopyCompanion>& companions, bool renameWhenTaken,
-                                    FreeNameRegistry& names, DestinationClaim* claim,
-                                    std::string_view failureReason, const fs::path& bytesFrom) {
-    const fs::path where = folder.empty() ? fs::path(".") : folder;
-    const FileDescriptor folderFd(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFd.isOpen())
-        failWriting(failureReason, where / name, errno, claim);
-    if (claim && claim->naming() == WholeNaming::inPlace)
-        return copyInPlaceWith(from, folder, folderFd.get(), name, companions, renameWhenTaken, names, claim,
-                               failureReason, bytesFrom);
+CopiedTogether copyIntoFreeNameWith(const fs::path& from, const DestinationFolder& folder, int folderFd,
+                                    const PlannedName& name, const std::vector<CopyCompanion>& companions,
+                                    bool renameWhenTaken, std::string_view failureReason,
+                                    const fs::path& bytesFrom) {
+    RunDestination& destination = folder.destination();
+    DestinationClaim& claim = destination.claim();
+    if (claim.naming() == WholeNaming::inPlace)
+        return copyInPlaceWith(from, folder, folderFd, name, companions, renameWhenTaken, failureReason,
+                               bytesFrom);
 
     // Every file with bytes whole first, sources refused before anything is made.
     struct stat status {};
     const FileDescriptor source = openBytes(from, bytesFrom, failureReason, status);
-    const std::string tag = claim ? claim->tag() : std::string("copy");
+    const fs::path& folderPath = folder.path();
+    const std::string& tag = destination.tag();
     const NameWithout way = nameWithoutOf(claim);
-    bool unnamed = !claim || claim->disk().unnamedFiles;
     std::vector<WholeCopy> whole;
     std::vector<std::size_t> wholeOf(companions.size(), SIZE_MAX);
     const auto dropAll = [&] {
         for (auto& copy : whole)
-            dropWhole(copy, folderFd.get());
+            dropWhole(copy, folderFd);
     };
     try {
-        whole.push_back(wholeCopyOf(from, source.get(), status, unnamed, folderFd.get(), folder, name, tag,
-                                    claim, failureReason));
+        whole.push_back(wholeCopyOf(from, source.get(), status, destination, folderFd, folderPath,
+                                    name.name(), failureReason));
         for (std::size_t i = 0; i < companions.size(); ++i) {
             if (!companions[i].from)
                 continue;
@@ -1183,9 +1026,9 @@ CopiedTogether copyIntoFreeNameWith(const fs::path& from, const fs::path& folder
             const FileDescriptor companionSource =
                 openSource(*companions[i].from, failureReason, companionStatus);
             wholeOf[i] = whole.size();
-            whole.push_back(wholeCopyOf(*companions[i].from, companionSource.get(), companionStatus, unnamed,
-                                        folderFd.get(), folder, name + "." + companions[i].extension, tag,
-                                        claim, failureReason));
+            whole.push_back(wholeCopyOf(*companions[i].from, companionSource.get(), companionStatus,
+                                        destination, folderFd, folderPath,
+                                        name.name() + "." + companions[i].extension, failureReason));
         }
     } catch (...) {
         dropAll();
@@ -1196,35 +1039,38 @@ CopiedTogether copyIntoFreeNameWith(const fs::path& from, const fs::path& folder
     // name taken on the way gives back what this attempt took, and the next number is tried.
     std::vector<ReservedFile> places;
     std::vector<std::string> companionNames(companions.size());
+    std::vector<std::string> extensions;
+    for (const auto& companion : companions)
+        extensions.push_back(companion.extension);
     fs::path copied;
     try {
-        copied =
-            names.takeName(folder, name, renameWhenTaken, failureReason, [&](const std::string& candidate) {
+        copied = destination.freeNames().takeName(
+            folderPath, folderFd, name.name(), renameWhenTaken, failureReason,
+            [&](const std::string& candidate) {
                 const std::string stem = splitFileName(candidate).first;
                 // Nothing is named or made here before its line in a list of copies is on the disk: the
                 // sidecars' places listed by their names, one flush for them and the whole copies.
                 std::uint64_t line = 0;
                 for (const auto& copy : whole)
                     line = std::max(line, copy.listed);
-                const bool byName = claim && claim->listsCopiesByName();
+                const bool byName = claim.listsCopiesByName();
                 for (const auto& companion : companions) {
                     const std::string companionName = stem + "." + companion.extension;
                     if ((!companion.from || byName) && companionName != candidate &&
-                        !isTakenAt(folderFd.get(), companionName))
+                        !isTakenAt(folderFd, companionName))
                         line = std::max(
-                            line, listPlaceOf(claim, folderFd.get(), folder, companionName, failureReason));
+                            line, listPlaceOf(claim, folderFd, folderPath, companionName, failureReason));
                 }
-                if (byName && !isTakenAt(folderFd.get(), candidate))
-                    line =
-                        std::max(line, listPlaceOf(claim, folderFd.get(), folder, candidate, failureReason));
-                awaitListed(claim, folderFd.get(), line, pathInFolder(folder, candidate), failureReason);
+                if (byName && !isTakenAt(folderFd, candidate))
+                    line = std::max(line, listPlaceOf(claim, folderFd, folderPath, candidate, failureReason));
+                awaitListed(claim, folderFd, line, pathInFolder(folderPath, candidate), failureReason);
                 std::vector<std::size_t> named;
                 const auto giveBack = [&](int error) {
                     for (auto& place : places)
                         discard(place);
                     places.clear();
                     for (const std::size_t index : named)
-                        unnameWhole(whole[index], folderFd.get(), tag, way);
+                        unnameWhole(whole[index], folderFd, tag, way);
                     return error;
                 };
                 for (std::size_t i = 0; i < companions.size(); ++i) {
@@ -1235,30 +1081,30 @@ CopiedTogether copyIntoFreeNameWith(const fs::path& from, const fs::path& folder
                         continue;
                     }
                     if (companions[i].from) {
-                        if (const int error =
-                                nameWhole(whole[wholeOf[i]], folderFd.get(), companionNames[i], way))
+                        if (const int error = nameWhole(whole[wholeOf[i]], folderFd, companionNames[i], way))
                             return giveBack(error);
                         named.push_back(wholeOf[i]);
                         continue;
                     }
-                    FileDescriptor fd(::openat(folderFd.get(), companionNames[i].c_str(),
+                    FileDescriptor fd(::openat(folderFd, companionNames[i].c_str(),
                                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
                     if (!fd.isOpen())
                         return giveBack(errno);
-                    places.push_back({std::move(fd), pathInFolder(folder, companionNames[i]), folderFd.get(),
-                                      companionNames[i], claim, std::nullopt});
+                    places.push_back({std::move(fd), pathInFolder(folderPath, companionNames[i]), folderFd,
+                                      companionNames[i], &claim, std::nullopt});
                 }
-                if (const int error = nameWhole(whole[0], folderFd.get(), candidate, way))
+                if (const int error = nameWhole(whole[0], folderFd, candidate, way))
                     return giveBack(error);
                 return 0;
-            });
+            },
+            name.isOwn(), extensions);
     } catch (...) {
         dropAll();
         throw;
     }
 
     CopiedTogether result;
-    result.path = copied.string();
+    result.name = copied.filename().string();
     // Each written down as the run's, the copy first: what follows a failure is taken back with it.
     std::vector<std::function<void()>> takeBacks;
     const auto takeBackAll = [&] {
@@ -1268,25 +1114,20 @@ CopiedTogether copyIntoFreeNameWith(const fs::path& from, const fs::path& folder
     try {
         for (std::size_t i = 0; i < whole.size(); ++i) {
             const std::string taken = whole[i].name;
-            settleWhole(whole[i], folderFd.get(), whole[i].from, pathInFolder(folder, taken), nullptr, claim,
+            settleWhole(whole[i], folderFd, whole[i].from, pathInFolder(folderPath, taken), destination,
                         failureReason);
-            takeBacks.push_back([&, taken, created = whole[i].created] {
-                if (claim)
-                    claim->removeMadeFile(folderFd.get(), taken);
-                else
-                    removeMadeFileIn(folderFd.get(), taken.c_str(), created);
-            });
+            takeBacks.push_back([&claim, folderFd, taken] { claim.removeMadeFile(folderFd, taken); });
         }
         for (auto& place : places) {
             writeIntoReservedFile(place, {}, failureReason);
             const std::string taken = place.name;
-            takeBacks.push_back([&, taken, made = place.made] {
-                destination_files::takeBackFileAt(folderFd.get(), taken, claim, made);
+            takeBacks.push_back([&claim, folderFd, taken, made = place.made] {
+                destination_files::takeBackFileAt(folderFd, taken, &claim, made);
             });
         }
     } catch (...) {
         for (std::size_t i = 0; i < whole.size(); ++i)
-            dropWhole(whole[i], folderFd.get());
+            dropWhole(whole[i], folderFd);
         for (auto& place : places)
             if (place.fd.isOpen())
                 discard(place);
@@ -1294,11 +1135,9 @@ CopiedTogether copyIntoFreeNameWith(const fs::path& from, const fs::path& folder
         throw;
     }
     for (std::size_t i = 0; i < companions.size(); ++i)
-        result.companions.push_back(companionNames[i].empty() ? result.path
-                                                              : pathInFolder(folder, companionNames[i]));
+        result.companions.push_back(companionNames[i].empty() ? result.name : companionNames[i]);
     return result;
 }
-
 void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std::string_view failureReason) {
     if (!writeAll(target.fd.get(), contents.data(), contents.size())) {
         const int error = errno;
@@ -1309,7 +1148,7 @@ void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std:
     // The file's identity, for a removal after a failed close: the name may hold another file by then.
     struct stat made {};
     const bool known = ::fstat(target.fd.get(), &made) == 0;
-    if (target.madeFor && !target.madeFor->madeFile(target.fd.get())) {
+    if (target.madeFor && !target.madeFor->madeFile(target.fd.get(), target.folderFd, target.name)) {
         const fs::path path = target.path;
         discard(target);
         failAfterTheRun(failureReason, path, target.madeFor);
@@ -1320,7 +1159,7 @@ void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std:
         const int error = errno;
         if (known)
             removeMadeFile(target, made, true);
-        failWriting(failureReason, target.path, error);
+        failWriting(failureReason, target.path, error, target.madeFor);
     }
 }
 

@@ -19,7 +19,6 @@
 #include "core/Base/FileDescriptor.h"
 #include "platform/FileSystem/FolderHandle.h"
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +36,8 @@
 namespace quor {
 
 class DestinationClaim;
+class DestinationFolder;
+struct PlannedName;
 
 // A failure of a file task. what() is the full text ("FileSystem error [Failed to copy a file] for
 // '/a/IMG.JPG': No such file or directory"); reason() the bracketed part, object() the file name the
@@ -69,14 +70,13 @@ struct ReservedFile {
     // Its path as text: most files are written and never named again, and a std::filesystem::path
     // (its components split at once) would cost a writer of many small files more than their write.
     std::string path;
-    // The folder the file was made in when the caller gave it open (and keeps it open until the file
-    // is written or given up), and the file's name there; -1 and empty otherwise.
+    // The folder the file was made in, which the caller holds open until the file is written or given
+    // up, and the file's name there.
     int folderFd = -1;
     std::string name;
-    // The run's claim, when the file is made in its destination: the copy writes the file down there
-    // as the run's once it is whole.
+    // The run's claim: the file is written down there as the run's once it is whole.
     DestinationClaim* madeFor = nullptr;
-    // The file as it was left once written (what a take-back without a claim compares with).
+    // The file as it was left once written.
     std::optional<FileEntry> made = std::nullopt;
 };
 
@@ -97,19 +97,25 @@ std::string numberedFileName(std::string_view stem, std::string_view extension, 
 // as a disk that folds case and normal form or the Mac that opens the catalog compares them
 // (foldedName: "img_1.jpg" beside "IMG_1.JPG", "Café.jpg" composed beside decomposed), whatever the
 // disk under the run says: such twins are written as two files, the second under its next free name.
+// A name kept for a copy planned under its own name (keep()) is taken for every other name a copy is
+// given (one the disk's names changed, one numbered): the photographer's own name is never displaced.
 class FreeNameRegistry {
 public:
-    // Creates `folder`/`name` exclusively. When it exists and `renameWhenTaken`, creates the first
+    // Holds `name` (and its companions under its stem) in `folder` for the copy planned under it as its
+    // own name.
+    void keep(const std::filesystem::path& folder, const std::string& name,
+              const std::vector<std::string>& companionExtensions = {});
+
+    // Creates `name` exclusively inside the folder opened as `folderFd` (`folder` names it in paths,
+    // texts and the memory of names). When it exists and `renameWhenTaken`, creates the first
     // "<stem><n>.<ext>" (n from 1, or from the remembered number) that does not exist. Throws
-    // FileTaskError when the name is taken and renaming is not allowed, or when creating fails.
-    // `name` must be a single path component.
-    ReservedFile reserve(const std::filesystem::path& folder, const std::string& name, bool renameWhenTaken,
-                         std::string_view failureReason = "FileSystem error [Failed to copy a file]");
-    // The same inside the folder already opened as `folderFd` (`folder` names it in paths and texts).
+    // FileTaskError when the name is taken and renaming is not allowed, or when creating fails. `name`
+    // must be a single path component; `own` says that it is the name the file was planned under as
+    // its own (it may take a name kept for it).
     ReservedFile reserve(const std::filesystem::path& folder, int folderFd, const std::string& name,
                          bool renameWhenTaken,
                          std::string_view failureReason = "FileSystem error [Failed to copy a file]",
-                         DestinationClaim* inPlaceFor = nullptr);
+                         DestinationClaim* inPlaceFor = nullptr, bool own = true);
 
     // The same for a file and its companions, each made exclusively in the folder open as `folderFd`
     // at one moment: `name` (or, when taken and `renameWhenTaken`, the first free "<stem><n>.<ext>")
@@ -122,7 +128,7 @@ public:
                                               const std::string& name,
                                               const std::vector<std::string>& companionExtensions,
                                               bool renameWhenTaken, std::string_view failureReason,
-                                              DestinationClaim* inPlaceFor = nullptr);
+                                              DestinationClaim* inPlaceFor = nullptr, bool own = true);
 
     // Gives the file `from` of the folder open as `folderFd` the name `name`, or when that is taken
     // and `renameWhenTaken` the first free "<stem><n>.<ext>", never over anything (the same numbering
@@ -130,22 +136,16 @@ public:
     std::filesystem::path renameIntoFreeName(const std::filesystem::path& folder, int folderFd,
                                              const std::string& from, const std::string& name,
                                              bool renameWhenTaken, std::string_view failureReason,
-                                             NameWithout way = NameWithout::renameOrLink);
-
-    // Gives the file open as `fileFd`, made without a name (O_TMPFILE) in the folder open as
-    // `folderFd`, the name `name`, or when that is taken and `renameWhenTaken` the first free
-    // "<stem><n>.<ext>": a link, which fails on a taken name instead of replacing it (the same
-    // numbering and failures as reserve()). Returns the path it got.
-    std::filesystem::path linkIntoFreeName(const std::filesystem::path& folder, int folderFd, int fileFd,
-                                           const std::string& name, bool renameWhenTaken,
-                                           std::string_view failureReason);
+                                             NameWithout way = NameWithout::renameOrLink, bool own = true);
 
     // The free name `name` (or "<stem><n>.<ext>", as reserve() numbers them) that `attempt` takes on
-    // the disk: `attempt` answers 0 when it took the candidate (and whatever goes with it), else the
-    // errno (EEXIST: taken). Returns the path it got; throws FileTaskError as reserve() does.
-    std::filesystem::path takeName(const std::filesystem::path& folder, const std::string& name,
+    // the disk of the folder open as `folderFd`: `attempt` answers 0 when it took the candidate (and
+    // whatever goes with it), else the errno (EEXIST: taken). Returns the path it got; throws
+    // FileTaskError as reserve() does.
+    std::filesystem::path takeName(const std::filesystem::path& folder, int folderFd, const std::string& name,
                                    bool renameWhenTaken, std::string_view failureReason,
-                                   const std::function<int(const std::string&)>& attempt);
+                                   const std::function<int(const std::string&)>& attempt, bool own = true,
+                                   const std::vector<std::string>& companionExtensions = {});
 
     // Number of candidate names tried so far, each an exclusive creation or one known taken (for
     // tests and benchmarks).
@@ -156,82 +156,18 @@ private:
     // Returns the path it got, as text.
     // `companionExtensions`: the companions each candidate takes under its stem, which must not be
     // one with a name taken either.
-    std::string takeFreeName(const std::filesystem::path& folder, const std::string& name,
+    std::string takeFreeName(const std::filesystem::path& folder, int folderFd, const std::string& name,
                              bool renameWhenTaken, std::string_view failureReason,
-                             const std::function<int(const std::string&)>& attempt,
+                             const std::function<int(const std::string&)>& attempt, bool own,
                              const std::vector<std::string>& companionExtensions = {});
 
     mutable std::mutex _mutex;
     std::unordered_map<std::string, std::uint64_t> _nextNumber;
     // Per folder, the folded names the run gave there or found taken.
     std::unordered_map<std::string, std::unordered_set<std::string>> _takenFolded;
+    // Per folder, the folded names kept for the copies planned under them as their own.
+    std::unordered_map<std::string, std::unordered_set<std::string>> _keptFolded;
     std::uint64_t _attempts = 0;
-};
-
-// The destination folder of one run, which every file of the run must stay inside.
-//
-// Its root is opened once, when first used (links above the root are the user's choice and are
-// followed). Every folder below it is reached component by component from the root without following
-// a link (platform/FileSystem/FolderHandle.h), so that no folder on the way, not only the last one,
-// can lead anywhere else: a link met on the way is refused. Each folder is opened once and kept open
-// (up to a bound), so that copies into it cost no path resolution of their own. Given the run's claim,
-// the folders it makes are made through it (stamped and written down as the run's), a folder another
-// run holds or left unfinished ends the run (RunEndingFailure: a tree written around it would be part
-// of what the user asked for), and the files made into its folders are written down as the run's
-// (madeFile()).
-//
-// It also remembers the copies the run made (by the source's standardized path), so that a sidecar
-// is only written beside a copy that is really there. Safe to use from several threads.
-class ConfinedDestination {
-public:
-    explicit ConfinedDestination(std::filesystem::path root,
-                                 std::shared_ptr<DestinationClaim> claim = nullptr);
-
-    const std::filesystem::path& root() const { return _root; }
-    const std::shared_ptr<DestinationClaim>& claim() const { return _claim; }
-
-    // An open descriptor of `folder`, which must be the root or lie below it. With `create`, missing
-    // folders (the root included) are created. Throws FileTaskError with the reason "FileSystem error
-    // [The path leaves the destination folder]" when a link is on the way or `folder` is not below the
-    // root, RunEndingFailure when another run holds it or left it unfinished, and FileTaskError with
-    // `failureReason` and the reason of any other failure.
-    std::shared_ptr<const FileDescriptor> folder(const std::filesystem::path& folder, bool create,
-                                                 std::string_view failureReason);
-
-    // The file open as `fileFd` was made by the run in one of these folders: written down as the
-    // run's. False when the run's claim holds nothing any more (it is over): the file is no file of the
-    // run's then, and its maker takes it back.
-    // `name` of the folder open as `folderFd`, when given, is where it is named.
-    bool madeFile(int fileFd, int folderFd = -1, const std::string& name = {}) const;
-
-    void recordCopy(const std::string& standardizedSource, const std::filesystem::path& copy);
-    // Where the run copied the source of this standardized path; nothing when it made no copy of it.
-    std::optional<std::filesystem::path> copyOf(const std::string& standardizedSource) const;
-
-    // The descriptor of `folder` when a copy of the run opened it already (as folder() keeps it);
-    // nothing otherwise. Opens and creates nothing: a copy prepared ahead of its turn uses it, and
-    // what the run makes is made in the run's order.
-    std::shared_ptr<const FileDescriptor> openedFolder(const std::filesystem::path& folder) const;
-
-    // Number of folders opened so far (for tests and benchmarks).
-    std::uint64_t foldersOpened() const;
-
-    // Whether the destination refused a file without a name (O_TMPFILE) once: its later whole copies
-    // go under a temporary name straight away instead of asking again for every file.
-    bool refusesUnnamedFiles() const { return _refusesUnnamedFiles.load(std::memory_order_relaxed); }
-    void noteUnnamedFilesRefused() { _refusesUnnamedFiles.store(true, std::memory_order_relaxed); }
-
-private:
-    void openRoot(bool create, std::string_view failureReason);
-
-    std::filesystem::path _root;
-    std::shared_ptr<DestinationClaim> _claim;
-    mutable std::mutex _mutex;
-    FolderHandle _rootHandle;
-    std::unordered_map<std::string, std::shared_ptr<const FileDescriptor>> _folders;
-    std::unordered_map<std::string, std::string> _copies;
-    std::uint64_t _opened = 0;
-    std::atomic<bool> _refusesUnnamedFiles{false};
 };
 
 inline constexpr std::string_view leavesDestinationReason =
@@ -244,26 +180,24 @@ inline constexpr std::string_view leavesDestinationReason =
 void copyIntoReservedFile(const std::filesystem::path& from, ReservedFile& target,
                           std::string_view failureReason = "FileSystem error [Failed to copy a file]");
 
-// Copies the regular file `from` into the folder `folder` of `destination` (open as `folderFd`) under
-// `name`, or when that is taken and `renameWhenTaken` the first free "<stem><n>.<ext>" of `names`, so
-// that the copy appears under its name only whole and never over anything. It is written into a file
-// of the folder that has no name yet (O_TMPFILE), which no path leads to, which goes with the process
-// if the run is killed, and which gets its name by a link that fails on a taken name. Where the file
-// system makes no such files, or /proc (through which an unprivileged process can always link one) is
-// missing, the copy is written under a hidden temporary name of the run (partialNameOf(name,
-// "<temporaryTag>-<n>"), nobody else's file) and renamed without replacing. Where the disk of the
-// destination's claim names no file that way, it is made at its free final name and filled there
-// (see the top of this file). `bytesFrom`, when given, is the file whose bytes the copy holds (a
-// burnt copy of `from` in the process's private temporary folder); `from` gives the rules, the name,
-// the rights and the times. Keeps the source's permissions and times and follows the source rules, as
-// copyIntoReservedFile() does. Returns the path of the copy; throws FileTaskError, nothing of the copy
-// left.
-std::filesystem::path
-copyWholeIntoFreeName(const std::filesystem::path& from, ConfinedDestination& destination,
-                      const std::filesystem::path& folder, int folderFd, const std::string& name,
-                      bool renameWhenTaken, std::string_view temporaryTag, FreeNameRegistry& names,
-                      std::string_view failureReason = "FileSystem error [Failed to copy a file]",
-                      const std::filesystem::path& bytesFrom = {});
+// Copies the regular file `from` into `folder` of the run's destination (open as `folderFd`) under
+// `name`'s name as the disk takes it, or when that is taken and `renameWhenTaken` the first free
+// "<stem><n>.<ext>" of the destination's free names, so that the copy appears under its name only
+// whole and never over anything. It is written into a file of the folder that has no name yet
+// (O_TMPFILE), which no path leads to, which goes with the process if the run is killed, and which gets
+// its name by a link that fails on a taken name. Where the file system makes no such files, or /proc
+// (through which an unprivileged process can always link one) is missing, the copy is written under a
+// hidden temporary name of the run (partialNameOf(name, "<the claim's tag>-<n>"), nobody else's file)
+// and renamed without replacing. Where the disk names no file that way, it is made at its free final
+// name and filled there (see the top of this file). `bytesFrom`, when given, is the file whose bytes the
+// copy holds (a burnt copy of `from` in the process's private temporary folder); `from` gives the rules,
+// the name, the rights and the times. Keeps the source's permissions and times and follows the source
+// rules, as copyIntoReservedFile() does. Returns the name the copy took; throws FileTaskError, nothing of
+// the copy left.
+std::string copyWholeIntoFreeName(const std::filesystem::path& from, const DestinationFolder& folder,
+                                  int folderFd, const PlannedName& name, bool renameWhenTaken,
+                                  std::string_view failureReason = "FileSystem error [Failed to copy a file]",
+                                  const std::filesystem::path& bytesFrom = {});
 
 // A whole copy made ahead of its turn: the source copied into a file without a name in its folder, so
 // that nothing of it is anywhere until nameUnnamedCopy() gives it its name. Letting it go (closing
@@ -280,24 +214,22 @@ struct UnnamedCopy {
 };
 
 // The first half of copyWholeIntoFreeName(): the source (by the same rules) copied into a file without
-// a name in `folder` of `destination`, open as `folderFd` (`name`, the name it is to get, only names
-// it in a failure). Nothing when the destination makes no such files, /proc is missing, or the source
-// is larger than `largestBytes`: its copy is then made whole in its turn. Throws FileTaskError as
+// a name in `folder`, open as `folderFd` (`name`, the name it is to get, only names it in a failure).
+// Nothing when the destination makes no such files, /proc is missing, or the source is larger than
+// `largestBytes`: its copy is then made whole in its turn. Throws FileTaskError as
 // copyWholeIntoFreeName() does, nothing of the copy left.
 std::optional<UnnamedCopy>
-copyIntoUnnamedFile(const std::filesystem::path& from, ConfinedDestination& destination,
-                    const std::filesystem::path& folder, std::shared_ptr<const FileDescriptor> folderFd,
-                    const std::string& name, std::uint64_t largestBytes,
+copyIntoUnnamedFile(const std::filesystem::path& from, const DestinationFolder& folder,
+                    std::shared_ptr<const FileDescriptor> folderFd, const std::string& name,
+                    std::uint64_t largestBytes,
                     std::string_view failureReason = "FileSystem error [Failed to copy a file]");
 
-// The second half: the copy given `name` in `folder` (the path of the folder it was made in), or when
-// that is taken and `renameWhenTaken` the first free "<stem><n>.<ext>" of `names`, and written down as
-// the run's. Returns the path of the copy; throws FileTaskError, nothing of the copy left.
-std::filesystem::path
-nameUnnamedCopy(UnnamedCopy& copy, const std::filesystem::path& from, ConfinedDestination& destination,
-                const std::filesystem::path& folder, const std::string& name, bool renameWhenTaken,
-                FreeNameRegistry& names,
-                std::string_view failureReason = "FileSystem error [Failed to copy a file]");
+// The second half: the copy given `name`'s name in the folder it was made in, or when that is taken and
+// `renameWhenTaken` the first free "<stem><n>.<ext>", and written down as the run's. Returns the name
+// the copy took; throws FileTaskError, nothing of the copy left.
+std::string nameUnnamedCopy(UnnamedCopy& copy, const std::filesystem::path& from,
+                            const DestinationFolder& folder, const PlannedName& name, bool renameWhenTaken,
+                            std::string_view failureReason = "FileSystem error [Failed to copy a file]");
 
 // A file that goes into the destination with a copy, beside it under the stem the copy takes:
 // "<stem>.<extension>", copied from `from` (the second file of a RAW+JPEG pair the destination keeps
@@ -308,24 +240,24 @@ struct CopyCompanion {
     std::optional<std::filesystem::path> from;
 };
 
-// What a copy with its companions made: the copy's path, then each companion's, in their order.
+// What a copy with its companions made: the copy's name, then each companion's, in their order.
 struct CopiedTogether {
-    std::string path;
+    std::string name;
     std::vector<std::string> companions;
 };
 
-// Copies the regular file `from` into `folder` under `name` (or, when taken and `renameWhenTaken`, the
-// first free "<stem><n>.<ext>" of `names`) with its companions, every name taken on the disk at one
-// moment, and each file written down as the run's in `claim` when there is one. The copy and the
+// Copies the regular file `from` into `folder` (open as `folderFd`) under `name`'s name as the disk
+// takes it (or, when taken and `renameWhenTaken`, the first free "<stem><n>.<ext>") with its companions,
+// every name taken on the disk at one moment, and each file written down as the run's. The copy and the
 // companions copied from a file are written whole first and named without replacing (the sidecar's
-// empty place made beside them), the copy last; on a disk that names no file so, every name is made
-// at once (FreeNameRegistry::reserveTogether) and filled there. Whole or nothing: a failure of any of
-// them takes back what the call made and throws FileTaskError (the source rules and the kept
-// permissions and times as copyIntoReservedFile()). `bytesFrom` as copyWholeIntoFreeName()'s.
+// empty place made beside them), the copy last; on a disk that names no file so, every name is made at
+// once (FreeNameRegistry::reserveTogether) and filled there. Whole or nothing: a failure of any of them
+// takes back what the call made and throws FileTaskError (the source rules and the kept permissions and
+// times as copyIntoReservedFile()). `bytesFrom` as copyWholeIntoFreeName()'s.
 CopiedTogether
-copyIntoFreeNameWith(const std::filesystem::path& from, const std::filesystem::path& folder,
-                     const std::string& name, const std::vector<CopyCompanion>& companions,
-                     bool renameWhenTaken, FreeNameRegistry& names, DestinationClaim* claim,
+copyIntoFreeNameWith(const std::filesystem::path& from, const DestinationFolder& folder, int folderFd,
+                     const PlannedName& name, const std::vector<CopyCompanion>& companions,
+                     bool renameWhenTaken,
                      std::string_view failureReason = "FileSystem error [Failed to copy a file]",
                      const std::filesystem::path& bytesFrom = {});
 

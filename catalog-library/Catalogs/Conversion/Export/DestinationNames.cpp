@@ -1,8 +1,6 @@
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
-#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "core/Base/FileDescriptor.h"
 #include "core/Localization/Localized.h"
@@ -83,17 +81,11 @@ void dropTrailingDotsAndSpaces(std::string& name) {
 
 } // namespace
 
-DestinationNames::DestinationNames(const DiskFacts& disk, CatalogCreatorResult* rows)
+DestinationNames::DestinationNames(const DiskFacts& disk)
     : _windowsNames(disk.windowsNames),
       _longestBytes(std::min<std::uint32_t>(disk.longestNameBytes > 0 ? disk.longestNameBytes : kMostBytes,
                                             kMostBytes)),
-      _longestUtf16(disk.longestNameUtf16), _formatName(disk.formatName), _rows(rows) {}
-
-std::shared_ptr<DestinationNames> DestinationNames::ofRun(const ConversionCoordinator& coordinator,
-                                                          CatalogCreatorResult& rows) {
-    const auto claim = coordinator.destinationClaim();
-    return std::make_shared<DestinationNames>(claim ? claim->disk() : DiskFacts{}, &rows);
-}
+      _longestUtf16(disk.longestNameUtf16), _formatName(disk.formatName) {}
 
 DiskName DestinationNames::file(std::string_view name) const {
     return taken(name, true);
@@ -130,7 +122,10 @@ std::string DestinationNames::outputName(std::string_view name, const std::files
 
 DiskName DestinationNames::taken(std::string_view name, bool isFile, std::string_view appended) const {
     DiskName result{std::string(name), NameRefusal::none};
-    if (!changesNames() && appended.empty())
+    // A name that begins with a dot is hidden on every desktop, whatever the disk: it gets a "_" before
+    // it, and keeps the rest (".jpg" stays a JPEG, "_.jpg").
+    const bool hidden = !name.empty() && name.front() == '.';
+    if (!changesNames() && appended.empty() && !hidden)
         return result;
     std::string& text = result.name;
     const auto because = [&](NameRefusal why) {
@@ -155,6 +150,10 @@ DiskName DestinationNames::taken(std::string_view name, bool isFile, std::string
             text.insert(baseEnd, "_");
             because(NameRefusal::deviceName);
         }
+    }
+    if (!text.empty() && text.front() == '.') {
+        text.insert(0, "_");
+        because(NameRefusal::hidden);
     }
     const auto fits = [&](std::string_view candidate) {
         const std::string whole = std::string(candidate) + std::string(appended);
@@ -188,62 +187,6 @@ DiskName DestinationNames::taken(std::string_view name, bool isFile, std::string
     return result;
 }
 
-std::string DestinationNames::photoName(const std::string& name, const CatalogObjectProxy& object) {
-    DiskName written = file(name);
-    if (written.changed())
-        noteRow(object, name, written.name, written.refusal);
-    return std::move(written.name);
-}
-
-void DestinationNames::noteFolder(const std::string& original, const std::string& written, NameRefusal why) {
-    if (original == written)
-        return;
-    {
-        std::lock_guard lock(_mutex);
-        if (!_notedFolders.insert(original).second)
-            return;
-    }
-    noteRow(CatalogObjectProxy::named(CatalogObjectProxy::Kind::folder, original), original, written, why);
-}
-
-void DestinationNames::noteRow(const CatalogObjectProxy& object, const std::string& original,
-                               const std::string& written, NameRefusal why) {
-    if (!_rows)
-        return;
-    std::lock_guard lock(_mutex);
-    _rows->addIssue(CatalogCreatorIssueCategory::catalogContent,
-                    CatalogCreatorIssueSubCategory::info(
-                        destination_names::renamedText(original, written, _formatName, why)),
-                    object);
-}
-
-std::vector<std::string> FolderSpellings::of(std::vector<std::string> components) {
-    std::string key;
-    for (auto& component : components) {
-        key += '/';
-        key += foldedName(component);
-        const auto [first, isNew] = _first.emplace(key, component);
-        if (!isNew)
-            component = first->second;
-    }
-    return components;
-}
-
-std::filesystem::path FolderSpellings::of(const std::filesystem::path& root,
-                                          const std::filesystem::path& folder) {
-    const std::filesystem::path below = folder.lexically_relative(root);
-    if (below.empty() || *below.begin() == "..")
-        return folder;
-    std::vector<std::string> components;
-    for (const auto& component : below)
-        if (!component.empty() && component != ".")
-            components.push_back(component.string());
-    std::filesystem::path spelled = root;
-    for (const auto& component : of(std::move(components)))
-        spelled /= component;
-    return spelled;
-}
-
 std::string destination_names::renamedText(const std::string& original, const std::string& written,
                                            const std::string& format, NameRefusal why) {
     std::string reason;
@@ -269,6 +212,11 @@ std::string destination_names::renamedText(const std::string& original, const st
         reason = localized("CatalogCreator.Message.Names.TooLong",
                            "Why a name was written otherwise: it is longer than the disk takes",
                            "is longer than the disk takes for a name");
+        break;
+    case NameRefusal::hidden:
+        reason = localized("CatalogCreator.Message.Names.Hidden",
+                           "Why a name was written otherwise: it begins with a dot, which hides a file",
+                           "begins with a dot, which hides a file on every desktop");
         break;
     }
     return fillLocalizedFormat(

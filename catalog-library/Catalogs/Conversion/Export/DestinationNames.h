@@ -1,9 +1,10 @@
 #pragma once
 
 // The one mapping of a name a writer gives a folder or a file of the destination to a name the
-// destination's disk takes, and the report's rows of every name it changed. Every writer and layout
-// takes its copies', previews' and folders' names through it, so that a photo is found under the same
-// name in its folder, in the catalog's rows and in the report.
+// destination's disk takes. Every writer and layout takes its copies', previews' and folders' names
+// through the run's destination (RunDestination), which maps them here, so that a photo is found under
+// the same name in its folder, in the catalog's rows and in the report; the report's row of each name
+// changed names the file or folder as it is on the disk (copied_files::noteRows).
 //
 // A name is kept byte for byte wherever the disk takes it: a Linux or a Mac disk holds "IMG?2.jpg", and
 // it stays so there. Where the disk refuses the names Windows refuses, or is read by Windows (exFAT,
@@ -17,7 +18,8 @@
 //   - the folder of photos without a date, "???" where a disk takes it, is "Undated" (in the
 //     photographer's language): three underscores would tell nobody what the folder holds.
 // On every disk a name longer than the disk takes (its bytes, or the UTF-16 units it counts) is cut at
-// a character, its extension kept.
+// a character, its extension kept, and a name that begins with a dot, which every desktop hides (a
+// catalog may hold ".jpg", "..." or "../../x.jpg" as a photo's name), gets a "_" before it.
 //
 // Two names are one name when a disk that folds case and normal form, or the Mac that opens the
 // catalog (APFS and HFS+ fold both), takes them for one: their foldedName() is the key under which the
@@ -27,22 +29,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 namespace quor {
 
-class CatalogCreatorResult;
-class CatalogObjectProxy;
-class ConversionCoordinator;
-
 // Why a name had to change before the disk takes it (the first rule it broke).
-enum class NameRefusal { none, character, trailingDotOrSpace, deviceName, tooLong };
+enum class NameRefusal { none, character, trailingDotOrSpace, deviceName, tooLong, hidden };
 
 // A name as the disk takes it.
 struct DiskName {
@@ -51,16 +44,17 @@ struct DiskName {
     bool changed() const { return refusal != NameRefusal::none; }
 };
 
+// One folder of a layout's path, as the layout names it: a project's name, a date's number, or the
+// folder of the photos without a date.
+struct LaidOutFolder {
+    std::string name;
+    bool undated = false;
+};
+
 class DestinationNames {
 public:
-    // A disk that takes every name a path component can be (Linux's own): each kept as it is.
-    DestinationNames() = default;
-    // The names `disk` takes; the rows of the names changed go into `rows` when given.
-    explicit DestinationNames(const DiskFacts& disk, CatalogCreatorResult* rows = nullptr);
-    // The names of the disk the run's claim holds (every name kept where the run holds no claim); the
-    // rows go into the run's result.
-    static std::shared_ptr<DestinationNames> ofRun(const ConversionCoordinator& coordinator,
-                                                   CatalogCreatorResult& rows);
+    // The names `disk` takes.
+    explicit DestinationNames(const DiskFacts& disk);
 
     // `name` (one path component, as safeComponent leaves it) as the disk takes it: a file's name,
     // whose extension is kept when it is cut, and a folder's.
@@ -68,6 +62,10 @@ public:
     DiskName folder(std::string_view name) const;
     // The folder the date layouts file photos without a date into.
     DiskName undatedFolder() const;
+    // A layout's folder as the disk takes it.
+    DiskName laidOut(const LaidOutFolder& folder) const {
+        return folder.undated ? undatedFolder() : this->folder(folder.name);
+    }
     // The name the photographer gave the output (the catalog, the folder tree's top folder) as one path
     // component (safeComponent, `fallback` for an empty one) that the disk of `folder` takes, the
     // folder the output goes into or the nearest of its parents that is there: a folder's name, cut
@@ -76,46 +74,20 @@ public:
     static std::string outputName(std::string_view name, const std::filesystem::path& folder,
                                   std::string_view fallback = "_", std::string_view appended = {});
 
-    // The name the copy of a photo or video is planned under, as the disk takes it; one row for
-    // `object` names the change. A name the disk takes comes back as it is, with no row.
-    std::string photoName(const std::string& name, const CatalogObjectProxy& object);
-    // A layout's folder whose own name, `original` below its root, is written as `written`: one row
-    // names it, however many photos go into it.
-    void noteFolder(const std::string& original, const std::string& written, NameRefusal why);
-
     // The disk's format as a photographer knows it ("exFAT", "NTFS").
     const std::string& formatName() const { return _formatName; }
-    // Whether some name needs a change here (else every mapping is the name itself).
-    bool changesNames() const { return _windowsNames || _longestBytes < kMostBytes || _longestUtf16 > 0; }
 
 private:
     static constexpr std::uint32_t kMostBytes = 255;
 
+    // Whether some name other than a hidden one needs a change here.
+    bool changesNames() const { return _windowsNames || _longestBytes < kMostBytes || _longestUtf16 > 0; }
     DiskName taken(std::string_view name, bool isFile, std::string_view appended = {}) const;
-    void noteRow(const CatalogObjectProxy& object, const std::string& original, const std::string& written,
-                 NameRefusal why);
 
     bool _windowsNames = false;
     std::uint32_t _longestBytes = kMostBytes;
     std::uint32_t _longestUtf16 = 0;
     std::string _formatName;
-    CatalogCreatorResult* _rows = nullptr;
-    std::mutex _mutex;
-    std::set<std::string> _notedFolders;
-};
-
-// Folders whose names are one name (a disk that folds case or normal form, the Mac that opens the
-// output) are one folder, under the spelling met first: a project "Wedding" and a project "wedding"
-// share theirs. For a writer that joins its folders' names itself; the layouts' managers group them so.
-class FolderSpellings {
-public:
-    // `components` (the folders below a root, outermost first), each as it was first spelled.
-    std::vector<std::string> of(std::vector<std::string> components);
-    // `folder`, below `root`, with the folders below the root as they were first spelled.
-    std::filesystem::path of(const std::filesystem::path& root, const std::filesystem::path& folder);
-
-private:
-    std::unordered_map<std::string, std::string> _first;
 };
 
 namespace destination_names {

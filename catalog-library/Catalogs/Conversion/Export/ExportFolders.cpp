@@ -9,15 +9,15 @@
 
 namespace quor {
 
-ExportFolders::ExportFolders(std::filesystem::path root, ExportFolderLayout layout,
-                             ExportLocationBuilding building,
-                             std::shared_ptr<ConfinedDestination> destination)
-    : _root(std::move(root)), _layout(layout), _building(std::move(building)),
-      _destination(std::move(destination)) {}
+namespace fs = std::filesystem;
+
+ExportFolders::ExportFolders(DestinationFolder root, ExportFolderLayout layout,
+                             ExportLocationBuilding building)
+    : _root(std::move(root)), _layout(layout), _building(std::move(building)) {}
 
 void ExportFolders::makeLocationManager() {
-    _manager =
-        makeExportLocationManager(_layout.type, _layout.project, _layout.numberedAs, _building, _names);
+    _manager = makeExportLocationManager(_layout.type, _layout.project, _layout.numberedAs, _building,
+                                         _root.sharedDestination());
 }
 
 ExportLocationAnswer ExportFolders::place(const MasterCatalogObject& master,
@@ -71,29 +71,29 @@ std::shared_ptr<ExportLocation> ExportFolders::location(const MasterCatalogObjec
 }
 
 std::optional<ExportFolderPath> ExportFolders::folderOf(const ExportLocation& location) const {
-    ExportFolderPath path{_root, false};
+    std::vector<std::string> components = _root.components();
+    bool renamed = false;
     for (const auto& part : pathComponents(location.relativePath)) {
         if (part == "/" || part.empty())
             continue;
         const auto safe = safeComponent(part);
-        path.renamed = path.renamed || safe != part;
-        path.folder /= safe;
+        renamed = renamed || safe != part;
+        if (safe == "." || safe == "..") {
+            QUOR_CATALOG_LOG(LogLevel::error, "folderOf(location:)",
+                             "The folder {} would lie outside {}: not used", location.relativePath,
+                             _root.path().string());
+            return std::nullopt;
+        }
+        components.push_back(safe);
     }
-    if (!isPathInside(path.folder, _root)) {
-        QUOR_CATALOG_LOG(LogLevel::error, "folderOf(location:)",
-                         "The folder {} would lie outside {}: not used", location.relativePath,
-                         _root.string());
-        return std::nullopt;
-    }
-    return path;
+    fs::path path = _root.destination().root().path();
+    for (const auto& component : components)
+        path /= component;
+    return ExportFolderPath{_root.destination().folder(path), renamed};
 }
 
-void ExportFolders::makeFolder(const std::filesystem::path& folder,
-                               const std::optional<std::filesystem::path>& confinedTo) {
-    auto task = std::make_shared<FileManagerCreateFolderTask>(folder.string(), confinedTo.value_or(_root));
-    if (!confinedTo)
-        task->destination = _destination;
-    _tasks.push_back(std::move(task));
+void ExportFolders::makeFolder(const DestinationFolder& folder) {
+    _tasks.push_back(std::make_shared<FileKitCreateFolderTask>(folder));
 }
 
 ExportLocationBuilding export_folders::newEntities(std::shared_ptr<GenericEntityGenerator> generator,

@@ -3,17 +3,18 @@
 // The folders below one root folder (a writer's masters, videos or previews folder) into which a
 // writer copies files. The location manager of the user's layout, made on first need, picks each
 // file's folder so that no two names of one folder are one name (ExportLocation.h); every folder a
-// placement opens gets a task that makes it on disk, confined to the root. The writer says which
-// entity of its catalog stands for a folder (the building closure) and how its layout reads
-// (ExportFolderLayout); it files the tasks with its own phase.
+// placement opens gets a task that makes it on disk, a folder of the run's destination below the root.
+// The writer says which entity of its catalog stands for a folder (the building closure) and how its
+// layout reads (ExportFolderLayout); it files the tasks with its own phase.
 //
 // Folder names come from the managers already cleaned by safeComponent and taken as the destination's
-// disk takes them (DestinationNames); a location's folder on disk
-// is the root with the location's path joined one cleaned component at a time, and a folder that
-// would leave the root is never used.
+// disk takes them (RunDestination::laidOutNames); a location's folder on disk is the root with the
+// location's path joined one cleaned component at a time, and a folder that would leave the root is
+// never used.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Conversion/Export/ExportLocation.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 
@@ -25,8 +26,6 @@
 
 namespace quor {
 
-class ConfinedDestination;
-class DestinationNames;
 class GenericEntityGenerator;
 class WrittenPhoto;
 
@@ -41,15 +40,14 @@ struct ExportFolderLayout {
 
 // A location's folder on disk, and whether a component of its path had to change to become one.
 struct ExportFolderPath {
-    std::filesystem::path folder;
+    DestinationFolder folder;
     bool renamed = false;
 };
 
 class ExportFolders {
 public:
-    // `destination` (optional) is the root's confined destination, shared with the copies into it.
-    ExportFolders(std::filesystem::path root, ExportFolderLayout layout, ExportLocationBuilding building,
-                  std::shared_ptr<ConfinedDestination> destination = nullptr);
+    // `root`: the folder of the run's destination the layout's folders lie below.
+    ExportFolders(DestinationFolder root, ExportFolderLayout layout, ExportLocationBuilding building);
 
     // The location of `master`, a copied file of its own (collisions are never allowed); a location
     // this call opens with an entity gets the task that makes its folder. Nothing without a file name.
@@ -70,17 +68,13 @@ public:
                                const std::shared_ptr<ExportLocation>& defaultLocation, bool allowCollisions);
     // The folder of `location` below the root; nothing (logged) when it would leave the root.
     std::optional<ExportFolderPath> folderOf(const ExportLocation& location) const;
-    // Files the task that makes `folder`: confined to the root and made through its destination, or
-    // confined to `confinedTo` when given.
-    void makeFolder(const std::filesystem::path& folder,
-                    const std::optional<std::filesystem::path>& confinedTo = std::nullopt);
+    // Files the task that makes `folder`, through the run's destination.
+    void makeFolder(const DestinationFolder& folder);
     // Files a task of the writer's own among the folder tasks, in order (a folder's declaration).
     void addTask(CoordinatorTaskPtr task) { _tasks.push_back(std::move(task)); }
 
-    // The names the destination's disk takes, which the layout's folders take (every name as it is
-    // until given); given before the first placement.
-    void setNames(std::shared_ptr<DestinationNames> names) { _names = std::move(names); }
-    const std::shared_ptr<DestinationNames>& names() const { return _names; }
+    // The run's destination the root lies in.
+    RunDestination& destination() const { return _root.destination(); }
 
     // Makes the manager of the layout, replacing any earlier one.
     void makeLocationManager();
@@ -88,14 +82,13 @@ public:
 
     // The tasks, in the order the folders were first met.
     const CoordinatorTaskList& tasks() const { return _tasks; }
-    const std::filesystem::path& rootURL() const { return _root; }
+    const DestinationFolder& root() const { return _root; }
+    const std::filesystem::path& rootURL() const { return _root.path(); }
 
 private:
-    std::filesystem::path _root;
+    DestinationFolder _root;
     ExportFolderLayout _layout;
     ExportLocationBuilding _building;
-    std::shared_ptr<ConfinedDestination> _destination;
-    std::shared_ptr<DestinationNames> _names;
     std::unique_ptr<ExportLocationManager> _manager;
     CoordinatorTaskList _tasks;
     // Where the first file of each pair written as two photos went, until its second takes it.

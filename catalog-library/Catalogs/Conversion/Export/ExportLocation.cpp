@@ -1,6 +1,6 @@
 #include "catalog-library/Catalogs/Conversion/Export/ExportLocation.h"
 
-#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Conversion/WrittenDates.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Model/CaptureDates.h"
@@ -87,16 +87,8 @@ namespace export_location_detail {
 
 std::string Groups::writtenPath(const std::vector<LaidOutFolder>& folders) const {
     std::string path;
-    std::string original;
-    for (const auto& folder : folders) {
-        DiskName written{folder.name};
-        if (_names)
-            written = folder.undated ? _names->undatedFolder() : _names->folder(folder.name);
-        path = joined(path, written.name);
-        original = joined(original, folder.name);
-        if (written.changed())
-            _names->noteFolder(original, path, written.refusal);
-    }
+    for (const auto& name : _destination->laidOutNames(folders))
+        path = joined(path, name);
     return path;
 }
 
@@ -155,7 +147,7 @@ FlatExportLocationManager::location(const MasterCatalogObject& master,
     const auto fileName = master.fileName();
     if (!fileName)
         return {};
-    std::vector<export_location_detail::LaidOutFolder> folders;
+    std::vector<LaidOutFolder> folders;
     if (_style == FlatExportLocationManagerStyle::Project) {
         const auto project = projectFolder(master);
         folders.push_back({project ? *project : safeComponent(untitledProjectName())});
@@ -171,7 +163,7 @@ ExportLocationAnswer CaptureDateExportLocationManager::location(const MasterCata
         return {};
     // A date that cannot be one files the copy as undated.
     const auto date = written_dates::plausibleCapture(master);
-    std::vector<export_location_detail::LaidOutFolder> folders;
+    std::vector<LaidOutFolder> folders;
     if (!date) {
         folders.push_back({std::string(destination_names::undatedFolderName), true});
     } else {
@@ -216,15 +208,14 @@ ExportLocationAnswer CaptureDateExportLocationManager::location(const MasterCata
     return _groups.place(folders, *fileName, nullptr, allowCollisions);
 }
 
-std::unique_ptr<ExportLocationManager> makeExportLocationManager(FolderLayoutType layout,
-                                                                 ProjectLayoutManager project,
-                                                                 std::optional<CatalogType> catalogType,
-                                                                 ExportLocationBuilding building,
-                                                                 std::shared_ptr<DestinationNames> names) {
+std::unique_ptr<ExportLocationManager>
+makeExportLocationManager(FolderLayoutType layout, ProjectLayoutManager project,
+                          std::optional<CatalogType> catalogType, ExportLocationBuilding building,
+                          std::shared_ptr<RunDestination> destination) {
     using Date = CaptureDateExportLocationManagerStyle;
     const auto byDate = [&](Date style) {
         return std::make_unique<CaptureDateExportLocationManager>(style, catalogType, std::move(building),
-                                                                  std::move(names));
+                                                                  std::move(destination));
     };
     switch (layout) {
     case FolderLayoutType::Flat:
@@ -240,13 +231,14 @@ std::unique_ptr<ExportLocationManager> makeExportLocationManager(FolderLayoutTyp
     case FolderLayoutType::Project:
         if (project == ProjectLayoutManager::captureDate)
             return byDate(Date::Project);
-        return std::make_unique<FlatExportLocationManager>(
-            FlatExportLocationManagerStyle::Project, catalogType, std::move(building), std::move(names));
+        return std::make_unique<FlatExportLocationManager>(FlatExportLocationManagerStyle::Project,
+                                                           catalogType, std::move(building),
+                                                           std::move(destination));
     case FolderLayoutType::YearYearMonthDay:
         return byDate(Date::YearYearMonthDay);
     }
     return std::make_unique<FlatExportLocationManager>(FlatExportLocationManagerStyle::Flat, catalogType,
-                                                       std::move(building), std::move(names));
+                                                       std::move(building), std::move(destination));
 }
 
 } // namespace quor

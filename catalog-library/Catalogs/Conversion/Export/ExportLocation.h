@@ -8,13 +8,15 @@
 // it and tell the caller the folder is new.
 //
 // Folder names derived from the catalog (project names) pass the one safeComponent rule, so a path
-// never leaves the writer's root, and then the destination's names (DestinationNames: the undated
-// photos' "???", a project's "?" on a disk that refuses them), which note each folder they change; two
+// never leaves the writer's root, and then the run's destination's names (RunDestination::laidOutNames:
+// the undated photos' "???", a project's "?" on a disk that refuses them), which note each folder they
+// change; two
 // folders whose names are one are one folder, under the name met first. Capture dates become folders
 // by the Gregorian day of the photographer's wall clock (read in UTC, never in this machine's zone). A
 // manager takes no lock: one thread builds the writer's tasks.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 
@@ -30,7 +32,7 @@
 
 namespace quor {
 
-class DestinationNames;
+class RunDestination;
 struct WrittenTime;
 
 class ExportLocation {
@@ -130,19 +132,12 @@ enum class CaptureDateExportLocationManagerStyle {
 enum class ProjectLayoutManager { flat, captureDate };
 
 namespace export_location_detail {
-// One folder of a layout's path, as the layout names it: a project's name, a date's number, or the
-// folder of the photos without a date.
-struct LaidOutFolder {
-    std::string name;
-    bool undated = false;
-};
-
 // The groups of one manager and the shared placement steps.
 class Groups {
 public:
     Groups(ExportLocationBuilding building, std::optional<CatalogType> catalogType,
-           std::shared_ptr<DestinationNames> names)
-        : _building(std::move(building)), _catalogType(catalogType), _names(std::move(names)) {}
+           std::shared_ptr<RunDestination> destination)
+        : _building(std::move(building)), _catalogType(catalogType), _destination(std::move(destination)) {}
 
     // The folder laid out of `folders` as the disk takes it, each folder it changes noted. Placed there:
     // `name`, in the group of that folder (folders whose paths are one are one group, under the path
@@ -157,7 +152,7 @@ private:
 
     ExportLocationBuilding _building;
     std::optional<CatalogType> _catalogType;
-    std::shared_ptr<DestinationNames> _names;
+    std::shared_ptr<RunDestination> _destination;
     // Per group, its locations and the path it was first met under.
     std::map<std::string, std::vector<std::shared_ptr<ExportLocation>>> _locations;
     std::map<std::string, std::string> _firstPaths;
@@ -169,9 +164,8 @@ private:
 class FlatExportLocationManager : public ExportLocationManager {
 public:
     FlatExportLocationManager(FlatExportLocationManagerStyle style, std::optional<CatalogType> catalogType,
-                              ExportLocationBuilding building,
-                              std::shared_ptr<DestinationNames> names = nullptr)
-        : _groups(std::move(building), catalogType, std::move(names)), _style(style) {}
+                              ExportLocationBuilding building, std::shared_ptr<RunDestination> destination)
+        : _groups(std::move(building), catalogType, std::move(destination)), _style(style) {}
 
     ExportLocationAnswer location(const MasterCatalogObject& master,
                                   const std::shared_ptr<ExportLocation>& defaultLocation,
@@ -189,8 +183,8 @@ class CaptureDateExportLocationManager : public ExportLocationManager {
 public:
     CaptureDateExportLocationManager(CaptureDateExportLocationManagerStyle style,
                                      std::optional<CatalogType> catalogType, ExportLocationBuilding building,
-                                     std::shared_ptr<DestinationNames> names = nullptr)
-        : _groups(std::move(building), catalogType, std::move(names)), _style(style) {}
+                                     std::shared_ptr<RunDestination> destination)
+        : _groups(std::move(building), catalogType, std::move(destination)), _style(style) {}
 
     ExportLocationAnswer location(const MasterCatalogObject& master,
                                   const std::shared_ptr<ExportLocation>& defaultLocation,
@@ -203,10 +197,11 @@ private:
 };
 
 // The manager of a writer's folder layout; `project` says which one the Project layout uses. Its
-// folders take the destination's `names` (every name as it is without them).
-std::unique_ptr<ExportLocationManager>
-makeExportLocationManager(FolderLayoutType layout, ProjectLayoutManager project,
-                          std::optional<CatalogType> catalogType, ExportLocationBuilding building,
-                          std::shared_ptr<DestinationNames> names = nullptr);
+// folders take the names of the run's `destination`.
+std::unique_ptr<ExportLocationManager> makeExportLocationManager(FolderLayoutType layout,
+                                                                 ProjectLayoutManager project,
+                                                                 std::optional<CatalogType> catalogType,
+                                                                 ExportLocationBuilding building,
+                                                                 std::shared_ptr<RunDestination> destination);
 
 } // namespace quor

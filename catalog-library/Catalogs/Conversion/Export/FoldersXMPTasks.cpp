@@ -1,7 +1,8 @@
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/Metadata/XMPPacketWriter.h"
@@ -23,33 +24,21 @@ namespace {
 
 constexpr std::string_view sidecarFailure = "FileSystem error [Failed to write the XMP sidecar]";
 
-// The file name the copy of `fromPath` got: the recorded one when the copy took another name.
-std::string copyFileName(const fs::path& fromPath, const ConversionCoordinator& coordinator) {
-    if (const auto renamed = coordinator.collision(standardizedPath(fromPath.string())))
-        return renamed->filename().string();
-    return fs::absolute(fromPath).lexically_normal().filename().string();
-}
-
-TaskResultPtr writeSidecar(const fs::path& fromPath, const fs::path& toFolder, SidecarNaming naming,
-                           const std::optional<fs::path>& confinedTo,
-                           std::shared_ptr<ConfinedDestination> destination, const XMPPacketWriter& container,
-                           const ConversionCoordinator& coordinator) {
-    std::string copyName = copyFileName(fromPath, coordinator);
-    // The run's destination knows which copies were made: no sidecar without its copy.
-    if (destination) {
-        const auto copy = destination->copyOf(standardizedPath(fromPath.string()));
-        if (!copy) {
-            QUOR_CATALOG_LOG(LogLevel::info, "run(with:coordinator:)",
-                             "No sidecar for '{}': its copy is not there", copyName);
-            return BasicTaskResult::defaultSuccess();
-        }
-        copyName = copy->filename().string();
-    } else if (confinedTo) {
-        destination = std::make_shared<ConfinedDestination>(*confinedTo, coordinator.destinationClaim());
+TaskResultPtr writeSidecar(const WrittenPhoto* photo, SidecarNaming naming,
+                           const XMPPacketWriter& container) {
+    // The photo's copy says where it went: no sidecar without its copy.
+    const PhotoCopy* copy = photo ? photo->copy() : nullptr;
+    if (!copy || !copy->place) {
+        QUOR_CATALOG_LOG(LogLevel::info, "run(with:coordinator:)",
+                         "No sidecar for '{}': its copy is not there",
+                         photo ? photo->reportName() : std::string());
+        return BasicTaskResult::defaultSuccess();
     }
-    std::shared_ptr<const FileDescriptor> folder;
-    if (destination)
-        folder = destination->folder(toFolder, false, sidecarFailure);
+    const DestinationPlace& place = *copy->place;
+    const std::string& copyName = place.name;
+    RunDestination& destination = place.folder.destination();
+    const auto folder = destination.open(place.folder, false, sidecarFailure);
+    const fs::path& toFolder = place.folder.path();
 
     const auto name = sidecarFileName(copyName, naming);
     if (!name) {
@@ -60,8 +49,7 @@ TaskResultPtr writeSidecar(const fs::path& fromPath, const fs::path& toFolder, S
     const std::string packet = container.xmpPacket(false);
     FreeNameRegistry names;
     auto reserve = [&](const std::string& candidate) {
-        return folder ? names.reserve(toFolder, folder->get(), candidate, false, sidecarFailure)
-                      : names.reserve(toFolder, candidate, false, sidecarFailure);
+        return names.reserve(toFolder, folder->get(), candidate, false, sidecarFailure);
     };
     ReservedFile reserved;
     try {
@@ -69,8 +57,7 @@ TaskResultPtr writeSidecar(const fs::path& fromPath, const fs::path& toFolder, S
     } catch (const FileTaskError&) {
         const auto second = sidecarFileName(copyName, SidecarNaming::fullFileName);
         struct stat status {};
-        const bool taken = folder ? ::fstatat(folder->get(), name->c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
-                                  : ::lstat((toFolder / *name).c_str(), &status) == 0;
+        const bool taken = ::fstatat(folder->get(), name->c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
         if (naming != SidecarNaming::plain || !second || !taken)
             throw;
         QUOR_CATALOG_LOG(LogLevel::info, "run(with:coordinator:)",
@@ -78,8 +65,7 @@ TaskResultPtr writeSidecar(const fs::path& fromPath, const fs::path& toFolder, S
                          *second);
         reserved = reserve(*second);
     }
-    const auto claim = coordinator.destinationClaim();
-    reserved.madeFor = destination && destination->claim() ? destination->claim().get() : claim.get();
+    reserved.madeFor = &destination.claim();
     writeIntoReservedFile(reserved, packet, sidecarFailure);
     return BasicTaskResult::defaultSuccess();
 }
@@ -169,13 +155,11 @@ TaskResultPtr FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&, Convers
     const auto factory = metaContainerFactory();
     if (!factory)
         return BasicTaskResult::defaultSuccess();
-    const auto container = withWrittenTime(masterVersion ? factory->metaContainer(*masterVersion)
-                                                         : factory->metaContainer(master),
-                                           coordinator.written().find(master));
+    const auto container = withWrittenTime(
+        masterVersion ? factory->metaContainer(*masterVersion) : factory->metaContainer(master), photo);
     if (!container)
         return BasicTaskResult::defaultSuccess();
-    return writeSidecar(fromPath, toFolder, sidecarNamingAfter(plainNameBefore, naming), confinedTo,
-                        destination, *container, coordinator);
+    return writeSidecar(photo, sidecarNamingAfter(plainNameBefore, naming), *container);
 }
 
 TaskResultPtr FoldersVideoXMPCreationTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
@@ -185,12 +169,10 @@ TaskResultPtr FoldersVideoXMPCreationTask::run(CoordinatorTaskContext&, Conversi
     const auto factory = metaContainerFactory();
     if (!factory)
         return BasicTaskResult::defaultSuccess();
-    const auto container =
-        withWrittenTime(factory->metaContainer(*video), coordinator.written().find(*video));
+    const auto container = withWrittenTime(factory->metaContainer(*video), photo);
     if (!container)
         return BasicTaskResult::defaultSuccess();
-    return writeSidecar(fromPath, toFolder, sidecarNamingAfter(plainNameBefore, naming), confinedTo,
-                        destination, *container, coordinator);
+    return writeSidecar(photo, sidecarNamingAfter(plainNameBefore, naming), *container);
 }
 
 } // namespace quor

@@ -14,9 +14,9 @@
 // takes the plain name after all when none of their copies could be made (sidecarNamingAfter), so that
 // a JPEG whose RAW's copy failed keeps the plain name the RAW leaves.
 //
-// Given the run's destination (or `confinedTo`), a sidecar passes the same confinement as the copies:
-// no folder on the way to it may lead out of the destination. Given the run's destination, a sidecar
-// is only written beside a copy the run made: when the copy failed, there is none.
+// A sidecar goes beside the copy its photo's copy made (WrittenPhoto::copy()), into the folder the
+// run's destination handed that copy, reached the same way (no folder on the way to it may lead out of
+// the destination); when the copy failed, there is none.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
@@ -29,7 +29,6 @@
 
 namespace quor {
 
-class ConfinedDestination;
 class WrittenPhoto;
 class XMPPacketWriter;
 
@@ -60,44 +59,38 @@ SidecarNaming sidecarNamingAfter(const std::vector<const WrittenPhoto*>& plainNa
 class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
 public:
     FoldersMasterXMPCreationTask(std::filesystem::path fromPath, std::string masterUuid,
-                                 std::filesystem::path toFolder, SidecarNaming naming = SidecarNaming::plain)
-        : fromPath(std::move(fromPath)), masterUuid(std::move(masterUuid)), toFolder(std::move(toFolder)),
-          naming(naming) {}
+                                 const WrittenPhoto* photo, SidecarNaming naming = SidecarNaming::plain)
+        : fromPath(std::move(fromPath)), masterUuid(std::move(masterUuid)), photo(photo), naming(naming) {}
 
     std::filesystem::path fromPath; // the master's file in the source
     std::string masterUuid;
-    std::filesystem::path toFolder; // the folder holding the master's copy
+    // The photo whose copy the sidecar goes beside.
+    const WrittenPhoto* photo = nullptr;
     SidecarNaming naming = SidecarNaming::plain;
     // The photos whose copies keep the plain name ahead of this one (the second name's reason).
     std::vector<const WrittenPhoto*> plainNameBefore;
-    std::optional<std::filesystem::path> confinedTo;
-    std::shared_ptr<ConfinedDestination> destination;
 
     std::string description() const override { return "FoldersMasterXMPCreationTask"; }
     std::optional<TaskSubject> subject(const SourceCatalog&) const override {
         return task_subjects::file(TaskSubject::Kind::sidecar, fromPath.string());
     }
     // Writes the sidecar from the master version's metadata (the master's own when the reader lists no
-    // master version). Nothing is written for an unknown master, one without metadata or (with the
-    // run's destination) one whose copy was not made. Throws FileTaskError when the sidecar cannot be
-    // written.
+    // master version). Nothing is written for an unknown master, one without metadata or one whose copy
+    // was not made. Throws FileTaskError when the sidecar cannot be written.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
 
 class FoldersVideoXMPCreationTask final : public FileBasedCoordinatorTask {
 public:
     FoldersVideoXMPCreationTask(std::filesystem::path fromPath, std::string videoUuid,
-                                std::filesystem::path toFolder, SidecarNaming naming = SidecarNaming::plain)
-        : fromPath(std::move(fromPath)), videoUuid(std::move(videoUuid)), toFolder(std::move(toFolder)),
-          naming(naming) {}
+                                const WrittenPhoto* photo, SidecarNaming naming = SidecarNaming::plain)
+        : fromPath(std::move(fromPath)), videoUuid(std::move(videoUuid)), photo(photo), naming(naming) {}
 
     std::filesystem::path fromPath;
     std::string videoUuid;
-    std::filesystem::path toFolder;
+    const WrittenPhoto* photo = nullptr;
     SidecarNaming naming = SidecarNaming::plain;
     std::vector<const WrittenPhoto*> plainNameBefore;
-    std::optional<std::filesystem::path> confinedTo;
-    std::shared_ptr<ConfinedDestination> destination;
 
     std::string description() const override { return "FoldersVideoXMPCreationTask"; }
     std::optional<TaskSubject> subject(const SourceCatalog&) const override {

@@ -38,29 +38,14 @@ const std::string& untitledProjectName() {
     return name;
 }
 
-std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
-                                                const std::optional<Date>& captureDate,
-                                                const std::optional<std::string>& projectName,
-                                                DestinationNames* names) {
-    std::vector<std::string> components;
-    // The folders as the layout names them, for the rows of those the disk takes otherwise.
-    std::string original;
-    std::string written;
-    const auto add = [&](const std::string& name, const std::optional<DiskName>& onDisk) {
-        original = original.empty() ? name : original + "/" + name;
-        const std::string& taken = onDisk ? onDisk->name : name;
-        written = written.empty() ? taken : written + "/" + taken;
-        if (names && onDisk && onDisk->changed())
-            names->noteFolder(original, written, onDisk->refusal);
-        components.push_back(taken);
-    };
-    const auto addName = [&](const std::string& name) {
-        add(name, names ? std::optional<DiskName>(names->folder(name)) : std::nullopt);
-    };
+std::vector<LaidOutFolder> folderLayoutComponents(FolderLayoutType layout,
+                                                  const std::optional<Date>& captureDate,
+                                                  const std::optional<std::string>& projectName) {
+    std::vector<LaidOutFolder> components;
+    const auto add = [&](std::string name) { components.push_back({std::move(name)}); };
     // Without a date that can be one (the caller asks written_dates) the copy is filed as undated.
     const auto addUndated = [&] {
-        add(std::string(destination_names::undatedFolderName),
-            names ? std::optional<DiskName>(names->undatedFolder()) : std::nullopt);
+        components.push_back({std::string(destination_names::undatedFolderName), true});
         return components;
     };
     const bool hasProject = projectName && !projectName->empty();
@@ -68,13 +53,13 @@ std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
     case FolderLayoutType::Flat:
         return components;
     case FolderLayoutType::Project:
-        addName(hasProject ? safeComponent(*projectName, safeComponent(untitledProjectName()))
-                           : safeComponent(untitledProjectName()));
+        add(hasProject ? safeComponent(*projectName, safeComponent(untitledProjectName()))
+                       : safeComponent(untitledProjectName()));
         return components;
     case FolderLayoutType::ProjectYearMonth:
     case FolderLayoutType::ProjectYearMonthDay:
         if (hasProject)
-            addName(safeComponent(*projectName, safeComponent(untitledProjectName())));
+            add(safeComponent(*projectName, safeComponent(untitledProjectName())));
         break;
     default:
         break;
@@ -91,18 +76,18 @@ std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
     switch (layout) {
     case FolderLayoutType::YearMonth:
     case FolderLayoutType::ProjectYearMonth:
-        components.push_back(std::to_string(year));
-        components.push_back(std::to_string(month));
+        add(std::to_string(year));
+        add(std::to_string(month));
         break;
     case FolderLayoutType::YearMonthDay:
     case FolderLayoutType::ProjectYearMonthDay:
-        components.push_back(std::to_string(year));
-        components.push_back(std::to_string(month));
-        components.push_back(std::to_string(day));
+        add(std::to_string(year));
+        add(std::to_string(month));
+        add(std::to_string(day));
         break;
     case FolderLayoutType::YearYearMonthDay:
-        components.push_back(std::to_string(year));
-        components.push_back(fmt::format("{:04d}-{:02d}-{:02d}", year, month, day));
+        add(std::to_string(year));
+        add(fmt::format("{:04d}-{:02d}-{:02d}", year, month, day));
         break;
     default:
         break;

@@ -16,6 +16,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreatorOptions.h"
 #include "core/Base/Date.h"
 
@@ -29,7 +30,6 @@
 namespace quor {
 
 class CatalogCreatorResult;
-class DestinationNames;
 class VolumeProvider;
 struct FoldersCopyLedger;
 
@@ -43,18 +43,16 @@ const std::string& untitledProjectName();
 // (unfinished_output::markerName), which the readers' factory and the catalog browser honour.
 const std::string& foldersUnfinishedMarkerName();
 
-// The sub-folder components below a kind's root for an object taken on `captureDate` (the wall clock
-// the run writes for it, WrittenPhoto::time(), read in UTC whatever this machine's zone) in project
-// `projectName`. Flat: none. Date layouts: year, month[, day] as plain numbers, or "???" without a capture
-// date; YearYearMonthDay: year
-// and "YYYY-MM-DD". Project: the project (the untitled-project name without one); the project-date layouts:
-// the project when there is one, then the date components. Project names are made safe path components,
-// and every name as the destination's disk takes it when `names` are given (the undated folder, a
-// project's "?"), each folder it changes noted there.
-std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
-                                                const std::optional<Date>& captureDate,
-                                                const std::optional<std::string>& projectName,
-                                                DestinationNames* names = nullptr);
+// The sub-folders below a kind's root for an object taken on `captureDate` (the wall clock the run
+// writes for it, WrittenPhoto::time(), read in UTC whatever this machine's zone) in project
+// `projectName`, as the layout names them: the run's destination takes them as its disk does
+// (RunDestination::laidOut). Flat: none. Date layouts: year, month[, day] as plain numbers, or the undated
+// folder without a capture date; YearYearMonthDay: year and "YYYY-MM-DD". Project: the project (the
+// untitled-project name without one); the project-date layouts: the project when there is one, then the
+// date components. Project names are made safe path components.
+std::vector<LaidOutFolder> folderLayoutComponents(FolderLayoutType layout,
+                                                  const std::optional<Date>& captureDate,
+                                                  const std::optional<std::string>& projectName);
 
 // The context handed to every task of a folder export; it carries nothing.
 class FoldersTaskContext final : public CoordinatorTaskContext {
@@ -150,8 +148,6 @@ private:
     const VolumeProvider* _volumes = nullptr;
     // The run's claim of its tree's folder, from the first pass to the run's end.
     WriterClaim _claim;
-    // What names the run's temporary copies.
-    std::string _temporaryTag;
     // Part of the output stayed after the discard (a disk turned read-only): it is counted as it was.
     bool _outputSurvivedDiscard = false;
     std::shared_ptr<FoldersCopyLedger> _ledger;

@@ -6,7 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
-#include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 #include "catalog-library/Catalogs/Conversion/MasterFileFate.h"
@@ -42,25 +42,18 @@ namespace {
 using Issue = CatalogCreatorIssueSubCategory;
 using Proxy = CatalogObjectProxy;
 
-fs::path joined(fs::path folder, const std::vector<std::string>& components) {
-    for (const auto& component : components)
-        folder /= component;
-    return folder;
-}
-
 // The folders to create, each once, in the order first met.
 class FolderSet {
 public:
-    void insert(const fs::path& folder) {
-        const std::string key = standardizedPath(folder.string());
-        if (_seen.insert(key).second)
-            _order.push_back(key);
+    void insert(const DestinationFolder& folder) {
+        if (_seen.insert(folder.path().native()).second)
+            _order.push_back(folder);
     }
-    const std::vector<std::string>& folders() const { return _order; }
+    const std::vector<DestinationFolder>& folders() const { return _order; }
 
 private:
     std::unordered_set<std::string> _seen;
-    std::vector<std::string> _order;
+    std::vector<DestinationFolder> _order;
 };
 
 // Which copies keep the plain sidecar name when copies of different extensions share a stem in one
@@ -72,9 +65,9 @@ class SidecarPlan {
 public:
     enum Rank { rawMaster = 0, otherMaster = 1, video = 2 };
 
-    void add(const std::string& uuid, const fs::path& folder, const std::string& copyName, Rank rank) {
-        const std::string key =
-            standardizedPath(folder.string()) + '\0' + foldedName(deletingPathExtension(copyName));
+    void add(const std::string& uuid, const DestinationFolder& folder, const std::string& copyName,
+             Rank rank) {
+        const std::string key = folder.path().native() + '\0' + foldedName(deletingPathExtension(copyName));
         Group& group = _groups[key];
         if (!group.firstOfName.emplace(foldedName(copyName), uuid).second)
             return; // a duplicate name: numbered by its copy
@@ -185,16 +178,13 @@ std::string versionLabel(const VersionDefinition& version, const MasterDefinitio
 struct FoldersCopyLedger {
     struct Copy {
         CatalogObjectType type = CatalogObjectType::master; // or videoMaster
-        std::string source;                                 // the standardized path of the copied file
+        const WrittenPhoto* photo = nullptr;                // whose copy says what became of it
         std::int64_t ownVersions = 0;                       // versions written as the file itself
     };
     std::vector<Copy> copies;
     std::int64_t previews = 0; // preview copies filed; each stands for its version
-    // The standardized source paths of the preview copies filed.
-    std::vector<std::string> previewSources;
-    std::shared_ptr<ConfinedDestination> destination;
-    // Every folder the copies were planned into (the kind roots among them), standardized.
-    std::vector<std::string> folders;
+    // Every folder the copies were planned into (the kind roots among them).
+    std::vector<DestinationFolder> folders;
     // The photos planned under a name another copy of the run was planned under in the same folder:
     // the tree numbers them by its own rule.
     std::unordered_set<const WrittenPhoto*> numbered;
@@ -234,7 +224,6 @@ void FoldersCatalogCreator::claimDestination() {
         // merged, the folder's marker holding it for the run: no second run writes into it meanwhile,
         // and what the run makes there is its own to take back.
         _claim.take(givenDestinationClaim(), root, writerName());
-        _temporaryTag = _claim->tag();
     } catch (const DestinationClaimError& refusal) {
         QUOR_CATALOG_LOG(LogLevel::error, "doExport(withCoordinator:completionHandler:observable:)", "{}",
                          refusal.what());
@@ -251,7 +240,8 @@ void FoldersCatalogCreator::dropEmptyFolders(const FoldersCopyLedger& ledger) {
     const fs::path root(standardizedPath(rootFolderPath().string()));
     std::set<fs::path> folders;
     for (const auto& planned : ledger.folders) {
-        for (fs::path folder = planned; isPathInsideFolder(folder.string(), root.string()) && folder != root;
+        for (fs::path folder = planned.path();
+             isPathInsideFolder(folder.string(), root.string()) && folder != root;
              folder = folder.parent_path()) {
             if (!folders.insert(folder).second)
                 break;
@@ -341,7 +331,8 @@ void FoldersCatalogCreator::settleCounts(CreatorRun& run, const FoldersCopyLedge
         const CatalogObjectType versionType = copy.type == CatalogObjectType::master
                                                   ? CatalogObjectType::version
                                                   : CatalogObjectType::videoVersion;
-        if (ledger.destination->copyOf(copy.source)) {
+        const PhotoCopy* made = copy.photo ? copy.photo->copy() : nullptr;
+        if (made && made->made()) {
             result.addConverted(versionType, copy.ownVersions);
         } else {
             // The failed copy is listed among the failed tasks, by its file name.
@@ -380,22 +371,17 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
     publish(
         messageState(localized("FolderExport.ConvertingMastersAndVersions",
                                "Progress message: the folder export is converting masters and versions")));
-    const fs::path root = rootFolderPath();
-    const fs::path mastersFolder = mastersFolderPath();
-    const fs::path previewsFolder = previewsFolderPath();
-    const fs::path videosFolder = videosFolderPath();
+    // Every folder of the tree is one the run's destination hands out, reached without a link and
+    // opened once for the whole run, and every folder and file name is taken as its disk takes it; the
+    // sidecars go beside the copies that were made.
+    RunDestination& destination = *this->destination();
+    const DestinationFolder mastersFolder = destination.folder(mastersFolderPath());
+    const DestinationFolder previewsFolder = destination.folder(previewsFolderPath());
+    const DestinationFolder videosFolder = destination.folder(videosFolderPath());
     const FolderLayoutType layout = _options.folderLayout;
     const bool sidecars = _options.exportSidecarXMP;
     const bool withVideos = !_options.ignoreVideos;
-    const auto freeNames = std::make_shared<FreeNameRegistry>();
-    // Every folder and file name as the destination's disk takes it, each change in the report.
-    const auto names = DestinationNames::ofRun(coordinator, *result);
-    FolderSpellings spellings;
     const VolumeProvider& volumes = _volumes ? *_volumes : VolumeProvider::system();
-    // The root is resolved and every folder opened once for the whole run; the sidecars pass the same
-    // confinement as the copies and are written only beside copies that were made.
-    const auto destination = std::make_shared<ConfinedDestination>(root, _claim.get());
-    ledger.destination = destination;
 
     FolderSet folderSet;
     folderSet.insert(mastersFolder);
@@ -413,13 +399,16 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
     // out or not here takes none).
     auto isCopied = [&](const WrittenPhoto& photo) { return photo.isCopied() && photo.storedPath(); };
     auto componentsOf = [&](const WrittenPhoto& photo) {
-        return spellings.of(folderLayoutComponents(layout, photo.time().wallClock,
-                                                   photo.object().projectName(), names.get()));
+        return folderLayoutComponents(layout, photo.time().wallClock, photo.object().projectName());
     };
-    auto masterFolder = [&](const WrittenPhoto& photo) { return joined(mastersFolder, componentsOf(photo)); };
-    auto videoFolder = [&](const WrittenPhoto& photo) { return joined(videosFolder, componentsOf(photo)); };
+    auto masterFolder = [&](const WrittenPhoto& photo) {
+        return destination.laidOut(mastersFolder, componentsOf(photo));
+    };
+    auto videoFolder = [&](const WrittenPhoto& photo) {
+        return destination.laidOut(videosFolder, componentsOf(photo));
+    };
     // The name a copy takes on the disk: the photo's copy name, as the disk takes it.
-    auto diskName = [&](const WrittenPhoto& photo) { return names->file(photo.copyName()).name; };
+    auto diskName = [&](const WrittenPhoto& photo) { return destination.fileName(photo.copyName()).name; };
 
     // Which copies keep the plain sidecar name; decided before any task is filed, from the names the
     // copies are planned to take.
@@ -446,8 +435,9 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
     }
     // Two copies filed under one name in one folder: the later ones are numbered by the tree.
     std::set<std::string> filedNames;
-    const auto noteFiled = [&](const WrittenPhoto& photo, const fs::path& folder, const std::string& name) {
-        if (!filedNames.insert(standardizedPath(folder.string()) + '\0' + foldedName(name)).second)
+    const auto noteFiled = [&](const WrittenPhoto& photo, const DestinationFolder& folder,
+                               const std::string& name) {
+        if (!filedNames.insert(folder.path().native() + '\0' + foldedName(name)).second)
             ledger.numbered.insert(&photo);
     };
     // The photos ahead of `photo` for the plain sidecar name, and the last of their places: a
@@ -524,33 +514,25 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
 
         // A date that cannot be one files the photo under "???" and leaves it out of the sidecar (the
         // report's row says why, whatever the layout).
-        const auto components = spellings.of(
-            folderLayoutComponents(layout, photo.time().wallClock, master->projectName(), names.get()));
-        const fs::path folder = joined(mastersFolder, components);
+        const auto components = componentsOf(photo);
+        const DestinationFolder folder = destination.laidOut(mastersFolder, components);
         if (layout != FolderLayoutType::Flat)
             folderSet.insert(folder);
 
-        const std::string copyName = names->photoName(photo.copyName(), Proxy::of(*master));
-        FileKitCopyItemTask copy(localPath, folder, false, CatalogObjectType::master, copyName);
-        noteFiled(photo, folder, copyName);
         // The second file of a RAW+JPEG pair takes the stem its first file's copy got.
+        FileKitCopyItemTask copy(localPath, folder, false, CatalogObjectType::master, photo.copyName());
+        noteFiled(photo, folder, copy.planned().name());
         copy.photo = &photo;
-        copy.freeNames = freeNames;
-        copy.confinedTo = root;
-        copy.destination = destination;
-        copy.temporaryTag = _temporaryTag;
         coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
-        FoldersCopyLedger::Copy& ledgerCopy = ledger.copies.emplace_back(
-            FoldersCopyLedger::Copy{CatalogObjectType::master, standardizedPath(localPath.string()), 0});
+        FoldersCopyLedger::Copy& ledgerCopy =
+            ledger.copies.emplace_back(FoldersCopyLedger::Copy{CatalogObjectType::master, &photo, 0});
         if (sidecars) {
             std::size_t last = i;
             auto before = plainNameBefore(photo, last);
-            FoldersMasterXMPCreationTask sidecar(localPath, master->uuid(), folder,
+            FoldersMasterXMPCreationTask sidecar(localPath, master->uuid(), &photo,
                                                  before.empty() ? SidecarNaming::plain
                                                                 : SidecarNaming::fullFileName);
             sidecar.plainNameBefore = std::move(before);
-            sidecar.confinedTo = root;
-            sidecar.destination = destination;
             if (last > i)
                 waiting.emplace(last, std::move(sidecar));
             else
@@ -608,33 +590,21 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
             // The preview's written facts, made as it becomes a master: its copy is noted there.
             const WrittenPhoto& previewFacts = written.madeFromPreview(preview.master, preview.path);
             ++ledger.previews;
-            ledger.previewSources.push_back(
-                standardizedPath(preview.path ? *preview.path : std::string(*preview.master->masterPath())));
-            const fs::path previewDestination = joined(previewsFolder, components);
+            const DestinationFolder previewDestination = destination.laidOut(previewsFolder, components);
             folderSet.insert(previewDestination);
-            const std::string previewName =
-                names->photoName(safeComponent(*preview.master->fileName(), "file"),
-                                 Proxy::named(Proxy::Kind::version, versionLabel(*version, *master),
-                                              {SourceIdentity::Of::version, version->uuid()}));
-            FileKitCopyItemTask previewCopy(
-                preview.path ? fs::path(*preview.path) : fs::path(*preview.master->masterPath()),
-                previewDestination, false, CatalogObjectType::preview, previewName);
+            FileKitCopyItemTask previewCopy(preview.path ? fs::path(*preview.path)
+                                                         : fs::path(*preview.master->masterPath()),
+                                            previewDestination, false, CatalogObjectType::preview,
+                                            safeComponent(*preview.master->fileName(), "file"));
             previewCopy.photo = &previewFacts;
-            previewCopy.freeNames = freeNames;
-            previewCopy.confinedTo = root;
-            previewCopy.destination = destination;
-            previewCopy.temporaryTag = _temporaryTag;
             coordinator.add(std::move(previewCopy), CoordinatorTaskType::coreTask);
         }
     }
 
     fileWaitingUpTo(masterTotal);
     ledger.folders = folderSet.folders();
-    for (const auto& folder : folderSet.folders()) {
-        FileKitCreateFolderTask create(folder, root);
-        create.destination = destination;
-        coordinator.add(std::move(create), CoordinatorTaskType::preTask);
-    }
+    for (const auto& folder : folderSet.folders())
+        coordinator.add(FileKitCreateFolderTask(folder), CoordinatorTaskType::preTask);
     publish(
         completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
 
@@ -694,32 +664,24 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& le
                                 : Proxy::named(Proxy::Kind::videoVersion, video->uuid()));
                 }
             }
-            ledger.copies.push_back(FoldersCopyLedger::Copy{
-                CatalogObjectType::videoMaster, standardizedPath(localVideoPath.string()), ownVideoVersions});
-            const fs::path folder = videoFolder(photo);
-            ledger.folders.push_back(standardizedPath(folder.string()));
-            FileManagerCreateFolderTask create(standardizedPath(folder.string()), root);
-            create.destination = destination;
-            coordinator.add(std::move(create), CoordinatorTaskType::coreTask);
-            const std::string copyName = names->photoName(photo.copyName(), Proxy::of(*video));
-            FileKitCopyItemTask copy(localVideoPath, folder, false, CatalogObjectType::videoMaster, copyName);
-            noteFiled(photo, folder, copyName);
+            ledger.copies.push_back(
+                FoldersCopyLedger::Copy{CatalogObjectType::videoMaster, &photo, ownVideoVersions});
+            const DestinationFolder folder = videoFolder(photo);
+            ledger.folders.push_back(folder);
+            coordinator.add(FileKitCreateFolderTask(folder), CoordinatorTaskType::coreTask);
+            FileKitCopyItemTask copy(localVideoPath, folder, false, CatalogObjectType::videoMaster,
+                                     photo.copyName());
+            noteFiled(photo, folder, copy.planned().name());
             copy.photo = &photo;
-            copy.freeNames = freeNames;
-            copy.confinedTo = root;
-            copy.destination = destination;
-            copy.temporaryTag = _temporaryTag;
             coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
             if (sidecars) {
                 // Every copy ahead of a video's for the plain name is filed before it.
                 std::size_t last = masterTotal;
                 auto before = plainNameBefore(photo, last);
-                FoldersVideoXMPCreationTask sidecar(localVideoPath, video->uuid(), folder,
+                FoldersVideoXMPCreationTask sidecar(localVideoPath, video->uuid(), &photo,
                                                     before.empty() ? SidecarNaming::plain
                                                                    : SidecarNaming::fullFileName);
                 sidecar.plainNameBefore = std::move(before);
-                sidecar.confinedTo = root;
-                sidecar.destination = destination;
                 coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);
             }
         }

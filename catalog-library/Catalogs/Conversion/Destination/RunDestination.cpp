@@ -1,0 +1,265 @@
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "core/Utils/Extensions/Graphemes.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+
+#include <cstring>
+#include <utility>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The descriptors kept open at most: a layout of many folders cannot run out of them.
+constexpr std::size_t kMostOpenFolders = 256;
+
+[[noreturn]] void failFolder(std::string_view reason, const fs::path& folder, const std::string& detail,
+                             int error = 0, bool onDestination = false) {
+    throw FileTaskError(std::string(reason), folder.filename().string(), detail,
+                        std::string(reason) + " for '" + folder.string() + "': " + detail, error,
+                        onDestination);
+}
+
+// A refusal of the run's claim while a folder is reached or made: a link on the way is the task's
+// failure, a folder another run holds or left unfinished ends the run, and a folder that cannot be made
+// fails as the disk did.
+[[noreturn]] void failRefused(std::string_view reason, const fs::path& folder,
+                              const DestinationClaimError& refusal) {
+    switch (refusal.kind()) {
+    case DestinationClaimError::Kind::cannotMake:
+        failFolder(reason, folder, refusal.what(), refusal.systemError(), true);
+    case DestinationClaimError::Kind::refused:
+    case DestinationClaimError::Kind::cancelled:
+        throw RunEndingFailure(refusal.what());
+    case DestinationClaimError::Kind::link:
+    case DestinationClaimError::Kind::taken:
+        break;
+    }
+    failFolder(leavesDestinationReason, folder, refusal.what());
+}
+
+std::string keyOf(const std::vector<std::string>& components) {
+    std::string key;
+    for (const auto& component : components) {
+        key += '/';
+        key += component;
+    }
+    return key;
+}
+
+std::string joinedBelow(const std::string& path, const std::string& name) {
+    return path.empty() ? name : path + "/" + name;
+}
+
+} // namespace
+
+std::shared_ptr<RunDestination> RunDestination::of(std::shared_ptr<DestinationClaim> claim) {
+    if (!claim)
+        throw Error("A run's destination needs the run's claim");
+    return std::shared_ptr<RunDestination>(new RunDestination(std::move(claim)));
+}
+
+RunDestination::RunDestination(std::shared_ptr<DestinationClaim> claim)
+    : _claim(std::move(claim)), _names(_claim->disk()) {
+    // What the claim read of the disk: no copy asks it again.
+    if (!_claim->disk().unnamedFiles)
+        _refusesUnnamedFiles = true;
+}
+
+RunDestination::~RunDestination() = default;
+
+const DiskFacts& RunDestination::disk() const {
+    return _claim->disk();
+}
+
+const std::string& RunDestination::tag() const {
+    return _claim->tag();
+}
+
+bool RunDestination::madeFile(int fileFd, int folderFd, const std::string& name) const {
+    return _claim->madeFile(fileFd, folderFd, name);
+}
+
+DestinationFolder RunDestination::handOut(const DestinationFolder::Entry* entry) {
+    return DestinationFolder(shared_from_this(), entry);
+}
+
+const DestinationFolder::Entry* RunDestination::entryOf(std::vector<std::string> components) {
+    std::string key = keyOf(components);
+    std::lock_guard lock(_mutex);
+    if (const auto found = _byComponents.find(key); found != _byComponents.end())
+        return found->second;
+    fs::path path = _claim->folder();
+    for (const auto& component : components)
+        path /= component;
+    auto& entry = _entries.emplace_back();
+    entry.components = std::move(components);
+    entry.path = std::move(path);
+    _byComponents.emplace(std::move(key), &entry);
+    return &entry;
+}
+
+DestinationFolder RunDestination::root() {
+    return handOut(entryOf({}));
+}
+
+DestinationFolder RunDestination::folder(const fs::path& path) {
+    const fs::path normal = fs::absolute(path).lexically_normal();
+    const fs::path& claimed = _claim->folder();
+    if (!isPathInside(normal, claimed))
+        failFolder(leavesDestinationReason, path, "it is not inside '" + claimed.string() + "'");
+    return handOut(entryOf(componentsBelow(normal, claimed)));
+}
+
+std::vector<std::string> RunDestination::laidOutNames(const std::vector<LaidOutFolder>& names) {
+    std::vector<std::string> written;
+    written.reserve(names.size());
+    std::string originalPath;
+    std::string writtenPath;
+    for (const auto& folder : names) {
+        const DiskName onDisk = _names.laidOut(folder);
+        originalPath = joinedBelow(
+            originalPath, folder.undated ? std::string(destination_names::undatedFolderName) : folder.name);
+        writtenPath = joinedBelow(writtenPath, onDisk.name);
+        if (onDisk.changed()) {
+            std::lock_guard lock(_mutex);
+            if (_notedFolders.emplace(originalPath, true).second)
+                _renamedFolders.push_back({originalPath, writtenPath, onDisk.refusal});
+        }
+        written.push_back(onDisk.name);
+    }
+    return written;
+}
+
+DestinationFolder RunDestination::laidOut(const DestinationFolder& base,
+                                          const std::vector<LaidOutFolder>& names) {
+    std::vector<std::string> components = base.components();
+    std::vector<std::string> written = laidOutNames(names);
+    {
+        // Folders whose paths are one name are one folder, under the spelling met first.
+        std::lock_guard lock(_mutex);
+        std::string folded = keyOf(components);
+        for (auto& name : written) {
+            folded += '/';
+            folded += foldedName(name);
+            const auto [first, isNew] = _spellings.emplace(folded, name);
+            if (!isNew)
+                name = first->second;
+        }
+    }
+    components.insert(components.end(), std::make_move_iterator(written.begin()),
+                      std::make_move_iterator(written.end()));
+    return handOut(entryOf(std::move(components)));
+}
+
+PlannedName RunDestination::plan(const DestinationFolder& folder, const std::string& name,
+                                 const std::vector<std::string>& companionExtensions) {
+    PlannedName planned{name, _names.file(name)};
+    if (!planned.disk.changed())
+        _freeNames.keep(folder.path(), name, companionExtensions);
+    return planned;
+}
+
+void RunDestination::noteFolderRows(CatalogCreatorResult& result) {
+    std::vector<RenamedFolder> rows;
+    {
+        std::lock_guard lock(_mutex);
+        rows.swap(_renamedFolders);
+    }
+    for (const auto& row : rows)
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                        CatalogCreatorIssueSubCategory::info(destination_names::renamedText(
+                            row.original, row.written, _names.formatName(), row.why)),
+                        CatalogObjectProxy::named(CatalogObjectProxy::Kind::folder, row.original));
+}
+
+FolderHandle RunDestination::rootHandle(std::string_view failureReason) {
+    if (_root.isOpen())
+        return _root;
+    try {
+        _root = _claim->makeFolder(_claim->folder());
+    } catch (const DestinationClaimError& refusal) {
+        failRefused(failureReason, _claim->folder(), refusal);
+    }
+    ++_opened;
+    return _root;
+}
+
+FolderHandle RunDestination::reach(const DestinationFolder::Entry& entry, bool create,
+                                   std::string_view failureReason) {
+    FolderHandle reached = rootHandle(failureReason);
+    if (entry.components.empty())
+        return reached;
+    if (create) {
+        // The run's claim makes what is missing (written down as the run's) and refuses what another run
+        // holds, never through a link.
+        try {
+            reached = _claim->makeFolder(entry.path);
+        } catch (const DestinationClaimError& refusal) {
+            failRefused(failureReason, entry.path, refusal);
+        }
+        ++_opened;
+        return reached;
+    }
+    // Down from the claimed folder one component at a time, never through a link.
+    fs::path path = _claim->folder();
+    for (const auto& component : entry.components) {
+        path /= component;
+        std::error_code error;
+        FolderHandle next = reached.child(component, error);
+        if (error == std::errc::too_many_symbolic_link_levels)
+            failFolder(leavesDestinationReason, entry.path,
+                       "'" + path.string() + "' is a link, and no link below the destination is followed");
+        if (error)
+            failFolder(failureReason, path, _claim->reasonOf(error.value(), component), error.value(), true);
+        try {
+            _claim->checkWritable(next.fd(), path);
+        } catch (const DestinationClaimError& refusal) {
+            failRefused(failureReason, entry.path, refusal);
+        }
+        reached = std::move(next);
+        ++_opened;
+    }
+    return reached;
+}
+
+std::shared_ptr<const FileDescriptor> RunDestination::open(const DestinationFolder& folder, bool create,
+                                                           std::string_view failureReason) {
+    const DestinationFolder::Entry* entry = folder._entry;
+    std::lock_guard lock(_mutex);
+    if (const auto found = _open.find(entry); found != _open.end())
+        return found->second;
+    FolderHandle reached = reach(*entry, create, failureReason);
+    // A folder met again at its place must be the one the run wrote into: another put there meanwhile
+    // (the run's moved away, a new one made) gets nothing of it. Where the disk's numbers do not last,
+    // the claim's stamps tell the run's own folders instead.
+    const auto identity = disk().stableInodes ? reached.identity() : std::nullopt;
+    if (entry->identity && identity != entry->identity)
+        failFolder(leavesDestinationReason, entry->path,
+                   "it is no longer the folder the conversion wrote into there");
+    if (!entry->identity)
+        entry->identity = identity;
+    auto descriptor = reached.descriptor();
+    if (_open.size() >= kMostOpenFolders)
+        _open.clear();
+    _open.emplace(entry, descriptor);
+    return descriptor;
+}
+
+std::shared_ptr<const FileDescriptor> RunDestination::opened(const DestinationFolder& folder) const {
+    std::lock_guard lock(_mutex);
+    const auto found = _open.find(folder._entry);
+    return found != _open.end() ? found->second : nullptr;
+}
+
+std::uint64_t RunDestination::foldersOpened() const {
+    std::lock_guard lock(_mutex);
+    return _opened;
+}
+
+} // namespace quor
