@@ -230,10 +230,10 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
 
 std::shared_ptr<RunDestination> CatalogCreator::destination() const {
     const auto claim = destinationClaim();
-    if (!claim)
-        return nullptr;
     std::lock_guard lock(_destinationMutex);
-    if (!_destination || &_destination->claim() != claim.get())
+    // Once the writer let go of its claim (a finished tree), the run's destination stays what it was
+    // for the run's last steps (the report's rows of its names).
+    if (claim && (!_destination || &_destination->claim() != claim.get()))
         _destination = RunDestination::of(claim);
     return _destination;
 }

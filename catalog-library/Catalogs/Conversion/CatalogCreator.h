@@ -159,8 +159,9 @@ public:
     // file and folder a task makes there is written down in it as the run's. Null for a writer that
     // claims none, and outside a run.
     virtual std::shared_ptr<DestinationClaim> destinationClaim() const { return nullptr; }
-    // The run's destination (Destination/RunDestination.h) while the writer holds a claim: made once
-    // for that claim, the one value every file task of the run takes its folders and names from.
+    // The run's destination (Destination/RunDestination.h), made once for the writer's claim: the one
+    // value every file task of the run takes its folders and names from (the last run's once the claim
+    // was let go, none before the first).
     std::shared_ptr<RunDestination> destination() const;
     // The folder the run writes into, claimed by its caller (the application's export folder, with its
     // logs): the writer makes its places under that claim instead of claiming a folder of its own,

@@ -8,6 +8,7 @@
 
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
 #include "catalog-library/Catalogs/Conversion/Export/ExifBurnGPSTask.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
@@ -204,11 +205,12 @@ TEST_F(CarriedDisks, aLeftoverOfCopiesFilledInPlaceSaysTheyMayBeCut) {
     const fs::path merged = at / "Tree";
     fs::create_directories(merged / "2019");
     auto claim = DestinationClaim::claim(merged, "FS");
-    ConfinedDestination destination(merged, claim);
-    FreeNameRegistry names;
-    const auto year = destination.folder(merged / "2019", false, "FileSystem error [Failed to copy a file]");
-    const fs::path copy = copyWholeIntoFreeName(sources.jpeg, destination, merged / "2019", year->get(),
-                                                "IMG.jpg", true, claim->tag(), names);
+    const auto destination = RunDestination::of(claim);
+    const DestinationFolder yearFolder = destination->folder(merged / "2019");
+    const auto year = destination->open(yearFolder, false, "FileSystem error [Failed to copy a file]");
+    const fs::path copy = merged / "2019" /
+                          copyWholeIntoFreeName(sources.jpeg, yearFolder, year->get(),
+                                                destination->plan(yearFolder, "IMG.jpg"), true);
     claim->abandon();
     const std::string text = refusalOf(copy);
     EXPECT_NE(text.find("Some of its photos may be cut short"), std::string::npos) << text;
@@ -244,8 +246,7 @@ TEST_F(CarriedDisks, theCopyTasksBurnThePositionAsTheCopyIsWritten) {
         ExifBurnGPSTask burn(EXIF::ExifGPS::make(48.858093, 2.294113, std::nullopt, std::nullopt),
                              photo.string(), (masters / photo.filename()).string(), burnt);
         ASSERT_TRUE(burn.run(context, coordinator)->success());
-        FileKitCopyItemTask copy(photo, masters, false);
-        copy.destination = std::make_shared<ConfinedDestination>(masters, claim);
+        FileKitCopyItemTask copy(photo, RunDestination::of(claim)->folder(masters), false);
         copy.burnt = burnt;
         copy.run(context, coordinator);
         const fs::path copied = masters / photo.filename();
@@ -352,14 +353,14 @@ TEST_F(KernelDriverDisks, aKillAtAnyCopyLeavesNoPhotoCutUnderItsName) {
                     std::make_shared<KillWhenNaming>(killAt, shim ? shim->calls() : nullptr));
                 const fs::path masters = claim->folder() / "Masters";
                 claim->makeFolder(masters);
-                ConfinedDestination destination(masters, claim);
-                FreeNameRegistry names;
-                const auto held = destination.folder(masters, false, "copy");
+                const auto destination = RunDestination::of(claim);
+                const DestinationFolder into = destination->folder(masters);
+                const auto held = destination->open(into, false, "copy");
                 for (int i = 0; i < 3; ++i) {
-                    copyWholeIntoFreeName(sources.jpeg, destination, masters, held->get(), "IMG.jpg", true,
-                                          claim->tag(), names);
-                    copyIntoFreeNameWith(sources.raw, masters, "P.nef", {{"jpg", sources.pairJpeg}}, true,
-                                         names, claim.get());
+                    copyWholeIntoFreeName(sources.jpeg, into, held->get(), destination->plan(into, "IMG.jpg"),
+                                          true);
+                    copyIntoFreeNameWith(sources.raw, into, held->get(), destination->plan(into, "P.nef"),
+                                         {{"jpg", sources.pairJpeg}}, true);
                 }
                 std::_Exit(0);
             }

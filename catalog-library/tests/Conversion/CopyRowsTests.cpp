@@ -16,6 +16,7 @@
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/PhotoCatalogKit.h"
+#include "catalog-library/tests/support/TestDestination.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
@@ -354,10 +355,11 @@ protected:
 
     TaskResultPtr copy(const std::string& uuid, const std::string& from, const std::string& name,
                        std::vector<CopyCompanion> companions, bool takesFreeName = true) {
-        FileManagerCopyItemTask task(from, (into / name).string());
+        if (!out)
+            out.emplace(into);
+        FileKitCopyItemTask task(from, out->destination->root(), !takesFreeName, std::nullopt, name);
         task.photo = photo(uuid);
-        task.takesFreeName = takesFreeName;
-        task.companions = std::move(companions);
+        task.setCompanions(std::move(companions));
         FoldersTaskContext context;
         return task.run(context, coordinator);
     }
@@ -365,6 +367,8 @@ protected:
     TestFolder folder;
     fs::path into;
     FakeConversionCoordinator coordinator;
+    // The folder the copies go into, claimed as a run's destination on the first copy.
+    std::optional<testing::TestDestination> out;
 };
 
 TEST_F(CopyWithCompanions, everyNameACopyTakesIsFreeOnTheDiskAtOnceWholeOrNothing) {

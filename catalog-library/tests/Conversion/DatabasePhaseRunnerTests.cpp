@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
+#include "catalog-library/tests/support/TestDestination.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 #include "database/DatabaseError.h"
@@ -381,9 +382,11 @@ TEST_F(DatabasePhaseRunner, aCopyOnAFullDiskEndsTheRunAndAFailedCopyTakesBackWha
         std::make_shared<FakeDatabaseTask>(
             "rows", [](Database&, auto&, auto&) { return BasicTaskResult::make(true, 1, 2, 0); }),
         CoordinatorTaskType::coreTask);
-    FileManagerCopyItemTask copy(source.string(), (folder.path() / "IMG_1 copy.jpg").string());
-    copy.carriedObjects = {{CatalogObjectType::master, 1}, {CatalogObjectType::version, 2}};
-    coordinator->add(std::make_shared<FileManagerCopyItemTask>(copy), CoordinatorTaskType::coreTask);
+    const testing::TestDestination out(folder.path() / "out");
+    auto copy = std::make_shared<FileKitCopyItemTask>(source, out.destination->root(), true, std::nullopt,
+                                                      std::string("IMG_1 copy.jpg"));
+    copy->carriedObjects = {{CatalogObjectType::master, 1}, {CatalogObjectType::version, 2}};
+    coordinator->add(std::move(copy), CoordinatorTaskType::coreTask);
     auto result = run();
     EXPECT_EQ(result.masterCount().actual, 0);
     EXPECT_EQ(result.masterCount().lost, 1);

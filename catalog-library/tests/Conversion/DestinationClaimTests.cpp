@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/UnfinishedOutput.h"
@@ -128,10 +129,11 @@ TEST_F(DestinationClaimTest, aClaimThatIsOverMakesNothing) {
          }},
         {"a copy with its sidecar's place",
          [](const std::shared_ptr<DestinationClaim>& claim, const fs::path& out) {
-             FreeNameRegistry names;
+             const auto destination = RunDestination::of(claim);
+             const DestinationFolder folder = destination->folder(out);
              try {
-                 copyIntoFreeNameWith(out.parent_path() / "photo.jpg", out, "late.jpg",
-                                      {{"xmp", std::nullopt}}, true, names, claim.get());
+                 copyIntoFreeNameWith(out.parent_path() / "photo.jpg", folder, opened(out).fd(),
+                                      destination->plan(folder, "late.jpg"), {{"xmp", std::nullopt}}, true);
              } catch (const FileTaskError& failure) {
                  return std::string(failure.what()).find("the conversion writing there has ended") !=
                         std::string::npos;
@@ -140,12 +142,12 @@ TEST_F(DestinationClaimTest, aClaimThatIsOverMakesNothing) {
          }},
         {"a whole copy",
          [](const std::shared_ptr<DestinationClaim>& claim, const fs::path& out) {
-             ConfinedDestination destination(out, claim);
-             FreeNameRegistry names;
+             const auto destination = RunDestination::of(claim);
+             const DestinationFolder into = destination->folder(out);
              const FolderHandle folder = opened(out);
              try {
-                 copyWholeIntoFreeName(out.parent_path() / "photo.jpg", destination, out, folder.fd(),
-                                       "late.jpg", true, "late", names);
+                 copyWholeIntoFreeName(out.parent_path() / "photo.jpg", into, folder.fd(),
+                                       destination->plan(into, "late.jpg"), true);
              } catch (const FileTaskError& failure) {
                  return std::string(failure.what()).find("the conversion writing there has ended") !=
                         std::string::npos;

@@ -10,17 +10,23 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CopiedFiles.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/tests/support/ExportRun.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/LightroomClassicCatalog.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/PrivateMount.h"
+#include "catalog-library/tests/support/TestDestination.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "catalog-library/tests/support/WritersOnDisks.h"
 #include "core/Localization/Localized.h"
@@ -111,7 +117,7 @@ TEST(DestinationNames, aNameADiskOfWindowsRefusesIsWrittenUnderOneItTakes) {
         {"COM10.jpg", "COM10.jpg", NameRefusal::none},
         {"COM0.jpg", "COM0.jpg", NameRefusal::none},
         {"IMG 1.jpg", "IMG 1.jpg", NameRefusal::none},
-        {".hidden", ".hidden", NameRefusal::none},
+        {".hidden", "_.hidden", NameRefusal::hidden},
         {"Caf\xC3\xA9 ?.jpg", "Caf\xC3\xA9 _.jpg", NameRefusal::character},
     };
     for (const auto& c : cases) {
@@ -132,7 +138,7 @@ TEST(DestinationNames, aDiskThatTakesEveryNameKeepsItByteForByte) {
     DiskFacts ext4;
     ext4.format = DiskFormat::ext4;
     ext4.formatName = "ext4";
-    for (const DestinationNames& names : {DestinationNames(), DestinationNames(ext4)}) {
+    for (const DestinationNames& names : {DestinationNames(DiskFacts{}), DestinationNames(ext4)}) {
         for (const std::string& name :
              std::vector<std::string>{"IMG?2.jpg", "a:b*c\"d<e>f|g\\h.jpg", "IMG_1.jpg.", "CON.jpg",
                                       std::string(250, 'x'), std::string("Cafe\xCC\x81.jpg")}) {
@@ -182,25 +188,93 @@ TEST(DestinationNames, aNameLongerThanTheDiskTakesIsCutAtACharacterKeepingItsExt
     EXPECT_EQ(DestinationNames(exfat()).file(long250).name, long250);
 }
 
-// Each name written otherwise is one row: a photo's names its photo, its own name, the one written and
-// why, with the disk's format; a folder's is one row however many photos go into it.
-TEST(DestinationNames, eachNameWrittenOtherwiseIsOneRowOfTheReport) {
+// Each name written otherwise is one row, filed once the copy has its name and naming the file that
+// holds the photo: a name the disk changes that would land on another photo's own name takes the next
+// free one itself, and the photographer's own name, which the disk takes, stays that photo's. A
+// folder's row is one however many photos go into it.
+TEST(DestinationNames, eachNameWrittenOtherwiseIsOneRowNamingTheFileThatHoldsThePhoto) {
     setLocalizationTable({});
-    CatalogCreatorResult result(1, 1, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-    DestinationNames names(exfat(), &result);
-    const auto photo = CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "IMG?2.jpg",
-                                                 {SourceIdentity::Of::master, "uuid-1"});
-    EXPECT_EQ(names.photoName("IMG?2.jpg", photo), "IMG_2.jpg");
-    EXPECT_EQ(names.photoName("IMG_3.jpg", photo), "IMG_3.jpg");
+    TestFolder folder;
+    setDiskFactsOverride([](const DiskFacts&, int) -> std::optional<DiskFacts> { return exfat(); });
+    TestDestination out(folder.path() / "out");
+    setDiskFactsOverride(nullptr);
+    const std::vector<std::string> names = {"IMG?2.jpg", "IMG:2.jpg", "IMG_2.jpg", "con.JPG", "con_.JPG"};
+    std::vector<std::shared_ptr<MasterDefinition>> masters;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto master = std::make_shared<FakeMaster>("m" + std::to_string(i), names[i]);
+        master->_masterPath =
+            folder.makeFile("src/" + std::to_string(i) + ".jpg", "\xFF\xD8\xFF" + names[i]).string();
+        masters.push_back(std::move(master));
+    }
+    FakeConversionCoordinator coordinator;
+    SourceCatalog source;
+    source.setMasters(masters);
+    coordinator.setSource(std::move(source));
+    coordinator.setWritten(WrittenPhotos::decide(
+        coordinator.source(),
+        FoldersCatalogCreatorOptions::make("Out", out.root().string(), FolderLayoutType::Flat), {}));
+    // Every copy planned before the first runs, as a writer's passes file them.
+    std::vector<std::unique_ptr<FileKitCopyItemTask>> copies;
+    for (const auto& master : masters) {
+        const WrittenPhoto& photo = coordinator.written().of(*master);
+        ASSERT_TRUE(photo.copySource());
+        copies.push_back(std::make_unique<FileKitCopyItemTask>(*photo.copySource(), out.destination->root(),
+                                                               false, CatalogObjectType::master,
+                                                               photo.copyName()));
+        copies.back()->photo = &photo;
+    }
+    FoldersTaskContext context;
+    for (auto& copy : copies)
+        ASSERT_TRUE(copy->run(context, coordinator)->success());
+    CatalogCreatorResult result(5, 5, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    copied_files::noteRows(result, coordinator.written());
     for (int i = 0; i < 3; ++i)
-        names.noteFolder("Trip?/???", "Trip_/Undated", NameRefusal::character);
-    EXPECT_EQ(
-        rowsAbout(result, "IMG?2.jpg"),
-        std::vector<std::string>{"Written as IMG_2.jpg on the exFAT disk: IMG?2.jpg holds a character "
-                                 "Windows refuses in a name (? : * \" < > | \\ or a control character)"});
+        out.destination->laidOutNames({{"Trip?"}, {"???", true}});
+    out.destination->noteFolderRows(result);
+
+    const auto holds = [&](const std::string& file, const std::string& photo) {
+        std::ifstream in(out.root() / file, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_EQ(bytes.str(), "\xFF\xD8\xFF" + photo) << file;
+    };
+    holds("IMG_2.jpg", "IMG_2.jpg");
+    holds("IMG_21.jpg", "IMG?2.jpg");
+    holds("IMG_22.jpg", "IMG:2.jpg");
+    holds("con_.JPG", "con_.JPG");
+    holds("con_1.JPG", "con.JPG");
+    const std::string refused =
+        "holds a character Windows refuses in a name (? : * \" < > | \\ or a control character)";
+    EXPECT_EQ(rowsAbout(result, "IMG?2.jpg"),
+              std::vector<std::string>{"Written as IMG_21.jpg on the exFAT disk: IMG?2.jpg " + refused});
+    EXPECT_EQ(rowsAbout(result, "IMG:2.jpg"),
+              std::vector<std::string>{"Written as IMG_22.jpg on the exFAT disk: IMG:2.jpg " + refused});
+    EXPECT_EQ(rowsAbout(result, "con.JPG"),
+              std::vector<std::string>{
+                  "Written as con_1.JPG on the exFAT disk: con.JPG is a name Windows keeps for a device"});
+    EXPECT_EQ(rowsAbout(result, "IMG_2.jpg"), std::vector<std::string>{});
+    EXPECT_EQ(rowsAbout(result, "con_.JPG"), std::vector<std::string>{});
     EXPECT_EQ(rowsAbout(result, "Trip?/???").size(), 1u);
     EXPECT_EQ(destination_names::renamedText("CON.jpg", "CON_.jpg", "NTFS", NameRefusal::deviceName),
               "Written as CON_.jpg on the NTFS disk: CON.jpg is a name Windows keeps for a device");
+}
+
+// A name that begins with a dot would be hidden on every desktop: it gets a "_" before it, on every
+// disk, and says so.
+TEST(DestinationNames, aNameThatWouldBeHiddenIsMadeVisibleOnEveryDisk) {
+    setLocalizationTable({});
+    for (const DiskFacts& disk : {DiskFacts{}, exfat()}) {
+        const DestinationNames names(disk);
+        EXPECT_EQ(names.file(".jpg").name, "_.jpg");
+        EXPECT_EQ(names.file(".jpg").refusal, NameRefusal::hidden);
+        EXPECT_EQ(names.file(".._.._x.jpg").name, "_.._.._x.jpg");
+        EXPECT_EQ(names.folder(".Trip").name, "_.Trip");
+        EXPECT_FALSE(names.file("IMG.jpg").changed());
+    }
+    EXPECT_EQ(DestinationNames(DiskFacts{}).file("...").name, "_...");
+    EXPECT_EQ(
+        destination_names::renamedText(".jpg", "_.jpg", "ext4", NameRefusal::hidden),
+        "Written as _.jpg on the ext4 disk: .jpg begins with a dot, which hides a file on every desktop");
 }
 
 // ---------------------------------------------------------------- names that are one
@@ -228,9 +302,7 @@ TEST(DestinationNames, theFreeNamesOfARunKeepTwinsApartOnADiskThatHoldsBoth) {
          "Cafe\xCC\x81"
          "1.jpg"},
         {"\xC3\x89lodie.jpg", "\xC3\xA9lodie.jpg", "\xC3\xA9lodie1.jpg"},
-        {"Stra\xC3\x9F"
-         "e.jpg",
-         "STRASSE.JPG", "STRASSE1.JPG"},
+        {"\xC3\x85ngstr\xC3\xB6m.jpg", "\xC3\xA5NGSTR\xC3\x96M.jpg", "\xC3\xA5NGSTR\xC3\x96M1.jpg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.twin);
@@ -239,6 +311,12 @@ TEST(DestinationNames, theFreeNamesOfARunKeepTwinsApartOnADiskThatHoldsBoth) {
         // A third spelling takes the next number of the two.
         EXPECT_EQ(splitFileName(take(c.first)).first, splitFileName(c.first).first + "2");
     }
+    // One character folds to one: "ß" is not "ss" for exFAT's and NTFS's up-case tables nor for a Mac.
+    EXPECT_EQ(take("Stra\xC3\x9F"
+                   "e.jpg"),
+              "Stra\xC3\x9F"
+              "e.jpg");
+    EXPECT_EQ(take("STRASSE.jpg"), "STRASSE.jpg");
     // A user's file found at a name keeps its twins taken too.
     std::ofstream(out / "Holiday.jpg") << "the user's";
     EXPECT_EQ(take("Holiday.jpg"), "Holiday1.jpg");

@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/ExifBurnGPSTask.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/TestDestination.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/tests/support/Commands.h"
@@ -77,8 +78,8 @@ protected:
     // The copy task the burn goes with.
     fs::path copied(const fs::path& source, const fs::path& out, std::shared_ptr<BurntSource> slot) {
         fs::create_directories(out);
-        FileKitCopyItemTask copy(source, out, false);
-        copy.destination = std::make_shared<ConfinedDestination>(out);
+        destinations.emplace_back(std::make_unique<testing::TestDestination>(out));
+        FileKitCopyItemTask copy(source, destinations.back()->destination->root(), false);
         copy.burnt = std::move(slot);
         copy.run(context, coordinator);
         return out / source.filename();
@@ -91,6 +92,8 @@ protected:
     }
 
     testing::TestFolder folder;
+    // The folders copied into, each claimed as a run's destination.
+    std::vector<std::unique_ptr<testing::TestDestination>> destinations;
     testing::FakeConversionCoordinator coordinator;
     Context context;
     std::shared_ptr<MemoryLogDestination> log;
@@ -152,10 +155,7 @@ TEST_F(ExifBurnGPS, TheCopyIsWrittenWithItsPositionAndNothingIsLeftOfTheBurn) {
     EXPECT_NEAR(tags(copy)["GPSLatitude"].get<double>(), 48.858093, 1e-6);
     EXPECT_EQ(bytes(source), before);
     EXPECT_FALSE(tags(source).contains("GPSLatitude"));
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(out))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"IMG_1.jpg"});
+    EXPECT_EQ(testing::namesBesideTheRunsOwn(out), std::set<std::string>{"IMG_1.jpg"});
     // The source's time, as any copy keeps it.
     EXPECT_EQ(fs::last_write_time(copy), fs::last_write_time(source));
     slot.reset();

@@ -2,6 +2,8 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/Export/DestinationNames.h"
+#include "catalog-library/tests/support/TestDestination.h"
+#include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +45,20 @@ Date noonUTC(int year, int month, int day) {
     return Date::since1970(static_cast<double>(::timegm(&parts)));
 }
 
+// A run's destination in a test's own folder, whose disk takes the names `facts` say (this machine's
+// disk's without them).
+struct Destination {
+    testing::TestFolder folder;
+    std::optional<testing::TestDestination> out;
+    explicit Destination(std::optional<DiskFacts> facts = std::nullopt) {
+        if (facts)
+            setDiskFactsOverride([facts](const DiskFacts&, int) { return facts; });
+        out.emplace(folder.path() / "out");
+        setDiskFactsOverride(nullptr);
+    }
+    std::shared_ptr<RunDestination> operator()() const { return out->destination; }
+};
+
 struct Recorder {
     std::vector<std::string> built;
     ExportLocationBuilding building() {
@@ -75,6 +91,7 @@ private:
 };
 
 TEST(ExportLocations, FlatFoldersNumberTheirSiblingsWhenANameRepeats) {
+    const Destination destination;
     struct Case {
         std::optional<CatalogType> type;
         std::vector<std::string> paths; // of the first, second and third master of one name
@@ -88,7 +105,7 @@ TEST(ExportLocations, FlatFoldersNumberTheirSiblingsWhenANameRepeats) {
     for (const auto& entry : cases) {
         Recorder recorder;
         FlatExportLocationManager manager(FlatExportLocationManagerStyle::Flat, entry.type,
-                                          recorder.building());
+                                          recorder.building(), destination());
         const auto root = std::make_shared<ExportLocation>("");
         const auto first = manager.location(master("IMG_1.JPG"), root, false);
         EXPECT_EQ(first.location, root);
@@ -117,17 +134,19 @@ TEST(ExportLocations, FlatFoldersNumberTheirSiblingsWhenANameRepeats) {
 // any script: the second of each goes into the next folder of the group. Two projects whose names are
 // one are one folder, under the name met first.
 TEST(ExportLocations, NamesThatAreOneNeverShareAFolder) {
+    const Destination destination;
     const std::pair<std::string, std::string> twins[] = {
         {"\xC3\x89lodie.jpg", "\xC3\xA9lodie.jpg"},
         {"Caf\xC3\xA9.jpg", "Cafe\xCC\x81.jpg"},
-        {"Stra\xC3\x9F"
-         "e.jpg",
-         "STRASSE.JPG"},
+        {"STRA\xE1\xBA\x9E"
+         "E.jpg",
+         "stra\xC3\x9F"
+         "e.JPG"},
         {"\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1.jpg", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1.jpg"},
     };
     Recorder recorder;
-    FlatExportLocationManager manager(FlatExportLocationManagerStyle::Flat, std::nullopt,
-                                      recorder.building());
+    FlatExportLocationManager manager(FlatExportLocationManagerStyle::Flat, std::nullopt, recorder.building(),
+                                      destination());
     const auto root = std::make_shared<ExportLocation>("");
     for (const auto& [first, second] : twins) {
         SCOPED_TRACE(second);
@@ -139,7 +158,7 @@ TEST(ExportLocations, NamesThatAreOneNeverShareAFolder) {
 
     Recorder projects;
     FlatExportLocationManager byProject(FlatExportLocationManagerStyle::Project, std::nullopt,
-                                        projects.building());
+                                        projects.building(), destination());
     const auto wedding =
         byProject.location(master("a.jpg", std::nullopt, "Wedding"), nullptr, false).location;
     EXPECT_EQ(byProject.location(master("b.jpg", std::nullopt, "wedding"), nullptr, false).location, wedding);
@@ -158,10 +177,10 @@ TEST(ExportLocations, FoldersTakeTheNamesTheDiskTakesEachChangeNotedOnce) {
     exfat.formatName = "exFAT";
     exfat.windowsNames = true;
     CatalogCreatorResult result(4, 4, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-    const auto names = std::make_shared<DestinationNames>(exfat, &result);
+    const Destination destination(exfat);
     Recorder recorder;
     CaptureDateExportLocationManager manager(CaptureDateExportLocationManagerStyle::ProjectYearMonth,
-                                             std::nullopt, recorder.building(), names);
+                                             std::nullopt, recorder.building(), destination());
     const Date march7 = noonUTC(2021, 3, 7);
     EXPECT_EQ(manager.location(master("a.jpg", march7, "Trip?"), nullptr, false).location->relativePath,
               "Trip_/2021/3");
@@ -170,6 +189,7 @@ TEST(ExportLocations, FoldersTakeTheNamesTheDiskTakesEachChangeNotedOnce) {
     EXPECT_EQ(manager.location(master("c.jpg", std::nullopt, "Trip?"), nullptr, false).location->relativePath,
               "Undated");
     EXPECT_EQ(manager.location(master("d.jpg"), nullptr, false).location->relativePath, "Undated");
+    destination()->noteFolderRows(result);
     std::map<std::string, std::vector<std::string>> rows;
     for (const auto& [kind, objects] : *result.issues(CatalogCreatorIssueCategory::catalogContent))
         for (const auto& object : objects)
@@ -181,9 +201,10 @@ TEST(ExportLocations, FoldersTakeTheNamesTheDiskTakesEachChangeNotedOnce) {
 }
 
 TEST(ExportLocations, WithoutDefaultTheRootIsBuiltAndCollisionsMayShareIt) {
+    const Destination destination;
     Recorder recorder;
-    FlatExportLocationManager manager(FlatExportLocationManagerStyle::Flat, std::nullopt,
-                                      recorder.building());
+    FlatExportLocationManager manager(FlatExportLocationManagerStyle::Flat, std::nullopt, recorder.building(),
+                                      destination());
     const auto first = manager.location(master("a.jpg"), nullptr, false);
     ASSERT_TRUE(first.location);
     EXPECT_TRUE(first.isNew);
@@ -197,9 +218,10 @@ TEST(ExportLocations, WithoutDefaultTheRootIsBuiltAndCollisionsMayShareIt) {
 }
 
 TEST(ExportLocations, ProjectsGroupByTheirCleanedName) {
+    const Destination destination;
     Recorder recorder;
     FlatExportLocationManager manager(FlatExportLocationManagerStyle::Project, std::nullopt,
-                                      recorder.building());
+                                      recorder.building(), destination());
     EXPECT_EQ(manager.location(master("a.jpg", std::nullopt, "Trip"), nullptr, false).location->relativePath,
               "Trip");
     EXPECT_EQ(manager.location(master("a.jpg", std::nullopt, "Trip"), nullptr, false).location->relativePath,
@@ -218,6 +240,7 @@ TEST(ExportLocations, ProjectsGroupByTheirCleanedName) {
 }
 
 TEST(ExportLocations, CaptureDateStylesGiveTheirPaths) {
+    const Destination destination;
     using Style = CaptureDateExportLocationManagerStyle;
     const Date march7 = noonUTC(2021, 3, 7);
     struct Case {
@@ -239,7 +262,8 @@ TEST(ExportLocations, CaptureDateStylesGiveTheirPaths) {
     };
     for (const auto& entry : cases) {
         Recorder recorder;
-        CaptureDateExportLocationManager manager(entry.style, std::nullopt, recorder.building());
+        CaptureDateExportLocationManager manager(entry.style, std::nullopt, recorder.building(),
+                                                 destination());
         const auto root = std::make_shared<ExportLocation>("");
         const auto answer = manager.location(master("a.jpg", march7, entry.project), root, false);
         ASSERT_TRUE(answer.location);
@@ -256,7 +280,7 @@ TEST(ExportLocations, CaptureDateStylesGiveTheirPaths) {
     // Without project ProjectYearMonth shares the YearMonth group: a second a.jpg is numbered.
     Recorder recorder;
     CaptureDateExportLocationManager manager(Style::ProjectYearMonth, CatalogType::Luminar4,
-                                             recorder.building());
+                                             recorder.building(), destination());
     manager.location(master("a.jpg", march7), nullptr, false);
     manager.location(master("a.jpg", march7, "Trip"), nullptr, false);
     EXPECT_EQ(manager.location(master("a.jpg", march7), nullptr, false).location->relativePath,
@@ -265,6 +289,7 @@ TEST(ExportLocations, CaptureDateStylesGiveTheirPaths) {
 }
 
 TEST(ExportLocations, CaptureDatesAreTheDayOfTheirWallClockOnEveryComputer) {
+    const Destination destination;
     // A photo taken at 23:30 on 7 March 2021 by the photographer's clock (a wall clock read in UTC)
     // lies in the folder of the 7th whatever zone the converting computer is set to: west of
     // Greenwich, where its instant would read the 7th, and in Tokyo, where it would read the 8th.
@@ -277,18 +302,20 @@ TEST(ExportLocations, CaptureDatesAreTheDayOfTheirWallClockOnEveryComputer) {
         TimeZone scope(zone);
         Recorder recorder;
         CaptureDateExportLocationManager manager(CaptureDateExportLocationManagerStyle::YearYearMonthDay,
-                                                 std::nullopt, recorder.building());
+                                                 std::nullopt, recorder.building(), destination());
         EXPECT_EQ(manager.location(master("a.jpg", late), nullptr, false).location->relativePath, path)
             << zone;
     }
 }
 
 TEST(ExportLocations, TheLayoutPicksTheManager) {
+    const Destination destination;
     Recorder recorder;
     const Date march7 = noonUTC(2021, 3, 7);
     using P = ProjectLayoutManager;
     const auto path = [&](FolderLayoutType layout, ProjectLayoutManager project) {
-        auto manager = makeExportLocationManager(layout, project, std::nullopt, recorder.building());
+        auto manager =
+            makeExportLocationManager(layout, project, std::nullopt, recorder.building(), destination());
         return manager->location(master("a.jpg", march7), nullptr, false).location->relativePath;
     };
     EXPECT_EQ(path(FolderLayoutType::Flat, P::flat), "");

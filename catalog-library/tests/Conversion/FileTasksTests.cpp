@@ -1,7 +1,9 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/PrivateMount.h"
+#include "catalog-library/tests/support/TestDestination.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
@@ -32,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::FakeConversionCoordinator;
+using testing::TestDestination;
 using testing::TestFolder;
 
 std::string contents(const fs::path& file) {
@@ -41,11 +44,9 @@ std::string contents(const fs::path& file) {
     return text.str();
 }
 
+// The names in `folder`, the run's own hidden files (its marker, stamps, records, lists) aside.
 std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
+    return testing::namesBesideTheRunsOwn(folder);
 }
 
 // The exit status of a test's own process that could not install its system-call filter.
@@ -112,11 +113,26 @@ protected:
         log->clear();
     }
     TaskResultPtr run(RunnableCoordinatorTask& task) { return task.run(context, coordinator); }
+    // The test's folder claimed as a run's destination, on first use.
+    TestDestination& out() {
+        if (!_out)
+            _out.emplace(folder.path());
+        return *_out;
+    }
+    DestinationFolder at(const fs::path& path) { return out().folder(path); }
+    // The failure a copy answers, its text.
+    static std::string failureOf(const TaskResultPtr& result) {
+        EXPECT_FALSE(result->success());
+        return result->failureReason().value_or("");
+    }
 
     TestFolder folder;
     FakeConversionCoordinator coordinator;
     FoldersTaskContext context;
     std::shared_ptr<MemoryLogDestination> log;
+
+private:
+    std::optional<TestDestination> _out;
 };
 
 TEST(FreeNames, numberedNamesKeepTheStemAndExtensionRule) {
@@ -130,46 +146,53 @@ TEST(FreeNames, numberedNamesKeepTheStemAndExtensionRule) {
     EXPECT_EQ(name.substr(name.size() - 6), "12.jpg");
 }
 
-TEST_F(FileTasks, takenNamesGetTheNextFreeNumberAndTheRenameIsRecorded) {
+TEST_F(FileTasks, takenNamesGetTheNextFreeNumberWrittenDownOnThePhoto) {
     const auto source = folder.makeFile("src/a.jpg", "photo");
     const auto target = folder.makeDirectory("out");
     folder.makeFile("out/a.jpg", "old");
     folder.makeFile("out/a1.jpg", "old");
 
-    FileKitCopyItemTask task(source, target, false, CatalogObjectType::master);
+    const testing::FakeMaster master("m", "a.jpg");
+    const WrittenPhoto photo(master);
+    FileKitCopyItemTask task(source, at(target), false, CatalogObjectType::master);
+    task.photo = &photo;
     const auto result = run(task);
     EXPECT_TRUE(result->success());
     EXPECT_EQ(result->masterIncrement(), 1);
     EXPECT_EQ(contents(target / "a2.jpg"), "photo");
     EXPECT_EQ(contents(target / "a.jpg"), "old");
-    EXPECT_EQ(coordinator.collision(standardizedPath(source.string())), target / "a2.jpg");
+    ASSERT_TRUE(photo.copy() && photo.copy()->place);
+    EXPECT_EQ(photo.copy()->place->path(), target / "a2.jpg");
+    EXPECT_EQ(photo.copy()->outcome, PhotoCopy::Outcome::madeUnderAnotherName);
 
-    // A name that stays as it was records nothing.
+    // A name that stays as it was is a copy as planned.
     const auto other = folder.makeFile("src/b.jpg");
-    FileKitCopyItemTask plain(other, target, false);
+    const testing::FakeMaster second("n", "b.jpg");
+    const WrittenPhoto plainPhoto(second);
+    FileKitCopyItemTask plain(other, at(target), false);
+    plain.photo = &plainPhoto;
     EXPECT_EQ(run(plain), BasicTaskResult::defaultSuccess());
-    EXPECT_FALSE(coordinator.collision(standardizedPath(other.string())));
+    ASSERT_TRUE(plainPhoto.copy());
+    EXPECT_TRUE(plainPhoto.copy()->asPlanned());
 
     // Double extensions number the last stem.
     const auto archive = folder.makeFile("src/holiday.edit.jpg");
     folder.makeFile("out/holiday.edit.jpg");
-    FileKitCopyItemTask tar(archive, target, false);
+    FileKitCopyItemTask tar(archive, at(target), false);
     run(tar);
     EXPECT_TRUE(fs::exists(target / "holiday.edit1.jpg"));
 }
 
-TEST_F(FileTasks, newNameIsUsedMadeFreeAndRecorded) {
+TEST_F(FileTasks, newNameIsUsedAndMadeFree) {
     // A master stored under a name of its own, known as a photo by its first bytes.
     const std::string photo("\xFF\xD8\xFF\xE0photo", 9);
     const auto source = folder.makeFile("src/abc123.dat", photo);
     const auto target = folder.makeDirectory("out");
-    FileKitCopyItemTask first(source, target, false, std::nullopt, std::string("IMG_0042.JPG"));
+    FileKitCopyItemTask first(source, at(target), false, std::nullopt, std::string("IMG_0042.JPG"));
     run(first);
     EXPECT_EQ(contents(target / "IMG_0042.JPG"), photo);
-    // The copy is not named like its source: the sidecar must learn the name it got.
-    EXPECT_EQ(coordinator.collision(standardizedPath(source.string())), target / "IMG_0042.JPG");
 
-    FileKitCopyItemTask second(source, target, false, std::nullopt, std::string("IMG_0042.JPG"));
+    FileKitCopyItemTask second(source, at(target), false, std::nullopt, std::string("IMG_0042.JPG"));
     run(second);
     EXPECT_EQ(contents(target / "IMG_00421.JPG"), photo);
 }
@@ -178,8 +201,8 @@ TEST_F(FileTasks, allowedCollisionsNeverOverwrite) {
     const auto source = folder.makeFile("src/a.jpg", "new");
     const auto target = folder.makeDirectory("out");
     folder.makeFile("out/a.jpg", "old");
-    FileKitCopyItemTask task(source, target, true);
-    EXPECT_THROW(run(task), FileTaskError);
+    FileKitCopyItemTask task(source, at(target), true);
+    EXPECT_NE(failureOf(run(task)).find("a file of that name already exists"), std::string::npos);
     EXPECT_EQ(contents(target / "a.jpg"), "old");
     EXPECT_EQ(namesIn(target), std::set<std::string>{"a.jpg"});
 }
@@ -190,7 +213,7 @@ TEST_F(FileTasks, copyKeepsTheModificationTimeAndPermissions) {
     const auto past = fs::last_write_time(source) - std::chrono::hours(24 * 400);
     fs::last_write_time(source, past);
     const auto target = folder.makeDirectory("out");
-    FileKitCopyItemTask task(source, target, false);
+    FileKitCopyItemTask task(source, at(target), false);
     run(task);
     EXPECT_EQ(fs::last_write_time(target / "a.jpg"), past);
     EXPECT_EQ(fs::status(target / "a.jpg").permissions(),
@@ -220,7 +243,7 @@ TEST_F(FileTasks, resultCountsTheCreatedKindOfObject) {
     const auto source = folder.makeFile("src/a.jpg");
     const auto target = folder.makeDirectory("out");
     for (const auto& c : cases) {
-        FileKitCopyItemTask task(source, target, false, c.type);
+        FileKitCopyItemTask task(source, at(target), false, c.type);
         const auto result = run(task);
         EXPECT_TRUE(result->success());
         EXPECT_TRUE(c.check(*result)) << (c.type ? static_cast<int>(*c.type) : -1);
@@ -244,25 +267,17 @@ TEST_F(FileTasks, onlyRegularFilesAreCopiedAndLinksStayInTheirFolder) {
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
 
     for (const std::string name : {"escape.jpg", "pipe.jpg", "socket.jpg", "missing.jpg"}) {
-        FileKitCopyItemTask task(folder.path() / "src" / name, target, false);
-        try {
-            run(task);
-            ADD_FAILURE() << name << " was copied";
-        } catch (const FileTaskError& error) {
-            EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
-        }
+        FileKitCopyItemTask task(folder.path() / "src" / name, at(target), false);
+        const std::string why = failureOf(run(task));
+        EXPECT_NE(why.find(name), std::string::npos) << why;
     }
     ::close(sock);
     if (fs::is_character_file("/dev/null")) {
-        FileKitCopyItemTask device("/dev/null", target, false);
-        try {
-            run(device);
-            ADD_FAILURE() << "a device was copied";
-        } catch (const FileTaskError& error) {
-            EXPECT_NE(std::string(error.what()).find("a device"), std::string::npos) << error.what();
-        }
+        FileKitCopyItemTask device("/dev/null", at(target), false);
+        const std::string why = failureOf(run(device));
+        EXPECT_NE(why.find("a device"), std::string::npos) << why;
     }
-    FileKitCopyItemTask link(folder.path() / "src/alias.jpg", target, false);
+    FileKitCopyItemTask link(folder.path() / "src/alias.jpg", at(target), false);
     run(link);
     EXPECT_EQ(contents(target / "alias.jpg"), "inside");
     // Refused sources leave nothing behind.
@@ -297,19 +312,15 @@ TEST_F(FileTasks, onlyPhotosVideosAndSidecarsAreCopied) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto source = folder.makeFile(std::string("src/") + c.name, c.bytes);
-        FileKitCopyItemTask task(source, target, false);
+        FileKitCopyItemTask task(source, at(target), false);
+        const auto result = run(task);
         if (c.copied) {
-            EXPECT_NO_THROW(run(task));
+            EXPECT_TRUE(result->success());
             EXPECT_EQ(contents(target / c.name), c.bytes);
             continue;
         }
-        try {
-            run(task);
-            ADD_FAILURE() << c.name << " was copied";
-        } catch (const FileTaskError& error) {
-            EXPECT_NE(std::string(error.what()).find("no photo, video or sidecar"), std::string::npos)
-                << error.what();
-        }
+        const std::string why = failureOf(result);
+        EXPECT_NE(why.find("no photo, video or sidecar"), std::string::npos) << why;
         EXPECT_FALSE(fs::exists(target / c.name));
     }
 }
@@ -322,15 +333,21 @@ TEST_F(FileTasks, hostileNamesStayInsideTheTargetFolder) {
     const std::vector<std::string> names = {"../../x", "a/b", std::string(400, 'n') + ".jpg", nfc, nfd,
                                             "..",      ""};
     for (const auto& name : names) {
-        FileKitCopyItemTask task(source, target, false, CatalogObjectType::master, name);
+        FileKitCopyItemTask task(source, at(target), false, CatalogObjectType::master, name);
         run(task);
     }
     const auto written = namesIn(target);
     EXPECT_EQ(written.size(), names.size());
-    for (const auto& name : written)
+    for (const auto& name : written) {
         EXPECT_LE(name.size(), 255u);
+        // A name that would hide its file ("..", "../../x" as one component) is made visible.
+        EXPECT_NE(name.front(), '.') << name;
+    }
+    // One name under two spellings is one name for a Mac and the disks that fold them: two files.
     EXPECT_TRUE(written.count(nfc));
-    EXPECT_TRUE(written.count(nfd));
+    EXPECT_EQ(std::count_if(written.begin(), written.end(),
+                            [](const std::string& name) { return name.starts_with("caf"); }),
+              2);
     EXPECT_EQ(namesIn(folder.path() / "out"), std::set<std::string>{"inner"});
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"out", "src"}));
 }
@@ -338,17 +355,15 @@ TEST_F(FileTasks, hostileNamesStayInsideTheTargetFolder) {
 TEST_F(FileTasks, freeNamesStayLinearForManyCopiesOfOneName) {
     const auto source = folder.makeFile("src/a.jpg");
     const auto target = folder.makeDirectory("out");
-    auto names = std::make_shared<FreeNameRegistry>();
     constexpr int copies = 200;
     for (int i = 0; i < copies; ++i) {
-        FileKitCopyItemTask task(source, target, false);
-        task.freeNames = names;
+        FileKitCopyItemTask task(source, at(target), false);
         run(task);
     }
     EXPECT_EQ(namesIn(target).size(), static_cast<std::size_t>(copies));
     EXPECT_TRUE(fs::exists(target / "a199.jpg"));
     // The plain name once per copy plus one numbered attempt: no walk from 1 each time.
-    EXPECT_EQ(names->attempts(), 2u * copies - 1);
+    EXPECT_EQ(out().destination->freeNames().attempts(), 2u * copies - 1);
 }
 
 // The folder export's whole copies: a copy appears under its final name only whole, never over a
@@ -369,35 +384,35 @@ TEST_F(FileTasks, wholeCopiesTakeAFreeNameAndLeaveNothingElse) {
         const auto root = folder.makeDirectory(form);
         const auto target = folder.makeDirectory(form + "/out");
         folder.makeFile(form + "/out/a.jpg", "the user's");
-        auto destination = std::make_shared<ConfinedDestination>(root);
+        TestDestination destination(root);
         if (unnamedRefused)
-            destination->noteUnnamedFilesRefused();
-        auto names = std::make_shared<FreeNameRegistry>();
+            destination.destination->noteUnnamedFilesRefused();
+        const testing::FakeMaster master("m", "a.jpg");
+        const WrittenPhoto photo(master);
         const auto copy = [&](const fs::path& from, bool allowCollisions) {
-            FileKitCopyItemTask task(from, target, allowCollisions, CatalogObjectType::master);
-            task.destination = destination;
-            task.freeNames = names;
-            task.temporaryTag = "0123abcd";
+            FileKitCopyItemTask task(from, destination.folder(target), allowCollisions,
+                                     CatalogObjectType::master);
+            task.photo = &photo;
             return run(task);
         };
 
         EXPECT_EQ(copy(source, false)->masterIncrement(), 1);
         EXPECT_EQ(contents(target / "a1.jpg"), "photo");
-        EXPECT_EQ(coordinator.collision(standardizedPath(source.string())), target / "a1.jpg");
+        EXPECT_EQ(photo.copy()->place->name, "a1.jpg");
         EXPECT_EQ(fs::status(target / "a1.jpg").permissions(), fs::status(source).permissions());
         EXPECT_EQ(fs::last_write_time(target / "a1.jpg"), past);
 
         folder.makeFile(form + "/out/a2.jpg", "taken meanwhile");
         copy(source, false);
         EXPECT_EQ(contents(target / "a3.jpg"), "photo");
-        EXPECT_EQ(coordinator.collision(standardizedPath(source.string())), target / "a3.jpg");
+        EXPECT_EQ(photo.copy()->place->name, "a3.jpg");
 
-        EXPECT_THROW(copy(source, true), FileTaskError);
-        EXPECT_THROW(copy(folder.path() / "src/gone.jpg", false), FileTaskError);
+        EXPECT_FALSE(copy(source, true)->success());
+        EXPECT_FALSE(copy(folder.path() / "src/gone.jpg", false)->success());
         EXPECT_EQ(namesIn(target), (std::set<std::string>{"a.jpg", "a1.jpg", "a2.jpg", "a3.jpg"}));
         EXPECT_EQ(contents(target / "a.jpg"), "the user's");
         EXPECT_EQ(contents(target / "a2.jpg"), "taken meanwhile");
-        EXPECT_EQ(destination->copyOf(standardizedPath(source.string())), target / "a3.jpg");
+        EXPECT_TRUE(photo.copy()->notMade()) << "the last copy, of a file that is gone";
     }
 }
 
@@ -434,35 +449,35 @@ TEST_F(FileTasks, wholeCopiesMeetingFaultsFallBackOrFailLeavingNothing) {
     };
     if (const char* fault = std::getenv(wholeCopyFaultVariable)) {
         const Case& c = cases[std::atoi(fault)];
-        if (!answerSystemCall(c.call, c.error, c.argument, c.flagBits))
-            std::_Exit(noSystemCallFilterStatus);
         const auto source = folder.makeFile("src/a.jpg", "photo");
         const auto target = folder.makeDirectory("out");
-        const auto destination = std::make_shared<ConfinedDestination>(folder.path());
+        // The run's claim looks at its disk before the disk answers otherwise.
+        const DestinationFolder into = at(target);
+        if (!answerSystemCall(c.call, c.error, c.argument, c.flagBits))
+            std::_Exit(noSystemCallFilterStatus);
         const auto copy = [&] {
-            FileKitCopyItemTask task(source, target, false);
-            task.destination = destination;
-            task.temporaryTag = "0123abcd";
+            FileKitCopyItemTask task(source, into, false);
             return run(task);
         };
         if (c.outcome == Outcome::fails) {
+            // A full disk ends the run (thrown); any other failure of the destination is the copy's own.
+            const std::string said = std::strerror(c.error);
             try {
-                copy();
-                ADD_FAILURE() << "copied";
-            } catch (const FileTaskError& error) {
-                EXPECT_EQ(error.systemError(), c.error) << error.what();
-                EXPECT_TRUE(error.onDestination()) << error.what();
+                const std::string why = failureOf(copy());
+                EXPECT_NE(why.find(said), std::string::npos) << why;
+            } catch (const std::exception& error) {
+                EXPECT_NE(std::string(error.what()).find(said), std::string::npos) << error.what();
             }
-            EXPECT_TRUE(fs::is_empty(target));
+            EXPECT_EQ(namesIn(target), std::set<std::string>{});
             return;
         }
         // Twice: the second copy goes the way the first one found.
-        EXPECT_NO_THROW(copy());
-        EXPECT_NO_THROW(copy());
+        EXPECT_TRUE(copy()->success());
+        EXPECT_TRUE(copy()->success());
         EXPECT_EQ(contents(target / "a.jpg"), "photo");
         EXPECT_EQ(contents(target / "a1.jpg"), "photo");
         EXPECT_EQ(namesIn(target), (std::set<std::string>{"a.jpg", "a1.jpg"}));
-        EXPECT_EQ(destination->refusesUnnamedFiles(), c.outcome == Outcome::underTemporaryName);
+        EXPECT_EQ(out().destination->refusesUnnamedFiles(), c.outcome == Outcome::underTemporaryName);
         return;
     }
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -515,26 +530,31 @@ TEST_F(FileTasks, aWrittenFileWhoseCloseFailsGoesThroughItsHeldFolder) {
     EXPECT_EQ(status, 0) << "the write's own process failed (its output is above)";
 }
 
-// A reserved file the copy or the write gives up is removed only while its name still holds it: a
-// folder on its path swapped for a link meanwhile does not lead the removal to a same-named file of
-// someone else's.
+// A reserved file the copy or the write gives up is removed through the folder it was made in, held
+// open, only while its name there still holds it: a folder on its path swapped for a link meanwhile
+// does not lead the removal to a same-named file of someone else's.
 TEST_F(FileTasks, aGivenUpReservedFileIsRemovedOnlyWhereItStillIs) {
     folder.makeFile("other/a.jpg", "the user's");
     const auto out = folder.makeDirectory("out");
+    const FileDescriptor held(::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(held.isOpen());
     FreeNameRegistry names;
-    auto reserved = names.reserve(out, "a.jpg", false);
+    auto reserved = names.reserve(out, held.get(), "a.jpg", false);
     ASSERT_TRUE(fs::exists(out / "a.jpg"));
     fs::rename(out, folder.path() / "moved");
     fs::create_directory_symlink(folder.path() / "other", out);
     EXPECT_THROW(copyIntoReservedFile(folder.path() / "gone.jpg", reserved), FileTaskError);
     EXPECT_EQ(contents(folder.path() / "other/a.jpg"), "the user's");
-    EXPECT_TRUE(fs::exists(folder.path() / "moved/a.jpg")) << "not provably the run's any more: left";
+    EXPECT_FALSE(fs::exists(folder.path() / "moved/a.jpg")) << "gone from the folder it was made in";
 
-    // Where it still is, it goes.
+    // A name that holds another file by then keeps it.
     const auto kept = folder.makeDirectory("kept");
-    auto second = names.reserve(kept, "b.jpg", false);
+    const FileDescriptor keptFd(::open(kept.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    auto second = names.reserve(kept, keptFd.get(), "b.jpg", false);
+    fs::rename(kept / "b.jpg", kept / "b-moved.jpg");
+    folder.makeFile("kept/b.jpg", "someone's");
     EXPECT_THROW(copyIntoReservedFile(folder.path() / "gone.jpg", second), FileTaskError);
-    EXPECT_TRUE(fs::is_empty(kept));
+    EXPECT_EQ(contents(kept / "b.jpg"), "someone's");
 }
 
 TEST_F(FileTasks, confinedFoldersRefuseLinksLeadingOut) {
@@ -543,7 +563,7 @@ TEST_F(FileTasks, confinedFoldersRefuseLinksLeadingOut) {
     fs::create_symlink(elsewhere, root / "Masters");
     const auto source = folder.makeFile("src/a.jpg");
 
-    FileKitCreateFolderTask create(root / "Masters/2021", root);
+    FileKitCreateFolderTask create(at(root / "Masters/2021"));
     const auto created = run(create);
     EXPECT_FALSE(created->success());
     EXPECT_EQ(created->failureReason()->rfind("FileSystem error [Failed to create the folder path] for '" +
@@ -551,12 +571,9 @@ TEST_F(FileTasks, confinedFoldersRefuseLinksLeadingOut) {
                                               0),
               0u)
         << *created->failureReason();
-    EXPECT_NE(created->failureReason()->find("'" + (root / "Masters").string() + "' is a link"),
-              std::string::npos)
-        << *created->failureReason();
-    FileKitCopyItemTask copy(source, root / "Masters", false);
-    copy.confinedTo = root;
-    EXPECT_THROW(run(copy), FileTaskError);
+    FileKitCopyItemTask copy(source, at(root / "Masters"), false);
+    const std::string why = failureOf(run(copy));
+    EXPECT_NE(why.find("is a link"), std::string::npos) << why;
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
@@ -571,45 +588,37 @@ TEST_F(FileTasks, everyFolderOnTheWayStaysInsideTheDestination) {
     fs::create_symlink("real", root / "Masters/Alias");           // a link that stays inside
     const auto source = folder.makeFile("src/a.jpg", "photo");
 
-    auto destination = std::make_shared<ConfinedDestination>(root);
+    TestDestination destination(root);
     for (const fs::path& target : {root / "Masters/Trip", root / "Masters/Trip/2021/7"}) {
-        FileKitCreateFolderTask create(target, root);
-        create.destination = destination;
+        FileKitCreateFolderTask create(destination.folder(target));
         EXPECT_FALSE(run(create)->success()) << target;
-        FileKitCopyItemTask copy(source, target, false);
-        copy.destination = destination;
-        try {
-            run(copy);
-            ADD_FAILURE() << "copied into " << target;
-        } catch (const FileTaskError& error) {
-            EXPECT_EQ(error.reason(), "FileSystem error [The path leaves the destination folder]")
-                << error.what();
-        }
+        FileKitCopyItemTask copy(source, destination.folder(target), false);
+        const auto result = run(copy);
+        EXPECT_NE(failureOf(result).find("is a link"), std::string::npos) << target;
     }
     EXPECT_TRUE(fs::is_empty(elsewhere));
 
-    FileKitCopyItemTask inside(source, root / "Masters/Alias", false);
-    inside.destination = destination;
-    EXPECT_THROW(run(inside), FileTaskError);
+    FileKitCopyItemTask inside(source, destination.folder(root / "Masters/Alias"), false);
+    EXPECT_FALSE(run(inside)->success());
     EXPECT_TRUE(fs::is_empty(root / "Masters/real"));
-    FileKitCopyItemTask real(source, root / "Masters/real", false);
-    real.destination = destination;
+    const testing::FakeMaster master("m", "a.jpg");
+    const WrittenPhoto photo(master);
+    FileKitCopyItemTask real(source, destination.folder(root / "Masters/real"), false);
+    real.photo = &photo;
     run(real);
     EXPECT_EQ(contents(root / "Masters/real/a.jpg"), "photo");
+    ASSERT_TRUE(photo.copy() && photo.copy()->made());
 
     // 40 copies into one folder: the root and the two folders on the way are opened once.
     const auto flat = folder.makeDirectory("export/Masters/flat");
-    auto run2 = std::make_shared<ConfinedDestination>(root);
-    auto names = std::make_shared<FreeNameRegistry>();
+    TestDestination second(folder.makeDirectory("second"));
+    const auto flatToo = folder.makeDirectory("second/Masters/flat");
     for (int i = 0; i < 40; ++i) {
-        FileKitCopyItemTask copy(source, flat, false);
-        copy.destination = run2;
-        copy.freeNames = names;
+        FileKitCopyItemTask copy(source, second.folder(flatToo), false);
         run(copy);
     }
-    EXPECT_EQ(namesIn(flat).size(), 40u);
-    EXPECT_EQ(run2->foldersOpened(), 3u);
-    EXPECT_TRUE(run2->copyOf(standardizedPath(source.string())));
+    EXPECT_EQ(namesIn(flatToo).size(), 40u);
+    EXPECT_EQ(second.destination->foldersOpened(), 3u);
 }
 
 // A link that cannot be resolved says why, and a folder that cannot be made says why.
@@ -622,64 +631,50 @@ TEST_F(FileTasks, failuresSayWhy) {
     const std::vector<std::pair<std::string, std::string>> links = {{"dangling.jpg", std::strerror(ENOENT)},
                                                                     {"loop1.jpg", std::strerror(ELOOP)}};
     for (const auto& [name, why] : links) {
-        FileKitCopyItemTask task(folder.path() / "src" / name, target, false);
-        try {
-            run(task);
-            ADD_FAILURE() << name << " was copied";
-        } catch (const FileTaskError& error) {
-            EXPECT_EQ(error.detail(), "the link cannot be resolved: " + why) << error.what();
-        }
+        FileKitCopyItemTask task(folder.path() / "src" / name, at(target), false);
+        EXPECT_EQ(failureOf(run(task)), "FileSystem error [Failed to copy a file] for '" +
+                                            (folder.path() / "src" / name).string() +
+                                            "': the link cannot be resolved: " + why);
     }
-    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_EQ(namesIn(target), std::set<std::string>{});
 
     folder.makeFile("file", "x");
-    for (const bool confined : {false, true}) {
-        FileKitCreateFolderTask blocked(folder.path() / "file/sub");
-        if (confined)
-            blocked.confinedTo = folder.path();
-        const auto result = run(blocked);
-        ASSERT_FALSE(result->success());
-        EXPECT_EQ(*result->failureReason(), "FileSystem error [Failed to create the folder path] for '" +
-                                                (folder.path() / "file/sub").string() +
-                                                "': " + std::strerror(ENOTDIR));
-    }
+    FileKitCreateFolderTask blocked(at(folder.path() / "file/sub"));
+    const auto result = run(blocked);
+    ASSERT_FALSE(result->success());
+    EXPECT_EQ(result->failureReason()->rfind("FileSystem error [Failed to create the folder path] for '" +
+                                                 (folder.path() / "file/sub").string() + "': ",
+                                             0),
+              0u)
+        << *result->failureReason();
+    EXPECT_NE(result->failureReason()->find(std::strerror(ENOTDIR)), std::string::npos)
+        << *result->failureReason();
 }
 
 TEST_F(FileTasks, createFolderTasks) {
     folder.makeDirectory("a");
-    FileKitCreateFolderTask nested(folder.path() / "a/b/c");
+    FileKitCreateFolderTask nested(at(folder.path() / "a/b/c"));
     EXPECT_EQ(run(nested), BasicTaskResult::defaultSuccess());
     EXPECT_TRUE(fs::is_directory(folder.path() / "a/b/c"));
     EXPECT_EQ(run(nested), BasicTaskResult::defaultSuccess());
-    FileKitCreateFolderTask confined(folder.path() / "a/x/y", folder.path());
-    EXPECT_EQ(run(confined), BasicTaskResult::defaultSuccess());
-    EXPECT_TRUE(fs::is_directory(folder.path() / "a/x/y"));
 
     folder.makeFile("file", "x");
-    FileKitCreateFolderTask blocked(folder.path() / "file/sub");
+    FileKitCreateFolderTask blocked(at(folder.path() / "file/sub"));
     const auto kit = run(blocked);
     EXPECT_FALSE(kit->success());
     EXPECT_EQ(kit->failedTaskName(), "FileKitCreateFolderTask");
     EXPECT_EQ(kit->failureObject(), "sub");
-
-    FileManagerCreateFolderTask text((folder.path() / "file/other").string());
-    const auto manager = run(text);
-    EXPECT_FALSE(manager->success());
-    EXPECT_EQ(manager->failedTaskName(), "FileManagerCreateFolderTask");
-    EXPECT_EQ(manager->failureReason()->rfind("FileSystem error [Failed to create the folder path] for '", 0),
-              0u);
-    EXPECT_EQ(manager->failureObject(), "other");
-    EXPECT_EQ(text.debugDescription(),
-              "FileManagerCreateFolderTask for path: " + (folder.path() / "file/other").string());
+    EXPECT_EQ(blocked.debugDescription(),
+              "FileKitCreateFolderTask for path: " + (folder.path() / "file/sub").string());
 }
 
-TEST_F(FileTasks, fileManagerCopyOntoAnExistingTargetFails) {
+TEST_F(FileTasks, aCopyOntoAnExistingTargetFailsNamingItsSource) {
     const auto source = folder.makeFile("src/a.jpg", "new");
     const auto target = folder.makeFile("out/a.jpg", "old");
-    FileManagerCopyItemTask task(source.string(), target.string());
+    FileKitCopyItemTask task(source, at(target.parent_path()), true);
     const auto result = run(task);
     EXPECT_FALSE(result->success());
-    EXPECT_EQ(result->failedTaskName(), "FileManagerCopyItemTask");
+    EXPECT_EQ(result->failedTaskName(), "FileKitCopyItemTask");
     EXPECT_EQ(result->failureReason()->rfind(
                   "FileSystem error [Failed to copy a file] for '" + source.string() + "': ", 0),
               0u);
@@ -687,22 +682,20 @@ TEST_F(FileTasks, fileManagerCopyOntoAnExistingTargetFails) {
     EXPECT_EQ(contents(target), "old");
     EXPECT_EQ(log->messages().size(), 1u);
 
-    FileManagerCopyItemTask fresh(source.string(), (folder.path() / "out/b.jpg").string());
+    FileKitCopyItemTask fresh(source, at(target.parent_path()), true, std::nullopt, std::string("b.jpg"));
     EXPECT_TRUE(run(fresh)->success());
     EXPECT_EQ(contents(folder.path() / "out/b.jpg"), "new");
 }
 
-TEST(FileTaskDescriptions, shortAndLongForms) {
-    FileKitCopyItemTask copy("/a/b.jpg", "/out", false, CatalogObjectType::master, std::string("n.jpg"));
+TEST_F(FileTasks, descriptionsShortAndLong) {
+    FileKitCopyItemTask copy("/a/b.jpg", at(folder.path() / "out"), false, CatalogObjectType::master,
+                             std::string("n.jpg"));
     EXPECT_EQ(copy.description(), "FileKitCopyItemTask");
-    EXPECT_EQ(copy.debugDescription(),
-              "FileKitCopyItemTask from path: /a/b.jpg to folder: /out WITHOUT collision");
+    EXPECT_EQ(copy.debugDescription(), "FileKitCopyItemTask from path: /a/b.jpg to folder: " +
+                                           (folder.path() / "out").string() + " WITHOUT collision");
     copy.allowCollisions = true;
-    EXPECT_EQ(copy.debugDescription(),
-              "FileKitCopyItemTask from path: /a/b.jpg to folder: /out WITH collision");
-    EXPECT_EQ(FileManagerCopyItemTask("/a", "/b").debugDescription(),
-              "FileManagerCopyItemTask from path: /a to path: /b");
-    EXPECT_EQ(FileKitCreateFolderTask("/x/y").debugDescription(), "FileKitCreateFolderTask for path: /x/y");
+    EXPECT_EQ(copy.debugDescription(), "FileKitCopyItemTask from path: /a/b.jpg to folder: " +
+                                           (folder.path() / "out").string() + " WITH collision");
 }
 
 } // namespace

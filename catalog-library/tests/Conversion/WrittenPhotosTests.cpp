@@ -14,6 +14,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Model/CaptureDates.h"
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
+#include "catalog-library/tests/support/TestDestination.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 #include "platform/tests/FakeVolumeProvider.h"
@@ -423,7 +424,9 @@ TEST_F(WrittenPhotosTest, theSecondFileOfAPairGoesIntoTheFolderItsFirstTookWhate
     read();
     const auto decided = WrittenPhotos::decide(source, lightroom(true), {});
     std::vector<std::string> built;
-    ExportFolders folders("/out", {FolderLayoutType::Flat, ProjectLayoutManager::flat, std::nullopt},
+    const testing::TestDestination out(folder.path() / "out");
+    ExportFolders folders(out.destination->root(),
+                          {FolderLayoutType::Flat, ProjectLayoutManager::flat, std::nullopt},
                           [&](const std::string& path) {
                               built.push_back(path);
                               return BuiltFolder{nullptr, true};

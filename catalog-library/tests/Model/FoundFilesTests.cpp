@@ -43,8 +43,12 @@ TEST(FoundFiles, ANameIsFoundInAnyCaseAndNormalFormOnlyWhereOneEntryIsIt) {
         {"Pictures/CAF\xC3\x89.JPG", "Pictures/Cafe\xCC\x81.jpg"},
         {"Pictures/F\xC3\xAAte/IMG_2.JPG", "Pictures/Fe\xCC\x82te/IMG_2.JPG"},
         {"pictures/f\xC3\xAAte/img_2.jpg", "Pictures/Fe\xCC\x82te/IMG_2.JPG"},
-        {"Pictures/strasse/STRASSE.jpg", "Pictures/STRASSE/Stra\xC3\x9F"
-                                         "e.JPG"},
+        // The folder by its case; "ß" is not "SS" to a Mac or a disk's up-case table: another name.
+        {"Pictures/strasse/Stra\xC3\x9F"
+         "e.jpg",
+         "Pictures/STRASSE/Stra\xC3\x9F"
+         "e.JPG"},
+        {"Pictures/STRASSE/STRASSE.jpg", std::nullopt},
         // Two entries are the name: neither is taken for it.
         {"Pictures/IMG_3.JPG", std::nullopt},
         {"Pictures/IMG_4.JPG", std::nullopt},

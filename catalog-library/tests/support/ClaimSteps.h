@@ -12,6 +12,7 @@
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationClaim.h"
 #include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 #include "catalog-library/Catalogs/Conversion/Destination/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 
@@ -109,26 +110,26 @@ inline Made takeSteps(const std::shared_ptr<DestinationClaim>& claim, const Sour
 
     made.masters = output / "Masters";
     claim->makeFolder(made.masters, FolderNeed::mustBeNew);
-    ConfinedDestination destination(made.masters, claim);
-    FreeNameRegistry names;
-    const auto folder = destination.folder(made.masters, true, "FileSystem error [Failed to copy a file]");
-    made.copy = copyWholeIntoFreeName(sources.jpeg, destination, made.masters, folder->get(), "IMG.jpg", true,
-                                      claim->tag(), names);
-    made.renamed = copyWholeIntoFreeName(sources.jpeg, destination, made.masters, folder->get(), "IMG.jpg",
-                                         true, claim->tag(), names);
+    const auto destination = RunDestination::of(claim);
+    const DestinationFolder masters = destination->folder(made.masters);
+    const auto folder = destination->open(masters, true, "FileSystem error [Failed to copy a file]");
+    made.copy = made.masters / copyWholeIntoFreeName(sources.jpeg, masters, folder->get(),
+                                                     destination->plan(masters, "IMG.jpg"), true);
+    made.renamed = made.masters / copyWholeIntoFreeName(sources.jpeg, masters, folder->get(),
+                                                        destination->plan(masters, "IMG.jpg"), true);
     EXPECT_EQ(made.copy, made.masters / "IMG.jpg");
     EXPECT_EQ(made.renamed, made.masters / "IMG1.jpg");
     EXPECT_EQ(bytesOf(made.copy), bytesOf(sources.jpeg));
     EXPECT_EQ(bytesOf(made.renamed), bytesOf(sources.jpeg));
 
     made.together =
-        copyIntoFreeNameWith(sources.raw, made.masters, "P.nef",
-                             {{"jpg", sources.pairJpeg}, {"xmp", std::nullopt}}, true, names, claim.get());
-    EXPECT_EQ(made.together.path, (made.masters / "P.nef").string());
-    EXPECT_EQ(bytesOf(made.together.path), bytesOf(sources.raw));
+        copyIntoFreeNameWith(sources.raw, masters, folder->get(), destination->plan(masters, "P.nef"),
+                             {{"jpg", sources.pairJpeg}, {"xmp", std::nullopt}}, true);
+    EXPECT_EQ(made.together.name, "P.nef");
+    EXPECT_EQ(bytesOf(made.masters / made.together.name), bytesOf(sources.raw));
     if (made.together.companions.size() == 2) {
-        EXPECT_EQ(bytesOf(made.together.companions[0]), bytesOf(sources.pairJpeg));
-        const fs::path sidecar(made.together.companions[1]);
+        EXPECT_EQ(bytesOf(made.masters / made.together.companions[0]), bytesOf(sources.pairJpeg));
+        const fs::path sidecar = made.masters / made.together.companions[1];
         EXPECT_EQ(fs::file_size(sidecar), 0u) << "the sidecar's place, empty until its task fills it";
         const auto filled = destination_files::fillReservedFileAt(folder->get(), sidecar.filename().string(),
                                                                   sidecarPacket, claim.get());

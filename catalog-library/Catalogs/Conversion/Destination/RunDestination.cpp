@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace quor {
 
 namespace fs = std::filesystem;
@@ -41,15 +43,6 @@ constexpr std::size_t kMostOpenFolders = 256;
         break;
     }
     failFolder(leavesDestinationReason, folder, refusal.what());
-}
-
-std::string keyOf(const std::vector<std::string>& components) {
-    std::string key;
-    for (const auto& component : components) {
-        key += '/';
-        key += component;
-    }
-    return key;
 }
 
 std::string joinedBelow(const std::string& path, const std::string& name) {
@@ -89,31 +82,29 @@ DestinationFolder RunDestination::handOut(const DestinationFolder::Entry* entry)
     return DestinationFolder(shared_from_this(), entry);
 }
 
-const DestinationFolder::Entry* RunDestination::entryOf(std::vector<std::string> components) {
-    std::string key = keyOf(components);
+const DestinationFolder::Entry* RunDestination::entryOf(fs::path path) {
     std::lock_guard lock(_mutex);
-    if (const auto found = _byComponents.find(key); found != _byComponents.end())
+    if (const auto found = _byPath.find(path.native()); found != _byPath.end())
         return found->second;
-    fs::path path = _claim->folder();
-    for (const auto& component : components)
-        path /= component;
     auto& entry = _entries.emplace_back();
-    entry.components = std::move(components);
+    const fs::path& claimed = _claim->folder();
+    entry.inside = isPathInside(path, claimed);
+    if (entry.inside)
+        entry.components = componentsBelow(path, claimed);
     entry.path = std::move(path);
-    _byComponents.emplace(std::move(key), &entry);
+    _byPath.emplace(entry.path.native(), &entry);
     return &entry;
 }
 
 DestinationFolder RunDestination::root() {
-    return handOut(entryOf({}));
+    return handOut(entryOf(_claim->folder()));
 }
 
 DestinationFolder RunDestination::folder(const fs::path& path) {
-    const fs::path normal = fs::absolute(path).lexically_normal();
-    const fs::path& claimed = _claim->folder();
-    if (!isPathInside(normal, claimed))
-        failFolder(leavesDestinationReason, path, "it is not inside '" + claimed.string() + "'");
-    return handOut(entryOf(componentsBelow(normal, claimed)));
+    fs::path normal = fs::absolute(path).lexically_normal();
+    while (normal.has_relative_path() && normal.filename().empty())
+        normal = normal.parent_path();
+    return handOut(entryOf(std::move(normal)));
 }
 
 std::vector<std::string> RunDestination::laidOutNames(const std::vector<LaidOutFolder>& names) {
@@ -138,23 +129,22 @@ std::vector<std::string> RunDestination::laidOutNames(const std::vector<LaidOutF
 
 DestinationFolder RunDestination::laidOut(const DestinationFolder& base,
                                           const std::vector<LaidOutFolder>& names) {
-    std::vector<std::string> components = base.components();
+    fs::path path = base.path();
     std::vector<std::string> written = laidOutNames(names);
     {
         // Folders whose paths are one name are one folder, under the spelling met first.
         std::lock_guard lock(_mutex);
-        std::string folded = keyOf(components);
+        std::string folded = base.path().native();
         for (auto& name : written) {
             folded += '/';
             folded += foldedName(name);
             const auto [first, isNew] = _spellings.emplace(folded, name);
             if (!isNew)
                 name = first->second;
+            path /= name;
         }
     }
-    components.insert(components.end(), std::make_move_iterator(written.begin()),
-                      std::make_move_iterator(written.end()));
-    return handOut(entryOf(std::move(components)));
+    return handOut(entryOf(std::move(path)));
 }
 
 PlannedName RunDestination::plan(const DestinationFolder& folder, const std::string& name,
@@ -164,7 +154,6 @@ PlannedName RunDestination::plan(const DestinationFolder& folder, const std::str
         _freeNames.keep(folder.path(), name, companionExtensions);
     return planned;
 }
-
 void RunDestination::noteFolderRows(CatalogCreatorResult& result) {
     std::vector<RenamedFolder> rows;
     {
@@ -177,7 +166,6 @@ void RunDestination::noteFolderRows(CatalogCreatorResult& result) {
                             row.original, row.written, _names.formatName(), row.why)),
                         CatalogObjectProxy::named(CatalogObjectProxy::Kind::folder, row.original));
 }
-
 FolderHandle RunDestination::rootHandle(std::string_view failureReason) {
     if (_root.isOpen())
         return _root;
@@ -189,43 +177,79 @@ FolderHandle RunDestination::rootHandle(std::string_view failureReason) {
     ++_opened;
     return _root;
 }
-
-FolderHandle RunDestination::reach(const DestinationFolder::Entry& entry, bool create,
-                                   std::string_view failureReason) {
-    FolderHandle reached = rootHandle(failureReason);
-    if (entry.components.empty())
-        return reached;
-    if (create) {
-        // The run's claim makes what is missing (written down as the run's) and refuses what another run
-        // holds, never through a link.
-        try {
-            reached = _claim->makeFolder(entry.path);
-        } catch (const DestinationClaimError& refusal) {
-            failRefused(failureReason, entry.path, refusal);
-        }
-        ++_opened;
-        return reached;
+FolderHandle RunDestination::anchorOf(const fs::path& path, std::vector<std::string>& below,
+                                      std::string_view failureReason) {
+    // The nearest folder that is there and is no link: what lies below it is walked without links.
+    fs::path anchor = path;
+    for (;;) {
+        struct stat status {};
+        if (::lstat(anchor.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            break;
+        if (!anchor.has_relative_path())
+            failFolder(failureReason, path, "no folder above it is there", ENOENT, true);
+        anchor = anchor.parent_path();
     }
-    // Down from the claimed folder one component at a time, never through a link.
-    fs::path path = _claim->folder();
-    for (const auto& component : entry.components) {
+    // Each anchor opened once: a folder swapped for a link later does not lead the run elsewhere.
+    for (fs::path above = anchor; above.has_relative_path(); above = above.parent_path()) {
+        if (const auto found = _anchors.find(above.native()); found != _anchors.end()) {
+            below = componentsBelow(path, above);
+            return found->second;
+        }
+    }
+    std::error_code error;
+    FolderHandle opened = FolderHandle::open(anchor, error);
+    if (error)
+        failFolder(failureReason, anchor, _claim->reasonOf(error.value()), error.value(), true);
+    _anchors.emplace(anchor.native(), opened);
+    ++_opened;
+    below = componentsBelow(path, anchor);
+    return opened;
+}
+
+FolderHandle RunDestination::walk(FolderHandle from, const fs::path& fromPath,
+                                  const std::vector<std::string>& below, const fs::path& asked,
+                                  std::string_view failureReason) {
+    fs::path path = fromPath;
+    for (const auto& component : below) {
         path /= component;
         std::error_code error;
-        FolderHandle next = reached.child(component, error);
+        FolderHandle next = from.child(component, error);
         if (error == std::errc::too_many_symbolic_link_levels)
-            failFolder(leavesDestinationReason, entry.path,
+            failFolder(leavesDestinationReason, asked,
                        "'" + path.string() + "' is a link, and no link below the destination is followed");
         if (error)
             failFolder(failureReason, path, _claim->reasonOf(error.value(), component), error.value(), true);
         try {
             _claim->checkWritable(next.fd(), path);
         } catch (const DestinationClaimError& refusal) {
-            failRefused(failureReason, entry.path, refusal);
+            failRefused(failureReason, asked, refusal);
         }
-        reached = std::move(next);
+        from = std::move(next);
         ++_opened;
     }
-    return reached;
+    return from;
+}
+
+FolderHandle RunDestination::reach(const DestinationFolder::Entry& entry, bool create,
+                                   std::string_view failureReason) {
+    if (entry.inside && entry.components.empty())
+        return rootHandle(failureReason);
+    if (create) {
+        // The run's claim makes what is missing (written down as the run's) and refuses what another run
+        // holds, never through a link.
+        try {
+            FolderHandle made = _claim->makeFolder(entry.path);
+            ++_opened;
+            return made;
+        } catch (const DestinationClaimError& refusal) {
+            failRefused(failureReason, entry.path, refusal);
+        }
+    }
+    if (entry.inside)
+        return walk(rootHandle(failureReason), _claim->folder(), entry.components, entry.path, failureReason);
+    std::vector<std::string> below;
+    FolderHandle anchor = anchorOf(entry.path, below, failureReason);
+    return walk(anchor, anchor.path(), below, entry.path, failureReason);
 }
 
 std::shared_ptr<const FileDescriptor> RunDestination::open(const DestinationFolder& folder, bool create,
@@ -250,13 +274,11 @@ std::shared_ptr<const FileDescriptor> RunDestination::open(const DestinationFold
     _open.emplace(entry, descriptor);
     return descriptor;
 }
-
 std::shared_ptr<const FileDescriptor> RunDestination::opened(const DestinationFolder& folder) const {
     std::lock_guard lock(_mutex);
     const auto found = _open.find(folder._entry);
     return found != _open.end() ? found->second : nullptr;
 }
-
 std::uint64_t RunDestination::foldersOpened() const {
     std::lock_guard lock(_mutex);
     return _opened;

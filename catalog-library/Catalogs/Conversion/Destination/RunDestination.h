@@ -45,7 +45,9 @@ class DestinationClaim;
 class RunDestination;
 
 // A folder of the run's destination: the claimed folder or one below it, which the run reaches from the
-// claimed folder's descriptor without following a link. Handed out by RunDestination; cheap to copy.
+// claimed folder's descriptor without following a link, or a folder the run writes outside it (a
+// catalog's masters folder beside its catalog's folder), reached the same way from the nearest folder
+// above it that was there. Handed out by RunDestination; cheap to copy.
 class DestinationFolder {
 public:
     DestinationFolder() = default;
@@ -53,11 +55,9 @@ public:
     explicit operator bool() const { return _entry != nullptr; }
     RunDestination& destination() const { return *_destination; }
     const std::shared_ptr<RunDestination>& sharedDestination() const { return _destination; }
-    // Its path as the run names it (the claimed folder's path, then the components below it): for texts,
-    // rows and the free names' memory, never to be opened.
+    // Its path as the run names it (absolute and normal): for texts, rows and the free names' memory,
+    // never to be opened.
     const std::filesystem::path& path() const;
-    // Its components below the claimed folder (none for the claimed folder itself).
-    const std::vector<std::string>& components() const;
 
     bool operator==(const DestinationFolder& other) const { return _entry == other._entry; }
 
@@ -72,18 +72,16 @@ private:
 };
 
 struct DestinationFolder::Entry {
-    std::vector<std::string> components;
     std::filesystem::path path;
+    // Inside the claimed folder: its components below it (none for the claimed folder itself).
+    bool inside = false;
+    std::vector<std::string> components;
     // Its identity when the run first reached it: a folder met again at its place must be that one.
     mutable std::optional<FileIdentity> identity;
 };
 
 inline const std::filesystem::path& DestinationFolder::path() const {
     return _entry->path;
-}
-
-inline const std::vector<std::string>& DestinationFolder::components() const {
-    return _entry->components;
 }
 
 // Where a file the run made lies: a folder of its destination and the name the file has there.
@@ -127,9 +125,8 @@ public:
 
     // The claimed folder itself.
     DestinationFolder root();
-    // The folder at `path`: the claimed folder or one below it, as a path the run names it by (a
-    // writer's masters folder, a library's package). Throws FileTaskError with leavesDestinationReason
-    // for a path that does not lie inside the claimed folder.
+    // The folder at `path` (a writer's masters folder, a library's package): the claimed folder or one
+    // below it, or a folder of the run's outside it.
     DestinationFolder folder(const std::filesystem::path& path);
     // The folder `names` below `base`, each name as the disk takes it (the undated photos' folder named
     // so): one report row for each folder whose name changed, however many files go into it. Folders
@@ -178,9 +175,18 @@ private:
     explicit RunDestination(std::shared_ptr<DestinationClaim> claim);
 
     DestinationFolder handOut(const DestinationFolder::Entry* entry);
-    // The entry of the folder `components` below the claimed folder, made once.
-    const DestinationFolder::Entry* entryOf(std::vector<std::string> components);
+    // The entry of the folder at `path` (absolute and normal), made once.
+    const DestinationFolder::Entry* entryOf(std::filesystem::path path);
     FolderHandle rootHandle(std::string_view failureReason);
+    // The nearest folder above `path` that was there when the run first reached below it, itself no
+    // link (the photographer's own choice of a path, links above it and all), opened once; the
+    // components from it down to `path`.
+    FolderHandle anchorOf(const std::filesystem::path& path, std::vector<std::string>& below,
+                          std::string_view failureReason);
+    // Down from `from` one component at a time, never through a link, each folder checked writable.
+    FolderHandle walk(FolderHandle from, const std::filesystem::path& fromPath,
+                      const std::vector<std::string>& below, const std::filesystem::path& asked,
+                      std::string_view failureReason);
     FolderHandle reach(const DestinationFolder::Entry& entry, bool create, std::string_view failureReason);
 
     std::shared_ptr<DestinationClaim> _claim;
@@ -189,12 +195,14 @@ private:
     std::atomic<bool> _refusesUnnamedFiles{false};
 
     mutable std::mutex _mutex;
-    // Every folder handed out, by its components' text below the claimed folder; entries never move.
+    // Every folder handed out, by its path; entries never move.
     std::deque<DestinationFolder::Entry> _entries;
-    std::unordered_map<std::string, const DestinationFolder::Entry*> _byComponents;
-    // The first spelling of each folded path below the claimed folder.
+    std::unordered_map<std::string, const DestinationFolder::Entry*> _byPath;
+    // The first spelling of each folded path below a layout's base.
     std::unordered_map<std::string, std::string> _spellings;
     FolderHandle _root;
+    // The folders outside the claimed folder the run's folders there are reached from, by path.
+    std::unordered_map<std::string, FolderHandle> _anchors;
     // The folders opened, by entry, bounded so that a layout of many folders cannot run out of
     // descriptors.
     std::unordered_map<const DestinationFolder::Entry*, std::shared_ptr<const FileDescriptor>> _open;

@@ -71,24 +71,21 @@ std::shared_ptr<ExportLocation> ExportFolders::location(const MasterCatalogObjec
 }
 
 std::optional<ExportFolderPath> ExportFolders::folderOf(const ExportLocation& location) const {
-    std::vector<std::string> components = _root.components();
+    fs::path path = _root.path();
     bool renamed = false;
     for (const auto& part : pathComponents(location.relativePath)) {
         if (part == "/" || part.empty())
             continue;
         const auto safe = safeComponent(part);
         renamed = renamed || safe != part;
-        if (safe == "." || safe == "..") {
-            QUOR_CATALOG_LOG(LogLevel::error, "folderOf(location:)",
-                             "The folder {} would lie outside {}: not used", location.relativePath,
-                             _root.path().string());
-            return std::nullopt;
-        }
-        components.push_back(safe);
+        path /= safe;
     }
-    fs::path path = _root.destination().root().path();
-    for (const auto& component : components)
-        path /= component;
+    if (!isPathInside(path, _root.path())) {
+        QUOR_CATALOG_LOG(LogLevel::error, "folderOf(location:)",
+                         "The folder {} would lie outside {}: not used", location.relativePath,
+                         _root.path().string());
+        return std::nullopt;
+    }
     return ExportFolderPath{_root.destination().folder(path), renamed};
 }
 

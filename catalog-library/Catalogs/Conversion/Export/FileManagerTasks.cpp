@@ -124,13 +124,21 @@ FileKitCopyItemTask::FileKitCopyItemTask(fs::path fromPath, DestinationFolder to
     _planned = this->toFolder.destination().plan(this->toFolder, name);
 }
 
+FileKitCopyItemTask::FileKitCopyItemTask(fs::path fromPath, DestinationFolder toFolder, bool allowCollisions,
+                                         std::optional<CatalogObjectType> createdObjectType,
+                                         PlannedName planned)
+    : fromPath(std::move(fromPath)), toFolder(std::move(toFolder)), allowCollisions(allowCollisions),
+      createdObjectType(createdObjectType), _planned(std::move(planned)) {}
+
 void FileKitCopyItemTask::setCompanions(std::vector<CopyCompanion> companions) {
     _companions = std::move(companions);
     std::vector<std::string> extensions;
     extensions.reserve(_companions.size());
     for (const auto& companion : _companions)
         extensions.push_back(companion.extension);
-    _planned = toFolder.destination().plan(toFolder, _planned.own, extensions);
+    // The companions' names under the copy's own stem are kept with it.
+    if (_planned.isOwn())
+        toFolder.destination().freeNames().keep(toFolder.path(), _planned.name(), extensions);
 }
 
 std::string FileKitCopyItemTask::debugDescription() const {

@@ -69,6 +69,10 @@ public:
     FileKitCopyItemTask(std::filesystem::path fromPath, DestinationFolder toFolder, bool allowCollisions,
                         std::optional<CatalogObjectType> createdObjectType = std::nullopt,
                         std::optional<std::string> newName = std::nullopt);
+    // The same under a name the writer planned with the run's destination (RunDestination::plan) and
+    // gave another name as the disk takes it (a writer that keeps its copies' names apart itself).
+    FileKitCopyItemTask(std::filesystem::path fromPath, DestinationFolder toFolder, bool allowCollisions,
+                        std::optional<CatalogObjectType> createdObjectType, PlannedName planned);
 
     std::filesystem::path fromPath;
     DestinationFolder toFolder;

@@ -234,10 +234,9 @@ void TemplateCatalogCreator::fileMastersAndVersions(CreatorRun& run) {
     // Masters first: a version task finds its master's identifier. Both in the reader's order, so
     // the rows' identifiers follow it.
     const auto masters = onePerIdentifier(source.masters(), source.masterIndex());
-    // Every copy goes through the run's claim, into the masters folder, under the name its facts give
-    // it (or the next free one on the disk when it is made).
-    const auto destination = std::make_shared<ConfinedDestination>(*masterFolderURL(), destinationClaim());
-    const auto freeNames = std::make_shared<FreeNameRegistry>();
+    // Every copy goes into a folder the run's destination hands out (never through a link), under the
+    // name its facts give it as the disk takes it (or the next free one on the disk when it is made).
+    const DestinationFolder masterFolder = destination()->folder(*masterFolderURL());
     for (std::size_t i = 0; i < masters.size(); ++i) {
         run.checkCancelled();
         // A writer files every task of a master here (its file copy, its sidecar, its row). What
@@ -246,13 +245,11 @@ void TemplateCatalogCreator::fileMastersAndVersions(CreatorRun& run) {
         const WrittenPhoto& photo = coordinator.written().of(*masters[i]);
         std::optional<std::string> path = masters[i]->masterPath();
         if (photo.isCopied() && photo.copySource()) {
-            FileKitCopyItemTask copy(*photo.copySource(), *masterFolderURL(), false, std::nullopt,
+            FileKitCopyItemTask copy(*photo.copySource(), masterFolder, false, std::nullopt,
                                      photo.copyName());
             copy.photo = &photo;
-            copy.destination = destination;
-            copy.freeNames = freeNames;
+            path = (masterFolder.path() / copy.planned().name()).string();
             coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
-            path = (*masterFolderURL() / photo.copyName()).string();
         }
         coordinator.add(std::make_shared<CreateMasterTask>(masters[i], std::move(path)),
                         CoordinatorTaskType::coreTask);

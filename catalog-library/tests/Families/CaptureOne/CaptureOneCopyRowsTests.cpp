@@ -17,6 +17,7 @@
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
 #include "catalog-library/tests/support/CaptureOneCatalogInvariants.h"
 #include "catalog-library/tests/support/ExportRun.h"
+#include "catalog-library/tests/support/TestDestination.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
@@ -224,7 +225,7 @@ protected:
         PhotoCopy copy;
         copy.plannedName = planned;
         if (made)
-            copy.place = DestinationPlace{copies, *made, nullptr};
+            copy.place = DestinationPlace{destination().folder(copies), *made};
         coordinator.written().noteCopy(photo, std::move(copy));
     }
     // The rows follow every copy written down: the base's one step, with the writer's hook.
@@ -273,6 +274,13 @@ protected:
     }
 
     fs::path copies;
+    // The copies folder's run, claimed when a copy is first written down.
+    testing::TestDestination& destination() {
+        if (!_destination)
+            _destination.emplace(copies);
+        return *_destination;
+    }
+    std::optional<testing::TestDestination> _destination;
     std::vector<std::shared_ptr<SourceMaster>> masters;
     std::vector<std::shared_ptr<SourceVersion>> versions;
 };

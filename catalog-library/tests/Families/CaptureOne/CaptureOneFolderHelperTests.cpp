@@ -4,29 +4,40 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneFolderHelper.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/TestDestination.h"
+#include "catalog-library/tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace quor {
 namespace {
 
+// The helper over "/out/Masters" of a folder of the test's own claimed as a run's destination, whose
+// folders are named from that folder.
 struct Fixture {
     explicit Fixture(FolderLayoutType layout)
-        : generator(withRoot()), helper("/out/Masters", generator, layout) {}
+        : destination(base.path()), generator(withRoot()),
+          helper(destination.folder(base.path() / "out/Masters"), generator, layout) {}
     // The root takes location 1, as the writer's does.
     static std::shared_ptr<GenericEntityGenerator> withRoot() {
         auto made = std::make_shared<GenericEntityGenerator>();
         made->createEntity("/out/Masters", "location");
         return made;
     }
+    testing::TestFolder base;
+    testing::TestDestination destination;
     std::shared_ptr<GenericEntityGenerator> generator;
     CaptureOneFolderHelper helper;
 };
 
 std::vector<std::string> taskPaths(const CaptureOneFolderHelper& helper) {
     std::vector<std::string> paths;
+    const auto& root = helper.destination().root().path();
     for (const auto& task : helper.tasks())
-        paths.push_back(std::dynamic_pointer_cast<FileManagerCreateFolderTask>(task)->path);
+        paths.push_back("/" + std::dynamic_pointer_cast<FileKitCreateFolderTask>(task)
+                                  ->folder.path()
+                                  .lexically_relative(root)
+                                  .string());
     return paths;
 }
 

@@ -115,9 +115,12 @@ TEST_F(FoldersCreator, layoutComponents) {
         {L::Project, july4, std::string(".."), {untitled}},
         {L::ProjectYearMonth, july4, std::string("a/b"), {"a_b", "2021", "7"}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(folderLayoutComponents(c.layout, c.date, c.project), c.expected)
-            << folder_layout_type::name(c.layout) << " " << c.project.value_or("-");
+    for (const auto& c : cases) {
+        std::vector<std::string> names;
+        for (const auto& folder : folderLayoutComponents(c.layout, c.date, c.project))
+            names.push_back(folder.name);
+        EXPECT_EQ(names, c.expected) << folder_layout_type::name(c.layout) << " " << c.project.value_or("-");
+    }
 }
 
 TEST_F(FoldersCreator, progressStepsCoverTheScaleWithoutGaps) {

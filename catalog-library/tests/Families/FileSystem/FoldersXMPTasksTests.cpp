@@ -1,12 +1,15 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
+#include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
+#include "catalog-library/tests/support/TestDestination.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Utils/Extensions/PathText.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <sstream>
 
@@ -49,9 +52,35 @@ protected:
         return *_coordinator;
     }
     TaskResultPtr run(RunnableCoordinatorTask& task) { return task.run(context, coordinator()); }
+    // The output folder, claimed as a run's destination on first use.
+    DestinationFolder outFolder(const fs::path& below = {}) {
+        if (!_destination)
+            _destination.emplace(out);
+        return _destination->folder(out / below);
+    }
+    template <class Entity>
+    const WrittenPhoto& photoOf(const Entity& entity) {
+        return photos.emplace_back(entity);
+    }
+    // The photo of `entity` whose copy the run made as `name` in `folder` (the output folder), as a copy
+    // task writes it down.
+    template <class Entity>
+    const WrittenPhoto& copied(const Entity& entity, const std::string& name, const fs::path& below = {}) {
+        const WrittenPhoto& photo = photoOf(entity);
+        if (fs::is_directory(out / below))
+            std::ofstream(out / below / name) << "photo";
+        PhotoCopy copy;
+        copy.plannedName = name;
+        copy.place = DestinationPlace{outFolder(below), name};
+        coordinator().written().noteCopy(photo, std::move(copy));
+        return photo;
+    }
+    std::set<std::string> written() const { return namesBesideTheRunsOwn(out); }
 
     TestFolder folder;
     fs::path out;
+    std::optional<TestDestination> _destination;
+    std::deque<WrittenPhoto> photos;
     std::shared_ptr<FakeMetaContainerFactory> factory;
     std::shared_ptr<FolderReader> reader;
     std::shared_ptr<ConversionCoordinator> _coordinator;
@@ -83,25 +112,29 @@ TEST_F(SidecarTasks, sidecarFollowsTheCopysFinalName) {
     auto master = addMaster("m1", "IMG_0042.JPG");
     auto kept = addMaster("m2", "DSC_1.NEF");
     folder.makeFile("out/IMG_0042.JPG", "taken");
-    FileKitCopyItemTask copy(*master->masterPath(), out, false, CatalogObjectType::master);
+    const WrittenPhoto& photo = photoOf(*master);
+    FileKitCopyItemTask copy(*master->masterPath(), outFolder(), false, CatalogObjectType::master);
+    copy.photo = &photo;
     run(copy);
-    FoldersMasterXMPCreationTask sidecar(*master->masterPath(), "m1", out);
+    FoldersMasterXMPCreationTask sidecar(*master->masterPath(), "m1", &photo);
     EXPECT_EQ(run(sidecar), BasicTaskResult::defaultSuccess());
     EXPECT_EQ(contents(out / "IMG_00421.xmp"), "<xmp entity='m1'/>");
     EXPECT_FALSE(fs::exists(out / "IMG_0042.xmp"));
 
-    FoldersMasterXMPCreationTask plain(*kept->masterPath(), "m2", out);
+    FoldersMasterXMPCreationTask plain(*kept->masterPath(), "m2", &copied(*kept, "DSC_1.NEF"));
     run(plain);
     EXPECT_EQ(contents(out / "DSC_1.xmp"), "<xmp entity='m2'/>");
 }
 
 TEST_F(SidecarTasks, metadataComesFromTheMasterVersionWhenThereIsOne) {
-    addMaster("withVersion", "a.jpg");
-    addMaster("noMasterVersion", "b.jpg");
+    const auto withVersion = addMaster("withVersion", "a.jpg");
+    const auto noMasterVersion = addMaster("noMasterVersion", "b.jpg");
     reader->_versions = {std::make_shared<FakeVersion>("v-a", "withVersion", true),
                          std::make_shared<FakeVersion>("v-b", "noMasterVersion", false)};
-    FoldersMasterXMPCreationTask a(folder.path() / "src/a.jpg", "withVersion", out);
-    FoldersMasterXMPCreationTask b(folder.path() / "src/b.jpg", "noMasterVersion", out);
+    FoldersMasterXMPCreationTask a(folder.path() / "src/a.jpg", "withVersion",
+                                   &copied(*withVersion, "a.jpg"));
+    FoldersMasterXMPCreationTask b(folder.path() / "src/b.jpg", "noMasterVersion",
+                                   &copied(*noMasterVersion, "b.jpg"));
     run(a);
     run(b);
     EXPECT_EQ(contents(out / "a.xmp"), "<xmp entity='v-a'/>");
@@ -109,24 +142,29 @@ TEST_F(SidecarTasks, metadataComesFromTheMasterVersionWhenThereIsOne) {
 }
 
 TEST_F(SidecarTasks, nothingIsWrittenWithoutObjectOrMetadata) {
-    addMaster("quiet", "a.jpg");
+    const auto quietMaster = addMaster("quiet", "a.jpg");
+    const auto notCopied = addMaster("notCopied", "c.jpg");
     factory->withoutMetadata = {"quiet"};
-    FoldersMasterXMPCreationTask unknown(folder.path() / "src/x.jpg", "unknown", out);
-    FoldersMasterXMPCreationTask quiet(folder.path() / "src/a.jpg", "quiet", out);
+    FoldersMasterXMPCreationTask unknown(folder.path() / "src/x.jpg", "unknown", &photoOf(*quietMaster));
+    FoldersMasterXMPCreationTask quiet(folder.path() / "src/a.jpg", "quiet", &copied(*quietMaster, "a.jpg"));
+    // No sidecar without its copy.
+    FoldersMasterXMPCreationTask withoutCopy(folder.path() / "src/c.jpg", "notCopied", &photoOf(*notCopied));
     EXPECT_EQ(run(unknown), BasicTaskResult::defaultSuccess());
     EXPECT_EQ(run(quiet), BasicTaskResult::defaultSuccess());
-    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_EQ(run(withoutCopy), BasicTaskResult::defaultSuccess());
+    EXPECT_EQ(written(), std::set<std::string>{"a.jpg"});
 }
 
 TEST_F(SidecarTasks, aSidecarNeverOverwritesAnother) {
-    addMaster("m1", "IMG_1.JPG");
+    const auto master = addMaster("m1", "IMG_1.JPG");
     folder.makeFile("out/IMG_1.xmp", "raw's sidecar");
-    FoldersMasterXMPCreationTask task(folder.path() / "src/IMG_1.JPG", "m1", out);
+    const WrittenPhoto& photo = copied(*master, "IMG_1.JPG");
+    FoldersMasterXMPCreationTask task(folder.path() / "src/IMG_1.JPG", "m1", &photo);
     run(task);
     EXPECT_EQ(contents(out / "IMG_1.xmp"), "raw's sidecar");
     EXPECT_EQ(contents(out / "IMG_1.JPG.xmp"), "<xmp entity='m1'/>");
     // Both names taken: the failure names the file.
-    FoldersMasterXMPCreationTask again(folder.path() / "src/IMG_1.JPG", "m1", out);
+    FoldersMasterXMPCreationTask again(folder.path() / "src/IMG_1.JPG", "m1", &photo);
     try {
         run(again);
         ADD_FAILURE() << "overwrote a sidecar";
@@ -134,8 +172,9 @@ TEST_F(SidecarTasks, aSidecarNeverOverwritesAnother) {
         EXPECT_NE(std::string(error.what()).find("IMG_1.JPG.xmp"), std::string::npos);
         EXPECT_EQ(error.reason(), "FileSystem error [Failed to write the XMP sidecar]");
     }
-    // A missing folder is an error too.
-    FoldersMasterXMPCreationTask missing(folder.path() / "src/IMG_1.JPG", "m1", out / "nowhere");
+    // A copy's folder gone since is an error too.
+    FoldersMasterXMPCreationTask missing(folder.path() / "src/IMG_1.JPG", "m1",
+                                         &copied(*master, "IMG_1.JPG", "nowhere"));
     EXPECT_THROW(run(missing), FileTaskError);
 }
 
@@ -143,7 +182,8 @@ TEST_F(SidecarTasks, videoSidecarsUseTheVideoItself) {
     auto video = std::make_shared<FolderVideo>("vid", folder.makeFile("src/clip.mov"));
     reader->_videos = {video};
     reader->_versions = {std::make_shared<FakeVersion>("v", "vid", true)};
-    FoldersVideoXMPCreationTask task(*video->videoPath(), "vid", out, SidecarNaming::fullFileName);
+    FoldersVideoXMPCreationTask task(*video->videoPath(), "vid", &copied(*video, "clip.mov"),
+                                     SidecarNaming::fullFileName);
     EXPECT_EQ(task.description(), "FoldersVideoXMPCreationTask");
     run(task);
     EXPECT_EQ(contents(out / "clip.mov.xmp"), "<xmp entity='vid'/>");

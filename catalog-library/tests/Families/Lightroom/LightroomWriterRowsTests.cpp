@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/Destination/DestinationFiles.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/WrittenPhotos.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
@@ -31,12 +32,15 @@
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
+#include "catalog-library/tests/support/TestDestination.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -836,14 +840,16 @@ TEST_F(LightroomWriterRows, copiedFilesDeclareEachNewFolderAndItsAncestorsOnce) 
     const auto rootFolder = *gen.createEntity("", "RootFolderOfOutput");
     auto rootLocation =
         std::make_shared<ExportLocation>("", std::make_shared<AdobeLREntity>(rootFolder), false);
-    LightroomFolderHelper helper(root, out, creator->entityGenerator(), FolderLayoutType::YearMonthDay);
+    TestDestination destination(out);
+    LightroomFolderHelper helper(root, destination.folder(out), creator->entityGenerator(),
+                                 FolderLayoutType::YearMonthDay);
 
     // 2021-05-03 12:00 UTC, twice, then 2021-05-04.
     const Date day = Date::sinceReferenceDate(1620043200.0 - Date::timeIntervalBetween1970AndReferenceDate);
     const auto first = helper.location(FakeCopied("a.jpg", day), rootLocation);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->relativePath, "2021/5/3");
-    EXPECT_EQ(helper.folderPath(first), (out / "2021/5/3").string());
+    EXPECT_EQ(helper.folderPath(first)->path(), out / "2021/5/3");
     const auto declared = [&] {
         std::vector<std::optional<std::string>> paths;
         for (const auto& task : helper.tasks())
@@ -853,9 +859,9 @@ TEST_F(LightroomWriterRows, copiedFilesDeclareEachNewFolderAndItsAncestorsOnce) 
     };
     EXPECT_EQ(declared(), (std::vector<std::optional<std::string>>{"2021/5/3/", "2021/", "2021/5/"}));
     ASSERT_EQ(helper.tasks().size(), 4u);
-    const auto* create = dynamic_cast<const FileManagerCreateFolderTask*>(helper.tasks().back().get());
+    const auto* create = dynamic_cast<const FileKitCreateFolderTask*>(helper.tasks().back().get());
     ASSERT_TRUE(create);
-    EXPECT_EQ(create->path, (out / "2021/5/3").string());
+    EXPECT_EQ(create->folder.path(), out / "2021/5/3");
 
     helper.location(FakeCopied("b.jpg", day), rootLocation);
     EXPECT_EQ(helper.tasks().size(), 4u);
@@ -866,7 +872,7 @@ TEST_F(LightroomWriterRows, copiedFilesDeclareEachNewFolderAndItsAncestorsOnce) 
     EXPECT_EQ(declared().back(), "2021/5/4/");
     EXPECT_EQ(helper.tasks().size(), 6u);
     EXPECT_EQ(helper.folderPath(nullptr), std::nullopt);
-    EXPECT_EQ(helper.folderPath(rootLocation), out.string());
+    EXPECT_EQ(helper.folderPath(rootLocation)->path(), out);
 
     // The rows: file the helper's tasks after the root, as the export does.
     coordinator->add(LRDeclareRootFolderTask(root.id_local, root.uuid, out.string(), false),
@@ -885,20 +891,23 @@ TEST_F(LightroomWriterRows, hostileFolderNamesStayInsideTheOutputFolder) {
     const auto out = folder.path() / "out";
     const auto root = *generator().createEntity(out.string(), "MasterFolder");
     auto rootLocation = std::make_shared<ExportLocation>("", nullptr, false);
-    LightroomFolderHelper helper(root, out, creator->entityGenerator(), FolderLayoutType::Project);
+    TestDestination destination(out);
+    LightroomFolderHelper helper(root, destination.folder(out), creator->entityGenerator(),
+                                 FolderLayoutType::Project);
     const std::string longName(300, 'n');
     for (const auto& project : {std::string("../../x"), std::string("a/b"), longName, std::string("..")}) {
         const auto location = helper.location(FakeCopied("a.jpg", std::nullopt, project), rootLocation);
         ASSERT_TRUE(location) << project;
         const auto path = helper.folderPath(location);
         ASSERT_TRUE(path) << project;
-        EXPECT_TRUE(isPathInside(*path, out)) << *path;
-        EXPECT_NE(*path, out.string()) << project;
-        EXPECT_LE(std::filesystem::path(*path).filename().string().size(), maximumComponentBytes);
+        EXPECT_TRUE(isPathInside(path->path(), out)) << path->path();
+        EXPECT_NE(path->path(), out) << project;
+        EXPECT_LE(path->path().filename().string().size(), maximumComponentBytes);
+        EXPECT_NE(path->path().filename().string().front(), '.') << "no folder the desktops hide";
     }
     for (const auto& task : helper.tasks()) {
-        if (const auto* create = dynamic_cast<const FileManagerCreateFolderTask*>(task.get())) {
-            EXPECT_TRUE(isPathInside(create->path, out)) << create->path;
+        if (const auto* create = dynamic_cast<const FileKitCreateFolderTask*>(task.get())) {
+            EXPECT_TRUE(isPathInside(create->folder.path(), out)) << create->folder.path();
         }
     }
 
@@ -907,7 +916,7 @@ TEST_F(LightroomWriterRows, hostileFolderNamesStayInsideTheOutputFolder) {
     // A location whose path would climb out is joined component by component, and reported.
     const auto climbing = helper.folderPath(std::make_shared<ExportLocation>("../../etc"));
     ASSERT_TRUE(climbing);
-    EXPECT_EQ(*climbing, (out / "_" / "_" / "etc").string());
+    EXPECT_EQ(climbing->path(), out / "_" / "_" / "etc");
     ASSERT_FALSE(helper.renamedFolders().empty());
     EXPECT_NE(helper.renamedFolders().back().find("../../etc"), std::string::npos);
 }
@@ -999,15 +1008,22 @@ TEST(LightroomMasterSidecar, carriesTheOwnVersionIntoThePlaceItsCopyTook) {
         return text.str();
     };
 
-    // What a copy made, with the sidecar's place it reserved beside it.
+    // What a copy made, with the sidecar's place it reserved beside it (empty, the run's).
+    TestDestination destination(folder.path());
     const auto copied = [&](const char* uuid, const std::string& name, const std::filesystem::path& sidecar) {
         PhotoCopy copy;
         copy.plannedName = name;
-        copy.place = DestinationPlace{folder.path(), name, nullptr};
-        copy.sidecar = DestinationPlace{sidecar.parent_path(), sidecar.filename().string(), nullptr};
+        copy.place = DestinationPlace{destination.destination->root(), name};
+        copy.sidecar =
+            DestinationPlace{destination.folder(sidecar.parent_path()), sidecar.filename().string()};
         coordinator->written().noteCopy(*photo(uuid), std::move(copy));
     };
-    const auto place = folder.makeFile("IMG_00011.xmp", "");
+    const auto place = folder.path() / "IMG_00011.xmp";
+    {
+        const FileDescriptor held(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_FALSE(
+            destination_files::writeNewFileAt(held.get(), "IMG_00011.xmp", "", destination.claim.get()));
+    }
     copied("M", "IMG_00011.CR2", place);
     EXPECT_TRUE(LRMasterXmpFileCreationTask("M", photo("M")).run(context, *coordinator)->success());
     EXPECT_EQ(read(place), "<xmp entity='own'/>");

@@ -81,14 +81,15 @@ protected:
         if (writeImage) {
             EXPECT_TRUE(run(*task(master, version))->success());
         }
-        return std::make_shared<LuminarImageHistoryTask>(*master->masterPath(), master, version);
+        return std::make_shared<LuminarImageHistoryTask>(*master->masterPath(), master, version,
+                                                         historyFolder());
     }
     // The same task with the run's destination, prepared ahead as the coordinator prepares it (the
     // regression models off: with them the task builds its states itself); its files written.
     std::shared_ptr<LuminarImageHistoryTask> prepared(const std::shared_ptr<LuminarImageHistoryTask>& t) {
         context->adjustDevelopSettingsUsingML = false;
-        auto withDestination = std::make_shared<LuminarImageHistoryTask>(
-            t->imagePath, t->master, t->version, std::make_shared<ConfinedDestination>(*creator->pathURL()));
+        auto withDestination =
+            std::make_shared<LuminarImageHistoryTask>(t->imagePath, t->master, t->version, historyFolder());
         LuminarHistoryPreparationTask(withDestination).run(*context, source());
         context->stateFiles->drain();
         return withDestination;
@@ -275,7 +276,8 @@ TEST_F(LuminarHistoryTest, aStateFileHoldsExactlyTheTextOfItsBuiltState) {
         auto version = std::make_shared<EditedVersion>(uuid, "M" + uuid);
         version->_adjustments = stack;
         ASSERT_TRUE(run(*task(master, version))->success());
-        auto historyTask = std::make_shared<LuminarImageHistoryTask>(*master->masterPath(), master, version);
+        auto historyTask = std::make_shared<LuminarImageHistoryTask>(*master->masterPath(), master, version,
+                                                                     historyFolder());
         std::map<std::string, std::string> built;
         {
             const auto uuids = quor::test::countedUUIDs();
@@ -396,7 +398,7 @@ TEST_F(LuminarHistoryTest, theResourcesOfAWrittenHistoryAreCopiedUnderTheirState
                     ".state"))
                   .find(name),
               std::string::npos);
-    LuminarResourceCopyTask copy(t->resourcesToCopy()->front());
+    LuminarResourceCopyTask copy(t->resourcesToCopy()->front(), resourcesFolder());
     ASSERT_TRUE(copy.run(*context, source())->success());
     EXPECT_EQ(fs::file_size(history() / "resources" / name), fs::file_size(texture));
 }

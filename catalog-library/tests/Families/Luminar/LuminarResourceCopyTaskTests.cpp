@@ -32,7 +32,7 @@ protected:
         const LuminarResourceToCopy resource{name, from.string()};
         if (written)
             luminar_resources::markWritten(source(), resource);
-        LuminarResourceCopyTask t(resource);
+        LuminarResourceCopyTask t(resource, resourcesFolder());
         return t.run(*context, source());
     }
 };
@@ -105,7 +105,7 @@ TEST_F(LuminarResourceTest, aMissingSourceOrABadNameFailsTheResource) {
     const LuminarResourceToCopy resource{"R", png.string()};
     luminar_resources::markWritten(source(), resource);
     try {
-        LuminarResourceCopyTask(resource).run(other, source());
+        LuminarResourceCopyTask(resource, resourcesFolder()).run(other, source());
         ADD_FAILURE() << "ran with another writer's context";
     } catch (const CatalogCreatorError& error) {
         EXPECT_EQ(error.reason(), "Internal error [wrong Context]");

@@ -5,6 +5,9 @@
 
 #include "catalog-library/tests/Families/Luminar/LuminarWriterFixture.h"
 
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+
 #include "catalog-library/tests/support/LuminarCatalogInvariants.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +40,16 @@ protected:
     TaskResultPtr runTask(GRDBDatabaseCoordinatorTask& t) { return runInFrame(t, source()); }
     TaskResultPtr runTask(GRDBDatabaseCoordinatorTask& t, ConversionCoordinator& on) {
         return runInFrame(t, on);
+    }
+    // The catalog's History folder and its resources, as the run's destination hands them out.
+    DestinationFolder historyFolder() const {
+        return creator->destination()->folder(*creator->pathURL() /
+                                              LuminarCatalogWriterConstants::HISTORY_FOLDER_NAME);
+    }
+    DestinationFolder resourcesFolder() const {
+        return creator->destination()->folder(*creator->pathURL() /
+                                              LuminarCatalogWriterConstants::HISTORY_FOLDER_NAME /
+                                              LuminarCatalogWriterConstants::RESOURCES_FOLDER_NAME);
     }
     void execute(const std::string& sql) {
         databases.main->inDatabase([&](Database& db) { db.execute(sql); });

@@ -682,7 +682,7 @@ TEST_F(LuminarTaskTest, aReadOnlyDatabaseEndsTheRunFromEveryKindOfTask) {
              develop.light.exposure = 0.5;
              stack->_developAdjustment = develop;
              v->_adjustments = stack;
-             return std::make_shared<LuminarImageHistoryTask>(*m->masterPath(), m, v);
+             return std::make_shared<LuminarImageHistoryTask>(*m->masterPath(), m, v, historyFolder());
          },
          [&] { return generator()->entityCount("HistoryState") == 0; }},
         {"an album", false,

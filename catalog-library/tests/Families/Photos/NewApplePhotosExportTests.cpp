@@ -19,6 +19,7 @@
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/StoredAdjustmentStack.h"
+#include "catalog-library/tests/support/TestDestination.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Imaging/ImageUtilities.h"
@@ -636,15 +637,15 @@ TEST_F(NewApplePhotosExport, EachVersionPointsToOneFileAndCopiesNeverCollide) {
     coordinator->setWritten(WrittenPhotos::decide(coordinator->source(), creator->options(), {}));
     auto& generator = *creator->entityGenerator();
     ASSERT_TRUE(generator.createEntity(creator->masterFolderURL()->string(), "location"));
-    NewApplePhotosFolderHelper helper(*creator->masterFolderURL(), creator->entityGenerator(),
-                                      FolderLayoutType::Flat);
+    NewApplePhotosFolderHelper helper(creator->destination()->folder(*creator->masterFolderURL()),
+                                      creator->entityGenerator(), FolderLayoutType::Flat);
     CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
     for (const auto& master : *coordinator->source().masters())
         creator->processMasterAndVersion(master, *coordinator, result, &helper);
-    std::vector<std::shared_ptr<FileManagerCopyItemTask>> copies;
+    std::vector<std::shared_ptr<FileKitCopyItemTask>> copies;
     std::vector<std::int64_t> orientations;
     for (const auto& task : coordinator->fileTasks()) {
-        if (auto copy = std::dynamic_pointer_cast<FileManagerCopyItemTask>(task))
+        if (auto copy = std::dynamic_pointer_cast<FileKitCopyItemTask>(task))
             copies.push_back(copy);
         if (auto plist = std::dynamic_pointer_cast<NewApplePhotosPlistFileTask>(task))
             orientations.push_back(plist->originalOrientationValue.value_or(0));
@@ -663,8 +664,9 @@ TEST_F(NewApplePhotosExport, EachVersionPointsToOneFileAndCopiesNeverCollide) {
     // Each copy writes down what it made under its photo, and takes a free name if its own is taken.
     for (const auto& copy : copies) {
         ASSERT_TRUE(copy->photo);
-        EXPECT_TRUE(copy->takesFreeName);
-        EXPECT_EQ(copy->toPath, destination(copy->photo->uuid() + "-v"));
+        EXPECT_FALSE(copy->allowCollisions);
+        EXPECT_EQ((copy->toFolder.path() / copy->planned().name()).string(),
+                  destination(copy->photo->uuid() + "-v"));
     }
     EXPECT_EQ(orientations, std::vector<std::int64_t>{8});
 }
@@ -696,8 +698,14 @@ protected:
         const auto image = ImageUtilities::cgImage(path);
         return image ? image->width() : -1;
     }
+    // The preview task writing at `destination`, in the test's folder claimed as a run's destination.
     TaskResultPtr run(const fs::path& destination, bool reportsPlaceholder = true) {
-        NewApplePhotosCopyPreviewTask task(version, destination.string(), reportsPlaceholder);
+        if (!out)
+            out.emplace(folder.path());
+        NewApplePhotosCopyPreviewTask task(
+            version,
+            DestinationPlace{out->folder(destination.parent_path()), destination.filename().string()},
+            reportsPlaceholder);
         BareContext context;
         return task.run(context, *coordinator);
     }
@@ -706,6 +714,7 @@ protected:
     };
 
     TestFolder folder;
+    std::optional<TestDestination> out;
     std::shared_ptr<PreviewsSource> source = std::make_shared<PreviewsSource>();
     std::shared_ptr<ConversionCoordinator> coordinator;
     std::shared_ptr<FakeVersion> version = std::make_shared<FakeVersion>("v", "m", true);
@@ -821,7 +830,9 @@ TEST_F(NewApplePhotosPreviewTask, FallbacksAndRefusals) {
 TEST_F(NewApplePhotosPreviewTask, AFailedPreviewIsNamedByItsPhoto) {
     version = std::make_shared<FakeVersion>("v", "m", true);
     version->_versionName = "Harbour at dawn";
-    NewApplePhotosCopyPreviewTask failing(version, (folder.path() / "UUID_1_105_c.jpeg").string());
+    out.emplace(folder.path());
+    NewApplePhotosCopyPreviewTask failing(version,
+                                          DestinationPlace{out->destination->root(), "UUID_1_105_c.jpeg"});
     BareContext context;
     EXPECT_FALSE(failing.run(context, *coordinator)->success());
     EXPECT_FALSE(failing.version);
@@ -831,7 +842,8 @@ TEST_F(NewApplePhotosPreviewTask, AFailedPreviewIsNamedByItsPhoto) {
     EXPECT_EQ(subject->name, "Harbour at dawn");
 
     source->previews = VersionPreviews{{PreviewQuality::largeSize, preview(PreviewQuality::largeSize, 30)}};
-    NewApplePhotosCopyPreviewTask written(version, (folder.path() / "written.jpeg").string());
+    NewApplePhotosCopyPreviewTask written(version,
+                                          DestinationPlace{out->destination->root(), "written.jpeg"});
     EXPECT_TRUE(written.run(context, *coordinator)->success());
     EXPECT_EQ(written.subject(coordinator->source())->name, "");
 }

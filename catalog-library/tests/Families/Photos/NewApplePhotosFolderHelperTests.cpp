@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosFolderHelper.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/TestDestination.h"
 #include "catalog-library/tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +16,40 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quor::testing;
 
+// A helper over `root` ("/out/originals"), which lies in a folder of the test's own claimed as a run's
+// destination; its folders are named from that folder ("/out/originals/4").
 struct Helper {
     Helper(const fs::path& root, FolderLayoutType layout)
-        : generator(withRoot(root)), helper(root, generator, layout) {}
+        : destination(base.path()), generator(withRoot(root)),
+          helper(destination.folder(base.path() / root.relative_path()), generator, layout) {}
     // The root takes the first "location" entity, as the writer's does.
     static std::shared_ptr<GenericEntityGenerator> withRoot(const fs::path& root) {
         auto made = std::make_shared<GenericEntityGenerator>();
         made->createEntity(root.string(), "location");
         return made;
     }
+    std::string named(const DestinationFolder& folder) const {
+        return "/" + folder.path().lexically_relative(base.path()).string();
+    }
+    DestinationFolder at(const fs::path& path) const {
+        return destination.folder(base.path() / path.relative_path());
+    }
     std::vector<std::string> paths() const {
         std::vector<std::string> all;
         for (const auto& task : helper.tasks())
-            all.push_back(std::dynamic_pointer_cast<FileManagerCreateFolderTask>(task)->path);
+            all.push_back(named(std::dynamic_pointer_cast<FileKitCreateFolderTask>(task)->folder));
         return all;
     }
+    TestFolder base;
+    TestDestination destination;
     std::shared_ptr<GenericEntityGenerator> generator;
     NewApplePhotosFolderHelper helper;
 };
+
+// The name of a one-character folder, when there is one.
+std::optional<std::string> nameOf(const std::optional<DestinationFolder>& folder) {
+    return folder ? std::optional(folder->path().filename().string()) : std::nullopt;
+}
 
 struct ProjectMaster : FakeMaster {
     ProjectMaster(std::string uuid, std::string fileName, std::optional<std::string> project,
@@ -46,10 +63,10 @@ struct ProjectMaster : FakeMaster {
 
 TEST(NewApplePhotosFolderHelper, OneCharacterFoldersAreHexadecimalDigitsScheduledOncePerPath) {
     Helper h("/out/originals", FolderLayoutType::Flat);
-    EXPECT_EQ(h.helper.subfolder("4F2A-…"), "4");
-    EXPECT_EQ(h.helper.subfolder("4B00"), "4");
-    EXPECT_EQ(h.helper.subfolder("4B00", fs::path("/out/other")), "4");
-    EXPECT_EQ(h.helper.subfolder("E1"), "E");
+    EXPECT_EQ(nameOf(h.helper.subfolder("4F2A-…")), "4");
+    EXPECT_EQ(nameOf(h.helper.subfolder("4B00")), "4");
+    EXPECT_EQ(nameOf(h.helper.subfolder("4B00", h.at("/out/other"))), "4");
+    EXPECT_EQ(nameOf(h.helper.subfolder("E1")), "E");
     // Nothing but an upper-case hexadecimal digit names such a folder.
     for (const auto& name : std::vector<std::string>{"", "a1", "G1", ".", "/x", "é1", std::string("\0x", 2)})
         EXPECT_FALSE(h.helper.subfolder(name)) << name;
@@ -64,8 +81,7 @@ TEST(NewApplePhotosFolderHelper, ANamelessMasterGetsNoLocationAndNoManager) {
 }
 
 TEST(NewApplePhotosFolderHelper, LayoutFoldersStayInsideTheRoot) {
-    TestFolder folder;
-    const auto root = folder.path() / "out" / "Masters";
+    const fs::path root = "/out/Masters";
     struct Case {
         FolderLayoutType layout;
         std::optional<std::string> project;
@@ -73,7 +89,8 @@ TEST(NewApplePhotosFolderHelper, LayoutFoldersStayInsideTheRoot) {
         std::string folder;
     };
     const std::vector<Case> cases{
-        {FolderLayoutType::Project, "../../x", std::nullopt, ".._.._x"},
+        // Made one component, and visible: a folder whose name begins with a dot is hidden.
+        {FolderLayoutType::Project, "../../x", std::nullopt, "_.._.._x"},
         {FolderLayoutType::Project, "2019-10/11 Paris Clermont", std::nullopt, "2019-10_11 Paris Clermont"},
         {FolderLayoutType::Project, std::string(300, 'p'), std::nullopt, std::string(255, 'p')},
     };
@@ -92,13 +109,13 @@ TEST(NewApplePhotosFolderHelper, LayoutFoldersStayInsideTheRoot) {
         } context;
         FakeConversionCoordinator coordinator;
         for (const auto& task : h.helper.tasks())
-            EXPECT_TRUE(std::dynamic_pointer_cast<FileManagerCreateFolderTask>(task)
+            EXPECT_TRUE(std::dynamic_pointer_cast<FileKitCreateFolderTask>(task)
                             ->run(context, coordinator)
                             ->success());
+        // Nothing was made beside the root.
+        EXPECT_EQ(namesBesideTheRunsOwn(h.base.path()), std::set<std::string>{"out"});
+        EXPECT_EQ(namesBesideTheRunsOwn(h.base.path() / "out"), std::set<std::string>{"Masters"});
     }
-    // Nothing was made beside the root.
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path() / "out"), fs::directory_iterator()), 1);
 }
 
 TEST(NewApplePhotosFolderHelper, EachLayoutHasItsManager) {

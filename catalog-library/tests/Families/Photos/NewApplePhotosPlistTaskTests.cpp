@@ -8,6 +8,7 @@
 #include "catalog-library/tests/Model/Adjustments/MappingModelFiles.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/StoredAdjustmentStack.h"
+#include "catalog-library/tests/support/TestDestination.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "platform/PropertyList/PropertyList.h"
 
@@ -74,7 +75,7 @@ Develop::WB whiteBalance(std::optional<double> temperature, std::optional<double
 }
 
 nlohmann::json documentOf(const NewApplePhotosTaskContext& context, const VersionDefinition& version) {
-    NewApplePhotosPlistFileTask task(nullptr, "", std::nullopt);
+    NewApplePhotosPlistFileTask task(nullptr, DestinationPlace{}, std::nullopt);
     return nlohmann::json::parse(task.getAdjustemtData(context, version));
 }
 
@@ -336,7 +337,13 @@ TEST(NewApplePhotosAdjustmentData, WhiteBalanceModelsOfTheContext) {
 
 class NewApplePhotosPlistFile : public ::testing::Test {
 protected:
+    // The place of a plist named `name` in the test's folder (or `below` it), a run's destination.
+    DestinationPlace place(const std::string& name, const fs::path& below = {}) {
+        return {out.folder(folder.path() / below), name};
+    }
+
     TestFolder folder;
+    TestDestination out{folder.path()};
     BareCoordinator coordinator;
     std::shared_ptr<NewApplePhotosTaskContext> context = makeContext();
 
@@ -353,7 +360,7 @@ TEST_F(NewApplePhotosPlistFile, WritesSixKeysWithRawDeflatedDocument) {
     auto version = versionWith(stack);
     version->_lastEdited = Date::sinceReferenceDate(700000000);
     const fs::path path = folder.path() / "A.plist";
-    NewApplePhotosPlistFileTask task(version, path.string(), 6);
+    NewApplePhotosPlistFileTask task(version, place("A.plist"), 6);
     EXPECT_TRUE(task.run(*context, coordinator)->success());
 
     const auto plist = readPlist(path);
@@ -389,7 +396,7 @@ TEST_F(NewApplePhotosPlistFile, TimestampAndFailures) {
     auto version = versionWith(developStack([](Develop& d) { d.light.exposure = 1; }));
     const fs::path path = folder.path() / "B.plist";
     const Date before = Date::now();
-    NewApplePhotosPlistFileTask task(version, path.string(), std::nullopt);
+    NewApplePhotosPlistFileTask task(version, place("B.plist"), std::nullopt);
     ASSERT_TRUE(task.run(*context, coordinator)->success());
     EXPECT_GE(readPlist(path).find("adjustmentTimestamp")->dateValue().timeIntervalSince(before), -1.0);
 
@@ -398,14 +405,14 @@ TEST_F(NewApplePhotosPlistFile, TimestampAndFailures) {
     const auto first = fs::last_write_time(path);
     EXPECT_FALSE(task.run(*context, coordinator)->success());
     EXPECT_EQ(fs::last_write_time(path), first);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(namesBesideTheRunsOwn(folder.path()), std::set<std::string>{"B.plist"});
 
     // Nor is a link at the path, nor written through.
     const fs::path target = folder.path() / "target.txt";
     std::ofstream(target) << "keep";
     const fs::path link = folder.path() / "L.plist";
     fs::create_symlink(target, link);
-    EXPECT_FALSE(NewApplePhotosPlistFileTask(version, link.string(), std::nullopt)
+    EXPECT_FALSE(NewApplePhotosPlistFileTask(version, place("L.plist"), std::nullopt)
                      .run(*context, coordinator)
                      ->success());
     EXPECT_TRUE(fs::is_symlink(link));
@@ -413,18 +420,18 @@ TEST_F(NewApplePhotosPlistFile, TimestampAndFailures) {
     std::ifstream(target) >> kept;
     EXPECT_EQ(kept, "keep");
 
-    // A missing folder is a failure of this task alone.
-    const auto failed = NewApplePhotosPlistFileTask(version, (folder.path() / "none" / "C.plist").string(), 1)
-                            .run(*context, coordinator);
+    // A folder that cannot be made (a file in its place) is a failure of this task alone.
+    std::ofstream(folder.path() / "none") << "a file";
+    const auto failed =
+        NewApplePhotosPlistFileTask(version, place("C.plist", "none"), 1).run(*context, coordinator);
     EXPECT_FALSE(failed->success());
     EXPECT_EQ(failed->failedTaskName(), "NewApplePhotosPlistFileTask");
     EXPECT_EQ(failed->failureReason(), "Impossible to create adjustment plist");
 
     // Not a version, or another writer's context: nothing written, success.
     auto master = std::make_shared<FakeMaster>("m");
-    EXPECT_TRUE(NewApplePhotosPlistFileTask(master, (folder.path() / "D.plist").string(), 1)
-                    .run(*context, coordinator)
-                    ->success());
+    EXPECT_TRUE(
+        NewApplePhotosPlistFileTask(master, place("D.plist"), 1).run(*context, coordinator)->success());
     EXPECT_FALSE(fs::exists(folder.path() / "D.plist"));
 }
 

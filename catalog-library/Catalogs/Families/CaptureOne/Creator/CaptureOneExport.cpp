@@ -61,13 +61,10 @@ CopyRoot copyRoot(ExportRun& run, const fs::path& folder) {
     const auto entity = run.generator.createEntity(folder.string(), "location");
     if (!entity)
         return root;
-    root.destination = std::make_shared<ConfinedDestination>(folder, run.creator.destinationClaim());
-    root.helper = std::make_shared<CaptureOneFolderHelper>(folder, run.creator.entityGenerator(),
-                                                           run.options.folderLayout, root.destination);
-    root.helper->setNames(run.diskNames);
-    FileManagerCreateFolderTask task(folder.string(), folder);
-    task.destination = root.destination;
-    run.coordinator.add(std::move(task), CoordinatorTaskType::preTask);
+    const DestinationFolder rootFolder = run.destination->folder(folder);
+    root.helper = std::make_shared<CaptureOneFolderHelper>(rootFolder, run.creator.entityGenerator(),
+                                                           run.options.folderLayout);
+    run.coordinator.add(FileKitCreateFolderTask(rootFolder), CoordinatorTaskType::preTask);
     return root;
 }
 
@@ -86,33 +83,31 @@ void fileFolderHelperTasks(ExportRun& run, const CopyRoot& root) {
 // takes its name on the disk when it is made (another free one when that is taken then), and the
 // image row follows what it made (CaptureOneCatalogCreator::followCopy).
 struct CopyPlace {
-    fs::path folder;
+    DestinationFolder folder;
+    // The name the copy is planned under, as the disk takes it (the rows' name), and as the
+    // photographer knows it (the copy's own, which its task plans).
     std::string name;
+    std::string own;
 };
 
 std::optional<CopyPlace> placeIn(const CopyRoot& root, const std::shared_ptr<ExportLocation>& location,
-                                 std::string name) {
+                                 std::string name, std::string own) {
     if (!location || !std::dynamic_pointer_cast<GenericEntity>(location->entity))
         return std::nullopt;
     const auto folder = root.helper->folderOf(*location);
     if (!folder)
         return std::nullopt;
-    return CopyPlace{folder->folder, std::move(name)};
+    return CopyPlace{folder->folder, std::move(name), std::move(own)};
 }
 
-// The name a copy is written under: `planned`, as the destination's disk takes it, with the report's
-// row of a change.
-std::string diskName(const CopyRoot& root, const std::string& planned, const Proxy& object) {
-    return root.helper->names() ? root.helper->names()->photoName(planned, object) : planned;
-}
-
-// The copy of a master or video the run decided: under its copy's name, filed by its written time.
+// The copy of a master or video the run decided: under its copy's name as the disk takes it, filed by
+// its written time.
 std::optional<CopyPlace> copyPlace(const CopyRoot& root, const WrittenPhoto& photo) {
     if (!root.helper)
         return std::nullopt;
-    std::string name = diskName(root, photo.copyName(), written_photos::objectOf(photo));
+    std::string name = root.helper->destination().fileName(photo.copyName()).name;
     const auto location = root.helper->location(photo, name);
-    return placeIn(root, location, std::move(name));
+    return placeIn(root, location, std::move(name), photo.copyName());
 }
 
 // The copy of a preview made into a master: under the name the photographer knows its master by,
@@ -126,9 +121,9 @@ std::optional<CopyPlace> previewPlace(const CopyRoot& root, const MasterDefiniti
         name = preview.fileName();
     if (!name || name->empty() || safeComponent(*name) != *name)
         return std::nullopt;
-    const std::string written = diskName(root, *name, Proxy::of(preview));
+    const std::string written = root.helper->destination().fileName(*name).name;
     const auto location = root.helper->location(CopyNamed(preview, written));
-    return placeIn(root, location, written);
+    return placeIn(root, location, written, *name);
 }
 
 // A master or video to be copied whose copy has no place: logged under the pass's `function`, and an
@@ -147,12 +142,10 @@ void reportCopyWithoutPlace(ExportRun& run, std::string_view function, Proxy obj
 // of its own. The copy of a master or a preview (`photo`: its written facts), with the GPS position
 // burnt into its bytes as it is written when `burnt` is given (the burn task filed just before it
 // fills it).
-void fileCopy(ExportRun& run, const CopyRoot& root, const std::string& from, const CopyPlace& place,
-              const WrittenPhoto* photo, std::shared_ptr<BurntSource> burnt = nullptr) {
-    FileKitCopyItemTask copy(from, place.folder, false, std::nullopt, place.name);
+void fileCopy(ExportRun& run, const std::string& from, const CopyPlace& place, const WrittenPhoto* photo,
+              std::shared_ptr<BurntSource> burnt = nullptr) {
+    FileKitCopyItemTask copy(from, place.folder, false, std::nullopt, place.own);
     copy.photo = photo;
-    copy.freeNames = run.freeNames;
-    copy.destination = root.destination;
     copy.burnt = std::move(burnt);
     run.file(std::move(copy));
 }
@@ -252,20 +245,21 @@ private:
                               : Proxy::of(*master));
                 return false;
             }
-            run.file(CaptureOneMasterCreationTask(master, version, quality, session, place->folder.string(),
-                                                  useIPTC, isPreview, place->name));
+            run.file(CaptureOneMasterCreationTask(master, version, quality, session,
+                                                  place->folder.path().string(), useIPTC, isPreview,
+                                                  place->name));
             std::shared_ptr<BurntSource> burnt;
             if (burnsGPS(run.captureOne.writeExifGPSInMaster, isPreview)) {
                 const auto container = makeMetaContainer(*master, false);
                 if (container && container->exif) {
                     burnt = std::make_shared<BurntSource>();
                     run.file(ExifBurnGPSTask(container->exif->gps, *copySource,
-                                             (place->folder / place->name).string(), burnt));
+                                             (place->folder.path() / place->name).string(), burnt));
                 }
             }
             // A preview made into a master has its facts since it was made.
-            fileCopy(run, root, *copySource, *place,
-                     isPreview ? run.coordinator.written().find(*master) : photo, std::move(burnt));
+            fileCopy(run, *copySource, *place, isPreview ? run.coordinator.written().find(*master) : photo,
+                     std::move(burnt));
         }
         if (!isPreview)
             filePreview(*version, *master, session);
@@ -369,7 +363,7 @@ CatalogCreatorMLUsageState modelState(bool adjustDevelopSettingsUsingML, Catalog
 
 ExportRun::ExportRun(CaptureOneCatalogCreator& creator, CreatorRun& run)
     : WriterExportRun(creator, run), generator(*creator.entityGenerator()),
-      captureOne(creator.captureOneOptions()), freeNames(std::make_shared<FreeNameRegistry>()) {}
+      captureOne(creator.captureOneOptions()) {}
 
 void fileStart(ExportRun& run) {
     run.intervals.event("Running CaptureOne Export");
@@ -498,9 +492,9 @@ void fileVideos(ExportRun& run) {
                         Proxy::of(*video));
                     continue;
                 }
-                run.file(CaptureOneVideoCreationTask(video, masterVersion, nullptr, place->folder.string(),
-                                                     useIPTC, place->name));
-                fileCopy(run, root, *copySource, *place, &photo);
+                run.file(CaptureOneVideoCreationTask(video, masterVersion, nullptr,
+                                                     place->folder.path().string(), useIPTC, place->name));
+                fileCopy(run, *copySource, *place, &photo);
             }
         }
         fileFolderHelperTasks(run, root);

@@ -50,7 +50,6 @@ inline constexpr const char* kDoExport = "doExport(withCoordinator:completionHan
 // folder, and the destination every folder, copy and GPS write below it goes through.
 struct CopyRoot {
     std::shared_ptr<CaptureOneFolderHelper> helper;
-    std::shared_ptr<ConfinedDestination> destination;
 };
 
 // What the passes of one export share. Made when the run starts; the passes fill it in their order.
@@ -69,8 +68,6 @@ struct ExportRun : WriterExportRun<CaptureOneCatalogCreator> {
     // The tasks' context, made by the document pass; the tasks read and advance its counters, so it
     // lives as long as the run.
     std::unique_ptr<CaptureOneTaskContext> context;
-    // The free names the run's copies take, shared so that numbering one name stays O(n).
-    std::shared_ptr<FreeNameRegistry> freeNames;
 };
 
 // The passes, in the run's order.

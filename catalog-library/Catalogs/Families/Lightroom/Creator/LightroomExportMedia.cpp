@@ -178,11 +178,9 @@ RootFolder masterRootFolder(ExportRun& run) {
         run.file(LRDeclareRootFolderTask(rootEntity->id_local, rootEntity->uuid, masterFolder.string(),
                                          onCatalogVolume(run, masterFolder)));
     if (rootEntity) {
-        folders.helper.emplace(*rootEntity, masterFolder, creator.entityGenerator(),
-                               run.options.folderLayout);
-        folders.helper->setNames(run.diskNames);
-        FileManagerCreateFolderTask create(masterFolder.string(), masterFolder.parent_path());
-        run.file(std::move(create));
+        const DestinationFolder folder = run.destination->folder(masterFolder);
+        folders.helper.emplace(*rootEntity, folder, creator.entityGenerator(), run.options.folderLayout);
+        run.file(FileKitCreateFolderTask(folder));
         folders.root = rootLibraryFolder(run, *rootEntity, "LibraryFolderForRootMasterFolder");
     }
     return folders;
@@ -195,12 +193,11 @@ RootFolder previewRootFolder(ExportRun& run) {
         return folders;
     const fs::path& previewFolder = *creator.previewFolderURL();
     if (auto previewEntity = run.generator.createEntity(std::string("MasterPreviewFolder"))) {
-        folders.helper.emplace(*previewEntity, previewFolder, creator.entityGenerator(),
-                               run.options.folderLayout);
-        folders.helper->setNames(run.diskNames);
+        const DestinationFolder folder = run.destination->folder(previewFolder);
+        folders.helper.emplace(*previewEntity, folder, creator.entityGenerator(), run.options.folderLayout);
         run.file(LRDeclareRootFolderTask(previewEntity->id_local, previewEntity->uuid, previewFolder.string(),
                                          CatalogVolume::make(previewFolder, false) == run.catalogVolume));
-        run.file(FileManagerCreateFolderTask(previewFolder.string(), creator.pathURL()->parent_path()));
+        run.file(FileKitCreateFolderTask(folder));
         if (auto own = run.generator.createEntity(std::string("LibraryFolderForRootPreviewFolder"))) {
             run.file(
                 LRDeclareLibraryFolderTask(own->id_local, own->uuid, std::string(), previewEntity->id_local));
@@ -212,15 +209,14 @@ RootFolder previewRootFolder(ExportRun& run) {
 
 using CarriedObjects = std::vector<std::pair<CatalogObjectType, std::int64_t>>;
 
-// The copy of a file into the destination. It lies in one of the output folders, which a failed run
-// takes back whole. `photo`: the facts of the preview it is, whose rows follow what it made.
-void fileCopyTask(ExportRun& run, const std::string& from, const fs::path& target, CarriedObjects carried,
-                  const WrittenPhoto* photo = nullptr) {
-    FileManagerCopyItemTask task(from, target.string());
+// The copy of a file into the destination, as `name` in `folder` (a taken name fails it). It lies in
+// one of the output folders, which a failed run takes back whole. `photo`: the facts of the preview it
+// is, whose rows follow what it made.
+void fileCopyTask(ExportRun& run, const std::string& from, const DestinationFolder& folder,
+                  const std::string& name, CarriedObjects carried, const WrittenPhoto* photo = nullptr) {
+    FileKitCopyItemTask task(from, folder, true, std::nullopt, name);
     task.carriedObjects = std::move(carried);
     task.photo = photo;
-    // The copy is named as the photographer knows the file.
-    task.knownAs = target.filename().string();
     run.file(std::move(task));
 }
 
@@ -228,14 +224,12 @@ void fileCopyTask(ExportRun& run, const std::string& from, const fs::path& targe
 // companion's under its stem) is taken on the disk when the copy is made, its companions beside it
 // under the stem it takes. Its file row follows what the copy made (followCopiedFileRow); a copy
 // that fails leaves the photo in the catalog as a reference to its source's file.
-void filePhotoCopy(ExportRun& run, const WrittenPhoto& photo, const fs::path& target, std::int64_t fileId,
-                   const std::string& sidecarExtensions, std::vector<CopyCompanion> companions) {
-    FileManagerCopyItemTask task(*photo.copySource(), target.string());
+void filePhotoCopy(ExportRun& run, const WrittenPhoto& photo, const DestinationFolder& folder,
+                   std::int64_t fileId, const std::string& sidecarExtensions,
+                   std::vector<CopyCompanion> companions) {
+    FileKitCopyItemTask task(*photo.copySource(), folder, false, std::nullopt, photo.copyName());
     task.photo = &photo;
-    task.takesFreeName = true;
-    task.freeNames = run.freeNames;
-    task.companions = std::move(companions);
-    task.knownAs = target.filename().string();
+    task.setCompanions(std::move(companions));
     run.file(std::move(task));
     LRPlannedCopy planned;
     planned.fileId = fileId;
@@ -316,8 +310,7 @@ private:
                                   ? pathExtension(photo.pairedName())
                                   : pathExtension(photo.pairedPath());
         // A copy is named as the photographer knows the file, as the destination's disk takes it.
-        const std::string copyName =
-            copied ? run.diskNames->photoName(photo.copyName(), masterObject) : *name;
+        const std::string copyName = copied ? run.destination->fileName(photo.copyName()).name : *name;
         FileFolder placed;
         bool besideItsFirst = false;
         if (copied) {
@@ -371,7 +364,7 @@ private:
             run.file(LRImportSessionReferenceTask(run.generator.nextId(), master.uuid(), *session));
         const auto masterVersions = run.coordinator.source().versionsOf(master);
         if (copied && fileEntity)
-            fileCopy(photo, masterObject, location, copyName, fileEntity->id_local, sidecar.value_or(""),
+            fileCopy(photo, masterObject, location, fileEntity->id_local, sidecar.value_or(""),
                      pairedExtension, ownSidecar);
 
         if (!masterVersions || masterVersions->empty()) {
@@ -424,9 +417,9 @@ private:
     // name and the place of its sidecar when the options ask for one, all of them free on the disk
     // when the copy is made.
     void fileCopy(const WrittenPhoto& photo, const Proxy& masterObject,
-                  const std::shared_ptr<ExportLocation>& location, const std::string& name,
-                  std::int64_t fileId, const std::string& sidecarExtensions,
-                  const std::optional<std::string>& pairedExtension, bool withSidecar) {
+                  const std::shared_ptr<ExportLocation>& location, std::int64_t fileId,
+                  const std::string& sidecarExtensions, const std::optional<std::string>& pairedExtension,
+                  bool withSidecar) {
         RootFolder& folders = masterFolders();
         const auto folder = folders.helper ? folders.helper->folderPath(location) : std::nullopt;
         if (!folder) {
@@ -440,8 +433,7 @@ private:
             companions.push_back({*pairedExtension, photo.pairedCopySource().value_or(photo.pairedPath())});
         if (withSidecar)
             companions.push_back({"xmp", std::nullopt});
-        filePhotoCopy(_run, photo, fs::path(*folder) / name, fileId, sidecarExtensions,
-                      std::move(companions));
+        filePhotoCopy(_run, photo, *folder, fileId, sidecarExtensions, std::move(companions));
         if (withSidecar)
             _run.file(LRMasterXmpFileCreationTask(photo.uuid(), &photo));
     }
@@ -524,13 +516,9 @@ private:
                      const VersionPreviewMaster& preview) {
         ExportRun& run = _run;
         // The preview's copy is named as its file, as the destination's disk takes it.
-        const std::string previewName =
-            preview.master->fileName()
-                ? run.diskNames->photoName(*preview.master->fileName(),
-                                           Proxy::named(Proxy::Kind::version,
-                                                        version.versionName().value_or(image.object.name()),
-                                                        {SourceIdentity::Of::version, version.uuid()}))
-                : std::string();
+        const std::string previewName = preview.master->fileName()
+                                            ? run.destination->fileName(*preview.master->fileName()).name
+                                            : std::string();
         std::shared_ptr<ExportLocation> previewLocation;
         if (_previewFolders.helper && !previewName.empty())
             previewLocation = _previewFolders.helper->location(
@@ -572,7 +560,7 @@ private:
                 planned.previewImage = previewImageId;
                 planned.previewVersionUuid = preview.version->uuid();
                 run.plannedCopies->insert_or_assign(&facts, std::move(planned));
-                fileCopyTask(run, *preview.path, fs::path(*folder) / previewName, {}, &facts);
+                fileCopyTask(run, *preview.path, *folder, *preview.master->fileName(), {}, &facts);
             }
         run.file(LRVirtualCopyPreviewCreationTask(previewImageId, preview.master, preview.version,
                                                   version.uuid(), preview.version->uuid(), previewFile));
@@ -605,14 +593,13 @@ RootFolder videoRootFolder(ExportRun& run) {
     RootFolder folders;
     auto [rootEntity, rootIsNew] = creator.getOrCreateRootFolderEntity(
         videoFolder.string(), run.options, true, run.options.copyReferencedMasterFiles);
-    FileManagerCreateFolderTask create(videoFolder.string(), videoFolder.parent_path());
-    run.file(std::move(create));
+    const DestinationFolder folder = run.destination->folder(videoFolder);
+    run.file(FileKitCreateFolderTask(folder));
     if (rootEntity && rootIsNew)
         run.file(LRDeclareRootFolderTask(rootEntity->id_local, rootEntity->uuid, videoFolder.string(),
                                          onCatalogVolume(run, videoFolder)));
     if (rootEntity) {
-        folders.helper.emplace(*rootEntity, videoFolder, creator.entityGenerator(), run.options.folderLayout);
-        folders.helper->setNames(run.diskNames);
+        folders.helper.emplace(*rootEntity, folder, creator.entityGenerator(), run.options.folderLayout);
         folders.root = rootLibraryFolder(run, *rootEntity,
                                          separate ? "LibraryFolderForRootVideodFolder"
                                                   : "LibraryFolderForRootMasterFolder");
@@ -652,7 +639,7 @@ void fileVideo(ExportRun& run, VideoFolders& videoFolders, const VideoMasterDefi
     }
     const Proxy videoObject = written_photos::objectOf(photo);
     const bool copied = photo.isCopied();
-    const std::string copyName = copied ? run.diskNames->photoName(photo.copyName(), videoObject) : *name;
+    const std::string copyName = copied ? run.destination->fileName(photo.copyName()).name : *name;
     RootFolder* folders = copied ? &videoFolders.get() : nullptr;
     const CopyNamed named(video, copyName, &photo.time());
     auto [location, folderEntity] = fileFolder(run, folders, named, path, true);
@@ -672,7 +659,7 @@ void fileVideo(ExportRun& run, VideoFolders& videoFolders, const VideoMasterDefi
         run.file(LRImportSessionReferenceTask(run.generator.nextId(), video.uuid(), *session));
     if (folders && folders->helper && fileEntity)
         if (const auto folder = folders->helper->folderPath(location))
-            filePhotoCopy(run, photo, fs::path(*folder) / copyName, fileEntity->id_local, "", {});
+            filePhotoCopy(run, photo, *folder, fileEntity->id_local, "", {});
     const auto videoVersions = run.coordinator.source().videoVersionsOf(video);
     if (!videoVersions || videoVersions->empty())
         return;

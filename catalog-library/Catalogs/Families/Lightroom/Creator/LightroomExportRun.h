@@ -62,9 +62,8 @@ struct ExportRun : WriterExportRun<LightroomCatalogCreator> {
     SyntheticCollections synthetic;
     std::vector<std::shared_ptr<LightroomAlbumDefinition>> keptCollections;
     SetRegistry sets;
-    // The run's memory of free names, shared by its copies, and the file rows filed for copies, which
-    // follow what each copy made once they are all made (LightroomCatalogCreator::followCopy).
-    std::shared_ptr<FreeNameRegistry> freeNames = std::make_shared<FreeNameRegistry>();
+    // The file rows filed for copies, which follow what each copy made once they are all made
+    // (LightroomCatalogCreator::followCopy).
     std::shared_ptr<LRPlannedCopies> plannedCopies = std::make_shared<LRPlannedCopies>();
     // The lower-cased names of the file rows filed so far, per folder row ("<folder id>/<name>"):
     // Lightroom keeps one row of a lower-cased name in a folder.

@@ -154,11 +154,11 @@ std::optional<std::int64_t> lightroom_folders::referenceFolderNow(Database& db, 
     return folder.id_local;
 }
 
-LightroomFolderHelper::LightroomFolderHelper(AdobeLREntity rootFolderEntity, std::filesystem::path rootURL,
+LightroomFolderHelper::LightroomFolderHelper(AdobeLREntity rootFolderEntity, DestinationFolder root,
                                              std::shared_ptr<AdobeLREntityGenerator> entityGenerator,
                                              FolderLayoutType structureType)
-    : ExportFolders(rootURL, {structureType, ProjectLayoutManager::flat, std::nullopt},
-                    [generator = entityGenerator, rootURL](const std::string& relativePath) {
+    : ExportFolders(root, {structureType, ProjectLayoutManager::flat, std::nullopt},
+                    [generator = entityGenerator, rootURL = root.path()](const std::string& relativePath) {
                         auto [entity, isNew] = libraryFolder(*generator, rootURL, relativePath);
                         return BuiltFolder{std::make_shared<AdobeLREntity>(std::move(entity)), isNew};
                     }),
@@ -230,17 +230,17 @@ void LightroomFolderHelper::declareOpened(const ExportLocationAnswer& answer,
         makeFolder(*folder);
 }
 
-std::optional<std::string>
+std::optional<DestinationFolder>
 LightroomFolderHelper::folderPath(const std::shared_ptr<ExportLocation>& location) {
     const auto path = location ? folderOf(*location) : std::nullopt;
     if (!path)
         return std::nullopt;
     if (path->renamed) {
-        _renamedFolders.push_back(location->relativePath + " → " + path->folder.string());
+        _renamedFolders.push_back(location->relativePath + " → " + path->folder.path().string());
         QUOR_CATALOG_LOG(LogLevel::warning, "folderPath(for:)", "The folder {} is written as {}",
-                         location->relativePath, path->folder.string());
+                         location->relativePath, path->folder.path().string());
     }
-    return path->folder.string();
+    return path->folder;
 }
 
 } // namespace quor

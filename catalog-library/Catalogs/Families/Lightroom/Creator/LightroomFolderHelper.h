@@ -61,7 +61,7 @@ std::optional<std::int64_t> referenceFolderNow(Database& db, LRTaskContext& cont
 // The shared export folders, each folder a library folder of the output folder's root.
 class LightroomFolderHelper : public ExportFolders {
 public:
-    LightroomFolderHelper(AdobeLREntity rootFolderEntity, std::filesystem::path rootURL,
+    LightroomFolderHelper(AdobeLREntity rootFolderEntity, DestinationFolder root,
                           std::shared_ptr<AdobeLREntityGenerator> entityGenerator,
                           FolderLayoutType structureType);
 
@@ -79,7 +79,7 @@ public:
     // The folder on disk of a location (ExportFolders::folderOf); nothing for no location, or for a
     // path that would leave the output folder. A component that had to change is recorded in
     // renamedFolders().
-    std::optional<std::string> folderPath(const std::shared_ptr<ExportLocation>& location);
+    std::optional<DestinationFolder> folderPath(const std::shared_ptr<ExportLocation>& location);
 
     // The declaring and folder-creating tasks are the export folders' tasks(), in the order made.
     // "<name> → <folder used>" for each project name and location path that had to change, once each.

@@ -35,11 +35,17 @@ TaskResultPtr LRMasterXmpFileCreationTask::run(CoordinatorTaskContext&, Conversi
 
     const std::filesystem::path sidecar = copied->sidecar->path();
     const std::string& name = copied->sidecar->name;
-    const auto claim = coordinator.destinationClaim();
-    std::error_code error;
-    const FolderHandle folder = FolderHandle::open(copied->sidecar->folder, error);
-    if (error)
-        throw sidecarFailure(description(), sidecar.string(), error.message());
+    // The folder the copy's destination handed it, reached the same way: never through a link.
+    RunDestination& destination = copied->sidecar->folder.destination();
+    DestinationClaim* claim = &destination.claim();
+    std::shared_ptr<const FileDescriptor> opened;
+    try {
+        opened =
+            destination.open(copied->sidecar->folder, false, "FileSystem error [cannot write the sidecar]");
+    } catch (const FileTaskError& failure) {
+        throw sidecarFailure(description(), sidecar.string(), failure.detail());
+    }
+    const int folderFd = opened->get();
 
     const auto ownVersion = source.masterVersion(master);
     const auto factory = metaContainerFactory();
@@ -49,21 +55,19 @@ TaskResultPtr LRMasterXmpFileCreationTask::run(CoordinatorTaskContext&, Conversi
                                                       photo);
     if (!container) {
         // Nothing to say of the photo: its place goes again, as the run left it.
-        destination_files::takeBackFileAt(folder.fd(), name, claim.get(), std::nullopt);
+        destination_files::takeBackFileAt(folderFd, name, claim, std::nullopt);
         return BasicTaskResult::defaultSuccess();
     }
     const std::string packet = container->xmpPacket(false);
     // Into the empty file the run reserved with the copy, through its own descriptor: no disk needs to
     // exchange files for it, and a sidecar that cannot be written is taken back, never left empty.
-    error = destination_files::fillReservedFileAt(folder.fd(), name, packet, claim.get());
+    const std::error_code error = destination_files::fillReservedFileAt(folderFd, name, packet, claim);
     if (error == std::errc::operation_not_permitted || error == std::errc::too_many_symbolic_link_levels)
         throw sidecarFailure(
             description(), sidecar.string(),
             "the file at that name is not the one the run made, and nothing is written over it");
     if (error)
-        throw sidecarFailure(description(), sidecar.string(),
-                             claim ? claim->reasonOf(error.value(), name)
-                                   : destination_files::reasonOf(error.value()));
+        throw sidecarFailure(description(), sidecar.string(), claim->reasonOf(error.value(), name));
     return BasicTaskResult::defaultSuccess();
 }
 

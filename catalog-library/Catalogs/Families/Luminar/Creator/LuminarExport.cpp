@@ -94,49 +94,36 @@ RootMatch matchRoot(const std::string& folder, const std::vector<std::string>& r
     return match;
 }
 
-fs::path videoFolder(const fs::path& base, FolderLayoutType layout, const std::optional<Date>& wallClock,
-                     const std::optional<std::string>& projectName, const std::string& untitledProject,
-                     DestinationNames* names) {
+std::vector<LaidOutFolder> videoFolders(FolderLayoutType layout, const std::optional<Date>& wallClock,
+                                        const std::optional<std::string>& projectName,
+                                        const std::string& untitledProject) {
     // The photographer's calendar day: the wall clock's own fields, whatever this machine's zone.
     const auto fields = wallClock ? capture_dates::wallClockOf(*wallClock) : std::nullopt;
     const std::int64_t year = fields ? fields->year : 0;
     const int month = fields ? fields->month : 0;
     const int day = fields ? fields->day : 0;
-    const std::optional<Date> captureDate = fields ? wallClock : std::nullopt;
     const std::optional<std::string> project =
         projectName ? std::optional<std::string>(safeComponent(*projectName)) : std::nullopt;
-    fs::path folder = base;
-    // The folders below the base as the layout names them, for the rows of those the disk takes
-    // otherwise.
-    std::string original;
-    const auto add = [&](const std::string& name, const std::optional<DiskName>& onDisk) {
-        original = original.empty() ? name : original + "/" + name;
-        folder /= onDisk ? onDisk->name : name;
-        if (names && onDisk && onDisk->changed())
-            names->noteFolder(original, folder.lexically_relative(base).string(), onDisk->refusal);
-    };
-    const auto addName = [&](const std::string& name) {
-        add(name, names ? std::optional<DiskName>(names->folder(name)) : std::nullopt);
-    };
+    std::vector<LaidOutFolder> folders;
+    const auto add = [&](std::string name) { folders.push_back({std::move(name)}); };
     const auto addUndated = [&] {
-        add(std::string(destination_names::undatedFolderName),
-            names ? std::optional<DiskName>(names->undatedFolder()) : std::nullopt);
+        folders.push_back({std::string(destination_names::undatedFolderName), true});
     };
     const auto byDate = [&](bool withDay) {
-        if (!captureDate) {
+        if (!fields) {
             addUndated();
             return;
         }
-        folder /= std::to_string(year);
-        folder /= std::to_string(month);
+        add(std::to_string(year));
+        add(std::to_string(month));
         if (withDay)
-            folder /= std::to_string(day);
+            add(std::to_string(day));
     };
     switch (layout) {
     case FolderLayoutType::Flat:
         break;
     case FolderLayoutType::Project:
-        addName(project ? *project : safeComponent(untitledProject));
+        add(project ? *project : safeComponent(untitledProject));
         break;
     case FolderLayoutType::YearMonth:
         byDate(false);
@@ -146,24 +133,24 @@ fs::path videoFolder(const fs::path& base, FolderLayoutType layout, const std::o
         break;
     case FolderLayoutType::ProjectYearMonth:
         if (project)
-            addName(*project);
+            add(*project);
         byDate(false);
         break;
     case FolderLayoutType::ProjectYearMonthDay:
         if (project)
-            addName(*project);
+            add(*project);
         byDate(true);
         break;
     case FolderLayoutType::YearYearMonthDay:
-        if (!captureDate) {
+        if (!fields) {
             addUndated();
             break;
         }
-        folder /= std::to_string(year);
-        folder /= fmt::format("{:04d}-{:02d}-{:02d}", year, month, day);
+        add(std::to_string(year));
+        add(fmt::format("{:04d}-{:02d}-{:02d}", year, month, day));
         break;
     }
-    return folder;
+    return folders;
 }
 
 std::string PlannedNames::reserve(const fs::path& folder, const std::string& name) {
@@ -211,8 +198,7 @@ void fileVideos(ExportRun& run) {
     const auto& videos = run.coordinator.source().videos();
     const double videoCount = videos ? std::max<double>(1, static_cast<double>(videos->size())) : 1;
     run.publish(messageState(W::convertingVideosMessage()));
-    std::set<std::string> folders{videoRoot->lexically_normal().string()};
-    FolderSpellings spellings;
+    std::set<std::string> folders{run.videos.path().native()};
     std::int64_t processed = 0;
     for (const auto& video : videos ? *videos : HasVideos::Videos{}) {
         if (!video)
@@ -256,27 +242,19 @@ void fileVideos(ExportRun& run) {
         // Filed by the day the run writes for it: a date that cannot be one files it as undated, and
         // the run's row says why.
         const fs::path local(*photo.copySource());
-        const fs::path folder = spellings.of(
-            *videoRoot, videoFolder(*videoRoot, run.options.folderLayout, photo.time().wallClock,
-                                    video->projectName(), W::untitledProjectName(), run.diskNames.get()));
-        if (folders.insert(folder.lexically_normal().string()).second) {
-            auto create = std::make_shared<FileManagerCreateFolderTask>(folder.string(), *videoRoot);
-            create->destination = run.videos;
-            run.file(std::move(create));
-        }
+        const DestinationFolder folder = run.destination->laidOut(
+            run.videos, videoFolders(run.options.folderLayout, photo.time().wallClock, video->projectName(),
+                                     W::untitledProjectName()));
+        if (folders.insert(folder.path().native()).second)
+            run.file(std::make_shared<FileKitCreateFolderTask>(folder));
         // The copy takes its name on the disk when it is made, a free one when its own was taken.
-        auto copy =
-            std::make_shared<FileKitCopyItemTask>(local, folder, false, CatalogObjectType::videoMaster,
-                                                  run.diskNames->photoName(photo.copyName(), videoObject));
+        auto copy = std::make_shared<FileKitCopyItemTask>(local, folder, false,
+                                                          CatalogObjectType::videoMaster, photo.copyName());
         copy->photo = &photo;
-        copy->freeNames = run.freeNames;
-        copy->destination = run.videos;
         run.file(std::move(copy));
         if (run.options.exportSidecarXMP) {
             // Filed after its copy: the sidecar takes the name the copy got.
-            auto sidecar = std::make_shared<FoldersVideoXMPCreationTask>(local, video->uuid(), folder);
-            sidecar->destination = run.videos;
-            run.file(std::move(sidecar));
+            run.file(std::make_shared<FoldersVideoXMPCreationTask>(local, video->uuid(), &photo));
         }
     }
     run.publish(completionState(12));
@@ -410,7 +388,7 @@ CopyFollowed LuminarCatalogCreator::followCopy(const WrittenPhoto& photo, const 
     if (image == run->copiesByPhoto.end())
         return CopyFollowed::unchanged;
     return followCopiedImage(*rows.database, rows.contextAs<LuminarTaskContext>(), *rows.filings,
-                             rows.coordinator, *image->second, copy, *run->generator, run->catalog,
+                             rows.coordinator, *image->second, copy, *run->generator, run->history,
                              run->volumes);
 }
 
@@ -428,20 +406,19 @@ CreatorPasses LuminarCatalogCreator::exportPasses(CreatorRun& run) {
     using namespace luminar_export;
     const auto state = std::make_shared<ExportRun>(*this, run, volumes);
     _run = state;
-    // One confined destination per folder: the videos may go into the masters folder.
-    std::map<std::string, std::shared_ptr<ConfinedDestination>> roots;
-    const auto confined = [&](const std::optional<fs::path>& folder) -> std::shared_ptr<ConfinedDestination> {
-        if (!folder)
-            return nullptr;
-        auto& made = roots[folder->lexically_normal().string()];
-        if (!made)
-            made = std::make_shared<ConfinedDestination>(*folder, destinationClaim());
-        return made;
+    // The folders the run writes into, as its destination hands them out (the videos may go into the
+    // masters folder: one folder then).
+    RunDestination& written = *destination();
+    const auto folderAt = [&](const std::optional<fs::path>& folder) {
+        return folder ? written.folder(*folder) : DestinationFolder();
     };
-    state->masters = confined(masterFolderURL());
-    state->previews = confined(previewFolderURL());
-    state->videos = confined(videoFolderURL());
-    state->catalog = confined(pathURL());
+    state->masters = folderAt(masterFolderURL());
+    state->previews = folderAt(previewFolderURL());
+    state->videos = folderAt(videoFolderURL());
+    const fs::path history =
+        databaseURL()->parent_path() / LuminarCatalogWriterConstants::HISTORY_FOLDER_NAME;
+    state->history = written.folder(history);
+    state->resources = written.folder(history / LuminarCatalogWriterConstants::RESOURCES_FOLDER_NAME);
     return passesOver(state, {
                                  {"collections", fileCollections},
                                  {"masters and versions", fileMastersAndVersions},

@@ -40,7 +40,6 @@ namespace quor {
 
 class DestinationNames;
 
-class ConfinedDestination;
 struct CatalogCreatorOptions;
 class ConversionCoordinator;
 class CreatorRun;
@@ -76,15 +75,14 @@ struct RootMatch {
 };
 RootMatch matchRoot(const std::string& folder, const std::vector<std::string>& roots);
 
-// The folder a copied video goes to below `base`: by the layout, the day of its wall clock (the
-// written time read in UTC, whatever this computer's zone), and the project (`untitledProject` for
-// the project layout without one); "???" for a date layout without a date. Project names become single
-// components, each as the destination's disk takes it when `names` are given (the undated folder too),
-// each folder it changes noted there.
-std::filesystem::path videoFolder(const std::filesystem::path& base, FolderLayoutType layout,
-                                  const std::optional<Date>& wallClock,
-                                  const std::optional<std::string>& projectName,
-                                  const std::string& untitledProject, DestinationNames* names = nullptr);
+// The folders a copied video goes to below the videos folder, as the layout names them (the run's
+// destination takes them as its disk does): by the layout, the day of its wall clock (the written time
+// read in UTC, whatever this computer's zone), and the project (`untitledProject` for the project
+// layout without one); the undated folder for a date layout without a date. Project names become single
+// components.
+std::vector<LaidOutFolder> videoFolders(FolderLayoutType layout, const std::optional<Date>& wallClock,
+                                        const std::optional<std::string>& projectName,
+                                        const std::string& untitledProject);
 
 // The file names the export has given out per destination folder (compared as two names that are one,
 // foldedName): a name taken becomes "<stem><n>.<ext>" with the first n from 1 that is free.

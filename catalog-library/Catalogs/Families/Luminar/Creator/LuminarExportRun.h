@@ -33,15 +33,15 @@ struct ExportRun : WriterExportRun<LuminarCatalogCreator> {
     const LuminarCatalogCreatorOptions& luminar;
     const VolumeProvider& volumes;
 
-    // The confined destinations of the masters, previews and videos folders (one object per folder)
-    // and of the catalog folder (histories and their resources).
-    std::shared_ptr<ConfinedDestination> masters;
-    std::shared_ptr<ConfinedDestination> previews;
-    std::shared_ptr<ConfinedDestination> videos;
-    std::shared_ptr<ConfinedDestination> catalog;
-    // The names planned for the copies, and the free names the copies take on the disk.
+    // The masters, previews and videos folders, and the catalog's History folder and its resources,
+    // as the run's destination hands them out (empty for a folder the run does not write).
+    DestinationFolder masters;
+    DestinationFolder previews;
+    DestinationFolder videos;
+    DestinationFolder history;
+    DestinationFolder resources;
+    // The names planned for the copies, apart in each folder (the copies take free names on the disk).
     PlannedNames names;
-    std::shared_ptr<FreeNameRegistry> freeNames = std::make_shared<FreeNameRegistry>();
     std::optional<LuminarFolderHelper> masterFolderHelper;
     std::optional<LuminarFolderHelper> previewFolderHelper;
 

@@ -169,7 +169,7 @@ private:
         ExportRun& run = _run;
         if (!writesHistory(run, *version))
             return;
-        auto history = std::make_shared<LuminarImageHistoryTask>(imagePath, master, version, run.catalog);
+        auto history = std::make_shared<LuminarImageHistoryTask>(imagePath, master, version, run.history);
         history->copy = std::move(copy);
         // Its states are built and their files written on workers while the rows before it are written.
         run.coordinator.add(std::make_shared<LuminarHistoryPreparationTask>(history),
@@ -181,7 +181,7 @@ private:
         const auto resources = stack ? stack->resourcesToCopy() : std::nullopt;
         for (const auto& resource : resources ? *resources : std::vector<LuminarResourceToCopy>{})
             if (run.resourcesFiled.insert(resource.name).second)
-                run.file(std::make_shared<LuminarResourceCopyTask>(resource, run.catalog));
+                run.file(std::make_shared<LuminarResourceCopyTask>(resource, run.resources));
     }
 
     static std::optional<GenericEntity> folderEntity(const std::shared_ptr<ExportLocation>& location) {
@@ -244,10 +244,9 @@ private:
         // The photo's own file is placed by its written facts (the second file of a pair beside its
         // first); a version's copy of its own, or a preview, where the layout puts it.
         const bool ownFile = filed.photo && version.isMasterVersion() && !isPreview;
-        // Named as the destination's disk takes it; the photo's row says so once, for its own file.
-        const std::optional<std::string> name =
-            ownFile ? run.diskNames->photoName(*known, written_photos::objectOf(*filed.photo))
-                    : run.diskNames->file(safeComponent(*known, "file")).name;
+        // Named as the destination's disk takes it; the report's row says so once its copy is made.
+        const std::string own = safeComponent(*known, "file");
+        const std::optional<std::string> name = run.destination->fileName(own).name;
         const ExportLocationAnswer answer =
             ownFile ? helper->place(*filed.photo, *name)
                     : helper->place(CopyNamed(*master, *name, &filed.time()), nullptr, false);
@@ -256,10 +255,11 @@ private:
         const auto placed = entity ? helper->folderOf(*location) : std::nullopt;
         if (!placed)
             return;
-        const fs::path& folder = placed->folder;
+        const DestinationFolder& folder = placed->folder;
         // The name planned now, free among the run's other copies; the copy takes it, or another free
         // one, on the disk when it is made.
-        const std::string planned = run.names.reserve(folder, *name);
+        PlannedName planned = run.destination->plan(folder, own);
+        planned.disk.name = run.names.reserve(folder.path(), *name);
         auto copy = std::make_shared<LuminarImageCopy>();
         copy->master = master;
         copy->version = shared;
@@ -268,23 +268,22 @@ private:
                                                ? *filed.photo->copySource()
                                                : localFile(run, *master->masterPath()).string());
         copy->folder = folder;
-        copy->plannedName = planned;
-        copy->destination = isPreview ? run.previews : run.masters;
-        copy->freeNames = run.freeNames;
+        copy->planned = planned;
         // Each copy is its photo's (a preview's facts are its own): the version's copy of its own, where
         // it is not the photo's own file.
         copy->photo = isPreview ? run.coordinator.written().find(*master) : filed.photo;
         copy->ofVersion = ownFile || isPreview ? nullptr : &version;
         auto refFolder = std::make_shared<LuminarVersionInRefFolderCreationTask>(
-            *entity, master, shared, run.generator, folder.string(), root.string(), location->relativePath,
+            *entity, master, shared, run.generator, folder.path().string(), root.string(),
+            location->relativePath,
             isPreview ? creator.luminarOptions().PREVIEW_FOLDER_NAME
                       : creator.luminarOptions().MASTER_FOLDER_NAME,
-            _session, isMaster, isPreview, planned, false);
+            _session, isMaster, isPreview, planned.name(), false);
         refFolder->copy = copy;
         if (const auto* volumes = creator.volumeProvider())
             refFolder->setVolumeProvider(*volumes);
         run.file(std::move(refFolder));
-        fileHistory((folder / planned).string(), master, shared, copy);
+        fileHistory((folder.path() / planned.name()).string(), master, shared, copy);
         // The copy into the file reserved for it, in the file phase.
         run.file(std::make_shared<LuminarImageCopyTask>(copy));
         if (copy->photo)
@@ -434,19 +433,15 @@ void fileMastersAndVersions(ExportRun& run) {
         run.publish(state);
     }
     if (masters) {
-        const auto makeHelper = [&](const fs::path& root,
-                                    const std::shared_ptr<ConfinedDestination>& destination,
+        const auto makeHelper = [&](const fs::path& root, const DestinationFolder& folder,
                                     std::optional<LuminarFolderHelper>& helper) {
             if (!CatalogVolume::make(root, true, run.volumes))
                 return;
             const auto entity = run.generator->createEntity(root.string(), "location");
             if (!entity)
                 return;
-            helper.emplace(root, run.generator, run.options.folderLayout, destination);
-            helper->setNames(run.diskNames);
-            auto create = std::make_shared<FileManagerCreateFolderTask>(root.string(), root);
-            create->destination = destination;
-            run.fileFolder(std::move(create));
+            helper.emplace(folder, run.generator, run.options.folderLayout);
+            run.fileFolder(std::make_shared<FileKitCreateFolderTask>(folder));
         };
         makeHelper(*creator.masterFolderURL(), run.masters, run.masterFolderHelper);
         if (run.options.previewImportType != PreviewImportType::Never && creator.previewFolderURL())

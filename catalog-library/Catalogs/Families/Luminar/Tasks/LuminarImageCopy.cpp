@@ -33,18 +33,16 @@ constexpr std::string_view kRun = "run(db:with:coordinator:)";
 
 // The base's copy of the image's file: into its planned folder, at the free name it takes when made.
 FileKitCopyItemTask copyTaskOf(const LuminarImageCopy& copy) {
-    FileKitCopyItemTask task(copy.from, copy.folder, false, std::nullopt, copy.plannedName);
+    FileKitCopyItemTask task(copy.from, copy.folder, false, std::nullopt, copy.planned);
     task.photo = copy.photo;
     task.ofVersion = copy.ofVersion;
-    task.freeNames = copy.freeNames;
-    task.destination = copy.destination;
     return task;
 }
 
 } // namespace
 
 std::filesystem::path LuminarImageCopy::path() const {
-    return folder / (madeName ? *madeName : plannedName);
+    return folder.path() / (madeName ? *madeName : planned.name());
 }
 
 LuminarImageCopyTask::LuminarImageCopyTask(std::shared_ptr<LuminarImageCopy> copy)
@@ -72,18 +70,22 @@ TaskResultPtr LuminarImageCopyTask::run(CoordinatorTaskContext& context, Convers
     }
     copy->madeName.reset();
     copy->failed = false;
+    TaskResultPtr result;
     try {
         // Its folder made through the run's claim when no folder task made it (a version's folder).
-        copy->destination->folder(copy->folder, true, "FileSystem error [Failed to copy a file]");
-        _copy.run(context, coordinator);
+        copy->folder.destination().open(copy->folder, true, "FileSystem error [Failed to copy a file]");
+        result = _copy.run(context, coordinator);
     } catch (...) {
         // Nothing of the copy is at any name: the copy made whole or nothing.
         copy->failed = true;
         throw;
     }
-    if (_copy.made)
-        copy->madeName = _copy.made->filename().string();
-    return TaskResult::defaultSuccess();
+    // What the copy made is written down on its photo.
+    const PhotoCopy* made = copy->photo ? copy->photo->copy(copy->ofVersion) : nullptr;
+    if (made && made->place)
+        copy->madeName = made->place->name;
+    copy->failed = !result || !result->success();
+    return result ? result : TaskResult::defaultSuccess();
 }
 
 namespace {
@@ -105,8 +107,7 @@ std::vector<std::pair<std::int64_t, std::string>> statesOf(Database& db, std::in
 CopyFollowed followCopiedImage(Database& db, LuminarTaskContext& context, TaskFilings& filings,
                                ConversionCoordinator& coordinator, const LuminarImageCopy& copy,
                                const PhotoCopy& made, GenericEntityGenerator& generator,
-                               const std::shared_ptr<ConfinedDestination>& catalog,
-                               const VolumeProvider& volumes) {
+                               const DestinationFolder& history, const VolumeProvider& volumes) {
     const std::string name = "Follow the copies of Luminar images";
     if (!copy.rowsWritten || !copy.master || !copy.version)
         return CopyFollowed::unchanged;
@@ -120,9 +121,9 @@ CopyFollowed followCopiedImage(Database& db, LuminarTaskContext& context, TaskFi
     const auto dropStates = [&](const std::vector<std::pair<std::int64_t, std::string>>& states) {
         std::shared_ptr<const FileDescriptor> folder;
         try {
-            if (catalog && !states.empty())
-                folder = catalog->folder(*context.historyFolder, false,
-                                         "FileSystem error [Failed to open the history folder]");
+            if (!states.empty())
+                folder = history.destination().open(history, false,
+                                                    "FileSystem error [Failed to open the history folder]");
         } catch (const FileTaskError& error) {
             QUOR_CATALOG_LOG(LogLevel::error, kRun, "The old history of {} stays on the disk: {}",
                              copy.master->defaultDescription(), error.what());
@@ -131,8 +132,8 @@ CopyFollowed followCopiedImage(Database& db, LuminarTaskContext& context, TaskFi
             db.execute("DELETE FROM image_history_state_proxy WHERE _state_id_int_64 = ?", {state});
             db.execute("DELETE FROM img_history_states WHERE _id_int_64 = ?", {state});
             if (folder)
-                destination_files::takeBackFileAt(folder->get(), guid + ".state", catalog->claim().get(),
-                                                  std::nullopt);
+                destination_files::takeBackFileAt(folder->get(), guid + ".state",
+                                                  &history.destination().claim(), std::nullopt);
         }
     };
     // A preview is no photo of the source's: one whose copy could not be made goes with all its rows
@@ -148,7 +149,7 @@ CopyFollowed followCopiedImage(Database& db, LuminarTaskContext& context, TaskFi
         return CopyFollowed::withdrawn;
     }
     // The file the image names from here on: the name the copy took, beside the planned one.
-    std::string named = made.place ? (copy.folder / made.place->name).string() : std::string();
+    std::string named = made.place ? (copy.folder.path() / made.place->name).string() : std::string();
     if (renamed) {
         db.execute("UPDATE images SET path_wide_ch = ? WHERE _id_int_64 = ?",
                    {made.place->name, image->id_local});
@@ -177,19 +178,19 @@ CopyFollowed followCopiedImage(Database& db, LuminarTaskContext& context, TaskFi
     const auto states = statesOf(db, image->id_local);
     if (states.empty())
         return followed;
-    TaskFilings history;
+    TaskFilings rewritten;
     try {
-        LuminarImageHistoryTask again(named, copy.master, copy.version, catalog);
-        again.runTask(db, context, history, coordinator);
+        LuminarImageHistoryTask again(named, copy.master, copy.version, history);
+        again.runTask(db, context, rewritten, coordinator);
     } catch (...) {
-        history.takeBack(name);
+        rewritten.takeBack(name);
         if (run_ending::failureOf(std::current_exception()))
             throw;
         QUOR_CATALOG_LOG(LogLevel::error, kRun, "The history of {} could not be written again: {}",
                          copy.master->defaultDescription(), describe(std::current_exception()));
         return followed;
     }
-    filings.append(std::move(history));
+    filings.append(std::move(rewritten));
     // The old states go.
     dropStates(states);
     return followed;

@@ -24,9 +24,7 @@
 
 namespace quor {
 
-class ConfinedDestination;
 class ConversionCoordinator;
-class FreeNameRegistry;
 class MasterDefinition;
 class GenericEntityGenerator;
 class TaskFilings;
@@ -40,13 +38,11 @@ struct LuminarImageCopy {
     // The image: its master (the preview made into one for a preview) and version.
     std::shared_ptr<const MasterDefinition> master;
     std::shared_ptr<const VersionDefinition> version;
-    // Where this machine reads the file, and the folder and name planned for its copy.
+    // Where this machine reads the file, and the folder of the run's destination and name planned for
+    // its copy (the name as the disk takes it, kept apart from the run's other copies' names there).
     std::filesystem::path from;
-    std::filesystem::path folder;
-    std::string plannedName;
-    // The root's confined destination and the run's free names.
-    std::shared_ptr<ConfinedDestination> destination;
-    std::shared_ptr<FreeNameRegistry> freeNames;
+    DestinationFolder folder;
+    PlannedName planned;
     // The photo whose file this is (its written facts; a preview's own): what the copy made, or that it
     // failed, is written down on it, as its own copy or as `ofVersion`'s copy of its own, and the
     // second file of a pair takes the stem its first's copy took.
@@ -62,6 +58,7 @@ struct LuminarImageCopy {
 
     // The path of the copy: the one it took once made, else the planned one.
     std::filesystem::path path() const;
+    const std::string& plannedName() const { return planned.name(); }
 };
 
 // The file phase's copy of one image's file: the base's copy task, the copy made whole and named at
@@ -92,13 +89,12 @@ private:
 // and one whose copy could not be made is kept as a reference to the file the source records, as an
 // unreadable master is: its image row names that file in its folder (the folder's rows made as a master
 // in place gets them), marked lost while no regular file is there. Either way its edit history is
-// written again for the file it now names (in the History folder of `catalog`). A preview whose copy
+// written again for the file it now names (in the catalog's `history` folder). A preview whose copy
 // could not be made is withdrawn instead: its image, its folder and album links, attributes and history
 // go (it counted nothing).
 CopyFollowed followCopiedImage(Database& db, LuminarTaskContext& context, TaskFilings& filings,
                                ConversionCoordinator& coordinator, const LuminarImageCopy& copy,
                                const PhotoCopy& made, GenericEntityGenerator& generator,
-                               const std::shared_ptr<ConfinedDestination>& catalog,
-                               const VolumeProvider& volumes);
+                               const DestinationFolder& history, const VolumeProvider& volumes);
 
 } // namespace quor

@@ -160,19 +160,19 @@ namespace {
 
 // A preparation the task does not use: once its writer is done, the state files it wrote go.
 void dropPrepared(const std::shared_ptr<LuminarImageHistoryTask::Prepared>& prepared,
-                  const std::shared_ptr<ConfinedDestination>& destination) {
+                  const DestinationFolder& history) {
     if (!prepared)
         return;
     prepared->wait();
-    const auto claim = destination ? destination->claim() : nullptr;
     for (const auto& [fileName, made] : prepared->written)
-        destination_files::takeBackFileAt(prepared->folder->get(), fileName, claim.get(), *made);
+        destination_files::takeBackFileAt(prepared->folder->get(), fileName, &history.destination().claim(),
+                                          *made);
 }
 
 } // namespace
 
 void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
-    if (!context.stateFiles || !context.entityGenerator || !destination || usesModels(context))
+    if (!context.stateFiles || !context.entityGenerator || usesModels(context))
         return;
     auto prepared = std::make_shared<Prepared>();
     try {
@@ -191,12 +191,12 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
     } catch (...) {
         prepared->buildFailure = std::current_exception();
     }
-    auto history = context.historyFolder;
+    auto historyPath = context.historyFolder;
     const bool writes = !prepared->buildFailure && !prepared->states().empty();
     if (writes) {
         try {
-            prepared->folder =
-                destination->folder(*history, false, "FileSystem error [Failed to open the history folder]");
+            prepared->folder = history.destination().open(
+                history, false, "FileSystem error [Failed to open the history folder]");
         } catch (...) {
             // The task opens it itself and fails as it does.
             return;
@@ -210,7 +210,8 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
         prepared->markDone();
         return;
     }
-    auto write = [prepared, history = std::move(history), claim = destination->claim()] {
+    auto write = [prepared, historyPath = std::move(historyPath),
+                  claim = history.destination().sharedClaim()] {
         FreeNameRegistry names;
         const auto states = prepared->states();
         for (std::size_t index = 0; index < states.size(); ++index) {
@@ -220,7 +221,7 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
                 break;
             try {
                 auto made = std::make_shared<const std::optional<FileEntry>>(writeStateFile(
-                    *states[index], names, *history, *prepared->folder, fileName, claim.get(), {}));
+                    *states[index], names, *historyPath, *prepared->folder, fileName, claim.get(), {}));
                 prepared->written.emplace_back(fileName, std::move(made));
             } catch (...) {
                 prepared->failure = std::current_exception();
@@ -243,9 +244,9 @@ void LuminarImageHistoryTask::prepareAhead(LuminarTaskContext& context) {
 LuminarImageHistoryTask::LuminarImageHistoryTask(std::string imagePath,
                                                  std::shared_ptr<const MasterDefinition> master,
                                                  std::shared_ptr<const VersionDefinition> version,
-                                                 std::shared_ptr<ConfinedDestination> destination)
+                                                 DestinationFolder history)
     : imagePath(std::move(imagePath)), master(std::move(master)), version(std::move(version)),
-      destination(std::move(destination)) {}
+      history(std::move(history)) {}
 
 TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext& context,
                                                TaskFilings& filings, ConversionCoordinator& coordinator) {
@@ -267,7 +268,7 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
     // history.
     const std::string& path = imagePath;
     if (copy && !copy->rowsWritten) {
-        dropPrepared(prepared, destination);
+        dropPrepared(prepared, history);
         return TaskResult::defaultSuccess();
     }
     std::size_t writtenAhead = 0;
@@ -275,7 +276,7 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
     if (prepared) {
         prepared->wait();
         for (const auto& [fileName, made] : prepared->written)
-            filings.filed(takeBack(prepared->folder, fileName, destination->claim(), made));
+            filings.filed(takeBack(prepared->folder, fileName, history.destination().sharedClaim(), made));
         if (prepared->buildFailure)
             std::rethrow_exception(prepared->buildFailure);
         states4 = std::move(prepared->states4);
@@ -311,14 +312,13 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
     if (!image)
         throw CatalogCreatorError::failedToRunTask(name, "Internal error [Image lookup failed]");
 
-    const fs::path& history = *context.historyFolder;
+    const fs::path& historyPath = history.path();
+    const auto claim = history.destination().sharedClaim();
     std::shared_ptr<const FileDescriptor> folder;
     std::optional<std::vector<LuminarResourceToCopy>> resources;
     try {
-        auto confined = destination ? destination
-                                    : std::make_shared<ConfinedDestination>(context.catalogRootPath,
-                                                                            coordinator.destinationClaim());
-        folder = confined->folder(history, false, "FileSystem error [Failed to open the history folder]");
+        folder = history.destination().open(history, false,
+                                            "FileSystem error [Failed to open the history folder]");
         FreeNameRegistry names;
         for (std::size_t index = 0; index < states.size(); ++index) {
             const auto* state = states[index];
@@ -364,9 +364,9 @@ TaskResultPtr LuminarImageHistoryTask::runTask(Database& db, LuminarTaskContext&
             if (writeFailure && index == writtenAhead)
                 std::rethrow_exception(writeFailure);
             auto made = std::make_shared<std::optional<FileEntry>>();
-            *made = writeStateFile(*state, names, history, *folder, fileName, confined->claim().get(), [&] {
+            *made = writeStateFile(*state, names, historyPath, *folder, fileName, claim.get(), [&] {
                 // The file is the task's from here on: gone again when the task fails.
-                filings.filed(takeBack(folder, fileName, confined->claim(), made));
+                filings.filed(takeBack(folder, fileName, claim, made));
             });
         }
     } catch (const DatabaseError&) {

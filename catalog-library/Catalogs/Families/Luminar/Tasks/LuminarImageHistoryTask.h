@@ -19,6 +19,7 @@
 // models on, which are made on their first read on the database thread) the task builds and writes
 // everything itself. Either way the rows, the files and their bytes are the same.
 
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarWritableState.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
@@ -33,14 +34,12 @@
 
 namespace quor {
 
-class ConfinedDestination;
 struct LuminarImageCopy;
 
 class LuminarImageHistoryTask final : public LuminarDatabaseTask {
 public:
     LuminarImageHistoryTask(std::string imagePath, std::shared_ptr<const MasterDefinition> master,
-                            std::shared_ptr<const VersionDefinition> version,
-                            std::shared_ptr<ConfinedDestination> destination = nullptr);
+                            std::shared_ptr<const VersionDefinition> version, DestinationFolder history);
 
     std::string description() const override { return "Create luminar image history"; }
     std::string debugDescription() const override { return "LuminarImageHistoryTask"; }
@@ -65,8 +64,8 @@ public:
     std::shared_ptr<const LuminarImageCopy> copy;
     const std::shared_ptr<const MasterDefinition> master;
     const std::shared_ptr<const VersionDefinition> version;
-    // The run's destination; one rooted at the catalog folder when absent.
-    const std::shared_ptr<ConfinedDestination> destination;
+    // The catalog's History folder, which the run's destination hands out.
+    const DestinationFolder history;
 
     // What the last successful run's states name, in state order, duplicates included; nothing when
     // none names a resource.

@@ -180,7 +180,7 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::runTask(Database& db, Lumin
     };
     // A copy's image names the name planned for it; the copy follows in the file phase, and the image
     // follows it after every copy when it takes another (LuminarImageCopy.h).
-    const std::string fileName = copy ? copy->plannedName : storedFileName;
+    const std::string fileName = copy ? copy->plannedName() : storedFileName;
     const auto rows = luminar_rows::getAndInsertFolder(db, name, masterFolderURL, fullFolderPath, generator,
                                                        filings, *_volumes, relativeFolderPath);
     if (!luminar_rows::getAndInsertRefFolder(db, rows.folder, rows.volume, masterFolderURL,

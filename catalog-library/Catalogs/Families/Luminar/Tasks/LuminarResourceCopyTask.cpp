@@ -65,8 +65,7 @@ std::string LuminarResourceCopyTask::debugDescription() const {
            "' copied from: " + resource.originalPath;
 }
 
-TaskResultPtr LuminarResourceCopyTask::runTask(LuminarTaskContext& context,
-                                               ConversionCoordinator& coordinator) {
+TaskResultPtr LuminarResourceCopyTask::runTask(LuminarTaskContext&, ConversionCoordinator& coordinator) {
     const std::string name(kName);
     // Only what a written history names: the states of a failed history are not in the catalog.
     if (!luminar_resources::isWritten(coordinator, resource.name))
@@ -82,14 +81,10 @@ TaskResultPtr LuminarResourceCopyTask::runTask(LuminarTaskContext& context,
         QUOR_CATALOG_LOG(LogLevel::error, kRun, "Failed to copy resources because of error {}", why);
         return CatalogCreatorError::failedToRunTask(name, writeFailure);
     };
-    const fs::path folderPath =
-        fs::path(context.catalogRootPath) / W::HISTORY_FOLDER_NAME / W::RESOURCES_FOLDER_NAME;
+    const fs::path& folderPath = resources.path();
     try {
-        auto confined = destination ? destination
-                                    : std::make_shared<ConfinedDestination>(context.catalogRootPath,
-                                                                            coordinator.destinationClaim());
-        const auto folder =
-            confined->folder(folderPath, false, "FileSystem error [Failed to open the resources folder]");
+        const auto folder = resources.destination().open(
+            resources, false, "FileSystem error [Failed to open the resources folder]");
         // The first task of a name copies it; a file already there (or a link) stays untouched.
         struct stat present;
         if (::fstatat(folder->get(), resource.name.c_str(), &present, AT_SYMLINK_NOFOLLOW) == 0)
@@ -107,7 +102,7 @@ TaskResultPtr LuminarResourceCopyTask::runTask(LuminarTaskContext& context,
         }
         FreeNameRegistry names;
         auto reserved = names.reserve(folderPath, folder->get(), resource.name, false, writeFailure);
-        reserved.madeFor = confined->claim().get();
+        reserved.madeFor = &resources.destination().claim();
         copyIntoReservedFile(resource.originalPath, reserved, writeFailure);
     } catch (const CatalogCreatorError&) {
         throw;

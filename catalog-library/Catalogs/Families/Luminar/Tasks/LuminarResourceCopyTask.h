@@ -10,6 +10,7 @@
 // result names it and nothing is copied.
 
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarWritableState.h"
@@ -20,8 +21,6 @@
 #include <string>
 
 namespace quor {
-
-class ConfinedDestination;
 
 namespace luminar_resources {
 
@@ -37,9 +36,9 @@ bool isWritten(const ConversionCoordinator& coordinator, const std::string& name
 
 class LuminarResourceCopyTask final : public TypedRunnableTask<LuminarTaskContext, FileBasedCoordinatorTask> {
 public:
-    explicit LuminarResourceCopyTask(LuminarResourceToCopy resource,
-                                     std::shared_ptr<ConfinedDestination> destination = nullptr)
-        : resource(std::move(resource)), destination(std::move(destination)) {}
+    // `resources`: the catalog's folder of resources, which the run's destination hands out.
+    LuminarResourceCopyTask(LuminarResourceToCopy resource, DestinationFolder resources)
+        : resource(std::move(resource)), resources(std::move(resources)) {}
 
     std::string description() const override { return "LuminarResourceCopyTask"; }
     // "LuminarResourceCopyTask for resource: Luminar resource '<name>' copied from: <path>".
@@ -53,8 +52,7 @@ public:
     TaskResultPtr runTask(LuminarTaskContext& context, ConversionCoordinator& coordinator) override;
 
     const LuminarResourceToCopy resource;
-    // The run's destination; one rooted at the catalog folder when absent.
-    const std::shared_ptr<ConfinedDestination> destination;
+    const DestinationFolder resources;
 };
 
 } // namespace quor

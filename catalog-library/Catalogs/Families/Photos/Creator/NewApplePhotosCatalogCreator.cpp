@@ -217,7 +217,6 @@ void NewApplePhotosCatalogCreator::forgetPreparation() {
     _deferrableIndexes.clear();
     _bundleURL.reset();
     _renderFolderUrl.reset();
-    _freeNames.reset();
 }
 
 } // namespace quor

@@ -21,6 +21,7 @@
 // only Photos.sqlite and the plist stay in database/.
 
 #include "catalog-library/Catalogs/Conversion/DatabaseDestinationCreator.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosCreatorTypes.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
@@ -130,7 +131,7 @@ public:
                         const std::optional<std::string>& besideLibrary = std::nullopt);
     // Files the task that writes the version's preview picture at the path; a placeholder written
     // there is reported only when asked (once per photo).
-    void createPreview(const std::string& destPreviewPath, const std::shared_ptr<VersionDefinition>& version,
+    void createPreview(DestinationPlace place, const std::shared_ptr<VersionDefinition>& version,
                        ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult,
                        bool reportsPlaceholder = true);
 
@@ -173,9 +174,6 @@ private:
     std::map<std::string, std::int64_t> _pk;
     std::shared_ptr<NewApplePhotosKeywordRows> _keywordRows;
     std::vector<NewApplePhotosDeferredIndex> _deferrableIndexes;
-    // The names the run's copies beside the library took, so that each copy finds the next free one
-    // at once.
-    std::shared_ptr<FreeNameRegistry> _freeNames;
     // Taken when a run starts and kept until the next one, so that the tasks it filed can ask it.
     std::unique_ptr<const MountSnapshot> _mounts;
 };

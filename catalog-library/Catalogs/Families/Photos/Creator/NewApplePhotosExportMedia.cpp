@@ -61,10 +61,9 @@ std::string extensionOf(const std::string& name) {
     return extension.empty() ? extension : extension.substr(1);
 }
 
-// The name a copy beside the library is written under: `planned`, as the destination's disk takes it
-// (the folder helper holds the run's names), with the report's row of a change.
-std::string diskName(const ExportFolders& folders, const std::string& planned, const Proxy& object) {
-    return folders.names() ? folders.names()->photoName(planned, object) : planned;
+// The name a copy beside the library is written under: `planned`, as the destination's disk takes it.
+std::string diskName(const ExportFolders& folders, const std::string& planned) {
+    return folders.destination().fileName(planned).name;
 }
 
 // The raw file of a kept pair goes with its JPEG's copy, under the stem the copy takes, when both are
@@ -119,20 +118,17 @@ void NewApplePhotosCatalogCreator::processMasterAndVersion(const std::shared_ptr
     // is made (the resource tasks then point at what the copy made).
     std::optional<std::string> besideLibrary;
     if (file->isCopied() && !_photos->embedMediaInLibrary && masterFolderHelper) {
-        const std::string name =
-            diskName(*masterFolderHelper, pair ? safeComponent(pair->jpeg.name, "file") : photo.copyName(),
-                     masterObject);
+        const std::string own = pair ? safeComponent(pair->jpeg.name, "file") : photo.copyName();
+        const std::string name = diskName(*masterFolderHelper, own);
         if (const auto location = masterFolderHelper->location(photo, name)) {
             if (const auto folder = masterFolderHelper->folderOf(*location)) {
-                besideLibrary = (folder->folder / name).string();
-                FileManagerCopyItemTask copy(*file->copySource, *besideLibrary);
+                besideLibrary = (folder->folder.path() / name).string();
+                FileKitCopyItemTask copy(*file->copySource, folder->folder, false, std::nullopt, own);
                 copy.knownAs = file->name;
                 copy.photo = &photo;
-                copy.takesFreeName = true;
-                copy.freeNames = _freeNames;
                 if (rawGoesWithTheCopy(pair))
-                    copy.companions.push_back({extensionOf(safeComponent(pair->raw.name, "file")),
-                                               fs::path(*pair->raw.copySource)});
+                    copy.setCompanions({{extensionOf(safeComponent(pair->raw.name, "file")),
+                                         fs::path(*pair->raw.copySource)}});
                 QUOR_CATALOG_LOG(LogLevel::debug, kProcessMaster, "RegisterCopy '{}' to  '{}'",
                                  lastComponent(file->path), lastComponent(besideLibrary));
                 coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
@@ -186,20 +182,21 @@ void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionD
     if (!file->isCopied()) {
         _entityGenerator->createEntity(version->uuid(), "destinations", file->path);
     } else if (embed) {
-        const fs::path base = _bundleURL ? *_bundleURL / "originals" : fs::path();
         const auto prefix =
-            _bundleURL && masterFolderHelper ? masterFolderHelper->subfolder(U, base) : std::nullopt;
+            _bundleURL && masterFolderHelper
+                ? masterFolderHelper->subfolder(U, destination()->folder(*_bundleURL / "originals"))
+                : std::nullopt;
         if (prefix) {
-            const std::string destination =
-                (base / *prefix / (U + "." + libraryExtension(file->path))).string();
+            const std::string name = U + "." + libraryExtension(file->path);
+            const std::string destination = (prefix->path() / name).string();
             _entityGenerator->createEntity(version->uuid(), "destinations", destination);
             const VersionDefinition* ofVersion = version->isMasterVersion() ? nullptr : version.get();
-            NewApplePhotosOriginalCopyTask copy(*file->copySource, destination, photo, ofVersion);
+            NewApplePhotosOriginalCopyTask copy(*file->copySource, *prefix, name, photo, ofVersion);
             copy.copy.knownAs = file->name;
             // The raw file of a kept pair beside the JPEG under the asset's UUID, in lower case.
             if (rawGoesWithTheCopy(pair))
-                copy.copy.companions.push_back(
-                    {libraryExtension(pair->raw.path), fs::path(*pair->raw.copySource)});
+                copy.copy.setCompanions(
+                    {{libraryExtension(pair->raw.path), fs::path(*pair->raw.copySource)}});
             QUOR_CATALOG_LOG(LogLevel::debug, kProcessVersion, "RegisterCopy '{}' to  '{}'",
                              lastComponent(file->path), lastComponent(destination));
             coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
@@ -213,24 +210,24 @@ void NewApplePhotosCatalogCreator::processVersion(const std::shared_ptr<VersionD
 
     // The derivative, and for an edited version its plist, render and quality album.
     if (masterFolderHelper) {
-        std::optional<fs::path> derivatives;
-        if (_renderFolderUrl)
-            derivatives = _renderFolderUrl->parent_path() / "derivatives";
-        const auto prefix = masterFolderHelper->subfolder(U, derivatives);
-        if (derivatives && prefix)
-            createPreview((*derivatives / *prefix / (U + "_1_105_c.jpeg")).string(), version, coordinator,
-                          creatorResult);
+        std::optional<DestinationFolder> derivatives;
+        std::optional<DestinationFolder> renderFolder;
+        if (_renderFolderUrl) {
+            derivatives = destination()->folder(_renderFolderUrl->parent_path() / "derivatives");
+            renderFolder = destination()->folder(*_renderFolderUrl);
+        }
+        const auto prefix = derivatives ? masterFolderHelper->subfolder(U, derivatives) : std::nullopt;
+        if (prefix)
+            createPreview({*prefix, U + "_1_105_c.jpeg"}, version, coordinator, creatorResult);
         const auto stack = version->adjustments();
         if (stack && stack->hasAnyAdjustment()) {
-            const auto renders = masterFolderHelper->subfolder(U, _renderFolderUrl);
-            if (_renderFolderUrl && renders) {
-                const fs::path folder = *_renderFolderUrl / *renders;
-                coordinator.add(NewApplePhotosPlistFileTask(version, (folder / (U + ".plist")).string(),
+            const auto renders = renderFolder ? masterFolderHelper->subfolder(U, renderFolder) : std::nullopt;
+            if (renders) {
+                coordinator.add(NewApplePhotosPlistFileTask(version, {*renders, U + ".plist"},
                                                             photo.master()->exifOrientation()),
                                 CoordinatorTaskType::coreTask);
                 // The derivative's task reports a placeholder; the render gets the same picture.
-                createPreview((folder / (U + "_1_201_a.jpeg")).string(), version, coordinator, creatorResult,
-                              !derivatives || !prefix);
+                createPreview({*renders, U + "_1_201_a.jpeg"}, version, coordinator, creatorResult, !prefix);
             }
             const auto quality = conversionQuality(coordinator.source().type(), *stack);
             if (const auto album = brontavelInternalAlbums.find(quality);
@@ -280,23 +277,22 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
                 std::string name = asset->uuid;
                 if (const auto extension = extensionOf(*path); !extension.empty())
                     name += "." + safeComponent(extension);
-                destination = (folderHelper->rootURL() / *prefix / name).string();
-                NewApplePhotosOriginalCopyTask copy(*photo.copySource(), *destination, photo);
+                destination = (prefix->path() / name).string();
+                NewApplePhotosOriginalCopyTask copy(*photo.copySource(), *prefix, name, photo);
                 copy.copy.knownAs = photo.copyName();
                 coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
                 copiedHere = true;
             }
         }
     } else if (folderHelper) {
-        const std::string name = diskName(*folderHelper, photo.copyName(), written_photos::objectOf(photo));
+        const std::string name = diskName(*folderHelper, photo.copyName());
         if (const auto location = folderHelper->location(photo, name))
             if (const auto folder = folderHelper->folderOf(*location)) {
-                destination = (folder->folder / name).string();
-                FileManagerCopyItemTask copy(*photo.copySource(), *destination);
+                destination = (folder->folder.path() / name).string();
+                FileKitCopyItemTask copy(*photo.copySource(), folder->folder, false, std::nullopt,
+                                         photo.copyName());
                 copy.knownAs = name;
                 copy.photo = &photo;
-                copy.takesFreeName = true;
-                copy.freeNames = _freeNames;
                 coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
                 copiedHere = true;
             }
@@ -315,14 +311,13 @@ void NewApplePhotosCatalogCreator::processVideo(const std::shared_ptr<VideoMaste
 
 // MARK: Previews
 
-void NewApplePhotosCatalogCreator::createPreview(const std::string& destPreviewPath,
+void NewApplePhotosCatalogCreator::createPreview(DestinationPlace place,
                                                  const std::shared_ptr<VersionDefinition>& version,
                                                  ConversionCoordinator& coordinator, CatalogCreatorResult&,
                                                  bool reportsPlaceholder) {
-    coordinator.add(NewApplePhotosCopyPreviewTask(version, destPreviewPath, reportsPlaceholder),
+    QUOR_CATALOG_LOG(LogLevel::debug, kCreatePreview, "RegisterPreview  '{}'", place.name);
+    coordinator.add(NewApplePhotosCopyPreviewTask(version, std::move(place), reportsPlaceholder),
                     CoordinatorTaskType::coreTask);
-    QUOR_CATALOG_LOG(LogLevel::debug, kCreatePreview, "RegisterPreview  '{}'",
-                     fs::path(destPreviewPath).filename().string());
 }
 
 } // namespace quor

@@ -91,9 +91,9 @@ struct PhotosExport : WriterExportRun<NewApplePhotosCatalogCreator> {
             return nullptr;
         const auto layout =
             creator.photosOptions().embedMediaInLibrary ? FolderLayoutType::Flat : options.folderLayout;
-        auto helper = std::make_unique<NewApplePhotosFolderHelper>(root, creator.entityGenerator(), layout);
-        helper->setNames(diskNames);
-        coordinator.add(FileManagerCreateFolderTask(root.string()), CoordinatorTaskType::preTask);
+        const DestinationFolder folder = destination->folder(root);
+        auto helper = std::make_unique<NewApplePhotosFolderHelper>(folder, creator.entityGenerator(), layout);
+        coordinator.add(FileKitCreateFolderTask(folder), CoordinatorTaskType::preTask);
         return helper;
     }
 
@@ -415,7 +415,6 @@ CreatorPasses NewApplePhotosCatalogCreator::exportPasses(CreatorRun& run) {
         throw noEntityGenerator();
     if (!masterFolderURL() || !databaseURL())
         throw CatalogCreatorError::inconsistentState();
-    _freeNames = std::make_shared<FreeNameRegistry>();
     return passesOver(std::make_shared<PhotosExport>(*this, run),
                       {
                           {"start", fileStart},

@@ -5,15 +5,13 @@
 namespace quor {
 
 NewApplePhotosFolderHelper::NewApplePhotosFolderHelper(
-    std::filesystem::path rootURL, std::shared_ptr<GenericEntityGenerator> entityGenerator,
+    DestinationFolder root, std::shared_ptr<GenericEntityGenerator> entityGenerator,
     FolderLayoutType structureType)
-    : ExportFolders(std::move(rootURL),
-                    {structureType, ProjectLayoutManager::flat, CatalogType::NewApplePhotos},
+    : ExportFolders(std::move(root), {structureType, ProjectLayoutManager::flat, CatalogType::NewApplePhotos},
                     export_folders::newEntities(std::move(entityGenerator), "location")) {}
 
-std::optional<std::string>
-NewApplePhotosFolderHelper::subfolder(const std::string& name,
-                                      const std::optional<std::filesystem::path>& base) {
+std::optional<DestinationFolder>
+NewApplePhotosFolderHelper::subfolder(const std::string& name, const std::optional<DestinationFolder>& base) {
     if (!hasLocationManager())
         makeLocationManager();
     const char first = name.empty() ? '\0' : name.front();
@@ -23,12 +21,12 @@ NewApplePhotosFolderHelper::subfolder(const std::string& name,
         return std::nullopt;
     }
     const std::string folderName(1, first);
-    const auto path = base.value_or(rootURL()) / folderName;
-    if (_createdLocation.insert(path.string()).second)
-        // Confined to the base it was asked under: the library's derivatives and renders lie beside
-        // the media root, not inside it.
-        makeFolder(path, base.value_or(rootURL()));
-    return folderName;
+    // Below the base it was asked under: the library's derivatives and renders lie beside the media
+    // root, not inside it.
+    const DestinationFolder folder = destination().folder((base ? *base : root()).path() / folderName);
+    if (_createdLocation.insert(folder.path().string()).second)
+        makeFolder(folder);
+    return folder;
 }
 
 std::shared_ptr<ExportLocation> NewApplePhotosFolderHelper::masterLocation(const MasterCatalogObject& master,

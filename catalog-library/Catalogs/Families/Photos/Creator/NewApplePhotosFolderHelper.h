@@ -22,15 +22,15 @@ namespace quor {
 
 class NewApplePhotosFolderHelper : public ExportFolders {
 public:
-    NewApplePhotosFolderHelper(std::filesystem::path rootURL,
+    NewApplePhotosFolderHelper(DestinationFolder root,
                                std::shared_ptr<GenericEntityGenerator> entityGenerator,
                                FolderLayoutType structureType);
 
     // The one-character folder for `name` below `base` (the root without one), scheduled once per
     // path; nothing, and nothing scheduled, when the name does not begin with an upper-case
     // hexadecimal digit.
-    std::optional<std::string> subfolder(const std::string& name,
-                                         const std::optional<std::filesystem::path>& base = std::nullopt);
+    std::optional<DestinationFolder> subfolder(const std::string& name,
+                                               const std::optional<DestinationFolder>& base = std::nullopt);
     // The layout's location of a master; a location opened by this call schedules its folder.
     // Nothing for a master without a file name (and no manager is made then).
     std::shared_ptr<ExportLocation> masterLocation(const MasterCatalogObject& master, bool isNew);

@@ -118,26 +118,20 @@ Picture makePicture(const SourceReaderQueries& queries, const VersionDefinition&
     return picture;
 }
 
-// Writes a new file at `path`, never over anything at its name (EEXIST then, even for a dangling
+// Writes a new file at `place`, never over anything at its name (EEXIST then, even for a dangling
 // link), never through a link, written down in the run's claim as the run's; a file left unfinished
 // goes again. 0, or the system's error.
-int writeNewFile(const fs::path& path, const Bytes& bytes, DestinationClaim* claim) {
-    FolderHandle folder;
-    std::error_code error;
-    if (claim) {
-        try {
-            folder = claim->makeFolder(path.parent_path());
-        } catch (const DestinationClaimError& refusal) {
-            return refusal.systemError() != 0 ? refusal.systemError() : EACCES;
-        }
-    } else {
-        folder = FolderHandle::open(path.parent_path(), error);
-        if (error)
-            return error.value();
+int writeNewFile(const DestinationPlace& place, const Bytes& bytes) {
+    RunDestination& destination = place.folder.destination();
+    std::shared_ptr<const FileDescriptor> folder;
+    try {
+        folder = destination.open(place.folder, true, "FileSystem error [Failed to write the preview]");
+    } catch (const FileTaskError& refusal) {
+        return refusal.systemError() != 0 ? refusal.systemError() : EACCES;
     }
-    error = destination_files::writeNewFileAt(
-        folder.fd(), path.filename().string(),
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), claim);
+    const std::error_code error = destination_files::writeNewFileAt(
+        folder->get(), place.name,
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &destination.claim());
     return error ? error.value() : 0;
 }
 
@@ -259,14 +253,15 @@ public:
         return _placeholder ? &*_placeholder : nullptr;
     }
 
-    // Writes `picture` as the new file `destination`, else the placeholder when it could not be drawn or
+    // Writes `picture` as the new file at `place`, else the placeholder when it could not be drawn or
     // written, never over anything; the run's claim lists what it makes.
-    Written write(const Picture& picture, const fs::path& destination, DestinationClaim* claim) {
+    Written write(const Picture& picture, const DestinationPlace& place) {
         Written written;
         written.fromStoredPreview = picture.fromStoredPreview;
         written.drawn = picture.drawn;
+        const fs::path destination = place.path();
         if (picture.drawn && picture.jpeg) {
-            const int error = writeNewFile(destination, *picture.jpeg, claim);
+            const int error = writeNewFile(place, *picture.jpeg);
             written.pictureWritten = error == 0;
             written.placeTaken = error == EEXIST;
             if (written.pictureWritten || written.placeTaken)
@@ -282,7 +277,7 @@ public:
         }
         std::error_code error;
         if (const auto* bytes = placeholder(error))
-            if (const int failed = writeNewFile(destination, *bytes, claim); failed != 0)
+            if (const int failed = writeNewFile(place, *bytes); failed != 0)
                 error.assign(failed, std::generic_category());
         if (error == std::errc::file_exists)
             written.placeTaken = true;
@@ -307,13 +302,11 @@ private:
             ++_workers->running;
         }
         DispatchQueue::global(QualityOfService::userInitiated)
-            .async([this, slot, workers = _workers, version = task.version,
-                    destination = fs::path(task.destinationPath), claim = _coordinator.destinationClaim(),
+            .async([this, slot, workers = _workers, version = task.version, place = task.place,
                     &queries = _coordinator.source().readerQueries()] {
                 try {
-                    slot->set(workers->abandoned
-                                  ? Written{}
-                                  : write(makePicture(queries, *version, _text), destination, claim.get()));
+                    slot->set(workers->abandoned ? Written{}
+                                                 : write(makePicture(queries, *version, _text), place));
                 } catch (...) {
                     slot->fail(std::current_exception());
                 }
@@ -390,7 +383,7 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::run(CoordinatorTaskContext&,
             if (failed && task.version)
                 task._failedPhotoName = task_subjects::photo(task.version.get(), nullptr).name;
             task.version.reset();
-            std::string().swap(task.destinationPath);
+            task.place = DestinationPlace{};
         }
     } letGo{*this};
     auto result = writePreview(coordinator);
@@ -412,7 +405,7 @@ TaskResultPtr NewApplePhotosCopyPreviewTask::writePreview(ConversionCoordinator&
         madeAhead
             ? madeAhead->take()
             : pictures->write(makePicture(coordinator.source().readerQueries(), *version, placeholderText()),
-                              destinationPath, coordinator.destinationClaim().get());
+                              place);
     if (written.pictureWritten)
         return written.fromStoredPreview ? TaskResult::make(true, std::nullopt, std::nullopt, 1)
                                          : TaskResult::make(true);

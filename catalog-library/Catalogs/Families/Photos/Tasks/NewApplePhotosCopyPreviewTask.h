@@ -9,6 +9,7 @@
 // report, not a failed step.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 
 #include <memory>
 #include <optional>
@@ -21,22 +22,23 @@ class VersionDefinition;
 
 class NewApplePhotosCopyPreviewTask final : public FileBasedCoordinatorTask {
 public:
-    NewApplePhotosCopyPreviewTask(std::shared_ptr<const VersionDefinition> version,
-                                  std::string destinationPath, bool reportsPlaceholder = true)
-        : version(std::move(version)), destinationPath(std::move(destinationPath)),
-          reportsPlaceholder(reportsPlaceholder) {}
+    // The preview of `version` written at `place`, a folder the run's destination hands out and the
+    // file's name there.
+    NewApplePhotosCopyPreviewTask(std::shared_ptr<const VersionDefinition> version, DestinationPlace place,
+                                  bool reportsPlaceholder = true)
+        : version(std::move(version)), place(std::move(place)), reportsPlaceholder(reportsPlaceholder) {}
 
     // What the run needs, let go once the task ran (a task runs once): the coordinator keeps every
     // task until the conversion ends, and a library of many photos has one or two of these per photo.
     std::shared_ptr<const VersionDefinition> version;
-    std::string destinationPath;
+    DestinationPlace place;
     // Whether a placeholder written here is reported: a version's second picture (its render) gets
     // the same picture as its derivative, whose task reports it, so that a photo is reported once.
     const bool reportsPlaceholder;
 
     std::string description() const override { return "New Apple photo Preview creation"; }
     std::string debugDescription() const override {
-        return "New Apple photo preview creation at " + destinationPath;
+        return "New Apple photo preview creation at " + place.path().string();
     }
     // The photo whose preview it is, by its version's or its file's name: kept from its version when
     // the task fails, as the version is let go once it ran.

@@ -2,10 +2,10 @@
 
 namespace quor {
 
-NewApplePhotosOriginalCopyTask::NewApplePhotosOriginalCopyTask(std::string fromPath, std::string toPath,
-                                                               const WrittenPhoto& photo,
+NewApplePhotosOriginalCopyTask::NewApplePhotosOriginalCopyTask(std::string fromPath, DestinationFolder folder,
+                                                               std::string name, const WrittenPhoto& photo,
                                                                const VersionDefinition* version)
-    : copy(std::move(fromPath), std::move(toPath)) {
+    : copy(std::move(fromPath), std::move(folder), true, std::nullopt, std::move(name)) {
     copy.photo = &photo;
     copy.ofVersion = version;
 }

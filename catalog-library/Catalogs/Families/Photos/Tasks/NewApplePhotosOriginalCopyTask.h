@@ -17,12 +17,13 @@ namespace quor {
 
 class NewApplePhotosOriginalCopyTask final : public FileBasedCoordinatorTask {
 public:
-    // The original of `photo`'s asset for `version` (null: its own version's, or a video's).
-    NewApplePhotosOriginalCopyTask(std::string fromPath, std::string toPath, const WrittenPhoto& photo,
-                                   const VersionDefinition* version = nullptr);
+    // The original of `photo`'s asset for `version` (null: its own version's, or a video's), copied as
+    // `name` into `folder` of the library's originals.
+    NewApplePhotosOriginalCopyTask(std::string fromPath, DestinationFolder folder, std::string name,
+                                   const WrittenPhoto& photo, const VersionDefinition* version = nullptr);
 
     // The copy itself: never renamed, its outcome written down on the photo.
-    FileManagerCopyItemTask copy;
+    FileKitCopyItemTask copy;
 
     std::string description() const override { return copy.description(); }
     std::optional<TaskSubject> subject(const SourceCatalog& source) const override {

@@ -343,27 +343,20 @@ void addPredicted(std::vector<Container::Adjustments>& list, Type type, const Ve
 // a link; the reason when it cannot. No sync per file: a library whose export stopped halfway is taken
 // back whole, so only that no one sees a cut file as a whole one matters, and a kill leaves the whole
 // library refused.
-std::optional<std::string> writeNewPlist(const std::string& path, const Bytes& bytes,
-                                         DestinationClaim* claim) {
-    const std::filesystem::path file(path);
-    FolderHandle folder;
-    std::error_code error;
-    if (claim) {
-        try {
-            folder = claim->makeFolder(file.parent_path());
-        } catch (const DestinationClaimError& refusal) {
-            return std::string(refusal.what());
-        }
-    } else {
-        folder = FolderHandle::open(file.parent_path(), error);
-        if (error)
-            return error.message();
+std::optional<std::string> writeNewPlist(const DestinationPlace& place, const Bytes& bytes) {
+    RunDestination& destination = place.folder.destination();
+    std::shared_ptr<const FileDescriptor> folder;
+    try {
+        folder =
+            destination.open(place.folder, true, "FileSystem error [Failed to write the adjustment plist]");
+    } catch (const FileTaskError& refusal) {
+        return std::string(refusal.what());
     }
-    error = destination_files::writeNewFileAt(
-        folder.fd(), file.filename().string(),
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), claim);
+    const std::error_code error = destination_files::writeNewFileAt(
+        folder->get(), place.name,
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &destination.claim());
     if (error)
-        return destination_files::reasonOf(error.value());
+        return destination.claim().reasonOf(error.value(), place.name);
     return std::nullopt;
 }
 
@@ -371,7 +364,7 @@ std::optional<std::string> writeNewPlist(const std::string& path, const Bytes& b
 
 std::string NewApplePhotosPlistFileTask::debugDescription() const {
     return "New Apple photo Plist creation for " +
-           (objectCatalog ? objectCatalog->uuid() : std::string("nil")) + " in " + plistPath;
+           (objectCatalog ? objectCatalog->uuid() : std::string("nil")) + " in " + place.path().string();
 }
 
 std::int64_t NewApplePhotosPlistFileTask::orientation(int quarterTurns, FlipType flip) {
@@ -452,14 +445,15 @@ std::optional<TaskSubject> NewApplePhotosPlistFileTask::subject(const SourceCata
 }
 
 TaskResultPtr NewApplePhotosPlistFileTask::runTask(NewApplePhotosTaskContext& context,
-                                                   ConversionCoordinator& coordinator) {
+                                                   ConversionCoordinator&) {
     const auto* version = dynamic_cast<const VersionDefinition*>(objectCatalog.get());
     if (!version)
         return TaskResult::defaultSuccess();
     const std::string json = getAdjustemtData(context, *version);
     const auto compressed = ph_adjustments::deflateRaw(json);
     if (compressed.empty()) {
-        QUOR_CATALOG_LOG(LogLevel::alert, kRun, "Impossible to compress json data for plist {}", plistPath);
+        QUOR_CATALOG_LOG(LogLevel::alert, kRun, "Impossible to compress json data for plist {}",
+                         place.path().string());
         return TaskResult::failure("Plist creation task", "Impossible to compress json", std::nullopt);
     }
     PropertyValue::Dictionary plist;
@@ -470,8 +464,9 @@ TaskResultPtr NewApplePhotosPlistFileTask::runTask(NewApplePhotosTaskContext& co
     plist.emplace("adjustmentFormatVersion", PropertyValue("1.5"));
     plist.emplace("adjustmentTimestamp", PropertyValue(version->lastEditedDate().value_or(Date::now())));
     const Bytes bytes = PropertyList::write(PropertyValue(std::move(plist)), PropertyList::Format::xml);
-    if (const auto failure = writeNewPlist(plistPath, bytes, coordinator.destinationClaim().get())) {
-        QUOR_CATALOG_LOG(LogLevel::alert, kRun, "can't create plist {} ({})", plistPath, *failure);
+    if (const auto failure = writeNewPlist(place, bytes)) {
+        QUOR_CATALOG_LOG(LogLevel::alert, kRun, "can't create plist {} ({})", place.path().string(),
+                         *failure);
         return TaskResult::failure("NewApplePhotosPlistFileTask", "Impossible to create adjustment plist",
                                    std::nullopt);
     }

@@ -9,6 +9,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Conversion/DatabaseTaskFrame.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Families/Photos/Adjustments/PHAdjustmentContainer.h"
 #include "catalog-library/Catalogs/Families/Photos/Creator/NewApplePhotosTaskContext.h"
 #include "catalog-library/Catalogs/Model/Adjustments/GeometryAdjustments.h"
@@ -25,14 +26,15 @@ class VersionDefinition;
 
 class NewApplePhotosPlistFileTask final : public TypedRunnableTask<NewApplePhotosTaskContext> {
 public:
-    NewApplePhotosPlistFileTask(std::shared_ptr<const CatalogObject> objectCatalog, std::string plistPath,
+    // The plist written at `place`, a folder the run's destination hands out and the file's name there.
+    NewApplePhotosPlistFileTask(std::shared_ptr<const CatalogObject> objectCatalog, DestinationPlace place,
                                 std::optional<std::int64_t> originalOrientationValue)
-        : objectCatalog(std::move(objectCatalog)), plistPath(std::move(plistPath)),
+        : objectCatalog(std::move(objectCatalog)), place(std::move(place)),
           originalOrientationValue(originalOrientationValue) {}
 
     // The version whose edit is written (anything else writes nothing).
     const std::shared_ptr<const CatalogObject> objectCatalog;
-    const std::string plistPath;
+    const DestinationPlace place;
     // The EXIF orientation of the master's rotation; only logged.
     const std::optional<std::int64_t> originalOrientationValue;
 

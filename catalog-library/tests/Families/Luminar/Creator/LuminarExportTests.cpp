@@ -139,6 +139,15 @@ TEST(LuminarExportPieces, rootsMatchOnWholeComponentsAndTheLastMatchWins) {
 // Noon UTC on 7 March 2021: the same day in every time zone a test machine runs in.
 const Date march7 = Date::since1970(1615118400);
 
+// The folders a video goes to below "/v", as the layout names them.
+fs::path videoFolder(const fs::path& base, FolderLayoutType layout, const std::optional<Date>& date,
+                     const std::optional<std::string>& project, const std::string& untitled) {
+    fs::path folder = base;
+    for (const auto& laidOut : videoFolders(layout, date, project, untitled))
+        folder /= laidOut.name;
+    return folder;
+}
+
 TEST(LuminarExportPieces, videoFoldersFollowTheLayout) {
     struct Case {
         FolderLayoutType layout;
@@ -553,10 +562,15 @@ protected:
         written_photos::noteRows(*result, coordinator->written(), coordinator->source().typeName());
         creatorRun.emplace(*coordinator, Observer<CatalogCreationState>(), result);
         exportRun = std::make_unique<ExportRun>(*creator, *creatorRun, volumes);
-        exportRun->masters = std::make_shared<ConfinedDestination>(*creator->masterFolderURL());
+        RunDestination& destination = *creator->destination();
+        exportRun->masters = destination.folder(*creator->masterFolderURL());
         if (creator->previewFolderURL())
-            exportRun->previews = std::make_shared<ConfinedDestination>(*creator->previewFolderURL());
-        exportRun->catalog = std::make_shared<ConfinedDestination>(*creator->pathURL());
+            exportRun->previews = destination.folder(*creator->previewFolderURL());
+        const fs::path history =
+            creator->databaseURL()->parent_path() / LuminarCatalogWriterConstants::HISTORY_FOLDER_NAME;
+        exportRun->history = destination.folder(history);
+        exportRun->resources =
+            destination.folder(history / LuminarCatalogWriterConstants::RESOURCES_FOLDER_NAME);
         fileCollections(*exportRun);
         fileMastersAndVersions(*exportRun);
     }
@@ -624,7 +638,7 @@ TEST_F(LuminarMastersPassTest, skipsAndTheirIssues) {
     EXPECT_EQ(exportRun->masterProcessed, 6);
     EXPECT_DOUBLE_EQ(exportRun->versionProcessed, 3.0);
     ASSERT_EQ(copies().size(), 1u);
-    EXPECT_EQ(copies().front()->plannedName, "ok.jpg");
+    EXPECT_EQ(copies().front()->plannedName(), "ok.jpg");
 }
 
 TEST_F(LuminarMastersPassTest, aReferencedMasterWithThreeVersionsGivesTwoCopiesUnderFreeNames) {
@@ -651,8 +665,8 @@ TEST_F(LuminarMastersPassTest, aReferencedMasterWithThreeVersionsGivesTwoCopiesU
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_FALSE(refFolders[i + 1]->isReferenced);
         EXPECT_FALSE(refFolders[i + 1]->isMaster);
-        EXPECT_EQ(made[i]->plannedName, refFolders[i + 1]->storedFileName);
-        EXPECT_EQ(made[i]->folder.string(), refFolders[i + 1]->fullFolderPath);
+        EXPECT_EQ(made[i]->plannedName(), refFolders[i + 1]->storedFileName);
+        EXPECT_EQ(made[i]->folder.path().string(), refFolders[i + 1]->fullFolderPath);
         targets.insert(made[i]->path().string());
     }
     EXPECT_EQ(targets.size(), 2u);

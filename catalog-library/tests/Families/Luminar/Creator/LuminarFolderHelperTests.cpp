@@ -4,6 +4,8 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarFolderHelper.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/TestDestination.h"
+#include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +26,12 @@ struct DatedMaster : testing::FakeMaster {
 // Noon UTC on 7 March 2021: the same day in every time zone a test machine runs in.
 const Date march7 = Date::since1970(1615118400);
 
+// The helper over "/out/Masters" of a folder of the test's own claimed as a run's destination, whose
+// folders are named from that folder.
 struct Fixture {
     explicit Fixture(FolderLayoutType layout)
-        : generator(withRoot()), helper("/out/Masters", generator, layout) {}
+        : destination(base.path()), generator(withRoot()),
+          helper(destination.folder(base.path() / "out/Masters"), generator, layout) {}
     // The root takes the first "location" entity, as the writer's does.
     static std::shared_ptr<GenericEntityGenerator> withRoot() {
         auto made = std::make_shared<GenericEntityGenerator>();
@@ -36,9 +41,14 @@ struct Fixture {
     std::vector<std::string> taskPaths() const {
         std::vector<std::string> paths;
         for (const auto& task : helper.tasks())
-            paths.push_back(std::dynamic_pointer_cast<FileManagerCreateFolderTask>(task)->path);
+            paths.push_back("/" + std::dynamic_pointer_cast<FileKitCreateFolderTask>(task)
+                                      ->folder.path()
+                                      .lexically_relative(base.path())
+                                      .string());
         return paths;
     }
+    testing::TestFolder base;
+    testing::TestDestination destination;
     std::shared_ptr<GenericEntityGenerator> generator;
     LuminarFolderHelper helper;
 };
