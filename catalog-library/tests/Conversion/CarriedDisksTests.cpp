@@ -243,10 +243,11 @@ TEST_F(CarriedDisks, theCopyTasksBurnThePositionAsTheCopyIsWritten) {
             std::string description() const override { return "context"; }
         } context;
         auto burnt = std::make_shared<BurntSource>();
+        const DestinationFolder into = RunDestination::of(claim)->folder(masters);
         ExifBurnGPSTask burn(EXIF::ExifGPS::make(48.858093, 2.294113, std::nullopt, std::nullopt),
-                             photo.string(), (masters / photo.filename()).string(), burnt);
+                             photo.string(), DestinationPlace{into, photo.filename().string()}, burnt);
         ASSERT_TRUE(burn.run(context, coordinator)->success());
-        FileKitCopyItemTask copy(photo, RunDestination::of(claim)->folder(masters), false);
+        FileKitCopyItemTask copy(photo, into, false);
         copy.burnt = burnt;
         copy.run(context, coordinator);
         const fs::path copied = masters / photo.filename();

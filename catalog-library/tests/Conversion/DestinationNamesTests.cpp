@@ -350,12 +350,34 @@ Source makeSource(const fs::path& folder) {
     fs::create_directories(source.pictures);
     // Undated: no capture time.
     const std::vector<std::pair<std::string, bool>> names = {
-        {"IMG?2.jpg", true},        {"colon:3.jpg", true},       {"star*4.jpg", true},
-        {"quote\"5.jpg", true},     {"less<6.jpg", true},        {"more>7.jpg", true},
-        {"pipe|8.jpg", true},       {"back\\9.jpg", true},       {"trailing.jpg.", true},
-        {"CON.jpg", true},          {kLongName, true},           {"undated.jpg", false},
-        {"IMG_1.JPG", true},        {"img_1.jpg", true},         {"Caf\xC3\xA9.jpg", true},
-        {"Cafe\xCC\x81.jpg", true}, {"\xC3\x89lodie.jpg", true}, {"\xC3\xA9lodie.jpg", true},
+        {"IMG?2.jpg", true},
+        {"colon:3.jpg", true},
+        {"star*4.jpg", true},
+        {"quote\"5.jpg", true},
+        {"less<6.jpg", true},
+        {"more>7.jpg", true},
+        {"pipe|8.jpg", true},
+        {"back\\9.jpg", true},
+        {"trailing.jpg.", true},
+        {"CON.jpg", true},
+        {kLongName, true},
+        {"undated.jpg", false},
+        {"IMG_1.JPG", true},
+        {"img_1.jpg", true},
+        {"Caf\xC3\xA9.jpg", true},
+        {"Cafe\xCC\x81.jpg", true},
+        {"\xC3\x89lodie.jpg", true},
+        {"\xC3\xA9lodie.jpg", true},
+        // A name the disk changes that lands on another photo's own name: the photographer's stays.
+        {"IMG:2.jpg", true},
+        {"IMG_2.jpg", true},
+        {"con.JPG", true},
+        {"con_.JPG", true},
+        // Two names for the disks and a Mac, which fold one character to one.
+        {"Stra\xC3\x9F"
+         "e.jpg",
+         true},
+        {"STRASSE.jpg", true},
     };
     LightroomClassicCatalog catalog(source.catalog);
     catalog.db().execute("BEGIN");
@@ -500,6 +522,18 @@ bool windowsTakes(const std::string& name) {
     return DestinationNames(exfat()).file(name).name == name;
 }
 
+// Whether the photographer's name `name`, which a disk of Windows takes as it is, is no other photo's
+// of the source in another spelling (a twin, numbered apart): its copy is at that very name, wherever
+// another photo's name the disk changes lands.
+bool keepsItsOwnName(const std::string& name, const std::map<std::string, std::string>& photos) {
+    if (!windowsTakes(name))
+        return false;
+    for (const auto& [other, bytes] : photos)
+        if (other != name && windowsTakes(other) && foldedName(other) == foldedName(name))
+            return false;
+    return true;
+}
+
 // What a run wrote below `out`: the folders of each entry's name, each file's bytes.
 struct Written {
     // Relative path → bytes, for every file.
@@ -547,14 +581,24 @@ void expectWrittenAsTheDiskTakes(const Source& source, const ExportRun& run, con
                         foldedName(fs::path(copy).stem().string())
                                 .rfind(foldedName(fs::path(name).stem().string()), 0) == 0)
                 << copy;
+            if (name.starts_with("Stra") || name == "STRASSE.jpg") {
+                EXPECT_EQ(fs::path(copy).filename(), name) << "not the other's twin";
+            }
             continue;
+        }
+        if (keepsItsOwnName(name, source.photos)) {
+            EXPECT_EQ(fs::path(copy).filename(), name) << "the photographer's own name";
         }
         if (windowsTakes(name))
             continue;
-        bool noted = false;
+        // The row names the file that holds the photo, as it is on the disk.
+        std::vector<std::string> said;
         for (const auto& row : rowsAbout(*run.result, name))
-            noted = noted || row.rfind("Written as ", 0) == 0;
-        EXPECT_TRUE(noted) << copy << "\n" << run.result->csvReport();
+            if (row.rfind("Written as ", 0) == 0)
+                said.push_back(row.substr(11, row.find(" on the ") - 11));
+        EXPECT_EQ(said, std::vector<std::string>{fs::path(copy).filename().string()})
+            << copy << "\n"
+            << run.result->csvReport();
     }
     std::map<fs::path, std::set<std::string>> folded;
     for (const auto& [folder, name] : written.names) {

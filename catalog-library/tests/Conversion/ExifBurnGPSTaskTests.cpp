@@ -13,6 +13,8 @@
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -69,17 +71,25 @@ protected:
     std::shared_ptr<BurntSource> burnt(const EXIF::ExifGPS& gps, const fs::path& source, const fs::path& out,
                                        TaskResultPtr* result = nullptr) {
         auto slot = std::make_shared<BurntSource>();
-        ExifBurnGPSTask task(gps, source.string(), (out / source.filename()).string(), slot);
+        ExifBurnGPSTask task(gps, source.string(), DestinationPlace{into(out), source.filename().string()},
+                             slot);
         const auto answer = run(task);
         if (result)
             *result = answer;
         return slot;
     }
+    // The folder `out`, claimed once as a run's destination.
+    DestinationFolder into(const fs::path& out) {
+        auto& made = destinations[out.native()];
+        if (!made) {
+            fs::create_directories(out);
+            made = std::make_unique<testing::TestDestination>(out);
+        }
+        return made->destination->root();
+    }
     // The copy task the burn goes with.
     fs::path copied(const fs::path& source, const fs::path& out, std::shared_ptr<BurntSource> slot) {
-        fs::create_directories(out);
-        destinations.emplace_back(std::make_unique<testing::TestDestination>(out));
-        FileKitCopyItemTask copy(source, destinations.back()->destination->root(), false);
+        FileKitCopyItemTask copy(source, into(out), false);
         copy.burnt = std::move(slot);
         copy.run(context, coordinator);
         return out / source.filename();
@@ -93,7 +103,7 @@ protected:
 
     testing::TestFolder folder;
     // The folders copied into, each claimed as a run's destination.
-    std::vector<std::unique_ptr<testing::TestDestination>> destinations;
+    std::map<std::string, std::unique_ptr<testing::TestDestination>> destinations;
     testing::FakeConversionCoordinator coordinator;
     Context context;
     std::shared_ptr<MemoryLogDestination> log;
@@ -183,7 +193,7 @@ TEST_F(ExifBurnGPS, ABurnThatCannotBeMadeLeavesTheCopyTheSourcesOwn) {
     for (const fs::path& path : {folder.path() / "missing.jpg", notAnImage}) {
         log->clear();
         auto slot = std::make_shared<BurntSource>();
-        ExifBurnGPSTask task(gps, path.string(), (out / path.filename()).string(), slot);
+        ExifBurnGPSTask task(gps, path.string(), DestinationPlace{into(out), path.filename().string()}, slot);
         TaskResultPtr result;
         EXPECT_NO_THROW(result = run(task));
         ASSERT_TRUE(result);

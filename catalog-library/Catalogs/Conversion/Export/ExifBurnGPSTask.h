@@ -10,6 +10,7 @@
 // and its failed result names the photo.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/Destination/RunDestination.h"
 #include "catalog-library/Catalogs/Conversion/TaskSubjects.h"
 #include "catalog-library/Metadata/EXIF.h"
 
@@ -38,15 +39,16 @@ public:
     static constexpr std::string_view failureReason =
         "Metadata error [Failed to burn GPS data into image file]";
 
-    // `destinationPath` is where the copy is planned to go (the name the report gives the file);
-    // `burnt` receives the burnt file for the copy task.
-    ExifBurnGPSTask(EXIF::ExifGPS gps, std::string sourcePath, std::string destinationPath,
+    // `planned` is where the copy is planned to go (the name the report gives the file); `burnt`
+    // receives the burnt file for the copy task.
+    ExifBurnGPSTask(EXIF::ExifGPS gps, std::string sourcePath, const DestinationPlace& planned,
                     std::shared_ptr<BurntSource> burnt)
-        : gps(std::move(gps)), sourcePath(std::move(sourcePath)), destinationPath(std::move(destinationPath)),
+        : gps(std::move(gps)), sourcePath(std::move(sourcePath)), destinationPath(planned.path().string()),
           burnt(std::move(burnt)) {}
 
     EXIF::ExifGPS gps;
     std::string sourcePath;
+    // The planned place of the copy, as its path names it.
     std::string destinationPath;
     std::shared_ptr<BurntSource> burnt;
 

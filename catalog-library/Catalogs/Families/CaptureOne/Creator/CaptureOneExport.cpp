@@ -254,7 +254,7 @@ private:
                 if (container && container->exif) {
                     burnt = std::make_shared<BurntSource>();
                     run.file(ExifBurnGPSTask(container->exif->gps, *copySource,
-                                             (place->folder.path() / place->name).string(), burnt));
+                                             DestinationPlace{place->folder, place->name}, burnt));
                 }
             }
             // A preview made into a master has its facts since it was made.
