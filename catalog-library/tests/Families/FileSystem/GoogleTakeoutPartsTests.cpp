@@ -130,6 +130,14 @@ protected:
         whole = wholeTakeout(folder.path() / "whole");
         ASSERT_FALSE(whole.empty());
         parts = testing::splitTakeoutTree(whole, folder.path() / "split", 3, GetParam());
+        // One photo and its side file in every part, as parts unpacked over each other hold them: the
+        // same photo in several parts is one photo.
+        for (const char* name : {"Photos from 2017/IMG_4547.jpg", "Photos from 2017/IMG_4547.jpg.json"})
+            for (const auto& part : parts)
+                if (!fs::exists(part / "Google Photos" / name)) {
+                    fs::create_directories((part / "Google Photos" / name).parent_path());
+                    fs::copy_file(whole / "Google Photos" / name, part / "Google Photos" / name);
+                }
         auto reader = GooglePhotoCatalogHelper::make((whole / "Google Photos").string(), {});
         ASSERT_TRUE(reader && reader->Load());
         expected = readOf(*reader);
@@ -184,7 +192,8 @@ TEST_P(GoogleTakeoutParts, AreReadAsTheWholeTakeoutFromEachOfTheirFolders) {
 }
 
 TEST_P(GoogleTakeoutParts, AMissingPartIsNamedWithWhatItHeld) {
-    // What the archives' pages list that lay in the second part only: its media files of the listing.
+    // What the archives' pages list that lay in the second part only: its media files of the listing
+    // that no other part holds.
     std::set<std::string> listed;
     {
         std::ifstream list(kSource / "takeout-tree.tsv");
@@ -198,9 +207,11 @@ TEST_P(GoogleTakeoutParts, AMissingPartIsNamedWithWhatItHeld) {
     std::set<std::string> media;
     for (const auto& entry : fs::recursive_directory_iterator(secondPhotos)) {
         const auto relative = entry.path().lexically_relative(parts[1]).string();
+        const auto below = entry.path().lexically_relative(secondPhotos);
         if (entry.is_regular_file() && isFSMediaFile(entry.path().string()) &&
-            listed.count("Takeout/" + relative))
-            media.insert(entry.path().lexically_relative(secondPhotos).string());
+            listed.count("Takeout/" + relative) && !fs::exists(parts[0] / "Google Photos" / below) &&
+            !fs::exists(parts[2] / "Google Photos" / below))
+            media.insert(below.string());
     }
     held = media.size();
     ASSERT_GT(held, 0u);

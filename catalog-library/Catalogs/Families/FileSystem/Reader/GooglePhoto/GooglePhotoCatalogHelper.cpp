@@ -737,7 +737,10 @@ void GooglePhotoCatalogHelper::processFolderMetadataFile(const std::string& path
             if (scan.albumPlace.empty())
                 scan.albumPlace = folderOf(path);
         } else if (google_side_files::isPhotoSideFile(document)) {
-            scan.photosMetadata.insert_or_assign(path, PhotoMetadata::decode(document));
+            auto metadata = PhotoMetadata::decode(document);
+            const auto [first, isFirst] = scan.sideFilePlaces.try_emplace(nfc(name), folderOf(path));
+            if (isFirst || first->second == folderOf(path))
+                scan.photosMetadata.insert_or_assign(path, std::move(metadata));
         } else if (GoogleSideFileIndex::isSideFileName(name) || GoogleSideFileIndex::isAlbumFileName(name)) {
             // Named as a side file, it holds none: what it was to say is lost all the same.
             unread({Unread::Reason::notSideFile,

@@ -250,6 +250,9 @@ private:
         std::optional<GooglePhotoModels::AlbumMetadata> albumMetadata;
         // The place of the folder holding the first album file read (its parts may hold one each).
         std::string albumPlace;
+        // The side files' NFC names → the place of the first of that name: the same side file in two
+        // parts (parts unpacked over each other) is read once.
+        std::unordered_map<std::string, std::string> sideFilePlaces;
         std::map<std::string, GooglePhotoModels::PhotoMetadata> photosMetadata;
         // The JSON files that could not be read, by path, in name order.
         std::vector<std::pair<std::string, google_side_files::Unread>> unread;

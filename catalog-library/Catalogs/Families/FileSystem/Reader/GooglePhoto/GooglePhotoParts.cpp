@@ -262,7 +262,7 @@ ArchiveParts partsBeside(const std::string& takeoutFolder) {
     const auto archive = name == kTakeout ? archiveFolderNumber(lastComponentOf(parent)) : std::nullopt;
     if (archive && !grandParent.empty()) {
         // Each archive unpacked into a folder of its own name: the folders of the same export beside it.
-        const auto& [prefix, own] = *archive;
+        const std::string& prefix = archive->first;
         const std::size_t width = lastComponentOf(parent).size() - prefix.size();
         const auto siblings = numberedFolders(grandParent, [&](std::string_view sibling) {
             const auto found = archiveFolderNumber(sibling);
