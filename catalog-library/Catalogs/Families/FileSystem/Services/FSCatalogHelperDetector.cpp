@@ -242,6 +242,7 @@ bool FSCatalogHelperDetector::holdsTakeoutLayout(const std::string& photosFolder
     // must be what its name says.
     std::size_t holding = 0;
     std::size_t withTakeoutFiles = 0;
+    std::size_t visited = 0;
     bool confirmed = false;
     for (const auto& name : facts.folders) {
         const int child = ::open((photos / name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -264,9 +265,12 @@ bool FSCatalogHelperDetector::holdsTakeoutLayout(const std::string& photosFolder
         });
         holding += any;
         withTakeoutFiles += named;
-        // Enough folders are known to be a takeout's whatever the others hold.
+        ++visited;
+        // Enough folders are known to be a takeout's whatever the others hold, or too many not to be.
         if (confirmed && withTakeoutFiles * 2 > facts.folders.size())
             return true;
+        if (2 * withTakeoutFiles + (facts.folders.size() - visited) <= holding)
+            return false;
     }
     return confirmed && withTakeoutFiles * 2 > holding;
 }
