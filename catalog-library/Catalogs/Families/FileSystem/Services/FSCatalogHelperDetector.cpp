@@ -198,36 +198,6 @@ std::vector<fs::path> partsHeldBy(const fs::path& folder, const FolderFacts& fac
 
 } // namespace
 
-bool FSCatalogHelperDetector::holdsTakeoutContent(const std::string& photosFolder) {
-    if (hasAccountFiles(photosFolder))
-        return true;
-    const int fd = ::open(photosFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // A takeout gives each of its media files a side file beside it and each album folder its album
-    // file: the first folder with media answers, after a few entries.
-    return anyEntry(fd, [&](int folderFd, const dirent& entry) {
-        if (typeOf(folderFd, entry) != DT_DIR)
-            return false;
-        const int child = ::openat(folderFd, entry.d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0)
-            return false;
-        // The first few files named as side files tell of their folder (one of them may be damaged): a
-        // folder of thousands of another program's "<name>.json" files is not read through.
-        constexpr int looked = 4;
-        const fs::path folder = fs::path(photosFolder) / entry.d_name;
-        int candidates = 0;
-        bool holds = false;
-        anyEntry(child, [&](int innerFd, const dirent& inner) {
-            if (!isNamedAsTakeoutFile(inner.d_name) || typeOf(innerFd, inner) != DT_REG)
-                return false;
-            holds = isTakeoutFile(folder, inner.d_name);
-            return holds || ++candidates == looked;
-        });
-        return holds;
-    });
-}
-
 bool FSCatalogHelperDetector::holdsTakeoutLayout(const std::string& photosFolder) {
     if (hasAccountFiles(photosFolder))
         return true;

@@ -37,18 +37,14 @@ public:
     // would list as a takeout, so that what it shows as a takeout is read as one.
     static FSCatalogHelperDetection detect(const std::string& path);
 
-    // Whether a takeout's photos folder could be this one by what it holds: the two account files, or
-    // a direct sub-folder (a directory, links not followed, hidden ones passed over) holding a side
-    // file or an album file: a regular file named as one ("IMG_1.jpg.json", "metadata.json") that holds
-    // a JSON object of a side file's or an album file's kind (of each folder, the first few files so
-    // named are looked into, none larger than a side file is). Stops at the first one found.
-    static bool holdsTakeoutContent(const std::string& photosFolder);
-
     // Whether the folder is laid out as a takeout's photos folder as a whole: the two account files; or
     // no photo or video of its own, folders only (album and year folders, besides the account's
-    // files), of which more than half of those that hold anything hold files named as side files or
-    // an album file, one of them at least holding what its name says. One side file or album file in a
-    // photographer's own tree never makes it a takeout's.
+    // files; links not followed, hidden ones passed over), of which more than half of those that hold
+    // anything hold regular files named as side files or an album file ("IMG_1.jpg.json",
+    // "metadata.json"), one of them at least holding a JSON object of a side file's or an album file's
+    // kind (the first few files so named are looked into, none larger than a side file is). One side
+    // file or album file in a photographer's own tree never makes it a takeout's, nor do the
+    // "<name>.json" files some other program gave a photographer's photos.
     static bool holdsTakeoutLayout(const std::string& photosFolder);
 };
 
