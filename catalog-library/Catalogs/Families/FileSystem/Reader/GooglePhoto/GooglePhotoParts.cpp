@@ -22,9 +22,10 @@ namespace {
 constexpr std::string_view kTakeout = "Takeout";
 constexpr std::string_view kArchivePrefix = "takeout-";
 
-// A decimal number without sign or leading zero that fits a part number.
+// A part number: at most four decimal digits (9,999 archives of 2 GB hold 20 TB), no sign,
+// and no leading zero unless `leadingZeros` (the archives number theirs "001").
 std::optional<unsigned> number(std::string_view digits, bool leadingZeros) {
-    if (digits.empty() || digits.size() > 6 || (!leadingZeros && digits[0] == '0'))
+    if (digits.empty() || digits.size() > 4 || (!leadingZeros && digits[0] == '0'))
         return std::nullopt;
     unsigned value = 0;
     for (const char c : digits) {
