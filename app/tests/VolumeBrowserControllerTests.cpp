@@ -1094,6 +1094,64 @@ TEST_F(BrowserController, aTakeoutIsListedOpenedAndReadAsWhatItIs) {
     EXPECT_EQ(searched("Inside"), std::set<std::string>{"plain/Takeout/Google Photos/Trip/Inside.lrcat"});
 }
 
+// A takeout split into three archives, unpacked side by side ("Takeout", "Takeout 2", "Takeout 3") and
+// each into its archive's folder: a deep scan lists each split takeout once, as its first part, and
+// opening any of its folders (a part's "Takeout" folder, its photos folder, its archive's folder, the
+// folder holding the parts) hands that row over, which the catalog library reads whole.
+TEST_F(BrowserController, aSplitTakeoutIsOneRowOpenedAsItsFirstPartFromAnyOfItsFolders) {
+    ScopedEnvironment home("HOME", folder.path().string());
+    GeneratedTakeout layout;
+    layout.photos = 60;
+    layout.albums = 2;
+    layout.photosPerAlbum = 10;
+    const fs::path source = writeGeneratedTakeout(folder.path() / "source", layout);
+    const fs::path downloads = folder.path() / "Downloads";
+    const auto sideBySide = splitTakeoutTree(source, downloads / "mac", 3, TakeoutUnpacking::sideBySide);
+    const auto archives = splitTakeoutTree(source, downloads / "zip", 3, TakeoutUnpacking::archiveFolders);
+    fs::remove_all(source.parent_path());
+    for (const auto& parts : {sideBySide, archives}) {
+        existing.insert(parts.front().string());
+        readByTheFactory(parts.front());
+    }
+    const CatalogVolume root = CatalogVolume::rootVolume();
+    controller->volumeSelected(root);
+    settle();
+    ASSERT_TRUE(deepScan(root));
+    std::map<std::string, std::string> found;
+    for (const auto& row : controller->browserTableViewData())
+        found[row.url->lexically_relative(folder.path()).string()] =
+            row.name + ":" + catalog_type::description(row.type);
+    const std::string takeoutKind = catalog_type::description(CatalogType::GooglePhotos);
+    EXPECT_EQ(found, (std::map<std::string, std::string>{
+                         {"Downloads/mac/Takeout", "Takeout:" + takeoutKind},
+                         {"Downloads/zip/takeout-20240102T030405Z-001/Takeout", "Takeout:" + takeoutKind},
+                     }));
+
+    for (const auto& parts : {sideBySide, archives}) {
+        std::vector<fs::path> openings = {parts.front().parent_path()};
+        if (parts.front().parent_path().filename() != "mac")
+            openings.push_back(parts.front().parent_path().parent_path());
+        for (const auto& part : parts)
+            openings.insert(openings.end(), {part, part / "Google Photos", part.parent_path()});
+        for (const auto& chosen : openings) {
+            SCOPED_TRACE(chosen.string());
+            handOffs.clear();
+            ASSERT_TRUE(controller->openCatalogFrom(chosen, false));
+            ASSERT_EQ(handOffs.size(), 1u);
+            EXPECT_EQ(handOffs[0].location.url, parts.front());
+            EXPECT_EQ(handOffs[0].location.name, "Takeout");
+            EXPECT_EQ(handOffs[0].location.type, CatalogType::GooglePhotos);
+        }
+        const auto reader = CatalogHelperFactory::getCatalogHelper(parts.front().string(), {});
+        ASSERT_TRUE(reader && reader->Load());
+        const auto info = reader->getInfo();
+        EXPECT_EQ(info.type, CatalogType::GooglePhotos);
+        ASSERT_TRUE(info.photoCount);
+        EXPECT_EQ(info.photoCount->totalMasterCount(), layout.photos);
+        EXPECT_EQ(info.albumCount, layout.albums);
+    }
+}
+
 // What a deep scan adds is appended below the rows the search listed: the table is scrolled so that
 // every row it adds is in view, from the first of them when they do not all fit; a find the search
 // had listed, and the rows of a later search, scroll nothing.

@@ -4,6 +4,7 @@
 // takeout's side files but not its media: "takeout-tree.tsv" lists every file as its size, a tab and
 // its path; side files are copied as they are, media become sparse files of their listed sizes.
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace quor::testing {
 
@@ -132,6 +134,52 @@ inline std::filesystem::path writeGeneratedTakeout(const std::filesystem::path& 
             writePhoto(albumFolder, layout.albumPhoto(album, index));
     }
     return takeout;
+}
+
+// How the archives of a split takeout were unpacked: side by side as a Mac's unarchiver does
+// ("Takeout", "Takeout 2", "Takeout 3"), or each into a folder of its archive's name
+// ("takeout-20240102T030405Z-001/Takeout", …, as "extract all" does).
+enum class TakeoutUnpacking { sideBySide, archiveFolders };
+
+// The takeout whose "Takeout" folder is `takeout` as an export of `parts` archives holds it, unpacked
+// into `into` as `unpacking` says: the files of its photos folder (every file below it, side files,
+// album files and the account's files alike) dealt out to the parts in turn in name order, so that an
+// album, a year folder and a photo's pair of files lie split across parts, as the archives split them
+// by size; each part's "Takeout" holds the browser page when the whole one does. A part's file is a
+// hard link to the whole one's where the file system makes one (the same file, so the same file
+// number), a copy elsewhere. The parts' "Takeout" folders, in order.
+inline std::vector<std::filesystem::path> splitTakeoutTree(const std::filesystem::path& takeout,
+                                                           const std::filesystem::path& into, int parts,
+                                                           TakeoutUnpacking unpacking) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> folders;
+    for (int part = 1; part <= parts; ++part) {
+        if (unpacking == TakeoutUnpacking::sideBySide) {
+            folders.push_back(into /
+                              (part == 1 ? std::string("Takeout") : "Takeout " + std::to_string(part)));
+        } else {
+            std::string number = std::to_string(part);
+            number.insert(0, 3 - std::min<std::size_t>(3, number.size()), '0');
+            folders.push_back(into / ("takeout-20240102T030405Z-" + number) / "Takeout");
+        }
+        fs::create_directories(folders.back());
+        if (fs::exists(takeout / "archive_browser.html"))
+            fs::copy_file(takeout / "archive_browser.html", folders.back() / "archive_browser.html");
+    }
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(takeout))
+        if (entry.is_regular_file() && entry.path().filename() != "archive_browser.html")
+            files.push_back(entry.path().lexically_relative(takeout));
+    std::sort(files.begin(), files.end());
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const fs::path target = folders[index % folders.size()] / files[index];
+        fs::create_directories(target.parent_path());
+        std::error_code error;
+        fs::create_hard_link(takeout / files[index], target, error);
+        if (error)
+            fs::copy_file(takeout / files[index], target);
+    }
+    return folders;
 }
 
 } // namespace quor::testing

@@ -1,5 +1,6 @@
 #include "app/src/UI/VolumeBrowser/UnpackedTakeout.h"
 
+#include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoParts.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 
 #include <system_error>
@@ -40,8 +41,20 @@ fs::path normal(const fs::path& path) {
 
 } // namespace
 
+// Whether the folder is named as a part's "Takeout" folder: "Takeout", or "Takeout 2", … as a Mac
+// unpacks the archives of a split export side by side.
+bool isNamedAsTakeoutFolder(const fs::path& folder) {
+    const fs::path named = folder.has_filename() ? folder : folder.parent_path();
+    return google_takeout_parts::takeoutFolderNumber(named.filename().string()).has_value();
+}
+
 bool isUnpackedTakeoutFolder(const fs::path& folder) {
-    return folder.filename() == "Takeout" && readerRecognises(folder);
+    return isNamedAsTakeoutFolder(folder) && readerRecognises(folder);
+}
+
+bool isListedTakeoutFolder(const fs::path& folder) {
+    const auto [isTakeout, root] = readerView(folder);
+    return isTakeout && root && normal(takeoutAsListed(*root)) == normal(folder);
 }
 
 bool isTakeoutFolder(const fs::path& folder) {
@@ -50,7 +63,7 @@ bool isTakeoutFolder(const fs::path& folder) {
 
 fs::path takeoutAsListed(const fs::path& root) {
     const fs::path folder = root.has_filename() ? root : root.parent_path();
-    if (folder.parent_path().filename() != "Takeout")
+    if (!isNamedAsTakeoutFolder(folder.parent_path()))
         return root;
     // Only where the "Takeout" folder is read from this photos folder: a "Takeout" folder the reader
     // does not take for a takeout would be read as plain files under the takeout's name.

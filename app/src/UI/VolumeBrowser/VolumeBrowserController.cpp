@@ -1540,6 +1540,9 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
         const auto logger = self->_services.logger;
         std::vector<CatalogLocation> finds;
         deepScanWalk(root, options, self->_deepScanFlag, [&](const std::string& path, std::size_t index) {
+            // A later part of a split takeout is read by the row of its first part: not listed twice.
+            if (takeoutIndex && index == *takeoutIndex && !isListedTakeoutFolder(path))
+                return;
             const std::string name = fs::path(path).filename().string();
             QUOR_LOG_DEBUG(logger, "Found Catalog with name : {}", escapeControlCharacters(name));
             const CatalogType kind = listedKind(kinds[index], path);

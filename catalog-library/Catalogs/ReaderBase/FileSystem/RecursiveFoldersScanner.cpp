@@ -7,6 +7,8 @@
 #include "catalog-library/Catalogs/ReaderBase/FileSystem/LeftoverPlaces.h"
 #include "catalog-library/QuorCatalogKit.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -123,7 +125,13 @@ public:
         walk(rootFd, root.string(), *listing, 0);
     }
 
-    std::vector<CatalogReadIssue> passedOver() const { return _leftovers.issues(); }
+    std::vector<CatalogReadIssue> passedOver() const {
+        auto issues = _leftovers.issues();
+        if (_tooDeep > 0)
+            issues.push_back(
+                RecursiveFoldersScanner::tooDeepIssue(_scanner.folderUrl.string(), _tooDeep, _firstTooDeep));
+        return issues;
+    }
 
 private:
     // Walks the folder open at `fd` whose path is `path` and whose listing is `listing`.
@@ -153,6 +161,8 @@ private:
                 if (depth + 1 >= RecursiveFoldersScanner::maximumDepth) {
                     QUOR_CATALOG_LOG(LogLevel::warning, "scan(processFile:processDirectory:)",
                                      "Not entering {}: the tree is nested too deeply", itemPath);
+                    if (_tooDeep++ == 0)
+                        _firstTooDeep = itemPath;
                     continue;
                 }
                 const FileDescriptor child(
@@ -222,9 +232,23 @@ private:
     dev_t _device = 0;
     std::string _resolvedRoot;
     LeftoverPlaces _leftovers{_scanner.folderUrl.string()};
+    // The folders not entered for lying too deep: how many, the first.
+    std::size_t _tooDeep = 0;
+    std::string _firstTooDeep;
 };
 
 } // namespace
+
+CatalogReadIssue RecursiveFoldersScanner::tooDeepIssue(const std::string& root, std::size_t count,
+                                                       const std::string& first) {
+    if (count == 1)
+        return {fmt::format("The folder '{}' lies {} folders or more below '{}', deeper than folders are "
+                            "read: the photos and videos in it are not read.",
+                            first, maximumDepth, root)};
+    return {fmt::format("{} folders lie {} folders or more below '{}', deeper than folders are read: the "
+                        "photos and videos in them are not read. The first of them is '{}'.",
+                        count, maximumDepth, root, first)};
+}
 
 void RecursiveFoldersScanner::scan(const ItemCallback& processFile, const ItemCallback& processDirectory,
                                    bool collect) {

@@ -1,8 +1,8 @@
 // The plain-folder and takeout readers through the reader conformance kit: a generated folder tree of
-// real photos and a video, the real 2022 takeout rebuilt from its listing, and a takeout of the other
-// side files of the test data. A failed read is made by moving the tree away after load and back
-// afterwards: the lists come from the scan made at load, and what a read of the files adds must not be
-// lost to a read that could not reach them.
+// real photos and a video, the real 2022 takeout rebuilt from its listing (whole, and split into the
+// parts of an export), and a takeout of the other side files of the test data. A failed read is made by
+// moving the tree away after load and back afterwards: the lists come from the scan made at load, and what a
+// read of the files adds must not be lost to a read that could not reach them.
 
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/Finder/FinderCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
@@ -127,6 +127,24 @@ TEST_F(FileSystemReaderConformance, TakeoutsWithoutTheirBrowserPage) {
         SCOPED_TRACE(opened.string());
         ASSERT_EQ(CatalogHelperFactory::getCatalogType(opened.string()), CatalogType::GooglePhotos);
         EXPECT_THAT(conformanceOfTree(opened, false), IsEmpty());
+    }
+}
+
+// The real takeout split into three archives, unpacked side by side and each into its archive's
+// folder, from the folder holding the parts and from a later part: the reader of all parts conforms.
+TEST_F(FileSystemReaderConformance, Real2022TakeoutSplitIntoParts) {
+    const auto takeout = rebuildWholeTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", folder.path() / "whole");
+    ASSERT_FALSE(takeout.empty());
+    for (const auto unpacking : {TakeoutUnpacking::sideBySide, TakeoutUnpacking::archiveFolders}) {
+        const fs::path into =
+            folder.path() / (unpacking == TakeoutUnpacking::sideBySide ? "side-by-side" : "archive-folders");
+        const auto parts = splitTakeoutTree(takeout, into, 3, unpacking);
+        for (const fs::path& opened : {into, parts[1], parts[2] / "Google Photos"}) {
+            SCOPED_TRACE(opened.string());
+            ASSERT_EQ(CatalogHelperFactory::getCatalogType(opened.string()), CatalogType::GooglePhotos);
+            EXPECT_THAT(conformanceOfTree(opened, false), IsEmpty());
+        }
     }
 }
 

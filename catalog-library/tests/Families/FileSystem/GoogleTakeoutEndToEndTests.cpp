@@ -354,6 +354,67 @@ TEST_F(GoogleTakeoutSidecars, BothFilesOfEachPairReachLightroomAndLuminar) {
     }
 }
 
+// The real takeout split into three archives, each unpacked into its archive's folder, converts as the
+// takeout unpacked whole: the same files and sidecars in the folder tree, the same photos and videos
+// copied into a Lightroom Classic catalog, whichever part each lay in.
+TEST_F(GoogleTakeoutSidecars, ASplitTakeoutConvertsAsTheWholeOne) {
+    const auto takeout = quor::testing::rebuildWholeTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", folder.path() / "src");
+    ASSERT_FALSE(takeout.empty());
+    const auto parts = quor::testing::splitTakeoutTree(takeout, folder.path() / "split", 3,
+                                                       quor::testing::TakeoutUnpacking::archiveFolders);
+    const auto whole = exportTakeout(takeout / "Google Photos", folder.path() / "whole-tree", *executor);
+    const auto split = exportTakeout(parts[1] / "Google Photos", folder.path() / "split-tree", *executor);
+    ASSERT_TRUE(whole.reader && split.reader);
+    EXPECT_EQ(std::set<std::string>(split.paths.begin(), split.paths.end()),
+              std::set<std::string>(whole.paths.begin(), whole.paths.end()));
+    // What each sidecar says, not where it lies or when it was written.
+    const auto said = [](const std::map<std::string, json>& sidecars) {
+        std::map<std::string, json> result;
+        for (auto [stem, sidecar] : sidecars) {
+            for (const char* key :
+                 {"SourceFile", "Directory", "FileAccessDate", "FileInodeChangeDate", "FileModifyDate"})
+                sidecar.erase(key);
+            result.emplace(stem, std::move(sidecar));
+        }
+        return result;
+    };
+    EXPECT_EQ(said(split.sidecars), said(whole.sidecars));
+
+    const auto written = [&](const std::shared_ptr<GooglePhotoCatalogHelper>& reader, const fs::path& out) {
+        fs::create_directories(out);
+        CatalogCreatorOptions options =
+            LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
+        options.copyReferencedMasterFiles = true;
+        options.adjustDevelopSettingsUsingML = false;
+        std::multiset<std::string> names;
+        auto made = makeCatalogCreator(options);
+        EXPECT_TRUE(made);
+        if (!made)
+            return names;
+        const std::shared_ptr<CatalogCreator> creator = *made;
+        auto coordinator = ConversionCoordinator::make(reader, creator);
+        const auto run = quor::testing::prepareAndExport(*coordinator, *executor);
+        EXPECT_TRUE(run.prepared && run.completed) << run.failure;
+        const auto openable = creator->openableURL();
+        coordinator.reset();
+        if (!openable)
+            return names;
+        auto back = CatalogHelperFactory::getCatalogHelper(openable->string(), {});
+        EXPECT_TRUE(back && back->Load(CatalogLoadingHint::standard));
+        if (!back)
+            return names;
+        for (const auto& master : dynamic_cast<HasMasters&>(*back).masters(CancellationRef()))
+            names.insert(fs::path(master->masterPath().value_or("")).filename().string());
+        for (const auto& video : dynamic_cast<HasVideos&>(*back).videos(CancellationRef()))
+            names.insert(fs::path(video->videoPath().value_or("")).filename().string());
+        return names;
+    };
+    const auto fromWhole = written(whole.reader, folder.path() / "whole-catalog");
+    EXPECT_FALSE(fromWhole.empty());
+    EXPECT_EQ(written(split.reader, folder.path() / "split-catalog"), fromWhole);
+}
+
 TEST_F(GoogleTakeoutSidecars, Generated2024TakeoutCarriesTakenTimesAndOnlyRealPlaces) {
     const fs::path root = folder.path() / "Takeout" / "Google Photos";
     const fs::path year = root / "Photos from 2024";

@@ -689,13 +689,53 @@ TEST(GoogleTakeoutReader, ATakeoutInAnotherLanguageIsReadWholeFromEachOfItsFolde
         expectGeneratedTakeoutRead(layout, opened, photos);
 }
 
+// A Pixel's motion photo keeps its clip beside its still ("PXL_….MP" beside "PXL_….MP.jpg"): the clip
+// is a video of its own, with the still's side file, so that every writer carries it. A motion photo
+// whose clip lies inside its file (an older phone's "MVIMG_…", a Pixel's "….MP.jpg" alone) is named.
+TEST(GoogleTakeoutReader, AMotionPhotosClipIsAVideoOfItsOwnOrNamed) {
+    TemporaryFolder folder;
+    const fs::path root = folder.path() / "Google Photos";
+    const fs::path year = root / "Photos from 2021";
+    writeFile(year / "PXL_20210411_154753054.MP.jpg", "still");
+    writeFile(year / "PXL_20210411_154753054.MP", "clip");
+    writeFile(year / "PXL_20210411_154753054.MP.jpg.supplemental-metadata.json",
+              sideFile("PXL_20210411_154753054.MP.jpg", "1618174073"));
+    writeFile(year / "MVIMG_20190704_183015.jpg", "still and clip");
+    writeFile(year / "MVIMG_20190704_183015.jpg.json", sideFile("MVIMG_20190704_183015.jpg", "1562265015"));
+    writeFile(year / "PXL_20220101_101010101.MP.jpg", "still and clip");
+    writeFile(year / "PXL_20220101_101010101.MP.jpg.json",
+              sideFile("PXL_20220101_101010101.MP.jpg", "1641031810"));
+
+    auto reader = GooglePhotoCatalogHelper::make(root.string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+    EXPECT_EQ(reader->masterIds().size(), 3u);
+    ASSERT_EQ(reader->videoIds().size(), 1u);
+    const auto video = std::dynamic_pointer_cast<GooglePhotoVideoMasterDefinition>(
+        reader->video(*reader->videoIds().begin()));
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->filePath(), (year / "PXL_20210411_154753054.MP").string());
+    EXPECT_EQ(video->videoFormat, VideoType::MP4);
+    ASSERT_TRUE(video->gMetadata);
+    EXPECT_EQ(video->gMetadata->title, "PXL_20210411_154753054.MP.jpg");
+    EXPECT_EQ(video->captureDate(), Date::since1970(1618174073));
+    EXPECT_EQ(reader->videoVersions(CancellationRef()).size(), 1u);
+    std::vector<std::string> told;
+    for (const auto& issue : reader->readIssues())
+        told.push_back(issue.description);
+    EXPECT_EQ(told,
+              std::vector<std::string>{
+                  "2 motion photos hold their clip inside the photo's file: each clip is carried in its "
+                  "file, and plays only where the destination plays motion photos; elsewhere the photos "
+                  "show still. The first of them is '" +
+                  (year / "MVIMG_20190704_183015.jpg").string() + "'."});
+}
+
 // Nothing read is dropped without a word: each side file or album file that cannot be read is named
 // with what its photo or album loses, whatever keeps it from being read; the side files of a split
 // archive's part whose photos lie in another part are said once, with their count.
 TEST(GoogleTakeoutReader, EverySideFileOrAlbumFileThatCannotBeReadIsNamed) {
     TemporaryFolder folder;
     const fs::path root = folder.path() / "Google Photos";
-    const fs::path year = root / "Photos from 2021";
     const std::string whole = sideFile("x.jpg", "1618174073");
     struct Case {
         const char* photo;
@@ -725,9 +765,13 @@ TEST(GoogleTakeoutReader, EverySideFileOrAlbumFileThatCannotBeReadIsNamed) {
         {"kind.jpg", [&](const fs::path& at) { writeFile(at, R"({"title":5,"photoTakenTime":{}})"); },
          "it does not hold what a takeout's side file holds (type mismatch at title"},
     };
-    for (const auto& c : cases) {
-        writeFile(year / c.photo, c.photo);
-        c.make(year / (std::string(c.photo) + ".json"));
+    // Each in a folder of its own, beside a photo whose side file is whole.
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const fs::path year = root / ("Photos from " + std::to_string(2000 + index));
+        writeFile(year / cases[index].photo, cases[index].photo);
+        cases[index].make(year / (std::string(cases[index].photo) + ".json"));
+        writeFile(year / "IMG_0.jpg", "whole " + std::to_string(index));
+        writeFile(year / "IMG_0.jpg.json", sideFile("IMG_0.jpg", std::to_string(1618174073 + index)));
     }
     // An album file cut short, beside its two photos' side files.
     const fs::path trip = root / "Trip";
@@ -740,10 +784,20 @@ TEST(GoogleTakeoutReader, EverySideFileOrAlbumFileThatCannotBeReadIsNamed) {
     for (int photo = 0; photo < 50; ++photo)
         writeFile(root / "Photos from 2022" / ("IMG_" + std::to_string(100 + photo) + ".jpg.json"),
                   sideFile("IMG_" + std::to_string(100 + photo) + ".jpg", "1650000000"));
+    // A folder of 300 photos whose side files were all cut short (a download that broke off), and one
+    // more side file that names no photo of the folder: one issue for them all.
+    const fs::path broken = root / "Photos from 2023";
+    for (int photo = 0; photo < 300; ++photo) {
+        const std::string name = "IMG_" + std::to_string(photo) + ".jpg";
+        writeFile(broken / name, "cut " + name);
+        const std::string text = sideFile(name, "1680000000");
+        writeFile(broken / (name + ".json"), text.substr(0, text.size() / 2));
+    }
+    writeFile(broken / "IMG_lost.jpg.json", "");
 
     auto reader = GooglePhotoCatalogHelper::make(root.string(), {});
     ASSERT_TRUE(reader && reader->Load());
-    EXPECT_EQ(reader->masterIds().size(), cases.size() + 2);
+    EXPECT_EQ(reader->masterIds().size(), 2 * cases.size() + 2 + 300);
     EXPECT_TRUE(reader->albumIds().empty());
     std::vector<std::string> told;
     for (const auto& issue : reader->readIssues())
@@ -752,8 +806,10 @@ TEST(GoogleTakeoutReader, EverySideFileOrAlbumFileThatCannotBeReadIsNamed) {
         return std::count_if(told.begin(), told.end(),
                              [&](const std::string& row) { return row.find(text) != std::string::npos; });
     };
-    for (const auto& c : cases) {
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const auto& c = cases[index];
         SCOPED_TRACE(c.photo);
+        const fs::path year = root / ("Photos from " + std::to_string(2000 + index));
         const std::string path = (year / (std::string(c.photo) + ".json")).string();
         EXPECT_EQ(saying("The side file '" + path + "' cannot be read: " + c.says), 1);
         EXPECT_EQ(saying("'" + std::string(c.photo) +
@@ -766,7 +822,58 @@ TEST(GoogleTakeoutReader, EverySideFileOrAlbumFileThatCannotBeReadIsNamed) {
                      "photos are not grouped in one."),
               1);
     EXPECT_EQ(saying("50 side files in 1 folder name photos that are not in their folders"), 1);
-    EXPECT_EQ(told.size(), cases.size() + 2) << ::testing::PrintToString(told);
+    EXPECT_EQ(saying("301 side files in '" + broken.string() + "' cannot be read, the first of them, '" +
+                     (broken / "IMG_0.jpg.json").string() +
+                     "', because it is cut short. 300 photos are read without the date, place, title and "
+                     "description their side files give ('IMG_0.jpg', 'IMG_1.jpg', 'IMG_10.jpg', "
+                     "'IMG_100.jpg', 'IMG_101.jpg' and 295 more); the photos' own dates are written where "
+                     "they have them. 1 of them names no photo of the folder."),
+              1);
+    EXPECT_EQ(told.size(), cases.size() + 3) << ::testing::PrintToString(told);
+}
+
+// Of side files far larger than a side file ever is (thousands of files just under the bound), a load
+// reads only so much in all, each file once: those past it are named as not read, and side files of a
+// side file's size are read whatever came before.
+TEST(GoogleTakeoutReader, WhatALoadReadsOfLargeSideFilesIsBounded) {
+    TemporaryFolder folder;
+    const fs::path root = folder.path() / "Google Photos";
+    constexpr int large = 12;
+    const auto size = GooglePhotoCatalogHelper::maximumSideFileSize - 1;
+    for (int photo = 0; photo < large; ++photo) {
+        const fs::path year = root / ("Photos from " + std::to_string(2000 + photo));
+        const std::string name = "IMG_" + std::to_string(photo) + ".jpg";
+        writeFile(year / name, name);
+        writeFile(year / (name + ".json"), sideFile(name, "1580000000"));
+        fs::resize_file(year / (name + ".json"), size);
+    }
+    writeFile(root / "Photos from 2020" / "IMG_99.jpg", "small");
+    writeFile(root / "Photos from 2020" / "IMG_99.jpg.json", sideFile("IMG_99.jpg", "1580000000"));
+
+    auto reader = GooglePhotoCatalogHelper::make(root.string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+    EXPECT_EQ(reader->masterIds().size(), static_cast<std::size_t>(large + 1));
+    std::size_t passedOver = 0;
+    std::vector<std::string> told;
+    for (const auto& issue : reader->readIssues()) {
+        told.push_back(issue.description);
+        passedOver +=
+            issue.description.find("cannot be read: it is larger than 1 MiB, and the load has read "
+                                   "the 64 MiB it reads of side files that large") != std::string::npos;
+    }
+    std::size_t read = 0;
+    bool small = false;
+    for (const auto& id : reader->masterIds()) {
+        auto master = std::dynamic_pointer_cast<GooglePhotoMasterDefinition>(reader->master(id));
+        ASSERT_TRUE(master);
+        if (master->fileName() == "IMG_99.jpg")
+            small = master->gMetadata != nullptr;
+        else
+            read += master->gMetadata != nullptr;
+    }
+    EXPECT_EQ(read, GooglePhotoCatalogHelper::largeSideFilesBudget / size);
+    EXPECT_EQ(read + passedOver, static_cast<std::size_t>(large)) << ::testing::PrintToString(told);
+    EXPECT_TRUE(small);
 }
 
 } // namespace

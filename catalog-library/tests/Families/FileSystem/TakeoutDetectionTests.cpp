@@ -1,15 +1,22 @@
 // Which folders are takeouts, and where their reader starts: with and without the browser page, by the
-// account files, the photos folder alone, one part of a split archive, an account in another language,
-// and plain folders that only look alike, a photographer's own "Google Photos" among them. The
+// account files, the photos folder alone, the parts of a split archive (the first part's photos
+// folder, whichever is opened), an account in another language, and plain folders that only look
+// alike, a photographer's own "Google Photos" and trees holding a takeout's file among them. The
 // factory names each folder's kind as the detector does.
 
+#include "catalog-library/Catalogs/Families/FileSystem/Reader/Finder/FinderCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Services/FSCatalogHelperDetector.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/RecursiveFoldersScanner.h"
 #include "core/tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +74,24 @@ TEST(TakeoutDetection, TellsTakeoutsAndTheirRootsFromPlainFoldersByWhatTheyHold)
     // Not under the archive's own name: a folder of the user's holding a takeout's photos folder.
     photoWithSideFile("Pictures/Google Photos/Photos from 2020");
     folder.makeFile("Pictures/Trip/IMG_2.jpg");
+    // A downloads folder holding an unpacked takeout and photos of its own: a plain folder, every photo
+    // of it read (the application opens the takeout within when asked to).
+    photoWithSideFile("Downloads/Takeout/Google Photos/Photos from 2020");
+    folder.makeFile("Downloads/IMG_3.jpg");
+    // A photographer's tree holding one side file, no photo at its top: one folder of two holds
+    // takeout files.
+    photoWithSideFile("tree/2020");
+    folder.makeFile("tree/2019/Summer/IMG_4.jpg");
+    // A split archive: its second part's photos folder holds photos whose side files lie in the
+    // first; the parts side by side, or each in its archive's folder, opened at any of them.
+    photoWithSideFile("mac/Takeout/Google Photos/Photos from 2020");
+    folder.makeFile("mac/Takeout 2/Google Photos/Photos from 2020/IMG_2.jpg");
+    folder.makeFile("mac/takeout-20240101T000000Z-001.zip");
+    photoWithSideFile("zip/takeout-20240101T000000Z-001/Takeout/Google Photos/Photos from 2020");
+    folder.makeFile("zip/takeout-20240101T000000Z-002/Takeout/Google Photos/Photos from 2020/IMG_2.jpg");
+    // Two exports' archives side by side are not one takeout's parts.
+    photoWithSideFile("exports/takeout-20230101T000000Z-001/Takeout/Google Photos/Photos from 2020");
+    photoWithSideFile("exports/takeout-20240101T000000Z-001/Takeout/Google Photos/Photos from 2021");
 
     struct Case {
         std::string path;
@@ -102,6 +127,22 @@ TEST(TakeoutDetection, TellsTakeoutsAndTheirRootsFromPlainFoldersByWhatTheyHold)
         {"mine/Google Photos", std::nullopt},
         {"mine", std::nullopt},
         {"Pictures", std::nullopt},
+        {"Downloads", std::nullopt},
+        {"Downloads/Takeout", "Downloads/Takeout/Google Photos"},
+        {"tree", std::nullopt},
+        {"mac", "mac/Takeout/Google Photos"},
+        {"mac/Takeout", "mac/Takeout/Google Photos"},
+        {"mac/Takeout 2", "mac/Takeout/Google Photos"},
+        {"mac/Takeout 2/Google Photos", "mac/Takeout/Google Photos"},
+        {"zip", "zip/takeout-20240101T000000Z-001/Takeout/Google Photos"},
+        {"zip/takeout-20240101T000000Z-002", "zip/takeout-20240101T000000Z-001/Takeout/Google Photos"},
+        {"zip/takeout-20240101T000000Z-002/Takeout",
+         "zip/takeout-20240101T000000Z-001/Takeout/Google Photos"},
+        {"zip/takeout-20240101T000000Z-002/Takeout/Google Photos",
+         "zip/takeout-20240101T000000Z-001/Takeout/Google Photos"},
+        {"exports", std::nullopt},
+        {"exports/takeout-20240101T000000Z-001",
+         "exports/takeout-20240101T000000Z-001/Takeout/Google Photos"},
         {"missing", std::nullopt},
         {"plain/Trip/IMG_1.jpg", std::nullopt},
     };
@@ -138,6 +179,104 @@ TEST(TakeoutDetection, APhotographersOwnGooglePhotosFolderIsReadWholeAsAPlainFol
         ASSERT_TRUE(masters);
         EXPECT_EQ(masters->masterIds().size(), 8u);
     }
+}
+
+// A photographer's folder of eight photos, three at its top, two in "2020" and three in
+// "2019/Summer", holding one file of a takeout's beside a photo one folder down (a photo saved from
+// the web site with its side file, an album's file copied over), and the same tree without the photos
+// at its top: a plain folder, every photo read, and a row says the takeout's file is not read. Read by
+// the takeout reader too, every photo is read, the one with the side file with its date.
+TEST(TakeoutDetection, APhotographersTreeHoldingOneTakeoutFileIsReadWhole) {
+    struct Case {
+        const char* what;
+        bool photosAtTop;
+        const char* file;
+        const char* text;
+        const char* row;
+    };
+    const std::vector<Case> cases = {
+        {"one side file", true, "2020/Y_0.jpg.json",
+         R"({"title":"Y_0.jpg","description":"","photoTakenTime":{"timestamp":"1590000000"}})",
+         "1 side file"},
+        {"one album file", true, "2020/metadata.json",
+         R"({"title":"Summer","description":"","access":"protected","date":{"timestamp":"1590000000"}})",
+         "1 album file"},
+        {"one side file, no photo at its top", false, "2020/Y_0.jpg.json",
+         R"({"title":"Y_0.jpg","description":"","photoTakenTime":{"timestamp":"1590000000"}})",
+         "1 side file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder folder;
+        const fs::path tree = folder.path() / "Library";
+        std::vector<std::string> photos = {"2020/Y_0.jpg", "2020/Y_1.jpg", "2019/Summer/S_0.jpg",
+                                           "2019/Summer/S_1.jpg", "2019/Summer/S_2.jpg"};
+        if (c.photosAtTop)
+            photos.insert(photos.end(), {"T_0.jpg", "T_1.jpg", "T_2.jpg"});
+        for (const auto& photo : photos)
+            folder.makeFile("Library/" + photo, "bytes of " + photo);
+        folder.makeFile(std::string("Library/") + c.file, c.text);
+        for (const fs::path& opened : {tree, folder.path()}) {
+            SCOPED_TRACE(opened.string());
+            EXPECT_FALSE(FSCatalogHelperDetector::detect(opened.string()).isTakeout);
+            ASSERT_EQ(CatalogHelperFactory::getCatalogType(opened.string()), CatalogType::FileSystem);
+            const auto reader = CatalogHelperFactory::getCatalogHelper(opened.string(), {});
+            ASSERT_TRUE(reader && reader->Load());
+            EXPECT_EQ(std::dynamic_pointer_cast<HasMasters>(reader)->masterIds().size(), photos.size());
+            const auto issues = std::dynamic_pointer_cast<HasReadIssues>(reader)->readIssues();
+            ASSERT_EQ(issues.size(), 1u);
+            EXPECT_NE(issues.front().description.find(std::string("the ") + c.row +
+                                                      " of a Google Photos takeout it holds are not read"),
+                      std::string::npos)
+                << issues.front().description;
+        }
+        const auto takeoutReader = GooglePhotoCatalogHelper::make(tree.string(), {});
+        ASSERT_TRUE(takeoutReader && takeoutReader->Load());
+        std::set<std::string> read;
+        for (const auto& id : takeoutReader->masterIds())
+            read.insert(fs::path(takeoutReader->master(id)->masterPath().value_or(""))
+                            .lexically_relative(tree)
+                            .string());
+        EXPECT_EQ(read, std::set<std::string>(photos.begin(), photos.end()));
+        EXPECT_TRUE(takeoutReader->readIssues().empty())
+            << ::testing::PrintToString(takeoutReader->readIssues().front().description);
+    }
+}
+
+// A tree nested deeper than folders are read: the folder not entered is named, in a plain folder and
+// in a takeout, and everything above it is read.
+TEST(TakeoutDetection, AFolderTooDeepToBeReadIsNamed) {
+    TemporaryFolder folder;
+    const fs::path root = folder.path() / "Google Photos";
+    folder.makeFile("Google Photos/Photos from 2020/IMG_1.jpg", "first");
+    folder.makeFile("Google Photos/Photos from 2020/IMG_1.jpg.json",
+                    R"({"title":"IMG_1.jpg","description":"","photoTakenTime":{"timestamp":"1590000000"}})");
+    fs::path deep = root / "Deep";
+    for (std::size_t level = 1; level < RecursiveFoldersScanner::maximumDepth + 4; ++level) {
+        deep /= "d";
+        if (level == 10)
+            folder.makeFile((deep / "IMG_10.jpg").lexically_relative(folder.path()).string(), "tenth");
+    }
+    fs::create_directories(deep);
+    std::ofstream(deep / "IMG_deep.jpg") << "deepest";
+    // The first folder not entered: the one `maximumDepth` folders below the root.
+    fs::path first = root / "Deep";
+    for (std::size_t level = 1; level < RecursiveFoldersScanner::maximumDepth; ++level)
+        first /= "d";
+    const std::string row = "The folder '" + first.string() + "' lies " +
+                            std::to_string(RecursiveFoldersScanner::maximumDepth) +
+                            " folders or more below '" + root.string() +
+                            "', deeper than folders are read: the photos and videos in it are "
+                            "not read.";
+    const auto takeout = GooglePhotoCatalogHelper::make(root.string(), {});
+    ASSERT_TRUE(takeout && takeout->Load());
+    EXPECT_EQ(takeout->masterIds().size(), 2u);
+    EXPECT_EQ(takeout->readIssues(), std::vector<CatalogReadIssue>{{row}});
+    const auto plain = FinderCatalogHelper::make(root.string(), {});
+    ASSERT_TRUE(plain && plain->Load());
+    EXPECT_EQ(plain->masterIds().size(), 2u);
+    const auto issues = plain->readIssues();
+    EXPECT_EQ(std::count(issues.begin(), issues.end(), CatalogReadIssue{row}), 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Services/FSCatalogHelperDetector.h"
 
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoParts.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoProject.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 
@@ -74,11 +75,12 @@ bool isNamedAsTakeoutFile(std::string_view name) {
 
 // Whether the regular file `name` of `folder`, named as a takeout's side file or album file, holds one.
 // A folder of the photographer's own whose photos some other program gave "<name>.json" files is no
-// takeout.
+// takeout. Only a file of a side file's size is looked into: a larger one tells nothing, and the
+// detector, asked several times of one folder, never reads much.
 bool isTakeoutFile(const fs::path& folder, std::string_view name) {
     nlohmann::json document;
-    if (google_side_files::readDocument((folder / name).string(),
-                                        GooglePhotoCatalogHelper::maximumSideFileSize, document))
+    if (google_side_files::readDocument((folder / name).string(), GooglePhotoCatalogHelper::largeSideFileSize,
+                                        document))
         return false;
     if (google_side_files::isAlbumFile(document))
         return true;
@@ -94,78 +96,153 @@ bool isMediaName(std::string_view name) {
                                   video_type::fromFileExtension(extension) != VideoType::Unknown);
 }
 
-// The folders of `folder` (directories, links not followed, hidden ones passed over) in name order;
-// `holdsOthers` tells whether it holds anything else a reader would take (a media file, a link, …).
-std::vector<std::string> foldersIn(const fs::path& folder, bool& holdsOthers) {
-    std::vector<std::string> folders;
-    holdsOthers = false;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return folders;
-    anyEntry(fd, [&](int folderFd, const dirent& entry) {
-        const auto type = typeOf(folderFd, entry);
-        if (type == DT_DIR)
-            folders.emplace_back(entry.d_name);
-        else if (type != DT_REG || isMediaName(entry.d_name))
-            holdsOthers = true;
-        return false;
-    });
-    std::sort(folders.begin(), folders.end());
-    return folders;
+bool isFolder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(fs::symlink_status(path, error));
 }
 
-// Whether `folder` is the archive's own "Takeout" folder: so named, or holding the browser page.
+// What one folder holds, as far as a takeout is told by it.
+struct FolderFacts {
+    std::vector<std::string> folders; // in name order
+    bool media = false;               // a media file (or anything not a folder named like one)
+    bool others = false;              // anything a reader would take besides its folders: media, links, …
+};
+
+FolderFacts factsOf(const fs::path& folder) {
+    FolderFacts facts;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return facts;
+    anyEntry(fd, [&](int folderFd, const dirent& entry) {
+        const auto type = typeOf(folderFd, entry);
+        if (type == DT_DIR) {
+            facts.folders.emplace_back(entry.d_name);
+            return false;
+        }
+        const bool media = isMediaName(entry.d_name);
+        facts.media = facts.media || media;
+        facts.others = facts.others || media || type != DT_REG;
+        return false;
+    });
+    std::sort(facts.folders.begin(), facts.folders.end());
+    return facts;
+}
+
+// Whether `folder` is one part's own "Takeout" folder: named as a part's, or holding the browser page.
 bool isArchiveFolder(const fs::path& folder) {
     std::error_code error;
     const auto browser = folder / "archive_browser.html";
-    return folder.filename() == kTakeoutFolder ||
+    return google_takeout_parts::takeoutFolderNumber(folder.filename().string()).has_value() ||
            (fs::exists(browser, error) && !fs::is_directory(browser, error));
 }
 
-// The photos folder of `folder` when it is where an archive keeps one: the first of its folders, in
-// name order, that holds a takeout's content, of the archive's "Takeout" folder, or of a folder that
-// holds that folder and nothing a reader would take besides.
-std::optional<fs::path> photosFolderOf(const fs::path& folder, bool archiveFolder) {
-    bool holdsOthers = false;
-    const auto folders = foldersIn(folder, holdsOthers);
-    if (!archiveFolder && (holdsOthers || folders.size() != 1))
-        return std::nullopt;
+// The photos folder the reader of the takeout whose photos folder is `photos` starts from: the first
+// part's, wherever the takeout was opened, so that it is one catalog however it was reached.
+std::string takeoutRoot(const fs::path& photos) {
+    const auto parts = google_takeout_parts::partsOf(photos.string());
+    return parts.photosFolders.empty() ? photos.string() : parts.photosFolders.front();
+}
+
+// The first of the folders of `folder` (in name order) laid out as a takeout's photos folder.
+std::optional<fs::path> photosFolderIn(const fs::path& folder, const std::vector<std::string>& folders) {
     for (const auto& name : folders)
-        if (FSCatalogHelperDetector::holdsTakeoutContent((folder / name).string()))
+        if (FSCatalogHelperDetector::holdsTakeoutLayout((folder / name).string()))
             return folder / name;
     return std::nullopt;
 }
 
+// The root of the takeout of which `takeout` is one part's "Takeout" folder: its own photos folder,
+// else (a part holding photos whose side files and album files all lie in other parts) the photos
+// folder of a part beside it.
+std::optional<std::string> rootOfArchive(const fs::path& takeout) {
+    if (auto own = photosFolderIn(takeout, factsOf(takeout).folders))
+        return takeoutRoot(*own);
+    for (const auto& part : google_takeout_parts::partsBeside(takeout.string()).present) {
+        if (part.takeoutFolder == takeout.string())
+            continue;
+        const fs::path other(part.takeoutFolder);
+        if (auto photos = photosFolderIn(other, factsOf(other).folders))
+            return takeoutRoot(*photos);
+    }
+    return std::nullopt;
+}
+
+// The parts' folders `folder` holds when it holds the unpacked parts of one takeout and nothing else a
+// reader takes: "Takeout" and "Takeout <n>", or the archives' own folders of one export, each holding
+// its "Takeout" folder. Their "Takeout" folders, in number order.
+std::vector<fs::path> partsHeldBy(const fs::path& folder, const FolderFacts& facts) {
+    std::vector<std::pair<unsigned, fs::path>> parts;
+    if (facts.others || facts.folders.empty())
+        return {};
+    std::optional<std::string> prefix;
+    for (const auto& name : facts.folders) {
+        if (const auto number = google_takeout_parts::takeoutFolderNumber(name)) {
+            if (prefix)
+                return {};
+            parts.emplace_back(*number, folder / name);
+            continue;
+        }
+        const auto archive = google_takeout_parts::archiveFolderNumber(name);
+        if (!archive || (prefix && *prefix != archive->first) || (!prefix && !parts.empty()) ||
+            !isFolder(folder / name / kTakeoutFolder))
+            return {};
+        prefix = archive->first;
+        parts.emplace_back(archive->second, folder / name / kTakeoutFolder);
+    }
+    std::sort(parts.begin(), parts.end());
+    std::vector<fs::path> result;
+    for (auto& part : parts)
+        result.push_back(std::move(part.second));
+    return result;
+}
+
 } // namespace
 
-bool FSCatalogHelperDetector::holdsTakeoutContent(const std::string& photosFolder) {
+bool FSCatalogHelperDetector::holdsTakeoutLayout(const std::string& photosFolder) {
     if (hasAccountFiles(photosFolder))
         return true;
-    const int fd = ::open(photosFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const fs::path photos(photosFolder);
+    const auto facts = factsOf(photos);
+    // A takeout's photos folder holds its album and year folders (and the account's own files), never
+    // a photo.
+    if (facts.media || facts.folders.empty())
         return false;
-    // A takeout gives each of its media files a side file beside it and each album folder its album
-    // file: the first folder with media answers, after a few entries.
-    return anyEntry(fd, [&](int folderFd, const dirent& entry) {
-        if (typeOf(folderFd, entry) != DT_DIR)
-            return false;
-        const int child = ::openat(folderFd, entry.d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Of its folders that hold anything, more than half hold side files or an album file: one such file
+    // in a photographer's own tree of folders does not make it a takeout's. One file of them at least
+    // must be what its name says.
+    std::size_t holding = 0;
+    std::size_t withTakeoutFiles = 0;
+    std::size_t visited = 0;
+    bool confirmed = false;
+    for (const auto& name : facts.folders) {
+        const int child = ::open((photos / name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child < 0)
-            return false;
-        // The first few files named as side files tell of their folder (one of them may be damaged): a
-        // folder of thousands of another program's "<name>.json" files is not read through.
+            continue;
         constexpr int looked = 4;
-        const fs::path folder = fs::path(photosFolder) / entry.d_name;
+        bool any = false;
+        bool named = false;
         int candidates = 0;
-        bool holds = false;
         anyEntry(child, [&](int innerFd, const dirent& inner) {
+            any = true;
             if (!isNamedAsTakeoutFile(inner.d_name) || typeOf(innerFd, inner) != DT_REG)
                 return false;
-            holds = isTakeoutFile(folder, inner.d_name);
-            return holds || ++candidates == looked;
+            named = true;
+            if (!confirmed && candidates < looked) {
+                ++candidates;
+                confirmed = isTakeoutFile(photos / name, inner.d_name);
+            }
+            return confirmed || candidates == looked;
         });
-        return holds;
-    });
+        holding += any;
+        withTakeoutFiles += named;
+        ++visited;
+        // Enough folders are known to be a takeout's whatever the others hold, or too many not to be.
+        if (confirmed && withTakeoutFiles * 2 > facts.folders.size())
+            return true;
+        if (2 * withTakeoutFiles + (facts.folders.size() - visited) <= holding)
+            return false;
+    }
+    return confirmed && withTakeoutFiles * 2 > holding;
 }
 
 FSCatalogHelperDetection FSCatalogHelperDetector::detect(const std::string& path) {
@@ -182,22 +259,34 @@ FSCatalogHelperDetection FSCatalogHelperDetector::detect(const std::string& path
         folder = folder.parent_path();
 
     if (hasAccountFiles(folder))
-        return {true, folder.string()};
-    // The archive's folder holds the photos folder, never the photos themselves.
+        return {true, takeoutRoot(folder)};
+    // One part's "Takeout" folder holds the photos folder, never the photos themselves.
     if (isArchiveFolder(folder)) {
-        if (auto root = photosFolderOf(folder, true))
-            return {true, root->string()};
+        if (auto root = rootOfArchive(folder))
+            return {true, *root};
         return {};
     }
-    if (holdsTakeoutContent(folder.string()))
-        return {true, folder.string()};
-    if (auto root = photosFolderOf(folder, false))
-        return {true, root->string()};
-    // The folder a user unpacked the archive (or one part of it) into holds its "Takeout" folder.
-    const auto takeout = folder / kTakeoutFolder;
-    if (fs::is_directory(fs::symlink_status(takeout, error)))
-        if (auto root = photosFolderOf(takeout, true))
-            return {true, root->string()};
+    if (holdsTakeoutLayout(folder.string()))
+        return {true, takeoutRoot(folder)};
+    const auto facts = factsOf(folder);
+    // One part's photos folder whose side files and album files lie in the other parts.
+    if (!facts.media && folder.has_parent_path() &&
+        google_takeout_parts::takeoutFolderNumber(folder.parent_path().filename().string())) {
+        const auto parts = google_takeout_parts::partsBeside(folder.parent_path().string());
+        for (const auto& part : parts.present) {
+            const fs::path photos = fs::path(part.takeoutFolder) / folder.filename();
+            if (photos != folder && isFolder(photos) && holdsTakeoutLayout(photos.string()))
+                return {true, takeoutRoot(folder)};
+        }
+    }
+    // A photos folder kept alone in a folder of its own (beside files no reader takes).
+    if (!facts.others && facts.folders.size() == 1)
+        if (auto photos = photosFolderIn(folder, facts.folders))
+            return {true, takeoutRoot(*photos)};
+    // The folder the archive, or its parts, were unpacked into.
+    for (const auto& takeout : partsHeldBy(folder, facts))
+        if (auto root = rootOfArchive(takeout))
+            return {true, *root};
     return {};
 }
 

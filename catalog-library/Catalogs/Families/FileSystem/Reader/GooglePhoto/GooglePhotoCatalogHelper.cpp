@@ -111,81 +111,202 @@ std::int64_t GooglePhotoKeywordIdGenerator::identifier(const std::string& digest
 
 namespace {
 
-struct FolderListing {
-    std::vector<std::string> names; // sorted bytewise, hidden ones left out
-    bool marker = false;
-    bool stamp = false;
+struct ListedEntry {
+    std::string name;
+    unsigned char type = DT_UNKNOWN; // as the listing tells it
 };
 
-// The listing of the folder open as `fd` (kept open); nothing when it cannot be listed.
+struct FolderListing {
+    std::vector<ListedEntry> entries; // sorted bytewise, hidden ones left out
+    bool marker = false;
+    bool stamp = false;
+    bool copies = false;
+};
+
+// The listing of the folder open as `fd` (kept open); nothing when it cannot be listed (errno tells).
 std::optional<FolderListing> listFolder(int fd) {
     const int listFd = ::dup(fd);
     DIR* directory = listFd < 0 ? nullptr : ::fdopendir(listFd);
     if (!directory) {
+        const int error = errno;
         if (listFd >= 0)
             ::close(listFd);
+        errno = error;
         return std::nullopt;
     }
     FolderListing listing;
+    errno = 0;
     while (const dirent* entry = ::readdir(directory)) {
         if (entry->d_name[0] == '.') {
             listing.marker = listing.marker || LeftoverPlaces::isMarkerName(entry->d_name);
             listing.stamp = listing.stamp || LeftoverPlaces::isStampName(entry->d_name);
+            listing.copies = listing.copies || LeftoverPlaces::isCopiesListName(entry->d_name);
             continue;
         }
-        listing.names.emplace_back(entry->d_name);
+        listing.entries.push_back({entry->d_name, entry->d_type});
     }
+    const int error = errno;
     ::closedir(directory);
-    std::sort(listing.names.begin(), listing.names.end());
+    if (error != 0) {
+        errno = error;
+        return std::nullopt;
+    }
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
     return listing;
 }
 
-void logUnlistable(const std::string& folder) {
-    QUOR_CATALOG_LOG(LogLevel::error, "listDirectoryContent(atUrl:)",
-                     "Could not list directory content at {}", folder);
+std::string joinedPath(const std::string& folder, const std::string& name) {
+    std::string path = folder;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
 }
+
+// The walk of a takeout's parts, one folder of the takeout at a time.
+class TakeoutWalk {
+public:
+    TakeoutWalk(const std::vector<std::string>& roots,
+                const std::function<void(const GooglePhotoFolder&)>& processDirectory)
+        : _roots(roots), _processDirectory(processDirectory) {
+        for (const auto& root : roots)
+            _leftovers.push_back(std::make_unique<LeftoverPlaces>(root));
+    }
+
+    void run() {
+        std::vector<Place> places;
+        for (std::size_t part = 0; part < _roots.size(); ++part) {
+            FileDescriptor fd(::open(_roots[part].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!fd.isOpen()) {
+                unreadable(_roots[part], errno);
+                continue;
+            }
+            places.push_back({std::move(fd), _roots[part], part});
+        }
+        if (!places.empty())
+            walk({}, places, 0);
+    }
+
+    std::vector<CatalogReadIssue> issues() const {
+        std::vector<CatalogReadIssue> issues;
+        for (const auto& leftovers : _leftovers) {
+            auto passedOver = leftovers->issues();
+            issues.insert(issues.end(), std::make_move_iterator(passedOver.begin()),
+                          std::make_move_iterator(passedOver.end()));
+        }
+        issues.insert(issues.end(), _unreadable.begin(), _unreadable.end());
+        if (_tooDeep > 0)
+            issues.push_back(RecursiveFoldersScanner::tooDeepIssue(_roots.front(), _tooDeep, _firstTooDeep));
+        return issues;
+    }
+
+private:
+    struct Place {
+        FileDescriptor fd;
+        std::string path;
+        std::size_t part = 0;
+    };
+
+    void unreadable(const std::string& folder, int error) {
+        QUOR_CATALOG_LOG(LogLevel::error, "listDirectoryContent(atUrl:)",
+                         "Could not list directory content at {}: {}", folder, std::strerror(error));
+        _unreadable.push_back(
+            {fmt::format("The folder '{}' cannot be read ({}): the photos and videos in it are not read.",
+                         folder, std::strerror(error))});
+    }
+
+    // Hands over the folder `relative` of the takeout, whose places are open in `places`, then walks the
+    // folders in it.
+    void walk(const std::string& relative, std::vector<Place>& places, std::size_t depth) {
+        GooglePhotoFolder folder;
+        folder.relative = relative;
+        // Each sub-folder's name → the places (indices into `places`) holding it.
+        std::map<std::string, std::vector<std::size_t>> folders;
+        std::vector<std::pair<std::string, std::string>> files; // name, path
+        for (std::size_t index = 0; index < places.size(); ++index) {
+            auto& place = places[index];
+            auto& leftovers = *_leftovers[place.part];
+            const auto listing = listFolder(place.fd.get());
+            if (!listing) {
+                unreadable(place.path, errno);
+                continue;
+            }
+            if (!leftovers.enter(place.fd.get(), place.path, listing->marker, listing->stamp,
+                                 listing->copies))
+                continue;
+            folder.places.push_back(place.path);
+            const auto* passedOver = leftovers.passedOverIn(place.path);
+            for (const auto& entry : listing->entries) {
+                if (passedOver && leftovers.passesOver(*passedOver, place.path, entry.name))
+                    continue;
+                unsigned char type = entry.type;
+                if (type == DT_UNKNOWN) {
+                    struct stat info {};
+                    if (::fstatat(place.fd.get(), entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(info.st_mode))
+                        type = DT_DIR;
+                }
+                if (type == DT_DIR)
+                    folders[entry.name].push_back(index);
+                else
+                    files.emplace_back(entry.name, joinedPath(place.path, entry.name));
+            }
+        }
+        if (folder.places.empty())
+            return;
+        // The places' listings are each in name order: a stable sort by name keeps the parts' order.
+        if (folder.places.size() > 1)
+            std::stable_sort(files.begin(), files.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        folder.content.reserve(files.size());
+        for (auto& file : files)
+            folder.content.push_back(std::move(file.second));
+        files.clear();
+        if (_processDirectory)
+            _processDirectory(folder);
+        for (const auto& [name, holders] : folders) {
+            if (depth + 1 >= RecursiveFoldersScanner::maximumDepth) {
+                const auto path = joinedPath(places[holders.front()].path, name);
+                QUOR_CATALOG_LOG(LogLevel::warning, "scan(processFile:processDirectory:)",
+                                 "Not entering {}: the tree is nested too deeply", path);
+                if (_tooDeep++ == 0)
+                    _firstTooDeep = path;
+                continue;
+            }
+            std::vector<Place> children;
+            for (const auto index : holders) {
+                const auto& place = places[index];
+                const auto path = joinedPath(place.path, name);
+                FileDescriptor fd(
+                    ::openat(place.fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+                if (!fd.isOpen()) {
+                    unreadable(path, errno);
+                    continue;
+                }
+                children.push_back({std::move(fd), path, place.part});
+            }
+            if (!children.empty())
+                walk(relative.empty() ? name : relative + "/" + name, children, depth + 1);
+        }
+    }
+
+    const std::vector<std::string>& _roots;
+    const std::function<void(const GooglePhotoFolder&)>& _processDirectory;
+    std::vector<std::unique_ptr<LeftoverPlaces>> _leftovers;
+    std::vector<CatalogReadIssue> _unreadable;
+    std::size_t _tooDeep = 0;
+    std::string _firstTooDeep;
+};
 
 } // namespace
 
 std::vector<CatalogReadIssue> GooglePhotoFoldersScanner::scan() const {
-    const std::string root = folderUrl.string();
-    LeftoverPlaces leftovers(root);
-    const FileDescriptor rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const auto listing = rootFd.isOpen() ? listFolder(rootFd.get()) : std::nullopt;
-    if (!listing) {
-        logUnlistable(root);
-        return leftovers.issues();
-    }
-    if (!leftovers.enter(rootFd.get(), root, listing->marker, listing->stamp))
-        return leftovers.issues();
-    const auto* passedOver = leftovers.passedOverIn(root);
-    for (const auto& name : listing->names) {
-        if (passedOver && leftovers.passesOver(*passedOver, root, name))
-            continue;
-        const std::string folder = root + "/" + name;
-        struct stat info {};
-        if (::fstatat(rootFd.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(info.st_mode) || ::faccessat(rootFd.get(), name.c_str(), R_OK, 0) != 0)
-            continue;
-        const FileDescriptor fd(
-            ::openat(rootFd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const auto inner = fd.isOpen() ? listFolder(fd.get()) : std::nullopt;
-        std::vector<std::string> content;
-        if (!inner) {
-            logUnlistable(folder);
-        } else {
-            if (!leftovers.enter(fd.get(), folder, inner->marker, inner->stamp))
-                continue;
-            const auto* passedOverInside = leftovers.passedOverIn(folder);
-            content.reserve(inner->names.size());
-            for (const auto& entry : inner->names)
-                if (!passedOverInside || !leftovers.passesOver(*passedOverInside, folder, entry))
-                    content.push_back(folder + "/" + entry);
-        }
-        if (processDirectory)
-            processDirectory(folder, content);
-    }
-    return leftovers.issues();
+    if (roots.empty())
+        return {};
+    TakeoutWalk walk(roots, processDirectory);
+    walk.run();
+    return walk.issues();
 }
 
 // MARK: Side files
@@ -236,6 +357,12 @@ bool GoogleSideFileIndex::isAlbumFileName(std::string_view name) {
     return name == "metadata.json";
 }
 
+bool GoogleSideFileIndex::isMotionClipName(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return dot != std::string_view::npos && dot > 0 && dot + 3 == name.size() &&
+           file_kind::lowercased(name.substr(dot + 1)) == "mp";
+}
+
 bool GoogleSideFileIndex::isSideFileName(std::string_view name) {
     if (name.size() <= kSideFileExtension.size() ||
         file_kind::lowercased(name.substr(name.size() - kSideFileExtension.size())) != kSideFileExtension)
@@ -248,21 +375,22 @@ bool GoogleSideFileIndex::isSideFileName(std::string_view name) {
         part = part.substr(0, part.find('.'));
         part.remove_suffix(trailingCounter(part));
         if (!part.empty() && (image_type::fromFileExtension(part) != ImageType::Unknown ||
-                              video_type::fromFileExtension(part) != VideoType::Unknown))
+                              video_type::fromFileExtension(part) != VideoType::Unknown ||
+                              file_kind::lowercased(part) == "mp"))
             return true;
     }
     return false;
 }
 
 GoogleSideFileIndex::GoogleSideFileIndex(const std::map<std::string, PhotoMetadata>& sideFiles,
-                                         const std::string& folder,
+                                         const std::optional<std::string>& folder,
                                          const std::vector<std::string>& stillImages) {
     std::vector<std::string> stills = stillImages;
     std::sort(stills.begin(), stills.end());
     for (const auto& still : stills)
         _stillImagesByStem.emplace(nameWithoutExtension(nfc(still)), still);
     for (const auto& [path, metadata] : sideFiles) {
-        if (folderOf(path) != folder)
+        if (folder && folderOf(path) != *folder)
             continue;
         std::string name = nfc(fs_rules::lastComponent(path));
         _byName.insert_or_assign(name, Entry{name, &metadata});
@@ -332,11 +460,14 @@ GoogleSideFileIndex::Match GoogleSideFileIndex::find(const std::string& mediaNam
     // any title: the two files of a RAW+JPEG pair, uploaded together, have side files of one taken
     // time, and one may be titled as the other.
     const auto original = originalOfEditedCopy(mediaName);
-    // The video half of a live photo shares the still image's side file.
+    // The video half of a live photo shares the still image's side file, and so does a motion photo's
+    // clip, whose still is named as the clip with the image's extension ("PXL_1.MP" → "PXL_1.MP.jpg").
+    const bool clip = isMotionClipName(mediaName);
     const bool video =
-        video_type::fromFileExtension(file_kind::pathExtension(mediaName)) != VideoType::Unknown;
-    const auto stills = video ? _stillImagesByStem.equal_range(nameWithoutExtension(nfc(mediaName)))
-                              : std::pair(_stillImagesByStem.end(), _stillImagesByStem.end());
+        clip || video_type::fromFileExtension(file_kind::pathExtension(mediaName)) != VideoType::Unknown;
+    const auto stills =
+        video ? _stillImagesByStem.equal_range(clip ? nfc(mediaName) : nameWithoutExtension(nfc(mediaName)))
+              : std::pair(_stillImagesByStem.end(), _stillImagesByStem.end());
     for (const auto lookup : {&GoogleSideFileIndex::namedSideFile, &GoogleSideFileIndex::titledSideFile}) {
         if (const auto* own = (this->*lookup)(mediaName))
             return {own, false};
@@ -370,30 +501,85 @@ GooglePhotoCatalogHelper::make(const std::string& path, const CatalogHelperConfi
 GooglePhotoCatalogHelper::GooglePhotoCatalogHelper(Root root, CatalogHelperConfiguration configuration)
     : FSCatalogHelper(std::move(root), std::move(configuration)) {}
 
+namespace {
+
+// The most of an archive's browser page read for the files it lists.
+constexpr std::size_t kMaximumPageSize = 64u * 1024u * 1024u;
+
+std::string counted(std::size_t count, const char* one, const char* many) {
+    return fmt::format("{} {}", count, count == 1 ? one : many);
+}
+
+// "'a'", "'a' and 'b'", "'a', 'b' and 'c'"; past `shown` names, "'a', 'b', … and 7 more".
+std::string quotedList(const std::vector<std::string>& names, std::size_t shown = 5) {
+    std::string text;
+    const std::size_t listed = names.size() > shown ? shown : names.size();
+    for (std::size_t index = 0; index < listed; ++index) {
+        if (index > 0)
+            text += index + 1 == listed && listed == names.size() ? " and " : ", ";
+        text += "'" + names[index] + "'";
+    }
+    if (listed < names.size())
+        text += fmt::format(" and {} more", names.size() - listed);
+    return text;
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && file_kind::lowercased(text.substr(0, prefix.size())) == prefix;
+}
+
+} // namespace
+
 bool GooglePhotoCatalogHelper::Load(CatalogLoadingHint /*hint*/) {
     std::string root = _url.string();
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
-    GooglePhotoFoldersScanner scanner{
-        root, [this](const std::string& folder, const std::vector<std::string>& content) {
-            processDirectory(folder, content);
-        }};
+    // Every part of a split takeout beside the one the reader was made with, read as one tree.
+    const auto parts = google_takeout_parts::partsOf(root);
+    _partRoots = parts.photosFolders.empty() ? std::vector<std::string>{root} : parts.photosFolders;
+    _noteHeldMedia = !parts.missing.empty();
+    _heldMedia.clear();
+    GooglePhotoFoldersScanner scanner{_partRoots,
+                                      [this](const GooglePhotoFolder& folder) { processDirectory(folder); }};
     _sideFileIssues.clear();
     _sideFilesWithoutPhotos = 0;
     _foldersWithSideFilesWithoutPhotos = 0;
     _firstSideFileWithoutPhoto.clear();
-    _readIssues = scanner.scan();
+    _largeSideFilesRead = 0;
+    _embeddedMotionPhotos = 0;
+    _firstEmbeddedMotionPhoto.clear();
+    auto walked = scanner.scan();
+    _readIssues.clear();
+    if (!parts.missing.empty())
+        _readIssues.push_back(missingPartsIssue(parts));
+    _readIssues.insert(_readIssues.end(), std::make_move_iterator(walked.begin()),
+                       std::make_move_iterator(walked.end()));
     _readIssues.insert(_readIssues.end(), std::make_move_iterator(_sideFileIssues.begin()),
                        std::make_move_iterator(_sideFileIssues.end()));
     _sideFileIssues.clear();
     if (auto issue = sideFilesWithoutPhotosIssue())
         _readIssues.push_back(std::move(*issue));
+    if (auto issue = embeddedMotionIssue())
+        _readIssues.push_back(std::move(*issue));
     _contentDigests.clear();
+    _heldMedia.clear();
+    _noteHeldMedia = false;
     return true;
 }
 
-void GooglePhotoCatalogHelper::processDirectory(const std::string& folder,
-                                                const std::vector<std::string>& content) {
+std::optional<std::vector<std::string>> GooglePhotoCatalogHelper::masterRootFolderPaths() {
+    if (_partRoots.size() > 1)
+        return _partRoots;
+    return FSCatalogHelper::masterRootFolderPaths();
+}
+
+std::optional<std::vector<std::string>> GooglePhotoCatalogHelper::videoRootFolderPaths() {
+    if (_partRoots.size() > 1)
+        return _partRoots;
+    return FSCatalogHelper::videoRootFolderPaths();
+}
+
+void GooglePhotoCatalogHelper::processDirectory(const GooglePhotoFolder& folder) {
     struct Media {
         std::string path;
         meta_utilities::FileAttributes attributes;
@@ -402,12 +588,20 @@ void GooglePhotoCatalogHelper::processDirectory(const std::string& folder,
     };
     std::vector<Media> media;
     FolderScan scan;
-    for (const auto& entry : content) {
+    // The motion clips of the folder, by NFC name: their stills hold no clip of their own.
+    std::unordered_set<std::string> clips;
+    for (const auto& entry : folder.content) {
         const auto extension = file_kind::pathExtension(entry);
         const auto lowered = file_kind::lowercased(extension);
         const auto imageType = image_type::fromFileExtension(extension);
-        const auto videoType =
+        auto videoType =
             imageType == ImageType::Unknown ? video_type::fromFileExtension(extension) : VideoType::Unknown;
+        const std::string name = fs_rules::lastComponent(entry);
+        // A Pixel's motion photo: the clip beside its still is an MP4 video of its own.
+        const bool clip = imageType == ImageType::Unknown && videoType == VideoType::Unknown &&
+                          GoogleSideFileIndex::isMotionClipName(name);
+        if (clip)
+            videoType = VideoType::MP4;
         const bool isJSON = lowered == "json";
         if (imageType == ImageType::Unknown && videoType == VideoType::Unknown && !isJSON)
             continue;
@@ -421,18 +615,38 @@ void GooglePhotoCatalogHelper::processDirectory(const std::string& folder,
         if (!attributes || attributes->type != meta_utilities::FileAttributes::Type::regular)
             continue;
         media.push_back({entry, *attributes, imageType, videoType});
+        if (clip)
+            clips.insert(nfc(name));
+        if (_noteHeldMedia)
+            _heldMedia.insert(nfc(folder.relative.empty() ? name : folder.relative + "/" + name));
     }
-    const auto folderAttributes = meta_utilities::getFileAttributes(folder);
-    if (!folderAttributes)
-        return;
-    const auto album =
-        scan.albumMetadata ? makeAlbum(folder, *scan.albumMetadata, *folderAttributes) : nullptr;
+    std::shared_ptr<GooglePhotoAlbum> album;
+    if (scan.albumMetadata) {
+        if (const auto attributes = meta_utilities::getFileAttributes(scan.albumPlace))
+            album = makeAlbum(scan.albumPlace, *scan.albumMetadata, *attributes);
+        else
+            _sideFileIssues.push_back(
+                {fmt::format("The album folder '{}' cannot be read: its {} {} read, not grouped in an album.",
+                             scan.albumPlace, media.size(), media.size() == 1 ? "photo is" : "photos are")});
+    }
     std::vector<std::string> stillImages;
     for (const auto& item : media) {
-        if (item.imageType != ImageType::Unknown)
-            stillImages.push_back(fs_rules::lastComponent(item.path));
+        if (item.imageType == ImageType::Unknown)
+            continue;
+        stillImages.push_back(fs_rules::lastComponent(item.path));
+        // A motion photo without its clip beside it holds the clip in its own file: older phones'
+        // "MVIMG_…", a Pixel's "….MP.jpg".
+        const std::string name = nfc(stillImages.back());
+        const std::string stem = nameWithoutExtension(name);
+        if (startsWithIgnoringCase(name, "mvimg_") ||
+            (stem.size() > 3 &&
+             file_kind::lowercased(std::string_view(stem).substr(stem.size() - 3)) == ".mp" &&
+             !clips.count(stem))) {
+            if (_embeddedMotionPhotos++ == 0)
+                _firstEmbeddedMotionPhoto = item.path;
+        }
     }
-    const GoogleSideFileIndex index(scan.photosMetadata, folder, stillImages);
+    const GoogleSideFileIndex index(scan.photosMetadata, std::nullopt, stillImages);
     std::vector<std::pair<const Media*, GoogleSideFileIndex::Match>> matched;
     matched.reserve(media.size());
     std::unordered_set<const PhotoMetadata*> taken;
@@ -449,7 +663,8 @@ void GooglePhotoCatalogHelper::processDirectory(const std::string& folder,
     }
     if (!scan.unread.empty())
         noteUnreadFiles(folder, scan, mediaNames, found);
-    // Side files whose photos are not here: a split archive's part whose photos lie in another part.
+    // Side files whose photos are not here: a part of a split archive whose photos lie in a part that
+    // is not here.
     bool withoutPhoto = false;
     for (const auto& [path, metadata] : scan.photosMetadata) {
         if (taken.count(&metadata))
@@ -495,8 +710,23 @@ void GooglePhotoCatalogHelper::processFolderMetadataFile(const std::string& path
                          "Could not read json file at {}: {}", path, why.text(maximumSideFileSize));
         scan.unread.emplace_back(path, std::move(why));
     };
+    // A side file larger than a side file ever is is read while the load's allowance for such files
+    // lasts.
+    const std::uintmax_t left =
+        _largeSideFilesRead >= largeSideFilesBudget ? 0 : largeSideFilesBudget - _largeSideFilesRead;
+    const std::uintmax_t bound = std::min(maximumSideFileSize, std::max(largeSideFileSize, left));
     nlohmann::json document;
-    if (auto why = google_side_files::readDocument(path, maximumSideFileSize, document)) {
+    std::uintmax_t size = 0;
+    auto why = google_side_files::readDocument(path, bound, document, &size);
+    if (size > largeSideFileSize && size <= bound)
+        _largeSideFilesRead += size;
+    if (why) {
+        if (why->reason == Unread::Reason::tooLarge && size <= maximumSideFileSize)
+            why =
+                Unread{Unread::Reason::overLoadBound,
+                       fmt::format("it is larger than {} MiB, and the load has read the {} MiB it reads of "
+                                   "side files that large",
+                                   largeSideFileSize / (1024 * 1024), largeSideFilesBudget / (1024 * 1024))};
         unread(std::move(*why));
         return;
     }
@@ -504,8 +734,13 @@ void GooglePhotoCatalogHelper::processFolderMetadataFile(const std::string& path
     try {
         if (google_side_files::isAlbumFile(document)) {
             scan.albumMetadata = google_side_files::decodeAlbumFile(document);
+            if (scan.albumPlace.empty())
+                scan.albumPlace = folderOf(path);
         } else if (google_side_files::isPhotoSideFile(document)) {
-            scan.photosMetadata.insert_or_assign(path, PhotoMetadata::decode(document));
+            auto metadata = PhotoMetadata::decode(document);
+            const auto [first, isFirst] = scan.sideFilePlaces.try_emplace(nfc(name), folderOf(path));
+            if (isFirst || first->second == folderOf(path))
+                scan.photosMetadata.insert_or_assign(path, std::move(metadata));
         } else if (GoogleSideFileIndex::isSideFileName(name) || GoogleSideFileIndex::isAlbumFileName(name)) {
             // Named as a side file, it holds none: what it was to say is lost all the same.
             unread({Unread::Reason::notSideFile,
@@ -517,9 +752,10 @@ void GooglePhotoCatalogHelper::processFolderMetadataFile(const std::string& path
     }
 }
 
-void GooglePhotoCatalogHelper::noteUnreadFiles(const std::string& folder, const FolderScan& scan,
+void GooglePhotoCatalogHelper::noteUnreadFiles(const GooglePhotoFolder& folder, const FolderScan& scan,
                                                const std::vector<std::string>& mediaNames,
                                                const std::vector<bool>& matched) {
+    using Unread = google_side_files::Unread;
     // The unread side files are found by the names of the photos they are for, as read ones are.
     std::map<std::string, PhotoMetadata> named;
     for (const auto& [path, why] : scan.unread)
@@ -527,42 +763,98 @@ void GooglePhotoCatalogHelper::noteUnreadFiles(const std::string& folder, const 
             named.emplace(path, PhotoMetadata{});
     std::map<const PhotoMetadata*, std::vector<std::string>> photosOf;
     if (!named.empty()) {
-        const GoogleSideFileIndex index(named, folder);
+        const GoogleSideFileIndex index(named, std::nullopt);
         for (std::size_t item = 0; item < mediaNames.size(); ++item)
             if (!matched[item])
                 if (const auto* found = index.namedSideFile(mediaNames[item]))
                     photosOf[found].push_back(mediaNames[item]);
     }
     const auto members = mediaNames.size();
+    const std::string folderName = fs_rules::lastComponent(folder.places.front());
     bool albumNoted = scan.albumMetadata.has_value();
-    for (const auto& [path, why] : scan.unread) {
-        const std::string reason = why.text(maximumSideFileSize);
-        if (const auto side = named.find(path); side != named.end()) {
-            const auto photos = photosOf.find(&side->second);
-            if (photos == photosOf.end()) {
-                _sideFileIssues.push_back({fmt::format(
-                    "The side file '{}' cannot be read: {}; no photo of its folder is named for it.", path,
-                    reason)});
-                continue;
-            }
-            for (const auto& photo : photos->second)
-                _sideFileIssues.push_back({fmt::format(
-                    "The side file '{}' cannot be read: {}. '{}' is read without the date, place, title and "
-                    "description it gives; the photo's own date is written where it has one.",
-                    path, reason, photo)});
+    std::vector<const std::pair<std::string, Unread>*> sideFiles;
+    std::vector<const std::pair<std::string, Unread>*> others;
+    for (const auto& file : scan.unread) {
+        if (named.count(file.first)) {
+            sideFiles.push_back(&file);
             continue;
         }
         // A takeout's folder holds no other JSON file than its side files and its album file.
         if (!albumNoted) {
             albumNoted = true;
-            _sideFileIssues.push_back({fmt::format("The album file '{}' cannot be read: {}. '{}' is read as "
-                                                   "a folder, not as an album: its {} {} "
-                                                   "not grouped in one.",
-                                                   path, reason, fs_rules::lastComponent(folder), members,
-                                                   members == 1 ? "photo is" : "photos are")});
+            _sideFileIssues.push_back(
+                {fmt::format("The album file '{}' cannot be read: {}. '{}' is read as "
+                             "a folder, not as an album: its {} {} "
+                             "not grouped in one.",
+                             file.first, file.second.text(maximumSideFileSize), folderName, members,
+                             members == 1 ? "photo is" : "photos are")});
             continue;
         }
-        _sideFileIssues.push_back({fmt::format("The file '{}' cannot be read: {}.", path, reason)});
+        others.push_back(&file);
+    }
+    // Where the files lie: the folder, or the same folder of several parts.
+    const std::string where =
+        folder.places.size() == 1
+            ? fmt::format("'{}'", folder.places.front())
+            : fmt::format("'{}' of the takeout's {} parts holding it",
+                          folder.relative.empty() ? _partRoots.front() : folder.relative,
+                          folder.places.size());
+    // Why the first of `files` is not read, and whether the others are not for the same reason.
+    const auto because = [&](const std::vector<const std::pair<std::string, Unread>*>& files) {
+        const auto& first = *files.front();
+        const bool alike = std::all_of(files.begin(), files.end(), [&](const auto* file) {
+            return file->second.reason == first.second.reason;
+        });
+        return fmt::format("the first of them, '{}', because {}{}", first.first,
+                           first.second.text(maximumSideFileSize),
+                           alike ? ", and the others for the same reason" : "");
+    };
+    if (sideFiles.size() == 1) {
+        const auto& [path, why] = *sideFiles.front();
+        const std::string reason = why.text(maximumSideFileSize);
+        const auto photos = photosOf.find(&named.at(path));
+        if (photos == photosOf.end()) {
+            _sideFileIssues.push_back(
+                {fmt::format("The side file '{}' cannot be read: {}; no photo of its folder is named for it.",
+                             path, reason)});
+        } else {
+            for (const auto& photo : photos->second)
+                _sideFileIssues.push_back({fmt::format(
+                    "The side file '{}' cannot be read: {}. '{}' is read without the date, place, title and "
+                    "description it gives; the photo's own date is written where it has one.",
+                    path, reason, photo)});
+        }
+    } else if (sideFiles.size() > 1) {
+        // The side files of one folder that cannot be read are one issue, however many there are.
+        std::vector<std::string> photos;
+        std::size_t withoutPhoto = 0;
+        for (const auto* file : sideFiles) {
+            const auto found = photosOf.find(&named.at(file->first));
+            if (found == photosOf.end()) {
+                ++withoutPhoto;
+                continue;
+            }
+            photos.insert(photos.end(), found->second.begin(), found->second.end());
+        }
+        std::string text = fmt::format("{} side files in {} cannot be read, {}.", sideFiles.size(), where,
+                                       because(sideFiles));
+        if (!photos.empty())
+            text += fmt::format(" {} {} read without the date, place, title and description {} ({}); the "
+                                "photos' own dates are written where they have them.",
+                                counted(photos.size(), "photo", "photos"), photos.size() == 1 ? "is" : "are",
+                                photos.size() == 1 ? "its side file gives" : "their side files give",
+                                quotedList(photos));
+        if (withoutPhoto > 0)
+            text += fmt::format(" {} of them {} no photo of the folder.", withoutPhoto,
+                                withoutPhoto == 1 ? "names" : "name");
+        _sideFileIssues.push_back({std::move(text)});
+    }
+    if (others.size() == 1) {
+        _sideFileIssues.push_back({fmt::format("The file '{}' cannot be read: {}.", others.front()->first,
+                                               others.front()->second.text(maximumSideFileSize))});
+    } else if (others.size() > 1) {
+        _sideFileIssues.push_back(
+            {fmt::format("{} files in {} cannot be read, {}.", others.size(), where, because(others))});
     }
 }
 
@@ -580,6 +872,56 @@ std::optional<CatalogReadIssue> GooglePhotoCatalogHelper::sideFilesWithoutPhotos
         "first of them is '{}'.",
         _sideFilesWithoutPhotos, _foldersWithSideFilesWithoutPhotos,
         _foldersWithSideFilesWithoutPhotos == 1 ? "folder" : "folders", _firstSideFileWithoutPhoto)};
+}
+
+std::optional<CatalogReadIssue> GooglePhotoCatalogHelper::embeddedMotionIssue() const {
+    if (_embeddedMotionPhotos == 0)
+        return std::nullopt;
+    if (_embeddedMotionPhotos == 1)
+        return CatalogReadIssue{fmt::format(
+            "'{}' is a motion photo whose clip lies inside the photo's file: the clip is carried in the "
+            "file, "
+            "and plays only where the destination plays motion photos; elsewhere the photo shows still.",
+            _firstEmbeddedMotionPhoto)};
+    return CatalogReadIssue{fmt::format(
+        "{} motion photos hold their clip inside the photo's file: each clip is carried in its file, and "
+        "plays only where the destination plays motion photos; elsewhere the photos show still. The first of "
+        "them is '{}'.",
+        _embeddedMotionPhotos, _firstEmbeddedMotionPhoto)};
+}
+
+CatalogReadIssue GooglePhotoCatalogHelper::missingPartsIssue(const google_takeout_parts::Parts& parts) const {
+    std::vector<std::string> present;
+    for (const auto& part : parts.present)
+        present.push_back(part.name);
+    const std::string beside =
+        present.size() <= 4
+            ? quotedList(present)
+            : fmt::format("the {} parts here, '{}' to '{}'", present.size(), present.front(), present.back());
+    std::string text = fmt::format(
+        "The takeout is split into several archives, and {} {} not here beside {}: what {} held is not read.",
+        quotedList(parts.missing, 10), parts.missing.size() == 1 ? "is" : "are", beside,
+        parts.missing.size() == 1 ? "it" : "they");
+    // What the missing parts held, where the archives' pages list it: the photos and videos they list
+    // that no part here holds.
+    std::unordered_set<std::string> notHeld;
+    std::string first;
+    for (const auto& part : parts.present) {
+        for (const auto& file : google_takeout_parts::pageFiles(part.takeoutFolder + "/archive_browser.html",
+                                                                kMaximumPageSize)) {
+            if (!isFSMediaFile(file) && !GoogleSideFileIndex::isMotionClipName(fs_rules::lastComponent(file)))
+                continue;
+            auto key = nfc(file);
+            if (_heldMedia.count(key) || !notHeld.insert(std::move(key)).second)
+                continue;
+            if (first.empty())
+                first = file;
+        }
+    }
+    if (!notHeld.empty())
+        text += fmt::format(" The archives' pages list {} that no part here holds, the first of them '{}'.",
+                            counted(notHeld.size(), "photo or video", "photos and videos"), first);
+    return {std::move(text)};
 }
 
 const PhotoMetadata*

@@ -1,32 +1,47 @@
 #pragma once
 
-// Reads a Google Photos takeout as a catalog. The root's sub-folders are read one level deep: a
-// folder with an album file is an album; any other folder (the year folders "Photos from 2019" among
-// them) is only where its files lie, neither an album nor a project, so that the summary's albums are
-// what a writer makes of them. Each image or video becomes a master with one version carrying its side
-// file; the same photo met in several folders (equal title and taken second, or without a side file
-// equal name, and equal bytes) is one master filed into each of them. People named in the side files
-// become person keywords, numbered in the order met.
+// Reads a Google Photos takeout as a catalog. Every folder below the photos folder is read, the photos
+// folder itself and folders nested at any depth included (a takeout's own album and year folders are
+// one level down; a tree of the photographer's own under it is read whole): a folder with an album file
+// is an album; any other folder (the year folders "Photos from 2019" among them) is only where its
+// files lie, neither an album nor a project, so that the summary's albums are what a writer makes of
+// them. Each image or video becomes a master with one version carrying its side file; the same photo
+// met in several folders (equal title and taken second, or without a side file equal name, and equal
+// bytes) is one master filed into each of them. People named in the side files become person keywords,
+// numbered in the order met.
+//
+// A takeout split into several archives is read whole, whichever of its parts was opened: the photos
+// folders of every part beside it (google_takeout_parts) are read as one tree, a folder of it being the
+// same folder in every part that holds it, so an album split across parts is one album, a side file in
+// one part belongs to its photo in another, and a photo in two parts is one photo. The catalog keeps the
+// photos folder it was made with as its own; each part's is one of its master root folders. A part the
+// archives' numbering says is missing is a read issue, with what the archives' pages say it held.
 //
 // Side files are found by name, compared in NFC (a Mac uploads names decomposed): "<name>.json", the
 // copy counter moved behind the extension, the supplemental names of newer takeouts in every cut
-// length. Edited copies ("-edited" and the localised suffixes) and the video half of a live photo
+// length. Edited copies ("-edited" and the localised suffixes), the video half of a live photo and the
+// motion clip of a Pixel's motion photo ("PXL_….MP" beside "PXL_….MP.jpg", read as a video of its own)
 // have none of their own and take their original's. Only when no name leads to one is a side file
 // whose title names the file taken, so that each file of a RAW+JPEG pair keeps its own.
 //
-// Determinism: each folder's entries are taken in bytewise name order, so which album file wins and
-// which person gets which identifier never depends on the file system's listing order. Only regular
-// files are read (links are never followed), and side files larger than 16 MiB are passed over.
+// Determinism: each folder's entries are taken in bytewise name order (a name in several parts in the
+// parts' order), so which album file wins and which person gets which identifier never depends on the
+// file system's listing order. Only regular files are read (links are never followed), side files
+// larger than 16 MiB are passed over, and of side files larger than 1 MiB a load reads 64 MiB at most.
 //
 // Nothing read is dropped without a word: a side file or album file that cannot be read (a link, a
 // FIFO, empty, over the bound, cut short, no JSON, not what its kind holds) is a read issue naming it
-// and what its photo or album loses, and the side files that name no photo of their folder (a split
-// archive's part whose photos lie in another) are one read issue with their count.
+// and what its photo or album loses (the side files of one folder are one issue, with their count); the
+// side files that name no photo of their folder are one read issue with their count; a folder that
+// cannot be read, or lies too deep to be walked, is named; a motion photo whose clip lies inside its
+// file is named, as the clip reaches only a destination that plays it from the file.
 
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoEntities.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoParts.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoProject.h"
 #include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "catalog-library/Catalogs/ReaderBase/FileSystem/FSCatalogHelper.h"
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/RecursiveFoldersScanner.h"
 #include "core/Types/CountOnDate.h"
 
 #include <cstdint>
@@ -38,6 +53,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quor {
@@ -81,15 +97,30 @@ private:
     std::int64_t currentId = 0;
 };
 
-// Walks a takeout root one level deep: each sub-folder (a directory, links not followed, hidden ones
-// skipped) is handed over with its entries (hidden ones left out; empty, and logged, when it cannot be
-// listed), both in bytewise name order. What a conversion that did not finish left there (a stamped
-// folder, a place a marker lists, in the root, in a sub-folder or above the root) is passed over.
-struct GooglePhotoFoldersScanner {
-    std::filesystem::path folderUrl;
-    std::function<void(const std::string&, const std::vector<std::string>&)> processDirectory;
+// One folder of a takeout as its parts hold it: the folder of the same path below the photos folder in
+// each part that has it.
+struct GooglePhotoFolder {
+    // Below the photos folder ("Photos from 2019", "Trip/Day 1"); empty for the photos folder itself.
+    std::string relative;
+    // The folder in each part that holds it, in the parts' order.
+    std::vector<std::string> places;
+    // The entries of them all that are no folders (hidden ones left out), as paths, in bytewise name
+    // order, a name held by several parts in the parts' order.
+    std::vector<std::string> content;
+};
 
-    // What was passed over, as read issues.
+// Walks the photos folders of a takeout's parts as one tree: every folder below them (directories,
+// links not followed, hidden ones skipped), the photos folders themselves first, each handed over once
+// with its entries, a folder before the folders in it, sibling folders in bytewise name order. What a
+// conversion that did not finish left there (a stamped folder, a place a marker lists, in a photos
+// folder, below it or above it) is passed over; a folder that cannot be read, and the folders nested
+// more than RecursiveFoldersScanner::maximumDepth deep, which are not entered, are named.
+struct GooglePhotoFoldersScanner {
+    // The photos folder of each part, in the parts' order.
+    std::vector<std::string> roots;
+    std::function<void(const GooglePhotoFolder&)> processDirectory;
+
+    // What was passed over or could not be read, as read issues.
     std::vector<CatalogReadIssue> scan() const;
 };
 
@@ -103,14 +134,17 @@ public:
         bool borrowed = false;
     };
 
-    // The side files (path → record) lying in `folder`, and the names of the folder's image files
-    // (the still halves of live photos).
+    // The side files (path → record) lying in `folder` (all of them when it is none: the places of one
+    // folder in the parts of a takeout), and the names of the folder's image files (the still halves of
+    // live photos and motion photos).
     GoogleSideFileIndex(const std::map<std::string, GooglePhotoModels::PhotoMetadata>& sideFiles,
-                        const std::string& folder, const std::vector<std::string>& stillImages = {});
+                        const std::optional<std::string>& folder,
+                        const std::vector<std::string>& stillImages = {});
 
     // The side file of the media file named `mediaName`, found by name: its own (see namedSideFile),
     // else for an edited copy its original's, else for a video the one of a still image of the same
-    // stem; only then by title, in the same order (see titledSideFile).
+    // stem (for a motion clip "PXL_1.MP", of "PXL_1.MP.jpg"); only then by title, in the same order
+    // (see titledSideFile).
     Match find(const std::string& mediaName) const;
     // The side file named for the media file, in this order: "<name>.json" with the copy counter moved
     // behind the extension (IMG(1).jpg → IMG.jpg(1).json), "<name>.json" with the counter in place, the
@@ -132,6 +166,9 @@ public:
     // take; an album file's name, "metadata.json". Nothing is read.
     static bool isSideFileName(std::string_view name);
     static bool isAlbumFileName(std::string_view name);
+    // Whether the name is a motion photo's clip as a Pixel's takeout holds it beside its still image
+    // ("PXL_20240101_123456789.MP" beside "PXL_20240101_123456789.MP.jpg"): an MP4 video.
+    static bool isMotionClipName(std::string_view name);
 
     // Side-file names this long (bytes, ".json" included) or longer may be cut inside the media name.
     static constexpr std::size_t shortestCutName = 46;
@@ -156,6 +193,10 @@ class GooglePhotoCatalogHelper : public FSCatalogHelper,
 public:
     // Side files larger than this are not read.
     static constexpr std::uintmax_t maximumSideFileSize = 16u * 1024u * 1024u;
+    // A side file is a few kilobytes: of those larger than this, a load reads at most
+    // `largeSideFilesBudget` bytes in all (thousands of files just under the bound are not read through).
+    static constexpr std::uintmax_t largeSideFileSize = 1024u * 1024u;
+    static constexpr std::uintmax_t largeSideFilesBudget = 64u * 1024u * 1024u;
 
     // Nothing when the path is no existing directory or its volume cannot be told. A relative path is
     // taken from the working directory; the reader keeps the absolute one.
@@ -169,6 +210,11 @@ public:
     CatalogPhotoCount photoCount() const override;
     CatalogVideoCount videoCount() const override;
     std::int64_t albumCount() const override { return static_cast<std::int64_t>(foldersByUuid.size()); }
+
+    // The photos folder of each part of the takeout (the one the reader was made with alone, for a
+    // takeout in one piece), as the last load found them.
+    std::optional<std::vector<std::string>> masterRootFolderPaths() override;
+    std::optional<std::vector<std::string>> videoRootFolderPaths() override;
 
     // MARK: Albums (the album folders)
     std::set<std::string> albumIds() override { return foldersByUuid.keys(); }
@@ -202,20 +248,31 @@ protected:
 private:
     struct FolderScan {
         std::optional<GooglePhotoModels::AlbumMetadata> albumMetadata;
+        // The place of the folder holding the first album file read (its parts may hold one each).
+        std::string albumPlace;
+        // The side files' NFC names → the place of the first of that name: the same side file in two
+        // parts (parts unpacked over each other) is read once.
+        std::unordered_map<std::string, std::string> sideFilePlaces;
         std::map<std::string, GooglePhotoModels::PhotoMetadata> photosMetadata;
         // The JSON files that could not be read, by path, in name order.
         std::vector<std::pair<std::string, google_side_files::Unread>> unread;
     };
 
-    void processDirectory(const std::string& folder, const std::vector<std::string>& content);
+    void processDirectory(const GooglePhotoFolder& folder);
     void processFolderMetadataFile(const std::string& path, FolderScan& scan);
     // The read issues of the JSON files of `folder` that could not be read: what each photo named for
-    // one is read without, an album file's folder read as no album (`members` photos not grouped).
-    // `mediaNames` are the folder's media files and `matched` whether each found its side file.
-    void noteUnreadFiles(const std::string& folder, const FolderScan& scan,
+    // one is read without (one issue for all the side files of the folder when there are several), an
+    // album file's folder read as no album (`members` photos not grouped). `mediaNames` are the
+    // folder's media files and `matched` whether each found its side file.
+    void noteUnreadFiles(const GooglePhotoFolder& folder, const FolderScan& scan,
                          const std::vector<std::string>& mediaNames, const std::vector<bool>& matched);
     // The one read issue of the side files that named no photo of their folder.
     std::optional<CatalogReadIssue> sideFilesWithoutPhotosIssue() const;
+    // The one read issue of the motion photos whose clip lies inside the photo's file.
+    std::optional<CatalogReadIssue> embeddedMotionIssue() const;
+    // The read issue of the parts of a split takeout that are not here, with what the archives' pages
+    // say they held (the media they list that no part holds).
+    CatalogReadIssue missingPartsIssue(const google_takeout_parts::Parts& parts) const;
     // The album of a folder with an album file; none for other folders.
     std::shared_ptr<GooglePhotoAlbum> makeAlbum(const std::string& folder,
                                                 const GooglePhotoModels::AlbumMetadata& metadata,
@@ -286,6 +343,17 @@ private:
     std::size_t _sideFilesWithoutPhotos = 0;
     std::size_t _foldersWithSideFilesWithoutPhotos = 0;
     std::string _firstSideFileWithoutPhoto;
+    // Bytes read of side files larger than largeSideFileSize in the load.
+    std::uintmax_t _largeSideFilesRead = 0;
+    // The motion photos whose clip lies inside their file: how many, the first.
+    std::size_t _embeddedMotionPhotos = 0;
+    std::string _firstEmbeddedMotionPhoto;
+    // The photos folder of each part, as the last load found them.
+    std::vector<std::string> _partRoots;
+    // While a load of a takeout missing parts runs: the media files held (their paths below the photos
+    // folder, NFC), which the archives' pages are compared with.
+    bool _noteHeldMedia = false;
+    std::unordered_set<std::string> _heldMedia;
 };
 
 } // namespace quor

@@ -48,6 +48,8 @@ std::string Unread::text(std::uintmax_t maximumSize) const {
         return "it is empty";
     case Reason::tooLarge:
         return fmt::format("it is larger than {} MiB", maximumSize / (1024 * 1024));
+    case Reason::overLoadBound:
+        return detail;
     case Reason::cutShort:
         return "it is cut short";
     case Reason::notJSON:
@@ -61,8 +63,10 @@ std::string Unread::text(std::uintmax_t maximumSize) const {
 }
 
 std::optional<Unread> readDocument(const std::string& path, std::uintmax_t maximumSize,
-                                   nlohmann::json& document) {
+                                   nlohmann::json& document, std::uintmax_t* size) {
     using Reason = Unread::Reason;
+    if (size)
+        *size = 0;
     const auto failed = [](int error) { return Unread{Reason::notReadable, std::strerror(error)}; };
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0)
@@ -80,6 +84,8 @@ std::optional<Unread> readDocument(const std::string& path, std::uintmax_t maxim
         return failed(errno);
     if (!S_ISREG(info.st_mode))
         return Unread{Reason::notRegularFile, {}};
+    if (size)
+        *size = static_cast<std::uintmax_t>(info.st_size);
     if (info.st_size == 0)
         return Unread{Reason::empty, {}};
     if (static_cast<std::uintmax_t>(info.st_size) > maximumSize)

@@ -30,11 +30,12 @@ struct Unread {
         link,           // a link, which is never followed
         notRegularFile, // a FIFO, a device, a folder: opening it could block or change
         empty,
-        tooLarge,    // over the reader's bound
-        cutShort,    // its JSON text ends before its value does (a download that broke off)
-        notJSON,     // not JSON text
-        notSideFile, // JSON that does not hold what its kind of side file holds
-        notReadable, // the system refused to read it
+        tooLarge,      // over the reader's bound
+        overLoadBound, // large, and the load has read what it reads of large side files (`detail`)
+        cutShort,      // its JSON text ends before its value does (a download that broke off)
+        notJSON,       // not JSON text
+        notSideFile,   // JSON that does not hold what its kind of side file holds
+        notReadable,   // the system refused to read it
     };
     Reason reason = Reason::notReadable;
     // What the reason leaves unsaid: the failing value of a side file that does not decode, the
@@ -46,9 +47,10 @@ struct Unread {
 };
 
 // Reads the JSON file at `path` (never through a link, only a regular file, opened so that it cannot
-// block) of at most `maximumSize` bytes into `document`; why not, when it is not read.
+// block) of at most `maximumSize` bytes into `document`; why not, when it is not read. `size`, when
+// given, is set to the file's size where it was told (0 otherwise), read or not.
 std::optional<Unread> readDocument(const std::string& path, std::uintmax_t maximumSize,
-                                   nlohmann::json& document);
+                                   nlohmann::json& document, std::uintmax_t* size = nullptr);
 } // namespace google_side_files
 
 } // namespace quor
